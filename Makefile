@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD_DEBUG   ?= build
+BUILD_RELEASE ?= build-release
+JOBS          ?= $(shell nproc)
+
+.PHONY: all deps run test bench build-release build-debug clean
+
+all: build-release
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_BUILD_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+build-debug: deps
+	cmake -S . -B $(BUILD_DEBUG) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=ON -DTH_BUILD_BENCH=OFF
+	cmake --build $(BUILD_DEBUG) -j $(JOBS)
+
+run: build-release
+	@bash scripts/run-program.sh $(BUILD_RELEASE)
+
+test: build-debug
+	bash scripts/run-tests.sh $(BUILD_DEBUG)
+
+bench: build-release
+	@bash scripts/run-bench.sh $(BUILD_RELEASE)
+
+clean:
+	rm -rf $(BUILD_DEBUG) $(BUILD_RELEASE)

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests.
+#   pg-test-server.sh start DIR   - initialise and start a server in DIR (created, must not exist or be empty);
+#                                   writes DIR/env with `export TOLLHAVEN_TEST_PG=...`
+#   pg-test-server.sh stop DIR    - stop it and wait until it is gone
+# PostgreSQL refuses to run as root, so as root everything runs as the postgres user.
+set -euo pipefail
+
+cmd=${1:-}; dir=${2:-}
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/initdb" ] || { echo "PostgreSQL server binaries not found" >&2; exit 1; }
+
+as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+free_port() {
+    local p
+    for _ in $(seq 1 200); do
+        p=$(( 20000 + RANDOM % 40000 ))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return 0; fi
+    done
+    return 1
+}
+
+case "$cmd" in
+start)
+    mkdir -p "$dir"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$dir"; fi
+    chmod 700 "$dir"
+    as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+        || { cat "$dir/initdb.log" >&2; exit 1; }
+    port=$(free_port)
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    psql=("$bindir/psql" -h "$dir" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
+    as_owner "${psql[@]}" -d postgres -c "CREATE ROLE th_test LOGIN SUPERUSER PASSWORD 'th_test'" \
+        -c "CREATE DATABASE th_test OWNER th_test"
+    conn="host=127.0.0.1 port=$port dbname=th_test user=th_test password=th_test"
+    printf 'export TOLLHAVEN_TEST_PG=%q\n' "$conn" >"$dir/env"
+    echo "PostgreSQL test server on 127.0.0.1:$port ($dir)"
+    ;;
+stop)
+    pidfile="$dir/data/postmaster.pid"
+    if [ -f "$pidfile" ]; then
+        pid=$(head -n 1 "$pidfile")
+        kill -INT "$pid" 2>/dev/null || true
+        for _ in $(seq 1 300); do [ -f "$pidfile" ] || break; sleep 0.1; done
+        if [ -f "$pidfile" ]; then kill -QUIT "$pid" 2>/dev/null || true; sleep 1; fi
+    fi
+    rm -rf "$dir"
+    ;;
+*)
+    echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac
