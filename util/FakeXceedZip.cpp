@@ -1,0 +1,644 @@
+#include "FakeXceedZip.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// One entry as stored in an archive.
+struct TArchiveEntry {
+    QString Name;
+    bool Directory = false;
+    bool Link = false; // links and any other special entry
+    qint64 Index = -1; // zip index
+    QByteArray Data;   // tar and gzip data, read with the listing
+};
+
+// One file to write.
+struct TSourceFile {
+    QString Path;
+    QString EntryName;
+};
+
+struct ZipCloser {
+    void operator()(zip_t *z) const
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+class TArchiveError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- compression levels -----------------------------------------------------------------------------------
+
+int DeflateLevel(int compression)
+{
+    if (compression <= 0)
+        return 0;
+    if (compression <= 2)
+        return 1;
+    if (compression <= 4)
+        return 3;
+    if (compression >= 8)
+        return 9;
+    return 6;
+}
+
+// ---- tar ----------------------------------------------------------------------------------------------------
+
+void PutOctal(char *field, int width, quint64 value)
+{
+    const QByteArray digits = QByteArray::number(value, 8).rightJustified(width - 1, '0');
+    memcpy(field, digits.constData(), size_t(width - 1));
+    field[width - 1] = '\0';
+}
+
+QByteArray TarHeader(const QByteArray &name, quint64 size, qint64 mtime, char type)
+{
+    QByteArray header(512, '\0');
+    char *h = header.data();
+    QByteArray base = name, prefix;
+    if (base.size() > 100) {
+        const qsizetype cut = base.lastIndexOf('/', 155);
+        if (cut <= 0 || base.size() - cut - 1 > 100)
+            throw TArchiveError("name too long for tar");
+        prefix = base.left(cut);
+        base = base.mid(cut + 1);
+    }
+    memcpy(h, base.constData(), size_t(base.size()));
+    PutOctal(h + 100, 8, type == '5' ? 0755 : 0644);
+    PutOctal(h + 108, 8, 0);
+    PutOctal(h + 116, 8, 0);
+    PutOctal(h + 124, 12, size);
+    PutOctal(h + 136, 12, quint64(std::max<qint64>(mtime, 0)));
+    memset(h + 148, ' ', 8);
+    h[156] = type;
+    memcpy(h + 257, "ustar", 6);
+    memcpy(h + 263, "00", 2);
+    memcpy(h + 345, prefix.constData(), size_t(prefix.size()));
+    unsigned sum = 0;
+    for (int i = 0; i < 512; ++i)
+        sum += static_cast<unsigned char>(h[i]);
+    PutOctal(h + 148, 7, sum);
+    h[155] = ' ';
+    return header;
+}
+
+quint64 ReadOctal(const char *field, int width)
+{
+    quint64 v = 0;
+    for (int i = 0; i < width && field[i]; ++i) {
+        if (field[i] == ' ')
+            continue;
+        if (field[i] < '0' || field[i] > '7')
+            throw TArchiveError("bad tar number");
+        v = v * 8 + quint64(field[i] - '0');
+    }
+    return v;
+}
+
+QString FieldText(const char *field, int width)
+{
+    return QString::fromUtf8(field, qsizetype(strnlen(field, size_t(width))));
+}
+
+std::vector<TArchiveEntry> ParseTar(const QByteArray &bytes)
+{
+    std::vector<TArchiveEntry> entries;
+    qsizetype at = 0;
+    while (at + 512 <= bytes.size()) {
+        const char *h = bytes.constData() + at;
+        if (std::all_of(h, h + 512, [](char c) { return c == '\0'; }))
+            break;
+        if (memcmp(h + 257, "ustar", 5) != 0 && ReadOctal(h + 148, 8) == 0)
+            throw TArchiveError("not a tar archive");
+        const quint64 size = ReadOctal(h + 124, 12);
+        const char type = h[156];
+        QString name = FieldText(h, 100);
+        const QString prefix = FieldText(h + 345, 155);
+        if (memcmp(h + 257, "ustar", 5) == 0 && !prefix.isEmpty())
+            name = prefix + QLatin1Char('/') + name;
+        at += 512;
+        if (size > quint64(bytes.size() - at))
+            throw TArchiveError("truncated tar archive");
+        if (type == 'x' || type == 'g' || type == 'L' || type == 'K') {
+            // Extended headers of other tar writers: their names are not taken over.
+        } else {
+            TArchiveEntry e;
+            e.Name = name;
+            e.Directory = type == '5';
+            e.Link = !(type == '0' || type == '\0' || type == '7' || type == '5');
+            if (!e.Directory && !e.Link)
+                e.Data = bytes.mid(at, qsizetype(size));
+            entries.push_back(std::move(e));
+        }
+        at += qsizetype((size + 511) / 512 * 512);
+    }
+    return entries;
+}
+
+QByteArray BuildTar(const std::vector<TArchiveEntry> &entries, const std::vector<qint64> &mtimes)
+{
+    QByteArray out;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TArchiveEntry &e = entries[i];
+        out += TarHeader(e.Name.toUtf8(), quint64(e.Data.size()), mtimes[i], e.Directory ? '5' : '0');
+        out += e.Data;
+        out += QByteArray((512 - e.Data.size() % 512) % 512, '\0');
+    }
+    out += QByteArray(1024, '\0');
+    return out;
+}
+
+// ---- gzip ---------------------------------------------------------------------------------------------------
+
+QByteArray Gunzip(const QString &fileName)
+{
+    gzFile gz = gzopen(QFile::encodeName(fileName).constData(), "rb");
+    if (!gz)
+        throw TArchiveError("cannot open gzip file");
+    QByteArray out;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
+    int err = Z_OK;
+    gzerror(gz, &err);
+    gzclose(gz);
+    if (n < 0 || (err != Z_OK && err != Z_STREAM_END))
+        throw TArchiveError("damaged gzip file");
+    return out;
+}
+
+void Gzip(const QString &fileName, const QByteArray &data, int compression)
+{
+    const QByteArray mode = "wb" + QByteArray::number(DeflateLevel(compression));
+    gzFile gz = gzopen(QFile::encodeName(fileName).constData(), mode.constData());
+    if (!gz)
+        throw TArchiveError("cannot create gzip file");
+    const bool ok = data.isEmpty() || gzwrite(gz, data.constData(), unsigned(data.size())) == int(data.size());
+    if (gzclose(gz) != Z_OK || !ok)
+        throw TArchiveError("cannot write gzip file");
+}
+
+// The name kept in a gzip header, else the archive's name less ".gz".
+QString GzipEntryName(const QString &fileName)
+{
+    QFile f(fileName);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray head = f.read(4096);
+        if (head.size() > 10 && (uchar(head[3]) & 0x08)) {
+            qsizetype at = 10;
+            if (uchar(head[3]) & 0x04)
+                at += 2 + (uchar(head[10]) | (uchar(head[11]) << 8));
+            const qsizetype end = head.indexOf('\0', at);
+            if (end > at)
+                return QString::fromLatin1(head.mid(at, end - at));
+        }
+    }
+    QString base = QFileInfo(fileName).fileName();
+    if (base.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        base.chop(3);
+    return base;
+}
+
+// ---- reading ------------------------------------------------------------------------------------------------
+
+struct TOpenArchive {
+    TXcdArchiveType Type = xatZip;
+    ZipPtr Zip;
+    std::vector<TArchiveEntry> Entries;
+};
+
+TOpenArchive OpenForReading(const QString &fileName, TXcdArchiveType forced)
+{
+    TOpenArchive archive;
+    archive.Type = TFakeXceedZip::DetectArchiveType(fileName, forced);
+    switch (archive.Type) {
+    case xatZip: {
+        int error = 0;
+        archive.Zip.reset(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error));
+        if (!archive.Zip)
+            throw TArchiveError("cannot open zip file");
+        const zip_int64_t count = zip_get_num_entries(archive.Zip.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            TArchiveEntry e;
+            e.Index = i;
+            const char *name = zip_get_name(archive.Zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!name)
+                throw TArchiveError("damaged zip file");
+            e.Name = QString::fromUtf8(name);
+            e.Directory = e.Name.endsWith(QLatin1Char('/'));
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            if (zip_file_get_external_attributes(archive.Zip.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
+                opsys == ZIP_OPSYS_UNIX) {
+                const mode_t mode = mode_t(attributes >> 16);
+                if (S_ISLNK(mode) || (mode & S_IFMT && !S_ISREG(mode) && !S_ISDIR(mode)))
+                    e.Link = true;
+            }
+            archive.Entries.push_back(std::move(e));
+        }
+        break;
+    }
+    case xatTar: {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw TArchiveError("cannot open tar file");
+        archive.Entries = ParseTar(f.readAll());
+        break;
+    }
+    case xatGzippedTar:
+        archive.Entries = ParseTar(Gunzip(fileName));
+        break;
+    case xatGzip: {
+        TArchiveEntry e;
+        e.Name = GzipEntryName(fileName);
+        e.Data = Gunzip(fileName);
+        archive.Entries.push_back(std::move(e));
+        break;
+    }
+    default:
+        throw TArchiveError("archive type not supported");
+    }
+    return archive;
+}
+
+std::optional<QByteArray> ReadEntry(const TOpenArchive &archive, const TArchiveEntry &entry)
+{
+    if (!archive.Zip)
+        return entry.Data;
+    zip_file_t *file = zip_fopen_index(archive.Zip.get(), zip_uint64_t(entry.Index), 0);
+    if (!file)
+        return std::nullopt;
+    QByteArray out;
+    char buffer[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+        out.append(buffer, qsizetype(n));
+    zip_fclose(file);
+    if (n < 0)
+        return std::nullopt;
+    return out;
+}
+
+// ---- masks --------------------------------------------------------------------------------------------------
+
+bool HasWildcards(const QString &s)
+{
+    return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+}
+
+QRegularExpression MaskExpression(const QString &mask)
+{
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion)
+                                  .prepend(QLatin1Char('^'))
+                                  .append(QLatin1Char('$')),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+bool MaskMatches(const QRegularExpression &re, const QString &mask, const QString &storedName)
+{
+    if (re.match(storedName).hasMatch())
+        return true;
+    // A mask without a folder also matches the entry's bare file name.
+    return !mask.contains(QLatin1Char('/')) && re.match(storedName.section(QLatin1Char('/'), -1)).hasMatch();
+}
+
+// The files one Add entry names: a file, or the regular files a mask matches in its folder.
+std::vector<QFileInfo> FilesForMask(const QString &entry)
+{
+    QString path = entry;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo info(path);
+    if (!HasWildcards(info.fileName())) {
+        if (!info.isFile())
+            throw TArchiveError("file to add does not exist");
+        return {info};
+    }
+    QString pattern = info.fileName();
+    if (pattern == QLatin1String("*.*"))
+        pattern = QStringLiteral("*");
+    std::vector<QFileInfo> out;
+    const auto found = QDir(info.path()).entryInfoList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System,
+                                                       QDir::Name);
+    for (const QFileInfo &f : found)
+        out.push_back(f);
+    return out;
+}
+
+QString EntryNameFor(const QFileInfo &file, bool usePaths)
+{
+    if (!usePaths)
+        return file.fileName();
+    const QString absolute = file.absoluteFilePath();
+    const QString relative = QDir::current().relativeFilePath(absolute);
+    // Entries never start at the root or climb out of the base folder.
+    if (relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return QDir::cleanPath(absolute).mid(1);
+    return relative;
+}
+
+// ---- writing ------------------------------------------------------------------------------------------------
+
+// An archive with no entries: just the end record. libzip writes no file at all for it.
+void WriteEmptyZip(const QString &fileName)
+{
+    QFile f(fileName);
+    QByteArray eocd(22, '\0');
+    memcpy(eocd.data(), "PK\x05\x06", 4);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(eocd) != eocd.size())
+        throw TArchiveError("cannot write zip file");
+}
+
+void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, int compression)
+{
+    int error = 0;
+    ZipPtr zip(zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE, &error));
+    if (!zip)
+        throw TArchiveError("cannot open zip file");
+    const int level = DeflateLevel(compression);
+    for (const TSourceFile &file : files) {
+        zip_source_t *source = zip_source_file(zip.get(), QFile::encodeName(file.Path).constData(), 0, -1);
+        if (!source)
+            throw TArchiveError("cannot read file to add");
+        const QByteArray name = file.EntryName.toUtf8();
+        const zip_int64_t index = zip_file_add(zip.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            throw TArchiveError("cannot add file");
+        }
+        const int rc = level == 0 ? zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0)
+                                  : zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+        if (rc != 0)
+            throw TArchiveError("cannot set compression");
+    }
+    if (zip_get_num_entries(zip.get(), 0) == 0) {
+        WriteEmptyZip(fileName);
+        return;
+    }
+    if (zip_close(zip.get()) != 0)
+        throw TArchiveError("cannot write zip file");
+    (void)zip.release();
+}
+
+void WriteTarKind(const QString &fileName, TXcdArchiveType type, const std::vector<TSourceFile> &files, int compression)
+{
+    std::vector<TArchiveEntry> entries;
+    std::vector<qint64> mtimes;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // An existing archive is added to, as a zip is.
+    if (QFileInfo(fileName).size() > 0) {
+        for (TArchiveEntry &e : OpenForReading(fileName, type).Entries) {
+            if (e.Link)
+                continue;
+            entries.push_back(std::move(e));
+            mtimes.push_back(now);
+        }
+    }
+    for (const TSourceFile &file : files) {
+        QFile f(file.Path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw TArchiveError("cannot read file to add");
+        TArchiveEntry e;
+        e.Name = file.EntryName;
+        e.Data = f.readAll();
+        const qint64 mtime = QFileInfo(file.Path).lastModified().toSecsSinceEpoch();
+        auto same = std::find_if(entries.begin(), entries.end(), [&](const TArchiveEntry &x) { return x.Name == e.Name; });
+        if (same != entries.end()) {
+            mtimes[size_t(same - entries.begin())] = mtime;
+            *same = std::move(e);
+        } else {
+            entries.push_back(std::move(e));
+            mtimes.push_back(mtime);
+        }
+    }
+    if (type == xatGzip) {
+        if (entries.size() != 1)
+            throw TArchiveError("a gzip file holds exactly one file");
+        Gzip(fileName, entries.front().Data, compression);
+        return;
+    }
+    const QByteArray tar = BuildTar(entries, mtimes);
+    if (type == xatGzippedTar) {
+        Gzip(fileName, tar, compression);
+        return;
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(tar) != tar.size())
+        throw TArchiveError("cannot write tar file");
+}
+
+// ---- extraction safety --------------------------------------------------------------------------------------
+
+// The entry's place below the extraction folder, or nothing when it would leave it.
+std::optional<QString> SafeRelativeName(const QString &stored, bool usePaths)
+{
+    QString name = stored;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0)))
+        return std::nullopt;
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts)
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+    if (parts.isEmpty())
+        return std::nullopt;
+    if (!usePaths)
+        return parts.back() == QLatin1String(".") ? std::nullopt : std::optional<QString>(parts.back());
+    return parts.join(QLatin1Char('/'));
+}
+
+bool IsInside(const QString &canonicalRoot, const QString &canonicalPath)
+{
+    return canonicalPath == canonicalRoot || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+} // namespace
+
+TFakeXceedZip::TFakeXceedZip(QObject *owner) : QObject(owner) {}
+
+TFakeXceedZip::~TFakeXceedZip() = default;
+
+TXcdArchiveType TFakeXceedZip::DetectArchiveType(const QString &fileName, TXcdArchiveType forced)
+{
+    if (forced != xatAuto)
+        return forced;
+    const QString lower = fileName.toLower();
+    if (lower.endsWith(QLatin1String(".zip")) || lower.endsWith(QLatin1String(".jar")))
+        return xatZip;
+    if (lower.endsWith(QLatin1String(".tar")))
+        return xatTar;
+    if (lower.endsWith(QLatin1String(".tgz")) || lower.endsWith(QLatin1String(".tar.gz")))
+        return xatGzippedTar;
+    if (lower.endsWith(QLatin1String(".gz")))
+        return xatGzip;
+    if (lower.endsWith(QLatin1String(".cab")))
+        return xatCab;
+    QFile f(fileName);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray head = f.read(512);
+        if (head.startsWith("PK"))
+            return xatZip;
+        if (head.startsWith("MSCF"))
+            return xatCab;
+        if (head.size() >= 262 && head.mid(257, 5) == "ustar")
+            return xatTar;
+        if (head.startsWith("\x1f\x8b")) {
+            f.close();
+            gzFile gz = gzopen(QFile::encodeName(fileName).constData(), "rb");
+            char inner[512];
+            const int n = gz ? gzread(gz, inner, sizeof inner) : 0;
+            if (gz)
+                gzclose(gz);
+            return n == 512 && memcmp(inner + 257, "ustar", 5) == 0 ? xatGzippedTar : xatGzip;
+        }
+    }
+    return xatZip;
+}
+
+int TFakeXceedZip::Add(TXcdCommand command)
+{
+    int result = 0;
+    try {
+        if (command == xecFreshen)
+            throw EFakeXceedZipNotImplemented(QStringLiteral("xecFreshen mode not implemented for Add method in TFakeXceedZip"));
+        if (command == xecUpdate)
+            throw EFakeXceedZipNotImplemented(QStringLiteral("xecUpdate mode not implemented for Add method in TFakeXceedZip"));
+        if (fZipFileName.isEmpty())
+            throw TArchiveError("no zip file name");
+        std::vector<TSourceFile> files;
+        for (int i = 0; i < fFilesToProcess.Count(); ++i)
+            for (const QFileInfo &file : FilesForMask(fFilesToProcess[i]))
+                files.push_back({file.absoluteFilePath(), EntryNameFor(file, fUsePaths)});
+        const TXcdArchiveType type = DetectArchiveType(fZipFileName, fArchiveType);
+        if (type == xatZip)
+            WriteZip(fZipFileName, files, fCompression);
+        else if (type == xatTar || type == xatGzip || type == xatGzippedTar)
+            WriteTarKind(fZipFileName, type, files, fCompression);
+        else
+            throw TArchiveError("archive type cannot be written"); // spanned, self-extracting and cabinet archives
+    } catch (const std::exception &) {
+        result = -1;
+    }
+    fFilesToProcess.Clear();
+    return result;
+}
+
+int TFakeXceedZip::Extract(TXcdCommand command)
+{
+    if (command == xecFreshen || command == xecUpdate) {
+        fFilesToProcess.Clear();
+        throw EFakeXceedZipNotImplemented(command == xecFreshen
+                                              ? QStringLiteral("xecFreshen mode not implemented for Extract method in TFakeXceedZip")
+                                              : QStringLiteral("xecUpdate mode not implemented for Extract method in TFakeXceedZip"));
+    }
+    int result = 0;
+    fPreventedOverwrite = false;
+    try {
+        if (fExtractDirectory.isEmpty())
+            fExtractDirectory = QDir::currentPath() + QLatin1Char('/');
+        if (!QDir().mkpath(fExtractDirectory)) {
+            result = 400;
+        } else {
+            const QString root = QFileInfo(fExtractDirectory).canonicalFilePath();
+            if (root.isEmpty())
+                throw TArchiveError("extraction folder cannot be resolved");
+            TOpenArchive archive = OpenForReading(fZipFileName, fArchiveType);
+            std::vector<bool> tagged(archive.Entries.size(), fFilesToProcess.Count() == 0);
+            bool incomplete = false;
+            for (int m = 0; m < fFilesToProcess.Count(); ++m) {
+                const QString mask = fFilesToProcess[m];
+                const QRegularExpression re = MaskExpression(mask);
+                bool any = false;
+                for (size_t i = 0; i < archive.Entries.size(); ++i)
+                    if (!tagged[i] && MaskMatches(re, mask, archive.Entries[i].Name))
+                        tagged[i] = any = true;
+                if (!any)
+                    incomplete = true;
+            }
+            if (std::none_of(tagged.begin(), tagged.end(), [](bool t) { return t; })) {
+                result = 140;
+            } else {
+                bool refused = false, failed = false;
+                for (size_t i = 0; i < archive.Entries.size(); ++i) {
+                    if (!tagged[i])
+                        continue;
+                    const TArchiveEntry &entry = archive.Entries[i];
+                    const auto relative = SafeRelativeName(entry.Name, fUsePaths);
+                    if (!relative || entry.Link) {
+                        refused = true;
+                        continue;
+                    }
+                    const QString target = root + QLatin1Char('/') + *relative;
+                    if (entry.Directory) {
+                        if (fUsePaths && !QDir().mkpath(target))
+                            failed = true;
+                        continue;
+                    }
+                    const QString folder = QFileInfo(target).absolutePath();
+                    QDir().mkpath(folder);
+                    // A link already inside the folder must not carry the file elsewhere.
+                    if (!IsInside(root, QFileInfo(folder).canonicalFilePath())) {
+                        refused = true;
+                        continue;
+                    }
+                    const QFileInfo existing(target);
+                    if (existing.exists() || existing.isSymLink()) {
+                        if (fOverwrite != xowAlways || existing.isDir()) {
+                            fPreventedOverwrite = true;
+                            incomplete = true;
+                            continue;
+                        }
+                        if (!QFile::remove(target)) {
+                            failed = true;
+                            continue;
+                        }
+                    }
+                    const auto data = ReadEntry(archive, entry);
+                    QFile out(target);
+                    if (!data || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(*data) != data->size()) {
+                        failed = true;
+                        continue;
+                    }
+                }
+                result = refused || failed ? -1 : incomplete ? 40 : 0;
+            }
+        }
+    } catch (const std::exception &) {
+        result = -1;
+    }
+    fFilesToProcess.Clear();
+    return result;
+}
+
+int TFakeXceedZip::GetFileCount()
+{
+    fItems.Clear();
+    try {
+        const TOpenArchive archive = OpenForReading(fZipFileName, fArchiveType);
+        for (const TArchiveEntry &e : archive.Entries)
+            fItems.Add(e.Name);
+    } catch (const std::exception &) {
+        fItems.Clear();
+        return 0;
+    }
+    return fItems.Count();
+}

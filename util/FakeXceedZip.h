@@ -1,0 +1,72 @@
+#pragma once
+// The zip adapter through which the program writes and reads every archive: the property and method names of
+// the zip component the exports were written against, over libzip (zip) and a small tar and gzip layer on zlib.
+#include "Exceptions.h"
+#include "StringList.h"
+
+#include <QObject>
+#include <QString>
+
+enum TXcdArchiveType { xatAuto, xatZip, xatSpannedZip, xatSelfExtZip, xatTar, xatGzip, xatGzippedTar, xatCab };
+enum TXcdOverwrite { xowAsk, xowNever, xowAlways };
+enum TXcdCommand { xecAll, xecFreshen, xecUpdate };
+
+TH_DECLARE_EXCEPTION(EFakeXceedZipNotImplemented, Exception)
+
+class TFakeXceedZip : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFakeXceedZip(QObject *owner = nullptr);
+    ~TFakeXceedZip() override;
+
+    TXcdArchiveType ArchiveType() const { return fArchiveType; }
+    void SetArchiveType(TXcdArchiveType value) { fArchiveType = value; }
+    // 0 stores; 1-2, 3-4, 5-7 and 8-9 deflate super-fast, fast, normal and at maximum.
+    int Compression() const { return fCompression; }
+    void SetCompression(int value) { fCompression = value; }
+    const QString &ExtractDirectory() const { return fExtractDirectory; }
+    void SetExtractDirectory(const QString &value) { fExtractDirectory = value; }
+    // File names or masks (relative to the current folder) for Add; masks of archive entries for Extract.
+    TStringList &FilesToProcess() { return fFilesToProcess; }
+    TXcdOverwrite Overwrite() const { return fOverwrite; }
+    void SetOverwrite(TXcdOverwrite value) { fOverwrite = value; }
+    // Kept for the callers that set it; every file is compressed alike.
+    const QString &StoredExtensions() const { return fStoredExtensions; }
+    void SetStoredExtensions(const QString &value) { fStoredExtensions = value; }
+    bool UsePaths() const { return fUsePaths; }
+    void SetUsePaths(bool value) { fUsePaths = value; }
+    const QString &ZipFileName() const { return fZipFileName; }
+    void SetZipFileName(const QString &value) { fZipFileName = value; }
+    bool IncludeDirectoryEntries() const { return false; }
+    // Set by Extract when an existing file was left in place.
+    bool PreventedOverwrite() const { return fPreventedOverwrite; }
+    // The stored names of the archive's entries, filled by GetFileCount.
+    const TStringList &Items() const { return fItems; }
+
+    // Writes every listed file into ZipFileName (adding to an archive that exists): 0, or -1 on any failure.
+    // FilesToProcess is cleared in every case.
+    int Add(TXcdCommand command = xecAll);
+    // 0 complete; 40 a mask matched nothing new or an existing file was kept; 140 nothing to extract; 400 the
+    // extraction folder is missing and cannot be made; -1 failure, among them any entry that would land outside
+    // the extraction folder (absolute names, "..", links), which is never written.
+    int Extract(TXcdCommand command = xecAll);
+    // The number of entries, 0 when the archive cannot be read.
+    int GetFileCount();
+
+    // The type used for a file: the forced type, or one told by the name and then by the content (zip when
+    // neither tells).
+    static TXcdArchiveType DetectArchiveType(const QString &fileName, TXcdArchiveType forced = xatAuto);
+
+private:
+    TXcdArchiveType fArchiveType = xatAuto;
+    int fCompression = 6;
+    QString fExtractDirectory;
+    TStringList fFilesToProcess;
+    TXcdOverwrite fOverwrite = xowAsk;
+    QString fStoredExtensions = QStringLiteral(".ZIP;.LZH;.ARC;.ARJ;.ZOO");
+    bool fUsePaths = true;
+    QString fZipFileName;
+    bool fPreventedOverwrite = false;
+    TStringList fItems;
+};
