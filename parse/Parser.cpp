@@ -1,0 +1,491 @@
+#include "Parser.h"
+
+#include "EnvironmentUtils.h"
+#include "ParseError.h"
+#include "SqlClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+bool Same(const QString &A, const char *B)
+{
+    return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0;
+}
+
+// Items of a comma list the way the old runtime's comma text reads them: commas or blanks separate
+// items, and a double-quoted item may hold both (a doubled quote inside is one quote).
+QStringList SplitCommaText(const QString &AText)
+{
+    QStringList items;
+    const qsizetype n = AText.size();
+    qsizetype p = 0;
+    auto blank = [&](qsizetype at) { return at < n && AText[at].unicode() >= 1 && AText[at].unicode() <= 32; };
+    while (blank(p))
+        ++p;
+    while (p < n) {
+        QString s;
+        if (AText[p] == u'"') {
+            ++p;
+            while (p < n) {
+                if (AText[p] == u'"') {
+                    if (p + 1 < n && AText[p + 1] == u'"') {
+                        s += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                s += AText[p++];
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < n && AText[p].unicode() > 32 && AText[p] != u',')
+                ++p;
+            s = AText.mid(start, p - start);
+        }
+        items.append(s);
+        while (blank(p))
+            ++p;
+        if (p < n && AText[p] == u',') {
+            if (p + 1 == n)
+                items.append(QString());
+            do
+                ++p;
+            while (blank(p));
+        }
+    }
+    return items;
+}
+
+QStringList SplitBatches(const QString &ASql)
+{
+    QStringList batches;
+    const QLatin1String separator("\r\nGO");
+    qsizetype pos = 0;
+    for (qsizetype k = ASql.indexOf(separator); k >= 0; k = ASql.indexOf(separator, pos)) {
+        batches.append(ASql.mid(pos, k - pos));
+        pos = k + separator.size();
+    }
+    batches.append(ASql.mid(pos));
+    return batches;
+}
+
+bool IsBlank(const QString &AText)
+{
+    for (const QChar c : AText)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+// Restores the value-nesting depth when a value's options have run, also when they throw.
+class TDepthScope
+{
+public:
+    TDepthScope(int &ADepth, int AValue) : FDepth(ADepth), FSaved(ADepth) { FDepth = AValue; }
+    ~TDepthScope() { FDepth = FSaved; }
+
+private:
+    int &FDepth;
+    int FSaved;
+};
+
+} // namespace
+
+TParser::TParser() : FClock([] { return QDateTime::currentDateTime(); })
+{
+    auto main = std::make_unique<TConfigFile>();
+    FMainConfig = main.get();
+    FConfigs.push_back(TSource{QString(), std::move(main)});
+}
+
+TParser::~TParser() = default;
+
+bool TParser::AddConfig(const QString &AKey, const QString &AValue)
+{
+    FMainConfig->AddLine(AKey + u'=' + AValue);
+    return true;
+}
+
+bool TParser::AddConfigFile(const QString &AFileName)
+{
+    if (!QFileInfo(AFileName).isFile())
+        return false;
+    auto config = std::make_unique<TConfigFile>(AFileName);
+    FConfigs.insert(FConfigs.end() - 1, TSource{AFileName, std::move(config)});
+    return true;
+}
+
+void TParser::ForEachOption(const QString &AOptions, const TOptionCallback &ACallback)
+{
+    const qsizetype n = AOptions.size();
+    qsizetype p = 0;
+    while (true) {
+        while (p < n && AOptions[p] == u',')
+            ++p;
+        if (p >= n)
+            return;
+        const qsizetype lp = AOptions.indexOf(u'(', p);
+        const qsizetype cm = AOptions.indexOf(u',', p);
+        if (lp >= 0 && (cm < 0 || lp < cm)) {
+            const qsizetype rp = AOptions.indexOf(u')', lp + 1);
+            const qsizetype argEnd = rp < 0 ? n : rp;
+            if (ACallback(AOptions.mid(p, lp - p), AOptions.mid(lp + 1, argEnd - lp - 1)))
+                return;
+            p = argEnd + 1;
+        } else if (cm < 0) {
+            ACallback(AOptions.mid(p), QString());
+            return;
+        } else {
+            if (ACallback(AOptions.mid(p, cm - p), QString()))
+                return;
+            p = cm + 1;
+        }
+    }
+}
+
+bool TParser::HasOption(const QString &AName, const QString &AOptions)
+{
+    if (AOptions.isEmpty())
+        return false;
+    bool found = false;
+    ForEachOption(AOptions, [&](const QString &AEntry, const QString &) {
+        found = AEntry.compare(AName, Qt::CaseInsensitive) == 0;
+        return found;
+    });
+    return found;
+}
+
+bool TParser::FindValue(const QString &AName, const QString &AOptions, QString &AValue)
+{
+    AValue.clear();
+    if (AOptions.isEmpty()) {
+        for (auto it = FConfigs.rbegin(); it != FConfigs.rend(); ++it)
+            if (it->Config->FindKey(AName, AValue))
+                return true;
+        return false;
+    }
+
+    const bool all = HasOption(QStringLiteral("a"), AOptions);
+    const bool blank = HasOption(QStringLiteral("b"), AOptions);
+
+    if (HasOption(QStringLiteral("e"), AOptions)) {
+        const QByteArray name = AName.toLocal8Bit();
+        if (qEnvironmentVariableIsSet(name.constData())) {
+            AValue = qEnvironmentVariable(name.constData());
+            return true;
+        }
+        return blank;
+    }
+
+    const bool section = HasOption(QStringLiteral("s"), AOptions);
+    if (!section && HasOption(QStringLiteral("d"), AOptions)) {
+        const bool found = GetDatePart(AName, AOptions, AValue);
+        if (!found)
+            AValue.clear();
+        return found || all || blank;
+    }
+
+    auto lookup = [&](const TConfigFile &AConfig, QString &AFound) {
+        if (!section)
+            return AConfig.FindKey(AName, AFound);
+        const QStringList *lines = AConfig.FindSection(AName);
+        if (!lines)
+            return false;
+        AFound = textfile::JoinLinesCrLf(*lines);
+        return true;
+    };
+
+    bool lastHad = false;
+    if (all) {
+        for (const TSource &source : FConfigs) {
+            QString v;
+            lastHad = lookup(*source.Config, v);
+            if (lastHad)
+                AValue += v;
+        }
+    } else {
+        for (auto it = FConfigs.rbegin(); it != FConfigs.rend() && !lastHad; ++it)
+            lastHad = lookup(*it->Config, AValue);
+    }
+    return lastHad || all || blank;
+}
+
+bool TParser::GetDatePart(const QString &AName, const QString &AOptions, QString &AValue) const
+{
+    return GetDatePart(AName, AOptions, FClock(), AValue);
+}
+
+bool TParser::GetDatePart(const QString &AName, const QString &AOptions, const QDateTime &AWhen, QString &AValue)
+{
+    const QDate date = AWhen.date();
+    const QTime time = AWhen.time();
+    if (Same(AName, "ampm")) {
+        AValue = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+        return true;
+    }
+    int number;
+    if (Same(AName, "year"))
+        number = date.year();
+    else if (Same(AName, "month"))
+        number = date.month();
+    else if (Same(AName, "day"))
+        number = date.day();
+    else if (Same(AName, "hour"))
+        number = HasOption(QStringLiteral("12"), AOptions) ? time.hour() % 12 : time.hour();
+    else if (Same(AName, "minute"))
+        number = time.minute();
+    else if (Same(AName, "second"))
+        number = time.second();
+    else if (Same(AName, "milisecond"))
+        number = time.msec();
+    else
+        return false;
+    AValue = QString::number(number);
+    if (AValue.size() == 1 && !HasOption(QStringLiteral("n0"), AOptions))
+        AValue.prepend(u'0');
+    return true;
+}
+
+int TParser::ParseText(QString &AText)
+{
+    int count = 0;
+    // Ends of the inserted values the scan is still inside, innermost last: how deeply the text at
+    // the scan position was produced by values, which only a value that refers back to itself
+    // can drive without end.
+    std::vector<qsizetype> inserted;
+    const QLatin1String open("${");
+    qsizetype i = AText.indexOf(open);
+    while (i >= 0) {
+        while (!inserted.empty() && inserted.back() <= i)
+            inserted.pop_back();
+        if (i + 2 < AText.size() && AText[i + 2] == u'{') {
+            AText.remove(i + 2, 1);
+            i = AText.indexOf(open, i + 2);
+            continue;
+        }
+        const qsizetype j = AText.indexOf(u'}', i + 2);
+        if (j < 0)
+            break;
+        ++count;
+        const QString inner = AText.mid(i + 2, j - i - 2);
+        const qsizetype colon = inner.indexOf(u':');
+        const QString key = colon < 0 ? inner : inner.left(colon);
+        const QString options = colon < 0 ? QString() : inner.mid(colon + 1);
+        QString value;
+        if (key.isEmpty() || !FindValue(key, options, value)) {
+            i = AText.indexOf(open, j + 1);
+            continue;
+        }
+        ++count;
+        const int depth = FDepth + int(inserted.size());
+        if (depth >= MaxValueDepth)
+            throw EParseError(QStringLiteral("Recursive value: ") + key);
+        {
+            TDepthScope scope(FDepth, depth + 1);
+            ApplyValueOptions(value, options);
+        }
+        const qsizetype tagLength = j - i + 1;
+        AText.replace(i, tagLength, value);
+        const qsizetype shift = value.size() - tagLength;
+        for (qsizetype &end : inserted)
+            end = std::max(end + shift, i + value.size());
+        inserted.push_back(i + value.size());
+        i = AText.indexOf(open, i);
+    }
+    return count;
+}
+
+int TParser::ParseLines(QStringList &ALines)
+{
+    int total = 0;
+    for (QString &line : ALines) {
+        // Stored back also when only an escape was resolved, so "${{" reads as "${" on every line.
+        total += ParseText(line);
+    }
+    return total;
+}
+
+void TParser::ApplyValueOptions(QString &AValue, const QString &AOptions)
+{
+    ParseText(AValue);
+    if (AOptions.isEmpty())
+        return;
+    ForEachOption(AOptions, [&](const QString &AName, const QString &AArgument) {
+        ApplyValueOption(AValue, AName, AArgument);
+        return false;
+    });
+}
+
+QString TParser::UnescapeText(const QString &AText)
+{
+    QString s = AText;
+    s.replace(QLatin1String("\\r"), QLatin1String("\r"));
+    s.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    s.replace(QLatin1String("\\t"), QLatin1String("\t"));
+    return s;
+}
+
+bool TParser::LookupCondition(const QString &AKey, QString &AValue)
+{
+    if (!FindValue(AKey, QString(), AValue))
+        return false;
+    ParseText(AValue);
+    return true;
+}
+
+bool TParser::TestCondition(const QString &AName, const QString &AArgument, bool &AResult)
+{
+    QString value;
+    if (Same(AName, "if") || Same(AName, "find")) {
+        const bool isIf = Same(AName, "if");
+        const qsizetype sep = AArgument.indexOf(isIf ? u'=' : u',');
+        const QString key = sep < 0 ? AArgument : AArgument.left(sep);
+        if (!LookupCondition(key, value)) {
+            AResult = false;
+        } else if (sep < 0) {
+            AResult = !value.isEmpty();
+        } else {
+            AResult = false;
+            const QStringList alternatives = AArgument.mid(sep + 1).split(u'|');
+            for (const QString &alt : alternatives) {
+                const bool hit = isIf ? value.compare(alt, Qt::CaseInsensitive) == 0
+                                      : !alt.isEmpty() && value.contains(alt, Qt::CaseSensitive);
+                if (hit) {
+                    AResult = true;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    if (Same(AName, "isdir") || Same(AName, "isfile")) {
+        if (!LookupCondition(AArgument, value)) {
+            AResult = false;
+        } else {
+            const QFileInfo info(value);
+            AResult = !value.isEmpty() && (Same(AName, "isdir") ? info.isDir() : info.isFile());
+        }
+        return true;
+    }
+    return false;
+}
+
+void TParser::SaveValue(QString &AValue, const QString &AKey, TTextEncoding AEncoding)
+{
+    QString fileName;
+    if (FindValue(AKey, QString(), fileName)) {
+        ParseText(fileName);
+        const qsizetype slash = fileName.lastIndexOf(u'/');
+        if (slash > 0 && !QDir().mkpath(fileName.left(slash)))
+            throw EParseError(QStringLiteral("Unable to create directory \"%1\".").arg(fileName.left(slash)));
+        textfile::WriteLinesFile(fileName, textfile::SplitLines(AValue), AEncoding);
+    }
+    AValue.clear();
+}
+
+void TParser::RunSql(QString &AValue, const QString &AArgument)
+{
+    const QStringList items = SplitCommaText(AArgument);
+    if (items.isEmpty())
+        return;
+    bool force = false, clear = false, results = false;
+    for (qsizetype k = 1; k < items.size(); ++k) {
+        force = force || Same(items[k], "force");
+        clear = clear || Same(items[k], "clear");
+        results = results || Same(items[k], "results");
+    }
+    QString connection;
+    if (!FindValue(items.front(), QString(), connection))
+        return;
+    ParseText(connection);
+
+    TSqlClient client(connection);
+    QString output;
+    QString errors;
+    for (const QString &batch : SplitBatches(AValue)) {
+        // The text after a closing "GO" holds no statement; running it would only replace the
+        // last statement's figure by a zero.
+        if (IsBlank(batch))
+            continue;
+        QString batchOutput;
+        QString error;
+        if (client.Run(batch, results, batchOutput, error)) {
+            output = batchOutput;
+            continue;
+        }
+        FSqlFailed = true;
+        if (FDebug)
+            errors +=
+                QLatin1String("SQL: ") + textfile::JoinLinesCrLf(textfile::SplitLines(batch)) + QLatin1String("\r\n");
+        errors += error + QLatin1String("\r\n");
+        if (!force)
+            throw EParseError(errors);
+    }
+    if (clear)
+        AValue.clear();
+    else if (!errors.isEmpty())
+        AValue = errors;
+    else
+        AValue = output;
+}
+
+void TParser::ApplyValueOption(QString &AValue, const QString &AName, const QString &AArgument)
+{
+    if (Same(AName, "clear")) {
+        AValue.clear();
+    } else if (Same(AName, "r")) {
+        const qsizetype comma = AArgument.indexOf(u',');
+        if (comma < 0)
+            return;
+        const QString from = UnescapeText(AArgument.left(comma));
+        const QString to = UnescapeText(AArgument.mid(comma + 1));
+        if (!from.isEmpty())
+            AValue.replace(from, to, Qt::CaseSensitive);
+    } else if (Same(AName, "file")) {
+        AValue = textfile::JoinLinesCrLf(textfile::SplitLines(textfile::ReadTextFile(AValue)));
+        ParseText(AValue);
+    } else if (Same(AName, "save")) {
+        SaveValue(AValue, AArgument, TTextEncoding::teASCII);
+    } else if (Same(AName, "usave")) {
+        SaveValue(AValue, AArgument, TTextEncoding::teUTF16LE);
+    } else if (Same(AName, "sql")) {
+        if (!AArgument.isEmpty())
+            RunSql(AValue, AArgument);
+    } else {
+        const bool negate = AName.startsWith(u'!');
+        bool result = false;
+        if (TestCondition(negate ? AName.mid(1) : AName, AArgument, result) && result == negate)
+            AValue.clear();
+    }
+}
+
+TTextEncoding TParser::DetectEncoding(const QString &AFileName)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return TTextEncoding::teASCII;
+    return textfile::EncodingFromBom(f.read(32));
+}
+
+QString TParser::Parse(const QString &AFileName, TTextEncoding AEncoding)
+{
+    QStringList lines = FTemplate;
+    ParseLines(lines);
+    if (AFileName.startsWith(u'$')) {
+        if (!SetEnvironmentVariablePersistent(AFileName.mid(1), textfile::JoinLinesCrLf(lines)))
+            throw EParseError(QStringLiteral("Error setting environment variable: ") + AFileName);
+        return QString();
+    }
+    if (AFileName.startsWith(u':'))
+        return textfile::JoinLinesCrLf(lines);
+    if (QFileInfo::exists(AFileName))
+        QFile::remove(AFileName);
+    textfile::WriteLinesFile(AFileName, lines, AEncoding);
+    return QString();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The engine of one run: the ordered configuration sources, the lookup of a key, the tag
+// substitution of "${key:options}" and the value options.
+#include "ConfigFile.h"
+#include "TextFile.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TParser
+{
+public:
+    struct TSource {
+        QString Name;
+        std::unique_ptr<TConfigFile> Config;
+    };
+    // Return true to stop the walk.
+    using TOptionCallback = std::function<bool(const QString &AName, const QString &AArgument)>;
+
+    // Nesting of values inside values beyond this depth can only be a value that refers back to itself.
+    static constexpr int MaxValueDepth = 64;
+
+    TParser();
+    ~TParser();
+    TParser(const TParser &) = delete;
+    TParser &operator=(const TParser &) = delete;
+
+    const std::vector<TSource> &Configs() const { return FConfigs; }
+    TConfigFile &MainConfig() { return *FMainConfig; }
+    QStringList &Template() { return FTemplate; }
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool AValue) { FDebug = AValue; }
+    // Set when a database batch failed under "force": the run still completes, with exit code 10.
+    bool SqlFailed() const { return FSqlFailed; }
+
+    // The clock that date parts are read from; the local time unless replaced.
+    void SetClock(std::function<QDateTime()> AClock) { FClock = std::move(AClock); }
+
+    bool AddConfig(const QString &AKey, const QString &AValue);
+    bool AddConfigFile(const QString &AFileName);
+
+    static void ForEachOption(const QString &AOptions, const TOptionCallback &ACallback);
+    static bool HasOption(const QString &AName, const QString &AOptions);
+    bool FindValue(const QString &AName, const QString &AOptions, QString &AValue);
+    bool GetDatePart(const QString &AName, const QString &AOptions, QString &AValue) const;
+    static bool GetDatePart(const QString &AName, const QString &AOptions, const QDateTime &AWhen, QString &AValue);
+
+    int ParseText(QString &AText);
+    int ParseLines(QStringList &ALines);
+    void ApplyValueOptions(QString &AValue, const QString &AOptions);
+    void ApplyValueOption(QString &AValue, const QString &AName, const QString &AArgument);
+    static QString UnescapeText(const QString &AText);
+
+    static TTextEncoding DetectEncoding(const QString &AFileName);
+    // Fills the template into the result target: a file, "$NAME" (a persistent environment variable)
+    // or ":" (standard output, whose text is returned).
+    QString Parse(const QString &AFileName, TTextEncoding AEncoding);
+
+private:
+    bool LookupCondition(const QString &AKey, QString &AValue);
+    bool TestCondition(const QString &AName, const QString &AArgument, bool &AResult);
+    void SaveValue(QString &AValue, const QString &AKey, TTextEncoding AEncoding);
+    void RunSql(QString &AValue, const QString &AArgument);
+
+    std::vector<TSource> FConfigs;
+    TConfigFile *FMainConfig = nullptr;
+    QStringList FTemplate;
+    bool FDebug = false;
+    bool FSqlFailed = false;
+    int FDepth = 0;
+    std::function<QDateTime()> FClock;
+};
