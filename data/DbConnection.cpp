@@ -1,0 +1,136 @@
+#include "DbConnection.h"
+#include "DbTransaction.h"
+#include "Exceptions.h"
+#include "OvPathFunctions.h"
+#include "SqlDialect.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+
+std::function<bool(const QString &, const QString &, const QString &, QString &)> PasswordPromptHook;
+
+namespace
+{
+
+QString LocalDataFolder()
+{
+    return QDir::cleanPath(TextDecode("%LocalAppData%/%CompanyName%/%ProductName%/All Versions")) + "/";
+}
+
+bool IsSqlServerProvider(const QString &provider)
+{
+    const QString p = provider.trimmed().toLower();
+    return p.startsWith("sqloledb") || p.startsWith("sqlncli") || p.startsWith("msoledbsql") ||
+           p.startsWith("sqlserver") || p == "sql server";
+}
+
+bool WantsPassword(const QSqlError &error)
+{
+    const QString text = error.text().toLower();
+    return text.contains("no password supplied") || text.contains("password authentication failed");
+}
+
+} // namespace
+
+QString DefaultSqliteFile(const QString &catalog)
+{
+    return LocalDataFolder() + (catalog.isEmpty() ? UdlProductName() : catalog) + ".db";
+}
+
+void OpenConfigured(QSqlDatabase &db)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    dialect.PrepareConnection(db);
+    if (!db.open())
+        throw EDatabaseError(db.lastError().text());
+    dialect.ConfigureOpenConnection(db);
+}
+
+QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionName)
+{
+    const QString provider = udl.ProviderName().trimmed();
+    if (IsSqlServerProvider(provider))
+        throw EDatabaseError("The data link file names the SQL Server provider \"" + provider +
+                             "\", which this version does not use. Please choose SQLite or PostgreSQL in the "
+                             "connection settings.");
+    if (provider.compare("SQLite", Qt::CaseInsensitive) == 0) {
+        QString file = udl.DataSource().trimmed();
+        if (file.isEmpty() || file == ".")
+            file = DefaultSqliteFile(udl.InitialCatalog());
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connectionName);
+        db.setDatabaseName(file);
+        OpenConfigured(db);
+        return db;
+    }
+    if (provider.compare("PostgreSQL", Qt::CaseInsensitive) == 0) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connectionName);
+        const QString source = udl.DataSource().trimmed();
+        if (source.startsWith('/')) {
+            db.setHostName(source);
+        } else if (!source.isEmpty() && source != ".") {
+            const qsizetype colon = source.lastIndexOf(':');
+            bool ok = false;
+            const int port = colon > 0 ? source.mid(colon + 1).toInt(&ok) : 0;
+            if (ok) {
+                db.setHostName(source.left(colon));
+                db.setPort(port);
+            } else {
+                db.setHostName(source);
+            }
+        }
+        db.setDatabaseName(udl.InitialCatalog());
+        // Integrated security: the operating-system user, as libpq takes it by default.
+        if (udl.IntegratedSecurity().compare("SSPI", Qt::CaseInsensitive) != 0 && !udl.UserID().isEmpty())
+            db.setUserName(udl.UserID());
+        if (udl.HasPassword())
+            db.setPassword(udl.Value("Password"));
+        try {
+            OpenConfigured(db);
+        } catch (const EDatabaseError &) {
+            QString password;
+            if (!WantsPassword(db.lastError()) || !PasswordPromptHook ||
+                !PasswordPromptHook(db.hostName(), db.databaseName(), db.userName(), password))
+                throw;
+            db.setPassword(password);
+            OpenConfigured(db);
+        }
+        return db;
+    }
+    throw EDatabaseError("The data link file names the provider \"" + provider +
+                         "\", which is not known. Use Provider=SQLite or Provider=PostgreSQL.");
+}
+
+QSqlDatabase OpenConnectionString(const QString &connectionString, const QString &connectionName)
+{
+    TUdlFile udl;
+    const QString text = connectionString.trimmed();
+    if (text.startsWith("File Name=", Qt::CaseInsensitive)) {
+        QString path = text.mid(10);
+        if (path.endsWith(';'))
+            path.chop(1);
+        udl.LoadFromFile(path);
+    } else {
+        udl.SetConnectionString(text);
+    }
+    return OpenUdlConnection(udl, connectionName);
+}
+
+QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connectionName)
+{
+    QSqlDatabase copy = QSqlDatabase::cloneDatabase(db, connectionName);
+    OpenConfigured(copy);
+    return copy;
+}
+
+void CloseAndRemoveConnection(const QString &connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    ForgetTransactions(connectionName);
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Opening a Qt SQL connection from a data link file: Provider=SQLite (Data Source = the file, "." = the
+// default file "<Initial Catalog>.db" in the product's local data folder) or Provider=PostgreSQL (Data Source =
+// host[:port] or a socket folder, Initial Catalog = the database). Passwords come from ~/.pgpass / PGPASSFILE
+// (read by libpq) or from the prompt hook, never from the file the program writes.
+#include "UdlFile.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// Asked for a PostgreSQL password when the server wants one that .pgpass did not give; false = cancelled.
+extern std::function<bool(const QString &host, const QString &database, const QString &user, QString &password)>
+    PasswordPromptHook;
+
+// The default embedded database file of a catalog.
+QString DefaultSqliteFile(const QString &catalog);
+
+// Opens a new connection under the given Qt connection name. A SQL Server provider, an unknown provider or a
+// failed open raise EDatabaseError with a message for the user.
+QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionName);
+// A connection string "File Name=<path>" names a data link file; anything else is read as the string itself.
+QSqlDatabase OpenConnectionString(const QString &connectionString, const QString &connectionName);
+// Opens a further connection to the same database as an open one (same driver, file or server).
+QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connectionName);
+// Applies the dialect's per-connection settings to a connection the caller configured, and opens it.
+void OpenConfigured(QSqlDatabase &db);
+void CloseAndRemoveConnection(const QString &connectionName);

@@ -1,0 +1,30 @@
+#pragma once
+// Transactions on one connection nest: the outermost begins a write transaction, inner ones are savepoints,
+// so a model object can save inside its caller's transaction and still undo only its own part.
+#include <QSqlDatabase>
+
+// Returns the depth after beginning (1 for the outermost).
+int BeginTrans(QSqlDatabase &db);
+void CommitTrans(QSqlDatabase &db);
+void RollbackTrans(QSqlDatabase &db);
+int TransDepth(const QSqlDatabase &db);
+bool InTransaction(const QSqlDatabase &db);
+
+// Scoped transaction: rolls back unless committed.
+class TTransaction
+{
+public:
+    explicit TTransaction(QSqlDatabase &db);
+    ~TTransaction();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+    void Commit();
+    void Rollback();
+
+private:
+    QSqlDatabase &fDb;
+    bool fOpen = true;
+};
+
+// Drops the nesting count of a connection that is being closed.
+void ForgetTransactions(const QString &connectionName);

@@ -1,0 +1,351 @@
+#pragma once
+// The one object that holds every setting of the program: vocabulary labels, interface options, list columns,
+// question statuses, statistics bands, print styles, saved searches and who is logged on. Its values live in
+// table userconfig under six roots (scopes), each held by its own TDatabaseIniFile; a scope is re-read only
+// when its root changes or a refresh is asked for, and saving writes only the keys that changed.
+#include "DatabaseIniFile.h"
+#include "Format.h"
+#include "ShowType.h"
+#include "SortableList.h"
+#include "StringList.h"
+#include "TLHVDefs.h"
+#include "TypedStringList.h"
+
+#include <QString>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum TDatabaseType : int { dtParadox, dtMSDE, dtNone };
+enum TLanguage : int { lnEnglish, lnGerman, lnSpanish, lnFrench, lnItalian, lnPortuguese };
+enum TTextStyle : int { tsPlain, tsRTF, tsHTML };
+enum TImportMethod : int { imQuillmar, imWord, imQTI, imExcel };
+enum TOverviewCellValue : int { ocvFacility, ocvPassMark, ocvEbel, ocvCCT, ocvDiscrimination };
+enum TWindowState : int { wsNormal, wsMinimized, wsMaximized };
+enum TSearchStyle : int { ssNone, ssFull, ssNumber, ssCategory, ssKeyword, ssNew };
+
+// Logon/Enforce holds one of these; anything but the off code means log-on is required.
+constexpr int LogonEnforceOnCode = 738;
+constexpr int LogonEnforceOffCode = 592;
+
+// One user-defined question flag.
+class TFlagType
+{
+public:
+    TFlagType(const QString &description = QString(), bool visible = true)
+        : fDescription(description), fVisible(visible)
+    {
+    }
+    QString fDescription;
+    bool fVisible = true;
+    const QString &Description() const { return fDescription; }
+    bool Visible() const { return fVisible; }
+};
+
+// One named band of a statistic: a value v is in the band when Lower < v <= Upper.
+struct TFacilityRange {
+    QString Description;
+    float Lower = 0;
+    float Upper = 0;
+    int Colour = 1; // index 0-15 into the bank overview's palette
+};
+
+// Bands sorted by their upper bound; owns its bands.
+class TStatsList : public TSortableList
+{
+public:
+    ~TStatsList() override { Clear(); }
+    int Compare(const void *item1, const void *item2) const override;
+    TFacilityRange *Items(int index) const { return static_cast<TFacilityRange *>(TSortableList::Items(index)); }
+    void Add(std::unique_ptr<TFacilityRange> range) { TSortableList::Add(range.release()); }
+    void Clear();
+};
+
+// One user-defined question status.
+struct TStatusType {
+    int sNumber = 0;
+    QString sName;
+};
+
+// One condition of a full search.
+struct TSearchType {
+    QString sField;
+    QString sCompare;
+    QString sStart;
+    QString sEnd;
+    QString sJoin;
+};
+
+class TDefaults
+{
+public:
+    TDefaults();
+    TDefaults(const TDefaults &) = delete;
+    TDefaults &operator=(const TDefaults &) = delete;
+    ~TDefaults();
+
+    // --- orchestration ---
+    void LoadSettings(bool refresh);
+    void SaveSettings();
+    void InitMachineSettings();
+    void LoadMachineSettings(bool refresh);
+    void LoadUserSettings(bool refresh);
+    void LoadUserBankSettings(bool refresh);
+    void LoadGlobalSettings(bool refresh);
+    void LoadBankSettings(bool refresh);
+    void LoadFormatStyles(bool refresh);
+    void SaveMachineSettings();
+    void SaveUserSettings();
+    void SaveUserBankSettings();
+    void SaveGlobalSettings();
+    void SaveBankSettings();
+    void SaveFormatStyles();
+    void LoadSelectionSettings(TDatabaseIniFile *iniFile);
+    void SaveSelectionSettings(TDatabaseIniFile *iniFile);
+    void SetColumns(TDatabaseIniFile *iniFile);
+
+    // Opening a bank: on another file name than LastBank, switches the bank and user-bank scopes and picks the
+    // question label from the bank's default question style. Nothing happens for the bank already open.
+    void SetBank(const QString &fileName, TQuestionStyle defaultQuestionStyle);
+    // Records the file name as LastBank and saves the machine scope.
+    void SetBank(const QString &fileName);
+
+    // The Qt connection the settings are read from (the main connection unless set otherwise).
+    const QString &ConnectionName() const { return fConnectionName; }
+    void SetConnectionName(const QString &name) { fConnectionName = name; }
+    bool Connected = false;
+
+    // The logged-on user as far as settings need it; the user model fills this at log-on.
+    void SetCurrentUser(const QString &userName, bool administrator);
+    const QString &CurrentUserName() const { return fCurrentUserName; }
+    bool IsAdministrator() const { return fAdministrator; }
+
+    // --- helpers ---
+    void GetFont(TFont &font, TDatabaseIniFile *iniFile, const TFont &defaultFont, const QString &settingName);
+    void SetFont(TDatabaseIniFile *iniFile, const QString &settingName, const TFont &font);
+    QString GetCellValueName(TOverviewCellValue value) const;
+    QString GetColumnSelectorCaption(int kind) const;
+    QString GetFormat(const QString &bankFileName) const;
+    void AddToLog(const QString &text);
+    // Writes one audit line for the logged-on user through AuditHook; callers test AuditEnabled first.
+    void Audit(const QString &text, const QString &bankName, int examNo);
+
+    void AddQuestionStatus(const QString &name);
+    int NextStatusNo() const;
+    int GetUserStatusNo(const QString &text) const;
+    QString GetUserStatusText(int number) const;
+
+    void GetSearch(const QString &bankFileName, const QString &presetName);
+    void SetSearch(const QString &bankFileName, const QString &presetName);
+    void DeleteSearch(const QString &bankFileName, const QString &presetName);
+    int GetSearchPresets(const QString &bankFileName, TStringList &list) const;
+
+    // --- computed ---
+    QString CurrentBankName() const { return LastBank.isEmpty() ? QStringLiteral("Labels") : LastBank; }
+    QString CourseObjectiveLabel() const { return CourseLabel + QLatin1Char(' ') + ObjectiveLabel; }
+    bool DeletedVisible() const { return fDeletedVisible && fAdministrator; }
+    void SetDeletedVisible(bool value);
+    int FacilityDescCount() const { return fFacilityDesc.Count(); }
+    int DiscrimDescCount() const { return fDiscrimDesc.Count(); }
+    TFacilityRange *FacilityDesc(int index) const { return fFacilityDesc.Items(index); }
+    TFacilityRange *DiscrimDesc(int index) const { return fDiscrimDesc.Items(index); }
+    TFacilityRange *GetFacilityDesc(int index) const { return FacilityDesc(index); }
+    TFacilityRange *GetDiscrimDesc(int index) const { return DiscrimDesc(index); }
+    const TStatsList &FacilityDescList() const { return fFacilityDesc; }
+    const TStatsList &DiscrimDescList() const { return fDiscrimDesc; }
+    bool ShowQuestionStatus() const { return ColumnStatus->sVisible; }
+    bool ShowTestQns() const { return ColumnTestQn->sVisible; }
+    bool MultipleObjectives() const { return ObjectivesTable; }
+    TDatabaseType DatabaseType();
+    QString TempFilesDir() const;
+    void SetTempFilesDir(const QString &folder) { fTempFilesDir = folder; }
+    QString HelpFile() const;
+    QString UserGuide() const;
+    QString VersionNo() const;
+    const QString &ImportFolder() const { return fImportFolder; }
+    void SetImportFolder(const QString &folder);
+    const QString &ExportFolder() const { return fExportFolder; }
+    void SetExportFolder(const QString &folder);
+    // The product folder in the user's documents, with its trailing separator.
+    QString DocumentsFolder() const;
+    const QString &DatabaseName() const { return Connection; }
+
+    // The settings objects of the scopes.
+    TDatabaseIniFile &MachineSettings() { return *fMachineSettings; }
+    TDatabaseIniFile &GlobalSettings() { return *fGlobalSettings; }
+    TDatabaseIniFile &FormatSettings() { return *fFormatSettings; }
+    TDatabaseIniFile &BankSettings() { return *fBankSettings; }
+    TDatabaseIniFile &UserSettings() { return *fUserSettings; }
+    TDatabaseIniFile &UserBankSettings() { return *fUserBankSettings; }
+
+    // --- hooks filled by higher layers ---
+    // Rebuilds the registry of selectable question fields so its captions use the new labels.
+    std::function<void(TDefaults &)> RebuildFieldRegistryHook;
+    // Reads and writes the remembered window bounds (sections "Forms" and "Forms_<key>") of the user scope.
+    std::function<void(TDatabaseIniFile &)> LoadFormSettingsHook;
+    std::function<void(TDatabaseIniFile &)> SaveFormSettingsHook;
+    // The display name of a bank from its file name; empty when it cannot be found.
+    std::function<QString(const QString &)> BankNameHook;
+    // Writes one audit line: text, user name, bank name, examination number.
+    std::function<void(const QString &, const QString &, const QString &, int)> AuditHook;
+
+    // --- identity and machine ---
+    QString AppName;
+    QString ComputerName;
+    QString WindowsName;
+
+    // --- vocabulary (bank scope unless noted) ---
+    QString BankLabel, ExamLabel, ManifestLabel; // global scope
+    QString StationLabel, QuestLabel, CategoryLabel, ItemLabel, OptionLabel, TestQnLabel, OmitLabel;
+    QString QuestionLabel; // not stored: StationLabel or QuestLabel by the open bank's style
+    QString CorrectLabel, SynopsisLabel, CrossRefLabel, PersonnelLabel, EquipmentLabel, PassMarkLabel;
+    QString CCTScoreLabel, PosFeedbackLabel, NegFeedbacklabel, StatsSubjectLabel, StatsFilterLabel;
+    bool ShowStatsSubject = false, ShowStatsFilter = false, ObjectivesTable = false;
+    QString DomainLabel, CourseLabel, SkillLabel, SubjectLabel, ObjectiveLabel;
+    int ObjectiveLevels = 0;
+    TStringListOf<TFlagType> Flags;
+    QString WriterCodeLabel, AccessNoLabel, Stage2RefLabel, ProofReadingQALabel, SyllabusQALabel, StructuralQALabel;
+    bool ShowWriterCode = false, ShowAccessNo = false, ShowStage2Ref = false, ShowProofReadingQA = false;
+    bool ShowSyllabusQA = false, ShowStructuralQA = false;
+
+    // --- machine scope ---
+    bool ShowSidebar = false, ShowToolbar = false, ShowButtonText = false;
+    QString DateFormat;
+    int MainTop = 0, MainLeft = 0, MainHeight = 0, MainWidth = 0, FeedbackHeight = 0;
+    TWindowState MainWindowState = wsNormal;
+    bool ForceLogon = false;
+    QString LastUser;
+    QString LastBank;
+    bool UseWord = false;
+    bool CanUseWord = false;
+    int UserLevel = 0;
+    QString DataDir, IniFilesDir;
+    QString Connection; // the connection string of the data link
+
+    // --- global scope ---
+    bool BackupCompression = false, BackupInit = false;
+    int Languages = 0, Language = 0;
+    TLanguage ExportLanguage = lnEnglish;
+    TTextStyle ExportTextStyle = tsPlain;
+    int ExportImageStyle = 0;
+    TImportMethod ImportMethod = imQuillmar;
+    bool CopyFeedback = false, AngoffMean = false;
+    TFont Font, QuestionFont, ItemFont;
+    TRect PageMargin;
+    bool LockQuestions = false, ChangeStatus = false;
+    QString LockStatus, UnlockStatus, TestQnStatus;
+    bool CategorySort = false, QuestionTitle = false, QuestionValidate = false, ShowFeedback = false;
+    bool ShowItemKeywords = false, DropDownLists = false, ShowOmit = false, ShowManifests = false;
+    bool QuestionTitleFromQuestionText() const { return QuestionTitle; }
+    bool SkipNullStats = false, IgnoreEmptyText = false, AuditEnabled = false, ShowBankNo = false;
+    int CompressAction = 0, CompressSize = 0;       // large rich-text policy: mode and threshold in KB
+    int QTIImportOptions = 0, QTIExportOptions = 0; // bit masks of the QTI option values
+    int StatusCount = 0;
+    TStringListOf<TStatusType> QuestionStatus;
+    bool CheckStatus = false;
+    QString LiveStatus;
+    double LiveFacilityLow = NAN, LiveFacilityHigh = NAN, LiveBiserial = NAN;
+    QString ReviewStatus, NewQuestionStatus;
+
+    // --- bank scope: preview, export and question list ---
+    bool PreviewText = false, PreviewCorrect = false, PreviewCorrectLeft = false, PreviewCategory = false;
+    bool PreviewStats = false, PreviewFacility = false, PreviewFacilityDesc = false, PreviewPoint = false;
+    bool PreviewPointDesc = false, PreviewLinkedQns = false, PreviewComment = false;
+    int PreviewExams = 0, PreviewTopMargin = 0, PreviewSpaces = 0, PreviewQnItemSpaces = 0, PreviewOptionSpaces = 0;
+    QString SubTestField;
+    int SubTestLevel = 0;
+    QString FeedbackField;
+    TTextStyle FeedbackTextStyle = tsPlain;
+    bool ShowSubTests = false;
+    bool ShowQuestionUsed = false, ShowCrossRef = false, ShowQuestionStyle = false, ShowBiserial = false;
+
+    // --- print styles ---
+    TStringListOf<TFormat> FormatStyles;
+
+    // --- current search ---
+    TSearchStyle SearchStyle = ssNone;
+    QString SearchData;
+    std::vector<TSearchType> FullSearch;
+
+    // --- selection settings (bank scope, section "Selection"): defaults of the columns ---
+    bool SelectionNumber = false, SelectionTitle = false, SelectionBankName = false, SelectionCourse = false;
+    bool SelectionSkill = false, SelectionSubject = false, SelectionObjective = false, SelectionFeedback = false;
+    bool SelectionTimesUsed = false, SelectionLastUsed = false, SelectionLastFacility = false;
+    bool SelectionLastDiscrimination = false, SelectionMeanFacility = false, SelectionMeanBiserial = false;
+    bool SelectionMeanDiscrimination = false, SelectionStatus = false, SelectionItemCount = false;
+    bool SelectionSelectedCount = false, SelectionAvailableCount = false;
+    int SelectionNumberWidth = 0, SelectionTitleWidth = 0, SelectionBankNameWidth = 0, SelectionCourseWidth = 0;
+    int SelectionSkillWidth = 0, SelectionSubjectWidth = 0, SelectionObjectiveWidth = 0, SelectionFeedbackWidth = 0;
+    int SelectionTimesUsedWidth = 0, SelectionLastUsedWidth = 0, SelectionLastFacilityWidth = 0;
+    int SelectionLastDiscriminationWidth = 0, SelectionMeanFacilityWidth = 0, SelectionMeanBiserialWidth = 0;
+    int SelectionMeanDiscriminationWidth = 0, SelectionStatusWidth = 0, SelectionItemCountWidth = 0;
+    int SelectionSelectedCountWidth = 0, SelectionAvailableCountWidth = 0;
+    QString SelectionCategory, SelectionCategoryWidth;
+    int CategoryLevels = 0;
+
+    // --- list columns, in constructor order ---
+    std::unique_ptr<TShowType> ColumnNumber, ColumnTitle, ColumnStatus, ColumnCrossRef, ColumnStyle, ColumnCourse;
+    std::unique_ptr<TShowType> ColumnSkill, ColumnSubject, ColumnObjective, ColumnFeedback, ColumnSynopsis;
+    std::unique_ptr<TShowType> ColumnWriterCode, ColumnAccessNo, ColumnStage2Ref, ColumnProofReadingQA;
+    std::unique_ptr<TShowType> ColumnSyllabusQA, ColumnStructuralQA, ColumnTimesUsed, ColumnLastUsed;
+    std::unique_ptr<TShowType> ColumnFacility, ColumnBiserial, ColumnDiscrimination, ColumnMeanFacility;
+    std::unique_ptr<TShowType> ColumnMeanBiserial, ColumnMeanDiscrimination, ColumnItemCount, ColumnSelectedItems;
+    std::unique_ptr<TShowType> ColumnAvailableItems, ColumnTestQn, ColumnBankNo, ColumnBankName;
+    std::vector<std::unique_ptr<TShowType>> ColumnFlags;
+    std::vector<std::unique_ptr<TShowType>> ColumnCategories;
+    // The standard columns in constructor order.
+    std::vector<TShowType *> StandardColumns() const;
+
+    // --- user scope ---
+    QString SortBanks, SortExams;
+    bool AskBeforeClose = false, LockExportQuestions = false;
+    QString FindText, ReplaceText;
+    int FindReplaceOptions = 0; // bit n for option n, 1 to 24
+
+    // --- user-bank scope ---
+    bool OverviewDisplaySelected = false, OverviewFiltered = false, OverviewObjectives = false;
+    bool OverviewCategories = false;
+    TOverviewCellValue OverviewCellValue = ocvFacility;
+    bool TemplateDisplaySelected = false, TemplateFiltered = false, TemplateGrouping = false;
+    bool TemplateObjectives = false, TemplateRecursiveGroups = false;
+    int TemplateRandomQuestions = 0;
+
+    TStringList LogFile;
+    const TFont &DefaultFont() const { return fDefaultFont; }
+
+private:
+    void ApplyVocabularyDefaults();
+    void LoadStatuses(TDatabaseIniFile &ini);
+    void SaveStatuses(TDatabaseIniFile &ini);
+    void LoadBands(TDatabaseIniFile &ini);
+    std::unique_ptr<TDatabaseIniFile> TemporarySettings(const QString &root, const QString &sectionFilter) const;
+    static QString SearchSection(const QString &presetName);
+    QString CheckedFolder(const QString &stored) const;
+
+    std::unique_ptr<TDatabaseIniFile> fBankSettings, fGlobalSettings, fMachineSettings, fFormatSettings, fUserSettings,
+        fUserBankSettings;
+    QString fConnectionName;
+    QString fCurrentUserName;
+    bool fAdministrator = false;
+    bool fDeletedVisible = false;
+    bool fAutoAddStatus = false;
+    TDatabaseType fDatabaseType = dtNone;
+    QString fImportFolder, fExportFolder;
+    QString fTempFilesDir;
+    TFont fDefaultFont;
+    TStatsList fFacilityDesc, fDiscrimDesc;
+};
+
+// The program's one settings object, created on first use. Tests may put their own in its place.
+class TDefaultsHandle
+{
+public:
+    TDefaults *operator->() const { return &Get(); }
+    TDefaults &operator*() const { return Get(); }
+    TDefaults &Get() const;
+    // Makes another object the global one (nullptr returns to the program's own); gives the previous one.
+    TDefaults *Replace(TDefaults *replacement);
+};
+extern TDefaultsHandle Defaults;

@@ -1,0 +1,202 @@
+#include "Field.h"
+#include "Exceptions.h"
+#include "Recordset.h"
+#include <cmath>
+#include <limits>
+
+TField::TField(TRecordset *owner, int index, QString name) : fOwner(owner), fIndex(index), fName(std::move(name)) {}
+
+QVariant TField::Value() const
+{
+    return fOwner->FieldValue(fIndex);
+}
+void TField::SetValue(const QVariant &value)
+{
+    fOwner->SetFieldValue(fIndex, value);
+}
+
+bool TField::IsNull() const
+{
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull();
+}
+
+void TField::Clear()
+{
+    SetValue(QVariant(QMetaType::fromType<QString>()));
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return FormatStoredDateTime(v.toDateTime());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+void TField::SetAsString(const QString &value)
+{
+    SetValue(value);
+}
+
+int TField::AsInteger() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return qRound(v.toDouble());
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        bool ok = false;
+        const int i = v.toString().trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError("'" + v.toString() + "' is not a valid integer value");
+        return i;
+    }
+    default:
+        return v.toInt();
+    }
+}
+
+void TField::SetAsInteger(int value)
+{
+    SetValue(value);
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return std::numeric_limits<double>::quiet_NaN();
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw EConvertError("'" + v.toString() + "' is not a valid floating point value");
+        return d;
+    }
+    return v.toDouble();
+}
+
+void TField::SetAsFloat(double value)
+{
+    if (std::isnan(value))
+        SetValue(QVariant(QMetaType::fromType<double>()));
+    else
+        SetValue(value);
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString s = v.toString().trimmed().toUpper();
+        if (s.isEmpty())
+            return false;
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (ok)
+            return d != 0;
+        return s == "TRUE" || s.at(0) == 'T' || s.at(0) == 'Y';
+    }
+    default:
+        return v.toDouble() != 0;
+    }
+}
+
+void TField::SetAsBoolean(bool value)
+{
+    SetValue(value ? 1 : 0);
+}
+
+TDateTime TField::AsDateTime() const
+{
+    const QDateTime dt = AsQDateTime();
+    return dt.isValid() ? QDateTimeToDateTime(dt) : 0.0;
+}
+
+void TField::SetAsDateTime(TDateTime value)
+{
+    if (std::isnan(value))
+        SetValue(QVariant(QMetaType::fromType<QDateTime>()));
+    else
+        SetValue(DateTimeToQDateTime(value));
+}
+
+QDateTime TField::AsQDateTime() const
+{
+    return ParseStoredDateTime(Value());
+}
+
+void TField::SetAsQDateTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        SetValue(QVariant(QMetaType::fromType<QDateTime>()));
+    else
+        SetValue(value);
+}
+
+QByteArray TField::AsBytes() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+void TField::SetAsBytes(const QByteArray &value)
+{
+    if (value.isNull())
+        SetValue(QVariant(QMetaType::fromType<QByteArray>()));
+    else
+        SetValue(value);
+}
+
+QDateTime ParseStoredDateTime(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    const QString s = value.toString().trimmed();
+    static const char *const kFormats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                           "yyyy-MM-ddTHH:mm:ss",     "yyyy-MM-dd HH:mm",    "yyyy-MM-dd"};
+    for (const char *format : kFormats) {
+        const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(format));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+QString FormatStoredDateTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    return value.toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz");
+}

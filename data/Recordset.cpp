@@ -1,0 +1,578 @@
+#include "Recordset.h"
+#include "Exceptions.h"
+#include "SqlDialect.h"
+#include "dmTHADOData.h"
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace
+{
+
+const char *const kNotEditing = "Dataset not in edit or insert mode";
+const char *const kRowMissing =
+    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+
+// "[dbo].[qn]", "dbo.qn", "[qn]" and "qn" all name table qn.
+QString NormalTableName(QString name)
+{
+    name = name.trimmed();
+    if (name.startsWith("[dbo].", Qt::CaseInsensitive))
+        name.remove(0, 6);
+    else if (name.startsWith("dbo.", Qt::CaseInsensitive))
+        name.remove(0, 4);
+    if (name.startsWith('[') && name.endsWith(']'))
+        name = name.mid(1, name.size() - 2);
+    else if (name.startsWith('"') && name.endsWith('"'))
+        name = name.mid(1, name.size() - 2);
+    return name.toLower();
+}
+
+bool IsNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool IsNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ValuesMatch(const QVariant &stored, const QVariant &wanted, TLocateOptions options)
+{
+    if (IsNullValue(stored) || IsNullValue(wanted))
+        return IsNullValue(stored) && IsNullValue(wanted);
+    if (IsNumeric(stored) && IsNumeric(wanted))
+        return stored.toDouble() == wanted.toDouble();
+    if (IsNumeric(wanted) && !(options & loPartialKey)) {
+        bool ok = false;
+        const double d = stored.toString().trimmed().toDouble(&ok);
+        return ok && d == wanted.toDouble();
+    }
+    const QString s =
+        stored.typeId() == QMetaType::QDateTime ? FormatStoredDateTime(stored.toDateTime()) : stored.toString();
+    const QString w =
+        wanted.typeId() == QMetaType::QDateTime ? FormatStoredDateTime(wanted.toDateTime()) : wanted.toString();
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options & loPartialKey)
+        return s.startsWith(w, cs);
+    return s.compare(w, cs) == 0;
+}
+
+int CompareForSort(const QVariant &a, const QVariant &b)
+{
+    const bool an = IsNullValue(a), bn = IsNullValue(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (IsNumeric(a) && IsNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TRecordset::TRecordset() = default;
+TRecordset::~TRecordset() = default;
+
+QSqlDatabase TRecordset::Connection() const
+{
+    if (fConnectionName.isEmpty() || fConnectionName == TdmTHADOData::MainConnectionName())
+        return MainConnection();
+    return QSqlDatabase::database(fConnectionName, false);
+}
+
+void TRecordset::SetFilter(const QString &condition, const TSqlParams &params)
+{
+    fFilter = condition;
+    fFilterParams = params;
+}
+
+QString TRecordset::UpdateTable() const
+{
+    if (!fUpdateTable.isEmpty())
+        return NormalTableName(fUpdateTable);
+    if (fCommandType == cmdTableDirect)
+        return NormalTableName(fCommandText);
+    return {};
+}
+
+void TRecordset::SetIndexFieldNames(const QString &names)
+{
+    fIndexFieldNames = names;
+    if (Active() && fState == dsBrowse)
+        Requery();
+}
+
+QString TRecordset::SelectText() const
+{
+    QString base;
+    if (fCommandType == cmdTableDirect)
+        base = "SELECT * FROM " + TSqlDialect::QuoteIdentifier(NormalTableName(fCommandText));
+    else
+        base = fCommandText;
+    if (fFiltered && !fFilter.trimmed().isEmpty()) {
+        if (fCommandType == cmdTableDirect)
+            base += " WHERE " + fFilter;
+        else
+            base = "SELECT * FROM (" + base + ") th_f WHERE " + fFilter;
+    }
+    return base;
+}
+
+void TRecordset::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void TRecordset::CheckBrowse() const
+{
+    CheckActive();
+    if (fState == dsEdit || fState == dsInsert)
+        const_cast<TRecordset *>(this)->Post();
+}
+
+void TRecordset::LoadRows()
+{
+    if (fCommandText.trimmed().isEmpty())
+        throw EDatabaseError("No table or command text given");
+    QSqlDatabase db = Connection();
+    TSqlParams params = fParams;
+    if (fFiltered && !fFilter.trimmed().isEmpty())
+        params << fFilterParams;
+    QSqlQuery q = ExecSql(db, SelectText(), params);
+    const QSqlRecord record = q.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    if (names != fFieldNames) {
+        // Field objects stay the same across a requery of the same columns, so callers may keep them.
+        fFields.clear();
+        for (int i = 0; i < names.size(); ++i)
+            fFields.push_back(std::make_unique<TField>(this, i, names.at(i)));
+        fFieldNames = names;
+        fWriteTable.clear();
+    }
+    fRows.clear();
+    while (q.next()) {
+        QVector<QVariant> row(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            row[i] = q.value(i);
+        fRows.push_back(std::move(row));
+    }
+    // Releasing the statement at once keeps the embedded database from holding a read lock.
+    q.finish();
+    if (!fIndexFieldNames.trimmed().isEmpty()) {
+        QVector<int> order;
+        for (const QString &n : fIndexFieldNames.split(';', Qt::SkipEmptyParts))
+            if (TField *f = FindField(n.trimmed()))
+                order << f->Index();
+        std::stable_sort(fRows.begin(), fRows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+            for (int i : order) {
+                const int c = CompareForSort(a[i], b[i]);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+}
+
+void TRecordset::ResolveWriteInfo()
+{
+    const QString table = UpdateTable();
+    if (table.isEmpty())
+        throw EDatabaseError("Dataset is read-only: no table to write to");
+    if (fWriteTable == table)
+        return;
+    QSqlDatabase db = Connection();
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    const QStringList columns = dialect.ListColumns(db, table);
+    if (columns.isEmpty())
+        throw EDatabaseError("Table '" + table + "' does not exist");
+    fWritable.fill(false, FieldCount());
+    for (int i = 0; i < FieldCount(); ++i)
+        fWritable[i] = columns.contains(fFieldNames.at(i).toLower());
+    fKeyFields.clear();
+    const QStringList key = dialect.PrimaryKeyColumns(db, table);
+    for (const QString &k : key) {
+        const int index = int(fFieldNames.indexOf(
+            QRegularExpression("^" + QRegularExpression::escape(k) + "$", QRegularExpression::CaseInsensitiveOption)));
+        if (index < 0) {
+            fKeyFields.clear();
+            break;
+        }
+        fKeyFields << index;
+    }
+    fWriteTable = table;
+}
+
+void TRecordset::SetPosition(int row)
+{
+    if (fRows.isEmpty()) {
+        fCurrent = -1;
+        fBof = fEof = true;
+        return;
+    }
+    fCurrent = std::clamp(row, 0, int(fRows.size()) - 1);
+    fBof = fEof = false;
+}
+
+void TRecordset::Open()
+{
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    LoadRows();
+    fState = dsBrowse;
+    SetPosition(0);
+    fBof = true;
+    fEof = fRows.isEmpty();
+}
+
+void TRecordset::Close()
+{
+    fState = dsInactive;
+    fRows.clear();
+    fBuffer.clear();
+    fCurrent = -1;
+    fBof = fEof = true;
+}
+
+QVariantList TRecordset::KeyOf(int row) const
+{
+    QVariantList key;
+    if (row < 0 || row >= fRows.size())
+        return key;
+    if (!fKeyFields.isEmpty()) {
+        for (int i : fKeyFields)
+            key << fRows[row][i];
+    } else {
+        for (const QVariant &v : fRows[row])
+            key << v;
+    }
+    return key;
+}
+
+void TRecordset::Requery()
+{
+    CheckBrowse();
+    const int oldRow = fCurrent;
+    const QVariantList key = KeyOf(fCurrent);
+    const QVector<int> keyFields = fKeyFields;
+    LoadRows();
+    int found = -1;
+    if (!key.isEmpty() && fKeyFields == keyFields) {
+        for (int r = 0; r < fRows.size() && found < 0; ++r) {
+            if (KeyOf(r) == key)
+                found = r;
+        }
+    }
+    SetPosition(found >= 0 ? found : oldRow);
+}
+
+int TRecordset::ExecSQL()
+{
+    QSqlDatabase db = Connection();
+    QSqlQuery q = ExecSql(db, fCommandText, fParams);
+    return q.numRowsAffected();
+}
+
+void TRecordset::First()
+{
+    CheckBrowse();
+    SetPosition(0);
+    fBof = true;
+    fEof = fRows.isEmpty();
+}
+
+void TRecordset::Last()
+{
+    CheckBrowse();
+    SetPosition(int(fRows.size()) - 1);
+    fEof = true;
+    fBof = fRows.isEmpty();
+}
+
+void TRecordset::Next()
+{
+    CheckBrowse();
+    if (fCurrent + 1 >= fRows.size()) {
+        fEof = true;
+        return;
+    }
+    ++fCurrent;
+    fBof = fEof = false;
+}
+
+void TRecordset::Prior()
+{
+    CheckBrowse();
+    if (fCurrent <= 0) {
+        fBof = true;
+        return;
+    }
+    --fCurrent;
+    fBof = fEof = false;
+}
+
+int TRecordset::RecordCount() const
+{
+    return Active() ? int(fRows.size()) : 0;
+}
+
+bool TRecordset::Locate(const QString &keyFields, const QVariantList &values, TLocateOptions options)
+{
+    CheckBrowse();
+    const QStringList names = keyFields.split(';', Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        throw EDatabaseError("Locate: " + QString::number(names.size()) + " fields but " +
+                             QString::number(values.size()) + " values");
+    QVector<int> indexes;
+    for (const QString &n : names)
+        indexes << FieldByName(n.trimmed())->Index();
+    for (int r = 0; r < fRows.size(); ++r) {
+        bool all = true;
+        for (int k = 0; k < indexes.size() && all; ++k)
+            all = ValuesMatch(fRows[r][indexes[k]], values[k], options);
+        if (all) {
+            SetPosition(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRecordset::Edit()
+{
+    CheckActive();
+    if (fState == dsEdit || fState == dsInsert)
+        return;
+    if (fRows.isEmpty()) {
+        Append();
+        return;
+    }
+    fBuffer = fRows[fCurrent];
+    fModified.fill(false, FieldCount());
+    fState = dsEdit;
+}
+
+void TRecordset::Append()
+{
+    CheckBrowse();
+    fBuffer = QVector<QVariant>(FieldCount());
+    fModified.fill(false, FieldCount());
+    fInsertAt = int(fRows.size());
+    fState = dsInsert;
+}
+
+void TRecordset::Insert()
+{
+    CheckBrowse();
+    fBuffer = QVector<QVariant>(FieldCount());
+    fModified.fill(false, FieldCount());
+    fInsertAt = fCurrent < 0 ? 0 : fCurrent;
+    fState = dsInsert;
+}
+
+void TRecordset::Cancel()
+{
+    if (fState == dsEdit || fState == dsInsert) {
+        fState = dsBrowse;
+        fBuffer.clear();
+    }
+}
+
+QString TRecordset::RowCondition(const QVector<QVariant> &original, TSqlParams &params) const
+{
+    QStringList parts;
+    QSqlDatabase db = Connection();
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    if (!fKeyFields.isEmpty()) {
+        for (int k = 0; k < fKeyFields.size(); ++k) {
+            const int i = fKeyFields[k];
+            const QString ph = ":th_k" + QString::number(k);
+            parts << TSqlDialect::QuoteIdentifier(fFieldNames.at(i)) + " = " + ph;
+            params << qMakePair(ph, original[i]);
+        }
+    } else {
+        // No key: the row is the one whose every column still holds what was read.
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (!fWritable[i])
+                continue;
+            const QString ph = ":th_k" + QString::number(i);
+            parts << dialect.NullSafeEquals(TSqlDialect::QuoteIdentifier(fFieldNames.at(i)), ph);
+            params << qMakePair(ph, original[i]);
+        }
+    }
+    return parts.join(" AND ");
+}
+
+void TRecordset::WriteInsert()
+{
+    QSqlDatabase db = Connection();
+    QStringList columns, values;
+    TSqlParams params;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!fWritable[i] || !fModified[i])
+            continue;
+        const QString ph = ":th_v" + QString::number(i);
+        columns << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
+        values << ph;
+        params << qMakePair(ph, fBuffer[i]);
+    }
+    const QString table = TSqlDialect::QuoteIdentifier(fWriteTable);
+    const QString sql = columns.isEmpty() ? "INSERT INTO " + table + " DEFAULT VALUES RETURNING *"
+                                          : "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
+                                                values.join(", ") + ") RETURNING *";
+    QSqlQuery q = ExecSql(db, sql, params);
+    // The row as stored: identity values and column defaults come back with it.
+    if (q.next()) {
+        const QSqlRecord record = q.record();
+        for (int c = 0; c < record.count(); ++c) {
+            const int i = int(fFieldNames.indexOf(record.fieldName(c)));
+            if (i >= 0)
+                fBuffer[i] = q.value(c);
+        }
+    }
+    q.finish();
+}
+
+void TRecordset::WriteUpdate()
+{
+    QStringList sets;
+    TSqlParams params;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!fWritable[i] || !fModified[i])
+            continue;
+        const QString ph = ":th_v" + QString::number(i);
+        sets << TSqlDialect::QuoteIdentifier(fFieldNames.at(i)) + " = " + ph;
+        params << qMakePair(ph, fBuffer[i]);
+    }
+    if (sets.isEmpty())
+        return;
+    QSqlDatabase db = Connection();
+    const QString where = RowCondition(fRows[fCurrent], params);
+    QSqlQuery q = ExecSql(
+        db, "UPDATE " + TSqlDialect::QuoteIdentifier(fWriteTable) + " SET " + sets.join(", ") + " WHERE " + where,
+        params);
+    if (q.numRowsAffected() == 0)
+        throw EDatabaseError(kRowMissing);
+}
+
+void TRecordset::Post()
+{
+    CheckActive();
+    if (fState != dsEdit && fState != dsInsert)
+        throw EDatabaseError(kNotEditing);
+    ResolveWriteInfo();
+    if (fState == dsInsert) {
+        WriteInsert();
+        const int at = std::clamp(fInsertAt, 0, int(fRows.size()));
+        fRows.insert(at, fBuffer);
+        SetPosition(at);
+    } else {
+        WriteUpdate();
+        fRows[fCurrent] = fBuffer;
+        fBof = fEof = false;
+    }
+    fState = dsBrowse;
+    fBuffer.clear();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TRecordset::Delete()
+{
+    CheckActive();
+    if (fState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (fState == dsEdit)
+        Cancel();
+    if (fRows.isEmpty() || fCurrent < 0)
+        throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    ResolveWriteInfo();
+    TSqlParams params;
+    const QString where = RowCondition(fRows[fCurrent], params);
+    QSqlDatabase db = Connection();
+    QSqlQuery q = ExecSql(db, "DELETE FROM " + TSqlDialect::QuoteIdentifier(fWriteTable) + " WHERE " + where, params);
+    if (q.numRowsAffected() == 0)
+        throw EDatabaseError(kRowMissing);
+    const int was = fCurrent;
+    fRows.removeAt(was);
+    if (fRows.isEmpty()) {
+        SetPosition(0);
+    } else if (was >= fRows.size()) {
+        SetPosition(int(fRows.size()) - 1);
+        fEof = true;
+    } else {
+        SetPosition(was);
+    }
+}
+
+TField *TRecordset::Field(int index) const
+{
+    return index >= 0 && index < FieldCount() ? fFields[size_t(index)].get() : nullptr;
+}
+
+TField *TRecordset::FindField(const QString &name) const
+{
+    for (const auto &f : fFields)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField *TRecordset::FieldByName(const QString &name) const
+{
+    TField *f = FindField(name);
+    if (!f)
+        throw EDatabaseError("Field '" + name + "' not found");
+    return f;
+}
+
+QStringList TRecordset::FieldNames() const
+{
+    return fFieldNames;
+}
+
+QVariant TRecordset::FieldValue(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        return {};
+    if (fState == dsEdit || fState == dsInsert)
+        return fBuffer[index];
+    if (fCurrent < 0 || fCurrent >= fRows.size())
+        return {};
+    return fRows[fCurrent][index];
+}
+
+void TRecordset::SetFieldValue(int index, const QVariant &value)
+{
+    if (fState != dsEdit && fState != dsInsert)
+        throw EDatabaseError(kNotEditing);
+    if (index < 0 || index >= FieldCount())
+        return;
+    fBuffer[index] = value;
+    fModified[index] = true;
+}

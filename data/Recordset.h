@@ -1,0 +1,134 @@
+#pragma once
+// A navigational recordset over Qt SQL: opening reads every row of the SELECT into memory (the client cursor
+// the rest of the program was written against); edits are written back one row at a time by primary key, or
+// by the whole original row when the table has none.
+#include "Field.h"
+#include "SqlUtils.h"
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TCommandType { cmdTableDirect, cmdText };
+
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = int;
+
+class TRecordset
+{
+public:
+    TRecordset();
+    ~TRecordset();
+    TRecordset(const TRecordset &) = delete;
+    TRecordset &operator=(const TRecordset &) = delete;
+
+    // The connection by its Qt connection name; empty means the program's main connection.
+    const QString &ConnectionName() const { return fConnectionName; }
+    void SetConnectionName(const QString &name) { fConnectionName = name; }
+    QSqlDatabase Connection() const;
+
+    TCommandType CommandType() const { return fCommandType; }
+    void SetCommandType(TCommandType type) { fCommandType = type; }
+    // A table name (table-direct) or a SELECT in the bracketed form.
+    const QString &CommandText() const { return fCommandText; }
+    void SetCommandText(const QString &text) { fCommandText = text; }
+    TSqlParams &Params() { return fParams; }
+    const TSqlParams &Params() const { return fParams; }
+    void SetParams(const TSqlParams &params) { fParams = params; }
+    // A condition over the result's columns, applied around the command (with its own parameters).
+    const QString &Filter() const { return fFilter; }
+    void SetFilter(const QString &condition, const TSqlParams &params = {});
+    bool Filtered() const { return fFiltered; }
+    void SetFiltered(bool on) { fFiltered = on; }
+    // The table rows are written back to; table-direct uses its table, text commands must name it.
+    QString UpdateTable() const;
+    void SetUpdateTable(const QString &table) { fUpdateTable = table; }
+    // Sort order as field names separated by semicolons (case-insensitive for text).
+    const QString &IndexFieldNames() const { return fIndexFieldNames; }
+    void SetIndexFieldNames(const QString &names);
+
+    std::function<void(TRecordset &)> BeforeOpen;
+    std::function<void(TRecordset &)> AfterPost;
+
+    bool Active() const { return fState != dsInactive; }
+    TDataSetState State() const { return fState; }
+    void Open();
+    void Close();
+    // Runs the command again and keeps the position on the same row where it still exists.
+    void Requery();
+    // Runs a statement that returns no rows (text commands).
+    int ExecSQL();
+
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return fEof; }
+    bool Bof() const { return fBof; }
+    int RecordCount() const;
+    int RecNo() const { return fCurrent; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    bool Locate(const QString &keyFields, const QVariantList &values, TLocateOptions options = 0);
+
+    void Edit();
+    void Append();
+    void Insert();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    int FieldCount() const { return int(fFields.size()); }
+    TField *Field(int index) const;
+    TField *FindField(const QString &name) const;
+    // Raises EDatabaseError "Field 'x' not found" for an unknown name.
+    TField *FieldByName(const QString &name) const;
+    QStringList FieldNames() const;
+
+    // Buffer access for TField.
+    QVariant FieldValue(int index) const;
+    void SetFieldValue(int index, const QVariant &value);
+
+private:
+    QString SelectText() const;
+    void LoadRows();
+    void ResolveWriteInfo();
+    void CheckActive() const;
+    void CheckBrowse() const;
+    void SetPosition(int row);
+    QVariantList KeyOf(int row) const;
+    void WriteInsert();
+    void WriteUpdate();
+    QString RowCondition(const QVector<QVariant> &original, TSqlParams &params) const;
+
+    QString fConnectionName;
+    TCommandType fCommandType = cmdTableDirect;
+    QString fCommandText;
+    TSqlParams fParams;
+    QString fFilter;
+    TSqlParams fFilterParams;
+    bool fFiltered = false;
+    QString fUpdateTable;
+    QString fIndexFieldNames;
+
+    TDataSetState fState = dsInactive;
+    std::vector<std::unique_ptr<TField>> fFields;
+    QStringList fFieldNames;
+    QVector<QVector<QVariant>> fRows;
+    QVector<QVariant> fBuffer;
+    QVector<bool> fModified;
+    int fCurrent = -1;
+    int fInsertAt = -1;
+    bool fEof = true;
+    bool fBof = true;
+
+    // Which result columns belong to the update table, and its key columns (indexes into the fields).
+    QVector<bool> fWritable;
+    QVector<int> fKeyFields;
+    QString fWriteTable;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// One column of the question grids: which field, whether and where it shows, how wide, and in which lists.
+#include <QString>
+
+class TDatabaseIniFile;
+class TDefaults;
+
+enum TShowDataType : int { ctNone, ctString, ctInteger, ctReal, ctDate, ctBoolean };
+enum TCalledFrom : int { cfNone, cfQnChild, cfExamQnChild, cfPreview };
+
+// A set of TCalledFrom, one bit per member.
+using TCalledFromSet = unsigned;
+constexpr TCalledFromSet CalledFromBit(TCalledFrom value)
+{
+    return 1u << static_cast<unsigned>(value);
+}
+constexpr TCalledFromSet cfAllLists =
+    CalledFromBit(cfQnChild) | CalledFromBit(cfExamQnChild) | CalledFromBit(cfPreview);
+
+class TShowType
+{
+public:
+    TShowType(const QString &fieldName, TShowDataType columnType);
+
+    QString sFieldName;
+    bool sVisible = false;
+    int sPosition = -1; // -1 = not placed
+    int sWidth = 100;
+    TShowDataType sColumnType = ctNone;
+    TCalledFromSet sCalledFrom = cfAllLists;
+
+    const QString &FieldName() const { return sFieldName; }
+    bool Visible() const { return sVisible; }
+    int Position() const { return sPosition; }
+    int Width() const { return sWidth; }
+    TShowDataType ColumnType() const { return sColumnType; }
+    TCalledFromSet CalledFrom() const { return sCalledFrom; }
+    bool InList(TCalledFrom list) const { return (sCalledFrom & CalledFromBit(list)) != 0; }
+
+    // Section "Column " + field name, keys Visible, Position and Width. The defaults come from the field name
+    // and the older "Selection" settings held by the settings object.
+    void LoadFromIni(TDatabaseIniFile *iniFile, const TDefaults &defaults);
+    void SaveToIni(TDatabaseIniFile *iniFile) const;
+    QString SectionName() const { return QStringLiteral("Column ") + sFieldName; }
+};

@@ -1,0 +1,535 @@
+#include "SqlDialect.h"
+#include "Exceptions.h"
+#include "UdlFile.h"
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSysInfo>
+#include <QVariant>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool IsIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_';
+}
+
+QString OsUserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// The database permissions the program asks for, by the server product's names.
+bool IsKnownPermission(const QString &name)
+{
+    static const QStringList known{
+        "CREATE TABLE", "CREATE VIEW", "CREATE PROCEDURE", "CREATE FUNCTION", "CREATE RULE", "CREATE DEFAULT",
+        "ALTER",        "REFERENCES",  "SELECT",           "INSERT",          "UPDATE",      "DELETE",
+        "EXECUTE",      "CONNECT",     "BACKUP DATABASE",  "BACKUP LOG"};
+    return known.contains(name);
+}
+
+QStringList Column0(QSqlQuery &q)
+{
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString().toLower();
+    return out;
+}
+
+QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw EDatabaseError(q.lastError().text());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text());
+    return q;
+}
+
+class TSqliteDialect final : public TSqlDialect
+{
+public:
+    TSqlBackend Backend() const override { return TSqlBackend::SQLite; }
+    QString DriverName() const override { return QStringLiteral("QSQLITE"); }
+
+    QString ColumnType(TSqlColumnType type, int) const override
+    {
+        switch (type) {
+        case TSqlColumnType::Int:
+        case TSqlColumnType::SmallInt:
+        case TSqlColumnType::Bit:
+            return "INTEGER";
+        case TSqlColumnType::Float:
+            return "REAL";
+        case TSqlColumnType::Text:
+            return "TEXT COLLATE NOCASE";
+        case TSqlColumnType::Blob:
+            return "BLOB";
+        case TSqlColumnType::DateTime:
+            return "TEXT";
+        case TSqlColumnType::Identity:
+            return "INTEGER PRIMARY KEY AUTOINCREMENT";
+        }
+        return {};
+    }
+    QString NowExpression() const override { return "strftime('%Y-%m-%d %H:%M:%f','now','localtime')"; }
+
+    QStringList ListTables(const QSqlDatabase &db) const override
+    {
+        QSqlQuery q = Run(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                              "ESCAPE '\\' ORDER BY lower(name)");
+        return Column0(q);
+    }
+    QStringList ListColumns(const QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q = Run(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", {table});
+        return Column0(q);
+    }
+    QStringList PrimaryKeyColumns(const QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q = Run(db, "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", {table});
+        return Column0(q);
+    }
+
+    bool GetDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info) const override
+    {
+        QSqlQuery q = Run(db, "SELECT sqlite_version()");
+        if (!q.next())
+            return false;
+        info.Database = QFileInfo(db.databaseName()).completeBaseName();
+        info.Server = QSysInfo::machineHostName();
+        info.User = OsUserName();
+        info.Host = QSysInfo::machineHostName();
+        info.Version = q.value(0).toString();
+        return true;
+    }
+
+    // The embedded database has no logins: whoever may write the file (and its folder, for the journal) may do
+    // everything; otherwise only read.
+    bool Writable(const QSqlDatabase &db) const
+    {
+        const QString file = db.databaseName();
+        const QString folder = QFileInfo(file).absolutePath();
+        return access(QFile::encodeName(file).constData(), W_OK) == 0 &&
+               access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    }
+    QStringList HeldPermissions(const QSqlDatabase &db, const QStringList &wanted) const override
+    {
+        const bool writable = Writable(db);
+        QStringList held;
+        for (const QString &p : wanted) {
+            const QString name = p.trimmed().toUpper();
+            if (IsKnownPermission(name) &&
+                (writable || name == "SELECT" || name == "CONNECT" || name == "BACKUP DATABASE"))
+                held << p;
+        }
+        return held;
+    }
+    bool IsRoleMember(const QSqlDatabase &db, const QString &) const override { return Writable(db); }
+
+    QStringList ConnectedUsers(const QSqlDatabase &db) const override
+    {
+        // No server keeps sessions here; the log-on stamps of table login are what is known.
+        if (!ListTables(db).contains("login"))
+            return {};
+        QSqlQuery q = Run(db, "SELECT \"username\", \"computername\" FROM \"login\" WHERE \"logout\" IS NULL AND "
+                              "\"username\" IS NOT NULL");
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString().trimmed() + " on " + q.value(1).toString().trimmed();
+        return out;
+    }
+
+    QString BeginWriteSql() const override { return "BEGIN IMMEDIATE"; }
+    void LockForNextId(QSqlDatabase &, const QString &, const QString &) const override {}
+    bool IsUniqueViolation(const QSqlError &error) const override
+    {
+        const QString code = error.nativeErrorCode();
+        return code == "2067" || code == "1555" || error.databaseText().contains("UNIQUE constraint failed");
+    }
+    QStringList ShrinkAndReindexStatements(const QSqlDatabase &) const override
+    {
+        return {"VACUUM", "REINDEX", "ANALYZE"};
+    }
+    void PrepareConnection(QSqlDatabase &db) const override { db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000"); }
+    void ConfigureOpenConnection(QSqlDatabase &db) const override { Run(db, "PRAGMA foreign_keys = ON"); }
+    QString NullSafeEquals(const QString &column, const QString &ph) const override { return column + " IS " + ph; }
+};
+
+class TPostgresDialect final : public TSqlDialect
+{
+public:
+    TSqlBackend Backend() const override { return TSqlBackend::PostgreSQL; }
+    QString DriverName() const override { return QStringLiteral("QPSQL"); }
+
+    QString ColumnType(TSqlColumnType type, int) const override
+    {
+        switch (type) {
+        case TSqlColumnType::Int:
+            return "integer";
+        case TSqlColumnType::SmallInt:
+        case TSqlColumnType::Bit:
+            return "smallint";
+        case TSqlColumnType::Float:
+            return "double precision";
+        case TSqlColumnType::Text:
+            return "citext";
+        case TSqlColumnType::Blob:
+            return "bytea";
+        case TSqlColumnType::DateTime:
+            return "timestamp(3)";
+        case TSqlColumnType::Identity:
+            return "integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+        }
+        return {};
+    }
+    QString NowExpression() const override { return "LOCALTIMESTAMP(3)"; }
+
+    QStringList ListTables(const QSqlDatabase &db) const override
+    {
+        QSqlQuery q = Run(db, "SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                              "current_schema() AND table_type = 'BASE TABLE' ORDER BY lower(table_name)");
+        return Column0(q);
+    }
+    QStringList ListColumns(const QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q = Run(db,
+                          "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                          "AND table_name = ? ORDER BY ordinal_position",
+                          {table.toLower()});
+        return Column0(q);
+    }
+    QStringList PrimaryKeyColumns(const QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q = Run(db,
+                          "SELECT k.column_name FROM information_schema.table_constraints c "
+                          "JOIN information_schema.key_column_usage k ON k.constraint_name = c.constraint_name "
+                          "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
+                          "WHERE c.constraint_type = 'PRIMARY KEY' AND c.table_schema = current_schema() "
+                          "AND c.table_name = ? ORDER BY k.ordinal_position",
+                          {table.toLower()});
+        return Column0(q);
+    }
+
+    bool GetDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info) const override
+    {
+        QSqlQuery q = Run(db, "SELECT current_database(), session_user, current_setting('server_version')");
+        if (!q.next())
+            return false;
+        info.Database = q.value(0).toString();
+        info.User = q.value(1).toString();
+        info.Version = q.value(2).toString();
+        info.Server = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+        info.Host = QSysInfo::machineHostName();
+        return true;
+    }
+
+    QStringList HeldPermissions(const QSqlDatabase &db, const QStringList &wanted) const override
+    {
+        QSqlQuery q = Run(db, "SELECT has_schema_privilege(current_schema(), 'CREATE')");
+        const bool create = q.next() && q.value(0).toBool();
+        // Table rights hold when they hold on every existing table (a new database has none: CREATE decides).
+        auto tableRight = [&](const QString &right) {
+            QSqlQuery t = Run(db,
+                              "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                              "AND table_type = 'BASE TABLE' AND NOT has_table_privilege("
+                              "quote_ident(table_schema) || '.' || quote_ident(table_name), ?)",
+                              {right});
+            return t.next() && t.value(0).toInt() == 0 && (create || right == "SELECT");
+        };
+        QStringList held;
+        for (const QString &p : wanted) {
+            const QString name = p.trimmed().toUpper();
+            bool ok = false;
+            if (!IsKnownPermission(name))
+                ok = false;
+            else if (name.startsWith("CREATE ") || name == "ALTER")
+                ok = create;
+            else if (name == "SELECT" || name == "INSERT" || name == "UPDATE" || name == "DELETE" ||
+                     name == "REFERENCES")
+                ok = tableRight(name);
+            else if (name == "EXECUTE" || name == "CONNECT")
+                ok = true;
+            else if (name == "BACKUP DATABASE" || name == "BACKUP LOG")
+                ok = tableRight("SELECT");
+            if (ok)
+                held << p;
+        }
+        return held;
+    }
+    bool IsRoleMember(const QSqlDatabase &db, const QString &role) const override
+    {
+        QSqlQuery su = Run(db, "SELECT rolsuper FROM pg_roles WHERE rolname = session_user");
+        if (su.next() && su.value(0).toBool())
+            return true;
+        if (role.compare("db_owner", Qt::CaseInsensitive) == 0) {
+            QSqlQuery q = Run(db, "SELECT pg_has_role(session_user, d.datdba, 'MEMBER') FROM pg_database d "
+                                  "WHERE d.datname = current_database()");
+            return q.next() && q.value(0).toBool();
+        }
+        QSqlQuery q =
+            Run(db, "SELECT pg_has_role(session_user, r.oid, 'MEMBER') FROM pg_roles r WHERE r.rolname = ?", {role});
+        return q.next() && q.value(0).toBool();
+    }
+
+    QStringList ConnectedUsers(const QSqlDatabase &db) const override
+    {
+        // Every connection of the program names itself "<product>@<host>" (see PrepareConnection).
+        QSqlQuery q = Run(db,
+                          "SELECT usename, application_name FROM pg_stat_activity WHERE datname = "
+                          "current_database() AND position('@' in application_name) > 0 AND "
+                          "left(application_name, length(?) + 1) = ? || '@'",
+                          {UdlProductName(), UdlProductName()});
+        QStringList out;
+        while (q.next()) {
+            const QString app = q.value(1).toString();
+            out << q.value(0).toString().trimmed() + " on " + app.mid(app.indexOf('@') + 1).trimmed();
+        }
+        return out;
+    }
+
+    QString BeginWriteSql() const override { return "BEGIN"; }
+    void LockForNextId(QSqlDatabase &db, const QString &table, const QString &scope) const override
+    {
+        Run(db, "SELECT pg_advisory_xact_lock(hashtext(?))", {table.toLower() + ":" + scope});
+    }
+    bool IsUniqueViolation(const QSqlError &error) const override
+    {
+        return error.nativeErrorCode() == "23505" || error.databaseText().contains("duplicate key value");
+    }
+    QStringList ShrinkAndReindexStatements(const QSqlDatabase &db) const override
+    {
+        QSqlQuery q = Run(db, "SELECT current_database()");
+        const QString name = q.next() ? q.value(0).toString() : QString();
+        return {"VACUUM (ANALYZE)", "REINDEX DATABASE " + QuoteIdentifier(name)};
+    }
+    void PrepareConnection(QSqlDatabase &db) const override
+    {
+        QString app = UdlProductName() + "@" + QSysInfo::machineHostName();
+        app.replace('\\', "\\\\").replace('\'', "\\'");
+        QString options = db.connectOptions();
+        if (!options.contains("application_name"))
+            db.setConnectOptions((options.isEmpty() ? QString() : options + ";") + "application_name='" + app + "'");
+    }
+    void ConfigureOpenConnection(QSqlDatabase &) const override {}
+    QString NullSafeEquals(const QString &column, const QString &ph) const override
+    {
+        return column + " IS NOT DISTINCT FROM " + ph;
+    }
+};
+
+} // namespace
+
+TSqlDialect &TSqlDialect::ForBackend(TSqlBackend backend)
+{
+    static TSqliteDialect sqlite;
+    static TPostgresDialect postgres;
+    if (backend == TSqlBackend::PostgreSQL)
+        return postgres;
+    return sqlite;
+}
+
+TSqlDialect &TSqlDialect::ForDatabase(const QSqlDatabase &db)
+{
+    const QString driver = db.driverName();
+    if (driver == "QSQLITE")
+        return ForBackend(TSqlBackend::SQLite);
+    if (driver == "QPSQL")
+        return ForBackend(TSqlBackend::PostgreSQL);
+    throw EDatabaseError("Unsupported database driver \"" + driver + "\".");
+}
+
+QString TSqlDialect::QuoteIdentifier(const QString &name)
+{
+    QString n = name.toLower();
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+QString TSqlDialect::Translate(const QString &sql) const
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"') {
+            // Literal or quoted name: copied as it is, doubled quotes included.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && sql.at(i + 1) == '-') {
+            qsizetype j = sql.indexOf('\n', i);
+            if (j < 0)
+                j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == '[') {
+            QString name;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (sql.at(j) == ']') {
+                    if (j + 1 < n && sql.at(j + 1) == ']') {
+                        name += ']';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                name += sql.at(j);
+                ++j;
+            }
+            if (!closed) {
+                out += sql.mid(i);
+                break;
+            }
+            i = j + 1;
+            if (name.compare("dbo", Qt::CaseInsensitive) == 0 && i < n && sql.at(i) == '.') {
+                ++i;
+                continue;
+            }
+            out += QuoteIdentifier(name);
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QStringList TSqlDialect::SplitStatements(const QString &script) const
+{
+    QStringList out;
+    QString current;
+    int depth = 0; // BEGIN/CASE ... END nesting inside CREATE TRIGGER and the like
+    bool createStatement = false;
+    bool statementStarted = false;
+    const qsizetype n = script.size();
+    qsizetype i = 0;
+    auto flush = [&]() {
+        const QString s = current.trimmed();
+        if (statementStarted && !s.isEmpty())
+            out << s;
+        current.clear();
+        depth = 0;
+        createStatement = false;
+        statementStarted = false;
+    };
+    auto atLineStart = [&](qsizetype pos) {
+        qsizetype k = pos - 1;
+        while (k >= 0 && (script.at(k) == ' ' || script.at(k) == '\t'))
+            --k;
+        return k < 0 || script.at(k) == '\n' || script.at(k) == '\r';
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == '\'' || c == '"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (script.at(j) == c) {
+                    if (j + 1 < n && script.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            current += script.mid(i, j - i + 1);
+            statementStarted = true;
+            i = j + 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && script.at(i + 1) == '-') {
+            qsizetype j = script.indexOf('\n', i);
+            if (j < 0)
+                j = n;
+            current += script.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && script.at(i + 1) == '*') {
+            qsizetype j = script.indexOf("*/", i + 2);
+            j = j < 0 ? n : j + 2;
+            current += script.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == '$' && (i == 0 || !IsIdentChar(script.at(i - 1)))) {
+            qsizetype j = i + 1;
+            while (j < n && (script.at(j).isLetter() || script.at(j) == '_' || (j > i + 1 && script.at(j).isDigit())))
+                ++j;
+            if (j < n && script.at(j) == '$') {
+                const QString tag = script.mid(i, j - i + 1);
+                qsizetype end = script.indexOf(tag, j + 1);
+                end = end < 0 ? n : end + tag.size();
+                current += script.mid(i, end - i);
+                statementStarted = true;
+                i = end;
+                continue;
+            }
+        }
+        if (c.isLetter() && (i == 0 || !IsIdentChar(script.at(i - 1)))) {
+            qsizetype j = i;
+            while (j < n && IsIdentChar(script.at(j)))
+                ++j;
+            const QString word = script.mid(i, j - i).toUpper();
+            if (word == "GO" && depth == 0 && atLineStart(i)) {
+                qsizetype k = j;
+                while (k < n && (script.at(k) == ' ' || script.at(k) == '\t'))
+                    ++k;
+                if (k >= n || script.at(k) == '\n' || script.at(k) == '\r') {
+                    flush();
+                    i = k;
+                    continue;
+                }
+            }
+            if (!statementStarted)
+                createStatement = word == "CREATE";
+            statementStarted = true;
+            if (createStatement && (word == "BEGIN" || word == "CASE"))
+                ++depth;
+            else if (createStatement && word == "END" && depth > 0)
+                --depth;
+            current += script.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == ';' && depth == 0) {
+            flush();
+            ++i;
+            continue;
+        }
+        if (!c.isSpace())
+            statementStarted = true;
+        current += c;
+        ++i;
+    }
+    flush();
+    return out;
+}

@@ -1,0 +1,388 @@
+#include "SqlUtils.h"
+#include "DbTransaction.h"
+#include "Field.h"
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <cmath>
+
+std::function<void(const QString &)> SqlWarningHook;
+
+namespace
+{
+
+const char *const kInsufficient =
+    "Insufficient permissions for the database. Please add following permissions and try again: %1";
+
+// A list as comma-separated text the way string lists write it: items with blanks, quotes or commas quoted.
+QString CommaText(const QStringList &items)
+{
+    QStringList out;
+    for (const QString &item : items) {
+        bool quote = item.isEmpty();
+        for (QChar c : item)
+            if (c.unicode() <= ' ' || c == '"' || c == ',')
+                quote = true;
+        if (quote) {
+            QString q = item;
+            q.replace('"', "\"\"");
+            out << '"' + q + '"';
+        } else {
+            out << item;
+        }
+    }
+    return out.join(',');
+}
+
+void Warn(const QString &text)
+{
+    if (SqlWarningHook)
+        SqlWarningHook(text);
+}
+
+QString Scope(const QString &condition, const TSqlParams &params)
+{
+    QString scope = condition;
+    for (const auto &p : params)
+        scope += '|' + p.first + '=' + p.second.toString();
+    return scope;
+}
+
+} // namespace
+
+QVariant SqlBindValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return value.isValid() ? value : QVariant(QMetaType::fromType<QString>());
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (std::isnan(value.toDouble()))
+            return QVariant(QMetaType::fromType<double>());
+        return value.toDouble();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QVariant(FormatStoredDateTime(dt)) : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::QDate:
+        return FormatStoredDateTime(QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+bool IsConnected(const QSqlDatabase &db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)
+{
+    const auto *sql = dynamic_cast<const ESqlError *>(&error);
+    return sql && IsConnected(db) && TSqlDialect::ForDatabase(db).IsUniqueViolation(sql->SqlError());
+}
+
+QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+{
+    if (!IsConnected(db))
+        throw EDatabaseError("Connection is not open.");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+    if (!q.prepare(sql))
+        throw ESqlError(q.lastError().text(), q.lastError());
+    for (const auto &p : params)
+        q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
+    return q;
+}
+
+QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+{
+    if (params.isEmpty()) {
+        // Statements without values run unprepared: the server cannot prepare DDL and other utility statements.
+        if (!IsConnected(db))
+            throw EDatabaseError("Connection is not open.");
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
+            throw ESqlError(q.lastError().text(), q.lastError());
+        return q;
+    }
+    QSqlQuery q = PrepareSql(db, bracketSql, params);
+    if (!q.exec())
+        throw ESqlError(q.lastError().text(), q.lastError());
+    return q;
+}
+
+QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return ExecSql(db, bracketSql);
+    if (!IsConnected(db))
+        throw EDatabaseError("Connection is not open.");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
+        throw ESqlError(q.lastError().text(), q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(SqlBindValue(v));
+    if (!q.exec())
+        throw ESqlError(q.lastError().text(), q.lastError());
+    return q;
+}
+
+QString CheckedTableName(const QSqlDatabase &db, const QString &table)
+{
+    if (!TSqlDialect::ForDatabase(db).ListTables(db).contains(table.toLower()))
+        throw EDatabaseError("Table '" + table + "' does not exist");
+    return TSqlDialect::QuoteIdentifier(table);
+}
+
+QString CheckedColumnName(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    if (!TSqlDialect::ForDatabase(db).ListColumns(db, table).contains(column.toLower()))
+        throw EDatabaseError("Column '" + column + "' does not exist in table '" + table + "'");
+    return TSqlDialect::QuoteIdentifier(column);
+}
+
+bool GetSQLDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info)
+{
+    if (!IsConnected(db))
+        return false;
+    return TSqlDialect::ForDatabase(db).GetDatabaseInfo(db, info);
+}
+
+static TSQLDatabaseInfo InfoOf(const QSqlDatabase &db)
+{
+    TSQLDatabaseInfo info;
+    if (!GetSQLDatabaseInfo(db, info))
+        return {};
+    return info;
+}
+
+QString GetSQLDatabaseName(const QSqlDatabase &db)
+{
+    return InfoOf(db).Database;
+}
+QString GetSQLServerName(const QSqlDatabase &db)
+{
+    return InfoOf(db).Server;
+}
+QString GetSQLUserName(const QSqlDatabase &db)
+{
+    return InfoOf(db).User;
+}
+QString GetSQLHostName(const QSqlDatabase &db)
+{
+    return InfoOf(db).Host;
+}
+QString GetSQLServerVersion(const QSqlDatabase &db)
+{
+    return InfoOf(db).Version;
+}
+
+int GetUserTables(const QSqlDatabase &db, QStringList *list)
+{
+    if (!IsConnected(db))
+        return 0;
+    const QStringList tables = TSqlDialect::ForDatabase(db).ListTables(db);
+    if (list)
+        *list << tables;
+    return int(tables.size());
+}
+
+bool TableExists(const QSqlDatabase &db, const QString &tableName)
+{
+    if (!IsConnected(db))
+        return false;
+    QString name = tableName;
+    if (name.startsWith('['))
+        name.remove(0, 1);
+    if (name.endsWith(']'))
+        name.chop(1);
+    return TSqlDialect::ForDatabase(db).ListTables(db).contains(name.toLower());
+}
+
+int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,
+              const TSqlParams &params)
+{
+    if (!IsConnected(db))
+        return 0;
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    if (InTransaction(db))
+        dialect.LockForNextId(db, table, Scope(condition, params));
+    QString sql = "SELECT COALESCE(MAX(" + CheckedColumnName(db, table, column) + ") + 1, 1) AS next FROM " +
+                  CheckedTableName(db, table);
+    if (!condition.trimmed().isEmpty())
+        sql += "\nWHERE " + condition;
+    QSqlQuery q = ExecSql(db, sql, params);
+    return q.next() ? q.value(0).toInt() : 1;
+}
+
+int InsertWithNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,
+                     const TSqlParams &params, const std::function<void(int)> &insert)
+{
+    for (int attempt = 0;; ++attempt) {
+        BeginTrans(db);
+        try {
+            const int id = GetNextId(db, table, column, condition, params);
+            insert(id);
+            CommitTrans(db);
+            return id;
+        } catch (const std::exception &e) {
+            const bool retry = attempt == 0 && IsUniqueViolation(db, e);
+            RollbackTrans(db);
+            if (!retry)
+                throw;
+        }
+    }
+}
+
+int GetDistinctValues(const QSqlDatabase &db, QStringList &list, const QString &table, const QString &condition,
+                      const QString &column, bool sort, const TSqlParams &params)
+{
+    if (!IsConnected(db))
+        return 0;
+    const QString col = CheckedColumnName(db, table, column);
+    QString sql = "SELECT " + col + " AS val FROM " + CheckedTableName(db, table);
+    if (!condition.trimmed().isEmpty())
+        sql += "\nWHERE " + condition;
+    sql += "\nGROUP BY " + col;
+    if (sort)
+        sql += "\nORDER BY " + col;
+    QSqlQuery q = ExecSql(db, sql, params);
+    int count = 0;
+    while (q.next()) {
+        list << q.value(0).toString();
+        ++count;
+    }
+    return count;
+}
+
+void GetConnectedUsers(const QSqlDatabase &db, QStringList &list, const QStringList *exclude)
+{
+    if (!IsConnected(db))
+        return;
+    for (const QString &entry : TSqlDialect::ForDatabase(db).ConnectedUsers(db)) {
+        if (list.contains(entry) || (exclude && exclude->contains(entry)))
+            continue;
+        list << entry;
+    }
+}
+
+bool CheckDatabasePermissions(const QSqlDatabase &db, QStringList &permissions)
+{
+    if (!IsConnected(db))
+        return false;
+    const QStringList held = TSqlDialect::ForDatabase(db).HeldPermissions(db, permissions);
+    for (const QString &h : held)
+        permissions.removeIf(
+            [&](const QString &p) { return p.trimmed().compare(h.trimmed(), Qt::CaseInsensitive) == 0; });
+    permissions.removeIf([](const QString &p) { return p.trimmed().isEmpty(); });
+    return permissions.isEmpty();
+}
+
+bool RequirePermissions(const QSqlDatabase &db, const QString &permissions, bool quiet)
+{
+    QStringList list = permissions.split(QRegularExpression("\r\n|\n|\r"));
+    const bool ok = CheckDatabasePermissions(db, list);
+    if (!ok && !quiet)
+        Warn(QString::fromLatin1(kInsufficient).arg(CommaText(list)));
+    return ok;
+}
+
+bool IsRoleMember(const QSqlDatabase &db, const QString &role, bool quiet)
+{
+    const bool ok = IsConnected(db) && TSqlDialect::ForDatabase(db).IsRoleMember(db, role);
+    if (!ok && !quiet)
+        Warn(QString::fromLatin1(kInsufficient).arg(role));
+    return ok;
+}
+
+void ShrinkAndReindexDatabase(QSqlDatabase &db)
+{
+    if (!IsConnected(db))
+        return;
+    // Neither backend runs these inside a transaction block.
+    if (InTransaction(db))
+        throw EDatabaseError("The database cannot be reindexed inside a transaction.");
+    for (const QString &statement : TSqlDialect::ForDatabase(db).ShrinkAndReindexStatements(db)) {
+        QSqlQuery q(db);
+        if (!q.exec(statement))
+            throw ESqlError(q.lastError().text(), q.lastError());
+    }
+}
+
+QString LoadSQLResource(const QString &resourceName)
+{
+    for (const QString &path : {":/sql/" + resourceName, ":/sql/" + resourceName + ".sql"}) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray bytes = f.readAll();
+        for (char &b : bytes)
+            b = char(uchar(b) & 0x7F);
+        QString text = QString::fromLatin1(bytes);
+        return text.split(QRegularExpression("\r\n|\n|\r")).join("\r\n");
+    }
+    return {};
+}
+
+int ExecuteSQLCommand(QSqlDatabase &db, const QString &text)
+{
+    if (!IsConnected(db))
+        return 0;
+    int affected = 0;
+    for (const QString &statement : TSqlDialect::ForDatabase(db).SplitStatements(text)) {
+        QSqlQuery q = ExecSql(db, statement);
+        if (q.numRowsAffected() > 0)
+            affected += q.numRowsAffected();
+    }
+    return affected;
+}
+
+int RunSQLResource(QSqlDatabase &db, const QString &resourceName)
+{
+    if (!IsConnected(db))
+        return 0;
+    const QString folder = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite ? QStringLiteral("sqlite/")
+                                                                                         : QStringLiteral("postgres/");
+    QString text = LoadSQLResource(folder + resourceName);
+    if (text.isEmpty())
+        text = LoadSQLResource(resourceName);
+    if (text.isEmpty())
+        throw EDatabaseError("SQL script \"" + resourceName + "\" not found.");
+    return ExecuteSQLCommand(db, text);
+}
+
+QString DecodeXMLEntities(const QString &text)
+{
+    static const struct {
+        const char *entity;
+        QChar ch;
+    } kEntities[] = {{"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        bool matched = false;
+        if (text.at(i) == '&') {
+            for (const auto &e : kEntities) {
+                const QLatin1String entity(e.entity);
+                if (text.mid(i, entity.size()) == entity) {
+                    out += e.ch;
+                    i += entity.size();
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+            out += text.at(i++);
+    }
+    return out;
+}

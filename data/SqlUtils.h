@@ -1,0 +1,92 @@
+#pragma once
+// Small self-contained statements on a connection: server facts, next free keys, distinct values, connected
+// users, permission checks, maintenance and stored scripts. Values always travel as bound parameters.
+#include "Exceptions.h"
+#include "SqlDialect.h"
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+// Named parameters (":bank") with their values, in the order they were given.
+using TSqlParams = QList<QPair<QString, QVariant>>;
+
+// A statement the server refused, with the server's error (so callers can tell a unique violation).
+class ESqlError : public EDatabaseError
+{
+public:
+    ESqlError(const QString &message, const QSqlError &error) : EDatabaseError(message), fError(error) {}
+    const QSqlError &SqlError() const { return fError; }
+
+private:
+    QSqlError fError;
+};
+bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error);
+
+// The value a parameter is bound as: NaN becomes NULL, dates the stored text form.
+QVariant SqlBindValue(const QVariant &value);
+
+// Translates the bracketed SQL for the connection's dialect, prepares it and binds the parameters.
+// Raises EDatabaseError with the server's text when preparing fails.
+QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
+// On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
+QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// As ExecSql with positional "?" values, bound in order.
+QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
+
+// A table or column name that did not come from the program's own text: checked against the schema (raises
+// EDatabaseError "Table 'x' does not exist" / "Column 'y' does not exist in table 'x'") and quoted.
+QString CheckedTableName(const QSqlDatabase &db, const QString &table);
+QString CheckedColumnName(const QSqlDatabase &db, const QString &table, const QString &column);
+
+bool IsConnected(const QSqlDatabase &db);
+
+bool GetSQLDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info);
+QString GetSQLDatabaseName(const QSqlDatabase &db);
+QString GetSQLServerName(const QSqlDatabase &db);
+QString GetSQLUserName(const QSqlDatabase &db);
+QString GetSQLHostName(const QSqlDatabase &db);
+QString GetSQLServerVersion(const QSqlDatabase &db);
+
+int GetUserTables(const QSqlDatabase &db, QStringList *list = nullptr);
+bool TableExists(const QSqlDatabase &db, const QString &tableName);
+
+// The highest value of the column among the rows meeting the condition, plus one; 1 when there are none;
+// 0 when the connection is not open. Inside a write transaction the number-taking is serialised per table and
+// scope, so the number stays free until that transaction ends.
+int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition = {},
+              const TSqlParams &params = {});
+// Takes a number with GetNextId inside a write transaction and hands it to insert, which writes the row(s)
+// in that transaction; a unique violation rolls back and tries once more with a fresh number. Returns the
+// number used.
+int InsertWithNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,
+                     const TSqlParams &params, const std::function<void(int)> &insert);
+
+int GetDistinctValues(const QSqlDatabase &db, QStringList &list, const QString &table, const QString &condition,
+                      const QString &column, bool sort, const TSqlParams &params = {});
+
+void GetConnectedUsers(const QSqlDatabase &db, QStringList &list, const QStringList *exclude = nullptr);
+
+bool CheckDatabasePermissions(const QSqlDatabase &db, QStringList &permissions);
+// Shows its warning through this hook when set (the form layer installs the message box); tests read it.
+extern std::function<void(const QString &)> SqlWarningHook;
+bool RequirePermissions(const QSqlDatabase &db, const QString &permissions, bool quiet);
+bool IsRoleMember(const QSqlDatabase &db, const QString &role, bool quiet);
+
+void ShrinkAndReindexDatabase(QSqlDatabase &db);
+
+// The text of a stored script ("SQL" resource): the Qt resource ":/sql/<name>" or ":/sql/<name>.sql", read as
+// 7-bit text; empty when there is none.
+QString LoadSQLResource(const QString &resourceName);
+// Runs the text statement by statement (as the dialect splits it); returns the rows affected in all.
+int ExecuteSQLCommand(QSqlDatabase &db, const QString &text);
+// Looks for the script of the connection's backend first (":/sql/sqlite/<name>", ":/sql/postgres/<name>").
+// A script that cannot be found raises EDatabaseError.
+int RunSQLResource(QSqlDatabase &db, const QString &resourceName);
+
+QString DecodeXMLEntities(const QString &text);

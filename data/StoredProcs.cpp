@@ -1,0 +1,362 @@
+#include "StoredProcs.h"
+#include "SqlUtils.h"
+#include "DbTransaction.h"
+#include "Exceptions.h"
+#include "SqlDialect.h"
+#include <QHash>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+// A parent chain that loops back on itself would otherwise never end; no real tree is this deep.
+constexpr int MaxDepth = 100;
+
+QSqlQuery Run(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values = {})
+{
+    return ExecSqlValues(db, bracketSql, values);
+}
+
+QList<QSqlRecord> Rows(QSqlQuery &q)
+{
+    QList<QSqlRecord> rows;
+    while (q.next())
+        rows << q.record();
+    return rows;
+}
+
+// Ordering of computed text without regard to case, as the stored text compares.
+QString CaseFreeOrder(const QSqlDatabase &db, const QString &column)
+{
+    return TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite ? column + " COLLATE NOCASE"
+                                                                         : "lower(" + column + ")";
+}
+
+QString QnCatWalkSql()
+{
+    return QStringLiteral(
+               "WITH RECURSIVE [walk] ([bank], [number], [version], [catnumber], [catlevel], [itemnumber], [parent], "
+               "[description], [distance]) AS ("
+               " SELECT c.[bank], q.[number], q.[version], c.[catnumber], c.[catlevel], l.[itemnumber], c.[parent],"
+               " c.[description], 0"
+               " FROM [dbo].[qn] q"
+               " JOIN [dbo].[qncat] l ON l.[bank] = q.[bank] AND l.[qnnumber] = q.[number] AND l.[qnversion] = "
+               "q.[version]"
+               " JOIN [dbo].[cat] c ON c.[bank] = l.[bank] AND c.[catnumber] = l.[catnumber] AND c.[status] = 1"
+               " WHERE q.[bank] = ? AND q.[number] = ? AND q.[version] = ?"
+               " UNION ALL"
+               " SELECT c.[bank], w.[number], w.[version], c.[catnumber], c.[catlevel], w.[itemnumber], c.[parent],"
+               " c.[description], w.[distance] + 1"
+               " FROM [walk] w JOIN [dbo].[cat] c ON c.[bank] = w.[bank] AND c.[catnumber] = w.[parent] AND c.[status] "
+               "= 1"
+               " WHERE w.[distance] < %1 AND w.[parent] <> w.[catnumber])"
+               " SELECT DISTINCT [bank], [number], [version], [catnumber], [catlevel], [itemnumber], [parent],"
+               " [description], [distance] FROM [walk]"
+               " ORDER BY [distance], [catnumber], [itemnumber]")
+        .arg(MaxDepth);
+}
+
+bool QuestionExists(const QSqlDatabase &db, const QString &bank, int qnnumber, int qnversion)
+{
+    QSqlQuery q = Run(db, "SELECT 1 FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = ?",
+                      {bank, qnnumber, qnversion});
+    return q.next();
+}
+
+// The walk of one question; a question without an active category gets its one row of number and version.
+QList<QSqlRecord> QnCatWalk(const QSqlDatabase &db, const QString &bank, int qnnumber, int qnversion)
+{
+    QSqlQuery q = Run(db, QnCatWalkSql(), {bank, qnnumber, qnversion});
+    QList<QSqlRecord> rows = Rows(q);
+    if (rows.isEmpty() && QuestionExists(db, bank, qnnumber, qnversion)) {
+        QSqlRecord row;
+        const QList<QPair<QString, QMetaType::Type>> fields = {
+            {"bank", QMetaType::QString},  {"number", QMetaType::Int},          {"version", QMetaType::Int},
+            {"catnumber", QMetaType::Int}, {"catlevel", QMetaType::Int},        {"itemnumber", QMetaType::Int},
+            {"parent", QMetaType::Int},    {"description", QMetaType::QString}, {"distance", QMetaType::Int}};
+        for (const auto &[name, type] : fields)
+            row.append(QSqlField(name, QMetaType(type)));
+        row.setValue("number", qnnumber);
+        row.setValue("version", qnversion);
+        row.setValue("distance", 0);
+        rows << row;
+    }
+    return rows;
+}
+
+QString XmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool IsSqlNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+} // namespace
+
+QList<QSqlRecord> sp_qncat(const QSqlDatabase &db, const QString &bank, int qnnumber, int qnversion)
+{
+    QList<QSqlRecord> rows = QnCatWalk(db, bank, qnnumber, qnversion);
+    for (QSqlRecord &row : rows)
+        row.remove(row.indexOf("catlevel"));
+    return rows;
+}
+
+QList<QSqlRecord> sp_cat(const QSqlDatabase &db, const QString &bank, int catnumber)
+{
+    QSqlQuery q =
+        Run(db,
+            QStringLiteral("WITH RECURSIVE [tree] ([bank], [catnumber], [child], [description], [distance]) AS ("
+                           " SELECT c.[bank], c.[catnumber], c.[catnumber], c.[description], 0 FROM [dbo].[cat] c"
+                           " WHERE c.[bank] = ? AND c.[catnumber] = ? AND c.[status] = 1"
+                           " UNION ALL"
+                           " SELECT t.[bank], t.[catnumber], c.[catnumber], c.[description], t.[distance] + 1"
+                           " FROM [tree] t JOIN [dbo].[cat] c ON c.[bank] = t.[bank] AND c.[parent] = t.[child]"
+                           " AND c.[catnumber] <> c.[parent] AND c.[status] = 1"
+                           " WHERE t.[distance] < %1)"
+                           " SELECT DISTINCT [bank], [catnumber], [child], [description], [distance] FROM [tree]"
+                           " ORDER BY [distance], [child]")
+                .arg(MaxDepth),
+            {bank, catnumber});
+    return Rows(q);
+}
+
+QList<QSqlRecord> sp_cat_parent(const QSqlDatabase &db, const QString &bank, int catnumber)
+{
+    QSqlQuery q = Run(
+        db,
+        QStringLiteral("WITH RECURSIVE [chain] ([id], [bank], [catnumber], [catlevel], [catorder], [parent],"
+                       " [description], [status], [distance]) AS ("
+                       " SELECT c.[id], c.[bank], c.[catnumber], c.[catlevel], c.[catorder], c.[parent],"
+                       " c.[description], c.[status], 0 FROM [dbo].[cat] c"
+                       " WHERE c.[bank] = ? AND c.[catnumber] = ? AND c.[status] = 1"
+                       " UNION ALL"
+                       " SELECT c.[id], c.[bank], c.[catnumber], c.[catlevel], c.[catorder], c.[parent],"
+                       " c.[description], c.[status], h.[distance] + 1"
+                       " FROM [chain] h JOIN [dbo].[cat] c ON c.[bank] = h.[bank] AND c.[catnumber] = h.[parent]"
+                       " AND c.[status] = 1"
+                       " WHERE h.[distance] < %1 AND h.[parent] <> h.[catnumber])"
+                       " SELECT [id], [bank], [catnumber], [catlevel], [catorder], [parent], [description], [status],"
+                       " [distance] FROM [chain] ORDER BY [distance]")
+            .arg(MaxDepth),
+        {bank, catnumber});
+    return Rows(q);
+}
+
+QList<QSqlRecord> sp_bankcat(const QSqlDatabase &db, const QString &bank, int catroot)
+{
+    QSqlQuery q = Run(
+        db,
+        QStringLiteral("WITH RECURSIVE [tree] ([bank], [catnumber], [catlevel], [catorder], [parent], [description],"
+                       " [path], [depth]) AS ("
+                       " SELECT c.[bank], c.[catnumber], c.[catlevel], c.[catorder], c.[parent], c.[description],"
+                       " CAST(COALESCE(c.[description], '') AS TEXT), 0 FROM [dbo].[cat] c"
+                       " WHERE c.[bank] = ? AND c.[parent] = ? AND c.[catnumber] <> c.[parent] AND c.[status] = 1"
+                       " UNION ALL"
+                       " SELECT c.[bank], c.[catnumber], c.[catlevel], c.[catorder], c.[parent], c.[description],"
+                       " CAST(t.[path] || '\\' || COALESCE(c.[description], '') AS TEXT), t.[depth] + 1"
+                       " FROM [tree] t JOIN [dbo].[cat] c ON c.[bank] = t.[bank] AND c.[parent] = t.[catnumber]"
+                       " AND c.[catnumber] <> c.[parent] AND c.[status] = 1"
+                       " WHERE t.[depth] < %1)"
+                       " SELECT [bank], [catnumber], [catlevel], [catorder], [parent], [description], [path]"
+                       " FROM [tree] ORDER BY [catorder], [catnumber]")
+            .arg(MaxDepth),
+        {bank, catroot});
+    return Rows(q);
+}
+
+QList<QSqlRecord> sp_bankobjectives(const QSqlDatabase &db, const QString &bank)
+{
+    QSqlQuery q =
+        Run(db,
+            QStringLiteral("WITH RECURSIVE [tree] ([bank], [number], [objlevel], [parent], [description], [path]) AS ("
+                           " SELECT o.[bank], o.[number], o.[objlevel], o.[parent], o.[description],"
+                           " CAST(COALESCE(o.[description], '') AS TEXT) FROM [dbo].[objective] o"
+                           " WHERE o.[bank] = ? AND o.[parent] = 0 AND o.[objlevel] = 0 AND o.[deleted] = 'F'"
+                           " UNION ALL"
+                           " SELECT o.[bank], o.[number], o.[objlevel], o.[parent], o.[description],"
+                           " CAST(t.[path] || '\\' || COALESCE(o.[description], '') AS TEXT)"
+                           " FROM [tree] t JOIN [dbo].[objective] o ON o.[bank] = t.[bank] AND o.[parent] = t.[number]"
+                           " AND o.[objlevel] = t.[objlevel] + 1 AND o.[deleted] = 'F'"
+                           " WHERE t.[objlevel] < %1)"
+                           " SELECT [bank], [number], [objlevel], [parent], [description], [path] FROM [tree]"
+                           " ORDER BY %2, [objlevel], [number]")
+                .arg(MaxDepth)
+                .arg(CaseFreeOrder(db, "[path]")),
+            {bank});
+    return Rows(q);
+}
+
+std::optional<QString> fn_qncatxml(const QSqlDatabase &db, const QVariant &bank, const QVariant &qnnumber,
+                                   const QVariant &qnversion)
+{
+    if (IsSqlNull(bank) || IsSqlNull(qnnumber) || IsSqlNull(qnversion))
+        return std::nullopt;
+    const QList<QSqlRecord> rows = QnCatWalk(db, bank.toString(), qnnumber.toInt(), qnversion.toInt());
+    if (rows.isEmpty())
+        return std::nullopt;
+    QString xml;
+    for (const QSqlRecord &row : rows) {
+        for (int i = 0; i < row.count(); ++i) {
+            if (row.isNull(i))
+                continue;
+            const QString name = row.fieldName(i);
+            xml += '<' + name + '>' + XmlEscaped(row.value(i).toString()) + "</" + name + '>';
+        }
+    }
+    return xml;
+}
+
+void sp_ExamRandomize(QSqlDatabase &db, int examNo, int examVersion, QRandomGenerator *random)
+{
+    QRandomGenerator &rng = random ? *random : *QRandomGenerator::global();
+    struct Row {
+        QVariant rid;
+        int oldNumber;
+        int question; // index of its bank question
+        quint32 tieBreak;
+    };
+
+    TTransaction transaction(db);
+    std::vector<Row> rows;
+    QHash<QString, int> questionIndex;
+    {
+        QSqlQuery q = Run(db,
+                          "SELECT [rid], [examqnno], [bankname], [bankqnno] FROM [dbo].[examqn]"
+                          " WHERE [examno] = ? AND [version] = ? ORDER BY [examqnno], [rid]",
+                          {examNo, examVersion});
+        while (q.next()) {
+            // Bank names compare without regard to case, as everywhere in the schema.
+            const QString key = q.value(2).toString().toUpper() + '\x1f' +
+                                (q.value(3).isNull() ? QStringLiteral("null") : q.value(3).toString());
+            const int index = static_cast<int>(questionIndex.size());
+            const auto it = questionIndex.constFind(key);
+            rows.push_back({q.value(0), q.value(1).toInt(), it == questionIndex.constEnd() ? index : it.value(), 0});
+            if (it == questionIndex.constEnd())
+                questionIndex.insert(key, index);
+        }
+    }
+    std::vector<int> rank(questionIndex.size());
+    for (size_t i = 0; i < rank.size(); ++i)
+        rank[i] = static_cast<int>(i);
+    std::shuffle(rank.begin(), rank.end(), rng);
+    for (Row &row : rows)
+        row.tieBreak = rng.generate();
+    std::vector<Row> ordered = rows;
+    std::stable_sort(ordered.begin(), ordered.end(), [&rank](const Row &a, const Row &b) {
+        if (rank[a.question] != rank[b.question])
+            return rank[a.question] < rank[b.question];
+        return a.tieBreak < b.tieBreak;
+    });
+
+    QHash<int, int> newNumberOf;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const int position = static_cast<int>(i) + 1;
+        const int newNumber = position + (ordered[i].oldNumber / 10000) * 10000;
+        newNumberOf.insert(ordered[i].oldNumber, newNumber);
+        Run(db, "UPDATE [dbo].[examqn] SET [examqnno] = ?, [exqnno] = ? WHERE [rid] = ?",
+            {newNumber, newNumber % 10000, ordered[i].rid});
+    }
+
+    // Items are moved by row, so a number already taken by another question cannot be caught twice.
+    std::vector<std::pair<QVariant, int>> items;
+    {
+        QSqlQuery q = Run(db, "SELECT [rid], [examqnno] FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ?",
+                          {examNo, examVersion});
+        while (q.next())
+            items.emplace_back(q.value(0), q.value(1).toInt());
+    }
+    for (const auto &[rid, oldNumber] : items) {
+        const auto it = newNumberOf.constFind(oldNumber);
+        if (it != newNumberOf.constEnd())
+            Run(db, "UPDATE [dbo].[examitem] SET [examqnno] = ? WHERE [rid] = ?", {it.value(), rid});
+    }
+    transaction.Commit();
+}
+
+namespace
+{
+
+// Copies the selected rows with some columns replaced; the row id is the new row's own.
+void CopyRows(QSqlDatabase &db, const QString &table, const QList<QSqlRecord> &rows,
+              const std::function<void(QSqlRecord &)> &change)
+{
+    for (QSqlRecord row : rows) {
+        const int rid = row.indexOf("rid");
+        if (rid >= 0)
+            row.remove(rid);
+        change(row);
+        QStringList columns, marks;
+        QVariantList values;
+        for (int i = 0; i < row.count(); ++i) {
+            columns << TSqlDialect::QuoteIdentifier(row.fieldName(i));
+            marks << "?";
+            values << row.value(i);
+        }
+        Run(db, "INSERT INTO [dbo].[" + table + "] (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+            values);
+    }
+}
+
+QList<QSqlRecord> SelectVersion(const QSqlDatabase &db, const QString &table, int examNo, int version)
+{
+    QSqlQuery q =
+        Run(db, "SELECT * FROM [dbo].[" + table + "] WHERE [examno] = ? AND [version] = ? ORDER BY [examqnno], [rid]",
+            {examNo, version});
+    return Rows(q);
+}
+
+} // namespace
+
+int sp_ExamCopy(QSqlDatabase &db, int examNo, int examVersion, int newExamNo, int newExamVersion)
+{
+    const int base = (newExamVersion + 1) * 10000;
+    TTransaction transaction(db);
+    // The source is read before the target goes, so copying a version onto itself keeps its rows.
+    const QList<QSqlRecord> questions = SelectVersion(db, "examqn", examNo, examVersion);
+    const bool withItems = newExamVersion == -1;
+    const QList<QSqlRecord> items =
+        withItems ? SelectVersion(db, "examitem", examNo, examVersion) : QList<QSqlRecord>();
+
+    Run(db, "DELETE FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = ?", {newExamNo, newExamVersion});
+    CopyRows(db, "examqn", questions, [&](QSqlRecord &row) {
+        row.setValue("examno", newExamNo);
+        row.setValue("version", newExamVersion);
+        row.setValue("examqnno", base + row.value("examqnno").toInt() % 10000);
+    });
+    if (withItems) {
+        Run(db, "DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ?", {newExamNo, newExamVersion});
+        CopyRows(db, "examitem", items, [&](QSqlRecord &row) {
+            row.setValue("examno", newExamNo);
+            row.setValue("version", newExamVersion);
+        });
+    }
+    transaction.Commit();
+    return newExamVersion;
+}
+
+void sp_ExamDeleteVersion(QSqlDatabase &db, int examNo, int version)
+{
+    TTransaction transaction(db);
+    Run(db, "DELETE FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = ?", {examNo, version});
+    transaction.Commit();
+}

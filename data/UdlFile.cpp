@@ -1,0 +1,250 @@
+#include "UdlFile.h"
+#include "Exceptions.h"
+#include "OvPathFunctions.h"
+#include "OvPaths.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <unistd.h>
+
+namespace
+{
+
+const char *const kHeader = "[oledb]";
+const char *const kComment = "; Everything after this line is an OLE DB initstring";
+
+QString WithSlash(QString folder)
+{
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+// A folder counts as writable when it, or the nearest folder above it that exists, can be written to
+// (the program creates the rest).
+bool CanWriteTo(const QString &folder)
+{
+    QString probe = QDir::cleanPath(folder);
+    while (!probe.isEmpty() && !QFileInfo::exists(probe)) {
+        const QString up = QFileInfo(probe).path();
+        if (up == probe)
+            break;
+        probe = up;
+    }
+    return !probe.isEmpty() && QFileInfo(probe).isDir() && access(QFile::encodeName(probe).constData(), W_OK) == 0;
+}
+
+// A folder template with the program's tags expanded, ending with "/".
+QString ExpandFolder(const QString &folderTemplate)
+{
+    return WithSlash(QDir::cleanPath(TextDecode(folderTemplate)));
+}
+
+bool HoldsPassword(const QString &path)
+{
+    try {
+        TUdlFile udl;
+        udl.LoadFromFile(path);
+        return udl.HasPassword();
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString UdlProductName()
+{
+    const QString name = GetProductName();
+    return name.isEmpty() ? QStringLiteral("Tollhaven") : name;
+}
+
+QString UdlCompanyName()
+{
+    const QString name = GetCompanyName();
+    return name.isEmpty() ? QStringLiteral("Orvendel") : name;
+}
+
+TUdlFile::TUdlFile()
+{
+    SetProviderName("SQLite");
+    SetIntegratedSecurity("SSPI");
+    SetPersistSecurityInfo(false);
+}
+
+TUdlFile TUdlFile::CreateBlank(const QString &server, const QString &catalog)
+{
+    TUdlFile udl;
+    udl.SetDataSource(server);
+    udl.SetInitialCatalog(catalog.isEmpty() ? UdlProductName() : catalog);
+    return udl;
+}
+
+int TUdlFile::IndexOfKey(const QString &key) const
+{
+    for (int i = 0; i < fLines.size(); ++i) {
+        const qsizetype eq = fLines.at(i).indexOf('=');
+        if (eq > 0 && fLines.at(i).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TUdlFile::Value(const QString &key) const
+{
+    const int i = IndexOfKey(key);
+    return i < 0 ? QString() : fLines.at(i).mid(fLines.at(i).indexOf('=') + 1);
+}
+
+void TUdlFile::SetValue(const QString &key, const QString &value)
+{
+    const int i = IndexOfKey(key);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            fLines.removeAt(i);
+    } else if (i >= 0) {
+        fLines[i] = key + '=' + value;
+    } else {
+        fLines << key + '=' + value;
+    }
+}
+
+bool TUdlFile::PersistSecurityInfo() const
+{
+    const QString v = Value("Persist Security Info").trimmed();
+    return v.compare("True", Qt::CaseInsensitive) == 0 || v == "1";
+}
+
+QString TUdlFile::ConnectionString() const
+{
+    QString out;
+    for (const QString &line : fLines)
+        out += line + ';';
+    return out;
+}
+
+void TUdlFile::SetConnectionString(const QString &text)
+{
+    fLines = text.split(';');
+    if (text.endsWith(';') || text.isEmpty())
+        fLines.removeLast();
+}
+
+QByteArray TUdlFile::ToBytes() const
+{
+    const QString text =
+        QString::fromLatin1(kHeader) + "\r\n" + QString::fromLatin1(kComment) + "\r\n" + ConnectionString() + "\r\n";
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+void TUdlFile::SaveToFile(const QString &fileName) const
+{
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.errorString());
+    // A password in the file is for this user's eyes only, before a byte of it is written.
+    if (HasPassword())
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = ToBytes();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw EWriteError("Cannot write file \"" + fileName + "\". " + file.errorString());
+}
+
+void TUdlFile::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + file.errorString());
+    LoadFromBytes(file.readAll());
+}
+
+void TUdlFile::LoadFromBytes(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        text = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.size() >= 2 && bytes.at(1) == '\0') {
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    } else {
+        text = QString::fromUtf8(bytes);
+    }
+    fLines.clear();
+    for (const QString &raw : text.split('\n')) {
+        QString line = raw;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith('[') || line.startsWith(';') || !line.contains('='))
+            continue;
+        SetConnectionString(line);
+        return;
+    }
+}
+
+QStringList UdlCandidateFolders(const QString &productName)
+{
+    // The product name given replaces the program's own in every candidate.
+    const QString tail =
+        "/%CompanyName%/" + (productName.isEmpty() ? QStringLiteral("%ProductName%") : productName) + "/All Versions/";
+    return {ExpandFolder("%CommonAppData%" + tail), ExpandFolder("%AppData%" + tail),
+            ExpandFolder("%LocalAppData%" + tail), ExpandFolder("%AppDir%/")};
+}
+
+QString LocateUdlFileIn(const QStringList &candidateFolders, const QString &fileName, const QString &catalog,
+                        bool createIfMissing)
+{
+    if (candidateFolders.isEmpty())
+        return {};
+    QString defaultFolder = candidateFolders.first();
+    for (const QString &folder : candidateFolders) {
+        if (CanWriteTo(folder)) {
+            defaultFolder = folder;
+            break;
+        }
+    }
+    const QString defaultPath = WithSlash(defaultFolder) + fileName;
+    if (QFileInfo::exists(defaultPath))
+        return defaultPath;
+    for (const QString &folder : candidateFolders) {
+        const QString found = WithSlash(folder) + fileName;
+        if (found == defaultPath || !QFileInfo::exists(found))
+            continue;
+        // A file holding a password stays where its owner put it: the default place may be shared.
+        if (HoldsPassword(found))
+            return found;
+        QDir().mkpath(defaultFolder);
+        if (!QFile::copy(found, defaultPath))
+            return found;
+        QFile::setPermissions(defaultPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther);
+        return defaultPath;
+    }
+    if (createIfMissing) {
+        QDir().mkpath(defaultFolder);
+        CreateBlankUdlFile(defaultPath, ".", catalog);
+    }
+    return defaultPath;
+}
+
+QString LocateUdlFile(const QString &productName, bool createIfMissing)
+{
+    const QString product = productName.isEmpty() ? UdlProductName() : productName;
+    return LocateUdlFileIn(UdlCandidateFolders(product), product + ".udl", productName, createIfMissing);
+}
+
+void CreateBlankUdlFile(const QString &fileName, const QString &server, const QString &catalog)
+{
+    TUdlFile::CreateBlank(server, catalog).SaveToFile(fileName);
+}

@@ -1,0 +1,2 @@
+-- Change of this step: views v_qncat and v_cat.
+-- CreateTables already gives the schema with this change; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: cands.printed, examiners.printed, osce.category.
+-- CreateTables already gives the schema with this change; nothing to do here.

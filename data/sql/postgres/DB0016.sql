@@ -1,0 +1,2 @@
+-- Change of this step: long text columns of qn.
+-- CreateTables already gives the schema with this change; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: version.installed.
+-- CreateTables already gives the schema with this change; nothing to do here.

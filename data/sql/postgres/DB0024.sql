@@ -1,0 +1,2 @@
+-- Change of this step: procedure sp_ExamRandomize.
+-- The program carries it in its own code, so the same results come from every database; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: table locks.
+-- CreateTables already gives the schema with this change; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: audit.ExamNo and audit.BankName.
+-- CreateTables already gives the schema with this change; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: sheets.status.
+-- CreateTables already gives the schema with this change; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: mark-sheet track and mark settings.
+-- CreateTables already gives the schema with this change; nothing to do here.

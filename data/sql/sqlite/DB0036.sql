@@ -1,0 +1,2 @@
+-- Change of this step: audit.Id and its indexes.
+-- CreateTables already gives the schema with this change; nothing to do here.

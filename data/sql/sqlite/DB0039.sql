@@ -1,0 +1,2 @@
+-- Change of this step: sheets response offsets.
+-- CreateTables already gives the schema with this change; nothing to do here.

@@ -1,0 +1,2 @@
+-- Change of this step: borderlinerating columns and osceresp.scoring.
+-- CreateTables already gives the schema with this change; nothing to do here.

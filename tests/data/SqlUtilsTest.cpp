@@ -1,0 +1,253 @@
+// The free SQL functions on both backends, with real rows.
+#include "SqlUtils.h"
+#include "DbConnection.h"
+#include "DbTestEnv.h"
+#include "DbTransaction.h"
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+
+class SqlUtils : public DbTest
+{
+protected:
+    void MakeItems()
+    {
+        Exec("CREATE TABLE [item] ([id] integer PRIMARY KEY, [bank] varchar(8), [number] integer, [code] varchar(10))");
+        Exec("CREATE UNIQUE INDEX [item_key] ON [item] ([bank], [number])");
+    }
+};
+
+TEST_P(SqlUtils, ServerFactsDescribeTheCurrentDatabase)
+{
+    TSQLDatabaseInfo info;
+    ASSERT_TRUE(GetSQLDatabaseInfo(Db(), info));
+    if (IsSQLite())
+        EXPECT_EQ(info.Database, "test");
+    else
+        EXPECT_EQ(info.Database, DatabaseLocation());
+    EXPECT_EQ(GetSQLDatabaseName(Db()), info.Database);
+    EXPECT_FALSE(info.Version.isEmpty());
+    EXPECT_FALSE(info.User.isEmpty());
+    EXPECT_FALSE(GetSQLHostName(Db()).isEmpty());
+}
+
+TEST_P(SqlUtils, TablesAreListedAndFoundWithOrWithoutBrackets)
+{
+    MakeItems();
+    Exec("CREATE TABLE [Admin] ([x] integer)");
+    QStringList tables;
+    EXPECT_EQ(GetUserTables(Db(), &tables), 2);
+    EXPECT_EQ(tables, (QStringList{"admin", "item"}));
+    EXPECT_EQ(GetUserTables(Db()), 2);
+    EXPECT_TRUE(TableExists(Db(), "[admin]"));
+    EXPECT_TRUE(TableExists(Db(), "admin"));
+    EXPECT_TRUE(TableExists(Db(), "ADMIN"));
+    EXPECT_FALSE(TableExists(Db(), "[missing]"));
+}
+
+TEST_P(SqlUtils, NextIdIsHighestPlusOneWithinTheCondition)
+{
+    MakeItems();
+    EXPECT_EQ(GetNextId(Db(), "item", "number"), 1);
+    Exec("INSERT INTO [item] VALUES (1, 'A', 5, 'x'), (2, 'A', 9, 'y'), (3, 'B', 2, NULL)");
+    EXPECT_EQ(GetNextId(Db(), "item", "number"), 10);
+    EXPECT_EQ(GetNextId(Db(), "item", "number", "[bank] = :bank", {{":bank", "B"}}), 3);
+    EXPECT_EQ(GetNextId(Db(), "item", "number", "[bank] = :bank", {{":bank", "C"}}), 1);
+    // A value that looks like SQL stays a value; names that are not in the schema are refused.
+    EXPECT_EQ(GetNextId(Db(), "item", "number", "[bank] = :bank", {{":bank", "A' OR '1'='1"}}), 1);
+    EXPECT_THROW(GetNextId(Db(), "item", "number\") + 1, 1) AS next FROM \"item\" --"), EDatabaseError);
+    EXPECT_THROW(GetNextId(Db(), "nosuch", "number"), EDatabaseError);
+}
+
+TEST_P(SqlUtils, NextIdFromTwoConnectionsAtOnceNeverRepeats)
+{
+    // No unique index here: only the writer lock keeps two sessions from committing the same number.
+    Exec("CREATE TABLE [ticket] ([bank] varchar(8), [number] integer, [who] integer)");
+    auto takeNumbers = [](QSqlDatabase db, int who, QList<int> *taken) {
+        for (int i = 0; i < 15; ++i) {
+            BeginTrans(db);
+            const int n = GetNextId(db, "ticket", "number", "[bank] = :bank", {{":bank", "A"}});
+            // Give the other session every chance to read the same maximum.
+            QThread::msleep(3);
+            ExecSql(db, "INSERT INTO [ticket] VALUES ('A', :n, :who)", {{":n", n}, {":who", who}});
+            CommitTrans(db);
+            taken->append(n);
+        }
+    };
+    QList<int> first, other;
+    std::string failure;
+    // A connection belongs to the thread that opened it, so the other session is opened in its own thread.
+    std::thread t([&] {
+        const QString name = "th_second_session";
+        try {
+            QSqlDatabase second = OpenSiblingConnection(Db(), name);
+            takeNumbers(second, 2, &other);
+        } catch (const std::exception &e) {
+            failure = e.what();
+        }
+        CloseAndRemoveConnection(name);
+    });
+    takeNumbers(Db(), 1, &first);
+    t.join();
+    ASSERT_EQ(failure, "");
+    QSet<int> all;
+    for (int id : first + other)
+        all.insert(id);
+    EXPECT_EQ(all.size(), 30);
+    QSqlQuery q = ExecSql(Db(), "SELECT COUNT(*), COUNT(DISTINCT [number]), MAX([number]) FROM [ticket]");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 30);
+    EXPECT_EQ(q.value(1).toInt(), 30);
+    EXPECT_EQ(q.value(2).toInt(), 30);
+}
+
+TEST_P(SqlUtils, InsertWithNextIdRetriesOnceAfterAUniqueViolation)
+{
+    MakeItems();
+    Exec("INSERT INTO [item] VALUES (1, 'A', 1, NULL)");
+    int calls = 0;
+    // The first attempt collides (as if another user had just used the number); the retry takes a fresh one.
+    const int id = InsertWithNextId(Db(), "item", "number", "[bank] = 'A'", {}, [&](int n) {
+        ++calls;
+        ExecSql(Db(), "INSERT INTO [item] ([id], [bank], [number]) VALUES (:id, 'A', :n)",
+                {{":id", 10 + calls}, {":n", calls == 1 ? 1 : n}});
+        if (calls == 1)
+            FAIL() << "the colliding insert should have raised";
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(id, 2);
+    EXPECT_FALSE(InTransaction(Db()));
+    // A second collision is the caller's to handle.
+    EXPECT_THROW(InsertWithNextId(Db(), "item", "number", "", {},
+                                  [&](int) { ExecSql(Db(), "INSERT INTO [item] VALUES (20, 'A', 1, NULL)"); }),
+                 EDatabaseError);
+    EXPECT_FALSE(InTransaction(Db()));
+}
+
+TEST_P(SqlUtils, NestedTransactionsUndoOnlyTheInnerPart)
+{
+    MakeItems();
+    BeginTrans(Db());
+    Exec("INSERT INTO [item] VALUES (1, 'A', 1, NULL)");
+    EXPECT_EQ(BeginTrans(Db()), 2);
+    Exec("INSERT INTO [item] VALUES (2, 'A', 2, NULL)");
+    // A failed statement inside the inner part must not doom the outer one (the server aborts on error).
+    EXPECT_THROW(ExecSql(Db(), "INSERT INTO [item] VALUES (3, 'A', 1, NULL)"), EDatabaseError);
+    RollbackTrans(Db());
+    Exec("INSERT INTO [item] VALUES (4, 'A', 4, NULL)");
+    CommitTrans(Db());
+    QStringList ids;
+    EXPECT_EQ(GetDistinctValues(Db(), ids, "item", "", "id", true), 2);
+    EXPECT_EQ(ids, (QStringList{"1", "4"}));
+    EXPECT_THROW(CommitTrans(Db()), EDatabaseError);
+}
+
+TEST_P(SqlUtils, DistinctValuesAreGroupedSortedAndFiltered)
+{
+    MakeItems();
+    Exec("INSERT INTO [item] VALUES (1, 'A', 1, 'w2'), (2, 'A', 2, 'w1'), (3, 'A', 3, 'w2'), (4, 'B', 4, 'w9')");
+    QStringList codes;
+    EXPECT_EQ(GetDistinctValues(Db(), codes, "item", "[bank] = :b", "code", true, {{":b", "A"}}), 2);
+    EXPECT_EQ(codes, (QStringList{"w1", "w2"}));
+    EXPECT_THROW(GetDistinctValues(Db(), codes, "item", "", "code; DROP TABLE item", false), EDatabaseError);
+}
+
+TEST_P(SqlUtils, PermissionsAndRoles)
+{
+    QStringList blanks{"", "  "};
+    EXPECT_TRUE(CheckDatabasePermissions(Db(), blanks));
+    QStringList wanted{"CREATE TABLE", "select", "INSERT", "Backup Database", ""};
+    EXPECT_TRUE(CheckDatabasePermissions(Db(), wanted)) << wanted.join(",").toStdString();
+    EXPECT_TRUE(wanted.isEmpty());
+    QString shown;
+    SqlWarningHook = [&](const QString &text) { shown = text; };
+    EXPECT_TRUE(RequirePermissions(Db(), "CREATE TABLE\nSELECT", false));
+    EXPECT_TRUE(IsRoleMember(Db(), "db_owner", false));
+    EXPECT_TRUE(shown.isEmpty());
+    QStringList unknown{"FLY"};
+    EXPECT_FALSE(RequirePermissions(Db(), "FLY\nCREATE VIEW", false));
+    EXPECT_EQ(shown, "Insufficient permissions for the database. Please add following permissions and try again: FLY");
+    shown.clear();
+    EXPECT_FALSE(RequirePermissions(Db(), "FLY", true));
+    EXPECT_TRUE(shown.isEmpty());
+    SqlWarningHook = nullptr;
+}
+
+TEST_P(SqlUtils, ConnectedUsersAreListedOncePerLoginAndHost)
+{
+    if (IsSQLite()) {
+        // The embedded database knows its users from their open log-on stamps.
+        Exec("CREATE TABLE [login] ([windowsname] text, [computername] text, [username] text, [login] text, "
+             "[logout] text)");
+        Exec("INSERT INTO [login] VALUES ('u1', 'pc1', 'Ann', '2026-01-01', NULL), ('u1', 'pc1', 'Ann', "
+             "'2026-01-02', NULL), ('u2', 'pc2', 'Bob', '2026-01-01', NULL), ('u3', 'pc3', 'Cy', '2026-01-01', "
+             "'2026-01-01')");
+        QStringList users;
+        GetConnectedUsers(Db(), users);
+        EXPECT_EQ(users, (QStringList{"Ann on pc1", "Bob on pc2"}));
+        QStringList without;
+        const QStringList exclude{"Bob on pc2"};
+        GetConnectedUsers(Db(), without, &exclude);
+        EXPECT_EQ(without, (QStringList{"Ann on pc1"}));
+        return;
+    }
+    QSqlDatabase second = OpenSecondConnection();
+    QSqlDatabase third = OpenSecondConnection();
+    QStringList users;
+    GetConnectedUsers(Db(), users);
+    ASSERT_EQ(users.size(), 1) << users.join(" | ").toStdString();
+    EXPECT_TRUE(users.first().startsWith(GetSQLUserName(Db()) + " on "));
+    QStringList none;
+    GetConnectedUsers(Db(), none, &users);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_P(SqlUtils, ScriptsRunStatementByStatement)
+{
+    const int affected = ExecuteSQLCommand(Db(), "CREATE TABLE [s] ([v] varchar(20));\n"
+                                                 "INSERT INTO [s] VALUES ('a;b');\nGO\n"
+                                                 "INSERT INTO [s] VALUES ('c'), ('d');");
+    EXPECT_EQ(affected, 3);
+    EXPECT_THROW(RunSQLResource(Db(), "NoSuchScript"), EDatabaseError);
+    EXPECT_NO_THROW(ShrinkAndReindexDatabase(Db()));
+}
+
+TEST_P(SqlUtils, AClosedConnectionGivesEmptyResults)
+{
+    QSqlDatabase closed;
+    TSQLDatabaseInfo info;
+    QStringList list;
+    EXPECT_FALSE(GetSQLDatabaseInfo(closed, info));
+    EXPECT_EQ(GetSQLDatabaseName(closed), "");
+    EXPECT_EQ(GetUserTables(closed, &list), 0);
+    EXPECT_FALSE(TableExists(closed, "admin"));
+    EXPECT_EQ(GetNextId(closed, "item", "id"), 0);
+    EXPECT_EQ(GetDistinctValues(closed, list, "item", "", "id", true), 0);
+    GetConnectedUsers(closed, list);
+    EXPECT_FALSE(CheckDatabasePermissions(closed, list));
+    EXPECT_FALSE(IsRoleMember(closed, "db_owner", true));
+    EXPECT_EQ(ExecuteSQLCommand(closed, "SELECT 1"), 0);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TH_INSTANTIATE_DB_TEST(SqlUtils);
+
+TEST(SqlXmlEntities, EachEntityIsDecodedOnce)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {{"a &lt;b&gt; &quot;c&quot; &amp; d", "a <b> \"c\" & d"},
+                 {"&amp;lt;", "&lt;"},
+                 {"&amp;amp;", "&amp;"},
+                 {"&unknown; & &lt", "&unknown; & &lt"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeXMLEntities(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
+}
+
+} // namespace

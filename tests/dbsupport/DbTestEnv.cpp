@@ -1,0 +1,181 @@
+#include "DbTestEnv.h"
+#include "DbConnection.h"
+#include "Exceptions.h"
+#include "SqlUtils.h"
+#include "dmTHADOData.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <memory>
+#include <unistd.h>
+#if __has_include("SchemaScripts.h")
+#include "SchemaScripts.h"
+#define TH_TEST_HAVE_SCHEMA 1
+#endif
+
+namespace
+{
+
+int NextSerial()
+{
+    static int serial = 0;
+    return ++serial;
+}
+
+QString UniqueName(const char *prefix)
+{
+    return QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix)).arg(getpid()).arg(NextSerial());
+}
+
+// The data module lives for the whole test binary, as it does for the program.
+void EnsureDataModule()
+{
+    static std::unique_ptr<TdmTHADOData> module;
+    if (!dmTHADOData)
+        module = std::make_unique<TdmTHADOData>();
+}
+
+// libpq key/value text ("host=... port=... dbname=...") applied to a Qt connection.
+void ApplyPgSettings(QSqlDatabase &db, const QString &settings)
+{
+    for (const QString &pair : settings.split(' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = pair.left(eq).trimmed();
+        QString value = pair.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('\'') && value.endsWith('\''))
+            value = value.mid(1, value.size() - 2);
+        if (key == "host" || key == "hostaddr")
+            db.setHostName(value);
+        else if (key == "port")
+            db.setPort(value.toInt());
+        else if (key == "dbname")
+            db.setDatabaseName(value);
+        else if (key == "user")
+            db.setUserName(value);
+        else if (key == "password")
+            db.setPassword(value);
+    }
+}
+
+} // namespace
+
+std::string TestBackendName(const ::testing::TestParamInfo<TestBackend> &info)
+{
+    return info.param == TestBackend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+void PrintTo(TestBackend backend, std::ostream *os)
+{
+    *os << (backend == TestBackend::SQLite ? "SQLite" : "PostgreSQL");
+}
+
+void DbTest::SetUp()
+{
+    EnsureDataModule();
+    const QString mainName = UniqueName("th_test_main");
+    QSqlDatabase db;
+    if (GetParam() == TestBackend::SQLite) {
+        fDir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(fDir->isValid());
+        fLocation = fDir->filePath("test.db");
+        db = QSqlDatabase::addDatabase("QSQLITE", mainName);
+        db.setDatabaseName(fLocation);
+    } else {
+        const QString settings = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
+        if (settings.isEmpty())
+            GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+        fDir = std::make_unique<QTemporaryDir>();
+        fPgAdminConnection = UniqueName("th_test_admin");
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", fPgAdminConnection);
+            ApplyPgSettings(admin, settings);
+            ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+            fLocation = UniqueName("th_t").toLower();
+            QSqlQuery q(admin);
+            ASSERT_TRUE(q.exec("CREATE DATABASE " + fLocation)) << q.lastError().text().toStdString();
+        }
+        db = QSqlDatabase::addDatabase("QPSQL", mainName);
+        ApplyPgSettings(db, settings);
+        db.setDatabaseName(fLocation);
+    }
+    try {
+        OpenConfigured(db);
+        if (GetParam() == TestBackend::PostgreSQL)
+            ExecSql(db, "CREATE EXTENSION IF NOT EXISTS citext");
+        dmTHADOData->AttachConnection(db);
+        if (fInstallSchema) {
+#ifdef TH_TEST_HAVE_SCHEMA
+            InstallFreshSchema(dmTHADOData->dbADOMain);
+#else
+            GTEST_SKIP() << "the schema scripts are not built yet";
+#endif
+        }
+    } catch (const std::exception &e) {
+        FAIL() << "cannot prepare the test database: " << e.what();
+    }
+    fReady = true;
+}
+
+void DbTest::TearDown()
+{
+    for (const QString &name : fExtraConnections)
+        CloseAndRemoveConnection(name);
+    fExtraConnections.clear();
+    if (dmTHADOData && dmTHADOData->dbADOMain.isValid()) {
+        const QString name = dmTHADOData->dbADOMain.connectionName();
+        dmTHADOData->AttachConnection(QSqlDatabase());
+        CloseAndRemoveConnection(name);
+    }
+    if (!fPgAdminConnection.isEmpty()) {
+        {
+            QSqlDatabase admin = QSqlDatabase::database(fPgAdminConnection, false);
+            if (admin.isOpen() && !fLocation.isEmpty()) {
+                QSqlQuery q(admin);
+                if (!q.exec("DROP DATABASE IF EXISTS " + fLocation + " WITH (FORCE)"))
+                    ADD_FAILURE() << "cannot drop " << fLocation.toStdString() << ": "
+                                  << q.lastError().text().toStdString();
+            }
+        }
+        CloseAndRemoveConnection(fPgAdminConnection);
+        fPgAdminConnection.clear();
+    }
+    fDir.reset();
+    fReady = false;
+}
+
+QSqlDatabase &DbTest::Db()
+{
+    return dmTHADOData->dbADOMain;
+}
+
+QSqlDatabase DbTest::OpenSecondConnection()
+{
+    const QString name = UniqueName("th_test_second");
+    fExtraConnections << name;
+    return OpenSiblingConnection(Db(), name);
+}
+
+void DbTest::Exec(const QString &bracketSql)
+{
+    try {
+        ExecSql(Db(), bracketSql);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "statement failed: " << bracketSql.toStdString() << "\n" << e.what();
+    }
+}
+
+QSqlQuery DbTest::Sql(const QString &bracketSql, const QVariantList &values)
+{
+    try {
+        return ExecSqlValues(Db(), bracketSql, values);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "statement failed: " << bracketSql.toStdString() << "\n" << e.what();
+    }
+    return QSqlQuery(Db());
+}
+
+QString DbTest::TempPath(const QString &name) const
+{
+    return fDir ? fDir->filePath(name) : name;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Every database test runs once per backend on a fresh, empty database that is the program's main connection.
+//   class MyTest : public DbTest {};
+//   TEST_P(MyTest, Something) { QSqlDatabase &db = Db(); ... }
+//   TH_INSTANTIATE_DB_TEST(MyTest);
+// PostgreSQL cases run against the server named by TOLLHAVEN_TEST_PG (libpq key/value string of a role that
+// may create databases) and are skipped when it is unset.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+enum class TestBackend { SQLite, PostgreSQL };
+
+std::string TestBackendName(const ::testing::TestParamInfo<TestBackend> &info);
+// So that test listings show the backend by name.
+void PrintTo(TestBackend backend, std::ostream *os);
+
+class DbTest : public ::testing::TestWithParam<TestBackend>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Set before SetUp (in the derived constructor) to have the full schema installed in the new database.
+    bool fInstallSchema = false;
+
+    TestBackend Backend() const { return GetParam(); }
+    bool IsSQLite() const { return GetParam() == TestBackend::SQLite; }
+    QSqlDatabase &Db();
+    // A second, independent connection to the same database (as another workstation would have); closed in
+    // TearDown. Each call opens a new one.
+    QSqlDatabase OpenSecondConnection();
+    // Runs bracketed SQL on the main connection and fails the test when it does not succeed.
+    void Exec(const QString &bracketSql);
+    // Runs bracketed SQL with positional values, failing the test (not throwing) when it does not succeed.
+    QSqlQuery Sql(const QString &bracketSql, const QVariantList &values = {});
+    // The database file (SQLite) or database name (PostgreSQL).
+    const QString &DatabaseLocation() const { return fLocation; }
+    QString TempPath(const QString &name) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> fDir;
+    QString fLocation;
+    QString fPgAdminConnection;
+    QStringList fExtraConnections;
+    bool fReady = false;
+};
+
+// The full schema, when it can be installed.
+class SchemaDbTest : public DbTest
+{
+protected:
+    SchemaDbTest() { fInstallSchema = true; }
+};
+
+// Test names read "Suite/Suite.Case/SQLite" and "Suite/Suite.Case/PostgreSQL", so a ctest regex on the suite
+// name selects them.
+#define TH_INSTANTIATE_DB_TEST(Suite)                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Suite, Suite, ::testing::Values(TestBackend::SQLite, TestBackend::PostgreSQL),            \
+                             TestBackendName)
