@@ -1,0 +1,26 @@
+#pragma once
+// Legacy 8-bit and double-byte code pages of RTF text. Windows-1252 has its own table because the Windows mapping
+// of its five undefined bytes (to the C1 controls) is what stored values rely on; other pages go through iconv.
+#include <QByteArray>
+#include <QString>
+
+namespace codepage
+{
+
+// The code page an RTF \fcharset stands for; 0 when the charset takes the document's \ansicpg.
+int FromCharset(int charset);
+
+// True for a lead byte of a double-byte code page (932, 936, 949, 950).
+bool IsLeadByte(int codePage, unsigned char byte);
+
+// Decodes bytes of the code page; unknown pages and undecodable bytes fall back to Windows-1252 per byte.
+QString Decode(const QByteArray &bytes, int codePage);
+
+// Encodes one character into the code page; false when the page has no byte sequence for it.
+bool EncodeChar(char32_t ch, int codePage, QByteArray &out);
+
+QString DecodeCp1252(const QByteArray &bytes);
+// Characters outside the page become '?'.
+QByteArray EncodeCp1252(const QString &text);
+
+} // namespace codepage

@@ -1,0 +1,86 @@
+#pragma once
+// The headless rich text every model object works through: a QTextDocument with the RTF reader and writer,
+// plain text, lines, find and replace and appending. It needs no window; the rich-text control wraps the same
+// QTextDocument (the constructor that takes one) so both share these operations.
+#include "FindReplaceOptions.h"
+#include "RtfReader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <memory>
+
+class QTextDocument;
+
+class TRichDocument
+{
+public:
+    TRichDocument();
+    // Works on a document owned elsewhere (a control's); it must outlive this object.
+    explicit TRichDocument(QTextDocument *document);
+    ~TRichDocument();
+    TRichDocument(const TRichDocument &) = delete;
+    TRichDocument &operator=(const TRichDocument &) = delete;
+
+    QTextDocument &Document() const { return *fDoc; }
+
+    // In plain-text mode streams are read and written as Windows-1252 text instead of RTF.
+    bool PlainText() const { return fPlainText; }
+    void SetPlainText(bool value) { fPlainText = value; }
+
+    void Clear();
+    // Bytes that are not RTF load as plain text, as the original control took them.
+    void LoadFromStream(const QByteArray &bytes);
+    QByteArray SaveToStream() const;
+    void LoadRtf(const QByteArray &bytes);
+    QByteArray SaveRtf() const;
+    const rtf::TRtfPageSetup &PageSetup() const { return fPage; }
+
+    // Paragraphs joined by CR LF; a line break inside a paragraph is CR LF too; pictures give no character.
+    QString Text() const;
+    void SetText(const QString &text);
+
+    // Paragraphs, leaving out a final empty one.
+    QStringList Lines() const;
+    int LineCount() const;
+    // Empty when the index is out of range.
+    QString Line(int index) const;
+    // A new paragraph at the end with the formats of the last one.
+    void AddParagraph(const QString &text);
+    void DeleteLine(int index);
+    // Inserts the text at the end, without a line break.
+    void AddLine(const QString &text);
+    // Character position of the first character of a line (one position per paragraph mark); -1 when out of range.
+    int LinePos(int line) const;
+
+    // The other text at the end: its first paragraph joins the last one, the rest follow with their paragraph
+    // formats, and a fresh empty paragraph ends the text, as streaming RTF into the end of the control did.
+    void Append(const TRichDocument &other);
+
+    // Replaces the first (or every) occurrence of a text, ignoring case; returns how many were replaced.
+    int ReplaceText(const QString &oldText, const QString &newText);
+    int ReplaceTextAll(const QString &oldText, const QString &newText);
+
+    // Find or replace in the rich text; replaced runs keep their formatting. With froReplace every occurrence
+    // is replaced and the result set when one was; without it the result tells whether the text occurs, and a
+    // search is not run again once the result is already true.
+    void FindOrReplace(const QString &findText, const QString &replaceText, TFindReplaceOptions options, bool &result);
+
+    // The same on a plain string. Whole words are words bounded by blanks or the ends of the text.
+    static QString FindOrReplaceText(const QString &text, const QString &findText, const QString &replaceText,
+                                     TFindReplaceOptions options, bool &result);
+
+    // Same visible text, character for character.
+    bool VisibleTextEquals(const TRichDocument &other) const;
+
+private:
+    std::unique_ptr<QTextDocument> fOwned;
+    QTextDocument *fDoc;
+    bool fPlainText = false;
+    rtf::TRtfPageSetup fPage;
+
+    int Replace(const QString &oldText, const QString &newText, bool all, int flags);
+    QStringList Lines(bool dropFinalEmpty) const;
+    QTextBlock LineBlock(int line) const;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// What the RTF reader leaves in a QTextDocument beyond Qt's own formats, so that the writer, the rich-text
+// control and the printing code agree on units and can give pictures back unchanged.
+#include <QTextFormat>
+
+namespace rtf
+{
+
+// Lengths in the document are layout pixels at 96 per inch; RTF counts twips (1440 per inch).
+inline constexpr double kTwipsPerPixel = 15.0;
+inline double TwipsToPixels(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
+int PixelsToTwips(double pixels);
+
+// Default tab stops every half inch, as the original control had.
+inline constexpr int kDefaultTabTwips = 720;
+
+enum Property : int {
+    // QTextImageFormat: the picture's \pict group as read (bytes), and the size it was shown at when read;
+    // while the shown size is unchanged the writer gives back the group byte for byte.
+    PictOriginalGroup = QTextFormat::UserProperty + 1,
+    PictLoadedWidth = QTextFormat::UserProperty + 2,
+    PictLoadedHeight = QTextFormat::UserProperty + 3,
+    // QTextCharFormat: the \fcharset of the run's font, so text goes back in the code page it came in.
+    FontCharset = QTextFormat::UserProperty + 4,
+    // QTextListFormat: the first number of a numbered list (\pnstart).
+    ListStart = QTextFormat::UserProperty + 5,
+};
+
+} // namespace rtf

@@ -1,0 +1,230 @@
+#include "RtfPicture.h"
+
+#include "RtfFormat.h"
+
+#include <QPainter>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace rtf
+{
+namespace
+{
+
+quint16 U16(const QByteArray &b, qsizetype at)
+{
+    if (at < 0 || at + 2 > b.size())
+        return 0;
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+
+quint32 U32(const QByteArray &b, qsizetype at)
+{
+    if (at < 0 || at + 4 > b.size())
+        return 0;
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+QImage Placeholder(QSize size)
+{
+    if (size.width() < 8 || size.height() < 8)
+        size = QSize(32, 32);
+    size = size.boundedTo(QSize(4000, 4000));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QPen(Qt::gray, 1));
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    p.drawLine(0, 0, size.width() - 1, size.height() - 1);
+    p.drawLine(0, size.height() - 1, size.width() - 1, 0);
+    return image;
+}
+
+// Device-dependent bitmap rows of \wbitmap: monochrome or true colour, top row first.
+QImage ImageFromDdb(const TPictData &pict)
+{
+    const int w = pict.PicW, h = pict.PicH;
+    if (w <= 0 || h <= 0 || w > 20000 || h > 20000)
+        return {};
+    const int bpp = pict.BitsPixel * pict.Planes;
+    const int stride = pict.WidthBytes > 0 ? pict.WidthBytes : ((w * bpp + 15) / 16) * 2;
+    if (qint64(stride) * h > pict.Bytes.size())
+        return {};
+    QImage image;
+    if (bpp == 1) {
+        image = QImage(w, h, QImage::Format_Mono);
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    } else if (bpp == 24) {
+        image = QImage(w, h, QImage::Format_BGR888);
+    } else if (bpp == 32) {
+        image = QImage(w, h, QImage::Format_RGB32);
+    } else {
+        return {};
+    }
+    const int rowBytes = std::min<int>(image.bytesPerLine(), stride);
+    for (int y = 0; y < h; ++y)
+        memcpy(image.scanLine(y), pict.Bytes.constData() + qsizetype(y) * stride, size_t(rowBytes));
+    return image;
+}
+
+} // namespace
+
+QImage ImageFromDib(const QByteArray &dib)
+{
+    const quint32 headerSize = U32(dib, 0);
+    if (headerSize < 12 || headerSize > quint32(dib.size()))
+        return {};
+    quint32 paletteBytes = 0;
+    if (headerSize == 12) {
+        const quint16 bits = U16(dib, 10);
+        paletteBytes = bits <= 8 ? (1u << bits) * 3 : 0;
+    } else {
+        const quint16 bits = U16(dib, 14);
+        const quint32 compression = U32(dib, 16);
+        quint32 used = U32(dib, 32);
+        if (used == 0 && bits <= 8)
+            used = 1u << bits;
+        if (used > 256)
+            used = 256;
+        paletteBytes = used * 4;
+        if (headerSize == 40 && (compression == 3 || compression == 6))
+            paletteBytes += compression == 3 ? 12 : 16;
+    }
+    QByteArray file("BM");
+    char word[4];
+    qToLittleEndian<quint32>(quint32(14 + dib.size()), word);
+    file.append(word, 4);
+    file.append(4, '\0');
+    qToLittleEndian<quint32>(14 + headerSize + paletteBytes, word);
+    file.append(word, 4);
+    file.append(dib);
+    QImage image;
+    image.loadFromData(file, "BMP");
+    return image;
+}
+
+QImage BitmapFromWmf(const QByteArray &wmf)
+{
+    qsizetype at = 0;
+    if (U32(wmf, 0) == 0x9AC6CDD7u) // placeable header
+        at = 22;
+    const quint16 headerWords = U16(wmf, at + 2);
+    if (headerWords < 9)
+        return {};
+    at += qsizetype(headerWords) * 2;
+    while (at + 6 <= wmf.size()) {
+        const quint32 words = U32(wmf, at);
+        const quint16 function = U16(wmf, at + 4);
+        if (words < 3 || function == 0)
+            break;
+        const qsizetype size = qsizetype(words) * 2;
+        qsizetype dibAt = -1;
+        switch (function) {
+        case 0x0F43:
+            dibAt = 6 + 22;
+            break; // STRETCHDIB
+        case 0x0B41:
+            dibAt = 6 + 20;
+            break; // DIBSTRETCHBLT
+        case 0x0940:
+            dibAt = 6 + 16;
+            break; // DIBBITBLT
+        case 0x0D33:
+            dibAt = 6 + 18;
+            break; // SETDIBTODEV
+        default:
+            break;
+        }
+        if (dibAt > 0 && dibAt < size && at + size <= wmf.size()) {
+            const QImage image = ImageFromDib(wmf.mid(at + dibAt, size - dibAt));
+            if (!image.isNull())
+                return image;
+        }
+        if (size > wmf.size() - at)
+            break;
+        at += size;
+    }
+    return {};
+}
+
+QImage BitmapFromEmf(const QByteArray &emf)
+{
+    qsizetype at = 0;
+    while (at + 8 <= emf.size()) {
+        const quint32 type = U32(emf, at);
+        const quint32 size = U32(emf, at + 4);
+        if (size < 8 || size > quint32(emf.size() - at))
+            break;
+        qsizetype offsets = -1;
+        if (type == 0x51)
+            offsets = 48; // STRETCHDIBITS
+        else if (type == 0x4C || type == 0x4D)
+            offsets = 84; // BITBLT, STRETCHBLT
+        if (offsets > 0 && offsets + 16 <= qsizetype(size)) {
+            const quint32 offBmi = U32(emf, at + offsets), cbBmi = U32(emf, at + offsets + 4);
+            const quint32 offBits = U32(emf, at + offsets + 8), cbBits = U32(emf, at + offsets + 12);
+            if (cbBmi > 0 && qint64(offBmi) + cbBmi <= size && qint64(offBits) + cbBits <= size) {
+                const QImage image = ImageFromDib(emf.mid(at + offBmi, cbBmi) + emf.mid(at + offBits, cbBits));
+                if (!image.isNull())
+                    return image;
+            }
+        }
+        if (type == 0x0E) // EOF
+            break;
+        at += size;
+    }
+    return {};
+}
+
+QSize ShownSize(const TPictData &pict, const QImage &image)
+{
+    double w = pict.GoalW > 0 ? TwipsToPixels(pict.GoalW) : 0;
+    double h = pict.GoalH > 0 ? TwipsToPixels(pict.GoalH) : 0;
+    if (w <= 0)
+        w = (pict.Kind == TPictKind::Wmf || pict.Kind == TPictKind::Emf || image.isNull())
+                ? std::max(pict.PicW, 32) * (pict.Kind == TPictKind::Emf ? 96.0 / 2540.0 : 1.0)
+                : image.width();
+    if (h <= 0)
+        h = (pict.Kind == TPictKind::Wmf || pict.Kind == TPictKind::Emf || image.isNull())
+                ? std::max(pict.PicH, 32) * (pict.Kind == TPictKind::Emf ? 96.0 / 2540.0 : 1.0)
+                : image.height();
+    w = w * std::clamp(pict.ScaleX, 1, 10000) / 100.0;
+    h = h * std::clamp(pict.ScaleY, 1, 10000) / 100.0;
+    return QSize(std::max(1, int(std::lround(std::min(w, 20000.0)))),
+                 std::max(1, int(std::lround(std::min(h, 20000.0)))));
+}
+
+QImage DecodePicture(const TPictData &pict)
+{
+    QImage image;
+    switch (pict.Kind) {
+    case TPictKind::Png:
+        image.loadFromData(pict.Bytes, "PNG");
+        break;
+    case TPictKind::Jpeg:
+        image.loadFromData(pict.Bytes, "JPEG");
+        break;
+    case TPictKind::Dib:
+        image = ImageFromDib(pict.Bytes);
+        break;
+    case TPictKind::Ddb:
+        image = ImageFromDdb(pict);
+        break;
+    case TPictKind::Wmf:
+        image = BitmapFromWmf(pict.Bytes);
+        break;
+    case TPictKind::Emf:
+        image = BitmapFromEmf(pict.Bytes);
+        break;
+    case TPictKind::Unknown:
+        image.loadFromData(pict.Bytes);
+        break;
+    }
+    if (image.isNull())
+        image = Placeholder(ShownSize(pict, QImage()));
+    return image;
+}
+
+} // namespace rtf

@@ -1,0 +1,33 @@
+#pragma once
+// Turning the data of an RTF \pict group into an image.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace rtf
+{
+
+enum class TPictKind { Unknown, Png, Jpeg, Emf, Wmf, Dib, Ddb };
+
+struct TPictData {
+    TPictKind Kind = TPictKind::Unknown;
+    QByteArray Bytes;
+    int PicW = 0, PicH = 0;                        // source size (pixels, or metafile units)
+    int GoalW = 0, GoalH = 0;                      // shown size in twips, 0 when not given
+    int ScaleX = 100, ScaleY = 100;                // percent
+    int BitsPixel = 1, Planes = 1, WidthBytes = 0; // device-dependent bitmaps
+};
+
+// A DIB (BITMAPINFO followed by the bits) as an image; null when it is not a bitmap Qt can read.
+QImage ImageFromDib(const QByteArray &dib);
+// The first bitmap inside a WMF or EMF; null when the metafile draws only vectors.
+QImage BitmapFromWmf(const QByteArray &wmf);
+QImage BitmapFromEmf(const QByteArray &emf);
+
+// The picture as an image; vector-only metafiles and undecodable data give a framed placeholder of the shown size.
+QImage DecodePicture(const TPictData &pict);
+
+// The shown size in layout pixels.
+QSize ShownSize(const TPictData &pict, const QImage &image);
+
+} // namespace rtf

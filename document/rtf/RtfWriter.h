@@ -1,0 +1,14 @@
+#pragma once
+// QTextDocument into RTF. The output keeps one shape the report code relies on: the header lines, a line that
+// begins with "\viewkind4\uc1" and holds the first paragraph, then one paragraph per line ending in "\par",
+// and the closing brace. Writing what was read from our own output gives the same bytes again.
+#include <QByteArray>
+
+class QTextDocument;
+
+namespace rtf
+{
+
+QByteArray WriteRtf(const QTextDocument &document);
+
+} // namespace rtf

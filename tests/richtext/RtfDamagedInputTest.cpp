@@ -1,0 +1,124 @@
+// Stored and imported RTF is outside input: damaged or hostile text must load what it can and never crash.
+#include "RichDocument.h"
+#include "RtfReader.h"
+#include "RtfTestUtil.h"
+#include "RtfWriter.h"
+
+#include <QElapsedTimer>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+
+struct DamagedCase {
+    const char *Name;
+    QByteArray Bytes;
+    const char16_t *Text;
+};
+
+class RtfDamaged : public ::testing::TestWithParam<DamagedCase>
+{
+};
+
+TEST_P(RtfDamaged, LoadsWhatCanBeRead)
+{
+    TRichDocument doc;
+    doc.LoadFromStream(GetParam().Bytes);
+    EXPECT_EQ(doc.Text(), QString::fromUtf16(GetParam().Text));
+    // Whatever was read can be written and read again.
+    TRichDocument back;
+    back.LoadRtf(doc.SaveRtf());
+    EXPECT_EQ(back.Text(), doc.Text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfInputs, RtfDamaged,
+    ::testing::Values(
+        DamagedCase{"TruncatedGroup", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\f0 Hello {\b bold)", u"Hello bold"},
+        DamagedCase{"TruncatedPicture", R"({\rtf1 a{\pict\pngblip\picw2\pich2 89504e47)", u"a"},
+        DamagedCase{"UnknownWords", R"({\rtf1\zork7\plugh a\xyzzy-3 b{\*\unknowndest hidden}c})", u"abc"},
+        DamagedCase{"TrailingNul", QByteArray("{\\rtf1 text\\par}\0", 17), u"text"},
+        DamagedCase{"NulInside", QByteArray("{\\rtf1 te\0xt}", 13), u"text"},
+        DamagedCase{"TooManyClosingBraces", R"({\rtf1 one}} two})", u"one"},
+        DamagedCase{"BackslashAtEnd", R"({\rtf1 x\)", u"x"}, DamagedCase{"HexEscapeAtEnd", R"({\rtf1 x\')", u"x"},
+        DamagedCase{"BadHexEscape", R"({\rtf1 x\'zz y})", u"xzz y"},
+        DamagedCase{"HugeNumbers", R"({\rtf1\fs99999999999\uc99999 a\u99999999 b\li-99999999999 c})", u"a"},
+        DamagedCase{"BinLongerThanInput", R"({\rtf1 a{\pict\bin999999 xx}})", u"a"},
+        DamagedCase{"BinWithBraces", "{\\rtf1 a{\\*\\junk\\bin3 }}}}b}", u"ab"},
+        DamagedCase{"ColourOutOfRange", R"({\rtf1{\colortbl;\red1\green2\blue3;}\cf99 a\cf-4 b})", u"ab"},
+        DamagedCase{"FontNotInTable", R"({\rtf1{\fonttbl{\f0 Arial;}}\f77 a})", u"a"},
+        DamagedCase{"CellOutsideTable", R"({\rtf1 a\cell b\row c\par})", u"abc"},
+        DamagedCase{"LeadingBlanks", "  \r\n{\\rtf1 x}", u"x"}),
+    [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.Name); });
+
+TEST(RtfDamaged, DeepNestingIsCut)
+{
+    QByteArray deep = "{\\rtf1 a";
+    for (int i = 0; i < 20000; ++i)
+        deep += "{\\b ";
+    deep += "deep";
+    for (int i = 0; i < 20000; ++i)
+        deep += "}";
+    deep += "z}";
+    TRichDocument doc;
+    doc.LoadRtf(deep);
+    EXPECT_TRUE(doc.Text().startsWith("a"));
+    EXPECT_TRUE(doc.Text().endsWith("z"));
+}
+
+// Seeded random mutations of the fixtures, bounded in time so the case stays fast in CI.
+TEST(RtfFuzz, MutatedFixturesNeverCrash)
+{
+    const char *files[] = {"wordpad.rtf",  "word.rtf", "cp1251.rtf", "png.rtf",  "jpeg.rtf",
+                           "metafile.rtf", "dib.rtf",  "table.rtf",  "tabs.rtf", "pagebreaks.rtf"};
+    std::vector<QByteArray> corpus;
+    for (const char *f : files)
+        corpus.push_back(rtftest::Fixture(f));
+    const char tokens[][12] = {"{",   "}",     "\\",    "\\par", "\\cell", "\\row",   "\\intbl", "\\pict", "\\bin5 ",
+                               "\\'", "\\u-1", "\\uc9", "{\\*",  "\\pn",   "\\trowd", "\\page",  "\0"};
+    std::mt19937 rng(20240517);
+    QElapsedTimer timer;
+    timer.start();
+    int runs = 0;
+    for (; runs < 3000 && timer.elapsed() < 4000; ++runs) {
+        QByteArray bytes = corpus[rng() % corpus.size()];
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+            const qsizetype at = qsizetype(rng() % quint32(bytes.size()));
+            switch (rng() % 5) {
+            case 0:
+                bytes[at] = char(rng());
+                break;
+            case 1:
+                bytes.remove(at, 1 + qsizetype(rng() % 16));
+                break;
+            case 2:
+                bytes.insert(at, tokens[rng() % std::size(tokens)]);
+                break;
+            case 3:
+                bytes.truncate(at);
+                break;
+            default:
+                bytes.insert(at, bytes.mid(qsizetype(rng() % quint32(bytes.size())), 32));
+                break;
+            }
+        }
+        QTextDocument doc;
+        rtf::ReadRtf(bytes, doc);
+        const QByteArray written = rtf::WriteRtf(doc);
+        QTextDocument back;
+        rtf::ReadRtf(written, back);
+        // What the writer makes of any input is a text the reader takes back unchanged.
+        ASSERT_EQ(back.toRawText(), doc.toRawText()) << "run " << runs << "\n"
+                                                     << bytes.toStdString() << "\n"
+                                                     << doc.toRawText().toUtf8().toHex().constData() << "\n"
+                                                     << back.toRawText().toUtf8().toHex().constData() << "\n"
+                                                     << written.toStdString();
+        ASSERT_EQ(rtf::WriteRtf(back), written) << "run " << runs << "\n" << bytes.toStdString();
+    }
+    EXPECT_GT(runs, 100);
+}
+
+} // namespace
