@@ -210,7 +210,7 @@ void TovDataset::SetAfterPost(std::function<void(TRecordset &)> handler)
 
 // ---- TovTable ----
 
-TovTable::TovTable(TDatasetType type) : TovDataset(dtNone)
+TovTable::TovTable(TDatasetType type) : TovDataset(dtNoDataset)
 {
     TovTable::SetDatasetType(type);
 }
@@ -447,7 +447,7 @@ void TovExamTable::SetTableName(const QString &name)
 
 // ---- TovQuery ----
 
-TovQuery::TovQuery(TDatasetType type) : TovDataset(dtNone)
+TovQuery::TovQuery(TDatasetType type) : TovDataset(dtNoDataset)
 {
     TovQuery::SetDatasetType(type);
 }

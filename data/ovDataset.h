@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-enum TDatasetType : std::uint8_t { dtBDE = 0, dtADO = 1, dtNone = 2 };
+// "None" is dtNoDataset here because the settings' TDatabaseType already owns the name dtNone.
+enum TDatasetType : std::uint8_t { dtBDE = 0, dtADO = 1, dtNoDataset = 2 };
 
 class TovDataset
 {
@@ -80,7 +81,7 @@ protected:
 
     TRecordset *fADODataset = nullptr;
     std::unique_ptr<TRecordset> fOwnDataset;
-    TDatasetType fDatasetType = dtNone;
+    TDatasetType fDatasetType = dtNoDataset;
 };
 
 class TovTable : public TovDataset

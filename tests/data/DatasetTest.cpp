@@ -354,7 +354,7 @@ TEST_P(Dataset, TableNamesAndTypes)
 
 TEST_P(Dataset, AFacadeWithoutADatasetAnswersEmpty)
 {
-    for (TDatasetType type : {dtBDE, dtNone}) {
+    for (TDatasetType type : {dtBDE, dtNoDataset}) {
         TovBankTable table(type, "A");
         table.SetTableName("item");
         table.Open();
