@@ -1,0 +1,371 @@
+#include "BaseQuestion.h"
+
+#include "Bank.h"
+
+#include "Recordset.h"
+#include "RichTextFieldHelpers.h"
+#include "SqlUtils.h"
+#include "StringUtils.h"
+#include "dmTHADOData.h"
+
+#include <QSqlQuery>
+
+QString FormatItemNumber(TNumberStyle style, int number, const QString &separator)
+{
+    const QString text = NumberToText(number, style);
+    static const QString opening = QStringLiteral("(<[{");
+    if (!separator.isEmpty() && opening.contains(separator.at(0)))
+        return separator.left(1) + text + separator.mid(1);
+    return text + separator;
+}
+
+TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank)
+{
+    TQuestionBankDefaults d;
+    d.ItemNumbering = bank.ItemNumbering();
+    d.ItemSeparator = bank.ItemSeparator();
+    d.DefaultNoItems = bank.DefaultNoItems();
+    d.DefaultNoOptions = bank.DefaultNoOptions();
+    d.CorrectScore = bank.CorrectScore();
+    d.IncorrectScore = bank.IncorrectScore();
+    d.VoidScore = bank.VoidScore();
+    d.QnNumbering = bank.QnNumbering();
+    d.QnSeparator = bank.QnSeparator();
+    return d;
+}
+
+// --- TCustomBaseQuestion ---
+
+TCustomBaseQuestion::TCustomBaseQuestion(TQuestion *) {}
+TCustomBaseQuestion::~TCustomBaseQuestion() = default;
+
+void TCustomBaseQuestion::Assign(const TCustomBaseQuestion *other)
+{
+    if (!other)
+        return;
+    fNumber = other->fNumber;
+    fBankName = other->fBankName;
+    fVersion = other->fVersion;
+    fLanguage = other->fLanguage;
+    fText = other->fText;
+    fFeedback = other->fFeedback;
+    fNegFeedback = other->fNegFeedback;
+    fItemNumbering = other->fItemNumbering;
+    fItemSeparator = other->fItemSeparator;
+    fItemsRead = other->fItemsRead;
+    fLoadedLevel = other->fLoadedLevel;
+    fItems.clear();
+    fStats.clear();
+}
+
+bool TCustomBaseQuestion::FindQuestion(TRecordset *table, int number, int language, int version)
+{
+    try {
+        fBaseTable = table;
+        if (!table)
+            return false;
+        return table->Locate(QStringLiteral("qnnumber;version;language"), {number, version, language});
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+namespace
+{
+bool SkipsProtocolColumns(unsigned level)
+{
+    switch (level) {
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 20:
+    case 30:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &, int level)
+{
+    if (!table)
+        return false;
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    try {
+        fBaseTable = table;
+        fNumber = table->FieldByName(QStringLiteral("qnnumber"))->AsInteger();
+        fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
+        fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
+        fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
+        const bool skip = SkipsProtocolColumns(lvl);
+        const QString tableName = FBaseTableName.isEmpty() ? table->UpdateTable() : FBaseTableName;
+        if (tableName.isEmpty())
+            return false;
+        TRecordset row;
+        row.SetConnectionName(table->ConnectionName());
+        row.SetCommandType(cmdText);
+        row.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank]%1 FROM [dbo].[%2] "
+                                          "WHERE [qnnumber] = :n AND [bank] = :b AND [version] = :v AND "
+                                          "[language] = :l")
+                               .arg(skip ? QString()
+                                         : QStringLiteral(", [text], [feedback], [negfeedback], [itemstyle], "
+                                                          "[itemsep]"),
+                                    tableName));
+        row.SetParams({{QStringLiteral(":n"), fNumber},
+                       {QStringLiteral(":b"), fBankName},
+                       {QStringLiteral(":v"), fVersion},
+                       {QStringLiteral(":l"), fLanguage}});
+        row.Open();
+        if (!row.IsEmpty()) {
+            fNumber = row.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
+            fVersion = row.FieldByName(QStringLiteral("version"))->AsInteger();
+            fLanguage = row.FieldByName(QStringLiteral("language"))->AsInteger();
+            fBankName = row.FieldByName(QStringLiteral("bank"))->AsString();
+            if (!skip) {
+                fText = ReadBlobField(*row.FieldByName(QStringLiteral("text")));
+                fFeedback = ReadBlobField(*row.FieldByName(QStringLiteral("feedback")));
+                fNegFeedback = ReadBlobField(*row.FieldByName(QStringLiteral("negfeedback")));
+                fItemNumbering = static_cast<TNumberStyle>(row.FieldByName(QStringLiteral("itemstyle"))->AsInteger());
+                fItemSeparator = row.FieldByName(QStringLiteral("itemsep"))->AsString();
+            }
+        }
+        fItems.clear();
+        fStats.clear();
+        fItemsRead = 0;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TCustomBaseQuestion::SaveToFile(TRecordset *table, const QString &)
+{
+    if (!table)
+        return;
+    fBaseTable = table;
+    table->FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
+    table->FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
+    table->FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
+    const QString bank = fBankName.trimmed();
+    if (bank.isEmpty())
+        table->FieldByName(QStringLiteral("bank"))->Clear();
+    else
+        table->FieldByName(QStringLiteral("bank"))->SetAsString(bank);
+    WriteBlobField(*table->FieldByName(QStringLiteral("text")), fText);
+    WriteBlobField(*table->FieldByName(QStringLiteral("feedback")), fFeedback);
+    WriteBlobField(*table->FieldByName(QStringLiteral("negfeedback")), fNegFeedback);
+    table->FieldByName(QStringLiteral("itemstyle"))->SetAsInteger(fItemNumbering);
+    table->FieldByName(QStringLiteral("itemsep"))->SetAsString(fItemSeparator);
+}
+
+void TCustomBaseQuestion::CheckCanSave() const
+{
+    if (fLoadedLevel < 0)
+        throw EDatabaseError(QStringLiteral("The text of language %1 could not be read completely and cannot be "
+                                            "saved.")
+                                 .arg(fLanguage));
+    if (fLoadedLevel > 0 && !LoadLevelIsComplete(fLoadedLevel))
+        throw EDatabaseError(QStringLiteral("The text of language %1 was not fully loaded (level %2) and cannot be "
+                                            "saved without losing its options or statistics.")
+                                 .arg(fLanguage)
+                                 .arg(fLoadedLevel));
+}
+
+// --- TBaseQuestion ---
+
+TBaseQuestion::TBaseQuestion(TQuestion *owner) : TCustomBaseQuestion(owner) {}
+
+void TBaseQuestion::Assign(const TCustomBaseQuestion *other)
+{
+    TCustomBaseQuestion::Assign(other);
+    if (const auto *o = dynamic_cast<const TBaseQuestion *>(other)) {
+        fSelectedCount = o->fSelectedCount;
+        fAvailableCount = o->GetAvailableCount();
+    }
+}
+
+std::vector<TQnStats *> TBaseQuestion::SelectedStats() const
+{
+    std::vector<TQnStats *> result;
+    if (fStats.empty())
+        return result;
+    const std::size_t first = fMostRecentOnly ? fStats.size() - 1 : 0;
+    for (std::size_t i = first; i < fStats.size(); ++i) {
+        TQnStats *s = fStats[i].get();
+        if ((fStatsSubjectSearch.isEmpty() || s->Subject() == fStatsSubjectSearch) &&
+            (fStatsFilterSearch.isEmpty() || s->Filter() == fStatsFilterSearch))
+            result.push_back(s);
+    }
+    return result;
+}
+
+float TBaseQuestion::GetMeanFacility()
+{
+    if (fStats.empty())
+        return NAN;
+    const std::size_t first = fMostRecentOnly ? fStats.size() - 1 : 0;
+    bool weighted = true;
+    for (std::size_t i = first; i < fStats.size(); ++i)
+        if (fStats[i]->NoOfCands() <= 0)
+            weighted = false;
+    double sum = 0;
+    double count = 0;
+    for (TQnStats *s : SelectedStats()) {
+        float mean = s->Mean();
+        if (std::isnan(mean))
+            continue;
+        if (mean > 1) {
+            mean /= 100.0f;
+            s->SetMean(mean);
+        }
+        if (weighted) {
+            sum += double(s->NoOfCands()) * mean;
+            count += s->NoOfCands();
+        } else {
+            sum += mean;
+            count += 1;
+        }
+    }
+    if (count == 0)
+        return NAN;
+    double result = sum / count;
+    if (result > 1)
+        result /= 100;
+    return static_cast<float>(result);
+}
+
+bool TBaseQuestion::Compare(const TCustomBaseQuestion *other) const
+{
+    if (!other)
+        return false;
+    if (fNumber != other->Number() || fBankName != other->BankName() || fVersion != other->Version() ||
+        fLanguage != other->Language() || !RichStreamsEqual(fText, other->Text()) ||
+        !RichStreamsEqual(fFeedback, other->Feedback()) || !RichStreamsEqual(fNegFeedback, other->NegFeedback()) ||
+        fItemNumbering != other->ItemNumbering() || fItemSeparator != other->ItemSeparator() ||
+        fItems.size() != other->Items().size() || fStats.size() != other->Stats().size())
+        return false;
+    for (std::size_t i = 0; i < fItems.size(); ++i) {
+        const auto *a = dynamic_cast<const TCustomItem *>(fItems[i].get());
+        const auto *b = dynamic_cast<const TCustomItem *>(other->Items()[i].get());
+        if (!a || !a->Compare(b))
+            return false;
+    }
+    for (std::size_t i = 0; i < fStats.size(); ++i)
+        if (!fStats[i]->Compare(other->Stats()[i].get()))
+            return false;
+    return true;
+}
+
+void TBaseQuestion::FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                                TFindReplaceOptions options)
+{
+    if (options & (1u << 10))
+        FindReplaceStream(fText, findText, replaceText, found, options);
+    if (options & (1u << 14)) {
+        FindReplaceStream(fFeedback, findText, replaceText, found, options);
+        FindReplaceStream(fNegFeedback, findText, replaceText, found, options);
+    }
+    for (auto &item : fItems)
+        if (auto *i = dynamic_cast<TCustomItem *>(item.get()))
+            i->FindReplace(findText, replaceText, found, options);
+}
+
+QString TBaseQuestion::GetItemString(int itemNo) const
+{
+    return NumberToText(itemNo, fItemNumbering);
+}
+
+QString TBaseQuestion::GetFullItemString(int itemNo) const
+{
+    return FormatItemNumber(fItemNumbering, itemNo, fItemSeparator);
+}
+
+void TBaseQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
+{
+    fLanguage = language;
+    if (bank) {
+        fItemNumbering = bank->ItemNumbering;
+        fItemSeparator = bank->ItemSeparator;
+    }
+}
+
+bool TBaseQuestion::CheckMeanFacility(float low, float high)
+{
+    const float mean = GetMeanFacility();
+    return !std::isnan(mean) && low <= mean && mean <= high;
+}
+
+bool TBaseQuestion::CheckMeanPointBiserial(float low)
+{
+    const float mean = GetMeanPointBiserial();
+    if (std::isnan(mean))
+        return CheckMeanDiscrimination(low);
+    return mean > low;
+}
+
+bool TBaseQuestion::CheckMeanDiscrimination(float low)
+{
+    const float mean = GetMeanDiscrimination();
+    return !std::isnan(mean) && mean > low;
+}
+
+TCustomItem *TBaseQuestion::GetItem(int index) const
+{
+    if (index < 0 || index >= int(fItems.size()))
+        return nullptr;
+    return dynamic_cast<TCustomItem *>(fItems[std::size_t(index)].get());
+}
+
+int TBaseQuestion::GetLatestStats() const
+{
+    int latest = -1;
+    for (int i = 0; i < int(fStats.size()); ++i)
+        if (latest < 0 || fStats[std::size_t(i)]->TestDate() >= fStats[std::size_t(latest)]->TestDate())
+            latest = i;
+    return latest;
+}
+
+void TBaseQuestion::SaveLatestStats(const QString &tableName, TQnStats *stats)
+{
+    if (tableName.isEmpty() || !stats)
+        return;
+    // The name goes into the statement text, so only a statistics table of a style is accepted.
+    bool known = false;
+    for (int style = 0; style < QuestionStyleCount; ++style)
+        known = known || (!StyleStatsTableNames[style].isEmpty() && StyleStatsTableNames[style] == tableName);
+    if (!known)
+        throw EDatabaseError(QStringLiteral("Unknown statistics table: %1").arg(tableName));
+    TSqlParams params{{QStringLiteral(":n"), fNumber},
+                      {QStringLiteral(":b"), fBankName.trimmed()},
+                      {QStringLiteral(":v"), fVersion},
+                      {QStringLiteral(":t"), stats->TestNo()}};
+    const QString where =
+        QStringLiteral("[qnnumber] = :n AND [bank] = :b AND [version] = :v AND [testno] = :t AND %1 AND %2")
+            .arg(StatsKeyCondition(QStringLiteral("subject"), stats->Subject().trimmed(), QStringLiteral(":s"), params),
+                 StatsKeyCondition(QStringLiteral("filter"), stats->Filter().trimmed(), QStringLiteral(":f"), params));
+    QSqlDatabase &db = MainConnection();
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(tableName, where), params);
+    TRecordset rs;
+    rs.SetCommandType(cmdText);
+    rs.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE %2").arg(tableName, where));
+    rs.SetParams(params);
+    rs.SetUpdateTable(tableName);
+    rs.Open();
+    rs.Append();
+    TRecordset *previous = stats->Table();
+    stats->SetTable(&rs);
+    stats->SetBankName(fBankName);
+    stats->SetNumber(fNumber);
+    stats->SetVersion(fVersion);
+    try {
+        stats->SaveToFile();
+        rs.Post();
+    } catch (...) {
+        stats->SetTable(previous);
+        throw;
+    }
+    stats->SetTable(previous);
+}

@@ -1,0 +1,185 @@
+#pragma once
+// The text of a question in one language. Every style's text descends from these classes, which fix the key
+// columns of every style table (bank, qnnumber, version, language), the protocol columns (text, feedback,
+// negfeedback, itemstyle, itemsep) and how a text loads, saves, copies, compares, searches and averages.
+#include "Item.h"
+#include "QnStats.h"
+#include "TLHVDefs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCustomBank;
+class TQuestion;
+class TRecordset;
+
+// What a text takes from its bank when it is created or its scores are resolved: item numbering and separator,
+// the default counts of items and options, and the default correct, incorrect and void scores.
+struct TQuestionBankDefaults {
+    TNumberStyle ItemNumbering = nsUpperCase;
+    QString ItemSeparator = QStringLiteral(".");
+    int DefaultNoItems = 4;
+    int DefaultNoOptions = 6;
+    float CorrectScore = 1.0f;
+    float IncorrectScore = 0.0f;
+    float VoidScore = 0.0f;
+    // Question numbering, which extended matching uses to number its stems.
+    TNumberStyle QnNumbering = nsNumeric;
+    QString QnSeparator = QStringLiteral(".");
+};
+
+// The defaults of a bank as its texts use them.
+TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank);
+
+using TQnStatsList = std::vector<std::unique_ptr<TQnStats>>;
+
+class TCustomBaseQuestion
+{
+public:
+    explicit TCustomBaseQuestion(TQuestion *owner = nullptr);
+    virtual ~TCustomBaseQuestion();
+    TCustomBaseQuestion(const TCustomBaseQuestion &) = delete;
+    TCustomBaseQuestion &operator=(const TCustomBaseQuestion &) = delete;
+
+    virtual void Assign(const TCustomBaseQuestion *other);
+    virtual bool FindQuestion(TRecordset *table, int number, int language, int version);
+    virtual bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level);
+    virtual void SaveToFile(TRecordset *table, const QString &bankName);
+    bool LoadFromFile(TRecordset *table, const QString &bankName) { return PartialLoadFromFile(table, bankName, 999); }
+
+    int Number() const { return fNumber; }
+    void SetNumber(int v) { fNumber = v; }
+    const QString &BankName() const { return fBankName; }
+    void SetBankName(const QString &v) { fBankName = v; }
+    int Version() const { return fVersion; }
+    void SetVersion(int v) { fVersion = v; }
+    int Language() const { return fLanguage; }
+    void SetLanguage(int v) { fLanguage = v; }
+    const QByteArray &Text() const { return fText; }
+    void SetText(const QByteArray &v) { fText = v; }
+    const QByteArray &Feedback() const { return fFeedback; }
+    void SetFeedback(const QByteArray &v) { fFeedback = v; }
+    const QByteArray &NegFeedback() const { return fNegFeedback; }
+    void SetNegFeedback(const QByteArray &v) { fNegFeedback = v; }
+    TNumberStyle ItemNumbering() const { return fItemNumbering; }
+    void SetItemNumbering(TNumberStyle v) { fItemNumbering = v; }
+    const QString &ItemSeparator() const { return fItemSeparator; }
+    void SetItemSeparator(const QString &v) { fItemSeparator = v; }
+    TCustomItemList &Items() { return fItems; }
+    const TCustomItemList &Items() const { return fItems; }
+    TQnStatsList &Stats() { return fStats; }
+    const TQnStatsList &Stats() const { return fStats; }
+    int ItemsRead() const { return fItemsRead; }
+    TQuestionStyle QuestionStyle() const { return fQuestionStyle; }
+    TRecordset *BaseTable() const { return fBaseTable; }
+    void SetBaseTable(TRecordset *v) { fBaseTable = v; }
+    const QString &BaseTableName() const { return FBaseTableName; }
+    void SetBaseTableName(const QString &v) { FBaseTableName = v; }
+
+    // The level of the last successful load; 0 for a text that was created or copied rather than read, and -1
+    // after a load that failed. A save rewrites every dependent row, so only a text that holds all of them may
+    // be saved (see CheckCanSave).
+    int LoadedLevel() const { return fLoadedLevel; }
+    void SetLoadedLevel(int v) { fLoadedLevel = v; }
+    // Raises EDatabaseError when saving would replace rows that the last load did not read.
+    void CheckCanSave() const;
+
+protected:
+    // Whether a load at this level read every row a save writes; styles with other level tables override it.
+    virtual bool LoadLevelIsComplete(int level) const { return level == 999; }
+
+    std::int32_t fNumber = 0;
+    QString fBankName;
+    std::int32_t fVersion = 0;
+    std::int32_t fLanguage = 0;
+    QByteArray fText;
+    QByteArray fFeedback;
+    QByteArray fNegFeedback;
+    TNumberStyle fItemNumbering = nsNone;
+    QString fItemSeparator;
+    TCustomItemList fItems;
+    TQnStatsList fStats;
+    std::int32_t fItemsRead = 0;
+    TQuestionStyle fQuestionStyle = qsNone;
+    TRecordset *fBaseTable = nullptr;
+    QString FBaseTableName;
+    int fLoadedLevel = 0;
+};
+
+class TBaseQuestion : public TCustomBaseQuestion
+{
+public:
+    explicit TBaseQuestion(TQuestion *owner = nullptr);
+
+    void Assign(const TCustomBaseQuestion *other) override;
+
+    virtual float GetMaxScore() const { return 0.0f; }
+    virtual float GetMeanFacility();
+    virtual float GetMeanPointBiserial() const { return NAN; }
+    virtual float GetMeanDiscrimination() const { return NAN; }
+    virtual int GetAvailableCount() const { return 0; }
+    virtual bool Compare(const TCustomBaseQuestion *other) const;
+    virtual void FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                             TFindReplaceOptions options);
+    virtual QString GetItemString(int itemNo) const;
+    virtual QString GetFullItemString(int itemNo) const;
+    virtual void CreateQuestion(const TQuestionBankDefaults *bank, int language);
+    virtual void GetDefaultScores(const TQuestionBankDefaults &bank) = 0;
+    virtual void SetDefaultScores(const TQuestionBankDefaults &bank) = 0;
+    void GetDefaultScores(const TCustomBank &bank) { GetDefaultScores(QuestionBankDefaults(bank)); }
+    void SetDefaultScores(const TCustomBank &bank) { SetDefaultScores(QuestionBankDefaults(bank)); }
+    virtual bool CheckMeanFacility(float low, float high);
+    virtual bool CheckMeanPointBiserial(float low);
+    virtual bool CheckMeanDiscrimination(float low);
+
+    // A new item of the style (the factory behind CreateQuestion); nullptr for styles without items.
+    virtual std::unique_ptr<TCustomItem> NewItem() const { return nullptr; }
+
+    TCustomItem *GetItem(int index) const;
+    int GetLatestStats() const;
+    // Replaces the stored row of the record's test, subject and filter by the record.
+    void SaveLatestStats(const QString &tableName, TQnStats *stats);
+
+    float MaxScore() const { return GetMaxScore(); }
+    float MeanFacility() { return GetMeanFacility(); }
+    float MeanPointBiserial() const { return GetMeanPointBiserial(); }
+    float MeanDiscrimination() const { return GetMeanDiscrimination(); }
+    int ItemCount() const { return fItemsRead; }
+    int SelectedCount() const { return fSelectedCount; }
+    void SetSelectedCount(int v) { fSelectedCount = v; }
+    int AvailableCount() const { return GetAvailableCount(); }
+    bool MostRecentOnly() const { return fMostRecentOnly; }
+    void SetMostRecentOnly(bool v) { fMostRecentOnly = v; }
+    const QString &StatsSubjectSearch() const { return fStatsSubjectSearch; }
+    void SetStatsSubjectSearch(const QString &v) { fStatsSubjectSearch = v; }
+    const QString &StatsFilterSearch() const { return fStatsFilterSearch; }
+    void SetStatsFilterSearch(const QString &v) { fStatsFilterSearch = v; }
+
+protected:
+    // The entries the means are formed over: from the first (or only the last with MostRecentOnly), matching the
+    // subject and filter searches.
+    std::vector<TQnStats *> SelectedStats() const;
+
+    bool fMostRecentOnly = false;
+    std::int32_t fSelectedCount = 0;
+    std::int32_t fAvailableCount = 0;
+    QString fStatsSubjectSearch;
+    QString fStatsFilterSearch;
+};
+
+// A style-less text for the numbering and statistics operations.
+class TGenericBaseQuestion : public TBaseQuestion
+{
+public:
+    using TBaseQuestion::TBaseQuestion;
+    void GetDefaultScores(const TQuestionBankDefaults &) override {}
+    void SetDefaultScores(const TQuestionBankDefaults &) override {}
+};
+
+// The number in a number style with its separator; an opening bracket at the start of the separator goes in
+// front of the number, the rest after it.
+QString FormatItemNumber(TNumberStyle style, int number, const QString &separator);

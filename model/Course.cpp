@@ -1,0 +1,206 @@
+#include "Course.h"
+#include "DbTransaction.h"
+#include "Exceptions.h"
+#include "SqlUtils.h"
+#include "ovDataset.h"
+
+#include <climits>
+
+namespace
+{
+
+TField &Column(TovDataset *dataset, const QString &name)
+{
+    TField *field = dataset->FindField(name);
+    if (!field)
+        throw EDatabaseError("Field '" + name + "' not found");
+    return *field;
+}
+
+float ReadPercent(TovDataset *dataset)
+{
+    const TField &f = Column(dataset, "percent");
+    return f.IsNull() ? 0.0f : static_cast<float>(f.AsFloat());
+}
+
+QString TableOf(TovDataset *dataset)
+{
+    if (auto *table = dynamic_cast<TovTable *>(dataset); table && !table->TableName().isEmpty())
+        return table->TableName();
+    return QStringLiteral("objective");
+}
+
+} // namespace
+
+TCourse::TCourse()
+{
+    fItems.SetSorted(true);
+}
+
+TCourse::~TCourse() = default;
+
+bool TCourse::LoadFromFile(TovDataset *dataset)
+{
+    if (!dataset)
+        return false;
+    fBankName = Column(dataset, "bank").AsString();
+    fLevel = Column(dataset, "objlevel").AsInteger();
+    fNumber = Column(dataset, "number").AsInteger();
+    fName = Column(dataset, "description").AsString();
+    fParent = Column(dataset, "parent").AsInteger();
+    fPercent = ReadPercent(dataset);
+    fDeleted = CharColumnIsTrue(Column(dataset, "deleted").AsString());
+    return true;
+}
+
+bool TCourse::SaveToFile(TovDataset *dataset)
+{
+    if (!dataset)
+        return false;
+    TRecordset *rows = dataset->Dataset();
+    if (!rows)
+        return false;
+    QSqlDatabase db = rows->Connection();
+    // The number is taken and used in one write transaction, so two users cannot both take it.
+    TTransaction transaction(db);
+    if (fNumber < 1) {
+        fNumber = GetNextId(db, TableOf(dataset), "number", "[objlevel] = :objlevel AND [bank] = :bank",
+                            {{":objlevel", fLevel}, {":bank", fBankName}});
+    }
+    Column(dataset, "bank").SetAsString(fBankName);
+    Column(dataset, "objlevel").SetAsInteger(fLevel);
+    Column(dataset, "number").SetAsInteger(fNumber);
+    Column(dataset, "description").SetAsString(fName);
+    Column(dataset, "parent").SetAsInteger(fParent);
+    Column(dataset, "percent").SetAsFloat(fPercent);
+    Column(dataset, "deleted").SetAsString(fDeleted ? QStringLiteral("T") : QStringLiteral("F"));
+    dataset->Post();
+    transaction.Commit();
+    return true;
+}
+
+void TCourse::Assign(const TObjectiveElement *other)
+{
+    TObjectiveElement::Assign(other);
+    if (const auto *o = dynamic_cast<const TCourse *>(other); o && o != this) {
+        fLevel = o->fLevel;
+        fParent = o->fParent;
+        fPercent = o->fPercent;
+    }
+}
+
+bool TCourse::FindCourse(TovDataset *dataset) const
+{
+    return dataset && dataset->Locate("objlevel;number", QVariantList{fLevel, fNumber});
+}
+
+void TCourse::AssignItems(const TCourse *other)
+{
+    if (!other || other == this)
+        return;
+    fItems.Clear();
+    for (int i = 0; i < other->fItems.Count(); ++i) {
+        if (const TCourse *child = other->fItems.Items(i)) {
+            auto copy = std::make_unique<TCourse>();
+            copy->Assign(child);
+            fItems.AddObject(other->fItems.Strings(i), std::move(copy));
+        } else {
+            fItems.Add(other->fItems.Strings(i));
+        }
+    }
+}
+
+TCourse *TCourse::FirstChild() const
+{
+    for (int i = 0; i < fItems.Count(); ++i)
+        if (TCourse *child = fItems.Items(i))
+            return child;
+    return nullptr;
+}
+
+bool TCourse::CompareChain(const TCourse *other, int level) const
+{
+    // Iterative, so a chain of any length cannot exhaust the stack.
+    const TCourse *a = this;
+    const TCourse *b = other;
+    while (true) {
+        if (!b || a->fLevel != b->fLevel || a->fNumber != b->fNumber)
+            return false;
+        if (a->fLevel > level)
+            return true;
+        const TCourse *ca = a->FirstChild();
+        const TCourse *cb = b->FirstChild();
+        if (!ca || !cb)
+            return !ca && !cb;
+        a = ca;
+        b = cb;
+    }
+}
+
+bool TCourse::Compare(const TCourse *other) const
+{
+    return CompareChain(other, INT_MAX);
+}
+
+bool TCourse::CompareLevel(const TCourse *other, int level) const
+{
+    return CompareChain(other, level);
+}
+
+void TCourse::Clear()
+{
+    fLevel = -1;
+    fNumber = 0;
+    fName.clear();
+    fParent = -1;
+    fPercent = 0;
+    fDeleted = false;
+}
+
+bool TCourse::LoadFromDomain(TovDataset *dataset)
+{
+    if (!dataset)
+        return false;
+    ReadCommon(dataset);
+    fLevel = 0;
+    fName = Column(dataset, "subdomain").AsString();
+    fParent = 0;
+    fPercent = 0;
+    return true;
+}
+
+bool TCourse::LoadFromSubject(TovDataset *dataset)
+{
+    if (!dataset)
+        return false;
+    ReadCommon(dataset);
+    fLevel = 2;
+    fName = Column(dataset, "subject").AsString();
+    fParent = Column(dataset, "domainno").AsInteger();
+    fPercent = ReadPercent(dataset);
+    return true;
+}
+
+bool TCourse::LoadFromExam(TovDataset *dataset)
+{
+    if (!dataset)
+        return false;
+    ReadCommon(dataset);
+    fLevel = 2;
+    fName = Column(dataset, "exam").AsString();
+    fParent = Column(dataset, "subject").AsInteger();
+    fPercent = 0;
+    return true;
+}
+
+bool TCourse::LoadFromObjective(TovDataset *dataset)
+{
+    if (!dataset)
+        return false;
+    ReadCommon(dataset);
+    fLevel = 3;
+    fName = Column(dataset, "objective").AsString();
+    fParent = Column(dataset, "exam").AsInteger();
+    fPercent = ReadPercent(dataset);
+    return true;
+}

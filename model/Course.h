@@ -1,0 +1,53 @@
+#pragma once
+// One node of a bank's objective tree (level 0 domain, 1 course, 2 skill, 3 subject, 4 objective), a row of
+// table objective. Nodes are identified within a bank by level and number; numbers are counted per level.
+#include "Objective.h"
+#include "TypedStringList.h"
+
+class TCourse : public TObjectiveElement
+{
+public:
+    TCourse();
+    ~TCourse() override;
+
+    // Reads bank, objlevel, number, description, parent, percent and deleted; False only for no dataset.
+    bool LoadFromFile(TovDataset *dataset) override;
+    // Writes the current row (the caller has put it into Edit or Append) and posts. A node without a number takes
+    // the next free number of its level in its bank, inside the write transaction that stores it.
+    bool SaveToFile(TovDataset *dataset) override;
+    void Assign(const TObjectiveElement *other) override;
+
+    bool FindCourse(TovDataset *dataset) const;
+    // Copies the other's entries with one new node per child (the copies have no children of their own).
+    void AssignItems(const TCourse *other);
+    // Level and number equal, and the chains of first children compare equal.
+    bool Compare(const TCourse *other) const;
+    // As Compare, but does not descend below the given level.
+    bool CompareLevel(const TCourse *other, int level) const;
+    void Clear();
+
+    bool LoadFromDomain(TovDataset *dataset);
+    bool LoadFromSubject(TovDataset *dataset);
+    bool LoadFromExam(TovDataset *dataset);
+    bool LoadFromObjective(TovDataset *dataset);
+
+    // Child nodes under their names (sorted without case, a second equal name is not kept); the numbers of
+    // questions filed at this node are entries without a node.
+    TStringListOf<TCourse> &Items() { return fItems; }
+    const TStringListOf<TCourse> &Items() const { return fItems; }
+    int Level() const { return fLevel; }
+    void SetLevel(int v) { fLevel = v; }
+    int Parent() const { return fParent; }
+    void SetParent(int v) { fParent = v; }
+    float Percent() const { return fPercent; }
+    void SetPercent(float v) { fPercent = v; }
+
+private:
+    bool CompareChain(const TCourse *other, int level) const;
+    TCourse *FirstChild() const;
+
+    TStringListOf<TCourse> fItems{true};
+    int fLevel = 0;
+    int fParent = 0;
+    float fPercent = 0;
+};

@@ -1,0 +1,297 @@
+#include "Item.h"
+
+#include "Defaults.h"
+#include "Recordset.h"
+#include "RichDocument.h"
+#include "RichTextFieldHelpers.h"
+#include "SqlUtils.h"
+#include "StoredProcs.h"
+#include "StringUtils.h"
+#include "dmTHADOData.h"
+
+bool RichStreamsEqual(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a == b)
+        return true;
+    TRichDocument da;
+    TRichDocument db;
+    da.LoadFromStream(a);
+    db.LoadFromStream(b);
+    return da.VisibleTextEquals(db);
+}
+
+void FindReplaceStream(QByteArray &stream, const QString &findText, const QString &replaceText, bool &found,
+                       TFindReplaceOptions options)
+{
+    if (stream.isEmpty() || (found && !(options & froReplace)))
+        return;
+    TRichDocument doc;
+    doc.LoadFromStream(stream);
+    bool hit = false;
+    doc.FindOrReplace(findText, replaceText, options, hit);
+    if (hit) {
+        found = true;
+        if (options & froReplace)
+            stream = doc.SaveToStream();
+    }
+}
+
+void RemoveNoCategory(TStringList &categories)
+{
+    if (categories.Count() <= 1)
+        return;
+    for (int i = categories.Count() - 1; i >= 0; --i)
+        if (categories[i] == QLatin1String("0"))
+            categories.Delete(i);
+}
+
+// --- TCustomItem ---
+
+void TCustomItem::Assign(const TCustomItem *other)
+{
+    if (!other)
+        return;
+    fNumber = other->fNumber;
+    fBankName = other->fBankName;
+    fVersion = other->fVersion;
+    fLanguage = other->fLanguage;
+    fItemNo = other->fItemNo;
+    fText = other->fText;
+    fFeedback = other->fFeedback;
+    fNegFeedback = other->fNegFeedback;
+    fScore = other->fScore;
+}
+
+bool TCustomItem::Compare(const TCustomItem *other) const
+{
+    if (!other)
+        return false;
+    return fNumber == other->fNumber && fBankName == other->fBankName && fVersion == other->fVersion &&
+           fLanguage == other->fLanguage && fItemNo == other->fItemNo && RichStreamsEqual(fText, other->fText) &&
+           RichStreamsEqual(fFeedback, other->fFeedback) && RichStreamsEqual(fNegFeedback, other->fNegFeedback) &&
+           SameFloat(fScore, other->fScore);
+}
+
+bool TCustomItem::FindItem(TRecordset *table, int number, int itemNo, int language, int version)
+{
+    try {
+        fTable = table;
+        if (!table)
+            return false;
+        return table->Locate(QStringLiteral("qnnumber;version;language;itemnumber"),
+                             {number, version, language, itemNo});
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TCustomItem::PartialLoadFromFile(TRecordset *table, int level)
+{
+    if (!table)
+        return false;
+    try {
+        fTable = table;
+        fNumber = table->FieldByName(QStringLiteral("qnnumber"))->AsInteger();
+        fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
+        fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
+        fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
+        fItemNo = table->FieldByName(QStringLiteral("itemnumber"))->AsInteger();
+        if (level != 20) {
+            fText = ReadBlobField(*table->FieldByName(QStringLiteral("text")));
+            fFeedback = ReadBlobField(*table->FieldByName(QStringLiteral("feedback")));
+            fNegFeedback = ReadBlobField(*table->FieldByName(QStringLiteral("negfeedback")));
+        }
+        fScore = static_cast<float>(GetFieldFloatNaN(*table->FieldByName(QStringLiteral("score"))));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TCustomItem::CreateItem(int itemNo)
+{
+    fItemNo = itemNo;
+    fScore = NAN;
+}
+
+void TCustomItem::FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                              TFindReplaceOptions options)
+{
+    if (options & (1u << 11))
+        FindReplaceStream(fText, findText, replaceText, found, options);
+    if (options & (1u << 14)) {
+        FindReplaceStream(fFeedback, findText, replaceText, found, options);
+        FindReplaceStream(fNegFeedback, findText, replaceText, found, options);
+    }
+}
+
+void TCustomItem::SaveToFile(TRecordset *table)
+{
+    if (!table)
+        return;
+    fTable = table;
+    table->FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
+    table->FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
+    table->FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
+    table->FieldByName(QStringLiteral("itemnumber"))->SetAsInteger(fItemNo);
+    const QString bank = fBankName.trimmed();
+    if (bank.isEmpty())
+        table->FieldByName(QStringLiteral("bank"))->Clear();
+    else
+        table->FieldByName(QStringLiteral("bank"))->SetAsString(bank);
+    WriteBlobField(*table->FieldByName(QStringLiteral("text")), fText);
+    WriteBlobField(*table->FieldByName(QStringLiteral("feedback")), fFeedback);
+    WriteBlobField(*table->FieldByName(QStringLiteral("negfeedback")), fNegFeedback);
+    SetFieldFloatNaN(*table->FieldByName(QStringLiteral("score")), fScore);
+}
+
+// --- TItem ---
+
+TItem::TItem() = default;
+TItem::~TItem() = default;
+
+void TItem::Assign(const TCustomItem *other)
+{
+    TCustomItem::Assign(other);
+    const auto *o = dynamic_cast<const TItem *>(other);
+    if (!o)
+        return;
+    fStatus = o->fStatus;
+    fKeywords = o->fKeywords;
+    fCategories = o->fCategories;
+    CopyFullCategories(o->fFullCategories, fFullCategories);
+}
+
+bool TItem::Compare(const TCustomItem *other) const
+{
+    if (!TCustomItem::Compare(other))
+        return false;
+    const auto *o = dynamic_cast<const TItem *>(other);
+    if (!o)
+        return false;
+    return fStatus == o->fStatus && fKeywords.Text() == o->fKeywords.Text() &&
+           fKeywords.Count() == o->fKeywords.Count() && fCategories.Count() == o->fCategories.Count() &&
+           fCategories.Text() == o->fCategories.Text();
+}
+
+namespace
+{
+
+// The category's ancestors and itself, root first; the path text joins them with a backslash.
+QStringList CategoryHierarchy(const QString &bank, int number)
+{
+    QStringList result;
+    for (const QSqlRecord &r : sp_cat_parent(MainConnection(), bank, number))
+        result.prepend(r.value(QStringLiteral("description")).toString());
+    return result;
+}
+
+} // namespace
+
+void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int number)
+{
+    auto category = std::make_unique<TCategory>();
+    category->LoadFromDatabase(MainConnection(), bank, number);
+    const QStringList hierarchy = CategoryHierarchy(bank, number);
+    for (const QString &name : hierarchy)
+        category->Hierarchy().Add(name);
+    list.AddObject(hierarchy.join(QLatin1Char('\\')), std::move(category));
+}
+
+void CopyFullCategories(const TStringListOf<TCategory> &source, TStringListOf<TCategory> &target)
+{
+    target.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        auto copy = std::make_unique<TCategory>();
+        if (const TCategory *original = source.Items(i)) {
+            copy->Assign(original);
+            copy->Hierarchy() = original->Hierarchy();
+        }
+        target.AddObject(source[i], std::move(copy));
+    }
+}
+
+bool TItem::PartialLoadFromFile(TRecordset *table, int level)
+{
+    if (!TCustomItem::PartialLoadFromFile(table, level))
+        return false;
+    try {
+        fStatus = static_cast<TItemStatus>(table->FieldByName(QStringLiteral("status"))->AsInteger());
+        if (fBankName.isEmpty())
+            return true;
+        const TSqlParams params{{QStringLiteral(":n"), fNumber},
+                                {QStringLiteral(":v"), fVersion},
+                                {QStringLiteral(":i"), fItemNo},
+                                {QStringLiteral(":b"), fBankName}};
+        fFullCategories.Clear();
+        fCategories.Clear();
+        QSqlQuery q = ExecSql(MainConnection(),
+                              QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
+                                             "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
+                              params);
+        while (q.next())
+            fCategories.Add(QString::number(q.value(0).toInt()));
+        RemoveNoCategory(fCategories);
+        for (int i = 0; i < fCategories.Count(); ++i)
+            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
+        fKeywords.Clear();
+        QSqlQuery k = ExecSql(MainConnection(),
+                              QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
+                                             "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
+                              params);
+        while (k.next())
+            fKeywords.Add(k.value(0).toString());
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TItem::SaveToFile(TRecordset *table)
+{
+    TCustomItem::SaveToFile(table);
+    if (!table)
+        return;
+    table->FieldByName(QStringLiteral("status"))->SetAsInteger(fStatus);
+    QSqlDatabase &db = MainConnection();
+    const QString bank = fBankName.trimmed();
+    const TSqlParams key{{QStringLiteral(":n"), fNumber},
+                         {QStringLiteral(":v"), fVersion},
+                         {QStringLiteral(":i"), fItemNo},
+                         {QStringLiteral(":b"), bank}};
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[qncat] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
+                           "[itemnumber] = :i AND [bank] = :b"),
+            key);
+    for (int i = 0; i < fCategories.Count(); ++i)
+        ExecSql(db,
+                QStringLiteral("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], "
+                               "[itemnumber]) VALUES (:b, :n, :v, :c, :i)"),
+                key + TSqlParams{{QStringLiteral(":c"), fCategories[i].toInt()}});
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[kwd] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
+                           "[itemnumber] = :i AND [bank] = :b"),
+            key);
+    for (int i = 0; i < fKeywords.Count(); ++i)
+        ExecSql(db,
+                QStringLiteral("INSERT INTO [dbo].[kwd] ([bank], [qnnumber], [qnversion], [keyword], [itemnumber]) "
+                               "VALUES (:b, :n, :v, :k, :i)"),
+                key + TSqlParams{{QStringLiteral(":k"), fKeywords[i].left(50)}});
+}
+
+const TStringList &TItem::SubTestList()
+{
+    fSubTestList.Clear();
+    const int level = Defaults->SubTestLevel;
+    for (int i = 0; i < fCategories.Count(); ++i) {
+        const int number = fCategories[i].toInt();
+        if (number <= 0 || fBankName.isEmpty())
+            continue;
+        const QStringList hierarchy = CategoryHierarchy(fBankName, number);
+        if (level >= 1 && hierarchy.size() >= level)
+            fSubTestList.Add(hierarchy[level - 1]);
+    }
+    return fSubTestList;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Items of a question text (options, parts, stems). Every item table has the key columns bank, qnnumber, version,
+// language and itemnumber, the rich texts text, feedback and negfeedback, and score (NULL = the bank's default).
+#include "Category.h"
+#include "FindReplaceOptions.h"
+#include "StringList.h"
+#include "TLHVDefs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TRecordset;
+
+enum TItemStatus : int { isNone, isOmit };
+
+class TCustomItemBase
+{
+public:
+    virtual ~TCustomItemBase() = default;
+};
+
+using TCustomItemList = std::vector<std::unique_ptr<TCustomItemBase>>;
+
+class TCustomItem : public TCustomItemBase
+{
+public:
+    TCustomItem() = default;
+
+    virtual void Assign(const TCustomItem *other);
+    virtual bool Compare(const TCustomItem *other) const;
+    virtual bool FindItem(TRecordset *table, int number, int itemNo, int language, int version);
+    virtual bool LoadFromFile(TRecordset *table) { return PartialLoadFromFile(table, 999); }
+    virtual bool PartialLoadFromFile(TRecordset *table, int level);
+    virtual void CreateItem(int itemNo);
+    virtual void FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                             TFindReplaceOptions options);
+    virtual void SaveToFile(TRecordset *table);
+
+    const QString &BankName() const { return fBankName; }
+    void SetBankName(const QString &v) { fBankName = v; }
+    const QByteArray &Feedback() const { return fFeedback; }
+    void SetFeedback(const QByteArray &v) { fFeedback = v; }
+    int ItemNo() const { return fItemNo; }
+    void SetItemNo(int v) { fItemNo = v; }
+    int Language() const { return fLanguage; }
+    void SetLanguage(int v) { fLanguage = v; }
+    const QByteArray &NegFeedback() const { return fNegFeedback; }
+    void SetNegFeedback(const QByteArray &v) { fNegFeedback = v; }
+    int Number() const { return fNumber; }
+    void SetNumber(int v) { fNumber = v; }
+    float Score() const { return fScore; }
+    void SetScore(float v) { fScore = v; }
+    TRecordset *Table() const { return fTable; }
+    void SetTable(TRecordset *v) { fTable = v; }
+    const QByteArray &Text() const { return fText; }
+    void SetText(const QByteArray &v) { fText = v; }
+    int Version() const { return fVersion; }
+    void SetVersion(int v) { fVersion = v; }
+
+protected:
+    QString fBankName;
+    QByteArray fFeedback;
+    std::int32_t fItemNo = 0;
+    std::int32_t fLanguage = 0;
+    QByteArray fNegFeedback;
+    std::int32_t fNumber = 0;
+    float fScore = NAN;
+    TRecordset *fTable = nullptr;
+    QByteArray fText;
+    std::int32_t fVersion = 0;
+};
+
+class TItem : public TCustomItem
+{
+public:
+    TItem();
+    ~TItem() override;
+
+    void Assign(const TCustomItem *other) override;
+    bool Compare(const TCustomItem *other) const override;
+    bool PartialLoadFromFile(TRecordset *table, int level) override;
+    void SaveToFile(TRecordset *table) override;
+
+    TStringList &Categories() { return fCategories; }
+    const TStringList &Categories() const { return fCategories; }
+    TStringListOf<TCategory> &FullCategories() { return fFullCategories; }
+    TStringList &Keywords() { return fKeywords; }
+    const TStringList &Keywords() const { return fKeywords; }
+    TStringList &ImageFileList() { return fImageFileList; }
+    TQnExamStatus ExamStatus() const { return fExamStatus; }
+    void SetExamStatus(TQnExamStatus v) { fExamStatus = v; }
+    TItemStatus Status() const { return fStatus; }
+    void SetStatus(TItemStatus v) { fStatus = v; }
+    // The sub-test names, read again from the item's categories on every call.
+    const TStringList &SubTestList();
+    int SubTestCount() const { return fSubTestList.Count(); }
+
+protected:
+    TStringList fCategories;
+    TQnExamStatus fExamStatus = estNone;
+    TStringListOf<TCategory> fFullCategories{true};
+    TStringList fImageFileList;
+    TStringList fKeywords;
+    TItemStatus fStatus = isNone;
+    TStringList fSubTestList;
+};
+
+// Rich-text helpers every text and item compares and searches with.
+// Same size in bytes and the same visible text.
+bool RichStreamsEqual(const QByteArray &a, const QByteArray &b);
+// Find or replace inside a stored rich text; the stream is rewritten only when something was replaced.
+void FindReplaceStream(QByteArray &stream, const QString &findText, const QString &replaceText, bool &found,
+                       TFindReplaceOptions options);
+// A category of the bank with its hierarchy (active ancestors and itself, root first); the entry is its path.
+void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int number);
+void CopyFullCategories(const TStringListOf<TCategory> &source, TStringListOf<TCategory> &target);
+// Drops every "0" entry when the list holds more than one number (0 is "no category").
+void RemoveNoCategory(TStringList &categories);

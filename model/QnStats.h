@@ -1,0 +1,148 @@
+#pragma once
+// Statistics of one use of a question in a test: the question-level record and its per-item records. They are
+// imported or typed in, never computed here; these classes only read, write, copy and compare them.
+#include "DateTime.h"
+#include "Exceptions.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TRecordset;
+
+TH_DECLARE_EXCEPTION(ERangeError, Exception)
+
+// Five single-precision results indexed 1 to 5 (columns pentile1 to pentile5); NaN while unset.
+class TPentiles
+{
+public:
+    TPentiles() { fValues.fill(0.0f); }
+    float operator[](int index) const { return fValues[Slot(index)]; }
+    float &operator[](int index) { return fValues[Slot(index)]; }
+    bool operator==(const TPentiles &other) const;
+
+private:
+    static std::size_t Slot(int index);
+    std::array<float, 5> fValues;
+};
+
+class TItemStats
+{
+public:
+    explicit TItemStats(TRecordset *statsTable = nullptr);
+    virtual ~TItemStats() = default;
+
+    virtual bool Compare(const TItemStats *other) const;
+    virtual bool FindItemStats(int number, int version, int testNo, int itemNo, const QString &subject,
+                               const QString &filter);
+    virtual bool LoadFromFile();
+    virtual void Assign(const TItemStats *other);
+    virtual void SaveToFile();
+
+    const QString &BankName() const { return fBankName; }
+    void SetBankName(const QString &v) { fBankName = v; }
+    int CandCount() const { return fCandCount; }
+    void SetCandCount(int v) { fCandCount = v; }
+    const QString &Filter() const { return fFilter; }
+    void SetFilter(const QString &v) { fFilter = v; }
+    int ItemNo() const { return fItemNo; }
+    void SetItemNo(int v) { fItemNo = v; }
+    int Number() const { return fNumber; }
+    void SetNumber(int v) { fNumber = v; }
+    const QString &Subject() const { return fSubject; }
+    void SetSubject(const QString &v) { fSubject = v; }
+    TRecordset *Table() const { return fTable; }
+    void SetTable(TRecordset *v) { fTable = v; }
+    int TestNo() const { return fTestNo; }
+    void SetTestNo(int v) { fTestNo = v; }
+    int Version() const { return fVersion; }
+    void SetVersion(int v) { fVersion = v; }
+
+protected:
+    QString fBankName;
+    std::int32_t fCandCount = 0;
+    QString fFilter;
+    std::int32_t fItemNo = 0;
+    std::int32_t fNumber = 0;
+    QString fSubject;
+    TRecordset *fTable = nullptr;
+    std::int32_t fTestNo = 0;
+    std::int32_t fVersion = 0;
+};
+
+class TQnStats
+{
+public:
+    TQnStats(const QString &bankName = QString(), TRecordset *statsTable = nullptr);
+    virtual ~TQnStats() = default;
+    TQnStats(const TQnStats &) = delete;
+    TQnStats &operator=(const TQnStats &) = delete;
+
+    virtual bool Compare(const TQnStats *other) const;
+    virtual bool FindQnStats(const QString &bankName, int number, int version, int testNo, const QString &subject,
+                             const QString &filter);
+    virtual bool LoadFromFile() { return PartialLoadFromFile(999); }
+    virtual bool PartialLoadFromFile(int level);
+    virtual void Assign(const TQnStats *other);
+    virtual void SaveToFile();
+
+    const std::vector<std::unique_ptr<TItemStats>> &Items() const { return fItems; }
+    std::vector<std::unique_ptr<TItemStats>> &Items() { return fItems; }
+
+    const QString &BankName() const { return fBankName; }
+    void SetBankName(const QString &v) { fBankName = v; }
+    const QString &Filter() const { return fFilter; }
+    void SetFilter(const QString &v) { fFilter = v; }
+    float Mean() const { return fMean; }
+    void SetMean(float v) { fMean = v; }
+    int NoOfCands() const { return fNoOfCands; }
+    void SetNoOfCands(int v) { fNoOfCands = v; }
+    int Number() const { return fNumber; }
+    void SetNumber(int v) { fNumber = v; }
+    float StdDev() const { return fStdDev; }
+    void SetStdDev(float v) { fStdDev = v; }
+    const QString &Subject() const { return fSubject; }
+    void SetSubject(const QString &v) { fSubject = v; }
+    TRecordset *Table() const { return fTable; }
+    void SetTable(TRecordset *v) { fTable = v; }
+    TDateTime TestDate() const { return fTestDate; }
+    void SetTestDate(TDateTime v) { fTestDate = v; }
+    const QString &TestName() const { return fTestName; }
+    void SetTestName(const QString &v) { fTestName = v; }
+    int TestNo() const { return fTestNo; }
+    void SetTestNo(int v) { fTestNo = v; }
+    int TestQnNo() const { return fTestQnNo; }
+    void SetTestQnNo(int v) { fTestQnNo = v; }
+    int Version() const { return fVersion; }
+    void SetVersion(int v) { fVersion = v; }
+
+protected:
+    QString fBankName;
+    QString fFilter;
+    std::vector<std::unique_ptr<TItemStats>> fItems;
+    float fMean = 0;
+    std::int32_t fNoOfCands = 0;
+    std::int32_t fNumber = 0;
+    float fStdDev = 0;
+    QString fSubject;
+    TRecordset *fTable = nullptr;
+    TDateTime fTestDate = 0;
+    QString fTestName;
+    std::int32_t fTestNo = 0;
+    std::int32_t fTestQnNo = 0;
+    std::int32_t fVersion = 0;
+};
+
+// Statistics values as the tables hold them: NULL is NaN, NaN is written as NULL. Shared by every style.
+float ReadStatFloat(const TRecordset &table, const QString &column);
+void WriteStatFloat(TRecordset &table, const QString &column, float value);
+// The condition that matches a subject or filter value the way the statistics keys do: a non-empty value equal,
+// an empty one matching empty or NULL. Appends its parameter when one is needed.
+QString StatsKeyCondition(const QString &column, const QString &value, const QString &param,
+                          QList<QPair<QString, QVariant>> &params);

@@ -1,0 +1,584 @@
+#include "Question.h"
+
+#include "DbTransaction.h"
+#include "Objective.h"
+#include "QuestionStyleFactory.h"
+#include "Recordset.h"
+#include "SCAQuestion.h"
+#include "SqlUtils.h"
+#include "StoredProcs.h"
+#include "dmTHADOData.h"
+
+#include <QSqlQuery>
+
+namespace
+{
+
+// Load levels at which the question reads its categories, keywords and links, and its texts.
+bool LevelReadsCategories(unsigned level)
+{
+    return level >= 3 && level != 8 && level != 10 && level != 11 && level != 30;
+}
+bool LevelReadsLinks(unsigned level)
+{
+    return level >= 4 && LevelReadsCategories(level);
+}
+bool LevelReadsTexts(unsigned level)
+{
+    return level >= 4;
+}
+
+TSqlParams QuestionKey(const QString &bank, int number, int version)
+{
+    return {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}, {QStringLiteral(":v"), version}};
+}
+
+} // namespace
+
+TQuestion::TQuestion()
+{
+    fTitle = (QStringLiteral("New ") + Defaults->QuestionLabel).left(100);
+    ClearTabs();
+}
+
+TQuestion::TQuestion(const QString &bankName, int version, int number) : TQuestion()
+{
+    fBankName = bankName;
+    fVersion = version;
+    fNumber = number;
+    fBankNumber = number;
+}
+
+TQuestion::TQuestion(const TQuestion *other) : TQuestion()
+{
+    AssignIndex(other);
+    PartialLoadFromDatabase(fBankName, fNumber, 999, fVersion);
+}
+
+TQuestion::~TQuestion()
+{
+    ClearCategories();
+    fTexts.clear();
+}
+
+TBaseQuestion *TQuestion::Text(int language) const
+{
+    if (language < 0 || language >= int(fTexts.size()))
+        return nullptr;
+    return dynamic_cast<TBaseQuestion *>(fTexts[std::size_t(language)].get());
+}
+
+TBaseQuestion *TQuestion::CurrentText() const
+{
+    return Text(Defaults->Language);
+}
+
+void TQuestion::SetStyle(TQuestionStyle v)
+{
+    if (v != fStyle)
+        fTexts.clear();
+    fStyle = v;
+}
+
+void TQuestion::SetFlag(int bit, bool value)
+{
+    const std::uint32_t mask = 1u << (unsigned(bit) % 32u);
+    fFlags = value ? (fFlags | mask) : (fFlags & ~mask);
+}
+
+void TQuestion::ClearCategories()
+{
+    fCategories.Clear();
+    fFullCategories.Clear();
+}
+
+QString TQuestion::GetUserStatusString() const
+{
+    return Defaults->GetUserStatusText(fUserStatus);
+}
+
+void TQuestion::SetUserStatusString(const QString &value)
+{
+    fUserStatus = Defaults->GetUserStatusNo(value);
+}
+
+void TQuestion::ClearList(TStringListOf<TCourse> &list)
+{
+    list.Clear();
+}
+
+// --- loading ---
+
+bool TQuestion::LoadCategories()
+{
+    try {
+        ClearCategories();
+        QSqlQuery q = ExecSql(MainConnection(),
+                              QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
+                                             "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
+                              QuestionKey(fBankName, fNumber, fVersion));
+        while (q.next())
+            fCategories.Add(QString::number(q.value(0).toInt()));
+        RemoveNoCategory(fCategories);
+        fOldCategories = fCategories;
+        for (int i = 0; i < fCategories.Count(); ++i)
+            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TQuestion::LoadKeywords()
+{
+    try {
+        fKeywords.Clear();
+        QSqlQuery q = ExecSql(MainConnection(),
+                              QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
+                                             "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
+                              QuestionKey(fBankName, fNumber, fVersion));
+        while (q.next())
+            fKeywords.Add(q.value(0).toString());
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TQuestion::LoadLinks()
+{
+    try {
+        fLinked.Clear();
+        fRelated.Clear();
+        QSqlQuery q = ExecSql(MainConnection(),
+                              QStringLiteral("SELECT [qnnumber2], [link] FROM [dbo].[qnqn] WHERE [qnnumber1] = :n AND "
+                                             "[qnversion1] = :v AND [bank] = :b ORDER BY [id]"),
+                              QuestionKey(fBankName, fNumber, fVersion));
+        while (q.next()) {
+            const QString other = QString::number(q.value(0).toInt());
+            const int link = q.value(1).toInt();
+            TStringList *list = link == 1 ? &fLinked : link == 2 ? &fRelated : nullptr;
+            if (list && list->IndexOf(other) < 0)
+                list->Add(other);
+        }
+        fOldLinked = fLinked;
+        fOldRelated = fRelated;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TQuestion::LoadObjectives()
+{
+    if (!Defaults->ObjectivesTable)
+        return true;
+    try {
+        ClearList(fObjectives);
+        QSqlDatabase &db = MainConnection();
+        QSqlQuery q = ExecSql(db,
+                              QStringLiteral("SELECT [courseref], [objlevel], [objnumber] FROM [dbo].[qnobjective] "
+                                             "WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
+                                             "[itemnumber] = -1 ORDER BY [qnnumber], [qnversion], [courseref], "
+                                             "[objlevel]"),
+                              QuestionKey(fBankName, fNumber, fVersion));
+        // Read to the end first: the server connection holds one result at a time.
+        std::vector<std::array<int, 3>> rows;
+        while (q.next())
+            rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+        for (const auto &[courseRef, level, objNumber] : rows) {
+            QSqlQuery node = ExecSql(
+                db,
+                QStringLiteral("SELECT [description], [parent], [percent], [deleted] FROM "
+                               "[dbo].[objective] WHERE [bank] = :b AND [objlevel] = :l AND "
+                               "[number] = :o"),
+                {{QStringLiteral(":b"), fBankName}, {QStringLiteral(":l"), level}, {QStringLiteral(":o"), objNumber}});
+            if (!node.next())
+                continue;
+            auto course = std::make_unique<TCourse>();
+            course->SetBankName(fBankName);
+            course->SetLevel(level);
+            course->SetNumber(objNumber);
+            course->SetName(node.value(0).toString());
+            course->SetParent(node.value(1).toInt());
+            course->SetPercent(node.value(2).toFloat());
+            course->SetDeleted(CharColumnIsTrue(node.value(3).toString()));
+            if (level == 0) {
+                const QString name = course->Name();
+                fObjectives.AddObject(name, std::move(course));
+                continue;
+            }
+            if (courseRef < 0 || courseRef >= fObjectives.Count())
+                continue;
+            TCourse *at = fObjectives.Items(courseRef);
+            while (at && at->Level() < level - 1 && at->Items().Count() > 0 && at->Items().Items(0))
+                at = at->Items().Items(0);
+            const QString name = course->Name();
+            at->Items().AddObject(name, std::move(course));
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
+{
+    if (!table)
+        return false;
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    bool result = false;
+    try {
+        fCopying = true;
+        fSubTestList.Clear();
+        result = TCustomQuestion::PartialLoadFromFile(table, int(lvl));
+        fTollhaven = fBankName;
+        if (result && lvl != 0) {
+            const TRecordset &t = *table;
+            fStyle = static_cast<TQuestionStyle>(t.FieldByName(QStringLiteral("style"))->AsInteger());
+            if (lvl != 30) {
+                fChanges.SetText(t.FieldByName(QStringLiteral("changes"))->AsString());
+                fUserStatus = t.FieldByName(QStringLiteral("userst"))->AsInteger();
+                fExportStatus = static_cast<TExportStatus>(t.FieldByName(QStringLiteral("export"))->AsInteger());
+                fExamStatus = static_cast<TQnExamStatus>(t.FieldByName(QStringLiteral("exam"))->AsInteger());
+                fCrossRef = t.FieldByName(QStringLiteral("crossref"))->AsString();
+                fWriterCode = t.FieldByName(QStringLiteral("writercode"))->AsString();
+                fAccessNo = t.FieldByName(QStringLiteral("accessno"))->AsString();
+                fStage2Ref = t.FieldByName(QStringLiteral("stage2ref"))->AsString();
+                fProofReadingQA = t.FieldByName(QStringLiteral("proofreadingqa"))->AsString();
+                fSyllabusQA = t.FieldByName(QStringLiteral("syllabusqa"))->AsString();
+                fStructuralQA = t.FieldByName(QStringLiteral("structuralqa"))->AsString();
+                // The 32 flag bits are stored as a two's-complement integer, so flag 31 reads back as a
+                // negative value.
+                fFlags = static_cast<std::uint32_t>(t.FieldByName(QStringLiteral("flags"))->AsInteger());
+            }
+            if (lvl > 1 && lvl != 30 && !LoadObjectives())
+                result = false;
+            if (lvl >= 3) {
+                if (LevelReadsCategories(lvl) && !LoadCategories())
+                    result = false;
+                if (LevelReadsLinks(lvl)) {
+                    if (!LoadKeywords())
+                        result = false;
+                    if (!LoadLinks())
+                        result = false;
+                }
+                fTexts.clear();
+                fHotspots = false;
+                if (LevelReadsTexts(lvl) && QuestionStyleHasTexts(fStyle)) {
+                    const QString baseTable = StyleTableNames[fStyle];
+                    TRecordset rows;
+                    rows.SetCommandType(cmdText);
+                    // Ordered by language, because the list index is the language the text is saved under.
+                    rows.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank] FROM "
+                                                       "[dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n AND "
+                                                       "[version] = :v ORDER BY [language]")
+                                            .arg(baseTable));
+                    rows.SetParams(QuestionKey(fBankName, fNumber, fVersion));
+                    rows.SetUpdateTable(baseTable);
+                    rows.Open();
+                    for (rows.First(); !rows.Eof(); rows.Next()) {
+                        std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
+                        if (!text) {
+                            result = false;
+                            break;
+                        }
+                        text->SetBaseTableName(baseTable);
+                        if (!text->PartialLoadFromFile(&rows, fBankName, int(lvl)))
+                            result = false;
+                        text->SetBaseTable(nullptr);
+                        if (auto *sca = dynamic_cast<TSCAQuestion *>(text.get()))
+                            fHotspots = fHotspots || sca->Hotspots();
+                        fTexts.push_back(std::move(text));
+                    }
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        result = false;
+    }
+    fIsLoaded = result;
+    fLoadFailed = !result;
+    fLoadedLevel = result ? static_cast<std::int16_t>(lvl) : 0;
+    return result;
+}
+
+bool TQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int level, int version)
+{
+    if (fOwnsTable && fTable && fLoadedLevel == 999 && fTable->Active() && !fTable->IsEmpty()) {
+        const TRecordset &t = *fTable;
+        if (t.FieldByName(QStringLiteral("bank"))->AsString() == bankName &&
+            t.FieldByName(QStringLiteral("number"))->AsInteger() == number &&
+            t.FieldByName(QStringLiteral("version"))->AsInteger() == version)
+            return true;
+    }
+    fLoadedLevel = 0;
+    auto table = std::make_unique<TRecordset>();
+    table->SetCommandType(cmdText);
+    table->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND "
+                                         "[version] = :v"));
+    table->SetParams(QuestionKey(bankName, number, version));
+    table->SetUpdateTable(QStringLiteral("qn"));
+    TRecordset *raw = table.get();
+    SetOwnedTable(std::move(table));
+    try {
+        raw->Open();
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (raw->IsEmpty())
+        return false;
+    return PartialLoadFromFile(raw, level);
+}
+
+bool TQuestion::Undelete()
+{
+    if (fStatus != qstDeleted)
+        return false;
+    fStatus = qstActive;
+    if (!fTable)
+        return false;
+    try {
+        if (!fTable->Locate(QStringLiteral("number;version"), {fNumber, fVersion}))
+            return false;
+        fTable->Edit();
+        fTable->FieldByName(QStringLiteral("status"))->SetAsInteger(fStatus);
+        fTable->Post();
+        return true;
+    } catch (const std::exception &) {
+        if (fTable->State() == dsEdit)
+            fTable->Cancel();
+        return false;
+    }
+}
+
+// --- saving ---
+
+void TQuestion::CheckCanSave(int level) const
+{
+    const int lvl = static_cast<std::int16_t>(level);
+    if (fLoadFailed)
+        throw EDatabaseError(QStringLiteral("%1 %2 could not be read completely and cannot be saved.")
+                                 .arg(Defaults->QuestionLabel)
+                                 .arg(fNumber));
+    // A question that was read rather than created only rewrites what its load read.
+    if (fLoadedLevel > 0) {
+        const unsigned loaded = static_cast<std::uint16_t>(fLoadedLevel);
+        const bool categories = lvl > 1, links = lvl > 2;
+        if ((categories && !LevelReadsCategories(loaded)) || (links && !LevelReadsLinks(loaded)))
+            throw EDatabaseError(QStringLiteral("%1 %2 was not fully loaded (level %3) and cannot be saved at "
+                                                "level %4 without losing its links.")
+                                     .arg(Defaults->QuestionLabel)
+                                     .arg(fNumber)
+                                     .arg(fLoadedLevel)
+                                     .arg(lvl));
+    }
+    if (lvl < 0 || lvl > 3)
+        for (const auto &text : fTexts)
+            text->CheckCanSave();
+}
+
+void TQuestion::SaveCategories()
+{
+    QSqlDatabase &db = MainConnection();
+    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[qncat] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
+                           "[itemnumber] = -1"),
+            key);
+    for (int i = 0; i < fCategories.Count(); ++i)
+        ExecSql(db,
+                QStringLiteral("INSERT INTO [dbo].[qncat] ([qnnumber], [qnversion], [catnumber], [bank], "
+                               "[itemnumber]) VALUES (:n, :v, :c, :b, -1)"),
+                key + TSqlParams{{QStringLiteral(":c"), fCategories[i].toInt()}});
+}
+
+void TQuestion::SaveKeywords()
+{
+    QSqlDatabase &db = MainConnection();
+    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
+    // Only the question's own rows: the items rewrite theirs when the texts are saved, and a save that does not
+    // write the texts must leave them alone.
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[kwd] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
+                           "[itemnumber] = -1"),
+            key);
+    for (int i = 0; i < fKeywords.Count(); ++i)
+        ExecSql(db,
+                QStringLiteral("INSERT INTO [dbo].[kwd] ([qnnumber], [qnversion], [keyword], [itemnumber], [bank]) "
+                               "VALUES (:n, :v, :k, -1, :b)"),
+                key + TSqlParams{{QStringLiteral(":k"), fKeywords[i].left(50)}});
+}
+
+void TQuestion::SaveLinks()
+{
+    QSqlDatabase &db = MainConnection();
+    const QString bank = fBankName.trimmed();
+    const QString self = QString::number(fNumber);
+    const auto pairs = [&](const TStringList &members, const std::function<void(int, int)> &visit) {
+        QStringList group;
+        for (int i = 0; i < members.Count(); ++i)
+            if (!group.contains(members[i]))
+                group << members[i];
+        if (!group.contains(self))
+            group << self;
+        for (const QString &a : group)
+            for (const QString &b : group)
+                if (a != b)
+                    visit(a.toInt(), b.toInt());
+    };
+    const auto unlink = [&](int a, int b) {
+        ExecSql(db,
+                QStringLiteral("DELETE FROM [dbo].[qnqn] WHERE [bank] = :b AND [qnnumber1] = :a AND "
+                               "[qnversion1] = :v AND [qnnumber2] = :o"),
+                {{QStringLiteral(":b"), bank},
+                 {QStringLiteral(":a"), a},
+                 {QStringLiteral(":v"), fVersion},
+                 {QStringLiteral(":o"), b}});
+    };
+    const auto link = [&](int kind) {
+        return [&, kind](int a, int b) {
+            const TSqlParams p{{QStringLiteral(":b"), bank},
+                               {QStringLiteral(":a"), a},
+                               {QStringLiteral(":v"), fVersion},
+                               {QStringLiteral(":o"), b},
+                               {QStringLiteral(":k"), kind}};
+            QSqlQuery q = ExecSql(db,
+                                  QStringLiteral("UPDATE [dbo].[qnqn] SET [link] = :k WHERE [bank] = :b AND "
+                                                 "[qnnumber1] = :a AND [qnversion1] = :v AND [qnnumber2] = :o"),
+                                  p);
+            if (q.numRowsAffected() <= 0)
+                ExecSql(db,
+                        QStringLiteral("INSERT INTO [dbo].[qnqn] ([qnnumber1], [qnversion1], [qnnumber2], [link], "
+                                       "[bank]) VALUES (:a, :v, :o, :k, :b)"),
+                        p);
+        };
+    };
+    pairs(fOldLinked, unlink);
+    pairs(fOldRelated, unlink);
+    pairs(fLinked, link(1));
+    pairs(fRelated, link(2));
+}
+
+void TQuestion::SaveObjectives()
+{
+    QSqlDatabase &db = MainConnection();
+    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
+                           "[bank] = :b AND [itemnumber] = -1"),
+            key);
+    for (int k = 0; k < fObjectives.Count(); ++k)
+        for (const TCourse *node = fObjectives.Items(k); node;
+             node = node->Items().Count() > 0 ? node->Items().Items(0) : nullptr)
+            ExecSql(db,
+                    QStringLiteral("INSERT INTO [dbo].[qnobjective] ([qnnumber], [qnversion], [itemnumber], "
+                                   "[courseref], [objlevel], [objnumber], [bank]) VALUES (:n, :v, -1, :k, :l, :o, "
+                                   ":b)"),
+                    key + TSqlParams{{QStringLiteral(":k"), k},
+                                     {QStringLiteral(":l"), node->Level()},
+                                     {QStringLiteral(":o"), node->Number()}});
+}
+
+void TQuestion::PartialSaveToFile(TRecordset *table, int level)
+{
+    const int lvl = static_cast<std::int16_t>(level);
+    if (lvl == 0)
+        return;
+    if (table)
+        SetTable(table);
+    if (!fTable)
+        return;
+    CheckCanSave(lvl);
+    QSqlDatabase &db = MainConnection();
+    TTransaction transaction(db);
+    TRecordset &t = *fTable;
+    // A table left browsing (the question's own, from its load) is edited on its row, or gets a new one.
+    if (t.State() == dsBrowse) {
+        if (t.IsEmpty())
+            t.Append();
+        else
+            t.Edit();
+    }
+    // A new row takes its number inside this transaction, so two users saving new questions at the same time
+    // never share one; a number another user has taken since it was shown is replaced the same way.
+    if (t.State() == dsInsert) {
+        bool taken = fNumber < 1;
+        if (!taken) {
+            QSqlQuery q = ExecSql(db,
+                                  QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n "
+                                                 "AND [version] = :v"),
+                                  QuestionKey(fBankName.trimmed(), fNumber, fVersion));
+            taken = q.next() && q.value(0).toInt() > 0;
+        }
+        if (taken) {
+            fNumber = GetNextNumber();
+            fBankNumber = fNumber;
+        }
+    }
+    TCustomQuestion::PartialSaveToFile(nullptr, lvl);
+    t.FieldByName(QStringLiteral("style"))->SetAsInteger(fStyle);
+    t.FieldByName(QStringLiteral("changes"))->SetAsString(fChanges.Text());
+    t.FieldByName(QStringLiteral("userst"))->SetAsInteger(fUserStatus);
+    t.FieldByName(QStringLiteral("export"))->SetAsInteger(fExportStatus);
+    t.FieldByName(QStringLiteral("exam"))->SetAsInteger(fExamStatus);
+    t.FieldByName(QStringLiteral("crossref"))->SetAsString(fCrossRef);
+    t.FieldByName(QStringLiteral("writercode"))->SetAsString(fWriterCode);
+    t.FieldByName(QStringLiteral("accessno"))->SetAsString(fAccessNo);
+    t.FieldByName(QStringLiteral("stage2ref"))->SetAsString(fStage2Ref);
+    t.FieldByName(QStringLiteral("proofreadingqa"))->SetAsString(fProofReadingQA);
+    t.FieldByName(QStringLiteral("syllabusqa"))->SetAsString(fSyllabusQA);
+    t.FieldByName(QStringLiteral("structuralqa"))->SetAsString(fStructuralQA);
+    t.FieldByName(QStringLiteral("flags"))->SetAsInteger(static_cast<std::int32_t>(fFlags));
+    t.Post();
+    if (lvl > 1)
+        SaveCategories();
+    if (lvl > 2) {
+        SaveKeywords();
+        SaveLinks();
+        if (Defaults->ObjectivesTable)
+            SaveObjectives();
+    }
+    if ((lvl < 0 || lvl > 3) && QuestionStyleHasTexts(fStyle)) {
+        const QString baseTable = StyleTableNames[fStyle];
+        const QString bank = fBankName.trimmed();
+        TRecordset rows;
+        rows.SetCommandType(cmdText);
+        rows.SetCommandText(
+            QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n").arg(baseTable));
+        rows.SetParams({{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), fNumber}});
+        rows.SetUpdateTable(baseTable);
+        rows.Open();
+        for (int i = 0; i < int(fTexts.size()); ++i) {
+            TCustomBaseQuestion *text = fTexts[std::size_t(i)].get();
+            if (rows.Locate(QStringLiteral("qnnumber;version;language"), {fNumber, fVersion, i}))
+                rows.Edit();
+            else
+                rows.Append();
+            text->SetBankName(fBankName);
+            text->SetNumber(fNumber);
+            text->SetVersion(fVersion);
+            text->SetLanguage(i);
+            text->SaveToFile(&rows, fBankName);
+            text->SetBaseTable(nullptr);
+            rows.Post();
+        }
+    }
+    transaction.Commit();
+    // The stored links are now these; the next save removes exactly what this one wrote.
+    fOldCategories = fCategories;
+    fOldLinked = fLinked;
+    fOldRelated = fRelated;
+}
+
+void TQuestion::SaveToFile(TRecordset *table, const QString &bankName)
+{
+    fBankName = bankName;
+    PartialSaveToFile(table, 999);
+}
+
+void TQuestion::PartialSaveToFile(TRecordset *table, const QString &bankName, int level)
+{
+    fBankName = bankName;
+    PartialSaveToFile(table, level);
+}

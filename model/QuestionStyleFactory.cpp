@@ -1,0 +1,48 @@
+#include "QuestionStyleFactory.h"
+
+#include "SCAQuestion.h"
+
+#include <map>
+
+namespace
+{
+
+std::map<int, TQuestionTextCreator> &Registry()
+{
+    static std::map<int, TQuestionTextCreator> registry;
+    return registry;
+}
+
+// The styles this library carries are registered on first use, so nothing depends on the order in which
+// static objects of a static library are initialised (or whether they are linked at all).
+void EnsureBuiltInStyles()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // A style registered by the program before first use keeps its own creator.
+    if (!Registry().count(int(qsSingleCA)))
+        RegisterSCAStyle();
+}
+
+} // namespace
+
+void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator)
+{
+    Registry()[int(style)] = std::move(creator);
+}
+
+std::unique_ptr<TBaseQuestion> CreateQuestionText(TQuestionStyle style, TQuestion *owner)
+{
+    EnsureBuiltInStyles();
+    const auto it = Registry().find(int(style));
+    if (it == Registry().end() || !it->second)
+        return nullptr;
+    return it->second(owner);
+}
+
+bool QuestionStyleHasTexts(TQuestionStyle style)
+{
+    return style == qsSingleCA || (style >= qsMultipleTF && style <= qsPMP);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The question report as the model sees it while a question adds its paragraphs. The document layer implements
+// it over its rich-text control and printer; the model decides what goes where (title line, fonts to apply,
+// indent and tab stops), the report decides how it is drawn.
+#include <QString>
+#include <vector>
+
+class TRichDocument;
+
+// Options of AddParagraph, one bit each.
+enum TAddParagraphOption : unsigned { apDontSetTabs = 1, apForceNewLine = 2, apDontApplyDefaultFont = 4 };
+
+struct TReportParagraph {
+    // Without its accelerator ampersand; empty for a paragraph without title.
+    QString Title;
+    // The title stands on its own first line; otherwise it is followed by a TAB and the body's first line.
+    bool TitleOnOwnLine = false;
+    const TRichDocument *Body = nullptr;
+    // The body gets the body font of the print format (or the default font) unless the caller asked otherwise.
+    bool ApplyBodyFont = true;
+    // Laid out with a hanging indent and tab stops; when false the body keeps its own paragraph settings.
+    bool SetTabs = true;
+    // Indent of the lines after the first, in points; 0 for none.
+    double HangingIndent = 0;
+    // Tab stops in points from the left margin.
+    std::vector<double> TabStops;
+};
+
+class IReportBuilder
+{
+public:
+    virtual ~IReportBuilder() = default;
+    // Paragraphs are only built when the report goes to the preview, a printer, a file or an export.
+    virtual bool BuildsDocument() const = 0;
+    virtual void AppendParagraph(const TReportParagraph &paragraph) = 0;
+
+    // The page being filled, in printer pixels.
+    virtual int PageTop() const = 0;
+    virtual int PageBottom() const = 0;
+    virtual int PageNumber() const = 0;
+    // The page range being printed: first page up to, not including, the last.
+    virtual int FirstPage() const = 0;
+    virtual int LastPage() const = 0;
+    // Starts the next page with its left edge at the given pixel; the rest comes from the printer rectangle.
+    virtual void StartNewPage(int left) = 0;
+};

@@ -1,0 +1,148 @@
+#pragma once
+// The single correct answer style: a stem and options of which one is right. Its text loads in stages gated by
+// the load level and saves by rewriting every dependent row (options, statistics, option statistics) from the
+// objects, in list order: the pattern every multiple-choice style follows.
+#include "BaseQuestion.h"
+
+#include <QRect>
+
+class TSCAItem : public TItem
+{
+public:
+    void Assign(const TCustomItem *other) override;
+    bool Compare(const TCustomItem *other) const override;
+    bool PartialLoadFromFile(TRecordset *table, int level) override;
+    void CreateItem(int itemNo) override;
+    void SaveToFile(TRecordset *table) override;
+
+    // All four sides 0 means the option has no area on the question picture.
+    QRect Hotspot() const { return fHotspot; }
+    void SetHotspot(const QRect &v) { fHotspot = v; }
+    bool HasHotspot() const;
+
+private:
+    // Left, top, right and bottom as stored, kept apart from QRect's inclusive-width arithmetic.
+    QRect fHotspot{QPoint(0, 0), QPoint(0, 0)};
+};
+
+class TSCAItemStats : public TItemStats
+{
+public:
+    using TItemStats::TItemStats;
+
+    bool Compare(const TItemStats *other) const override;
+    bool LoadFromFile() override;
+    void Assign(const TItemStats *other) override;
+    void SaveToFile() override;
+
+    int ThisResp() const { return fThisResp; }
+    void SetThisResp(int v) { fThisResp = v; }
+    int LowThird() const { return fLowThird; }
+    void SetLowThird(int v) { fLowThird = v; }
+    int MidThird() const { return fMidThird; }
+    void SetMidThird(int v) { fMidThird = v; }
+    int TopThird() const { return fTopThird; }
+    void SetTopThird(int v) { fTopThird = v; }
+    float TestMean() const { return fTestMean; }
+    void SetTestMean(float v) { fTestMean = v; }
+    float TestPCMean() const { return fTestPCMean; }
+    void SetTestPCMean(float v) { fTestPCMean = v; }
+    float ItemDisc() const { return fItemDisc; }
+    void SetItemDisc(float v) { fItemDisc = v; }
+
+private:
+    std::int32_t fThisResp = 0;
+    std::int32_t fLowThird = 0;
+    std::int32_t fMidThird = 0;
+    std::int32_t fTopThird = 0;
+    float fTestMean = 0;
+    float fTestPCMean = 0;
+    float fItemDisc = 0;
+};
+
+class TSCAQnStats : public TQnStats
+{
+public:
+    TSCAQnStats(const QString &bankName = QString(), TRecordset *statsTable = nullptr);
+
+    bool Compare(const TQnStats *other) const override;
+    bool PartialLoadFromFile(int level) override;
+    void Assign(const TQnStats *other) override;
+    void SaveToFile() override;
+
+    int Answer() const { return fAnswer; }
+    void SetAnswer(int v) { fAnswer = v; }
+    float Facility() const { return fFacility; }
+    void SetFacility(float v) { fFacility = v; }
+    float ItemDisc() const { return fItemDisc; }
+    void SetItemDisc(float v) { fItemDisc = v; }
+    float PointBiser() const { return fPointBiser; }
+    void SetPointBiser(float v) { fPointBiser = v; }
+    // Index 1 to 5; anything else raises ERangeError.
+    float Pentiles(int index) const { return fPentiles[index]; }
+    void SetPentiles(int index, float v) { fPentiles[index] = v; }
+
+private:
+    std::int32_t fAnswer = 0;
+    float fFacility = 0;
+    float fItemDisc = 0;
+    TPentiles fPentiles;
+    float fPointBiser = 0;
+};
+
+class TSCAQuestion : public TBaseQuestion
+{
+public:
+    explicit TSCAQuestion(TQuestion *owner = nullptr);
+
+    void Assign(const TCustomBaseQuestion *other) override;
+    bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
+    void SaveToFile(TRecordset *table, const QString &bankName) override;
+    float GetMaxScore() const override { return fCorrect; }
+    float GetMeanPointBiserial() const override;
+    float GetMeanDiscrimination() const override;
+    bool Compare(const TCustomBaseQuestion *other) const override;
+    void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
+    void GetDefaultScores(const TQuestionBankDefaults &bank) override;
+    void SetDefaultScores(const TQuestionBankDefaults &bank) override;
+    std::unique_ptr<TCustomItem> NewItem() const override;
+
+    int Answer() const { return fAnswer; }
+    void SetAnswer(int v) { fAnswer = v; }
+    float Correct() const { return fCorrect; }
+    void SetCorrect(float v) { fCorrect = v; }
+    float Incorrect() const { return fIncorrect; }
+    void SetIncorrect(float v) { fIncorrect = v; }
+    float Void() const { return fVoid; }
+    void SetVoid(float v) { fVoid = v; }
+    float PassMark() const { return fPassMark; }
+    void SetPassMark(float v) { fPassMark = v; }
+    float EbelScore() const { return fEbelScore; }
+    void SetEbelScore(float v) { fEbelScore = v; }
+    float CCTScore() const { return fCCTScore; }
+    void SetCCTScore(float v) { fCCTScore = v; }
+    int Columns() const { return fColumns; }
+    void SetColumns(int v) { fColumns = v; }
+    int Layout() const { return fLayout; }
+    void SetLayout(int v) { fLayout = v; }
+    bool Hotspots() const { return fHotspots; }
+    void SetHotspots(bool v) { fHotspots = v; }
+
+protected:
+    bool LoadLevelIsComplete(int level) const override;
+
+private:
+    std::int32_t fAnswer = 0;
+    float fCorrect = 0;
+    float fIncorrect = 0;
+    float fVoid = 0;
+    float fPassMark = 0;
+    float fEbelScore = 0;
+    float fCCTScore = 0;
+    std::int32_t fColumns = 0;
+    std::int32_t fLayout = 0;
+    bool fHotspots = false;
+};
+
+// Adds the style to the question style factory.
+void RegisterSCAStyle();

@@ -1,0 +1,69 @@
+// The bank and the settings object: loading or opening a bank makes it the current bank.
+#include "Bank.h"
+#include "BankTestSettings.h"
+#include "DbTestEnv.h"
+#include "Defaults.h"
+#include "SqlUtils.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TScopedTestSettings::TScopedTestSettings(const QString &connectionName) : fDefaults(std::make_unique<TDefaults>())
+{
+    static QTemporaryDir logDir;
+    fDefaults->SetConnectionName(connectionName);
+    fDefaults->SetTempFilesDir(logDir.path());
+    fDefaults->Connected = true;
+    fDefaults->LastUser = QStringLiteral("admin");
+    fDefaults->SetCurrentUser(QStringLiteral("admin"), true);
+    fPrevious = Defaults.Replace(fDefaults.get());
+}
+
+TScopedTestSettings::~TScopedTestSettings()
+{
+    Defaults.Replace(fPrevious);
+}
+
+void TScopedTestSettings::SetObjectivesTable(bool on)
+{
+    fDefaults->ObjectivesTable = on;
+}
+void TScopedTestSettings::SetDropDownLists(bool on)
+{
+    fDefaults->DropDownLists = on;
+}
+void TScopedTestSettings::SetShowOmit(bool on)
+{
+    fDefaults->ShowOmit = on;
+}
+QString TScopedTestSettings::LastBank() const
+{
+    return fDefaults->LastBank;
+}
+
+namespace
+{
+
+class BankCurrent : public SchemaDbTest
+{
+};
+
+TEST_P(BankCurrent, LoadingABankMakesItTheCurrentBankAndAPlainBankDoesNot)
+{
+    TScopedTestSettings settings(Db().connectionName());
+    Exec("INSERT INTO [banks] ([filename], [name], [qnstyle], [status]) VALUES ('CARD', 'Cardiology', 8, 2)");
+    Exec("INSERT INTO [banks] ([filename], [name], [qnstyle], [status]) VALUES ('ANAT', 'Anatomy', 1, 2)");
+
+    TCustomBank plain;
+    ASSERT_TRUE(plain.LoadFromDatabase(Db(), "ANAT"));
+    EXPECT_NE(settings.LastBank(), "ANAT") << "only a TBank switches the settings";
+
+    TBank bank;
+    ASSERT_TRUE(bank.LoadFromDatabase(Db(), "CARD"));
+    EXPECT_EQ(settings.LastBank(), "CARD");
+    EXPECT_EQ(bank.DefaultQnStyle(), qsOSCE);
+}
+
+TH_INSTANTIATE_DB_TEST(BankCurrent);
+
+} // namespace

@@ -1,0 +1,381 @@
+// A question saved and read back through the database, on both backends: levels, links, the single transaction,
+// numbering and purging.
+#include "Course.h"
+#include "DbTransaction.h"
+#include "QuestionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class QuestionPersistence : public QuestionDbTest
+{
+protected:
+    // A stored question 5 with two languages, three options, two statistics records, categories and keywords.
+    std::unique_ptr<TQuestion> StoreSample(int number = 5, const QString &bank = QStringLiteral("BANKA"))
+    {
+        auto q = MakeSCAQuestion(bank, 2, 3, 2);
+        q->SetNumber(number);
+        q->Categories().Add(QStringLiteral("12"));
+        q->Keywords().Add(QStringLiteral("hand"));
+        q->Keywords().Add(QStringLiteral("bones"));
+        q->SetWriterCode(QStringLiteral("W1"));
+        InsertQuestion(*q);
+        return q;
+    }
+    int Rows(const QString &table, const QString &bank = QStringLiteral("BANKA"))
+    {
+        const QString col = table == QLatin1String("qn") ? QStringLiteral("number") : QStringLiteral("qnnumber");
+        return CountRows(
+            Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1] WHERE [bank] = :b AND [%2] = 5").arg(table, col),
+            {{QStringLiteral(":b"), bank}});
+    }
+};
+
+TEST_P(QuestionPersistence, NewQuestionHasNoKeyAndTitleFromTheLabel)
+{
+    Defaults->QuestionLabel = QStringLiteral("Question");
+    TQuestion q;
+    EXPECT_EQ(q.Number(), -1);
+    EXPECT_EQ(q.Version(), -1);
+    EXPECT_EQ(q.Title(), QStringLiteral("New Question"));
+    EXPECT_TRUE(q.Texts().empty());
+    q.SetBankName(QStringLiteral("BANKA"));
+    q.SetNumber(42);
+    EXPECT_EQ(q.Index(), QStringLiteral("BANKA\\0000000042"));
+    EXPECT_EQ(q.ShortIndex(), QStringLiteral("BANKA\\42"));
+    EXPECT_EQ(q.LockObject(), QStringLiteral("BANKA_42"));
+    q.SetIndex(QStringLiteral("BANKB\\abc"));
+    EXPECT_EQ(q.BankName(), QStringLiteral("BANKB"));
+    EXPECT_EQ(q.Number(), 42) << "a number part that is no number leaves the number";
+    q.SetIndex(QStringLiteral("no backslash"));
+    EXPECT_EQ(q.BankName(), QStringLiteral("BANKB"));
+    EXPECT_EQ(q.GetNextNumber(), 1) << "empty bank";
+}
+
+TEST_P(QuestionPersistence, SavingAtEachLevelAndReloadingGivesAnEqualQuestion)
+{
+    StoreSample();
+    for (int level : {1, 2, 3, 999}) {
+        SCOPED_TRACE(level);
+        auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+        ASSERT_TRUE(q->IsLoaded());
+        ASSERT_EQ(q->Texts().size(), 2u);
+        q->SetTitle(QStringLiteral("Title saved at %1").arg(level));
+        q->PartialSaveToDatabase(level);
+        auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+        EXPECT_TRUE(back->Compare(q.get()));
+        EXPECT_TRUE(q->Compare(back.get()));
+        EXPECT_EQ(back->Title(), QStringLiteral("Title saved at %1").arg(level));
+    }
+    auto full = LoadQuestion(QStringLiteral("BANKA"), 5);
+    auto *text = dynamic_cast<TSCAQuestion *>(full->Text(1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Items().size(), 3u);
+    ASSERT_EQ(text->Stats().size(), 2u);
+    EXPECT_EQ(text->Stats()[0]->Items().size(), 3u);
+    EXPECT_EQ(full->Keywords().Text(), QStringLiteral("hand\r\nbones\r\n"));
+    EXPECT_EQ(full->Categories().Text(), QStringLiteral("12\r\n"));
+    EXPECT_EQ(full->WriterCode(), QStringLiteral("W1"));
+}
+
+TEST_P(QuestionPersistence, LoadLevelsReadWhatTheyPromise)
+{
+    StoreSample();
+    struct Case {
+        int level;
+        std::size_t texts;
+        int categories;
+        int keywords;
+        bool headerText;
+    } const cases[] = {
+        {1, 0, 0, 0, true}, {2, 0, 0, 0, true},   {3, 0, 1, 0, true},
+        {8, 2, 0, 0, true}, {30, 2, 0, 0, false}, {999, 2, 1, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        auto q = LoadQuestion(QStringLiteral("BANKA"), 5, c.level);
+        EXPECT_TRUE(q->IsLoaded());
+        EXPECT_EQ(q->LoadedLevel(), c.level);
+        EXPECT_EQ(q->Style(), qsSingleCA);
+        EXPECT_EQ(q->Texts().size(), c.texts);
+        EXPECT_EQ(q->Categories().Count(), c.categories);
+        EXPECT_EQ(q->Keywords().Count(), c.keywords);
+        EXPECT_EQ(q->Comments().isEmpty(), !c.headerText);
+    }
+    auto none = LoadQuestion(QStringLiteral("BANKA"), 5, 0);
+    EXPECT_FALSE(none->IsLoaded());
+    auto missing = std::make_unique<TQuestion>();
+    EXPECT_FALSE(missing->PartialLoadFromDatabase(QStringLiteral("BANKA"), 77, 999, -1));
+    EXPECT_TRUE(missing->OwnsTable());
+    ASSERT_NE(missing->Table(), nullptr);
+    EXPECT_TRUE(missing->Table()->IsEmpty());
+}
+
+TEST_P(QuestionPersistence, LinksAreStoredForEveryOrderedPairOfTheGroup)
+{
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 1, 0);
+    q->SetNumber(5);
+    q->Linked().Add(QStringLiteral("7"));
+    q->Linked().Add(QStringLiteral("9"));
+    InsertQuestion(*q);
+    const auto pairs = [&] {
+        QStringList result;
+        QSqlQuery r = ExecSql(Db(), QStringLiteral("SELECT [qnnumber1], [qnnumber2], [link] FROM [dbo].[qnqn] "
+                                                   "ORDER BY [qnnumber1], [qnnumber2]"));
+        while (r.next())
+            result
+                << QStringLiteral("%1-%2:%3").arg(r.value(0).toInt()).arg(r.value(1).toInt()).arg(r.value(2).toInt());
+        return result;
+    };
+    EXPECT_EQ(pairs(), QStringList({"5-7:1", "5-9:1", "7-5:1", "7-9:1", "9-5:1", "9-7:1"}));
+    auto again = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_EQ(again->Linked().Count(), 2);
+    again->Linked().Delete(again->Linked().IndexOf(QStringLiteral("9")));
+    again->PartialSaveToDatabase(999);
+    EXPECT_EQ(pairs(), QStringList({"5-7:1", "7-5:1"}));
+    // A second save of the same object removes what the first wrote, not what was loaded before it.
+    again->Linked().Clear();
+    again->Related().Add(QStringLiteral("8"));
+    again->PartialSaveToDatabase(999);
+    EXPECT_EQ(pairs(), QStringList({"5-8:2", "8-5:2"}));
+}
+
+TEST_P(QuestionPersistence, ASaveThatFailsInItsLastTableChangesNothing)
+{
+    StoreSample();
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    q->SetTitle(QStringLiteral("Changed"));
+    q->Categories().Clear();
+    q->Keywords().Clear();
+    dynamic_cast<TSCAQuestion *>(q->Text(0))->Items().clear();
+    const int optionRows = Rows(QStringLiteral("scait"));
+    const int statsRows = Rows(QStringLiteral("scast"));
+    Exec("DROP TABLE [dbo].[scaitst]");
+    EXPECT_THROW(q->PartialSaveToDatabase(999), EDatabaseError);
+    EXPECT_FALSE(InTransaction(Db()));
+    QSqlQuery t = ExecSql(Db(), QStringLiteral("SELECT [title] FROM [dbo].[qn] WHERE [number] = 5"));
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.value(0).toString(), QStringLiteral("Anatomy of the hand"));
+    EXPECT_EQ(Rows(QStringLiteral("qncat")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("kwd")), 2 + 3) << "question and item keywords (items carry no language)";
+    EXPECT_EQ(Rows(QStringLiteral("scait")), optionRows);
+    EXPECT_EQ(Rows(QStringLiteral("scast")), statsRows);
+}
+
+TEST_P(QuestionPersistence, APartlyLoadedQuestionRefusesSavesThatWouldLoseRows)
+{
+    StoreSample();
+    const int stats = Rows(QStringLiteral("scast"));
+    const int itemStats = Rows(QStringLiteral("scaitst"));
+    ASSERT_GT(itemStats, 0);
+    for (int level : {8, 2, 31}) {
+        SCOPED_TRACE(level);
+        auto q = LoadQuestion(QStringLiteral("BANKA"), 5, level);
+        ASSERT_TRUE(q->IsLoaded());
+        EXPECT_THROW(q->PartialSaveToDatabase(999), EDatabaseError);
+    }
+    auto header = LoadQuestion(QStringLiteral("BANKA"), 5, 1);
+    header->SetTitle(QStringLiteral("Only the header"));
+    header->PartialSaveToDatabase(1);
+    EXPECT_EQ(Rows(QStringLiteral("scast")), stats);
+    EXPECT_EQ(Rows(QStringLiteral("scaitst")), itemStats);
+    EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 5)->Title(), QStringLiteral("Only the header"));
+}
+
+TEST_P(QuestionPersistence, AQuestionWhoseLoadFailedIsReadOnly)
+{
+    StoreSample();
+    Exec("DROP TABLE [dbo].[scait]");
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_FALSE(q->IsLoaded());
+    EXPECT_TRUE(q->ReadOnly());
+    EXPECT_THROW(q->PartialSaveToDatabase(1), EDatabaseError);
+}
+
+TEST_P(QuestionPersistence, StatisticsSurviveALevelThreeSaveAndItemKeywordsSurviveIt)
+{
+    StoreSample();
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    q->Keywords().Clear();
+    q->Keywords().Add(QStringLiteral("wrist"));
+    q->PartialSaveToDatabase(3);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[kwd] WHERE [itemnumber] >= 0")), 3);
+    auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_EQ(back->Keywords().Text(), QStringLiteral("wrist\r\n"));
+    EXPECT_EQ(dynamic_cast<TItem *>(back->Text(0)->GetItem(1))->Keywords().Text(), QStringLiteral("opt1\r\n"));
+}
+
+TEST_P(QuestionPersistence, TwoUsersCreatingQuestionsGetDifferentNumbers)
+{
+    auto first = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 2, 0);
+    auto second = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 2, 0);
+    // Both were shown the same free number before either was saved.
+    first->SetNumber(first->GetNextNumber());
+    second->SetNumber(second->GetNextNumber());
+    ASSERT_EQ(first->Number(), second->Number());
+    InsertQuestion(*first);
+    InsertQuestion(*second);
+    EXPECT_NE(first->Number(), second->Number());
+    // Another workstation takes the next number between showing and saving.
+    auto third = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 2, 0);
+    third->SetNumber(third->GetNextNumber());
+    QSqlDatabase other = OpenSecondConnection();
+    ExecSql(other, QStringLiteral("INSERT INTO [dbo].[qn] ([bank], [number], [version]) VALUES ('BANKA', :n, -1)"),
+            {{QStringLiteral(":n"), third->Number()}});
+    const int shown = third->Number();
+    InsertQuestion(*third);
+    EXPECT_NE(third->Number(), shown);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(DISTINCT [number]) FROM [dbo].[qn]")), 4);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[sca] WHERE [qnnumber] = :n"),
+                        {{QStringLiteral(":n"), third->Number()}}),
+              1);
+}
+
+TEST_P(QuestionPersistence, DeleteRemovesEverythingOfTheQuestionInItsBankOnly)
+{
+    auto a = StoreSample(5, QStringLiteral("BANKA"));
+    auto b = StoreSample(5, QStringLiteral("BANKB"));
+    const QStringList tables{"qn", "sca", "scait", "scast", "scaitst", "qncat", "kwd"};
+    for (const QString &t : tables)
+        ASSERT_GT(Rows(t, QStringLiteral("BANKB")), 0) << t.toStdString();
+    std::vector<int> before;
+    for (const QString &t : tables)
+        before.push_back(Rows(t, QStringLiteral("BANKB")));
+    auto table = QuestionTable(QStringLiteral("BANKA"), 5);
+    TQuestion q;
+    q.Delete(table.get(), QStringLiteral("BANKA"), qsSingleCA, 5);
+    for (std::size_t i = 0; i < std::size_t(tables.size()); ++i) {
+        EXPECT_EQ(Rows(tables[int(i)], QStringLiteral("BANKA")), 0) << tables[int(i)].toStdString();
+        EXPECT_EQ(Rows(tables[int(i)], QStringLiteral("BANKB")), before[i]) << tables[int(i)].toStdString();
+    }
+}
+
+TEST_P(QuestionPersistence, StoredValuesKeepTheirLimitsAndAllThirtyTwoFlags)
+{
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 1, 0);
+    q->SetNumber(5);
+    const QString longTitle(150, QLatin1Char('t'));
+    q->SetTitle(longTitle);
+    EXPECT_EQ(q->Title().size(), 100);
+    q->Keywords().Add(QString(60, QLatin1Char('k')));
+    q->SetFlag(31, true);
+    q->SetFlag(33, true); // bit 1
+    InsertQuestion(*q);
+    QSqlQuery f = ExecSql(Db(), QStringLiteral("SELECT [flags] FROM [dbo].[qn]"));
+    ASSERT_TRUE(f.next());
+    EXPECT_LT(f.value(0).toLongLong(), 0) << "bit 31 is the sign of the stored integer";
+    auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    ASSERT_TRUE(back->IsLoaded());
+    EXPECT_TRUE(back->GetFlag(31));
+    EXPECT_TRUE(back->GetFlag(1));
+    EXPECT_FALSE(back->GetFlag(2));
+    EXPECT_EQ(back->Keywords()[0].size(), 50);
+}
+
+TEST_P(QuestionPersistence, CategoriesZeroIsDroppedOnlyBesideOthers)
+{
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 1, 0);
+    q->SetNumber(5);
+    q->Categories().Add(QStringLiteral("0"));
+    q->Categories().Add(QStringLiteral("12"));
+    InsertQuestion(*q);
+    EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 5)->Categories().Text(), QStringLiteral("12\r\n"));
+    auto only = LoadQuestion(QStringLiteral("BANKA"), 5);
+    only->Categories().Clear();
+    only->Categories().Add(QStringLiteral("0"));
+    only->PartialSaveToDatabase(2);
+    EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 5)->Categories().Text(), QStringLiteral("0\r\n"));
+}
+
+TEST_P(QuestionPersistence, ACopyComparesEqualUntilEitherChanges)
+{
+    StoreSample();
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    TQuestion copy;
+    copy.Assign(q.get());
+    EXPECT_TRUE(copy.Compare(q.get()));
+    EXPECT_TRUE(q->Compare(&copy));
+    copy.AddChange(QStringLiteral("anna"), QStringLiteral("Typo fixed"));
+    EXPECT_FALSE(copy.Compare(q.get()));
+    TQuestion other;
+    other.Assign(q.get());
+    dynamic_cast<TSCAQuestion *>(other.Text(1))->SetAnswer(3);
+    EXPECT_FALSE(other.Compare(q.get())) << "a difference in the second language";
+    TQuestion again;
+    again.Assign(q.get());
+    again.Related().Add(QStringLiteral("8"));
+    EXPECT_FALSE(again.Compare(q.get()));
+    EXPECT_FALSE(q->Compare(nullptr));
+}
+
+TEST_P(QuestionPersistence, NewQuestionsGetOneTextPerLanguageWithTheBankItems)
+{
+    Defaults->Languages = 2;
+    TQuestion q;
+    q.SetBankName(QStringLiteral("BANKA"));
+    q.SetStyle(qsSingleCA);
+    TQuestionBankDefaults bank;
+    bank.DefaultNoItems = 4;
+    q.CreateQuestion(&bank);
+    ASSERT_EQ(q.Texts().size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(q.Text(k)->Language(), k);
+        ASSERT_EQ(q.Text(k)->Items().size(), 4u);
+        EXPECT_EQ(q.Text(k)->GetItem(3)->ItemNo(), 4) << "items counted from 1";
+        EXPECT_TRUE(std::isnan(q.Text(k)->GetItem(0)->Score()));
+        EXPECT_EQ(q.Text(k)->GetItem(0)->BankName(), QStringLiteral("BANKA"));
+    }
+    TQuestion none;
+    none.SetStyle(qsMultipleCA);
+    none.CreateQuestion(&bank);
+    EXPECT_TRUE(none.Texts().empty());
+}
+
+TEST_P(QuestionPersistence, ObjectiveTreesAreStoredAlongTheirFirstChildChains)
+{
+    Defaults->ObjectivesTable = true;
+    Exec("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent]) VALUES "
+         "('BANKA', 1, 'Clinical', 0, 0), ('BANKA', 3, 'Surgery', 1, 1), ('BANKA', 4, 'Suturing', 2, 3)");
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 1, 0);
+    q->SetNumber(5);
+    auto domain = std::make_unique<TCourse>();
+    domain->SetName(QStringLiteral("Clinical"));
+    domain->SetNumber(1);
+    auto course = std::make_unique<TCourse>();
+    course->SetName(QStringLiteral("Surgery"));
+    course->SetNumber(3);
+    course->SetLevel(1);
+    auto skill = std::make_unique<TCourse>();
+    skill->SetName(QStringLiteral("Suturing"));
+    skill->SetNumber(4);
+    skill->SetLevel(2);
+    course->Items().AddObject(QStringLiteral("Suturing"), std::move(skill));
+    domain->Items().AddObject(QStringLiteral("Surgery"), std::move(course));
+    q->Objectives().AddObject(QStringLiteral("Clinical"), std::move(domain));
+    InsertQuestion(*q);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qnobjective] WHERE [courseref] = 0")), 3);
+    auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    ASSERT_EQ(back->Objectives().Count(), 1);
+    EXPECT_EQ(back->GetObjective(QStringLiteral("course")), QStringLiteral("Surgery"));
+    EXPECT_EQ(back->GetObjective(QStringLiteral("skill")), QStringLiteral("Suturing"));
+    back->SetSubject(QStringLiteral("legacy subject"));
+    EXPECT_EQ(back->GetObjective(QStringLiteral("subject")), QStringLiteral("legacy subject")) << "chain too short";
+    TQuestion copy;
+    copy.Assign(back.get());
+    EXPECT_TRUE(copy.Compare(back.get()));
+    Defaults->CourseLabel = QStringLiteral("Course");
+    Defaults->SkillLabel = QStringLiteral("Skill");
+    TStringList lines;
+    TQuestion::AddCourse(lines, back->Objectives().Items(0)->Items().Items(0), 1);
+    EXPECT_EQ(lines.Text(), QStringLiteral("Course:\tSurgery\r\nSkill:\tSuturing\r\n"));
+    bool found = false;
+    back->FindReplace(QStringLiteral("sutur"), QStringLiteral("x"), found, froReplace | (1u << 18));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(back->GetObjective(QStringLiteral("skill")), QStringLiteral("Suturing")) << "names are not replaced";
+}
+
+TH_INSTANTIATE_DB_TEST(QuestionPersistence);
+
+} // namespace
