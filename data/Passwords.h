@@ -48,6 +48,7 @@ public:
     std::chrono::milliseconds NextDelay() const { return fDelay; }
     void Failed();
     void Succeeded();
+    void SetSleep(TSleep sleep) { fSleep = std::move(sleep); }
     // Waits out what is owed.
     void WaitBeforeTry();
 

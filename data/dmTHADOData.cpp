@@ -2,6 +2,7 @@
 #include "DbConnection.h"
 #include "Exceptions.h"
 #include "SqlUtils.h"
+#include "SchemaUpgrade.h"
 #include "UdlFile.h"
 #include "dmObjective.h"
 #include "dmUser.h"
@@ -19,14 +20,10 @@ QSqlDatabase &MainConnection()
     return dmTHADOData ? dmTHADOData->dbADOMain : none;
 }
 
-bool DefaultSchemaCheck(QSqlDatabase &db, const QString &, const QString &, bool &newDatabase)
+bool DefaultSchemaCheck(QSqlDatabase &db, const QString &productCode, const QString &majorUpgradeText,
+                        bool &newDatabase)
 {
-    newDatabase = !TableExists(db, "admin");
-#ifdef TH_HAVE_SCHEMA_SCRIPTS
-    if (GetUserTables(db) == 0)
-        InstallFreshSchema(db);
-#endif
-    return true;
+    return CheckAndUpgradeDatabase(db, 0, majorUpgradeText, productCode, newDatabase);
 }
 
 TdmTHADOData::TdmTHADOData()

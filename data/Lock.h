@@ -1,0 +1,78 @@
+#pragma once
+// Record locks in table locks: one row per locked object (type and object key), naming who holds it and since
+// when. A TLock takes and gives back one row; a TLocks list holds the locks of a batch.
+#include "DateTime.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TLock
+{
+public:
+    // An empty label becomes "Record". A date of 0 means "now" when the lock is taken.
+    TLock(const QSqlDatabase &connection, const QString &label, TDateTime date, const QString &userName,
+          const QString &object, const QString &type);
+    ~TLock();
+    TLock(const TLock &) = delete;
+    TLock &operator=(const TLock &) = delete;
+
+    // One attempt, no waiting. When another row is there (the same user's included), the lock stays free and
+    // takes over the holder's name and time for Message.
+    bool Obtain();
+    // Deletes the row this lock wrote (never one somebody else took since); stays held only when no single
+    // row went. Returns whether the lock was held before.
+    bool Release();
+
+    bool Valid() const { return fValid; }
+    const QString &UserName() const { return fUserName; }
+    TDateTime Date() const { return fDate; }
+    const QString &Label() const { return fLabel; }
+    const QString &Object() const { return fObject; }
+    const QString &Type() const { return fType; }
+
+    QString Message() const;
+    QString GetMessage() const { return Message(); }
+    QString MessageReadOnly() const;
+
+    static bool IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object);
+
+private:
+    QString fConnectionName;
+    TDateTime fDate;
+    QString fLabel;
+    QString fObject;
+    QString fType;
+    QString fUserName;
+    bool fValid = false;
+    // Who takes the lock and when (0 = at the attempt); the fields above name the holder after a refusal, and a
+    // later attempt must still write its own name.
+    QString fOwnUser;
+    TDateTime fOwnDate;
+    // What this lock wrote, so that Release deletes only its own row.
+    QString fWrittenBy;
+    QDateTime fWrittenOn;
+};
+
+class TLocks
+{
+public:
+    TLocks(const QSqlDatabase &connection, const QString &label, const QString &userName, const QString &type);
+    ~TLocks();
+    TLocks(const TLocks &) = delete;
+    TLocks &operator=(const TLocks &) = delete;
+
+    // A new lock of the list's type for the object, not yet obtained.
+    TLock *AddLock(const QString &object, TDateTime date);
+    // Releases every lock in list order; true when every one was held (an empty list gives true).
+    bool ReleaseAll();
+    int Count() const { return int(fLocks.size()); }
+    TLock *Items(int index) const { return fLocks.at(size_t(index)).get(); }
+
+private:
+    QSqlDatabase fConnection;
+    QString fLabel;
+    QString fType;
+    QString fUserName;
+    std::vector<std::unique_ptr<TLock>> fLocks;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// A user account: one row of table admin with the log-on name, the password (kept only as a hash), the level,
+// the 14 rights, the password's lifetime and the personal configuration. Log-on and log-off of an operating
+// system account are also stamped into table login.
+#include "DateTime.h"
+#include "Recordset.h"
+#include "StringList.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+enum TUserLevel { ulNone, ulViewer, ulAuthor, ulSupervisor, ulAdministrator };
+
+struct TUserPrivs {
+    bool CanCreateBank = false;
+    bool CanViewBank = false;
+    bool CanModifyBank = false;
+    bool CanDeleteBank = false;
+    bool CanCreateExam = false;
+    bool CanViewExam = false;
+    bool CanModifyExam = false;
+    bool CanDeleteExam = false;
+    bool CanCreateQn = false;
+    bool CanViewQn = false;
+    bool CanModifyQn = false;
+    bool CanDeleteQn = false;
+    bool CanEditUser = false;
+    bool CanBackup = false;
+    bool operator==(const TUserPrivs &) const = default;
+};
+
+// The rights a level starts with (a new user, a level changed in the editor, the administrator the program
+// sets up itself when log-on is not enforced).
+TUserPrivs DefaultUserPrivs(TUserLevel level);
+// "None" ... "Administrator", as the user editor lists them.
+QString UserLevelName(TUserLevel level);
+// The role written into a vCard; QTI files carry these words, the misspelt "Adminstrator" included.
+QString UserLevelVCardName(TUserLevel level);
+TUserLevel UserLevelFromNumber(int number);
+
+// The operating-system account and the computer name (at most 15 characters, as table login was made for).
+QString OsUserName();
+QString ComputerName();
+
+class TUser
+{
+public:
+    TUser();
+    TUser(const TUser &) = delete;
+    TUser &operator=(const TUser &) = delete;
+
+    TStringList &Current() { return fCurrent; }
+    const TStringList &Current() const { return fCurrent; }
+    const QString &Description() const { return fDescription; }
+    void SetDescription(const QString &value) { fDescription = value; }
+    int ExpiryCycle() const { return fExpiryCycle; }
+    void SetExpiryCycle(int value) { fExpiryCycle = value; }
+    // 0 = no date.
+    TDateTime ExpiryDate() const { return fExpiryDate; }
+    void SetExpiryDate(TDateTime value) { fExpiryDate = value; }
+    TUserLevel UserLevel() const { return fLevel; }
+    void SetUserLevel(TUserLevel value) { fLevel = value; }
+    bool Login() const { return fLogin; }
+    void SetLogin(bool value) { fLogin = value; }
+    bool Logout() const { return fLogout; }
+    void SetLogout(bool value) { fLogout = value; }
+    bool MasterRec() const { return fMasterRec; }
+    const QString &UserName() const { return fUserName; }
+    void SetUserName(const QString &value) { fUserName = value; }
+    TUserPrivs &Privileges() { return fPrivileges; }
+    const TUserPrivs &Privileges() const { return fPrivileges; }
+    void SetPrivileges(const TUserPrivs &value) { fPrivileges = value; }
+    TRecordset *UserTable() const { return fUserTable; }
+    void SetUserTable(TRecordset *table) { fUserTable = table; }
+
+    // --- the password: only its stored form is kept ---
+    // Sets a new password; what is kept is its hash.
+    void SetPassword(const QString &clear);
+    // The stored form (a hash, the older scrambled text, or empty for none).
+    const QString &StoredPassword() const { return fPassword; }
+    void SetStoredPassword(const QString &stored) { fPassword = stored; }
+    bool HasPassword() const { return !fPassword.isEmpty(); }
+    bool CheckPassword(const QString &typed) const;
+    // The stored form is the older scrambled one and should be replaced by a hash once the password is known.
+    bool NeedsRehash() const;
+
+    bool IsAdmin() const { return fLevel == ulAdministrator; }
+
+    void Assign(const TUser *other);
+    bool Compare(const TUser *other) const;
+
+    bool FindUser(TRecordset *table, const QString &name);
+    bool FindUserFromFullName(TRecordset *table, const QString &fullName);
+    void LoadFromFile(TRecordset *table);
+    // Writes the current row, which the caller has put into insert or edit mode, and posts it; then stamps
+    // table login when a log-on or log-off is due. The row and the stamp are written in one transaction.
+    void SaveToFile(TRecordset *table, TUser *currentUser);
+    bool LoadFromDatabase(const QSqlDatabase &db, const QString &userName);
+    void SaveToDatabase(const QSqlDatabase &db, TUser *currentUser);
+    // The user name of the last log-on of this operating-system account.
+    bool FindLastUser(TRecordset *table);
+    void LogoutUser(TRecordset *table);
+
+    QStringList VCard() const;
+    void SetVCard(const QStringList &lines);
+
+private:
+    void StampLogin(QSqlDatabase db);
+
+    TStringList fCurrent;
+    QString fDescription;
+    int fExpiryCycle = 0;
+    TDateTime fExpiryDate = 0;
+    TUserLevel fLevel = ulAuthor;
+    bool fLogin = false;
+    bool fLogout = false;
+    bool fMasterRec = false;
+    QString fPassword;
+    TUserPrivs fPrivileges;
+    QString fUserName;
+    TRecordset *fUserTable = nullptr;
+};

@@ -1,0 +1,131 @@
+// Record locks between workstations: two connections to one database stand for two users.
+#include "Lock.h"
+#include "DbTestEnv.h"
+#include "Field.h"
+#include "SqlUtils.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class Locks : public SchemaDbTest
+{
+protected:
+    int LockRows()
+    {
+        QSqlQuery q = ExecSql(Db(), "SELECT COUNT(*) FROM [locks]");
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+TEST_P(Locks, OfTwoWorkstationsExactlyOneHoldsTheLockAndTheOtherIsToldWho)
+{
+    QSqlDatabase other = OpenSecondConnection();
+    const TDateTime since = EncodeDateTime(2026, 5, 4, 9, 30, 15, 250);
+    TLock mine(Db(), "Question", since, "alice", "ANAT_12", "qn");
+    TLock theirs(other, "Question", 0, "bob", "ANAT_12", "qn");
+    EXPECT_TRUE(mine.Obtain());
+    EXPECT_TRUE(mine.Message().isEmpty());
+    EXPECT_FALSE(theirs.Obtain());
+    EXPECT_FALSE(theirs.Valid());
+    EXPECT_EQ(theirs.UserName(), "alice");
+    EXPECT_DOUBLE_EQ(theirs.Date(), since);
+    EXPECT_TRUE(
+        theirs.Message().startsWith("This Question is being edited by alice. They have been editing it since "));
+    EXPECT_TRUE(theirs.MessageReadOnly().endsWith("\r\nYou will not be able to make any changes."));
+    EXPECT_TRUE(TLock::IsLocked(other, "qn", "ANAT_12"));
+    EXPECT_FALSE(TLock::IsLocked(other, "qn", "ANAT_13"));
+    EXPECT_EQ(LockRows(), 1);
+
+    // Once given back, the other workstation can take it.
+    EXPECT_TRUE(mine.Release());
+    EXPECT_FALSE(mine.Valid());
+    EXPECT_TRUE(theirs.Obtain());
+    EXPECT_FALSE(mine.Obtain());
+    EXPECT_EQ(mine.UserName(), "bob");
+}
+
+TEST_P(Locks, TheSameUsersStaleLockStillBlocks)
+{
+    TLock first(Db(), "", 0, "alice", "ANAT_1", "qn");
+    ASSERT_TRUE(first.Obtain());
+    TLock second(Db(), "", 0, "alice", "ANAT_1", "qn");
+    EXPECT_FALSE(second.Obtain());
+    EXPECT_TRUE(second.Message().startsWith("This Record is being edited by alice.")) << "an empty label is Record";
+}
+
+TEST_P(Locks, ATimeOfZeroTakesTheCurrentTime)
+{
+    const TDateTime before = Now();
+    TLock lock(Db(), "Question", 0, "alice", "ANAT_2", "qn");
+    ASSERT_TRUE(lock.Obtain());
+    QSqlQuery q = ExecSql(Db(), "SELECT [lockedon] FROM [locks]");
+    ASSERT_TRUE(q.next());
+    const TDateTime stored = QDateTimeToDateTime(ParseStoredDateTime(q.value(0)));
+    EXPECT_GE(stored, before - 1.0 / 86400);
+    EXPECT_LE(stored, Now() + 1.0 / 86400);
+}
+
+TEST_P(Locks, ReleasingAfterAnAdministratorRemovedTheLockDeletesNobodyElsesRow)
+{
+    QSqlDatabase other = OpenSecondConnection();
+    TLock mine(Db(), "Question", 0, "alice", "ANAT_3", "qn");
+    ASSERT_TRUE(mine.Obtain());
+    Exec("DELETE FROM [locks]"); // the maintenance dialog's lock removal
+    TLock theirs(other, "Question", 0, "bob", "ANAT_3", "qn");
+    ASSERT_TRUE(theirs.Obtain());
+
+    EXPECT_TRUE(mine.Release()) << "it was held";
+    EXPECT_TRUE(mine.Valid()) << "nothing of its own was deleted";
+    EXPECT_TRUE(mine.Release());
+    EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_3")) << "bob keeps his lock";
+    TLock third(Db(), "Question", 0, "carol", "ANAT_3", "qn");
+    EXPECT_FALSE(third.Obtain());
+    EXPECT_EQ(third.UserName(), "bob");
+}
+
+TEST_P(Locks, ReleaseOfALockNeverTakenDoesNothing)
+{
+    TLock held(Db(), "Question", 0, "bob", "ANAT_4", "qn");
+    ASSERT_TRUE(held.Obtain());
+    TLock never(Db(), "Question", 0, "alice", "ANAT_4", "qn");
+    EXPECT_FALSE(never.Release());
+    EXPECT_FALSE(never.Obtain());
+    EXPECT_FALSE(never.Release());
+    EXPECT_EQ(LockRows(), 1);
+}
+
+TEST_P(Locks, ABatchReleasesAllItHoldsAndReportsTheRefused)
+{
+    TLock foreign(Db(), "Question", 0, "bob", "ANAT_6", "qn");
+    ASSERT_TRUE(foreign.Obtain());
+    {
+        TLocks batch(Db(), "Question", "alice", "qn");
+        EXPECT_TRUE(batch.ReleaseAll()) << "an empty list";
+        for (const char *object : {"ANAT_5", "ANAT_6", "ANAT_7"})
+            batch.AddLock(object, 0)->Obtain();
+        EXPECT_TRUE(batch.Items(0)->Valid());
+        EXPECT_FALSE(batch.Items(1)->Valid());
+        EXPECT_TRUE(batch.Items(2)->Valid());
+        EXPECT_EQ(LockRows(), 3);
+        EXPECT_FALSE(batch.ReleaseAll());
+        EXPECT_EQ(LockRows(), 1) << "the refused lock did not stop the others";
+        batch.AddLock("ANAT_8", 0)->Obtain();
+        EXPECT_EQ(LockRows(), 2);
+    }
+    EXPECT_EQ(LockRows(), 1) << "freeing the list releases what it still holds";
+    EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_6"));
+}
+
+TEST_P(Locks, FreeingAHeldLockReleasesIt)
+{
+    {
+        TLock lock(Db(), "Question", 0, "alice", "ANAT_9", "qn");
+        ASSERT_TRUE(lock.Obtain());
+    }
+    EXPECT_EQ(LockRows(), 0);
+}
+
+TH_INSTANTIATE_DB_TEST(Locks);
+
+} // namespace

@@ -1,0 +1,329 @@
+// The schema check and upgrade on connect: installation, numbered scripts, refusals and the copies of the
+// older per-bank and per-exam layout.
+#include "DbTestEnv.h"
+#include "SchemaScripts.h"
+#include "SchemaUpgrade.h"
+#include "SqlUtils.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+
+// Answers the upgrade's questions for a test and notes what it was shown.
+class UpgradeTestBase : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        UpgradeWarningHook = [this](const QString &text) { fWarnings << text; };
+        SqlWarningHook = [this](const QString &text) { fWarnings << text; };
+        UpgradeLogOnHook = [this](QSqlDatabase &) {
+            ++fLogOns;
+            return fAdministratorLogsOn;
+        };
+    }
+    void TearDown() override
+    {
+        UpgradeWarningHook = nullptr;
+        SqlWarningHook = nullptr;
+        UpgradeLogOnHook = nullptr;
+        UpgradeDialogHook = nullptr;
+        UpgradeErrorHook = nullptr;
+        DbTest::TearDown();
+    }
+    bool Check(TUpgradeFlags flags = 0) { return CheckAndUpgradeDatabase(Db(), flags, "Major text", "", fNewDatabase); }
+    // Versions recorded for "DB", in the order they were recorded.
+    std::vector<int> Recorded()
+    {
+        std::vector<int> out;
+        QSqlQuery q = ExecSql(Db(), "SELECT [version] FROM [version] WHERE [module] = 'DB' ORDER BY [id]");
+        while (q.next())
+            out.push_back(q.value(0).toInt());
+        return out;
+    }
+    static std::vector<int> Range(int from, int to)
+    {
+        std::vector<int> out;
+        for (int v = from; v <= to; ++v)
+            out.push_back(v);
+        return out;
+    }
+    void StopAt(int version)
+    {
+        ExecSql(Db(), "DELETE FROM [version] WHERE [module] = 'DB' AND [version] > :v", {{":v", version}});
+    }
+
+    QStringList fWarnings;
+    int fLogOns = 0;
+    bool fAdministratorLogsOn = true;
+    bool fNewDatabase = false;
+};
+
+class UpgradeNew : public UpgradeTestBase
+{
+};
+
+TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
+{
+    TUpgradeDialogSetup shown;
+    QStringList texts;
+    struct Progress : IUpgradeProgress {
+        QStringList *texts;
+        int last = -1;
+        bool ascending = true;
+        void SetProgress(int p) override
+        {
+            ascending = ascending && p >= last;
+            last = p;
+        }
+        void SetText(const QString &t) override { *texts << t; }
+    } progress;
+    progress.texts = &texts;
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
+        shown = setup;
+        return upgrade.DoUpgrade(&progress);
+    };
+    ASSERT_TRUE(Check());
+    EXPECT_TRUE(fNewDatabase);
+    EXPECT_FALSE(shown.UpgradeMode) << "a new database gets the installation texts";
+    EXPECT_EQ(fLogOns, 0) << "nobody can log on to a database without users";
+    EXPECT_TRUE(fWarnings.isEmpty()) << fWarnings.join("|").toStdString();
+    std::vector<int> expected{3, 4, 5, 6};
+    for (int v : Range(7, 42))
+        expected.push_back(v);
+    EXPECT_EQ(Recorded(), expected);
+    TUpgradeDatabase check(Db(), 0, "", "");
+    EXPECT_TRUE(check.HasVersion(check.ProductCode(), 1));
+    EXPECT_FALSE(check.NeedsUpgrade());
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), "Creating tables...");
+    EXPECT_TRUE(texts.contains("Upgrading database to version 42"));
+    EXPECT_TRUE(progress.ascending);
+
+    // The next connection finds nothing to do and shows nothing.
+    UpgradeDialogHook = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &) {
+        ADD_FAILURE() << "no dialog for an up-to-date database";
+        return false;
+    };
+    EXPECT_TRUE(Check());
+    EXPECT_FALSE(fNewDatabase);
+}
+
+TEST_P(UpgradeNew, QuittingTheInstallationRefusesTheDatabase)
+{
+    UpgradeDialogHook = [](TUpgradeDatabase &, const TUpgradeDialogSetup &) { return false; };
+    EXPECT_FALSE(Check());
+    EXPECT_FALSE(TableExists(Db(), "admin"));
+}
+
+TH_INSTANTIATE_DB_TEST(UpgradeNew);
+
+class UpgradeExisting : public UpgradeTestBase
+{
+protected:
+    UpgradeExisting() { fInstallSchema = true; }
+};
+
+TEST_P(UpgradeExisting, ADatabaseThatStoppedAtDB0020GetsEveryLaterScriptRecorded)
+{
+    StopAt(20);
+    TUpgradeDialogSetup shown;
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
+        shown = setup;
+        return upgrade.DoUpgrade(nullptr);
+    };
+    ASSERT_TRUE(Check());
+    EXPECT_FALSE(fNewDatabase);
+    EXPECT_TRUE(shown.UpgradeMode);
+    EXPECT_FALSE(shown.MajorUpgrade);
+    EXPECT_EQ(fLogOns, 1) << "an existing database is changed only by an administrator";
+    const std::vector<int> all = Recorded();
+    const std::vector<int> tail(all.end() - 22, all.end());
+    EXPECT_EQ(tail, Range(21, 42));
+    QSqlQuery q = ExecSql(Db(), "SELECT [installed] FROM [version] WHERE [module] = 'DB' AND [version] = 21");
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    q = ExecSql(Db(), "SELECT [installed] FROM [version] WHERE [module] = 'DB' AND [version] = 22");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), SchemaInstalledText());
+}
+
+TEST_P(UpgradeExisting, WithoutAnAdministratorNothingChanges)
+{
+    StopAt(20);
+    fAdministratorLogsOn = false;
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(fLogOns, 1);
+    EXPECT_EQ(Recorded().back(), 20);
+}
+
+TEST_P(UpgradeExisting, AFailingScriptRollsBackAndRunsAgainNextTime)
+{
+    StopAt(28);
+    // DB0033 fills a column this database lacks, so that script fails; the ones before it stay applied.
+    Exec("ALTER TABLE [osceitst] DROP COLUMN [sheetno]");
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    EXPECT_THROW(Check(), Exception);
+    EXPECT_EQ(Recorded().back(), 32);
+    EXPECT_FALSE(TUpgradeDatabase(Db(), 0, "", "").HasVersion("DB", 33));
+
+    Exec("ALTER TABLE [osceitst] ADD COLUMN [sheetno] INTEGER");
+    ASSERT_TRUE(Check());
+    const std::vector<int> all = Recorded();
+    EXPECT_EQ(std::vector<int>(all.end() - 10, all.end()), Range(33, 42));
+}
+
+TEST_P(UpgradeExisting, AnUnattendedRequestRunsWithoutDialogOrQuestions)
+{
+    StopAt(40);
+    ExecSql(Db(), "INSERT INTO [version] ([module], [version]) VALUES ('DB', 2)");
+    UpgradeDialogHook = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &) {
+        ADD_FAILURE() << "the unattended upgrade shows no dialog";
+        return false;
+    };
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(fLogOns, 0);
+    TUpgradeDatabase after(Db(), 0, "", "");
+    EXPECT_FALSE(after.HasUpgradeMarker());
+    EXPECT_TRUE(after.HasVersion("DB", 42));
+}
+
+TEST_P(UpgradeExisting, RefusesDatabasesOfOthersAndOfNewerPrograms)
+{
+    struct Case {
+        const char *name;
+        const char *prepare;
+        const char *warning;
+    };
+    const std::vector<Case> cases = {
+        {"another product's tables", "CREATE TABLE [people] ([id] INTEGER)",
+         "database cannot be selected because it is in use by another product(s)."},
+        {"a newer script", "INSERT INTO [version] ([module], [version]) VALUES ('DB', 43)",
+         "Selected database is used by a more recent version of "},
+        {"another product registered", "INSERT INTO [version] ([module], [version]) VALUES ('Quillmar', 1)",
+         " product (Quillmar)."},
+    };
+    for (const Case &c : cases) {
+        fWarnings.clear();
+        Exec("DELETE FROM [version] WHERE [version] = 43 OR [module] = 'Quillmar'");
+        Exec("DROP TABLE IF EXISTS [people]");
+        Exec(c.prepare);
+        EXPECT_FALSE(Check()) << c.name;
+        ASSERT_EQ(fWarnings.size(), 1) << c.name;
+        EXPECT_TRUE(fWarnings.first().contains(c.warning)) << fWarnings.first().toStdString();
+        // Quietly: refused all the same, but without a word.
+        fWarnings.clear();
+        EXPECT_FALSE(Check(ufQuiet)) << c.name;
+        EXPECT_TRUE(fWarnings.isEmpty()) << c.name;
+    }
+}
+
+TEST_P(UpgradeExisting, AnOlderGenerationWithoutVersionTableGetsTheImportantNotice)
+{
+    Exec("DROP TABLE [version]");
+    TUpgradeDialogSetup shown;
+    UpgradeDialogHook = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &setup) {
+        shown = setup;
+        return false;
+    };
+    EXPECT_FALSE(Check());
+    EXPECT_TRUE(shown.UpgradeMode);
+    EXPECT_TRUE(shown.MajorUpgrade);
+    EXPECT_EQ(shown.MajorUpgradeText, "Major text");
+}
+
+TEST_P(UpgradeExisting, OldPerBankTablesAreCopiedWithTheirFlagsAndDropped)
+{
+    Exec("DELETE FROM [version] WHERE [module] = 'DB' AND [version] = 4");
+    Exec("CREATE TABLE [ANATqnqn] ([qnnumber1] INTEGER, [qnversion1] INTEGER, [qnnumber2] INTEGER)");
+    Exec("INSERT INTO [ANATqnqn] VALUES (1, -1, 2)");
+    Exec("CREATE TABLE [ANATqn] ([number] INTEGER, [version] INTEGER, [title] TEXT, [flag0] TEXT, [flag3] TEXT, "
+         "[flag5] TEXT, [weird] TEXT)");
+    Exec("INSERT INTO [ANATqn] VALUES (1, -1, 'Heart', 'T', 'T', 'F', 'x'), (2, -1, 'Lung', 'F', NULL, 'T', 'y')");
+    Exec("CREATE TABLE [ANATscast] ([qnnumber] INTEGER, [version] INTEGER, [testno] INTEGER, [filter] TEXT, "
+         "[statsfilter] TEXT)");
+    Exec("INSERT INTO [ANATscast] VALUES (1, -1, 1, 'old', '  new'), (2, -1, 1, 'kept', '')");
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    ASSERT_TRUE(Check());
+
+    QSqlQuery bank = ExecSql(Db(), "SELECT [status], [createdby] FROM [banks] WHERE [filename] = 'ANAT'");
+    ASSERT_TRUE(bank.next()) << "a bank found only as old tables is added as deleted";
+    EXPECT_EQ(bank.value(0).toInt(), 3);
+    EXPECT_EQ(bank.value(1).toString(), "Administrator");
+    bank.finish();
+    QSqlQuery qn = ExecSql(Db(), "SELECT [number], [title], [flags], [bank] FROM [qn] ORDER BY [number]");
+    ASSERT_TRUE(qn.next());
+    EXPECT_EQ(qn.value(1).toString(), "Heart");
+    EXPECT_EQ(qn.value(2).toInt(), 9);
+    EXPECT_EQ(qn.value(3).toString(), "ANAT");
+    ASSERT_TRUE(qn.next());
+    EXPECT_EQ(qn.value(2).toInt(), 32);
+    qn.finish();
+    QSqlQuery st = ExecSql(Db(), "SELECT [filter] FROM [scast] ORDER BY [qnnumber]");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString(), "new");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString(), "kept");
+    st.finish();
+    EXPECT_EQ(fWarnings, QStringList{"Unexpected columns weird in qn table, data will be ignored."});
+    for (const char *old : {"anatqn", "anatqnqn", "anatscast"})
+        EXPECT_FALSE(TableExists(Db(), old)) << old;
+    EXPECT_TRUE(TUpgradeDatabase(Db(), 0, "", "").HasVersion("DB", 4));
+}
+
+TEST_P(UpgradeExisting, MoreThanThirtyOneFlagsStopTheCopyAndKeepTheOldTables)
+{
+    Exec("DELETE FROM [version] WHERE [module] = 'DB' AND [version] = 4");
+    Exec("INSERT INTO [banks] ([filename], [name], [status]) VALUES ('B1', 'B1', 2)");
+    Exec("CREATE TABLE [B1qn] ([number] INTEGER, [version] INTEGER, [flag32] TEXT)");
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    try {
+        Check();
+        ADD_FAILURE() << "the copy must stop";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "No more than 31 flags are supported.");
+    }
+    EXPECT_TRUE(TableExists(Db(), "b1qn"));
+    EXPECT_FALSE(TUpgradeDatabase(Db(), 0, "", "").HasVersion("DB", 4));
+}
+
+TEST_P(UpgradeExisting, OldPerExamTablesBecomeRowsOfTheSharedTables)
+{
+    Exec("DELETE FROM [version] WHERE [module] = 'DB' AND [version] = 5");
+    Exec("CREATE TABLE [12examqn] ([examno] INTEGER, [examqnno] INTEGER, [bankname] TEXT, [bankqnno] INTEGER)");
+    Exec("INSERT INTO [12examqn] VALUES (99, 1, 'CARD', 5), (99, 2, 'CARD', 6)");
+    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    ASSERT_TRUE(Check());
+    QSqlQuery exam = ExecSql(Db(), "SELECT [version], [status], [examname] FROM [exams] WHERE [examno] = 12");
+    ASSERT_TRUE(exam.next());
+    EXPECT_EQ(exam.value(0).toInt(), -1);
+    EXPECT_EQ(exam.value(1).toInt(), 4);
+    EXPECT_EQ(exam.value(2).toString(), "12");
+    exam.finish();
+    QSqlQuery rows = ExecSql(Db(), "SELECT COUNT(*) FROM [examqn] WHERE [examno] = 12 AND [bankname] = 'CARD'");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 2);
+    rows.finish();
+    QSqlQuery bank = ExecSql(Db(), "SELECT [status] FROM [banks] WHERE [filename] = 'CARD'");
+    ASSERT_TRUE(bank.next()) << "a bank named by the old questions is added as deleted";
+    EXPECT_EQ(bank.value(0).toInt(), 3);
+    bank.finish();
+    EXPECT_FALSE(TableExists(Db(), "12examqn"));
+}
+
+TH_INSTANTIATE_DB_TEST(UpgradeExisting);
+
+} // namespace
