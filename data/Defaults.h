@@ -155,6 +155,8 @@ public:
     TFacilityRange *GetDiscrimDesc(int index) const { return DiscrimDesc(index); }
     const TStatsList &FacilityDescList() const { return fFacilityDesc; }
     const TStatsList &DiscrimDescList() const { return fDiscrimDesc; }
+    TStatsList &FacilityDescList() { return fFacilityDesc; }
+    TStatsList &DiscrimDescList() { return fDiscrimDesc; }
     bool ShowQuestionStatus() const { return ColumnStatus->sVisible; }
     bool ShowTestQns() const { return ColumnTestQn->sVisible; }
     bool MultipleObjectives() const { return ObjectivesTable; }

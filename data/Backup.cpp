@@ -1,0 +1,506 @@
+#include "Backup.h"
+
+#include "DbTransaction.h"
+#include "Exceptions.h"
+#include "IniFiles.h"
+#include "SqlDialect.h"
+#include "SqlUtils.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <QVersionNumber>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+const QString kInfoSection = QStringLiteral("Backup");
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr int kToolTimeoutMs = 3600 * 1000;
+
+bool IsSqlite(const QSqlDatabase &db)
+{
+    return TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite;
+}
+
+QString InfoFileOf(const QString &backupFile)
+{
+    return backupFile + QStringLiteral(".ini");
+}
+
+// A file name in the same folder that nothing else uses, so a backup is complete before it takes the real name.
+QString PartialName(const QString &target)
+{
+    return target + QStringLiteral(".partial");
+}
+
+void ReplaceFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::rename(from, to)) {
+        QFile::remove(from);
+        throw EDatabaseError(QStringLiteral("Cannot write the backup file %1").arg(to));
+    }
+}
+
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw EDatabaseError(QStringLiteral("The database connection is not open"));
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("The database connection is not open"));
+    return handle;
+}
+
+// The backup file opened read-only, closed when it goes out of scope.
+struct TSqliteFile {
+    sqlite3 *Handle = nullptr;
+    ~TSqliteFile()
+    {
+        if (Handle)
+            sqlite3_close(Handle);
+    }
+};
+
+QString SqliteSingleValue(sqlite3 *handle, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+void CheckSqliteBackup(const QString &file, TSqliteFile &source)
+{
+    if (!QFileInfo(file).isFile())
+        throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &source.Handle, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("The backup file %1 cannot be opened").arg(file));
+    if (SqliteSingleValue(source.Handle, "PRAGMA integrity_check") != QLatin1String("ok"))
+        throw EDatabaseError(QStringLiteral("The backup file %1 is not a sound database").arg(file));
+    if (SqliteSingleValue(source.Handle, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                         "name = 'version'") != QLatin1String("1"))
+        throw EDatabaseError(QStringLiteral("The file %1 is not a backup of this program's database").arg(file));
+}
+
+void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
+{
+    if (InTransaction(db))
+        throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
+    TSqliteFile source;
+    CheckSqliteBackup(file, source);
+    sqlite3 *dest = SqliteHandle(db);
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source.Handle, "main");
+    if (!backup)
+        throw EDatabaseError(
+            QStringLiteral("The database could not be restored: %1").arg(QString::fromUtf8(sqlite3_errmsg(dest))));
+    // Small steps, so the caller can repaint; the destination's write lock is held from the first step to the
+    // end, so no other connection can write in between.
+    int rc = SQLITE_OK;
+    int busyTries = 0;
+    for (;;) {
+        rc = sqlite3_backup_step(backup, 16);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busyTries > 100)
+                break;
+            QThread::msleep(100);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+        if (progress)
+            progress();
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(
+            QStringLiteral("The database could not be restored: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+void BackupSqlite(QSqlDatabase &db, const QString &partial)
+{
+    QFile::remove(partial);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(partial);
+    if (!q.exec()) {
+        QFile::remove(partial);
+        throw EDatabaseError(q.lastError().text());
+    }
+}
+
+// --- the shared server --------------------------------------------------------------------------------------
+
+// The connection's settings for the client tools, in their environment (never on the command line, where every
+// local user can read them). A password goes into a private password file for the run.
+class TPgToolEnvironment
+{
+public:
+    explicit TPgToolEnvironment(const QSqlDatabase &db) : fEnv(QProcessEnvironment::systemEnvironment())
+    {
+        if (!db.hostName().isEmpty())
+            fEnv.insert(QStringLiteral("PGHOST"), db.hostName());
+        if (db.port() > 0)
+            fEnv.insert(QStringLiteral("PGPORT"), QString::number(db.port()));
+        if (!db.userName().isEmpty())
+            fEnv.insert(QStringLiteral("PGUSER"), db.userName());
+        fEnv.insert(QStringLiteral("PGDATABASE"), db.databaseName());
+        fEnv.remove(QStringLiteral("PGPASSWORD"));
+        if (!db.password().isEmpty()) {
+            if (!fDir.isValid())
+                throw EDatabaseError(QStringLiteral("Cannot create a private folder for the password file"));
+            const QString passFile = fDir.filePath(QStringLiteral("pgpass"));
+            QFile f(passFile);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw EDatabaseError(QStringLiteral("Cannot write the password file"));
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QString password = db.password();
+            password.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char(':'), QStringLiteral("\\:"));
+            f.write(QStringLiteral("*:*:*:*:%1\n").arg(password).toUtf8());
+            f.close();
+            fEnv.insert(QStringLiteral("PGPASSFILE"), passFile);
+        }
+    }
+    const QProcessEnvironment &Env() const { return fEnv; }
+
+private:
+    QTemporaryDir fDir; // removed with the password file when the run ends
+    QProcessEnvironment fEnv;
+};
+
+// Runs a client tool with an argument list (no shell); stdout goes to outputFile when given. Raises with the
+// tool's own error text when it fails.
+void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolEnvironment &env,
+               const QString &outputFile = QString())
+{
+    const QString program = FindPgTool(tool);
+    if (program.isEmpty())
+        throw EDatabaseError(QStringLiteral("The program %1 is not installed").arg(tool));
+    QProcess process;
+    process.setProcessEnvironment(env.Env());
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile, QIODevice::Truncate);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        throw EDatabaseError(QStringLiteral("The program %1 could not be started").arg(tool));
+    if (!process.waitForFinished(kToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        throw EDatabaseError(QStringLiteral("The program %1 did not finish").arg(tool));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        throw EDatabaseError(err.isEmpty() ? QStringLiteral("%1 failed").arg(tool) : err);
+    }
+}
+
+void BackupPostgres(QSqlDatabase &db, const QString &partial)
+{
+    TPgToolEnvironment env(db);
+    QFile::remove(partial);
+    // Row inserts rather than COPY, so the restore can run the archive through the program's own connection.
+    RunPgTool(QStringLiteral("pg_dump"),
+              {QStringLiteral("-Fc"), QStringLiteral("--inserts"), QStringLiteral("--rows-per-insert=500"),
+               QStringLiteral("--no-password"), QStringLiteral("-f"), partial},
+              env);
+}
+
+// The restore script of an archive: the statements to run, without the client's own meta-commands.
+QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
+    TPgToolEnvironment env(db);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw EDatabaseError(QStringLiteral("Cannot create a temporary folder"));
+    const QString list = dir.filePath(QStringLiteral("toc.txt"));
+    try {
+        RunPgTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, env, list);
+    } catch (const EDatabaseError &) {
+        throw EDatabaseError(QStringLiteral("The file %1 is not a backup of this program's database").arg(file));
+    }
+    QFile toc(list);
+    if (!toc.open(QIODevice::ReadOnly) ||
+        !QString::fromUtf8(toc.readAll()).contains(QStringLiteral(" TABLE public version ")))
+        throw EDatabaseError(QStringLiteral("The file %1 is not a backup of this program's database").arg(file));
+    const QString sqlFile = dir.filePath(QStringLiteral("restore.sql"));
+    RunPgTool(QStringLiteral("pg_restore"),
+              {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+               QStringLiteral("--no-privileges"), QStringLiteral("-f"), QStringLiteral("-"), file},
+              env, sqlFile);
+    QFile script(sqlFile);
+    if (!script.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Cannot read the restore script"));
+    QStringList lines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
+    // The client tools fence the script with "\restrict" and "\unrestrict" lines, which only psql understands.
+    auto dropMeta = [](QString &line, const QString &command) {
+        if (line.startsWith(command + QLatin1Char(' ')))
+            line.clear();
+    };
+    for (QString &line : lines) {
+        if (!line.trimmed().isEmpty() && !line.startsWith(QStringLiteral("--"))) {
+            dropMeta(line, QStringLiteral("\\restrict"));
+            break;
+        }
+    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!it->trimmed().isEmpty() && !it->startsWith(QStringLiteral("--"))) {
+            dropMeta(*it, QStringLiteral("\\unrestrict"));
+            break;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void RunOrThrow(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        throw EDatabaseError(q.lastError().text());
+}
+
+// A connection of the same login to another database of the server, from which the database being restored can
+// be closed to newcomers (the server refuses that from inside the database itself).
+class TPgControlConnection
+{
+public:
+    explicit TPgControlConnection(const QSqlDatabase &db)
+        : fName(QStringLiteral("th_restore_control_%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
+    {
+        for (const QString &other : {QStringLiteral("postgres"), QStringLiteral("template1")}) {
+            QSqlDatabase c = QSqlDatabase::cloneDatabase(db, fName);
+            c.setDatabaseName(other);
+            if (c.open())
+                return;
+            fError = c.lastError().text();
+            c = QSqlDatabase();
+            QSqlDatabase::removeDatabase(fName);
+        }
+        throw EDatabaseError(QStringLiteral("The database could not be restored: %1").arg(fError));
+    }
+    ~TPgControlConnection()
+    {
+        {
+            QSqlDatabase c = QSqlDatabase::database(fName, false);
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(fName);
+    }
+    QSqlDatabase Db() const { return QSqlDatabase::database(fName, false); }
+
+private:
+    QString fName;
+    QString fError;
+};
+
+void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
+{
+    if (InTransaction(db))
+        throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
+    const QString script = PostgresRestoreScript(db, file);
+    const QStringList statements = TSqlDialect::ForDatabase(db).SplitStatements(script);
+    // The name exactly as the server knows it (the dialect's quoting folds case, which database names keep).
+    QString dbName = db.databaseName();
+    dbName = QLatin1Char('"') + dbName.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    TPgControlConnection control(db);
+    QSqlDatabase controlDb = control.Db();
+    QSqlQuery c(controlDb);
+    QSqlQuery q(db);
+    RunOrThrow(q, QStringLiteral("SELECT pg_backend_pid()"));
+    const int ownPid = q.next() ? q.value(0).toInt() : 0;
+    // Keep everyone out until the restore has ended: no new sessions, and the open ones are ended (their next
+    // statement tells them). Only this connection stays.
+    RunOrThrow(c, QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(dbName));
+    QString failure;
+    try {
+        c.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = ? AND pid <> ?"));
+        c.addBindValue(db.databaseName());
+        c.addBindValue(ownPid);
+        if (!c.exec())
+            throw EDatabaseError(c.lastError().text());
+        RunOrThrow(q, QStringLiteral("BEGIN"));
+        try {
+            RunOrThrow(q, QStringLiteral("SET LOCAL statement_timeout = 0"));
+            int n = 0;
+            for (const QString &statement : statements) {
+                RunOrThrow(q, statement);
+                if (progress && ++n % 50 == 0)
+                    progress();
+            }
+            if (progress)
+                progress();
+            RunOrThrow(q, QStringLiteral("COMMIT"));
+        } catch (const EDatabaseError &) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    } catch (const EDatabaseError &e) {
+        failure = e.Message();
+    }
+    // The script changes session settings (the search path among them).
+    q.exec(QStringLiteral("RESET ALL"));
+    if (!c.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(dbName)) && failure.isEmpty())
+        failure = c.lastError().text();
+    if (!failure.isEmpty())
+        throw EDatabaseError(QStringLiteral("The database could not be restored: %1").arg(failure));
+}
+
+QString ServerNameOf(const QSqlDatabase &db)
+{
+    if (IsSqlite(db))
+        return QSysInfo::machineHostName();
+    return db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+}
+
+} // namespace
+
+QString BackupFileName(const QString &databaseName, const QDateTime &when)
+{
+    return databaseName + when.toString(QStringLiteral("_yyyy-MM-dd_HHmm")) + QStringLiteral(".bak");
+}
+
+QString CleanBackupName(const QString &typed)
+{
+    QString result;
+    for (const QChar c : typed) {
+        if (c.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(c))
+            continue;
+        result += c;
+    }
+    result = result.trimmed();
+    // A name of dots alone would name the folder or its parent.
+    if (std::all_of(result.cbegin(), result.cend(), [](QChar c) { return c == QLatin1Char('.'); }))
+        result.clear();
+    return result;
+}
+
+QString BackupDatabaseName(const QSqlDatabase &db)
+{
+    if (IsSqlite(db))
+        return QFileInfo(db.databaseName()).completeBaseName();
+    return db.databaseName();
+}
+
+TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QString &fileName, const QString &description)
+{
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("The database connection is not open"));
+    const QString bare = CleanBackupName(fileName);
+    if (bare.isEmpty())
+        throw EDatabaseError(QStringLiteral("No backup file name was given"));
+    if (!QDir().mkpath(folder))
+        throw EDatabaseError(QStringLiteral("Cannot create the backup folder %1").arg(folder));
+    TBackupInfo info;
+    info.FileName = QDir(folder).filePath(bare);
+    info.ServerName = ServerNameOf(db);
+    info.DatabaseName = BackupDatabaseName(db);
+    info.LogicalName = bare;
+    info.BackupsetName = QStringLiteral("Orvendel Tollhaven");
+    info.Description = description;
+    info.BackupStart = QDateTime::currentDateTime();
+    const QString partial = PartialName(info.FileName);
+    if (IsSqlite(db))
+        BackupSqlite(db, partial);
+    else
+        BackupPostgres(db, partial);
+    ReplaceFile(partial, info.FileName);
+    info.BackupFinish = QDateTime::currentDateTime();
+    info.BackupSize = QFileInfo(info.FileName).size();
+
+    const QString iniName = InfoFileOf(info.FileName);
+    QFile::remove(iniName);
+    TIniFile ini(iniName);
+    ini.WriteString(kInfoSection, QStringLiteral("Server"), info.ServerName);
+    ini.WriteString(kInfoSection, QStringLiteral("Database"), info.DatabaseName);
+    ini.WriteString(kInfoSection, QStringLiteral("Started"), info.BackupStart.toString(kStampFormat));
+    ini.WriteString(kInfoSection, QStringLiteral("Finished"), info.BackupFinish.toString(kStampFormat));
+    ini.WriteString(kInfoSection, QStringLiteral("Type"), info.BackupType);
+    ini.WriteString(kInfoSection, QStringLiteral("Size"), QString::number(info.BackupSize));
+    ini.WriteString(kInfoSection, QStringLiteral("Logical Name"), info.LogicalName);
+    ini.WriteString(kInfoSection, QStringLiteral("Name"), info.BackupsetName);
+    ini.WriteString(kInfoSection, QStringLiteral("Description"), info.Description);
+    ini.UpdateFile();
+    return info;
+}
+
+QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseName)
+{
+    QList<TBackupInfo> result;
+    const QDir dir(folder);
+    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.ini")}, QDir::Files)) {
+        const QString backupFile = fi.absoluteFilePath().chopped(4);
+        if (!QFileInfo(backupFile).isFile())
+            continue;
+        TIniFile ini(fi.absoluteFilePath());
+        TBackupInfo info;
+        info.DatabaseName = ini.ReadString(kInfoSection, QStringLiteral("Database"), QString());
+        if (info.DatabaseName.isEmpty())
+            continue;
+        if (!databaseName.isEmpty() && info.DatabaseName.compare(databaseName, Qt::CaseInsensitive) != 0)
+            continue;
+        info.FileName = backupFile;
+        info.ServerName = ini.ReadString(kInfoSection, QStringLiteral("Server"), QString());
+        info.BackupStart =
+            QDateTime::fromString(ini.ReadString(kInfoSection, QStringLiteral("Started"), QString()), kStampFormat);
+        info.BackupFinish =
+            QDateTime::fromString(ini.ReadString(kInfoSection, QStringLiteral("Finished"), QString()), kStampFormat);
+        info.BackupType = ini.ReadString(kInfoSection, QStringLiteral("Type"), QStringLiteral("Database"));
+        info.BackupSize = ini.ReadString(kInfoSection, QStringLiteral("Size"), QStringLiteral("0")).toLongLong();
+        info.LogicalName = ini.ReadString(kInfoSection, QStringLiteral("Logical Name"), QString());
+        info.BackupsetName = ini.ReadString(kInfoSection, QStringLiteral("Name"), QString());
+        info.Description = ini.ReadString(kInfoSection, QStringLiteral("Description"), QString());
+        result.append(info);
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TBackupInfo &a, const TBackupInfo &b) { return a.BackupFinish > b.BackupFinish; });
+    return result;
+}
+
+void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress)
+{
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("The database connection is not open"));
+    if (IsSqlite(db))
+        RestoreSqlite(db, backupFile, progress);
+    else
+        RestorePostgres(db, backupFile, progress);
+}
+
+QString FindPgTool(const QString &tool)
+{
+    QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QList<QVersionNumber> versions;
+    for (const QString &entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        versions.append(QVersionNumber::fromString(entry));
+    std::sort(versions.begin(), versions.end(), std::greater<>());
+    for (const QVersionNumber &v : versions) {
+        const QString candidate = root.filePath(v.toString() + QStringLiteral("/bin/") + tool);
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    }
+    return QStandardPaths::findExecutable(tool);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Backing up and restoring the whole database. The embedded database is copied page by page (VACUUM INTO for the
+// backup, the online backup API for the restore); the shared server is dumped with pg_dump and restored through
+// the program's own connection while every other session is kept out. There is no server-side history of
+// backups here, so each backup file gets a small ".ini" beside it that the list of earlier backups is read from.
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+struct TBackupInfo {
+    QString FileName; // the backup file with its folder
+    QString ServerName;
+    QString DatabaseName;
+    QDateTime BackupStart;
+    QDateTime BackupFinish;
+    QString BackupType = QStringLiteral("Database");
+    qint64 BackupSize = 0;
+    QString LogicalName;
+    QString BackupsetName;
+    QString Description;
+};
+
+// "<database>_yyyy-mm-dd_hhnn.bak".
+QString BackupFileName(const QString &databaseName, const QDateTime &when);
+// What the user typed as a backup name, as a bare file name: control characters and \ / : * ? " < > | go, so the
+// file always lands in the backup folder.
+QString CleanBackupName(const QString &typed);
+// The name a database is known by in backups: the file's base name (embedded) or the database name (server).
+QString BackupDatabaseName(const QSqlDatabase &db);
+
+// Writes a full backup of the connection's database to folder/fileName (an earlier file of that name is
+// replaced only once the new backup is complete) with its description file, and returns what was recorded.
+// Raises EDatabaseError with the reason when the backup cannot be made.
+TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QString &fileName,
+                           const QString &description);
+// The backups recorded in folder, newest finish first; an empty database name lists every database's.
+QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseName = QString());
+
+// Called while the restore holds the database (tests look at other connections then; the dialog repaints).
+using TRestoreProgress = std::function<void()>;
+// Replaces the content of the connection's database by the backup. The backup is checked first (it must be a
+// complete backup of this program's schema); other sessions cannot write (embedded) or connect (server) until
+// the restore has ended, and server sessions open at the start are ended. The connection stays open, but the
+// caller must reopen it along the normal path so the schema check runs again. Raises EDatabaseError on failure,
+// leaving the database as it was.
+void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress = {});
+
+// The program that runs a tool of the server's client (pg_dump, pg_restore): the newest installed version first,
+// then the search path; empty when there is none.
+QString FindPgTool(const QString &tool);

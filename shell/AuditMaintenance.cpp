@@ -1,0 +1,142 @@
+#include "AuditMaintenance.h"
+#include "Audit.h"
+#include "FileDialog.h"
+#include "OvPathFunctions.h"
+#include "StringList.h"
+#include "UIHelpers.h"
+#include "ViewFile.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+QString AuditFoundText(int count, int months)
+{
+    return QStringLiteral("Found %1 Audit Log %2 older than %3 %4.")
+        .arg(count)
+        .arg(count == 1 ? "entry" : "entries")
+        .arg(months)
+        .arg(months == 1 ? "month" : "months");
+}
+
+void InstallAuditViewer()
+{
+    AuditViewerHook = [](const QString &caption, const QStringList &lines) {
+        TStringList strings;
+        for (const QString &line : lines)
+            strings.Add(line);
+        ShowStringsInViewer(strings, caption, "AUDIT");
+    };
+}
+
+TfrmAuditMaintain::TfrmAuditMaintain(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName("frmAuditMaintain");
+    setWindowTitle("Audit Maintenance");
+    auto *layout = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout;
+    btnOK = new QPushButton("OK", this);
+    btnOK->setObjectName("btnOK");
+    btnCancel = new QPushButton("Cancel", this);
+    btnCancel->setObjectName("btnCancel");
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    auto *group = new QGroupBox("Maintenance Options", this);
+    auto *grid = new QGridLayout(group);
+    grid->addWidget(new QLabel("Remove Audit Log entries older than", group), 0, 0);
+    seMonths = new QSpinBox(group);
+    seMonths->setObjectName("seMonths");
+    seMonths->setRange(3, 99);
+    seMonths->setSingleStep(1);
+    grid->addWidget(seMonths, 0, 1);
+    grid->addWidget(new QLabel("months and save to:", group), 0, 2);
+    edFileName = new QLineEdit(group);
+    edFileName->setObjectName("edFileName");
+    btnSelect = new QPushButton("Select", group);
+    btnSelect->setObjectName("btnSelect");
+    grid->addWidget(edFileName, 1, 0, 1, 2);
+    grid->addWidget(btnSelect, 1, 2);
+    lbFound = new QLabel(group);
+    lbFound->setObjectName("lbFound");
+    grid->addWidget(lbFound, 2, 0, 1, 3);
+    layout->addWidget(group);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmAuditMaintain::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(btnSelect, &QPushButton::clicked, this, &TfrmAuditMaintain::btnSelectClick);
+    connect(seMonths, &QSpinBox::valueChanged, this, &TfrmAuditMaintain::MonthsChanged);
+    connect(edFileName, &QLineEdit::textChanged, this, &TfrmAuditMaintain::UpdateOK);
+    UpdateOK();
+}
+
+int TfrmAuditMaintain::Months() const
+{
+    return int(std::lround(seMonths->value()));
+}
+
+void TfrmAuditMaintain::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    fFound = 0;
+    edFileName->setText(DefaultAuditArchiveFileName(Now()));
+    seMonths->setMinimum(3);
+    seMonths->setValue(3);
+    MonthsChanged();
+}
+
+void TfrmAuditMaintain::MonthsChanged()
+{
+    fFound = fAudit ? fAudit->ArchiveCount(Months()) : 0;
+    lbFound->setText(AuditFoundText(fFound, Months()));
+    UpdateOK();
+}
+
+void TfrmAuditMaintain::UpdateOK()
+{
+    btnOK->setEnabled(fFound >= 1 && !edFileName->text().isEmpty());
+}
+
+void TfrmAuditMaintain::btnSelectClick()
+{
+    TSaveDialog dialog;
+    dialog.Owner = this;
+    dialog.Filter = "Text Files|*.txt";
+    dialog.OverwritePrompt = true;
+    dialog.FileName = edFileName->text();
+    dialog.InitialDir = QFileInfo(edFileName->text()).absolutePath();
+    if (dialog.Execute())
+        edFileName->setText(dialog.FileName);
+}
+
+void TfrmAuditMaintain::btnOKClick()
+{
+    const QString name = edFileName->text();
+    if (name.isEmpty()) {
+        MessageDlg("Please select a file to which all deleted Audit Log entries will be saved.", mtWarning, 0, mbOK);
+        return;
+    }
+    if (!IsValidPath(name)) {
+        MessageDlg("Path " + name + " is invalid.", mtWarning, 0, mbOK);
+        return;
+    }
+    const QString folder = QFileInfo(name).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        MessageDlg("Path " + folder + " cannot be created.", mtWarning, 0, mbOK);
+        return;
+    }
+    try {
+        if (fAudit)
+            fAudit->Archive(Months(), name);
+    } catch (const std::exception &e) {
+        ShowErrorDialog("Error: " + QString::fromUtf8(e.what()), nullptr, 0);
+    }
+    done(mrOK);
+}

@@ -1,0 +1,89 @@
+#include "ConnectionDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmConnection::TfrmConnection(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmConnection"));
+    setWindowTitle(QStringLiteral("Database Connection"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    cbxProvider = new QComboBox(this);
+    cbxProvider->setObjectName(QStringLiteral("cbxProvider"));
+    cbxProvider->addItems({QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")});
+    form->addRow(QStringLiteral("Database type"), cbxProvider);
+    edtDataSource = new QLineEdit(this);
+    edtDataSource->setObjectName(QStringLiteral("edtDataSource"));
+    form->addRow(QStringLiteral("Database file or server"), edtDataSource);
+    edtCatalog = new QLineEdit(this);
+    edtCatalog->setObjectName(QStringLiteral("edtCatalog"));
+    form->addRow(QStringLiteral("Database name"), edtCatalog);
+    chkIntegratedSecurity = new QCheckBox(QStringLiteral("Use the operating system user"), this);
+    chkIntegratedSecurity->setObjectName(QStringLiteral("chkIntegratedSecurity"));
+    form->addRow(QString(), chkIntegratedSecurity);
+    edtUserName = new QLineEdit(this);
+    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    form->addRow(QStringLiteral("User name"), edtUserName);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("fraButtons"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(mrOK); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
+    layout->addWidget(buttons);
+    connect(cbxProvider, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(chkIntegratedSecurity, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    UpdateControls();
+}
+
+void TfrmConnection::UpdateControls()
+{
+    const bool server = cbxProvider->currentIndex() == 1;
+    edtCatalog->setEnabled(true);
+    chkIntegratedSecurity->setEnabled(server);
+    edtUserName->setEnabled(server && !chkIntegratedSecurity->isChecked());
+}
+
+void TfrmConnection::LoadFrom(const TUdlFile &udl)
+{
+    const bool server = udl.ProviderName().compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0;
+    cbxProvider->setCurrentIndex(server ? 1 : 0);
+    edtDataSource->setText(udl.DataSource());
+    edtCatalog->setText(udl.InitialCatalog());
+    edtUserName->setText(udl.UserID());
+    chkIntegratedSecurity->setChecked(!udl.IntegratedSecurity().isEmpty());
+    UpdateControls();
+}
+
+void TfrmConnection::StoreTo(TUdlFile &udl) const
+{
+    const bool server = cbxProvider->currentIndex() == 1;
+    udl.SetProviderName(server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+    udl.SetDataSource(edtDataSource->text().trimmed());
+    udl.SetInitialCatalog(edtCatalog->text().trimmed());
+    const bool integrated = !server || chkIntegratedSecurity->isChecked();
+    udl.SetIntegratedSecurity(integrated ? QStringLiteral("SSPI") : QString());
+    udl.SetValue(QStringLiteral("User ID"), integrated ? QString() : edtUserName->text().trimmed());
+}
+
+bool TfrmConnection::EditUdlFile(const QString &fileName, QWidget *owner)
+{
+    TUdlFile udl;
+    udl.LoadFromFile(fileName);
+    TfrmConnection dialog(owner);
+    dialog.LoadFrom(udl);
+    if (DialogService().ExecDialog(dialog) != mrOK)
+        return false;
+    dialog.StoreTo(udl);
+    udl.SaveToFile(fileName);
+    QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}

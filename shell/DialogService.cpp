@@ -1,0 +1,292 @@
+#include "DialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+
+namespace
+{
+
+IDialogService *gService = nullptr;
+
+struct ButtonInfo {
+    TMsgDlgBtn Button;
+    const char *Caption;
+    QMessageBox::ButtonRole Role;
+};
+
+// In the class library's order, which is the order the buttons appear in.
+const ButtonInfo kButtons[] = {
+    {mbYes, "&Yes", QMessageBox::YesRole},          {mbNo, "&No", QMessageBox::NoRole},
+    {mbOK, "OK", QMessageBox::AcceptRole},          {mbCancel, "Cancel", QMessageBox::RejectRole},
+    {mbAbort, "&Abort", QMessageBox::RejectRole},   {mbRetry, "&Retry", QMessageBox::AcceptRole},
+    {mbIgnore, "&Ignore", QMessageBox::AcceptRole}, {mbAll, "&All", QMessageBox::YesRole},
+    {mbNoToAll, "N&o to All", QMessageBox::NoRole}, {mbYesToAll, "Yes to &All", QMessageBox::YesRole},
+    {mbHelp, "&Help", QMessageBox::HelpRole},       {mbClose, "&Close", QMessageBox::RejectRole},
+};
+
+// Message texts are built with CR LF as on the original platform; a label shows a CR as a blank line.
+QString DisplayText(const QString &text)
+{
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace
+
+int ModalResultOfButton(TMsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes:
+        return mrYes;
+    case mbNo:
+        return mrNo;
+    case mbOK:
+        return mrOK;
+    case mbCancel:
+        return mrCancel;
+    case mbAbort:
+        return mrAbort;
+    case mbRetry:
+        return mrRetry;
+    case mbIgnore:
+        return mrIgnore;
+    case mbAll:
+        return mrAll;
+    case mbNoToAll:
+        return mrNoToAll;
+    case mbYesToAll:
+        return mrYesToAll;
+    case mbClose:
+        return mrClose;
+    default:
+        return mrNone;
+    }
+}
+
+TMsgDlgBtn DefaultButtonFor(TMsgDlgButtons buttons)
+{
+    if (buttons.testFlag(mbOK))
+        return mbOK;
+    if (buttons.testFlag(mbYes))
+        return mbYes;
+    return mbRetry;
+}
+
+TMsgDlgBtn CancelButtonFor(TMsgDlgButtons buttons)
+{
+    if (buttons.testFlag(mbCancel))
+        return mbCancel;
+    if (buttons.testFlag(mbNo))
+        return mbNo;
+    return mbOK;
+}
+
+QString MessageCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning:
+        return QStringLiteral("Warning");
+    case mtError:
+        return QStringLiteral("Error");
+    case mtInformation:
+        return QStringLiteral("Information");
+    case mtConfirmation:
+        return QStringLiteral("Confirm");
+    default:
+        return QApplication::applicationDisplayName();
+    }
+}
+
+QString QtFilterFromDelphi(const QString &filter)
+{
+    if (filter.isEmpty())
+        return QString();
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file on the original platform, also files without an extension.
+        masks.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        result << QStringLiteral("%1 (%2)").arg(parts[i], masks);
+    }
+    return result.join(QStringLiteral(";;"));
+}
+
+// --- the real service ------------------------------------------------------------------------------------------
+
+std::unique_ptr<QMessageBox> TQtDialogService::BuildMessageBox(const TMessageRequest &request)
+{
+    auto box = std::make_unique<QMessageBox>(request.Owner);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    box->setWindowTitle(MessageCaption(request.Type));
+    box->setText(DisplayText(request.Text));
+    switch (request.Type) {
+    case mtWarning:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case mtError:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    case mtInformation:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case mtConfirmation:
+        box->setIcon(QMessageBox::Question);
+        break;
+    default:
+        box->setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    const TMsgDlgBtn defaultButton =
+        request.DefaultButton == mbNone ? DefaultButtonFor(request.Buttons) : request.DefaultButton;
+    const TMsgDlgBtn cancelButton = CancelButtonFor(request.Buttons);
+    for (const ButtonInfo &info : kButtons) {
+        if (!request.Buttons.testFlag(info.Button))
+            continue;
+        QPushButton *button = box->addButton(QString::fromLatin1(info.Caption), info.Role);
+        button->setProperty("modalResult", ModalResultOfButton(info.Button));
+        button->setObjectName(QStringLiteral("btn%1").arg(
+            QString::fromLatin1(info.Caption).remove(QLatin1Char('&')).remove(QLatin1Char(' '))));
+        if (info.Button == defaultButton)
+            box->setDefaultButton(button);
+        if (info.Button == cancelButton)
+            box->setEscapeButton(button);
+    }
+    return box;
+}
+
+int TQtDialogService::MessageDlg(const TMessageRequest &request)
+{
+    std::unique_ptr<QMessageBox> box = BuildMessageBox(request);
+    box->exec();
+    QAbstractButton *clicked = box->clickedButton();
+    if (!clicked)
+        return mrCancel;
+    return clicked->property("modalResult").toInt();
+}
+
+std::unique_ptr<QDialog> TQtDialogService::BuildInputDialog(const TInputRequest &request)
+{
+    auto dialog = std::make_unique<QDialog>(request.Owner);
+    dialog->setObjectName(QStringLiteral("InputQuery"));
+    dialog->setWindowTitle(request.Caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+    const QFontMetrics metrics(dialog->font());
+    const int clientWidth =
+        std::max({240, metrics.horizontalAdvance(request.Caption), metrics.horizontalAdvance(request.Prompt) + 16});
+    auto *label = new QLabel(request.Prompt, dialog.get());
+    label->setObjectName(QStringLiteral("lblPrompt"));
+    label->setWordWrap(true);
+    label->setGeometry(8, 8, clientWidth - 16, label->heightForWidth(clientWidth - 16));
+    auto *edit = new QLineEdit(request.Text, dialog.get());
+    edit->setObjectName(QStringLiteral("edtInput"));
+    edit->setMaxLength(255);
+    if (request.DigitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    const int editTop = label->geometry().bottom() + 1 + 5;
+    edit->setGeometry(8, editTop, clientWidth - 16, edit->sizeHint().height());
+    edit->selectAll();
+    const int buttonTop = editTop + edit->height() + 15;
+    auto *ok = new QPushButton(QStringLiteral("&OK"), dialog.get());
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    ok->setGeometry(clientWidth - 176, buttonTop, 80, 24);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), dialog.get());
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(clientWidth - 88, buttonTop, 80, 24);
+    QObject::connect(ok, &QPushButton::clicked, dialog.get(), [d = dialog.get()] { d->done(mrOK); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), [d = dialog.get()] { d->done(mrCancel); });
+    dialog->setFixedSize(clientWidth, buttonTop + 24 + 13);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog->move(area.left() + (area.width() - dialog->width()) / 2,
+                     area.top() + (area.height() - dialog->height()) / 2);
+    }
+    edit->setFocus();
+    return dialog;
+}
+
+bool TQtDialogService::InputQuery(const TInputRequest &request, QString &text)
+{
+    std::unique_ptr<QDialog> dialog = BuildInputDialog(request);
+    if (dialog->exec() != mrOK)
+        return false;
+    text = dialog->findChild<QLineEdit *>(QStringLiteral("edtInput"))->text();
+    return true;
+}
+
+TFileAnswer TQtDialogService::ChooseFile(const TFileRequest &request)
+{
+    QFileDialog dialog(request.Owner, request.Title, request.InitialDir, request.Filter);
+    switch (request.Kind) {
+    case TFileDialogKind::Open:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+        break;
+    case TFileDialogKind::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!request.OverwritePrompt)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    case TFileDialogKind::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (!request.DefaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.DefaultExt);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    TFileAnswer answer;
+    if (dialog.exec() != QDialog::Accepted)
+        return answer;
+    answer.Accepted = true;
+    answer.Files = dialog.selectedFiles();
+    const QStringList filters = dialog.nameFilters();
+    answer.FilterIndex = std::max(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    return answer;
+}
+
+int TQtDialogService::ExecDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+void TQtDialogService::ShowModeless(QWidget &window)
+{
+    window.show();
+    window.raise();
+}
+
+void TQtDialogService::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+IDialogService &DialogService()
+{
+    static TQtDialogService real;
+    return gService ? *gService : real;
+}
+
+IDialogService *SetDialogService(IDialogService *service)
+{
+    IDialogService *previous = gService;
+    gService = service;
+    return previous;
+}

@@ -1,0 +1,230 @@
+#pragma once
+// The options dialog: every page shows the settings object's values when the dialog is shown, and OK checks
+// every page first and only then writes them all back. Saving the settings is the caller's business.
+#include "BaseDialogForm.h"
+#include "Defaults.h"
+#include "OptionsStore.h"
+#include "TLHVDefs.h"
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TRTSpinEdit;
+class TUser;
+
+// What the dialog needs of the bank open in the main window.
+struct TOptionsBank {
+    QString FileName;
+    QString Name;
+    TQuestionStyle DefaultStyle = qsSingleCA;
+    bool ContainsMultipleStyles = true;
+    // Loads the bank's stored settings into the settings object again.
+    std::function<void()> LoadConfiguration;
+    // Rebuilds the bank's objective lists.
+    std::function<void()> BuildObjectiveList;
+};
+
+class TfrmOptions : public TfrmBaseDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmOptions(QWidget *owner = nullptr);
+    ~TfrmOptions() override;
+
+    QWidget *ActivePage() const;
+    void SetActivePage(QWidget *page);
+    int ActivePageIndex() const;
+    void SetActivePageIndex(int index);
+    bool Audit() const { return fAudit; }
+    void SetAudit(bool value) { fAudit = value; }
+    bool BrowsePressed() const { return fBrowsePressed; }
+    bool ChangeTab() const { return fChangeTab; }
+    void SetChangeTab(bool value);
+    bool ConfigureSubtests() const { return fConfigureSubtests; }
+    void SetConfigureSubtests(bool value) { fConfigureSubtests = value; }
+    const TOptionsBank *CurrentBank() const { return fCurrentBank; }
+    void SetCurrentBank(const TOptionsBank *bank) { fCurrentBank = bank; }
+    const TUser *CurrentUser() const { return fCurrentUser; }
+    void SetCurrentUser(const TUser *user) { fCurrentUser = user; }
+    bool Logon() const { return fLogon; }
+    void SetLogon(bool value) { fLogon = value; }
+    bool ManifestsChanged() const { return fManifestsChanged; }
+    const QString &ModifiedUDL() const { return fModifiedUDL; }
+    const QString &OriginalUDL() const { return fOriginalUDL; }
+
+    // Copies the edited working copy over the real data link file; false when nothing was edited or the copy
+    // failed. The working copy is removed either way.
+    bool ApplyUDLChange();
+
+    QString GetHelpSubContext(QWidget *control) const override;
+
+    // Picks a font; tests answer it. The default shows the platform's font dialog.
+    static std::function<bool(TFont &font, QWidget *owner)> ChooseFontHook;
+    // Where the data link file is; the default locates (and if need be creates) the program's own.
+    static std::function<QString()> LocateUdlHook;
+    // Edits the working copy of the data link file; the default is the program's connection dialog.
+    static std::function<bool(const QString &fileName, QWidget *owner)> EditUdlHook;
+
+    // The OK button's work: checks every page, and writes them into the settings only when all pass. On a failed
+    // check the page with the problem is shown and false returned.
+    bool StoreOptions();
+    // Fills every page from the settings (done each time the dialog is shown).
+    void FillPages();
+
+    // --- controls the Parts name ---
+    QTreeWidget *tvOptions = nullptr;
+    QStackedWidget *pgcMain = nullptr;
+    QLabel *lblCurrentBank = nullptr;
+    QWidget *tbsAppearance = nullptr, *tbsBehaviour = nullptr, *tbsSecurity = nullptr, *tbsNames = nullptr,
+            *tbsDescription = nullptr, *tbsFields = nullptr, *tbsObjective = nullptr, *tbsReview = nullptr,
+            *tbsStatistics = nullptr, *tbsExport = nullptr, *tbsImport = nullptr, *tbsStatus = nullptr,
+            *tbsFlags = nullptr;
+    // Appearance
+    QLineEdit *edtFont = nullptr, *edtQuestionFont = nullptr, *edtItemFont = nullptr;
+    QLabel *lblQuestionFont = nullptr, *lblItemFont = nullptr;
+    QCheckBox *chkShowSidebar = nullptr, *chkShowToolbars = nullptr, *chkShowLabels = nullptr, *chkUseWord = nullptr,
+              *chkTestQns = nullptr, *chkShowSubTests = nullptr;
+    // Behaviour
+    QLabel *lblCategoryList = nullptr, *lblShowOmitted = nullptr;
+    QCheckBox *chkCategorySort = nullptr, *QuestionTitleFromQuestionTextCheckBox = nullptr, *chkQuestionText = nullptr,
+              *cbIgnoreEmptyText = nullptr, *cbAskBeforeClose = nullptr, *chkFeedback = nullptr,
+              *chkItemKeywords = nullptr, *cbDeletedVisible = nullptr, *chkLists = nullptr, *chkObjectives = nullptr,
+              *chkShowOmitted = nullptr, *cbAngoffMean = nullptr;
+    // Database
+    QCheckBox *chkLogon = nullptr, *chkAudit = nullptr, *chkCompress = nullptr;
+    QWidget *pnlAudit = nullptr, *pnlCompress = nullptr;
+    QComboBox *cbxCompressAction = nullptr;
+    TRTSpinEdit *speCompressSize = nullptr;
+    // Objects
+    QLineEdit *edtBank = nullptr, *edtExam = nullptr, *edtQuestion = nullptr, *edtCategory = nullptr,
+              *edtItem = nullptr, *edtStation = nullptr, *edtManifest = nullptr;
+    QLabel *lblStation = nullptr;
+    QCheckBox *chkManifest = nullptr;
+    // Description
+    QLabel *lblDescription = nullptr, *lMarkerQuestion = nullptr, *lblFeedback = nullptr;
+    QLineEdit *edtTest = nullptr, *edtOmit = nullptr, *edtPosFeedback = nullptr, *edtNegFeedback = nullptr,
+              *edtStatsSubject = nullptr, *edtStatsFilter = nullptr;
+    QCheckBox *chkStatsSubject = nullptr, *chkStatsFilter = nullptr;
+    // Fields
+    QLineEdit *edtCorrect = nullptr, *edtSubject = nullptr, *edtSkill = nullptr, *edtEquipment = nullptr,
+              *edtPersonnel = nullptr, *edtSynopsis = nullptr, *edtCrossRef = nullptr, *edtPassMark = nullptr,
+              *edtCCTScore = nullptr;
+    QLabel *lblEquipment = nullptr, *lblPersonnel = nullptr;
+    // Objectives
+    QLineEdit *edtObjDomain = nullptr, *edtObjCourse = nullptr, *edtObjSkill = nullptr, *edtObjSubject = nullptr,
+              *edtObjObjective = nullptr;
+    // Review
+    QCheckBox *chkWriterCode = nullptr, *chkAccessNo = nullptr, *chkStage2Ref = nullptr, *chkProofReadingQA = nullptr,
+              *chkSyllabusQA = nullptr, *chkStructuralQA = nullptr;
+    QLineEdit *edtWriterCode = nullptr, *edtAccessNo = nullptr, *edtStage2Ref = nullptr, *edtProofReadingQA = nullptr,
+              *edtSyllabusQA = nullptr, *edtStructuralQA = nullptr;
+    // Statistics
+    QLabel *lblFacility = nullptr, *lblDiscrim = nullptr;
+    QTableWidget *sgdFacility = nullptr, *sgdDiscrim = nullptr;
+    // Export
+    QLineEdit *edtExportFolder = nullptr, *edtCatLevel = nullptr;
+    QLabel *lblCatLevel = nullptr;
+    QGroupBox *grpSubTests = nullptr, *grpQTIExport = nullptr, *rgpFeedback = nullptr, *rgpTextStyle = nullptr,
+              *rgpImageStyle = nullptr;
+    QComboBox *cbxSubTests = nullptr, *cbxFeedback = nullptr, *cbxLanguage = nullptr;
+    QCheckBox *cbExportNamespaces = nullptr, *cbExportManifest = nullptr;
+    // Import
+    QLineEdit *edtImportFolder = nullptr, *edtFacilityLow = nullptr, *edtFacilityHigh = nullptr,
+              *edtPointBiser = nullptr;
+    QCheckBox *chkCopyFeedback = nullptr, *chkQuestionStatus = nullptr;
+    QWidget *pnlStatusRule = nullptr;
+    QComboBox *cbxLiveStatus = nullptr, *cbxReviewStatus = nullptr;
+    QCheckBox *cbMergeTitle = nullptr, *cbPrefixQuestionIdent = nullptr, *cbUnescapeHTML = nullptr,
+              *cbVarEqualValue = nullptr, *cbVarEqualsLetter = nullptr, *cbImportUsers = nullptr,
+              *cbStripHTML = nullptr;
+    // Status
+    QLabel *lblStatus = nullptr, *lblNewStatus = nullptr, *lblTestQnStatus = nullptr;
+    QTableWidget *sgdStatus = nullptr;
+    QComboBox *cmbNewStatus = nullptr, *cbxLock = nullptr, *cbxUnlock = nullptr, *cbxTestQns = nullptr;
+    QCheckBox *chkLock = nullptr, *chkChangeStatus = nullptr;
+    QWidget *pnlLockStatus = nullptr, *btnStatusInsert = nullptr, *btnStatusAppend = nullptr,
+            *btnStatusDelete = nullptr, *btnStatusApply = nullptr;
+    // Flags
+    QWidget *pnlFlags = nullptr;
+    QLabel *lblShowFlags = nullptr;
+
+    // The colour of a facility grid row (the header row is row 0 of the original grid; here rows are data rows).
+    QColor RowColour(int row) const;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildForm();
+    QWidget *BuildAppearance();
+    QWidget *BuildBehaviour();
+    QWidget *BuildDatabase();
+    QWidget *BuildObjects();
+    QWidget *BuildDescription();
+    QWidget *BuildFields();
+    QWidget *BuildObjectives();
+    QWidget *BuildReview();
+    QWidget *BuildStatistics();
+    QWidget *BuildExport();
+    QWidget *BuildImport();
+    QWidget *BuildStatus();
+    QWidget *BuildFlags();
+
+    void FillBandGrid(QTableWidget *grid, const std::vector<TBandRow> &rows);
+    std::vector<TBandRow> BandGridRows(QTableWidget *grid) const;
+    void BandInsert(int tag);
+    void BandAppend(int tag);
+    void BandDelete(int tag);
+    void ChooseBandColour(int row);
+    QTableWidget *BandGrid(int tag) const { return tag == 1 ? sgdFacility : sgdDiscrim; }
+
+    void FillStatusGrid();
+    void ReadStatusGrid();
+    void UpdateStatusButtons();
+    void StatusInsert(bool append);
+    void StatusDelete();
+    void StatusApply();
+    void FillStatusCombos();
+
+    void AddFlagRow(int index, const QString &text, bool checked);
+    void AddFlag();
+    std::vector<TFlagRow> FlagRows() const;
+
+    void ChooseFont(QLineEdit *box);
+    void BrowseFolder(QLineEdit *box, const QString &caption);
+    void SelectDatabase();
+    void RemoveWorkingCopy();
+    void UpdateExportEnabling();
+    void ShowFontBox(QLineEdit *box, const TFont &font);
+    void ShowFailure(QWidget *page, QWidget *control, const QString &message, TMsgDlgButtons buttons);
+
+    bool fAudit = false;
+    bool fBrowsePressed = false;
+    bool fChangeTab = true;
+    bool fConfigureSubtests = false;
+    const TOptionsBank *fCurrentBank = nullptr;
+    const TUser *fCurrentUser = nullptr;
+    int fFlagCount = 0;
+    bool fLogon = false;
+    bool fManifestsChanged = false;
+    QString fModifiedUDL, fOriginalUDL;
+    TStatusListEditor fStatuses;
+    std::vector<QColor> fCellColours;
+    // The fonts as chosen in the boxes; written to the settings only by OK.
+    TFont fFont, fQuestionFont, fItemFont;
+    bool fUdlEdited = false;
+};

@@ -1,0 +1,152 @@
+#include "Password.h"
+#include "Passwords.h"
+#include "UIHelpers.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+QLineEdit *MaskedEdit(QWidget *parent, const char *name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(MaxPasswordLength);
+    return edit;
+}
+} // namespace
+
+TfrmPassword::TfrmPassword(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName("frmPassword");
+    setWindowTitle("Password");
+    auto *layout = new QVBoxLayout(this);
+    lblExpired = new QLabel("Your old password has now expired. Please enter a new one.", this);
+    lblExpired->setObjectName("lblExpired");
+    lblExpired->setWordWrap(true);
+    layout->addWidget(lblExpired);
+    auto *grid = new QGridLayout;
+    lblOldPassword = new QLabel("Old Password", this);
+    edtOldPassword = MaskedEdit(this, "edtOldPassword");
+    edtNewPassword = MaskedEdit(this, "edtNewPassword");
+    edtConfirmPassword = MaskedEdit(this, "edtConfirmPassword");
+    grid->addWidget(lblOldPassword, 0, 0);
+    grid->addWidget(edtOldPassword, 0, 1);
+    grid->addWidget(new QLabel("New Password", this), 1, 0);
+    grid->addWidget(edtNewPassword, 1, 1);
+    grid->addWidget(new QLabel("Confirm New Password", this), 2, 0);
+    grid->addWidget(edtConfirmPassword, 2, 1);
+    layout->addLayout(grid);
+    layout->addWidget(new QLabel("Note - Passwords are case sensitive.", this));
+    actOK = new QAction("&OK", this);
+    actOK->setObjectName("actOK");
+    AddOkCancelRow(layout, this, "&OK", "&Cancel", btnOK, btnCancel);
+
+    connect(actOK, &QAction::triggered, this, &TfrmPassword::actOKExecute);
+    connect(actOK, &QAction::changed, this, [this] { btnOK->setEnabled(actOK->isEnabled()); });
+    connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        fClosing = true;
+        done(mrCancel);
+    });
+    connect(edtNewPassword, &QLineEdit::textChanged, this, &TfrmPassword::UpdateOK);
+    connect(edtConfirmPassword, &QLineEdit::textChanged, this, &TfrmPassword::UpdateOK);
+    connect(edtConfirmPassword, &QLineEdit::returnPressed, this, [this] {
+        if (!edtConfirmPassword->text().isEmpty() && actOK->isEnabled())
+            actOK->trigger();
+    });
+    edtNewPassword->installEventFilter(this);
+    edtConfirmPassword->installEventFilter(this);
+    UpdateOK();
+}
+
+void TfrmPassword::SetExpired(bool expired, const QString &typedPassword)
+{
+    fExpired = expired;
+    fTypedPassword = typedPassword;
+}
+
+QString TfrmPassword::GetFormKey() const
+{
+    return fExpired ? QStringLiteral("CHANGE") : QStringLiteral("NEW");
+}
+
+bool TfrmPassword::OldRowVisible() const
+{
+    return !fExpired && !fPassword.isEmpty();
+}
+
+void TfrmPassword::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    const bool old = OldRowVisible();
+    lblOldPassword->setVisible(old);
+    edtOldPassword->setVisible(old);
+    if (fExpired)
+        edtOldPassword->setText(fTypedPassword);
+    lblExpired->setVisible(fExpired);
+    (old ? edtOldPassword : edtNewPassword)->setFocus();
+}
+
+bool TfrmPassword::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == edtNewPassword || watched == edtConfirmPassword))
+        CheckOldPassword();
+    return TfrmBaseDialog::eventFilter(watched, event);
+}
+
+bool TfrmPassword::CheckOldPassword()
+{
+    // Focus moves about while the dialog closes; that is no leaving of the edit by the user.
+    if (!OldRowVisible() || fInOldCheck || fClosing || !isVisible() ||
+        VerifyPassword(fPassword, edtOldPassword->text()))
+        return true;
+    fInOldCheck = true;
+    const int answer = MessageDlg("Invalid Password.", mtError, 0, mbRetry | mbCancel);
+    fInOldCheck = false;
+    if (answer == mrRetry) {
+        edtOldPassword->setFocus();
+    } else {
+        fClosing = true;
+        done(mrCancel);
+    }
+    return false;
+}
+
+void TfrmPassword::UpdateOK()
+{
+    actOK->setEnabled(IsAcceptablePasswordText(edtNewPassword->text()) &&
+                      IsAcceptablePasswordText(edtConfirmPassword->text()));
+    btnOK->setEnabled(actOK->isEnabled());
+}
+
+void TfrmPassword::actOKExecute()
+{
+    // The old password must be right before anything is set, whichever way OK was reached.
+    if (!CheckOldPassword())
+        return;
+    const TNewPasswordCheck check =
+        CheckNewPassword(edtNewPassword->text(), edtConfirmPassword->text(), edtOldPassword->text());
+    if (check == TNewPasswordCheck::Ok) {
+        fNewPassword = edtNewPassword->text();
+        fClosing = true;
+        done(mrOK);
+        return;
+    }
+    if (MessageDlg(NewPasswordMessage(check), mtError, 0, mbRetry | mbCancel) == mrRetry) {
+        edtNewPassword->clear();
+        edtConfirmPassword->clear();
+        edtNewPassword->setFocus();
+    } else {
+        fNewPassword.clear();
+        fClosing = true;
+        done(mrCancel);
+    }
+}

@@ -1,0 +1,158 @@
+#include "PleaseWait.h"
+
+#include "OvdButtons.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmPleaseWait *frmPleaseWait = nullptr;
+
+TfrmPleaseWait::TfrmPleaseWait(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmPleaseWait"));
+    setWindowTitle(QStringLiteral("Please Wait"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(347, 169);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlMessage = new QLabel(this);
+    pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
+    pnlMessage->setAlignment(Qt::AlignCenter);
+    pnlMessage->setWordWrap(true);
+    pnlMessage->setContentsMargins(8, 4, 8, 4);
+    layout->addWidget(pnlMessage, 1);
+
+    pnlProgress = new QWidget(this);
+    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    pnlProgress->setFixedHeight(20);
+    auto *progressLayout = new QHBoxLayout(pnlProgress);
+    progressLayout->setContentsMargins(32, 0, 32, 0);
+    ggeProgress = new QProgressBar(pnlProgress);
+    ggeProgress->setObjectName(QStringLiteral("ggeProgress"));
+    ggeProgress->setTextVisible(false);
+    ggeProgress->setRange(0, 100);
+    ggeProgress->setValue(0);
+    progressLayout->addWidget(ggeProgress);
+    layout->addWidget(pnlProgress);
+
+    pnlPleaseWait = new QLabel(QStringLiteral("Please Wait ..."), this);
+    pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
+    pnlPleaseWait->setAlignment(Qt::AlignCenter);
+    pnlPleaseWait->setFixedHeight(41);
+    layout->addWidget(pnlPleaseWait);
+
+    fraButtons = new TfraButtons(this);
+    fraButtons->btnOK->hide();
+    fraButtons->pnlHelp->hide();
+    fraButtons->btnCancel->hide();
+    layout->addWidget(fraButtons);
+    connect(fraButtons->btnCancel, &QPushButton::clicked, this, &TfrmPleaseWait::btnCancelClick);
+
+    tmrDisplay = new QTimer(this);
+    tmrDisplay->setObjectName(QStringLiteral("tmrDisplay"));
+    tmrDisplay->setInterval(100);
+    connect(tmrDisplay, &QTimer::timeout, this, &TfrmPleaseWait::tmrDisplayTimer);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+    SetMaxValue(0);
+}
+
+TfrmPleaseWait::~TfrmPleaseWait()
+{
+    if (fBusyCursor)
+        QApplication::restoreOverrideCursor();
+    if (frmPleaseWait == this)
+        frmPleaseWait = nullptr;
+}
+
+void TfrmPleaseWait::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        if (!QApplication::applicationDisplayName().isEmpty())
+            setWindowTitle(QApplication::applicationDisplayName());
+        pnlMessage->setText(fText);
+        fCancelled = false;
+        if (!fBusyCursor) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            fBusyCursor = true;
+        }
+        SetMaxValue(fMaxValue);
+    } else if (!visible && isVisible() && fBusyCursor) {
+        QApplication::restoreOverrideCursor();
+        fBusyCursor = false;
+    }
+    TfrmBase::setVisible(visible);
+}
+
+void TfrmPleaseWait::Show()
+{
+    DialogService().ShowModeless(*this);
+}
+
+void TfrmPleaseWait::SetText(const QString &text)
+{
+    fText = text;
+    pnlMessage->setText(text);
+    repaint();
+    DialogService().ProcessEvents();
+}
+
+void TfrmPleaseWait::SetMaxValue(int value)
+{
+    fMaxValue = value;
+    const int maximum = value == 0 ? 100 : value;
+    ggeProgress->setMaximum(maximum);
+    fUpdateDelta = std::max(1, maximum / 100);
+    if (value == 0)
+        tmrDisplay->start();
+    else
+        tmrDisplay->stop();
+}
+
+void TfrmPleaseWait::SetValue(int value)
+{
+    if (value < fValue || value >= fValue + fUpdateDelta) {
+        fValue = value;
+        MoveBar(value);
+    }
+}
+
+void TfrmPleaseWait::MoveBar(int value)
+{
+    ggeProgress->setValue(std::clamp(value, ggeProgress->minimum(), ggeProgress->maximum()));
+    repaint();
+    ggeProgress->repaint();
+}
+
+void TfrmPleaseWait::tmrDisplayTimer()
+{
+    fValue = fValue >= fAutoMaxValue ? 0 : fValue + 1;
+    MoveBar(fValue);
+}
+
+void TfrmPleaseWait::SetShowCancel(bool value)
+{
+    fShowCancel = value;
+    fraButtons->btnCancel->setVisible(value);
+}
+
+void TfrmPleaseWait::btnCancelClick()
+{
+    fCancelled = true;
+    SetText(QStringLiteral("Cancelling."));
+    fraButtons->btnCancel->hide();
+    repaint();
+    setFocus();
+}

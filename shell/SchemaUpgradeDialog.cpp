@@ -1,0 +1,162 @@
+#include "SchemaUpgradeDialog.h"
+#include "Exceptions.h"
+#include "Login.h"
+#include "Recordset.h"
+#include "UIHelpers.h"
+#include "User.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName("frmUpgrade");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto *layout = new QVBoxLayout(this);
+    lbInfo = new QLabel(this);
+    lbInfo->setObjectName("lbInfo");
+    lbInfo->setWordWrap(true);
+    lbImportant = new QLabel("IMPORTANT", this);
+    lbImportant->setObjectName("lbImportant");
+    QFont bold = lbImportant->font();
+    bold.setBold(true);
+    lbImportant->setFont(bold);
+    lbImportant->hide();
+    lbMajorUpgrade = new QLabel(this);
+    lbMajorUpgrade->setObjectName("lbMajorUpgrade");
+    lbMajorUpgrade->setWordWrap(true);
+    lbMajorUpgrade->hide();
+    layout->addWidget(lbInfo);
+    layout->addWidget(lbImportant);
+    layout->addWidget(lbMajorUpgrade);
+    auto *bottom = new QHBoxLayout;
+    lbProgress = new QLabel("Progress", this);
+    lbProgress->setObjectName("lbProgress");
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName("pbProgress");
+    btnStart = new QPushButton("Start", this);
+    btnStart->setObjectName("btnStart");
+    btnQuit = new QPushButton("Quit", this);
+    btnQuit->setObjectName("btnQuit");
+    bottom->addWidget(lbProgress);
+    bottom->addWidget(pbProgress, 1);
+    bottom->addWidget(btnStart);
+    bottom->addWidget(btnQuit);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(btnStart, &QPushButton::clicked, this, &TfrmUpgrade::btnStartClick);
+    connect(btnQuit, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
+
+void TfrmUpgrade::SetProgressMax(int value)
+{
+    pbProgress->setMaximum(value);
+    DialogService().ProcessEvents();
+}
+
+int TfrmUpgrade::Progress() const
+{
+    return pbProgress->value();
+}
+
+QString TfrmUpgrade::Text() const
+{
+    return lbProgress->text();
+}
+
+void TfrmUpgrade::SetProgress(int position)
+{
+    pbProgress->setValue(position);
+    repaint();
+    DialogService().ProcessEvents();
+}
+
+void TfrmUpgrade::SetText(const QString &text)
+{
+    lbProgress->setText(text);
+    repaint();
+    DialogService().ProcessEvents();
+}
+
+void TfrmUpgrade::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    if (!fUpgradeMode) {
+        setWindowTitle("Database Installation");
+        lbInfo->setText(QStringLiteral("The '%1' database needs to be updated.\r\nIf you wish to update the database "
+                                       "now, press the 'Start' button.\r\nIf you wish to update the database later, "
+                                       "press the 'Quit' button.")
+                            .arg(fDatabaseName));
+    } else {
+        setWindowTitle("Database Upgrade");
+        lbInfo->setText(QStringLiteral("The %1 database needs to be converted before it can be used.\r\n\r\nMake sure "
+                                       "a backup of the database is made before upgrading. Please consult your network "
+                                       "administrator for further details.\r\n\r\nIf you wish to convert the database "
+                                       "now, press the Start button.\r\nIf you wish to upgrade later, press the Quit "
+                                       "button.")
+                            .arg(fDatabaseName));
+        lbImportant->setVisible(fMajorUpgrade);
+        lbMajorUpgrade->setVisible(fMajorUpgrade);
+        lbMajorUpgrade->setText(fMajorUpgradeText);
+    }
+}
+
+void TfrmUpgrade::btnStartClick()
+{
+    if (fUpgradeMode &&
+        MessageDlg(QStringLiteral("Are you sure you want to upgrade the %1 database? \r\nThis process is permanent and "
+                                  "the database will no longer be accessible by previous versions of %2.")
+                       .arg(fDatabaseName, fApplicationName),
+                   mtConfirmation, 0, mbYes | mbNo) != mrYes) {
+        done(mrCancel);
+        return;
+    }
+    btnStart->setEnabled(false);
+    btnQuit->setEnabled(false);
+    bool done_ = false;
+    try {
+        done_ = OnStart && OnStart(*this);
+    } catch (const std::exception &e) {
+        btnQuit->setEnabled(true);
+        ShowErrorDialog(QString::fromUtf8(e.what()), nullptr, 0);
+        return;
+    }
+    btnQuit->setEnabled(true);
+    if (done_)
+        done(mrOK);
+}
+
+void InstallUpgradeDialogs()
+{
+    UpgradeDialogHook = [](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
+        TfrmUpgrade dialog;
+        dialog.SetProgressMax(100);
+        dialog.SetApplicationName(setup.ApplicationName);
+        dialog.SetDatabaseName(setup.DatabaseName);
+        dialog.SetUpgradeMode(setup.UpgradeMode);
+        dialog.SetMajorUpgrade(setup.MajorUpgrade);
+        dialog.SetMajorUpgradeText(setup.MajorUpgradeText);
+        dialog.OnStart = [&upgrade](TfrmUpgrade &sender) { return upgrade.DoUpgrade(&sender); };
+        return DialogService().ExecDialog(dialog) == mrOK;
+    };
+    UpgradeWarningHook = [](const QString &text) {
+        TfrmBase::MessageDlg(text, mtWarning, QString(), &TfrmUpgrade::staticMetaObject, mbOK);
+    };
+    UpgradeErrorHook = [](const QString &message, const QString &details) {
+        const Exception error(details);
+        ShowErrorDialog(message, &error, 0);
+    };
+    UpgradeLogOnHook = [](QSqlDatabase &db) {
+        TRecordset table;
+        table.SetConnectionName(db.connectionName());
+        table.SetCommandType(cmdText);
+        table.SetCommandText("SELECT * FROM [dbo].[admin] ORDER BY [username]");
+        table.SetUpdateTable("admin");
+        TUser user;
+        user.SetUserName(QString());
+        return ShowLoginDialog(&table, &user, true, true);
+    };
+}

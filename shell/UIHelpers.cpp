@@ -1,0 +1,195 @@
+#include "UIHelpers.h"
+
+#include "DialogService.h"
+#include "Exceptions.h"
+#include "FileDialog.h"
+#include "OvPathFunctions.h"
+#include "ShellLauncher.h"
+
+#include <QPushButton>
+#include <QBoxLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+
+namespace
+{
+
+int ShowMessage(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0)
+{
+    TMessageRequest request;
+    request.Text = text;
+    request.Type = type;
+    request.Buttons = buttons;
+    request.HelpContext = helpContext;
+    request.Owner = QApplication::activeWindow();
+    return DialogService().MessageDlg(request);
+}
+
+QString ExceptionText(const std::exception &error)
+{
+    if (auto *own = dynamic_cast<const Exception *>(&error))
+        return own->Message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+void EnableControls(QWidget *control, bool enabled)
+{
+    if (!control)
+        return;
+    const auto children = control->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        EnableControls(child, enabled);
+    control->setEnabled(enabled);
+}
+
+void FilterIntegerKey(QChar &key)
+{
+    if (key != QLatin1Char('\b') && key != QLatin1Char('-') && !(key >= QLatin1Char('0') && key <= QLatin1Char('9')))
+        key = QChar();
+}
+
+bool FilterFloatKey(QChar &key)
+{
+    return FilterFloatKey(key, LocalFormatSettings());
+}
+
+bool FilterFloatKey(QChar &key, const TFormatSettings &local)
+{
+    if (key == local.DecimalSeparator && !key.isNull())
+        return true;
+    FilterIntegerKey(key);
+    return !key.isNull();
+}
+
+void FitGridColumns(QTableView &grid, const QList<double> &fractions, bool onlyWhenBarShows)
+{
+    const int lineWidth = grid.showGrid() ? 1 : 0;
+    int available = grid.width();
+    if (!(onlyWhenBarShows && !grid.verticalScrollBar()->isVisibleTo(&grid)))
+        available -= grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    int remaining = available - 2 * lineWidth;
+    const int columns = std::min(int(fractions.size()), grid.horizontalHeader()->count());
+    int filler = -1;
+    for (int col = columns - 1; col >= 0; --col) {
+        remaining -= 2 * lineWidth;
+        if (fractions[col] == 0) {
+            filler = col;
+        } else {
+            const int width = int(DelphiRound(fractions[col] * available));
+            grid.horizontalHeader()->resizeSection(col, width);
+            remaining -= width;
+        }
+    }
+    if (filler >= 0)
+        grid.horizontalHeader()->resizeSection(filler, std::max(0, remaining));
+}
+
+void ShowErrorDialog(const QString &message, const std::exception *error, int helpContext)
+{
+    if (!error) {
+        ShowMessage(message, mtError, mbOK, helpContext);
+        return;
+    }
+    const QString text = message + QStringLiteral("\r\n\r\nDo you want to see the details of this problem ?");
+    if (ShowMessage(text, mtError, TMsgDlgButtons(mbYes) | mbNo, helpContext) == mrYes)
+        ShowMessage(ExceptionText(*error), mtError, mbOK);
+}
+
+bool ExecuteOpenDialog(TOpenDialog &dialog)
+{
+    if (!dialog.Execute())
+        return false;
+    for (const QString &file : std::as_const(dialog.Files))
+        if (!QFileInfo(file).isFile()) {
+            ShowMessage(Format(QStringLiteral("File does not exist: %s"), {file}), mtWarning, mbOK);
+            return false;
+        }
+    return true;
+}
+
+bool ExecuteSaveDialog(TSaveDialog &dialog)
+{
+    if (!dialog.Execute())
+        return false;
+    if (!IsFileWritable(dialog.FileName)) {
+        ShowMessage(Format(QStringLiteral("Cannot write to: %s. Please check if you have sufficient permissions to "
+                                          "write to this file."),
+                           {dialog.FileName}),
+                    mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void AskOpenExportedFile(const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    const QString text =
+        Format(QStringLiteral("Export complete.\r\n\r\n%s\r\n\r\nWould you like to open this document?"), {fileName});
+    if (ShowMessage(text, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) == mrYes)
+        ShellExecuteAndWait(QStringLiteral("open"), fileName, QString(), QString(), false, 1);
+}
+
+int ShellExecuteAndWait(const QString &verb, const QString &fileName, const QString &, const QString &folder, bool, int)
+{
+    if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+        return -1;
+    QFileInfo info(fileName);
+    if (info.isRelative() && !folder.isEmpty())
+        info = QFileInfo(CombinePath(folder, fileName));
+    if (!info.isFile() || info.isExecutable())
+        return -1;
+    return ShellLauncher().OpenDocument(info.absoluteFilePath()) ? 0 : -1;
+}
+
+bool ScalePictureToClipboard(const QImage &picture, bool askScale)
+{
+    int scale = 100;
+    if (askScale && !picture.isNull()) {
+        QString text = QStringLiteral("100");
+        for (;;) {
+            TInputRequest request;
+            request.Caption = QStringLiteral("Scale image");
+            request.Prompt = QStringLiteral("Scale (1 - 100%)");
+            request.Text = text;
+            request.Owner = QApplication::activeWindow();
+            if (!DialogService().InputQuery(request, text))
+                return false;
+            if (TryStrToInt(text, scale) && scale >= 1)
+                break;
+        }
+    }
+    QImage image = picture;
+    if (scale != 100 && !picture.isNull()) {
+        const QSize size(std::max(1, int(DelphiRound(picture.width() * scale / 100.0))),
+                         std::max(1, int(DelphiRound(picture.height() * scale / 100.0))));
+        image = picture.convertToFormat(QImage::Format_RGB888)
+                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QApplication::clipboard()->setImage(image);
+    return true;
+}
+
+void AddOkCancelRow(QBoxLayout *layout, QWidget *parent, const QString &okCaption, const QString &cancelCaption,
+                    QPushButton *&btnOK, QPushButton *&btnCancel)
+{
+    btnOK = new QPushButton(okCaption, parent);
+    btnOK->setObjectName("btnOK");
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(cancelCaption, parent);
+    btnCancel->setObjectName("btnCancel");
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+}

@@ -1,0 +1,241 @@
+#include "ViewFile.h"
+
+#include "Ansi.h"
+#include "PrintString.h"
+#include "ShellLauncher.h"
+#include "StringList.h"
+#include "UIHelpers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTextOption>
+#include <QVBoxLayout>
+
+QString ReadPlainTextFile(const QString &fileName, bool &ok)
+{
+    QFile file(fileName);
+    ok = file.open(QIODevice::ReadOnly);
+    if (!ok)
+        return QString();
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder::decoderForHtml(bytes); // reads the byte-order mark
+        return decoder.isValid() ? QString(decoder(bytes)) : AnsiToUnicode(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return AnsiToUnicode(bytes);
+}
+
+TfrmViewFile::TfrmViewFile(QWidget *owner) : TfrmBaseSizeableDialog(owner)
+{
+    setObjectName(QStringLiteral("frmViewFile"));
+    resize(632, 446);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlFileName = new QLabel(this);
+    pnlFileName->setObjectName(QStringLiteral("pnlFileName"));
+    pnlFileName->setFixedHeight(25);
+    pnlFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(pnlFileName);
+
+    memFileView = new QPlainTextEdit(this);
+    memFileView->setObjectName(QStringLiteral("memFileView"));
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(15);
+    memFileView->setFont(font);
+    memFileView->setReadOnly(true);
+    memFileView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memFileView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memFileView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(memFileView, 1);
+
+    pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFixedHeight(43);
+    auto *buttons = new QHBoxLayout(pnlBottom);
+    buttons->setContentsMargins(8, 5, 8, 5);
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    auto makeButton = [this, buttons](const char *name, const QString &caption) {
+        auto *button = new QPushButton(caption, pnlBottom);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFixedSize(93, 33);
+        buttons->addWidget(button);
+        return button;
+    };
+    btnPrint = makeButton("btnPrint", QStringLiteral("&Print"));
+    btnOpen = makeButton("btnOpen", QStringLiteral("&Open File"));
+    btnOK = makeButton("btnOK", QStringLiteral("&Close"));
+    btnOK->setDefault(true);
+    btnCancel = makeButton("btnCancel", QStringLiteral("&Cancel"));
+    btnCancel->setProperty("cancelButton", true);
+    btnHelp = makeButton("btnHelp", QStringLiteral("&Help"));
+    btnHelp->setAutoDefault(false);
+    layout->addWidget(pnlBottom);
+
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmViewFile::btnPrintClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmViewFile::btnOpenClick);
+    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpForForm(); });
+    UpdateButtons();
+}
+
+void TfrmViewFile::SetFileName(const QString &fileName)
+{
+    fFileName = fileName;
+    UpdateButtons();
+}
+
+void TfrmViewFile::SetShowFileName(bool value)
+{
+    fShowFileName = value;
+    UpdateButtons();
+}
+
+void TfrmViewFile::SetShowPrint(bool value)
+{
+    fShowPrint = value;
+    UpdateButtons();
+}
+
+void TfrmViewFile::SetShowOpen(bool value)
+{
+    fShowOpen = value;
+    UpdateButtons();
+}
+
+void TfrmViewFile::SetHelpCategory(const QString &value)
+{
+    fHelpCategory = value;
+    UpdateButtons();
+}
+
+bool TfrmViewFile::ReadOnly() const
+{
+    return memFileView->isReadOnly();
+}
+
+void TfrmViewFile::SetReadOnly(bool value)
+{
+    memFileView->setReadOnly(value);
+}
+
+void TfrmViewFile::SetTabs(const QList<int> &widths)
+{
+    fTabs = widths;
+}
+
+QString TfrmViewFile::GetHelpSubContext(QWidget *) const
+{
+    return fHelpCategory;
+}
+
+void TfrmViewFile::UpdateButtons()
+{
+    pnlFileName->setVisible(fShowFileName && !fFileName.isEmpty());
+    btnHelp->setVisible(!fHelpCategory.isEmpty());
+    btnOpen->setVisible(fShowOpen);
+    btnPrint->setVisible(fShowPrint);
+}
+
+void TfrmViewFile::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        const bool cancel = !(memFileView->isReadOnly() && !fShowCancel);
+        btnCancel->setVisible(cancel);
+        btnOK->setText(cancel ? QStringLiteral("OK") : QStringLiteral("&Close"));
+        if (!fFileName.isEmpty()) {
+            bool ok = false;
+            memFileView->setPlainText(ReadPlainTextFile(fFileName, ok));
+            pnlFileName->setText(QStringLiteral("  ") + QFileInfo(fFileName).fileName());
+        } else if (fStrings) {
+            pnlFileName->clear();
+            QString text = fStrings->Text();
+            if (text.endsWith(fStrings->LineBreak()))
+                text.chop(fStrings->LineBreak().size());
+            memFileView->setPlainText(text);
+        }
+        ApplyTabs();
+        UpdateButtons();
+    }
+    TfrmBaseSizeableDialog::setVisible(visible);
+}
+
+void TfrmViewFile::ApplyTabs()
+{
+    if (fTabs.isEmpty())
+        return;
+    memFileView->setTabChangesFocus(false);
+    QList<QTextOption::Tab> stops;
+    int position = 0;
+    for (int i = 0; i < fTabs.size() && stops.size() < 8; ++i) {
+        position += fTabs[i];
+        stops << QTextOption::Tab(position, QTextOption::LeftTab);
+    }
+    QTextOption option = memFileView->document()->defaultTextOption();
+    option.setTabs(stops);
+    memFileView->document()->setDefaultTextOption(option);
+    memFileView->viewport()->update();
+}
+
+void TfrmViewFile::btnPrintClick()
+{
+    // The printer chosen here is used for this job only; the desktop's default printer stays as it was.
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    TStringList lines;
+    if (!fFileName.isEmpty()) {
+        bool ok = false;
+        lines.SetText(ReadPlainTextFile(fFileName, ok));
+    } else {
+        lines.SetText(memFileView->toPlainText());
+    }
+    try {
+        PrintString(lines, memFileView->font(), false, 0.75, 0.5, 0.75, 1.0, 6, nullptr, nullptr, printer);
+    } catch (const Exception &error) {
+        ShowErrorDialog(error.Message(), nullptr, GetHelpContext(nullptr));
+    }
+}
+
+void TfrmViewFile::btnOpenClick()
+{
+    if (!fFileName.isEmpty())
+        ShellExecuteAndWait(QStringLiteral("open"), fFileName, QString(), QString(), false, 1);
+}
+
+void ShowStringsInViewer(const TStringList &strings, const QString &caption, const QString &helpCategory)
+{
+    ShowStringsInViewer(strings, caption, helpCategory, {});
+}
+
+void ShowStringsInViewer(const TStringList &strings, const QString &caption, const QString &helpCategory,
+                         const QList<int> &tabs)
+{
+    TfrmViewFile viewer(QApplication::activeWindow());
+    viewer.setWindowTitle(caption);
+    viewer.SetStrings(&strings);
+    viewer.SetHelpCategory(helpCategory);
+    viewer.SetShowPrint(false);
+    if (!tabs.isEmpty())
+        viewer.SetTabs(tabs);
+    DialogService().ExecDialog(viewer);
+}

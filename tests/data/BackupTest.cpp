@@ -1,0 +1,195 @@
+#include "Backup.h"
+#include "DbConnection.h"
+#include "DbTestEnv.h"
+#include "Exceptions.h"
+#include "SqlUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace
+{
+
+// Everything the tests change, one text per row, in a fixed order.
+QStringList Snapshot(QSqlDatabase &db)
+{
+    QStringList rows;
+    QSqlQuery banks = ExecSql(db, "SELECT [filename], [name], [status] FROM [dbo].[banks] ORDER BY [filename]");
+    while (banks.next())
+        rows << QStringLiteral("bank %1|%2|%3")
+                    .arg(banks.value(0).toString(), banks.value(1).toString(), banks.value(2).toString());
+    QSqlQuery qns = ExecSql(db, "SELECT [bank], [number], [version], [title], [status] FROM [dbo].[qn] "
+                                "ORDER BY [bank], [number], [version]");
+    while (qns.next())
+        rows << QStringLiteral("qn %1|%2|%3|%4|%5")
+                    .arg(qns.value(0).toString(), qns.value(1).toString(), qns.value(2).toString(),
+                         qns.value(3).toString(), qns.value(4).toString());
+    QSqlQuery texts = ExecSql(db, "SELECT [bank], [qnnumber], [text] FROM [dbo].[sca] ORDER BY [bank], [qnnumber]");
+    while (texts.next())
+        rows << QStringLiteral("sca %1|%2|%3")
+                    .arg(texts.value(0).toString(), texts.value(1).toString(),
+                         QString::fromLatin1(texts.value(2).toByteArray().toHex()));
+    return rows;
+}
+
+class BackupRestoreTest : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES (?, ?, ?)", {"ANAT", "Anatomy", 1});
+        Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES (?, ?, ?)", {"PHYS", "Physiology", 1});
+        for (int n = 1; n <= 3; ++n)
+            Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [title], [status]) VALUES (?, ?, -1, ?, 1)",
+                {"ANAT", n, QStringLiteral("Question %1 with 'quote'; and semicolon").arg(n)});
+        // Binary text with a NUL byte and bytes that are no valid UTF-8.
+        Sql("INSERT INTO [dbo].[sca] ([bank], [qnnumber], [version], [language], [text]) VALUES (?, ?, -1, 0, ?)",
+            {"ANAT", 1, QByteArray("OVV1\x00\xff\xfe rtf", 12)});
+        fFolder = TempPath("backups");
+    }
+
+    QString fFolder;
+};
+
+TEST_P(BackupRestoreTest, RestoreGivesBackTheDataOfTheBackupRowForRow)
+{
+    const QStringList atBackup = Snapshot(Db());
+    ASSERT_EQ(atBackup.size(), 6);
+    const TBackupInfo info = BackupDatabase(Db(), fFolder, "first.bak", "Backup of the tests");
+    EXPECT_TRUE(QFileInfo(info.FileName).isFile());
+    EXPECT_GT(info.BackupSize, 0);
+
+    Sql("DELETE FROM [dbo].[qn] WHERE [number] = 2");
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'PHYS'");
+    Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('NEW', 'Added later', 1)");
+    Sql("UPDATE [dbo].[sca] SET [text] = ? WHERE [qnnumber] = 1", {QByteArray("other")});
+    ASSERT_NE(Snapshot(Db()), atBackup);
+
+    RestoreDatabase(Db(), info.FileName);
+    EXPECT_EQ(Snapshot(Db()), atBackup);
+    // Another workstation connecting afterwards sees the restored data too.
+    QSqlDatabase other = OpenSecondConnection();
+    EXPECT_EQ(Snapshot(other), atBackup);
+}
+
+TEST_P(BackupRestoreTest, OtherSessionsAreKeptOutDuringTheRestore)
+{
+    const TBackupInfo info = BackupDatabase(Db(), fFolder, "keepout.bak", QString());
+    QSqlDatabase second = OpenSecondConnection();
+    if (IsSQLite())
+        ExecSql(second, "PRAGMA busy_timeout = 0");
+    int calls = 0;
+    int writesRefused = 0;
+    int sessionsRefused = 0;
+    RestoreDatabase(Db(), info.FileName, [&] {
+        ++calls;
+        QSqlQuery q(second);
+        if (!q.exec(QStringLiteral("UPDATE banks SET name = 'intruder' WHERE filename = 'ANAT'")))
+            ++writesRefused;
+        if (!IsSQLite()) {
+            try {
+                OpenSecondConnection();
+            } catch (const EDatabaseError &) {
+                ++sessionsRefused;
+            }
+        }
+    });
+    ASSERT_GT(calls, 0);
+    EXPECT_EQ(writesRefused, calls);
+    if (!IsSQLite()) {
+        EXPECT_EQ(sessionsRefused, calls);
+    }
+    QSqlQuery name = ExecSql(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.value(0).toString(), "Anatomy");
+    // Once the restore has ended others may come back.
+    EXPECT_NO_THROW(OpenSecondConnection());
+}
+
+TEST_P(BackupRestoreTest, AFileThatIsNoBackupIsRefusedAndChangesNothing)
+{
+    const QStringList before = Snapshot(Db());
+    ASSERT_TRUE(QDir().mkpath(fFolder));
+    const QString junk = QDir(fFolder).filePath("junk.bak");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    EXPECT_THROW(RestoreDatabase(Db(), junk), EDatabaseError);
+    EXPECT_THROW(RestoreDatabase(Db(), QDir(fFolder).filePath("missing.bak")), EDatabaseError);
+    EXPECT_EQ(Snapshot(Db()), before);
+    EXPECT_NO_THROW(OpenSecondConnection());
+}
+
+TEST_P(BackupRestoreTest, BackupsAreListedFromTheirRecordsNewestFirst)
+{
+    BackupDatabase(Db(), fFolder, "older.bak", "one");
+    const TBackupInfo newer = BackupDatabase(Db(), fFolder, "newer.bak", "two");
+    // A backup of another database in the same folder.
+    ASSERT_TRUE(QFile::copy(newer.FileName, QDir(fFolder).filePath("elsewhere.bak")));
+    {
+        QFile ini(QDir(fFolder).filePath("elsewhere.bak.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Backup]\r\nDatabase=otherdb\r\nFinished=2001-01-01 10:00:00\r\n");
+    }
+    // A record whose backup file is gone is not offered.
+    QFile::copy(newer.FileName + ".ini", QDir(fFolder).filePath("gone.bak.ini"));
+
+    const QString dbName = BackupDatabaseName(Db());
+    const QList<TBackupInfo> own = ListBackups(fFolder, dbName);
+    ASSERT_EQ(own.size(), 2);
+    EXPECT_EQ(QFileInfo(own[0].FileName).fileName(), "newer.bak");
+    EXPECT_EQ(own[0].Description, "two");
+    EXPECT_EQ(own[0].BackupsetName, "Orvendel Tollhaven");
+    EXPECT_EQ(own[0].DatabaseName, dbName);
+    EXPECT_EQ(QFileInfo(own[1].FileName).fileName(), "older.bak");
+    EXPECT_EQ(ListBackups(fFolder).size(), 3);
+}
+
+TEST_P(BackupRestoreTest, ABackupOverAnEarlierOneOfTheSameNameReplacesIt)
+{
+    const TBackupInfo first = BackupDatabase(Db(), fFolder, "same.bak", QString());
+    Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('LATE', 'Late', 1)");
+    const QStringList later = Snapshot(Db());
+    const TBackupInfo second = BackupDatabase(Db(), fFolder, "same.bak", QString());
+    EXPECT_EQ(first.FileName, second.FileName);
+    EXPECT_EQ(ListBackups(fFolder).size(), 1);
+    Sql("DELETE FROM [dbo].[banks] WHERE [filename] = 'LATE'");
+    RestoreDatabase(Db(), second.FileName);
+    EXPECT_EQ(Snapshot(Db()), later);
+}
+
+TH_INSTANTIATE_DB_TEST(BackupRestoreTest);
+
+TEST(BackupNamesTest, NameOfABackupCarriesDatabaseDateAndTime)
+{
+    EXPECT_EQ(BackupFileName("tollhaven", QDateTime(QDate(2026, 3, 7), QTime(9, 5))), "tollhaven_2026-03-07_0905.bak");
+    EXPECT_EQ(BackupFileName("exams", QDateTime(QDate(2025, 12, 31), QTime(23, 59))), "exams_2025-12-31_2359.bak");
+}
+
+TEST(BackupNamesTest, TypedNamesBecomeBareFileNames)
+{
+    const struct {
+        const char *typed;
+        const char *bare;
+    } cases[] = {
+        {"plain.bak", "plain.bak"},
+        {"C:\\backups\\db.bak", "Cbackupsdb.bak"},
+        {"../../etc/passwd", "....etcpasswd"},
+        {"a\tb\nc.bak", "abc.bak"},
+        {"what?*<>|\".bak", "what.bak"},
+        {"..", ""},
+        {"  ", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CleanBackupName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.bare)) << c.typed;
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "ConnectionDialog.h"
+#include "Defaults.h"
+#include "Options.h"
+#include "ScriptedDialogService.h"
+#include "UdlFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(OptionsConnectionDialogTest, FieldsGoBackIntoTheFileWithoutAPassword)
+{
+    const struct {
+        int provider;
+        const char *source, *catalog, *user;
+        bool integrated;
+        const char *wantProvider, *wantUser, *wantIntegrated;
+    } cases[] = {
+        {0, "/data/th.db", "Tollhaven", "ignored", false, "SQLite", "", "SSPI"},
+        {1, "db.example:5433", "exams", "", true, "PostgreSQL", "", "SSPI"},
+        {1, "/run/postgresql", "exams", "clerk", false, "PostgreSQL", "clerk", ""},
+    };
+    for (const auto &c : cases) {
+        TfrmConnection dlg;
+        dlg.cbxProvider->setCurrentIndex(c.provider);
+        dlg.edtDataSource->setText(c.source);
+        dlg.edtCatalog->setText(c.catalog);
+        dlg.chkIntegratedSecurity->setChecked(c.integrated);
+        dlg.edtUserName->setText(c.user);
+        TUdlFile udl;
+        udl.SetValue("Password", "secret");
+        dlg.StoreTo(udl);
+        EXPECT_EQ(udl.ProviderName(), c.wantProvider);
+        EXPECT_EQ(udl.DataSource(), c.source);
+        EXPECT_EQ(udl.InitialCatalog(), c.catalog);
+        EXPECT_EQ(udl.UserID(), c.wantUser);
+        EXPECT_EQ(udl.IntegratedSecurity(), c.wantIntegrated);
+
+        TfrmConnection again;
+        again.LoadFrom(udl);
+        EXPECT_EQ(again.cbxProvider->currentIndex(), c.provider);
+        EXPECT_EQ(again.edtDataSource->text(), c.source);
+        EXPECT_EQ(again.edtUserName->isEnabled(), c.provider == 1 && !c.integrated);
+    }
+}
+
+class OptionsConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        fOriginal = fDir.filePath("Tollhaven.udl");
+        TUdlFile udl = TUdlFile::CreateBlank(QString(), "Tollhaven");
+        udl.SaveToFile(fOriginal);
+        fOriginalBytes = Bytes(fOriginal);
+        fPrevious = Defaults.Replace(&fDefaults);
+        fLocate = TfrmOptions::LocateUdlHook;
+        fEdit = TfrmOptions::EditUdlHook;
+        TfrmOptions::LocateUdlHook = [this] { return fOriginal; };
+        TfrmOptions::EditUdlHook = [this](const QString &file, QWidget *) {
+            fEditedFile = file;
+            fEditedMode = QFile::permissions(file);
+            TUdlFile udl;
+            udl.LoadFromFile(file);
+            udl.SetProviderName("PostgreSQL");
+            udl.SetDataSource("server.example");
+            udl.SaveToFile(file);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        TfrmOptions::LocateUdlHook = fLocate;
+        TfrmOptions::EditUdlHook = fEdit;
+        Defaults.Replace(fPrevious);
+    }
+    static QByteArray Bytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Select(TfrmOptions &dlg)
+    {
+        QTest::mouseClick(dlg.findChild<QPushButton *>("btnSelectDatabase"), Qt::LeftButton);
+    }
+
+    QTemporaryDir fDir;
+    QString fOriginal, fEditedFile;
+    QFile::Permissions fEditedMode;
+    QByteArray fOriginalBytes;
+    TDefaults fDefaults;
+    TDefaults *fPrevious = nullptr;
+    std::function<QString()> fLocate;
+    std::function<bool(const QString &, QWidget *)> fEdit;
+};
+
+TEST_F(OptionsConnectionTest, TheWorkingCopyIsPrivateAndCancelLeavesTheFileAsItWas)
+{
+    {
+        TfrmOptions dlg;
+        dlg.show();
+        Select(dlg);
+        EXPECT_TRUE(dlg.BrowsePressed());
+        EXPECT_EQ(fEditedFile, fDir.filePath("Tollhaven-changed.udl"));
+        EXPECT_EQ(dlg.ModifiedUDL(), fEditedFile);
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(fEditedMode & others, QFile::Permissions());
+        EXPECT_TRUE(fEditedMode.testFlag(QFile::ReadOwner) && fEditedMode.testFlag(QFile::WriteOwner));
+        QTest::mouseClick(dlg.findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
+        EXPECT_FALSE(QFileInfo::exists(fEditedFile));
+    }
+    EXPECT_EQ(Bytes(fOriginal), fOriginalBytes);
+}
+
+TEST_F(OptionsConnectionTest, ApplyAfterOkReplacesTheFileAndRemovesTheWorkingCopy)
+{
+    TfrmOptions dlg;
+    EXPECT_FALSE(dlg.ApplyUDLChange()); // nothing edited yet
+    dlg.show();
+    Select(dlg);
+    QTest::mouseClick(dlg.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+    ASSERT_EQ(dlg.result(), mrOK);
+    EXPECT_TRUE(QFileInfo::exists(fEditedFile));
+    EXPECT_TRUE(dlg.ApplyUDLChange());
+    EXPECT_FALSE(QFileInfo::exists(fEditedFile));
+    TUdlFile udl;
+    udl.LoadFromFile(fOriginal);
+    EXPECT_EQ(udl.ProviderName(), "PostgreSQL");
+    EXPECT_EQ(udl.DataSource(), "server.example");
+    EXPECT_FALSE(udl.HasPassword());
+}
+
+} // namespace

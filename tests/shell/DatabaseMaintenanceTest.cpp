@@ -1,0 +1,246 @@
+#include "DatabaseMaintenance.h"
+#include "Backup.h"
+#include "DbConnection.h"
+#include "DbTestEnv.h"
+#include "Defaults.h"
+#include "ScriptedDialogService.h"
+#include "SqlUtils.h"
+#include "UdlFile.h"
+#include "User.h"
+#include "dmTHADOData.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+class MaintenanceDialogTest : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fPrevious = Defaults.Replace(&fDefaults);
+        fDefaults.LastUser = "admin";
+        fDefaults.ComputerName = "here";
+        fDefaults.QuestLabel = "Question";
+        fDefaults.BankLabel = "Bank";
+        fDefaults.ExamLabel = "Exam";
+        fAdmin.SetUserLevel(ulAdministrator);
+        fAdmin.Privileges().CanBackup = true;
+        fFolder = TempPath("backups");
+        Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('ANAT', 'Anatomy', 1)");
+    }
+    void TearDown() override
+    {
+        SchemaCheckHook = fPreviousCheck;
+        PasswordPromptHook = fPreviousPrompt;
+        Defaults.Replace(fPrevious);
+        SchemaDbTest::TearDown();
+    }
+    std::unique_ptr<TfrmMaintain> NewDialog(const TUser *user)
+    {
+        auto dlg = std::make_unique<TfrmMaintain>();
+        dlg->SetCurrentUser(user);
+        dlg->SetCurrentBank(&fBank);
+        dlg->SetBackupFolder(fFolder);
+        dlg->show();
+        return dlg;
+    }
+    QCheckBox *Box(QWidget &dlg, const char *name) { return dlg.findChild<QCheckBox *>(QString::fromLatin1(name)); }
+    void ClickOK(QWidget &dlg) { QTest::mouseClick(dlg.findChild<QPushButton *>("btnOK"), Qt::LeftButton); }
+    QStringList AuditLines()
+    {
+        QStringList lines;
+        QSqlQuery q = ExecSql(Db(), "SELECT [comment] FROM [dbo].[audit] ORDER BY [id]");
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines;
+    }
+    QString BankName()
+    {
+        QSqlQuery q = ExecSql(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    // The data link file of the test database, as the program would reopen it.
+    void UseUdlOfTestDatabase()
+    {
+        TUdlFile udl;
+        if (IsSQLite()) {
+            udl.SetProviderName("SQLite");
+            udl.SetDataSource(DatabaseLocation());
+        } else {
+            const QSqlDatabase &db = Db();
+            udl.SetProviderName("PostgreSQL");
+            udl.SetDataSource(db.hostName() + ":" + QString::number(db.port()));
+            udl.SetInitialCatalog(db.databaseName());
+            udl.SetIntegratedSecurity(QString());
+            udl.SetValue("User ID", db.userName());
+            const QString password = db.password();
+            PasswordPromptHook = [password](const QString &, const QString &, const QString &, QString &p) {
+                p = password;
+                return true;
+            };
+        }
+        const QString file = TempPath("test.udl");
+        udl.SaveToFile(file);
+        fDefaults.Connection = "File Name=" + file;
+        SchemaCheckHook = [this](QSqlDatabase &db, const QString &product, const QString &upgrade, bool &isNew) {
+            ++fSchemaChecks;
+            return DefaultSchemaCheck(db, product, upgrade, isNew);
+        };
+    }
+
+    TDefaults fDefaults;
+    TDefaults *fPrevious = nullptr;
+    TUser fAdmin;
+    TMaintainBank fBank{"ANAT", {}, {}};
+    QString fFolder;
+    int fSchemaChecks = 0;
+    TSchemaCheckHook fPreviousCheck = SchemaCheckHook;
+    decltype(PasswordPromptHook) fPreviousPrompt = PasswordPromptHook;
+};
+
+TEST_P(MaintenanceDialogTest, RightsDecideWhichJobsCanBeTicked)
+{
+    TUser author;
+    author.SetUserLevel(ulAuthor);
+    author.Privileges().CanBackup = true;
+    TUser viewer;
+    viewer.SetUserLevel(ulViewer);
+    viewer.SetPrivileges(TUserPrivs{});
+    const struct {
+        const TUser *user;
+        bool backup, adminJobs;
+    } cases[] = {{&fAdmin, true, true}, {&author, true, false}, {&viewer, false, false}};
+    for (const auto &c : cases) {
+        auto dlg = NewDialog(c.user);
+        EXPECT_EQ(Box(*dlg, "chkBackup")->isEnabled(), c.backup);
+        for (const char *name : {"chkRestore", "chkReindex", "cbDeleteQuestions", "cbRemoveLocks", "cbDeleteBanks",
+                                 "cbDeleteExaminations"})
+            EXPECT_EQ(Box(*dlg, name)->isEnabled(), c.adminJobs) << name;
+    }
+    auto dlg = NewDialog(&fAdmin);
+    EXPECT_EQ(Box(*dlg, "cbDeleteQuestions")->text(), "Remove Deleted Questions from current Bank");
+    EXPECT_EQ(Box(*dlg, "cbRemoveLocks")->text(), "Remove Question Locks from current Bank");
+}
+
+TEST_P(MaintenanceDialogTest, CancellingTheBackupNameRunsNothing)
+{
+    TScriptedDialogService script;
+    script.AnswerInput(false);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkBackup")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_TRUE(ListBackups(fFolder).isEmpty());
+    EXPECT_EQ(AuditLines(),
+              (QStringList{"Database Maintenance: Backing up", "Database Maintenance: Finished Backing up"}));
+    const auto input = script.RequestsOf(TScriptedDialogService::TKind::Input);
+    ASSERT_EQ(input.size(), 1u);
+    EXPECT_EQ(input[0].Caption, "Please choose a backup name");
+    EXPECT_TRUE(input[0].InputText.endsWith(".bak"));
+}
+
+TEST_P(MaintenanceDialogTest, BackupThenRestoreGivesTheDataBackAfterWarningOfOthers)
+{
+    UseUdlOfTestDatabase();
+    {
+        TScriptedDialogService script;
+        script.AnswerInput(true, "C:\\server\\first.bak").AnswerMessage(mrOK);
+        auto dlg = NewDialog(&fAdmin);
+        Box(*dlg, "chkBackup")->setChecked(true);
+        ClickOK(*dlg);
+        ASSERT_EQ(ListBackups(fFolder).size(), 1);
+        EXPECT_EQ(QFileInfo(ListBackups(fFolder)[0].FileName).fileName(), "Cserverfirst.bak");
+        EXPECT_TRUE(script.RequestsOf(TScriptedDialogService::TKind::Message)[0].Text.startsWith(
+            "Database backed up to file\r\n"));
+    }
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
+    // Someone else at work on the database.
+    QSqlDatabase other = OpenSecondConnection();
+    if (IsSQLite())
+        ExecSql(other, "INSERT INTO [dbo].[login] ([username], [computername]) VALUES ('clerk', 'desk7')");
+
+    TScriptedDialogService script;
+    script
+        .DriveDialog([](QDialog &select) {
+            select.findChild<QLineEdit *>("edSelectedBackup")->setText("Cserverfirst.bak");
+            QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .AnswerMessage(mrYes)
+        .AnswerMessage(mrOK);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    const int checksBefore = fSchemaChecks;
+    ClickOK(*dlg);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Type, mtWarning);
+    EXPECT_EQ(boxes[1].Text, "Database restored from file\r\n" + QDir(fFolder).filePath("Cserverfirst.bak"));
+    EXPECT_TRUE(dlg->DatabaseRestored());
+    EXPECT_EQ(fSchemaChecks, checksBefore + 1);
+    ASSERT_TRUE(Db().isOpen());
+    EXPECT_EQ(BankName(), "Anatomy");
+    EXPECT_TRUE(AuditLines().contains("Database Maintenance: Finished Restoring"));
+}
+
+TEST_P(MaintenanceDialogTest, DecliningTheWarningRestoresNothing)
+{
+    BackupDatabase(Db(), fFolder, "kept.bak", QString());
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
+    QSqlDatabase other = OpenSecondConnection();
+    if (IsSQLite())
+        ExecSql(other, "INSERT INTO [dbo].[login] ([username], [computername]) VALUES ('clerk', 'desk7')");
+    TScriptedDialogService script;
+    script
+        .DriveDialog([](QDialog &select) {
+            select.findChild<QLineEdit *>("edSelectedBackup")->setText("kept.bak");
+            QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .AnswerMessage(mrNo);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_FALSE(dlg->DatabaseRestored());
+    EXPECT_EQ(BankName(), "Changed");
+}
+
+TEST_P(MaintenanceDialogTest, PurgeProblemsAreShownAndJobsReported)
+{
+    Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [status]) VALUES ('ANAT', 1, -1, 3)");
+    Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [status]) VALUES ('ANAT', 2, -1, 3)");
+    Sql("INSERT INTO [dbo].[examqn] ([examno], [examqnno], [bankname], [bankqnno], [version]) "
+        "VALUES (12, 1, 'ANAT', 1, -1)");
+    Sql("INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon]) "
+        "VALUES ('qn', 'ANAT_2', 'u', '2026-01-01 10:00:00.000')");
+    TScriptedDialogService script;
+    script.DriveDialog([](QDialog &viewer) { viewer.done(mrOK); });
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "cbDeleteQuestions")->setChecked(true);
+    Box(*dlg, "cbRemoveLocks")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_TRUE(dlg->Jobs().Contains(mjRemoveLocks));
+    EXPECT_TRUE(dlg->Jobs().Contains(mjRemoveDeletedQuestions));
+    EXPECT_FALSE(dlg->Jobs().Contains(mjRemoveDeletedBanks));
+    EXPECT_EQ(dlg->Log(),
+              QStringList{"Question 1 from bank ANAT was not removed because it is in use by exam(s): 12."});
+    const auto shown = script.RequestsOf(TScriptedDialogService::TKind::Dialog);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Caption, "Database Maintenance Problems");
+    QSqlQuery left = ExecSql(Db(), "SELECT COUNT(*) FROM [dbo].[qn]");
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 1);
+    EXPECT_TRUE(AuditLines().contains("Permanently deleting Question 2 from Bank ANAT"));
+}
+
+TH_INSTANTIATE_DB_TEST(MaintenanceDialogTest);
+
+} // namespace

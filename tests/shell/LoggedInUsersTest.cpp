@@ -1,0 +1,28 @@
+// The check for other connections before operations that should run alone.
+#include "LoggedInUsers.h"
+#include "DbTestEnv.h"
+#include "ScriptedDialogService.h"
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class LoggedInUsers : public DbTest
+{
+};
+
+TEST_P(LoggedInUsers, TheProgramsOwnConnectionIsNoReasonToAsk)
+{
+    TScriptedDialogService dialogs;
+    EXPECT_TRUE(CheckLoggedInUsers(Db()));
+    EXPECT_TRUE(dialogs.Requests().empty());
+    TfrmLoggedInUsers dialog;
+    dialog.SetConnection(Db());
+    EXPECT_TRUE(dialog.Users().isEmpty());
+    EXPECT_EQ(dialog.windowTitle(), "Logged In Users");
+}
+
+TH_INSTANTIATE_DB_TEST(LoggedInUsers);
+
+} // namespace

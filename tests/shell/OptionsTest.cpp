@@ -1,0 +1,299 @@
+#include "Options.h"
+#include "DbTestEnv.h"
+#include "Defaults.h"
+#include "ScriptedDialogService.h"
+#include "SqlUtils.h"
+#include "User.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace
+{
+
+// The options dialog over a settings object of the test's own, loaded from the test database with a bank open.
+class OptionsDialogTest : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fDefaults = NewDefaults();
+        fPrevious = Defaults.Replace(fDefaults.get());
+        fBank.FileName = "ANAT";
+        fBank.Name = "Anatomy";
+        fBank.DefaultStyle = qsSingleCA;
+        fUser.SetUserLevel(ulAdministrator);
+        fUser.Privileges().CanEditUser = true;
+    }
+    void TearDown() override
+    {
+        Defaults.Replace(fPrevious);
+        fDefaults.reset();
+        SchemaDbTest::TearDown();
+    }
+
+    std::unique_ptr<TDefaults> NewDefaults()
+    {
+        auto d = std::make_unique<TDefaults>();
+        d->SetConnectionName(Db().connectionName());
+        d->SetTempFilesDir(fLogDir.path());
+        d->Connected = true;
+        d->LastUser = "admin";
+        d->SetCurrentUser("admin", true);
+        d->LastBank = "ANAT";
+        d->LoadSettings(false);
+        d->LastUser = "admin";
+        d->LastBank = "ANAT";
+        d->UserLevel = ulAdministrator;
+        d->LoadUserSettings(true);
+        d->LoadUserBankSettings(true);
+        d->LoadBankSettings(true);
+        return d;
+    }
+
+    std::unique_ptr<TfrmOptions> OpenDialog()
+    {
+        auto dlg = std::make_unique<TfrmOptions>();
+        dlg->SetCurrentUser(&fUser);
+        dlg->SetCurrentBank(&fBank);
+        dlg->show();
+        return dlg;
+    }
+    template <typename W> W *Find(QWidget &dlg, const char *name)
+    {
+        W *w = dlg.findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void Type(QWidget &dlg, const char *edit, const QString &text)
+    {
+        QLineEdit *e = Find<QLineEdit>(dlg, edit);
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
+    void Click(QWidget &dlg, const char *button)
+    {
+        QTest::mouseClick(Find<QAbstractButton>(dlg, button), Qt::LeftButton);
+    }
+
+    // Every stored setting, one text per row.
+    QStringList StoredRows()
+    {
+        QStringList rows;
+        QSqlQuery q = ExecSql(Db(), "SELECT [configroot], [configsection], [configkey], [configvalue] "
+                                    "FROM [dbo].[userconfig] ORDER BY [configroot], [configsection], [configkey]");
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3=%4")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString());
+        return rows;
+    }
+    QString RootOf(const QString &section, const QString &key)
+    {
+        QSqlQuery q = ExecSqlValues(Db(),
+                                    "SELECT [configroot] FROM [dbo].[userconfig] WHERE [configsection] = ? AND "
+                                    "[configkey] = ?",
+                                    {section, key});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    // What the dialog may change in the settings object, as text.
+    QStringList SettingsText(const TDefaults &d)
+    {
+        QStringList t{d.BankLabel,
+                      d.QuestLabel,
+                      d.CategoryLabel,
+                      d.SkillLabel,
+                      d.Font.Name,
+                      QString::number(d.Font.Size),
+                      d.QuestionFont.Name,
+                      QString::number(d.ShowSidebar),
+                      QString::number(d.AskBeforeClose),
+                      QString::number(d.StatusCount),
+                      QString::number(d.SubTestLevel),
+                      d.LockStatus};
+        for (int i = 0; i < d.FacilityDescCount(); ++i)
+            t << QStringLiteral("f %1 %2 %3 %4")
+                     .arg(d.FacilityDesc(i)->Description)
+                     .arg(d.FacilityDesc(i)->Lower)
+                     .arg(d.FacilityDesc(i)->Upper)
+                     .arg(d.FacilityDesc(i)->Colour);
+        for (int i = 0; i < d.DiscrimDescCount(); ++i)
+            t << QStringLiteral("d %1 %2").arg(d.DiscrimDesc(i)->Description).arg(d.DiscrimDesc(i)->Upper);
+        for (int i = 0; i < d.QuestionStatus.Count(); ++i)
+            t << "s " + d.QuestionStatus[i];
+        for (int i = 0; i < d.Flags.Count(); ++i)
+            t << "flag " + d.Flags[i];
+        return t;
+    }
+
+    QTemporaryDir fLogDir;
+    std::unique_ptr<TDefaults> fDefaults;
+    TDefaults *fPrevious = nullptr;
+    TOptionsBank fBank;
+    TUser fUser;
+};
+
+TEST_P(OptionsDialogTest, ChangedOptionsAreStoredInTheirScopes)
+{
+    auto dlg = OpenDialog();
+    Type(*dlg, "edtBank", "Pool");                                                // global scope
+    Type(*dlg, "edtQuestion", "Problem");                                         // bank scope
+    Find<QCheckBox>(*dlg, "chkShowSidebar")->setChecked(!fDefaults->ShowSidebar); // machine scope
+    Find<QCheckBox>(*dlg, "cbAskBeforeClose")->setChecked(true);                  // user scope
+    const bool sidebar = !fDefaults->ShowSidebar;
+    Click(*dlg, "btnOK");
+    EXPECT_EQ(dlg->result(), mrOK);
+    EXPECT_EQ(fDefaults->BankLabel, "Pool");
+    EXPECT_EQ(fDefaults->QuestLabel, "Problem");
+    fDefaults->SaveSettings();
+
+    EXPECT_EQ(RootOf("Labels", "Bank"), "TLHV");
+    EXPECT_EQ(RootOf("Labels", "Question"), "ANAT");
+    EXPECT_EQ(RootOf("Display", "AskBeforeClose"), "admin");
+    EXPECT_EQ(RootOf("Form", "Sidebar"), fDefaults->WindowsName);
+    // Another start reads them back.
+    auto again = NewDefaults();
+    EXPECT_EQ(again->BankLabel, "Pool");
+    EXPECT_EQ(again->QuestLabel, "Problem");
+    EXPECT_EQ(again->ShowSidebar, sidebar);
+    EXPECT_TRUE(again->AskBeforeClose);
+}
+
+TEST_P(OptionsDialogTest, CancelAfterChangesLeavesSettingsAndTableUnchanged)
+{
+    fDefaults->SaveSettings();
+    const QStringList rowsBefore = StoredRows();
+    const QStringList settingsBefore = SettingsText(*fDefaults);
+    TScriptedDialogService script;
+    script.AnswerInput(true, "Reviewed");
+    const auto previousHook = TfrmOptions::ChooseFontHook;
+    TfrmOptions::ChooseFontHook = [](TFont &font, QWidget *) {
+        font.Name = "Courier New";
+        font.Size = 30;
+        return true;
+    };
+    {
+        auto dlg = OpenDialog();
+        Type(*dlg, "edtBank", "Pool");
+        Type(*dlg, "edtQuestion", "Problem");
+        Type(*dlg, "edtCatLevel", "4");
+        Click(*dlg, "btnFont");
+        EXPECT_EQ(Find<QLineEdit>(*dlg, "edtFont")->text(), "30pt Courier New");
+        Find<QCheckBox>(*dlg, "chkShowSidebar")->setChecked(!fDefaults->ShowSidebar);
+        QTableWidget *facility = Find<QTableWidget>(*dlg, "sgdFacility");
+        facility->setCurrentCell(0, 0);
+        Click(*dlg, "btnDeleteFacility");
+        Click(*dlg, "btnStatusAppend");
+        Click(*dlg, "btnAddFlag");
+        Click(*dlg, "btnCancel");
+        EXPECT_EQ(dlg->result(), mrCancel);
+    }
+    TfrmOptions::ChooseFontHook = previousHook;
+    EXPECT_EQ(SettingsText(*fDefaults), settingsBefore);
+    fDefaults->SaveSettings();
+    EXPECT_EQ(StoredRows(), rowsBefore);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+}
+
+TEST_P(OptionsDialogTest, ADescendingBandIsRefusedWithTheMessageAndChangesNothing)
+{
+    const QStringList settingsBefore = SettingsText(*fDefaults);
+    TScriptedDialogService script;
+    script.AnswerMessage(mrRetry);
+    auto dlg = OpenDialog();
+    Type(*dlg, "edtBank", "Pool"); // another page's change must not slip through either
+    QTableWidget *facility = Find<QTableWidget>(*dlg, "sgdFacility");
+    ASSERT_GE(facility->rowCount(), 3);
+    facility->item(2, 1)->setText("0.1"); // below the band before it
+    Click(*dlg, "btnOK");
+
+    ASSERT_EQ(script.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    const TScriptedDialogService::TRecord box = script.RequestsOf(TScriptedDialogService::TKind::Message).front();
+    EXPECT_EQ(box.Text, "Ranges must be in ascending order.");
+    EXPECT_EQ(box.Type, mtError);
+    EXPECT_EQ(box.Buttons, TMsgDlgButtons(mbRetry));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->ActivePage()->objectName(), "tbsStatistics");
+    EXPECT_EQ(facility->currentRow(), 2);
+    EXPECT_EQ(SettingsText(*fDefaults), settingsBefore);
+
+    // Mended, the same OK goes through.
+    facility->item(2, 1)->setText("0.95");
+    Click(*dlg, "btnOK");
+    EXPECT_EQ(dlg->result(), mrOK);
+    EXPECT_EQ(fDefaults->BankLabel, "Pool");
+}
+
+TEST_P(OptionsDialogTest, CategoryLevelBelowOneIsStoredAsOneAndNoNumberIsRefused)
+{
+    const struct {
+        const char *typed;
+        int stored; // 0: refused
+    } cases[] = {{"0", 1}, {"-3", 1}, {"7", 7}, {"-", 0}, {"", 0}};
+    for (const auto &c : cases) {
+        fDefaults->SubTestLevel = 5;
+        TScriptedDialogService script;
+        script.AnswerMessage(mrOK);
+        auto dlg = OpenDialog();
+        Find<QLineEdit>(*dlg, "edtCatLevel")->setText(QString::fromLatin1(c.typed));
+        Click(*dlg, "btnOK");
+        if (c.stored) {
+            EXPECT_EQ(dlg->result(), mrOK) << c.typed;
+            EXPECT_EQ(fDefaults->SubTestLevel, c.stored) << c.typed;
+        } else {
+            EXPECT_TRUE(dlg->isVisible()) << c.typed;
+            EXPECT_EQ(fDefaults->SubTestLevel, 5) << c.typed;
+            EXPECT_EQ(dlg->ActivePage()->objectName(), "tbsExport") << c.typed;
+        }
+    }
+}
+
+TEST_P(OptionsDialogTest, PagesFollowTheBankStyleAndTheLabels)
+{
+    fDefaults->OmitLabel.clear();
+    fBank.DefaultStyle = qsOSCE;
+    fDefaults->StationLabel = "Station";
+    auto dlg = OpenDialog();
+    EXPECT_EQ(Find<QLabel>(*dlg, "lblStation")->text(), "OSCE Station");
+    EXPECT_EQ(Find<QLineEdit>(*dlg, "edtStation")->text(), "Station");
+    EXPECT_FALSE(Find<QLineEdit>(*dlg, "edtEquipment")->isHidden());
+    EXPECT_TRUE(Find<QCheckBox>(*dlg, "chkShowOmitted")->isHidden());
+    EXPECT_TRUE(Find<QLabel>(*dlg, "lblShowOmitted")->isHidden());
+
+    // Negative feedback enables the text style; a course field does not.
+    QComboBox *feedback = Find<QComboBox>(*dlg, "cbxFeedback");
+    feedback->setCurrentIndex(2);
+    EXPECT_TRUE(Find<QWidget>(*dlg, "rgpFeedback")->isEnabled());
+    feedback->setCurrentIndex(3);
+    EXPECT_FALSE(Find<QWidget>(*dlg, "rgpFeedback")->isEnabled());
+}
+
+TEST_P(OptionsDialogTest, ALockedPageCannotBeLeft)
+{
+    auto dlg = std::make_unique<TfrmOptions>();
+    dlg->SetActivePage(dlg->tbsExport);
+    dlg->SetChangeTab(false);
+    dlg->show();
+    EXPECT_TRUE(dlg->tvOptions->isHidden());
+    dlg->SetActivePageIndex(0);
+    EXPECT_EQ(dlg->ActivePage(), dlg->tbsExport);
+    EXPECT_EQ(dlg->GetHelpSubContext(nullptr), "tbsExport");
+}
+
+TH_INSTANTIATE_DB_TEST(OptionsDialogTest);
+
+} // namespace
