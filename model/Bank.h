@@ -11,6 +11,7 @@
 #include "TLHVDefs.h"
 #include "TypedStringList.h"
 
+#include <functional>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -229,7 +230,9 @@ public:
     void GetBankDefaults();
     // Copies this bank's categories into the new bank and converts every question into it (question by question,
     // each in its own transaction); True when every question converted, the failures in failures.
-    bool Convert(TBank *newBank, TQuestionStyle oldStyle, TQuestionStyle newStyle, QStringList *failures = nullptr);
+    // progress is told how many questions are done out of how many, for the window's please-wait form.
+    bool Convert(TBank *newBank, TQuestionStyle oldStyle, TQuestionStyle newStyle, QStringList *failures = nullptr,
+                 const std::function<void(int done, int count)> &progress = {});
 
     // Objective bookkeeping: the tree of the objectives table, or the distinct texts of the bank's questions.
     void BuildObjectiveList(bool force);

@@ -31,6 +31,8 @@ TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank)
     d.VoidScore = bank.VoidScore();
     d.QnNumbering = bank.QnNumbering();
     d.QnSeparator = bank.QnSeparator();
+    // The bank is not changed through it; its skill names are a list it builds on first use.
+    d.Bank = const_cast<TCustomBank *>(&bank);
     return d;
 }
 

@@ -30,6 +30,9 @@ struct TQuestionBankDefaults {
     // Question numbering, which extended matching uses to number its stems.
     TNumberStyle QnNumbering = nsNumeric;
     QString QnSeparator = QStringLiteral(".");
+    // The bank these came from, when there is one: clinical stations also take its station settings, item
+    // default scores and topic names.
+    TCustomBank *Bank = nullptr;
 };
 
 // The defaults of a bank as its texts use them.

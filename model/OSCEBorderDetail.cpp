@@ -2,21 +2,6 @@
 #include "Exceptions.h"
 #include "ovDataset.h"
 
-int BorderToColumn(TBorder border)
-{
-    const unsigned sides = border.Bits() & 0x0Fu;
-    if (sides != 0)
-        return static_cast<int>(sides);
-    return border.Contains(bsDefault) ? 16 : 0;
-}
-
-TBorder ColumnToBorder(int value)
-{
-    if (value & 16)
-        return TBorder{bsDefault};
-    return TBorder::FromBits(static_cast<unsigned>(value) & 0x0Fu);
-}
-
 namespace
 {
 

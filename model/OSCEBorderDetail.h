@@ -2,14 +2,11 @@
 // Borders of a clinical station: the header, each checklist item and the response boxes. A bank holds one as
 // the defaults of its stations, a station one of its own whose Parent is the bank's while it loads or saves;
 // the inherit values (a set holding bsDefault, blDefault, blwDefault, rbsDefault) stand for the parent's.
+#include "THOSCETools.h" // BorderToColumn / ColumnToBorder: the stored form of a border set
 #include "TLHVDefs.h"
 
 class TovDataset;
 
-// The stored form of a border set: the sides as bits 1, 2, 4, 8; a set with no side but bsDefault is 16.
-int BorderToColumn(TBorder border);
-// Bit 16 gives [bsDefault] alone, otherwise the four low bits give the sides.
-TBorder ColumnToBorder(int value);
 
 class TOSCEBorderDetail
 {

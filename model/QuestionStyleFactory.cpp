@@ -1,6 +1,12 @@
 #include "QuestionStyleFactory.h"
 
+#include "EMQuestion.h"
+#include "EssayQuestion.h"
+#include "MTFQuestion.h"
+#include "OSCEStation.h"
 #include "SCAQuestion.h"
+#include "STFQuestion.h"
+#include "SWAQuestion.h"
 
 #include <map>
 
@@ -24,6 +30,18 @@ void EnsureBuiltInStyles()
     // A style registered by the program before first use keeps its own creator.
     if (!Registry().count(int(qsSingleCA)))
         RegisterSCAStyle();
+    if (!Registry().count(int(qsMultipleTF)))
+        RegisterMTFStyle();
+    if (!Registry().count(int(qsSingleTF)))
+        RegisterSTFStyle();
+    if (!Registry().count(int(qsExtended)))
+        RegisterEMStyle();
+    if (!Registry().count(int(qsEssay)) && !Registry().count(int(qsPMP)))
+        RegisterEssayStyles();
+    if (!Registry().count(int(qsShortEssay)))
+        RegisterSWAStyle();
+    if (!Registry().count(int(qsOSCE)))
+        RegisterOSCEStyle();
 }
 
 } // namespace

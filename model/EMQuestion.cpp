@@ -1,0 +1,792 @@
+#include "EMQuestion.h"
+
+#include "Question.h"
+#include "QuestionStyleFactory.h"
+#include "RichDocument.h"
+#include "RichTextFieldHelpers.h"
+#include "StringUtils.h"
+#include "StyleRows.h"
+#include "dmTHADOData.h"
+
+using namespace stylerows;
+
+void RegisterEMStyle()
+{
+    RegisterQuestionStyle(qsExtended, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
+        return std::make_unique<TEMQuestion>(owner);
+    });
+}
+
+// --- TEMOption ---
+
+void TEMOption::Assign(const TEMOption *other)
+{
+    if (!other)
+        return;
+    fNumber = other->fNumber;
+    fVersion = other->fVersion;
+    fLanguage = other->fLanguage;
+    fBankName = other->fBankName;
+    fOptionNo = other->fOptionNo;
+    fText = other->fText;
+}
+
+void TEMOption::FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                            TFindReplaceOptions options)
+{
+    if (options & (1u << 12))
+        FindReplaceStream(fText, findText, replaceText, found, options);
+}
+
+bool TEMOption::Compare(const TEMOption *other) const
+{
+    return other && fNumber == other->fNumber && fVersion == other->fVersion && fLanguage == other->fLanguage &&
+           fBankName == other->fBankName && fOptionNo == other->fOptionNo && RichStreamsEqual(fText, other->fText);
+}
+
+bool TEMOption::FindOption(TRecordset *table, int questionNo, int version, int language, int optionNo)
+{
+    try {
+        fTable = table;
+        if (!table)
+            return false;
+        return table->Locate(QStringLiteral("qnnumber;version;language;optnumber"),
+                             {questionNo, version, language, optionNo});
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TEMOption::LoadFromFile(TRecordset *table)
+{
+    if (!table)
+        return false;
+    try {
+        fTable = table;
+        fNumber = table->FieldByName(QStringLiteral("qnnumber"))->AsInteger();
+        fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
+        fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
+        fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
+        fOptionNo = table->FieldByName(QStringLiteral("optnumber"))->AsInteger();
+        fText = ReadBlobField(*table->FieldByName(QStringLiteral("text")));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TEMOption::SaveToFile(TRecordset *table)
+{
+    if (!table)
+        return;
+    fTable = table;
+    table->FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
+    table->FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
+    table->FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
+    table->FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
+    table->FieldByName(QStringLiteral("optnumber"))->SetAsInteger(fOptionNo);
+    WriteBlobField(*table->FieldByName(QStringLiteral("text")), fText);
+}
+
+// --- TEMResponse ---
+
+void TEMResponse::Assign(const TEMResponse *other)
+{
+    if (!other)
+        return;
+    TRecordset *table = fTable;
+    *this = *other;
+    fTable = table;
+}
+
+bool TEMResponse::FindResponse(TRecordset *responseTable, int questionNo, int version, int language, int itemNo,
+                               int respNo)
+{
+    try {
+        fTable = responseTable;
+        if (!responseTable)
+            return false;
+        return responseTable->Locate(QStringLiteral("qnnumber;version;language;itemnumber;responseno"),
+                                     {questionNo, version, language, itemNo, respNo});
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TEMResponse::LoadFromFile(TRecordset *responseTable)
+{
+    if (!responseTable)
+        return false;
+    try {
+        fTable = responseTable;
+        const TRecordset &t = *responseTable;
+        fBankName = t.FieldByName(QStringLiteral("bank"))->AsString();
+        fNumber = t.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
+        fVersion = t.FieldByName(QStringLiteral("version"))->AsInteger();
+        fLanguage = t.FieldByName(QStringLiteral("language"))->AsInteger();
+        fItemNo = t.FieldByName(QStringLiteral("itemnumber"))->AsInteger();
+        fResponseNo = t.FieldByName(QStringLiteral("responseno"))->AsInteger();
+        fCorrect = t.FieldByName(QStringLiteral("correct"))->AsInteger() == 1;
+        fMarkedScore = ReadStatFloat(t, QStringLiteral("marked"));
+        fNotMarkedScore = ReadStatFloat(t, QStringLiteral("notmarked"));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TEMResponse::SaveToFile(TRecordset *responseTable)
+{
+    if (!responseTable)
+        return;
+    fTable = responseTable;
+    TRecordset &t = *responseTable;
+    t.FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
+    t.FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
+    t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
+    t.FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
+    t.FieldByName(QStringLiteral("itemnumber"))->SetAsInteger(fItemNo);
+    t.FieldByName(QStringLiteral("responseno"))->SetAsInteger(fResponseNo);
+    t.FieldByName(QStringLiteral("correct"))->SetAsInteger(fCorrect ? 1 : 0);
+    WriteStatFloat(t, QStringLiteral("marked"), fMarkedScore);
+    WriteStatFloat(t, QStringLiteral("notmarked"), fNotMarkedScore);
+}
+
+bool TEMResponse::Compare(const TEMResponse *other) const
+{
+    return other && fNumber == other->fNumber && fBankName == other->fBankName && fVersion == other->fVersion &&
+           fLanguage == other->fLanguage && fItemNo == other->fItemNo && fResponseNo == other->fResponseNo &&
+           fCorrect == other->fCorrect && SameFloat(fMarkedScore, other->fMarkedScore) &&
+           SameFloat(fNotMarkedScore, other->fNotMarkedScore);
+}
+
+void TEMResponse::CreateResponse(int)
+{
+    // The response number is given when the stem is saved.
+    fCorrect = false;
+    fMarkedScore = NAN;
+    fNotMarkedScore = NAN;
+}
+
+void TEMResponse::GetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    if (std::isnan(fMarkedScore))
+        fMarkedScore = fCorrect ? bank.CorrectScore : bank.IncorrectScore;
+    if (std::isnan(fNotMarkedScore))
+        fNotMarkedScore = bank.VoidScore;
+}
+
+void TEMResponse::SetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    if (SameFloat(fMarkedScore, fCorrect ? bank.CorrectScore : bank.IncorrectScore))
+        fMarkedScore = NAN;
+    if (SameFloat(fNotMarkedScore, bank.VoidScore))
+        fNotMarkedScore = NAN;
+}
+
+// --- TEMItem ---
+
+void TEMItem::Assign(const TCustomItem *other)
+{
+    TItem::Assign(other);
+    const auto *o = dynamic_cast<const TEMItem *>(other);
+    if (!o)
+        return;
+    fAnswer = o->fAnswer;
+    fCorrect = o->fCorrect;
+    fIncorrect = o->fIncorrect;
+    fVoid = o->fVoid;
+    fPassMark = o->fPassMark;
+    fEbelScore = o->fEbelScore;
+    fCCTScore = o->fCCTScore;
+    fExamStatus = o->fExamStatus;
+    fMultiple = o->fMultiple;
+    fMaxAnswers = o->fMaxAnswers;
+    fResponses.clear();
+    for (const auto &response : o->fResponses) {
+        auto copy = std::make_unique<TEMResponse>();
+        copy->Assign(response.get());
+        fResponses.push_back(std::move(copy));
+    }
+    fResponsesRead = o->fResponsesRead;
+}
+
+bool TEMItem::Compare(const TCustomItem *other) const
+{
+    const auto *o = dynamic_cast<const TEMItem *>(other);
+    if (!o || !TItem::Compare(other))
+        return false;
+    if (fAnswer != o->fAnswer || !SameFloat(fCorrect, o->fCorrect) || !SameFloat(fIncorrect, o->fIncorrect) ||
+        !SameFloat(fVoid, o->fVoid) || fPassMark != o->fPassMark || fEbelScore != o->fEbelScore ||
+        fCCTScore != o->fCCTScore || fExamStatus != o->fExamStatus || fMultiple != o->fMultiple ||
+        fMaxAnswers != o->fMaxAnswers || fResponses.size() != o->fResponses.size())
+        return false;
+    for (std::size_t i = 0; i < fResponses.size(); ++i)
+        if (!fResponses[i]->Compare(o->fResponses[i].get()))
+            return false;
+    return true;
+}
+
+bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
+{
+    if (!table)
+        return false;
+    if (!TItem::PartialLoadFromFile(table, level))
+        return false;
+    try {
+        const TRecordset &t = *table;
+        const int answer = t.FieldByName(QStringLiteral("answer"))->AsInteger();
+        fPassMark = ReadPlainFloat(t, QStringLiteral("passmark"));
+        fEbelScore = ReadPlainFloat(t, QStringLiteral("ebelscore"));
+        fCCTScore = ReadPlainFloat(t, QStringLiteral("cctscore"));
+        if (answer < 0) {
+            // The scores of a multi-answer stem live in its responses; the stem's own are not stored.
+            fMultiple = true;
+            fMaxAnswers = -answer;
+            fAnswer = 0;
+        } else {
+            fAnswer = answer;
+            fCorrect = ReadStatFloat(t, QStringLiteral("correct"));
+            fIncorrect = ReadStatFloat(t, QStringLiteral("incorrect"));
+            fVoid = ReadStatFloat(t, QStringLiteral("void"));
+            fMultiple = false;
+            fMaxAnswers = 1;
+        }
+        fResponses.clear();
+        fResponsesRead = 0;
+        TRecordset rs;
+        OpenSelection(rs, QStringLiteral("emresp"), LanguageWhere() + QStringLiteral(" AND [itemnumber] = :i"),
+                      LanguageKey(fNumber, fVersion, fLanguage, fBankName) +
+                          TSqlParams{{QStringLiteral(":i"), fItemNo}},
+                      QStringLiteral("[responseno]"));
+        for (rs.First(); !rs.Eof(); rs.Next()) {
+            auto response = std::make_unique<TEMResponse>();
+            const bool ok = response->LoadFromFile(&rs);
+            response->SetTable(nullptr);
+            if (!ok)
+                return false;
+            fResponses.push_back(std::move(response));
+            ++fResponsesRead;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TEMItem::CreateItem(int itemNo)
+{
+    TItem::CreateItem(itemNo);
+    fCorrect = NAN;
+    fIncorrect = NAN;
+    fVoid = NAN;
+    fPassMark = 0;
+    fMultiple = false;
+    fMaxAnswers = 1;
+}
+
+void TEMItem::FindReplace(const QString &findText, const QString &replaceText, bool &found, TFindReplaceOptions options)
+{
+    TItem::FindReplace(findText, replaceText, found, options);
+    if (!(options & (1u << 15)))
+        return;
+    for (int i = 0; i < fKeywords.Count(); ++i) {
+        if (found && !(options & froReplace))
+            return;
+        bool hit = false;
+        const QString result = TRichDocument::FindOrReplaceText(fKeywords[i], findText, replaceText, options, hit);
+        if (hit) {
+            found = true;
+            if (options & froReplace)
+                fKeywords.Set(i, result);
+        }
+    }
+}
+
+void TEMItem::SaveToFile(TRecordset *table)
+{
+    if (!table)
+        return;
+    TItem::SaveToFile(table);
+    TRecordset &t = *table;
+    t.FieldByName(QStringLiteral("answer"))->SetAsInteger(fMultiple ? -fMaxAnswers : fAnswer);
+    WriteStatFloat(t, QStringLiteral("correct"), fCorrect);
+    WriteStatFloat(t, QStringLiteral("incorrect"), fIncorrect);
+    WriteStatFloat(t, QStringLiteral("void"), fVoid);
+    WritePlainFloat(t, QStringLiteral("passmark"), fPassMark);
+    WritePlainFloat(t, QStringLiteral("ebelscore"), fEbelScore);
+    WritePlainFloat(t, QStringLiteral("cctscore"), fCCTScore);
+    const QString where = LanguageWhere() + QStringLiteral(" AND [itemnumber] = :i");
+    const TSqlParams key =
+        LanguageKey(fNumber, fVersion, fLanguage, fBankName) + TSqlParams{{QStringLiteral(":i"), fItemNo}};
+    ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[emresp] WHERE ") + where, key);
+    if (fResponsesRead <= 0 && fResponses.empty())
+        return;
+    TRecordset rs;
+    OpenSelection(rs, QStringLiteral("emresp"), where, key);
+    for (std::size_t j = 0; j < fResponses.size(); ++j) {
+        TEMResponse &response = *fResponses[j];
+        rs.Append();
+        response.SetBankName(fBankName);
+        response.SetNumber(fNumber);
+        response.SetVersion(fVersion);
+        response.SetLanguage(fLanguage);
+        response.SetItemNo(fItemNo);
+        response.SetResponseNo(int(j));
+        response.SaveToFile(&rs);
+        response.SetTable(nullptr);
+        rs.Post();
+    }
+}
+
+void TEMItem::GetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    for (auto &response : fResponses)
+        response->GetDefaultScores(bank);
+    if (std::isnan(fCorrect))
+        fCorrect = bank.CorrectScore;
+    if (std::isnan(fIncorrect))
+        fIncorrect = bank.IncorrectScore;
+    if (std::isnan(fVoid))
+        fVoid = bank.VoidScore;
+}
+
+void TEMItem::SetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    for (auto &response : fResponses)
+        response->SetDefaultScores(bank);
+    if (SameFloat(fCorrect, bank.CorrectScore))
+        fCorrect = NAN;
+    if (SameFloat(fIncorrect, bank.IncorrectScore))
+        fIncorrect = NAN;
+    if (SameFloat(fVoid, bank.VoidScore))
+        fVoid = NAN;
+}
+
+// --- TEMQuestion ---
+
+TEMQuestion::TEMQuestion(TQuestion *owner) : TBaseQuestion(owner)
+{
+    fQuestionStyle = qsExtended;
+    if (owner)
+        fItemList = owner->ItemList();
+}
+
+TEMOption *TEMQuestion::Option(int index) const
+{
+    if (index < 0 || index >= int(fOptions.size()))
+        return nullptr;
+    return fOptions[std::size_t(index)].get();
+}
+
+bool TEMQuestion::LoadLevelIsComplete(int level) const
+{
+    // Only a text holding every stem, option and statistics record may rewrite them; a text read through an
+    // item list holds a selection of stems.
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    return (lvl == 7 || lvl == 8 || lvl == 999) && (!fItemList || fItemList->Count() == 0);
+}
+
+void TEMQuestion::Assign(const TCustomBaseQuestion *other)
+{
+    if (!other)
+        return;
+    TBaseQuestion::Assign(other);
+    const auto *o = dynamic_cast<const TEMQuestion *>(other);
+    if (!o)
+        return;
+    fColumns = o->fColumns;
+    fLayout = o->fLayout;
+    for (const auto &item : o->fItems) {
+        auto copy = std::make_unique<TEMItem>();
+        copy->Assign(dynamic_cast<const TCustomItem *>(item.get()));
+        fItems.push_back(std::move(copy));
+    }
+    fOptions.clear();
+    for (const auto &option : o->fOptions) {
+        auto copy = std::make_unique<TEMOption>();
+        copy->Assign(option.get());
+        fOptions.push_back(std::move(copy));
+    }
+    for (const auto &stats : o->fStats) {
+        auto copy = std::make_unique<TEMQnStats>();
+        copy->Assign(stats.get());
+        fStats.push_back(std::move(copy));
+    }
+}
+
+bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
+{
+    if (!table || bankName.isEmpty())
+        return false;
+    fLoadedLevel = -1;
+    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
+        return false;
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    try {
+        const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
+        const TSqlParams languageKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
+        const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("em") : FBaseTableName;
+        if (lvl != 12 && lvl != 30) {
+            TRecordset rs;
+            rs.SetCommandType(cmdText);
+            rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [columns], [layout] FROM [dbo].[%1] "
+                                             "WHERE %2 ORDER BY [language]")
+                                  .arg(tableName, VersionWhere()));
+            rs.SetParams(key);
+            rs.Open();
+            if (!rs.IsEmpty()) {
+                rs.First();
+                fColumns = rs.FieldByName(QStringLiteral("columns"))->AsInteger();
+                fLayout = rs.FieldByName(QStringLiteral("layout"))->AsInteger();
+            }
+        }
+        fItems.clear();
+        fItemsRead = 0;
+        if ((lvl >= 4 && lvl <= 8) || lvl == 12 || lvl == 20 || lvl == 30 || lvl == 999) {
+            TRecordset rs;
+            OpenSelection(rs, QStringLiteral("emit"), LanguageWhere(), languageKey, QStringLiteral("[itemnumber]"));
+            const auto addStem = [&](bool full) {
+                ++fItemsRead;
+                if (lvl == 30)
+                    return true;
+                auto stem = std::make_unique<TEMItem>();
+                stem->SetBankName(bankName);
+                if (full || lvl >= 6) {
+                    const bool ok = full ? stem->LoadFromFile(&rs) : stem->PartialLoadFromFile(&rs, level);
+                    stem->SetTable(nullptr);
+                    if (!ok)
+                        return false;
+                }
+                fItems.push_back(std::move(stem));
+                return true;
+            };
+            if (fItemList && fItemList->Count() > 0) {
+                for (int i = 0; i < fItemList->Count(); ++i) {
+                    bool isNumber = false;
+                    const int stemNo = (*fItemList)[i].trimmed().toInt(&isNumber);
+                    if (isNumber &&
+                        rs.Locate(QStringLiteral("qnnumber;version;language;itemnumber"),
+                                  {fNumber, fVersion, fLanguage, stemNo}) &&
+                        !addStem(true))
+                        return false;
+                }
+            } else {
+                for (rs.First(); !rs.Eof(); rs.Next())
+                    if (!addStem(false))
+                        return false;
+            }
+        }
+        fOptions.clear();
+        fOptionsRead = 0;
+        if ((lvl >= 6 && lvl <= 9) || lvl == 999) {
+            TRecordset rs;
+            OpenSelection(rs, QStringLiteral("emop"), LanguageWhere(), languageKey, QStringLiteral("[optnumber]"));
+            for (rs.First(); !rs.Eof(); rs.Next()) {
+                auto option = std::make_unique<TEMOption>();
+                const bool ok = option->LoadFromFile(&rs);
+                option->SetTable(nullptr);
+                if (!ok)
+                    return false;
+                fOptions.push_back(std::move(option));
+                ++fOptionsRead;
+            }
+        }
+        fStats.clear();
+        if (lvl >= 7 && lvl != 30) {
+            TRecordset rs;
+            OpenSelection(rs, QStringLiteral("emst"), VersionWhere(), key, QStringLiteral("[id]"));
+            for (rs.First(); !rs.Eof(); rs.Next()) {
+                auto stats = std::make_unique<TEMQnStats>(bankName, &rs);
+                stats->SetItemList(fItemList);
+                const bool ok = stats->LoadFromFile();
+                stats->SetTable(nullptr);
+                if (!ok)
+                    return false;
+                fStats.push_back(std::move(stats));
+            }
+        }
+        fLoadedLevel = level;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TEMQuestion::SaveToFile(TRecordset *table, const QString &bankName)
+{
+    if (!table || bankName.isEmpty())
+        return;
+    CheckCanSave();
+    TBaseQuestion::SaveToFile(table, bankName);
+    table->FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
+    table->FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
+
+    QSqlDatabase &db = MainConnection();
+    const TSqlParams languageKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[emit] WHERE ") + LanguageWhere(), languageKey);
+    // Each stem rewrites its own responses; those of stems that no longer exist would stay behind.
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[emresp] WHERE ") + LanguageWhere(), languageKey);
+    if (!fItems.empty()) {
+        TRecordset rs;
+        OpenSelection(rs, QStringLiteral("emit"), LanguageWhere(), languageKey);
+        for (std::size_t i = 0; i < fItems.size(); ++i) {
+            auto *stem = dynamic_cast<TCustomItem *>(fItems[i].get());
+            if (!stem)
+                continue;
+            rs.Append();
+            stem->SetBankName(fBankName);
+            stem->SetNumber(fNumber);
+            stem->SetVersion(fVersion);
+            stem->SetLanguage(fLanguage);
+            stem->SetItemNo(int(i));
+            stem->SaveToFile(&rs);
+            stem->SetTable(nullptr);
+            rs.Post();
+        }
+    }
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[emop] WHERE ") + LanguageWhere(), languageKey);
+    if (!fOptions.empty()) {
+        TRecordset rs;
+        OpenSelection(rs, QStringLiteral("emop"), LanguageWhere(), languageKey);
+        for (std::size_t o = 0; o < fOptions.size(); ++o) {
+            TEMOption &option = *fOptions[o];
+            rs.Append();
+            option.SetBankName(fBankName);
+            option.SetNumber(fNumber);
+            option.SetVersion(fVersion);
+            option.SetLanguage(fLanguage);
+            option.SetOptionNo(int(o));
+            option.SaveToFile(&rs);
+            option.SetTable(nullptr);
+            rs.Post();
+        }
+    }
+
+    // The statistics carry no language: only the first text writes them.
+    if (fLanguage != 0)
+        return;
+    const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
+    for (const char *statsTable : {"emst", "emitst", "emopst"})
+        ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(QLatin1String(statsTable), VersionWhere()),
+                key);
+    if (fStats.empty())
+        return;
+    TRecordset rs;
+    OpenSelection(rs, QStringLiteral("emst"), VersionWhere(), key);
+    for (auto &stats : fStats) {
+        rs.Append();
+        stats->SetTable(&rs);
+        stats->SetBankName(fBankName);
+        stats->SetNumber(fNumber);
+        stats->SetVersion(fVersion);
+        stats->SaveToFile();
+        stats->SetTable(nullptr);
+        rs.Post();
+    }
+}
+
+float TEMQuestion::GetMaxScore() const
+{
+    float sum = 0;
+    for (int i = 0; i < int(fItems.size()); ++i)
+        if (const TEMItem *stem = Stem(i); stem && !std::isnan(stem->Correct()))
+            sum += stem->Correct();
+    return sum;
+}
+
+int TEMQuestion::GetAvailableCount() const
+{
+    int count = 0;
+    for (int i = 0; i < int(fItems.size()); ++i)
+        if (const TEMItem *stem = Stem(i); stem && stem->ExamStatus() != estSelected)
+            ++count;
+    return count;
+}
+
+bool TEMQuestion::Compare(const TCustomBaseQuestion *other) const
+{
+    const auto *o = dynamic_cast<const TEMQuestion *>(other);
+    if (!o || !TBaseQuestion::Compare(other) || fColumns != o->fColumns || fLayout != o->fLayout ||
+        fOptions.size() != o->fOptions.size())
+        return false;
+    for (std::size_t i = 0; i < fOptions.size(); ++i)
+        if (!fOptions[i]->Compare(o->fOptions[i].get()))
+            return false;
+    return true;
+}
+
+void TEMQuestion::FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                              TFindReplaceOptions options)
+{
+    TBaseQuestion::FindReplace(findText, replaceText, found, options);
+    for (auto &option : fOptions)
+        option->FindReplace(findText, replaceText, found, options);
+}
+
+QString TEMQuestion::GetItemString(int itemNo) const
+{
+    return itemNo == 0 ? QString() : NumberToText(itemNo, fQnNumbering);
+}
+
+QString TEMQuestion::GetFullItemString(int itemNo) const
+{
+    return FormatItemNumber(fQnNumbering, itemNo, fQnSeparator);
+}
+
+QString TEMQuestion::GetOptionString(int optionNo) const
+{
+    return TBaseQuestion::GetItemString(optionNo);
+}
+
+QString TEMQuestion::GetFullOptionString(int optionNo) const
+{
+    return TBaseQuestion::GetFullItemString(optionNo);
+}
+
+void TEMQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
+{
+    TBaseQuestion::CreateQuestion(bank, language);
+    fColumns = 1;
+    fLayout = 0;
+}
+
+void TEMQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    for (int i = 0; i < int(fItems.size()); ++i)
+        if (TEMItem *stem = Stem(i))
+            stem->GetDefaultScores(bank);
+    fQnNumbering = bank.QnNumbering;
+    fQnSeparator = bank.QnSeparator;
+}
+
+void TEMQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    for (int i = 0; i < int(fItems.size()); ++i)
+        if (TEMItem *stem = Stem(i))
+            stem->SetDefaultScores(bank);
+}
+
+void TEMQuestion::DeleteOption(int index)
+{
+    if (index < 0 || index >= int(fOptions.size()))
+        return;
+    fOptions.erase(fOptions.begin() + index);
+    for (std::size_t o = 0; o < fOptions.size(); ++o)
+        fOptions[o]->SetOptionNo(int(o));
+    const int removed = index + 1; // answers count options from 1
+    for (int i = 0; i < int(fItems.size()); ++i) {
+        TEMItem *stem = Stem(i);
+        if (!stem)
+            continue;
+        if (stem->Multiple()) {
+            TEMResponseList &responses = stem->Responses();
+            if (index < int(responses.size()))
+                responses.erase(responses.begin() + index);
+            for (std::size_t r = 0; r < responses.size(); ++r)
+                responses[r]->SetResponseNo(int(r));
+        }
+        if (stem->Answer() == removed)
+            stem->SetAnswer(0);
+        else if (stem->Answer() > removed)
+            stem->SetAnswer(stem->Answer() - 1);
+    }
+}
+
+float TEMQuestion::StemMean(int stem, TStemMean kind)
+{
+    if (fStats.empty())
+        return NAN;
+    // The entries that hold a record of this stem, and of those the records of the searched subject and filter.
+    std::vector<std::pair<TQnStats *, TEMItemStats *>> entries;
+    for (std::size_t i = fMostRecentOnly ? fStats.size() - 1 : 0; i < fStats.size(); ++i) {
+        auto *entry = dynamic_cast<TEMQnStats *>(fStats[i].get());
+        if (TEMItemStats *record = entry ? entry->Stem(stem) : nullptr)
+            entries.emplace_back(entry, record);
+    }
+    bool weighted = true;
+    bool pointBiserMissing = false;
+    for (const auto &[entry, record] : entries) {
+        if (record->CandCount() <= 0)
+            weighted = false;
+        if (std::isnan(record->PointBiser()))
+            pointBiserMissing = true;
+    }
+    double sum = 0;
+    double count = 0;
+    for (const auto &[entry, record] : entries) {
+        if ((!fStatsSubjectSearch.isEmpty() && record->Subject() != fStatsSubjectSearch) ||
+            (!fStatsFilterSearch.isEmpty() && record->Filter() != fStatsFilterSearch))
+            continue;
+        float value = NAN;
+        switch (kind) {
+        case TStemMean::Facility:
+            value = record->Facility();
+            if (value > 1) {
+                value /= 100.0f;
+                record->SetFacility(value);
+            }
+            break;
+        case TStemMean::Discrimination:
+            value = record->ItemDisc();
+            break;
+        case TStemMean::PointBiserial:
+            value = pointBiserMissing ? record->ItemDisc() : record->PointBiser();
+            break;
+        }
+        if (std::isnan(value))
+            continue;
+        if (kind == TStemMean::Facility && weighted) {
+            sum += double(entry->NoOfCands()) * value;
+            count += entry->NoOfCands();
+        } else {
+            sum += value;
+            count += 1;
+        }
+    }
+    if (count == 0)
+        return NAN;
+    double mean = sum / count;
+    if (kind == TStemMean::Facility && mean > 1)
+        mean /= 100;
+    return static_cast<float>(mean);
+}
+
+bool TEMQuestion::CheckMeanFacility(float low, float high)
+{
+    bool any = false;
+    for (int i = 0; i < int(fItems.size()); ++i) {
+        const float mean = StemMean(i, TStemMean::Facility);
+        if (!std::isnan(mean) && low <= mean && mean <= high) {
+            Stem(i)->SetExamStatus(estSelected);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool TEMQuestion::CheckMeanDiscrimination(float low)
+{
+    bool any = false;
+    for (int i = 0; i < int(fItems.size()); ++i) {
+        const float mean = StemMean(i, TStemMean::Discrimination);
+        if (!std::isnan(mean) && low <= mean) {
+            Stem(i)->SetExamStatus(estSelected);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool TEMQuestion::CheckMeanPointBiserial(float low)
+{
+    bool any = false;
+    for (int i = 0; i < int(fItems.size()); ++i) {
+        const float mean = StemMean(i, TStemMean::PointBiserial);
+        if (!std::isnan(mean) && low <= mean) {
+            Stem(i)->SetExamStatus(estSelected);
+            any = true;
+        }
+    }
+    return any;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The modified essay question and the patient management problem share these classes and tables: a text with
+// a maximum score, a pass mark and standard-setting scores, made of parts that each carry a model answer and a
+// score. The bank's correct score is a part's default score, its incorrect score the default maximum score and
+// its void score the default pass mark.
+#include "MTFQuestion.h"
+
+class TEssayItem : public TItem
+{
+public:
+    TEssayItem() = default;
+
+    void Assign(const TCustomItem *other) override;
+    bool Compare(const TCustomItem *other) const override;
+    bool PartialLoadFromFile(TRecordset *table, int level) override;
+    void CreateItem(int itemNo) override;
+    void FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                     TFindReplaceOptions options) override;
+    void SaveToFile(TRecordset *table) override;
+    void GetDefaultScores(const TQuestionBankDefaults &bank);
+    void SetDefaultScores(const TQuestionBankDefaults &bank);
+
+    // The model answer of the part (rich text).
+    const QByteArray &Answer() const { return fAnswer; }
+    void SetAnswer(const QByteArray &v) { fAnswer = v; }
+
+private:
+    QByteArray fAnswer;
+};
+
+class TEssayItemStats : public TItemStats
+{
+public:
+    using TItemStats::TItemStats;
+
+    bool Compare(const TItemStats *other) const override;
+    bool LoadFromFile() override;
+    void Assign(const TItemStats *other) override;
+    void SaveToFile() override;
+
+    TH_TF_PROPERTY(float, CorrCoeff)
+    TH_TF_PROPERTY(float, Facility)
+    TH_TF_PROPERTY(float, Mean)
+    TH_TF_PROPERTY(float, StdDev)
+    // Kept in memory only: the part statistics table has no such column.
+    TH_TF_PROPERTY(int, NoPassed)
+
+private:
+    float fCorrCoeff = 0;
+    float fFacility = 0;
+    float fMean = 0;
+    float fStdDev = 0;
+    std::int32_t fNoPassed = 0;
+};
+
+class TEssayQnStats : public TQnStats
+{
+public:
+    using TQnStats::TQnStats;
+
+    bool Compare(const TQnStats *other) const override;
+    bool PartialLoadFromFile(int level) override;
+    void Assign(const TQnStats *other) override;
+    void SaveToFile() override;
+
+    TH_TF_PROPERTY(int, NoPassed)
+    TH_TF_PROPERTY(float, Facility)
+    TH_TF_PROPERTY(float, CorrCoeff)
+
+private:
+    std::int32_t fNoPassed = 0;
+    float fFacility = 0;
+    float fCorrCoeff = 0;
+};
+
+class TEssayQuestion : public TBaseQuestion
+{
+public:
+    explicit TEssayQuestion(TQuestion *owner = nullptr);
+
+    void Assign(const TCustomBaseQuestion *other) override;
+    bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
+    void SaveToFile(TRecordset *table, const QString &bankName) override;
+    float GetMaxScore() const override { return fMaxScore; }
+    bool Compare(const TCustomBaseQuestion *other) const override;
+    void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
+    void GetDefaultScores(const TQuestionBankDefaults &bank) override;
+    void SetDefaultScores(const TQuestionBankDefaults &bank) override;
+    std::unique_ptr<TCustomItem> NewItem() const override { return std::make_unique<TEssayItem>(); }
+
+    TEssayItem *Part(int index) const { return dynamic_cast<TEssayItem *>(GetItem(index)); }
+
+    TH_TF_PROPERTY(float, CCTScore)
+    TH_TF_PROPERTY(float, EbelScore)
+    TH_TF_PROPERTY(float, PassMark)
+    void SetMaxScore(float v) { fMaxScore = v; }
+
+protected:
+    bool LoadLevelIsComplete(int level) const override;
+
+private:
+    float fCCTScore = 0;
+    float fEbelScore = 0;
+    float fMaxScore = 0;
+    float fPassMark = 0;
+};
+
+// Adds the modified essay and the patient management problem to the question style factory.
+void RegisterEssayStyles();

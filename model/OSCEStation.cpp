@@ -1,0 +1,522 @@
+#include "OSCEStation.h"
+
+#include "Bank.h"
+#include "Defaults.h"
+#include "Question.h"
+#include "QuestionStyleFactory.h"
+#include "Recordset.h"
+#include "StringUtils.h"
+#include "SysUtils.h"
+#include "ovDataset.h"
+
+#include <vector>
+
+void RegisterOSCEStyle()
+{
+    RegisterQuestionStyle(qsOSCE, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
+        return std::make_unique<TOSCEStation>(owner);
+    });
+}
+
+namespace
+{
+
+// The responses that importance groups score: normal responses in a group that are scored at all.
+bool IsGrouped(const TCustomOSCEResponse &r)
+{
+    return r.Kind() == rtNormal && r.Importance() > 0 && r.ScoringEnabled();
+}
+
+template <typename F> void ForEachResponse(const TCustomItemList &items, F &&f)
+{
+    for (const auto &entry : items)
+        if (auto *item = dynamic_cast<TCustomOSCEItem *>(entry.get()))
+            for (auto &r : item->Responses())
+                f(*r);
+}
+
+QString ScoreText(float value)
+{
+    return Format(QStringLiteral("%6.2f"), {value}).trimmed();
+}
+
+void OpenRows(TRecordset &rs, const TRecordset *like, const QString &table, const QString &where,
+              const TSqlParams &params, const QString &order = QString())
+{
+    rs.SetConnectionName(like->ConnectionName());
+    rs.SetCommandType(cmdText);
+    rs.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE %2%3")
+                          .arg(table, where, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order));
+    rs.SetParams(params);
+    rs.SetUpdateTable(table);
+    rs.Open();
+}
+
+// The parent links of the settings only hold while a temporary bank lives.
+void DropParents(TOSCEStationDetail &detail)
+{
+    detail.BorderDetail()->SetParent(nullptr);
+    detail.ScoreDetail()->SetParent(nullptr);
+}
+
+} // namespace
+
+float GetStationTotal(const TOSCEStationDetail &detail, const TCustomItemList &items)
+{
+    const float max = detail.MaxScore();
+    if (!std::isnan(max) && max > 0)
+        return max;
+    double total = 0;
+    ForEachResponse(items, [&total](TCustomOSCEResponse &r) {
+        if (!IsGrouped(r))
+            return;
+        const float highest = r.HighestScore();
+        if (!std::isnan(highest))
+            total += highest;
+    });
+    return static_cast<float>(total);
+}
+
+void CalculateResponseScores(TOSCEStationDetail &detail, TCustomItemList &items)
+{
+    if (!detail.UseGroups())
+        return;
+    const TStringList &names = detail.ImportanceText();
+    const TStringList &weights = detail.ImportanceScore();
+    std::vector<TResponseGroup> groups;
+    double sum = 0;
+    for (int i = 0; i < names.Count(); ++i) {
+        double weight = 0;
+        const QString &line = weights[i];
+        if (!ReadScaleNumber(line, weight))
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(line));
+        groups.push_back({names[i], static_cast<float>(weight), 0});
+        sum += weight;
+    }
+    // Without a usable total weight there is no share to give out; the stored scales stay as they are.
+    if (sum == 0 || !std::isfinite(sum))
+        return;
+    const double total = GetStationTotal(detail, items);
+    for (TResponseGroup &g : groups)
+        g.Score = static_cast<float>(total * g.Score / sum);
+    // A stored group number beyond the groups (a group deleted in another program, a damaged row) puts the
+    // response in no group for the calculation; its stored value and scale are kept.
+    const int groupCount = int(groups.size());
+    ForEachResponse(items, [&](TCustomOSCEResponse &r) {
+        if (IsGrouped(r) && r.Importance() <= groupCount)
+            ++groups[std::size_t(r.Importance() - 1)].Count;
+    });
+    ForEachResponse(items, [&](TCustomOSCEResponse &r) {
+        if (IsGrouped(r) && r.Importance() <= groupCount) {
+            const TResponseGroup &g = groups[std::size_t(r.Importance() - 1)];
+            r.SetScores(g.Score / float(g.Count));
+        }
+    });
+}
+
+void ApplyImportanceChanges(const TOvTupleList &pairs, TCustomItemList &items)
+{
+    for (int p = 0; p < pairs.Count(); ++p) {
+        const int from = pairs.Items(p);
+        const int to = pairs.Values(p);
+        ForEachResponse(items, [from, to](TCustomOSCEResponse &r) {
+            if (IsGrouped(r) && r.Importance() == from)
+                r.SetImportance(to);
+        });
+    }
+}
+
+// --- TOSCEStation ---
+
+TOSCEStation::TOSCEStation(TQuestion *owner)
+    : TBaseQuestion(owner), fOwner(owner), fStationDetail(std::make_unique<TOSCEStationDetail>())
+{
+    fQuestionStyle = qsOSCE;
+}
+
+TOSCEStation::~TOSCEStation() = default;
+
+TOSCEResponse *TOSCEStation::Special(int index) const
+{
+    if (index < 0 || index >= int(fSpecials.size()))
+        return nullptr;
+    return dynamic_cast<TOSCEResponse *>(fSpecials[std::size_t(index)].get());
+}
+
+std::unique_ptr<TCustomItem> TOSCEStation::NewItem() const
+{
+    return std::make_unique<TOSCEItem>(fStationDetail.get());
+}
+
+float TOSCEStation::GetMaxScore() const
+{
+    const float max = fStationDetail->MaxScore();
+    return std::isnan(max) ? 0.0f : max;
+}
+
+bool TOSCEStation::LoadLevelIsComplete(int level) const
+{
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    return lvl == 999 || (lvl >= 7 && lvl <= 9);
+}
+
+void TOSCEStation::CalculateResponseScores()
+{
+    ::CalculateResponseScores(*fStationDetail, fItems);
+}
+
+void TOSCEStation::ApplyImportanceChanges(const TOvTupleList &pairs)
+{
+    ::ApplyImportanceChanges(pairs, fItems);
+}
+
+void TOSCEStation::Assign(const TCustomBaseQuestion *other)
+{
+    if (!other || other == this)
+        return;
+    TBaseQuestion::Assign(other);
+    const auto *o = dynamic_cast<const TOSCEStation *>(other);
+    if (!o)
+        return;
+    fStationDetail->Assign(o->fStationDetail.get());
+    for (const auto &entry : o->fItems) {
+        auto item = std::make_unique<TOSCEItem>(fStationDetail.get());
+        item->Assign(dynamic_cast<const TCustomItem *>(entry.get()));
+        fItems.push_back(std::move(item));
+    }
+    fSpecials.clear();
+    for (const auto &entry : o->fSpecials) {
+        auto copy = std::make_unique<TOSCEResponse>();
+        copy->Assign(dynamic_cast<const TCustomOSCEResponse *>(entry.get()));
+        fSpecials.push_back(std::move(copy));
+    }
+    for (const auto &stats : o->fStats) {
+        auto copy = std::make_unique<TOSCEQnStats>();
+        copy->Assign(stats.get());
+        fStats.push_back(std::move(copy));
+    }
+    CalculateResponseScores();
+}
+
+bool TOSCEStation::Compare(const TCustomBaseQuestion *other) const
+{
+    const auto *o = dynamic_cast<const TOSCEStation *>(other);
+    if (!o || !TBaseQuestion::Compare(other) || !fStationDetail->Compare(o->fStationDetail.get()) ||
+        fItems.size() != o->fItems.size() || fSpecials.size() != o->fSpecials.size())
+        return false;
+    for (std::size_t i = 0; i < fItems.size(); ++i) {
+        const auto *a = dynamic_cast<const TCustomItem *>(fItems[i].get());
+        if (!a || !a->Compare(dynamic_cast<const TCustomItem *>(o->fItems[i].get())))
+            return false;
+    }
+    for (std::size_t i = 0; i < fSpecials.size(); ++i) {
+        const auto *a = dynamic_cast<const TCustomOSCEResponse *>(fSpecials[i].get());
+        if (!a || !a->Compare(dynamic_cast<const TCustomOSCEResponse *>(o->fSpecials[i].get())))
+            return false;
+    }
+    return true;
+}
+
+void TOSCEStation::FindReplace(const QString &findText, const QString &replaceText, bool &found,
+                               TFindReplaceOptions options)
+{
+    TBaseQuestion::FindReplace(findText, replaceText, found, options);
+    for (auto &entry : fSpecials)
+        if (auto *r = dynamic_cast<TCustomOSCEResponse *>(entry.get()))
+            r->FindReplace(findText, replaceText, found, options);
+}
+
+void TOSCEStation::CreateQuestion(const TQuestionBankDefaults *bank, int language)
+{
+    TBaseQuestion::CreateQuestion(bank, language);
+    if (bank) {
+        fItemNumbering = bank->QnNumbering;
+        fItemSeparator = bank->QnSeparator;
+        GetDefaultScores(*bank);
+    }
+    fStationDetail->CreateQuestion();
+    if (!bank)
+        return;
+    fStationDetail->SetResponseNumbering(bank->ItemNumbering);
+    fStationDetail->SetResponseSeparator(bank->ItemSeparator);
+    if (bank->Bank) {
+        fStationDetail->ScoreDetail()->Assign(bank->Bank->ScoreDetail());
+        fStationDetail->BorderDetail()->Assign(bank->Bank->BorderDetail());
+    }
+}
+
+void TOSCEStation::GetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    if (std::isnan(fStationDetail->WeightedScore()))
+        fStationDetail->SetWeightedScore(bank.CorrectScore);
+    if (std::isnan(fStationDetail->PassMark()))
+        fStationDetail->SetPassMark(bank.VoidScore);
+    for (auto &entry : fItems)
+        if (auto *item = dynamic_cast<TOSCEItem *>(entry.get()))
+            item->GetDefaultScores(bank.Bank, *this);
+}
+
+void TOSCEStation::SetDefaultScores(const TQuestionBankDefaults &bank)
+{
+    if (SameFloat(fStationDetail->WeightedScore(), bank.CorrectScore))
+        fStationDetail->SetWeightedScore(NAN);
+    if (SameFloat(GetMaxScore(), bank.IncorrectScore))
+        fStationDetail->SetMaxScore(NAN);
+    if (SameFloat(fStationDetail->PassMark(), bank.VoidScore))
+        fStationDetail->SetPassMark(NAN);
+    for (auto &entry : fItems)
+        if (auto *item = dynamic_cast<TOSCEItem *>(entry.get()))
+            item->SetDefaultScores(bank.Bank, *this);
+}
+
+bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
+{
+    if (!table || bankName.isEmpty())
+        return false;
+    fLoadedLevel = -1;
+    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
+        return false;
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    try {
+        const TSqlParams key{{QStringLiteral(":n"), fNumber},
+                             {QStringLiteral(":v"), fVersion},
+                             {QStringLiteral(":b"), fBankName.trimmed()}};
+        const QString stationWhere =
+            QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b AND COALESCE([examno], 0) <= 0");
+        {
+            // Every sheet takes the settings of the candidate's sheet, the first row in sheet order.
+            TRecordset rows;
+            OpenRows(rows, table, QStringLiteral("osce"), stationWhere, key, QStringLiteral("[language]"));
+            TCustomBank bank;
+            if (!rows.IsEmpty() && bank.LoadFromDatabase(rows.Connection(), bankName)) {
+                rows.First();
+                TovDataset facade(dtADO);
+                facade.SetADODataset(&rows);
+                const bool ok = fStationDetail->LoadFromFile(&facade, bank.BorderDetail(), bank.ScoreDetail());
+                DropParents(*fStationDetail);
+                if (!ok)
+                    return false;
+            }
+        }
+        fItems.clear();
+        fItemsRead = 0;
+        fSpecials.clear();
+        const TSqlParams sheetKey = key + TSqlParams{{QStringLiteral(":l"), fLanguage}};
+        const QString sheetWhere = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND "
+                                                  "[bank] = :b AND COALESCE([examno], 0) <= 0");
+        if ((lvl >= 4 && lvl <= 9) || lvl == 999) {
+            TRecordset rows;
+            OpenRows(rows, table, QStringLiteral("osceit"), sheetWhere, sheetKey, QStringLiteral("[itemnumber]"));
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                auto item = std::make_unique<TOSCEItem>(fStationDetail.get());
+                item->SetBankName(bankName);
+                if (lvl > 5) {
+                    const bool ok = item->LoadFromFile(&rows);
+                    item->SetTable(nullptr);
+                    if (!ok)
+                        return false;
+                }
+                fItems.push_back(std::move(item));
+                ++fItemsRead;
+            }
+            TRecordset specials;
+            OpenRows(specials, table, QStringLiteral("osceresp"), sheetWhere + QStringLiteral(" AND [itemnumber] = -1"),
+                     sheetKey, QStringLiteral("[responseno]"));
+            for (specials.First(); !specials.Eof(); specials.Next()) {
+                auto r = std::make_unique<TOSCEResponse>();
+                r->LoadFromFile(&specials);
+                r->ReleaseTable();
+                fSpecials.push_back(std::move(r));
+            }
+        }
+        if (fLanguage == 0) {
+            fStats.clear();
+            if (lvl > 6) {
+                TRecordset rows;
+                OpenRows(rows, table, QStringLiteral("oscest"),
+                         QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b"), key,
+                         QStringLiteral("[id]"));
+                for (rows.First(); !rows.Eof(); rows.Next()) {
+                    auto stats = std::make_unique<TOSCEQnStats>(bankName, &rows);
+                    const bool ok = stats->LoadFromFile();
+                    stats->SetTable(nullptr);
+                    if (!ok)
+                        return false;
+                    fStats.push_back(std::move(stats));
+                }
+            }
+        }
+        CalculateResponseScores();
+        fLoadedLevel = level;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+TOSCEStationDetail *TOSCEStation::SettingsToSave() const
+{
+    if (fLanguage > 0 && fOwner)
+        if (auto *first = dynamic_cast<TOSCEStation *>(fOwner->Text(0)); first && first != this)
+            return first->fStationDetail.get();
+    return fStationDetail.get();
+}
+
+void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName, int level)
+{
+    if (!table || bankName.isEmpty())
+        return;
+    const unsigned lvl = static_cast<std::uint16_t>(level);
+    if (lvl >= 999)
+        CheckCanSave();
+    TBaseQuestion::SaveToFile(table, bankName);
+    CalculateResponseScores();
+    {
+        TCustomBank bank;
+        if (bank.LoadFromDatabase(table->Connection(), bankName)) {
+            TOSCEStationDetail &settings = *SettingsToSave();
+            TovDataset facade(dtADO);
+            facade.SetADODataset(table);
+            try {
+                settings.SaveToFile(&facade, bank.BorderDetail(), bank.ScoreDetail());
+            } catch (...) {
+                DropParents(settings);
+                throw;
+            }
+            DropParents(settings);
+        }
+    }
+    if (lvl < 999)
+        return;
+    QSqlDatabase db = table->Connection();
+    const QString bank = fBankName.trimmed();
+    const TSqlParams sheetKey{{QStringLiteral(":n"), fNumber},
+                              {QStringLiteral(":v"), fVersion},
+                              {QStringLiteral(":l"), fLanguage},
+                              {QStringLiteral(":b"), bank}};
+    const QString sheetWhere = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND "
+                                              "[bank] = :b AND COALESCE([examno], 0) <= 0");
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceresp] WHERE ") + sheetWhere, sheetKey);
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceit] WHERE ") + sheetWhere, sheetKey);
+    if (fItemsRead > 0 || !fItems.empty()) {
+        TRecordset rows;
+        OpenRows(rows, table, QStringLiteral("osceit"), sheetWhere, sheetKey);
+        for (std::size_t i = 0; i < fItems.size(); ++i) {
+            auto *item = dynamic_cast<TCustomOSCEItem *>(fItems[i].get());
+            if (!item)
+                continue;
+            rows.Append();
+            item->SetBankName(fBankName);
+            item->SetNumber(fNumber);
+            item->SetVersion(fVersion);
+            item->SetLanguage(fLanguage);
+            item->SetItemNo(int(i));
+            try {
+                item->SaveToFile(&rows);
+            } catch (...) {
+                item->SetTable(nullptr);
+                rows.Cancel();
+                throw;
+            }
+            item->SetTable(nullptr);
+            rows.Post();
+        }
+    }
+    if (!fSpecials.empty()) {
+        TRecordset rows;
+        OpenRows(rows, table, QStringLiteral("osceresp"), sheetWhere + QStringLiteral(" AND [itemnumber] = -1"),
+                 sheetKey);
+        for (std::size_t i = 0; i < fSpecials.size(); ++i) {
+            auto *r = dynamic_cast<TCustomOSCEResponse *>(fSpecials[i].get());
+            if (!r)
+                continue;
+            rows.Append();
+            r->SetBankName(fBankName);
+            r->SetNumber(fNumber);
+            r->SetVersion(fVersion);
+            r->SetLanguage(fLanguage);
+            r->SetItemNo(-1);
+            r->SetResponseNo(int(i));
+            try {
+                r->SaveToFile(&rows);
+            } catch (...) {
+                r->ReleaseTable();
+                rows.Cancel();
+                throw;
+            }
+            r->ReleaseTable();
+            rows.Post();
+        }
+    }
+    if (fLanguage != 0)
+        return;
+    const TSqlParams key{
+        {QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}, {QStringLiteral(":b"), bank}};
+    const QString where = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b");
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[oscest] WHERE ") + where, key);
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceitst] WHERE ") + where, key);
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[oscerespst] WHERE ") + where, key);
+    if (fStats.empty())
+        return;
+    TRecordset rows;
+    OpenRows(rows, table, QStringLiteral("oscest"), where, key);
+    for (auto &stats : fStats) {
+        rows.Append();
+        stats->SetTable(&rows);
+        stats->SetBankName(fBankName);
+        stats->SetNumber(fNumber);
+        stats->SetVersion(fVersion);
+        try {
+            stats->SaveToFile();
+        } catch (...) {
+            stats->SetTable(nullptr);
+            rows.Cancel();
+            throw;
+        }
+        stats->SetTable(nullptr);
+        rows.Post();
+    }
+}
+
+void TOSCEStation::PrintScores(TQuestion *question)
+{
+    if (!question)
+        return;
+    CalculateResponseScores();
+    const QString stationLabel = Defaults->StationLabel;
+    const QString itemLabel = Defaults->ItemLabel;
+    const QString passLabel = Defaults->PassMarkLabel;
+    if (fLanguage == 0) {
+        QStringList lines;
+        lines << QStringLiteral("Maximum Score:\t") + ScoreText(GetMaxScore());
+        lines << QStringLiteral("Weighted Score:\t") + ScoreText(WeightedScore());
+        lines << passLabel + QStringLiteral(":") + QStringLiteral("\t") + ScoreText(PassMark());
+        lines << QStringLiteral("Ebel Score:\t") + ScoreText(EbelScore());
+        lines << Defaults->CCTScoreLabel + QStringLiteral(":") + QStringLiteral("\t") + ScoreText(CCTScore());
+        if (PassMarkUsesGrade())
+            lines << passLabel + QStringLiteral(" uses ") + stationLabel + QStringLiteral(" Grade Score");
+        lines << QStringLiteral("Double ") + stationLabel + QStringLiteral(":") + QStringLiteral("\t") +
+                     (DoubleStn() ? QStringLiteral("Yes") : QStringLiteral("No"));
+        question->SetTabs({150, 150, 100});
+        question->AddParagraph(stationLabel + QStringLiteral(" Scores:"), lines.join(QStringLiteral("\r\n")), 0);
+        const TStringList &names = ImportanceText();
+        if (names.Count() > 0) {
+            const TStringList &weights = ImportanceScore();
+            QStringList groups;
+            for (int i = 0; i < names.Count(); ++i)
+                groups << names[i] + QStringLiteral("\t") + (i < weights.Count() ? weights[i] : QString());
+            question->SetTabs({150, 150, 100});
+            question->AddParagraph(itemLabel + QStringLiteral(" Groups:"), groups.join(QStringLiteral("\r\n")), 0);
+            const int def = ImportanceDefault();
+            if (def > 0 && def <= names.Count())
+                question->AddParagraph(QStringLiteral("Default Group:"), names[def - 1], 0);
+        }
+    }
+    question->AddParagraph(QStringLiteral("Sheet:"), PersonTypeNames[fLanguage] + QStringLiteral(" Sheet"), 0);
+    for (auto &entry : fSpecials)
+        if (auto *r = dynamic_cast<TCustomOSCEResponse *>(entry.get()))
+            r->PrintScores(question);
+    for (std::size_t n = 0; n < fItems.size(); ++n)
+        if (auto *item = dynamic_cast<TOSCEItem *>(fItems[n].get()))
+            item->PrintScores(question, Defaults->QuestLabel + QStringLiteral(" ") + GetItemString(int(n) + 1));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The single true/false style: one statement the candidate marks true or false. It has no items; the answer and
+// the answer statistics belong to the text itself.
+#include "MTFQuestion.h"
+
+class TSTFQnStats : public TQnStats, public TTrueFalseAnswerStats
+{
+public:
+    using TQnStats::TQnStats;
+
+    bool Compare(const TQnStats *other) const override;
+    bool LoadFromFile() override;
+    void Assign(const TQnStats *other) override;
+    void SaveToFile() override;
+};
+
+class TSTFQuestion : public TBaseQuestion
+{
+public:
+    explicit TSTFQuestion(TQuestion *owner = nullptr);
+
+    void Assign(const TCustomBaseQuestion *other) override;
+    bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
+    void SaveToFile(TRecordset *table, const QString &bankName) override;
+    float GetMaxScore() const override { return fCorrect; }
+    float GetMeanPointBiserial() const override;
+    float GetMeanDiscrimination() const override;
+    bool Compare(const TCustomBaseQuestion *other) const override;
+    void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
+    void GetDefaultScores(const TQuestionBankDefaults &bank) override;
+    void SetDefaultScores(const TQuestionBankDefaults &bank) override;
+
+    static QString AnswerString(int value) { return TrueFalseAnswerString(value); }
+
+    TH_TF_PROPERTY(int, Answer)
+    TH_TF_PROPERTY(float, CCTScore)
+    TH_TF_PROPERTY(int, Columns)
+    TH_TF_PROPERTY(float, Correct)
+    TH_TF_PROPERTY(float, EbelScore)
+    TH_TF_PROPERTY(float, Incorrect)
+    TH_TF_PROPERTY(int, Layout)
+    TH_TF_PROPERTY(float, PassMark)
+    TH_TF_PROPERTY(float, Void)
+
+protected:
+    bool LoadLevelIsComplete(int level) const override;
+
+private:
+    std::int32_t fAnswer = 0;
+    float fCCTScore = 0;
+    std::int32_t fColumns = 0;
+    float fCorrect = 0;
+    float fEbelScore = 0;
+    float fIncorrect = 0;
+    std::int32_t fLayout = 0;
+    float fPassMark = 0;
+    float fVoid = 0;
+};
+
+// Adds the style to the question style factory.
+void RegisterSTFStyle();
