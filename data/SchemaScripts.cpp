@@ -1,6 +1,7 @@
 #include "SchemaScripts.h"
 #include "DbTransaction.h"
 #include "Exceptions.h"
+#include "Passwords.h"
 #include "VersionInfo.h"
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <sodium.h>
 
 // Outside any namespace, as the resource initialiser requires; th_data is a static library, so its resources
 // are registered only when something asks for them.
@@ -47,18 +47,6 @@ void Exec(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
         q.addBindValue(v);
     if (!q.exec())
         throw EDatabaseError(q.lastError().text() + "\n" + sql);
-}
-
-QString HashPassword(const QString &password)
-{
-    if (sodium_init() < 0)
-        throw EDatabaseError("The password library could not be initialised.");
-    const QByteArray utf8 = password.toUtf8();
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw EDatabaseError("Not enough memory to protect the administrator password.");
-    return QString::fromLatin1(hash);
 }
 
 // The first user of a new database. It is created expired, so whoever logs on first must choose a password.

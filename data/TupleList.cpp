@@ -1,6 +1,7 @@
 #include "TupleList.h"
 
 #include "Exceptions.h"
+#include "SortedFind.h"
 
 namespace
 {
@@ -93,46 +94,15 @@ int TOvTupleList::Add(int32_t item, int32_t value)
 
 bool TOvTupleList::Find(int32_t item, int &index) const
 {
-    bool result = false;
-    int low = 0;
-    int high = fCount - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int c = CompareItems(fList[mid].Item, item);
-        if (c < 0) {
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-            if (c == 0) {
-                result = true;
-                if (fDuplicates != dupAccept)
-                    low = mid;
-            }
-        }
-    }
-    index = low;
-    return result;
+    return SortedFind(
+        fCount, fDuplicates != dupAccept, [&](int i) { return CompareItems(fList[i].Item, item); }, index);
 }
 
 bool TOvTupleList::FindValue(int32_t value, int &index) const
 {
     // Assumes ascending values; keeps narrowing to the first of an equal run.
-    bool result = false;
-    int low = 0;
-    int high = fCount - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int c = CompareItems(fList[mid].Value, value);
-        if (c < 0) {
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-            if (c == 0)
-                result = true;
-        }
-    }
-    index = low;
-    return result;
+    return SortedFind(
+        fCount, false, [&](int i) { return CompareItems(fList[i].Value, value); }, index);
 }
 
 int TOvTupleList::IndexOf(int32_t item) const

@@ -365,7 +365,9 @@ void TovFilteredTable::Rebuild()
     QString composite = fBaseFilter;
     TSqlParams params = fBaseParams;
     if (!fCustomFilter.isEmpty()) {
-        composite = fBaseFilter.isEmpty() ? fCustomFilter : fBaseFilter + " AND " + fCustomFilter;
+        // Each part in brackets: a custom filter with OR must not reach rows outside the base filter (another
+        // bank's questions), which the table could then edit and delete.
+        composite = fBaseFilter.isEmpty() ? fCustomFilter : "(" + fBaseFilter + ") AND (" + fCustomFilter + ")";
         params << fCustomParams;
     }
     fFilterChanged =

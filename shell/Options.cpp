@@ -37,6 +37,8 @@
 
 #include <cmath>
 
+#include <filesystem>
+
 std::function<bool(TFont &, QWidget *)> TfrmOptions::ChooseFontHook = [](TFont &font, QWidget *owner) {
     bool ok = false;
     QFont start(font.Name, font.Size);
@@ -1296,8 +1298,11 @@ bool TfrmOptions::ApplyUDLChange()
         ok = QFile::copy(fModifiedUDL, staging);
         if (ok) {
             QFile::setPermissions(staging, QFile::permissions(fOriginalUDL));
-            QFile::remove(fOriginalUDL);
-            ok = QFile::rename(staging, fOriginalUDL);
+            // Replace in one step: removing the original first would lose the connection if the rename failed.
+            std::error_code error;
+            std::filesystem::rename(QFile::encodeName(staging).toStdString(),
+                                    QFile::encodeName(fOriginalUDL).toStdString(), error);
+            ok = !error;
         }
     }
     RemoveWorkingCopy();

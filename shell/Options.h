@@ -82,7 +82,7 @@ public:
     // Fills every page from the settings (done each time the dialog is shown).
     void FillPages();
 
-    // --- controls the Parts name ---
+    // --- controls, found by object name ---
     QTreeWidget *tvOptions = nullptr;
     QStackedWidget *pgcMain = nullptr;
     QLabel *lblCurrentBank = nullptr;

@@ -471,6 +471,22 @@ bool IsInside(const QString &canonicalRoot, const QString &canonicalPath)
     return canonicalPath == canonicalRoot || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
+// Makes the folders of a relative path below the extraction folder one at a time, each checked before the next is
+// made below it: a link already in the folder must not have folders made at its far end.
+bool MakeFolderInside(const QString &canonicalRoot, const QString &relativeFolder)
+{
+    QString at = canonicalRoot;
+    for (const QString &part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        const QFileInfo info(at);
+        if (!info.exists() && !info.isSymLink() && !QDir().mkdir(at))
+            return false;
+        if (!IsInside(canonicalRoot, QFileInfo(at).canonicalFilePath()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TFakeXceedZip::TFakeXceedZip(QObject *owner) : QObject(owner) {}
@@ -589,14 +605,12 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                     }
                     const QString target = root + QLatin1Char('/') + *relative;
                     if (entry.Directory) {
-                        if (fUsePaths && !QDir().mkpath(target))
+                        if (fUsePaths && !MakeFolderInside(root, *relative))
                             failed = true;
                         continue;
                     }
-                    const QString folder = QFileInfo(target).absolutePath();
-                    QDir().mkpath(folder);
                     // A link already inside the folder must not carry the file elsewhere.
-                    if (!IsInside(root, QFileInfo(folder).canonicalFilePath())) {
+                    if (!MakeFolderInside(root, relative->section(QLatin1Char('/'), 0, -2))) {
                         refused = true;
                         continue;
                     }

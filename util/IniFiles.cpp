@@ -11,6 +11,19 @@
 // ---------------------------------------------------------------------------------------------------------------
 // TCustomIniFile
 
+namespace
+{
+// A stored number or date, always in the fixed format; an empty or unreadable value gives the default.
+template <typename T>
+T ReadStored(TCustomIniFile &ini, const QString &section, const QString &ident, T defaultValue,
+             bool (*tryParse)(const QString &, T &, const TFormatSettings &))
+{
+    const QString s = ini.ReadString(section, ident, QString());
+    T v{};
+    return !s.isEmpty() && tryParse(s, v, FixedFormatSettings()) ? v : defaultValue;
+}
+} // namespace
+
 TCustomIniFile::TCustomIniFile(const QString &fileName) : fFileName(fileName) {}
 
 TCustomIniFile::~TCustomIniFile() = default;
@@ -54,9 +67,7 @@ void TCustomIniFile::WriteBool(const QString &section, const QString &ident, boo
 
 double TCustomIniFile::ReadFloat(const QString &section, const QString &ident, double defaultValue)
 {
-    const QString s = ReadString(section, ident, QString());
-    double v = 0;
-    return !s.isEmpty() && TryStrToFloat(s, v, FixedFormatSettings()) ? v : defaultValue;
+    return ReadStored(*this, section, ident, defaultValue, &TryStrToFloat);
 }
 
 void TCustomIniFile::WriteFloat(const QString &section, const QString &ident, double value)
@@ -66,9 +77,7 @@ void TCustomIniFile::WriteFloat(const QString &section, const QString &ident, do
 
 TDateTime TCustomIniFile::ReadDate(const QString &section, const QString &ident, TDateTime defaultValue)
 {
-    const QString s = ReadString(section, ident, QString());
-    TDateTime v = 0;
-    return !s.isEmpty() && TryStrToDate(s, v, FixedFormatSettings()) ? v : defaultValue;
+    return ReadStored(*this, section, ident, defaultValue, &TryStrToDate);
 }
 
 void TCustomIniFile::WriteDate(const QString &section, const QString &ident, TDateTime value)
@@ -78,9 +87,7 @@ void TCustomIniFile::WriteDate(const QString &section, const QString &ident, TDa
 
 TDateTime TCustomIniFile::ReadDateTime(const QString &section, const QString &ident, TDateTime defaultValue)
 {
-    const QString s = ReadString(section, ident, QString());
-    TDateTime v = 0;
-    return !s.isEmpty() && TryStrToDateTime(s, v, FixedFormatSettings()) ? v : defaultValue;
+    return ReadStored(*this, section, ident, defaultValue, &TryStrToDateTime);
 }
 
 void TCustomIniFile::WriteDateTime(const QString &section, const QString &ident, TDateTime value)
@@ -90,9 +97,7 @@ void TCustomIniFile::WriteDateTime(const QString &section, const QString &ident,
 
 TDateTime TCustomIniFile::ReadTime(const QString &section, const QString &ident, TDateTime defaultValue)
 {
-    const QString s = ReadString(section, ident, QString());
-    TDateTime v = 0;
-    return !s.isEmpty() && TryStrToTime(s, v, FixedFormatSettings()) ? v : defaultValue;
+    return ReadStored(*this, section, ident, defaultValue, &TryStrToTime);
 }
 
 void TCustomIniFile::WriteTime(const QString &section, const QString &ident, TDateTime value)

@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "Exceptions.h"
+#include "SortedFind.h"
 #include "SysUtils.h"
 
 #include <QFile>
@@ -193,25 +194,8 @@ int TStringList::IndexOfObject(const void *object) const
 
 bool TStringList::Find(const QString &s, int &index) const
 {
-    bool result = false;
-    int l = 0;
-    int h = Count() - 1;
-    while (l <= h) {
-        const int i = (l + h) >> 1;
-        const int c = CompareStrings(fItems[i].fString, s);
-        if (c < 0) {
-            l = i + 1;
-        } else {
-            h = i - 1;
-            if (c == 0) {
-                result = true;
-                if (fDuplicates != dupAccept)
-                    l = i;
-            }
-        }
-    }
-    index = l;
-    return result;
+    return SortedFind(
+        Count(), fDuplicates != dupAccept, [&](int i) { return CompareStrings(fItems[i].fString, s); }, index);
 }
 
 void TStringList::SetSorted(bool value)

@@ -157,7 +157,7 @@ TEST_P(Dataset, BankTableFiltersLocatesEditsAndDeletes)
     TovBankTable table("A");
     table.SetTableName("item");
     table.SetFilter("[number] > :n", {{":n", 4}});
-    EXPECT_EQ(table.CompositeFilter(), "[bank] = :ov_bank AND [number] > :n");
+    EXPECT_EQ(table.CompositeFilter(), "([bank] = :ov_bank) AND ([number] > :n)");
     table.Open();
     EXPECT_EQ(table.RecordCount(), 2);
 
@@ -183,6 +183,29 @@ TEST_P(Dataset, BankTableFiltersLocatesEditsAndDeletes)
     EXPECT_EQ(table.RecordCount(), 1);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item]").toInt(), 3);
     EXPECT_EQ(table.FieldByName("number")->AsInteger(), 9);
+}
+
+TEST_P(Dataset, CustomFilterWithOrStaysInsideTheBank)
+{
+    AddItem("A", 1, "one");
+    AddItem("A", 2, "two");
+    AddItem("B", 1, "other one");
+    AddItem("B", 2, "other two");
+    TovBankTable table("A");
+    table.SetTableName("item");
+    table.SetFilter("[number] = :x OR [number] = :y", {{":x", 1}, {":y", 2}});
+    table.Open();
+    QStringList seen;
+    for (table.First(); !table.Eof(); table.Next())
+        seen << table.FieldByName("title")->AsString();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"one", "two"}));
+    // Emptying what the table shows leaves the other bank alone.
+    table.First();
+    while (!table.Eof())
+        table.Delete();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item] WHERE [bank] = 'B'").toInt(), 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item]").toInt(), 2);
 }
 
 TEST_P(Dataset, NavigationFollowsTheDatasetRules)

@@ -287,12 +287,15 @@ TEST_F(FakeXceedZipTest, LinksInArchiveOrFolderDoNotCarryFilesOutside)
     // A link that already sits in the extraction folder.
     QDir().mkpath(P("e2"));
     ASSERT_TRUE(QFile::link(P("outside"), P("e2/link")));
-    WriteRawZip(P("through.zip"), {{"link/planted.txt", "x"}});
+    WriteRawZip(P("through.zip"),
+                {{"link/planted.txt", "x"}, {"link/made/planted.txt", "x"}, {"link/folder/", ""}, {"kept/in.txt", "i"}});
     TFakeXceedZip zip;
     zip.SetZipFileName(P("through.zip"));
     zip.SetExtractDirectory(P("e2"));
     EXPECT_EQ(zip.Extract(), -1);
-    EXPECT_FALSE(QFile::exists(P("outside/planted.txt")));
+    // Neither files nor folders appear at the far end of the link; what stays inside is still written.
+    EXPECT_EQ(QDir(P("outside")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(ReadFileBytes(P("e2/kept/in.txt")), "i");
 }
 
 TEST_F(FakeXceedZipTest, ExtractErrorsAndUnimplementedModes)

@@ -428,7 +428,8 @@ TEST(OvStringsFloat, LocalSeparatorIsTheOneStripped)
     EXPECT_TRUE(big.endsWith(QStringLiteral("20"))) << Std(big);
 
     EXPECT_EQ(FloatToDisplayText(std::numeric_limits<double>::quiet_NaN(), 4), QStringLiteral("0"));
-    EXPECT_EQ(FloatToDisplayText(4, 1.5), FloatToDisplayText(1.5, 4));
+    EXPECT_EQ(FloatToDisplayText(1.5, 4), QStringLiteral("1.5"));
+    EXPECT_EQ(FloatToDisplayText(4, 1.5), QStringLiteral("1.5")) << "the other argument order";
     EXPECT_EQ(FloatToDisplayText(1.0, 4), QStringLiteral("1"));
 }
 
