@@ -140,11 +140,18 @@ public:
         // No server keeps sessions here; the log-on stamps of table login are what is known.
         if (!ListTables(db).contains("login"))
             return {};
-        QSqlQuery q = Run(db, "SELECT \"username\", \"computername\" FROM \"login\" WHERE \"logout\" IS NULL AND "
-                              "\"username\" IS NOT NULL");
+        QSqlQuery q = Run(db, "SELECT \"username\", \"computername\", \"windowsname\" FROM \"login\" WHERE "
+                              "\"logout\" IS NULL AND \"username\" IS NOT NULL");
+        // The stamp of this system account on this computer is the asking session itself, not someone else.
+        const QString host = QSysInfo::machineHostName().left(15);
+        const QStringList self{OsUserName(), qEnvironmentVariable("USER")};
         QStringList out;
-        while (q.next())
-            out << q.value(0).toString().trimmed() + " on " + q.value(1).toString().trimmed();
+        while (q.next()) {
+            const QString computer = q.value(1).toString().trimmed();
+            if (computer.compare(host, Qt::CaseInsensitive) == 0 && self.contains(q.value(2).toString().trimmed()))
+                continue;
+            out << q.value(0).toString().trimmed() + " on " + computer;
+        }
         return out;
     }
 

@@ -1,0 +1,1325 @@
+#include "Main.h"
+
+#include "AppData.h"
+#include "Audit.h"
+#include "ConnectionDialog.h"
+#include "Login.h"
+#include "CrashReport.h"
+#include "Defaults.h"
+#include "MainActions.h"
+#include "OvPaths.h"
+#include "PleaseWait.h"
+#include "ShellLauncher.h"
+#include "SideBar.h"
+#include "Startup.h"
+#include "StatusPanels.h"
+#include "UIHelpers.h"
+#include "UdlFile.h"
+#include "Passwords.h"
+#include "DateTime.h"
+#include "TollhavenUserChild.h"
+#include "AuditMaintenance.h"
+#include "Bank.h"
+#include "BlobStorage.h"
+#include "DatabaseMaintenance.h"
+#include "LoggedInUsers.h"
+#include "dmTHADOData.h"
+#include "ovDataset.h"
+#include "Options.h"
+#include "Password.h"
+#include "User.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+TfrmMain *frmMain = nullptr;
+std::function<bool()> TfrmMain::ShiftKeyDown = [] {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+};
+
+namespace {
+// Delphi's Round: halves go to the even neighbour.
+int RoundEven(double value) { return int(std::nearbyint(value)); }
+
+const char *const kMajorUpgradeText =
+    "This version 3 of Tollhaven works only with version 3 of Ferncast and Ridgecast. Earlier versions of those "
+    "products must be upgraded.";
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// FormCreate
+
+TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUser>())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(640, 440);
+    setWindowTitle(ApplicationTitle());
+    BuildLayout();
+    BuildActions();
+    BuildMenus();
+    BindMainHandlers();
+    sbMain->SetColour(QColor(0, 0, 0));
+    FShowing = true;
+    FChanging = false;
+    FSelectedView = mvNone;
+    frmMain = this;
+    MainFormIntf = this;
+    fUpdateTimer = new QTimer(this);
+    fUpdateTimer->setInterval(150);
+    connect(fUpdateTimer, &QTimer::timeout, this, [this] { MainActionListUpdate(); });
+    fUpdateTimer->start();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // FormDestroy
+    if (MainFormIntf == this)
+        MainFormIntf = nullptr;
+    if (frmMain == this)
+        frmMain = nullptr;
+    fUserChild.reset();
+}
+
+void TfrmMain::BuildLayout()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    outer->setMenuBar(mnuMain);
+    clbMain = new QWidget(this);
+    clbMain->setObjectName(QStringLiteral("clbMain"));
+    clbMain->hide();
+    outer->addWidget(clbMain);
+
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    sbMain = new TSideBar(body);
+    sbMain->hide();
+    const char *captions[] = {"Banks", "Questions", "Examinations", "Users"};
+    for (int i = 0; i < 4; ++i)
+        sbMain->AddItem(QString::fromLatin1(captions[i]), (i + 1) * 10, SideBarIcon(i));
+    connect(sbMain, &TSideBar::ItemClicked, this, [this](int tag) { sbMainItemClick(tag); });
+    bodyLayout->addWidget(sbMain);
+    splMain = new QSplitter(Qt::Horizontal, body);
+    splMain->setObjectName(QStringLiteral("splMain"));
+    splMain->setChildrenCollapsible(true);
+    pnlDockLeft = new QWidget(splMain);
+    pnlDockLeft->setObjectName(QStringLiteral("pnlDockLeft"));
+    pnlDockLeft->setLayout(new QVBoxLayout);
+    pnlDockLeft->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlDock = new QWidget(splMain);
+    pnlDock->setObjectName(QStringLiteral("pnlDock"));
+    pnlDock->setLayout(new QVBoxLayout);
+    pnlDock->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlDock->setAutoFillBackground(true);
+    splMain->addWidget(pnlDockLeft);
+    splMain->addWidget(pnlDock);
+    splMain->setStretchFactor(1, 1);
+    pnlDockLeft->hide();
+    bodyLayout->addWidget(splMain, 1);
+    outer->addWidget(body, 1);
+
+    statStatus = new TStatusPanels(this);
+    statStatus->AddPanel({QString(), 50, Qt::AlignLeft | Qt::AlignVCenter});
+    statStatus->AddPanel({QString(), 50, Qt::AlignLeft | Qt::AlignVCenter});
+    connect(statStatus, &TStatusPanels::Resized, this, [this] { statStatusResize(); });
+    connect(statStatus, &TStatusPanels::Clicked, this,
+            [this](Qt::MouseButton button, int x) { statStatusClick(button, x); });
+    outer->addWidget(statStatus);
+    connect(sbMain, &TSideBar::ContextMenuAt, this, [this](const QPoint &at) { pupSidebar->popup(at); });
+}
+
+void TfrmMain::BuildActions()
+{
+    for (const TActionSpec &spec : MainActionSpecs())
+        MainActionList.append(CreateAction(spec, this));
+    for (QAction *a : {Action("actViewSidebar"), Action("actViewToolbar"), Action("actViewLabels"),
+                       Action("actViewBanks"), Action("actViewQuestions"), Action("actViewExams"),
+                       Action("actViewUsers"), Action("actExamQnShowBankNo"), Action("actExamQnShowTestQns")})
+        a->setCheckable(true);
+    fDispatcher = new TShortcutDispatcher(this);
+    fDispatcher->SetActions(MainActionList);
+}
+
+QAction *TfrmMain::Action(const QString &name) const
+{
+    for (QAction *a : MainActionList)
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+QMenu *TfrmMain::Menu(const QString &name) const
+{
+    for (QMenu *m : fMenus)
+        if (m->objectName() == name)
+            return m;
+    return nullptr;
+}
+
+void TfrmMain::BuildMenus()
+{
+    auto menu = [this](QWidget *parent, const QString &name, const QString &caption, bool visible) {
+        auto *m = new QMenu(caption, parent);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name + QStringLiteral("Item"));
+        m->menuAction()->setVisible(visible);
+        fMenus.append(m);
+        return m;
+    };
+    auto add = [this](QMenu *m, std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            m->addAction(Action(QString::fromLatin1(n)));
+    };
+    QMenu *file = menu(mnuMain, "mnuFile", "&File", true);
+    add(file, {"actLogOff"});
+    file->addSeparator();
+    add(file, {"actFileExit"});
+    QMenu *view = menu(mnuMain, "mnuView", "&View", true);
+    add(view, {"actViewBanks", "actViewQuestions", "actViewExams", "actViewUsers"});
+    QMenu *bank = menu(mnuMain, "mnuBank", "&Bank", false);
+    add(bank, {"actBankNew", "actBankDelete", "actBankEdit", "actBankOpen", "actBankObjectives", "actBankSaveAs"});
+    QMenu *cat = menu(mnuMain, "mnuCategory", "&Category", false);
+    add(cat, {"actAddCategory", "actDeleteCategory", "actEditCategory"});
+    QMenu *qn = menu(mnuMain, "mnuQuestion", "&Question", false);
+    add(qn, {"actAddQuestion", "actDeleteQuestion", "actDuplicateQuestion", "actEditQuestion", "actFindQuestion",
+             "actImportQuestion", "actExportQuestion", "actPrintQuestion", "actPreviewQuestion",
+             "actSelectAllQuestion", "actCutQuestion", "actCopyQuestion", "actPasteQuestion", "actFindText",
+             "actReplaceText", "actSelectionWizard"});
+    QMenu *qnShow = menu(qn, "mnuQuestionShow", "Show", false);
+    add(qnShow, {"actShowStatus", "actShowCrossRef", "actShowStyle", "actShowBiserial", "actShowLastUsed"});
+    qn->addMenu(qnShow);
+    add(qn, {"actShowColumns"});
+    QMenu *examQn = menu(mnuMain, "mnuExamQn", "&Question", false);
+    add(examQn, {"actExamQnSelect", "actExamQnRemove", "actExamQnView", "actExamQnItems", "actExamQnPrint",
+                 "actExamQnPreview", "actExamQnMoveUp", "actExamQnMoveDown", "actExamQnMove"});
+    QAction *randomise = examQn->addAction(QStringLiteral("Rando&mise"));
+    randomise->setObjectName(QStringLiteral("mnuExamQnRandomise"));
+    connect(randomise, &QAction::triggered, Action("actExamQnRandomise"), &QAction::trigger);
+    QMenu *examQnShow = menu(examQn, "mnuExamQnShow", "Show", false);
+    add(examQnShow, {"actExamQnShowBankNo", "actExamQnShowTestQns"});
+    examQn->addMenu(examQnShow);
+    add(examQn, {"actExamQnShowColumns"});
+    examQn->addSeparator()->setObjectName(QStringLiteral("mnuExamQnBreakTest"));
+    add(examQn, {"actExamQnTest"});
+    QMenu *manifest = menu(mnuMain, "mnuManifest", "&Manifest", false);
+    add(manifest, {"actManifestNew", "actManifestDelete", "actManifestEdit", "actManifestOpen", "actManifestAddExam",
+                   "actManifestExport", "actManifestImport"});
+    QMenu *exam = menu(mnuMain, "mnuExam", "&Examination", false);
+    add(exam, {"actExamNew", "actExamDelete"});
+    exam->addAction(QStringLiteral("Delete Version"))->setObjectName(QStringLiteral("mnuExamDeleteVersion"));
+    add(exam, {"actExamEdit", "actExamSaveAs", "actExamOpen"});
+    exam->setDefaultAction(Action("actExamOpen"));
+    QMenu *open = menu(exam, "mnuExamOpenVersion", "Open", true);
+    open->addAction(QStringLiteral("Version 1"));
+    exam->addMenu(open);
+    add(exam, {"actExamNewVersion", "actExamPrint"});
+    QMenu *print = menu(exam, "mnuExamPrintVersion", "Print", true);
+    print->menuAction()->setProperty("Tag", -1);
+    print->addAction(QStringLiteral("Version 1"));
+    exam->addMenu(print);
+    add(exam, {"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport",
+               "actExamOverview"});
+    QMenu *user = menu(mnuMain, "mnuUser", "&User", false);
+    add(user, {"actNewUser", "actDeleteUser", "actEditUser"});
+    QMenu *tools = menu(mnuMain, "mnuTools", "&Tools", true);
+    add(tools, {"actOptions", "actFormatting"});
+    QMenu *appearance = menu(tools, "mnuAppearance", "&Appearance", true);
+    appearance->menuAction()->setStatusTip(QStringLiteral("Configure Screen Appearance"));
+    add(appearance, {"actViewSidebar", "actViewToolbar", "actViewLabels"});
+    tools->addMenu(appearance);
+    add(tools, {"actChangePassword", "actImportStats", "actReports", "actBankOverview"});
+    tools->addSeparator();
+    add(tools, {"actDatabaseMaintenance", "actViewAuditLog", "actToolsAuditMaintenance"});
+    QMenu *help = menu(mnuMain, "mnuHelp", "&Help", true);
+    help->menuAction()->setStatusTip(QStringLiteral("Help topics"));
+    add(help, {"actHelpIntroduction", "actHelpContents", "actHelpSupport"});
+    for (QMenu *m : {file, view, bank, cat, qn, examQn, manifest, exam, user, tools, help})
+        mnuMain->addMenu(m);
+
+    pupToolbar = new QMenu(this);
+    pupToolbar->setObjectName(QStringLiteral("pupToolbar"));
+    pupToolbar->addAction(Action("actViewToolbar"));
+    pupToolbar->addAction(Action("actViewLabels"));
+    pupSidebar = new QMenu(this);
+    pupSidebar->setObjectName(QStringLiteral("pupSidebar"));
+    pupSidebar->addAction(Action("actViewSidebar"));
+}
+
+void TfrmMain::BindMainHandlers()
+{
+    auto bind = [this](const char *name, void (TfrmMain::*handler)(QObject *)) {
+        QAction *a = Action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            // An error of a command is reported and the program goes on; only what escapes this is a crash.
+            try {
+                (this->*handler)(a);
+            } catch (const Exception &e) {
+                ShowErrorDialog(e.Message(), &e, 0);
+            } catch (const std::exception &e) {
+                const Exception error(QString::fromUtf8(e.what()));
+                ShowErrorDialog(error.Message(), &error, 0);
+            }
+        });
+    };
+    bind("actViewBanks", &TfrmMain::actViewBanksExecute);
+    bind("actViewQuestions", &TfrmMain::actViewQuestionsExecute);
+    bind("actViewExams", &TfrmMain::actViewExamsExecute);
+    bind("actViewUsers", &TfrmMain::actViewUsersExecute);
+    bind("actRefresh", &TfrmMain::actRefreshExecute);
+    bind("actViewSidebar", &TfrmMain::actViewSidebarExecute);
+    bind("actViewToolbar", &TfrmMain::actViewToolbarExecute);
+    bind("actViewLabels", &TfrmMain::actViewLabelsExecute);
+    bind("actLogOff", &TfrmMain::actLogOffExecute);
+    bind("actFileExit", &TfrmMain::actFileExitExecute);
+    bind("actOptions", &TfrmMain::actOptionsExecute);
+    bind("actChangePassword", &TfrmMain::actChangePasswordExecute);
+    bind("actViewAuditLog", &TfrmMain::actViewAuditLogExecute);
+    bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
+    bind("actDatabaseMaintenance", &TfrmMain::actDatabaseMaintenanceExecute);
+    bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
+    bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
+    bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
+    bind("actForceBug", &TfrmMain::actForceBugExecute);
+    // The standard clipboard actions work on the edit control that has the focus.
+    auto clip = [this](const char *name, const char *slot) {
+        QAction *a = Action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [slot] {
+            if (QWidget *w = QApplication::focusWidget())
+                QMetaObject::invokeMethod(w, slot);
+        });
+    };
+    clip("actEditCut", "cut");
+    clip("actEditCopy", "copy");
+    clip("actEditPaste", "paste");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Status bar
+
+void TfrmMain::SetStatus(const QString &text) { statStatus->SetPanelText(0, text); }
+QString TfrmMain::Status() const { return statStatus->PanelText(0); }
+QString TfrmMain::UserStatus() const { return statStatus->PanelText(1); }
+void TfrmMain::SetUserStatus(const QString &text) { statStatus->SetPanelText(1, text); }
+
+void TfrmMain::SetCanCancel(bool value)
+{
+    if (value && statStatus->PanelCount() < 3)
+        statStatus->AddPanel({QStringLiteral("Cancel"), 80, Qt::AlignCenter});
+    else if (!value && statStatus->PanelCount() > 2)
+        statStatus->DeletePanel(2);
+    statStatusResize();
+    FCanCancel = value;
+}
+
+void TfrmMain::statStatusResize()
+{
+    const int w = statStatus->width() - (statStatus->PanelCount() == 3 ? 80 : 0);
+    statStatus->SetPanelWidth(0, RoundEven(w * 0.65));
+    statStatus->SetPanelWidth(1, RoundEven(w * 0.35));
+}
+
+void TfrmMain::statStatusClick(Qt::MouseButton button, int x)
+{
+    if (button != Qt::LeftButton || !FCanCancel || statStatus->PanelCount() < 3)
+        return;
+    if (x > statStatus->width() - statStatus->Panel(2).Width) {
+        FIsCancelled = true;
+        if (OnCancel)
+            OnCancel(this);
+    }
+}
+
+int TfrmMain::WorkAreaWidth() const
+{
+    return statStatus->width() - (sbMain->isVisibleTo(this) ? sbMain->width() : 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Views
+
+bool TfrmMain::ViewShowing(const QWidget *view) const { return view && view->isVisibleTo(this) && view->isVisible(); }
+
+TfrmBaseChild *TfrmMain::ActiveChild() const
+{
+    // Banks, users, examinations, questions, examination questions: of these only the users view exists.
+    if (fUserChild && !fUserChild->isHidden())
+        return fUserChild.get();
+    return nullptr;
+}
+
+void TfrmMain::SetSelectedView(TMainFormView view)
+{
+    FSelectedView = view;
+    if (view != mvNone)
+        sbMain->SelectItem(int(view) - 1);
+}
+
+void TfrmMain::EnableSideBarInteraction(bool enable)
+{
+    sbMain->move(0, sbMain->y());
+    sbMain->setEnabled(enable);
+}
+
+void TfrmMain::EnableAll(bool enable)
+{
+    if (!enable)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    EnableControls(pnlDockLeft, enable);
+    EnableControls(pnlDock, enable);
+    clbMain->setEnabled(enable);
+    sbMain->setEnabled(enable);
+    for (QAction *top : mnuMain->actions())
+        top->setEnabled(enable);
+    EnableSideBarInteraction(enable);
+    if (enable) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+}
+
+int TfrmMain::GetHelpContext(QWidget *control)
+{
+    for (QWidget *panel : {pnlDock, pnlDockLeft}) {
+        for (QObject *child : panel->children()) {
+            auto *form = qobject_cast<TfrmBase *>(child);
+            if (form && !form->isHidden()) {
+                const int context = form->GetHelpContext(control);
+                if (context != 0)
+                    return context;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+void TfrmMain::RefreshActiveView(QObject *sender, bool)
+{
+    if (TfrmBaseChild *child = ActiveChild())
+        child->RefreshData(sender);
+}
+
+void TfrmMain::actRefreshExecute(QObject *sender)
+{
+    // The users view is handed the action itself and refreshes on it; refreshing it here too would read twice.
+    TfrmBaseChild *child = ActiveChild();
+    if (child && child != fUserChild.get())
+        child->RefreshData(sender);
+}
+
+void TfrmMain::sbMainItemClick(int tag)
+{
+    switch (tag) {
+    case 10: actViewBanksExecute(sbMain); break;
+    case 20: actViewQuestionsExecute(sbMain); break;
+    case 30: actViewExamsExecute(sbMain); break;
+    case 40: actViewUsersExecute(sbMain); break;
+    default: break;
+    }
+}
+
+bool TfrmMain::BeginViewChange()
+{
+    if (FChanging)
+        return false;
+    FChanging = true;
+    setUpdatesEnabled(false);
+    EnableSideBarInteraction(false);
+    CloseChildren();
+    return true;
+}
+
+void TfrmMain::EndViewChange()
+{
+    setUpdatesEnabled(true);
+    EnableSideBarInteraction(true);
+    FChanging = false;
+}
+
+void TfrmMain::actViewBanksExecute(QObject *)
+{
+    // The banks view joins with its own window; until then the switch leaves every view closed.
+    SetSelectedView(mvBanks);
+    if (!BeginViewChange())
+        return;
+    try {
+        if (UserMay(fUser->Privileges().CanViewBank)) {
+            pnlDockLeft->hide();
+            pnlDock->hide();
+            if (DuringViewChange)
+                DuringViewChange();
+        }
+    } catch (...) {
+        EndViewChange();
+        throw;
+    }
+    EndViewChange();
+}
+
+void TfrmMain::actViewQuestionsExecute(QObject *)
+{
+    SetSelectedView(mvQuestions);
+    if (!BeginViewChange())
+        return;
+    EndViewChange();
+}
+
+void TfrmMain::actViewExamsExecute(QObject *)
+{
+    SetSelectedView(mvExaminations);
+    if (!BeginViewChange())
+        return;
+    try {
+        if (UserMay(fUser->Privileges().CanViewExam)) {
+            pnlDockLeft->hide();
+            pnlDock->hide();
+            if (DuringViewChange)
+                DuringViewChange();
+        }
+    } catch (...) {
+        EndViewChange();
+        throw;
+    }
+    EndViewChange();
+}
+
+void TfrmMain::actViewUsersExecute(QObject *)
+{
+    if (ViewShowing(fUserChild.get()))
+        return;
+    SetSelectedView(mvUsers);
+    if (!BeginViewChange())
+        return;
+    try {
+        if (Defaults->ForceLogon || fUser->Privileges().CanEditUser) {
+            pnlDock->hide();
+            if (DuringViewChange)
+                DuringViewChange();
+            ShowUsersList();
+            pnlDock->show();
+        }
+    } catch (...) {
+        EndViewChange();
+        throw;
+    }
+    EndViewChange();
+}
+
+void TfrmMain::ShowUsersList()
+{
+    if (!fUserChild)
+        fUserChild = std::make_unique<TTollhavenUserChildForm>(this);
+    TTollhavenUserChildForm &users = *fUserChild;
+    users.SetCurrentUser(fUser.get());
+    users.SetUserTable(AppUserTable());
+    users.SetUserActions(Action("actNewUser"), Action("actEditUser"), Action("actDeleteUser"), Action("actRefresh"));
+    users.SetShowToolbar(Defaults->ShowToolbar);
+    users.SetShowToolbarCaptions(Defaults->ShowButtonText);
+    users.SetLabels(Defaults->BankLabel, Defaults->ExamLabel, Defaults->QuestionLabel);
+    users.SetUserEditOptions(ueBank | ueExam | ueQuestion);
+    users.show();
+    users.Embed(pnlDock);
+    users.RefreshData(this);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Actions
+
+QString TfrmMain::Label(const QString &label) const { return label; }
+
+bool TfrmMain::UserMay(bool right) const { return right; }
+
+void TfrmMain::SetActions()
+{
+    TDefaults &d = *Defaults;
+    const QString bank = d.BankLabel, qn = d.QuestionLabel, exam = d.ExamLabel, cat = d.CategoryLabel;
+    const QString man = d.ManifestLabel, item = d.ItemLabel, testQn = d.TestQnLabel, cross = d.CrossRefLabel;
+    auto cap = [this](const char *name, const QString &caption) { SetActionCaption(Action(name), caption); };
+    auto hint = [this](const char *name, const QString &text) { SetActionHint(Action(name), text); };
+    cap("actViewBanks", "&" + bank + "s");
+    hint("actViewBanks", bank + "s|View list of " + bank + "s");
+    Menu("mnuBank")->setTitle("&" + bank);
+    hint("actBankNew", "New " + bank + "|Create a new " + bank);
+    hint("actBankOpen", "Open " + bank + "|Open the selected " + bank);
+    hint("actBankSaveAs", "Copy " + bank + "|Copy the selected " + bank);
+    hint("actBankEdit", "Edit " + bank + "|Edit the selected " + bank);
+    hint("actBankDelete", "Delete " + bank + "|Delete the selected " + bank);
+    cap("actBankOverview", bank + " Overview");
+    hint("actBankOverview", bank + " Overview|" + bank + " Overview Report");
+    cap("actSelectionWizard", qn + " Selector");
+    cap("actViewQuestions", "&" + qn + "s");
+    hint("actViewQuestions", qn + "s|View list of " + qn + "s");
+    Menu("mnuCategory")->setTitle("&" + cat);
+    hint("actAddCategory", "Add " + cat + "|Add child " + cat);
+    hint("actDeleteCategory", "Delete " + cat + "|Delete selected " + cat);
+    hint("actEditCategory", "Edit " + cat + "|Edit " + cat + " text");
+    Menu("mnuQuestion")->setTitle("&" + qn);
+    hint("actAddQuestion", "Add " + qn + "|Add a new " + qn);
+    hint("actDeleteQuestion", "Remove " + qn + "|Remove the selected " + qn);
+    hint("actEditQuestion", "Edit " + qn + "|Edit the selected " + qn);
+    hint("actDuplicateQuestion", "Duplicate " + qn + "|Duplicate the selected " + qn);
+    hint("actFindQuestion", "Find " + qn + "|Find " + qn);
+    hint("actImportQuestion", "Import " + qn + "|Import " + qn + " from Microsoft Word");
+    hint("actCutQuestion", "Cut " + qn + "|Cut " + qn);
+    hint("actCopyQuestion", "Copy " + qn + "|Copy " + qn);
+    hint("actPasteQuestion", "Paste " + qn + "|Paste " + qn);
+    hint("actSelectAllQuestion", "Select All " + qn + "s|Select All " + qn + "s");
+    cap("actShowStyle", qn + " Style");
+    cap("actShowCrossRef", cross);
+    cap("actViewExams", "&" + exam + "s");
+    hint("actViewExams", exam + "s|View list of " + exam + "s");
+    Menu("mnuExam")->setTitle("&" + exam);
+    hint("actExamNew", "New " + exam + "|Create a new " + exam);
+    hint("actExamOpen", "Open " + exam + "|Open the selected " + exam);
+    hint("actExamSaveAs", "Copy " + exam + "|Copy the selected " + exam);
+    hint("actExamEdit", "Edit " + exam + "|Edit the selected " + exam);
+    hint("actExamDelete", "Delete " + exam + "|Delete the selected " + exam);
+    hint("actExamPrint", "Print " + exam + "|Print the selected " + exam);
+    hint("actExamLock", "Lock " + exam + "|Lock the selected " + exam);
+    hint("actExamUnlock", "Unlock " + exam + "|Unlock the selected " + exam);
+    Menu("mnuManifest")->setTitle("&" + man);
+    hint("actManifestNew", "New " + man + "|Create a new " + man);
+    hint("actManifestDelete", "Delete " + man + "|Delete the selected " + man);
+    hint("actManifestEdit", "Edit " + man + "|Edit the selected " + man);
+    hint("actManifestOpen", "Open " + man + "|Open the selected " + man);
+    hint("actManifestAddExam", "Add " + exam + "|Add " + exam + " to " + man);
+    hint("actManifestExport", "Export " + man + "|Export " + man + " to Ferncast");
+    hint("actManifestImport", "Import " + man + "|Import " + man + " Statistics from Ferncast");
+    Menu("mnuExamQn")->setTitle("&" + qn);
+    hint("actExamQnSelect", "Add " + qn + "s|Add " + qn + "(s) to the " + exam);
+    hint("actExamQnRemove", "Remove " + qn + "|Remove " + qn + " from the " + exam);
+    hint("actExamQnView", "View " + qn + "|View " + qn + " details");
+    cap("actExamQnItems", item + "s");
+    hint("actExamQnItems", "Show Chosen " + item + "s");
+    hint("actExamQnMoveUp", "Move " + qn + " Up");
+    hint("actExamQnMoveDown", "Move " + qn + " Down");
+    hint("actExamQnMove", "Move " + qn + "(s)");
+    hint("actExamQnRandomise", "Randomise " + qn + " Order");
+    cap("actExamQnTest", testQn + " " + qn);
+    hint("actExamQnTest", testQn + " " + qn + "|Set " + qn + " as " + testQn + " " + qn);
+    cap("actExamQnShowBankNo", bank + " " + qn + " Numbers");
+    hint("actExamQnShowBankNo", "Show " + bank + " " + qn + " Numbers");
+    cap("actExamQnShowTestQns", testQn + " " + qn + "s");
+    hint("actExamQnShowTestQns", "Show " + testQn + " " + qn + "s");
+    const QAction *sideSource[] = {Action("actViewBanks"), Action("actViewQuestions"), Action("actViewExams")};
+    const QString sideCaptions[] = {bank + "s", qn + "s", exam + "s"};
+    for (int i = 0; i < 3; ++i) {
+        sbMain->SetItemCaption(i, sideCaptions[i]);
+        sbMain->Item(i)->setToolTip(sideSource[i]->toolTip());
+        sbMain->Item(i)->setStatusTip(sideSource[i]->statusTip());
+    }
+
+    // State
+    sbMain->move(0, sbMain->y());
+    Action("actExamQnShowBankNo")->setChecked(d.ShowBankNo);
+    Action("actExamQnShowTestQns")->setChecked(d.ShowTestQns());
+    Action("actHelpContents")->setEnabled(!UserGuideFile().isEmpty());
+    Action("actHelpIntroduction")->setEnabled(!HtmlHelpFile().isEmpty());
+    const bool wasVisible = !sbMain->isHidden();
+    if (FShowing)
+        sbMain->hide();
+    else {
+        sbMain->setVisible(d.ShowSidebar);
+        clbMain->hide();
+    }
+    if (wasVisible != !sbMain->isHidden())
+        updateGeometry();
+    Action("actViewSidebar")->setChecked(d.ShowSidebar);
+    Action("actViewToolbar")->setChecked(d.ShowToolbar);
+    for (const char *name : {"actLogOff", "actChangePassword", "actViewUsers"})
+        Action(name)->setVisible(d.ForceLogon);
+    // The questions view needs a current bank; there is none until the banks view can open one.
+    Action("actViewQuestions")->setEnabled(false);
+    sbMain->SetItemEnabled(1, false);
+    Action("actViewExams")->setEnabled(true);
+    sbMain->SetItemEnabled(2, true);
+    sbMain->SetItemEnabled(3, d.ForceLogon);
+    sbMain->SetItemIcon(3, d.ForceLogon ? SideBarIcon(3) : QIcon());
+    sbMain->SetItemCaption(3, d.ForceLogon ? QStringLiteral("Users") : QString());
+    setEnabled(true);
+    MainActionListUpdate();
+}
+
+void TfrmMain::MainActionListUpdate()
+{
+    const TDefaults &d = *Defaults;
+    const TUserPrivs &rights = fUser->Privileges();
+    const int level = int(fUser->UserLevel());
+    const bool examOpen = false; // the examination-questions view and sub-test pane do not exist yet
+    const bool haveBank = false;
+    const TMainFormView view = FSelectedView;
+    Action("actBankOverview")->setEnabled(haveBank && rights.CanViewQn &&
+                                          (view == mvBanks || view == mvQuestions ||
+                                           (view == mvExaminations && !examOpen)));
+    Action("actImportStats")->setEnabled(rights.CanModifyQn &&
+                                         (view == mvQuestions || (view == mvExaminations && !examOpen)));
+    Action("actReports")->setEnabled(rights.CanViewBank &&
+                                     (view == mvQuestions || (view == mvExaminations && !examOpen)));
+    Action("actOptions")->setVisible(!(d.ForceLogon && level != ulAdministrator));
+    Action("actFormatting")->setVisible(!(d.ForceLogon && level < ulAuthor));
+    Action("actDatabaseMaintenance")->setVisible(!(d.ForceLogon && level != ulAdministrator && !rights.CanBackup));
+    const bool auditHidden = !d.AuditEnabled || (d.ForceLogon && level != ulAdministrator);
+    Action("actViewAuditLog")->setVisible(!auditHidden);
+    Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
+    // Commands whose windows join the program later stay off until they do.
+    for (const char *name : {"actFormatting", "actReports", "actBankOverview", "actImportStats", "actBankObjectives"})
+        Action(name)->setEnabled(false);
+    QWidget *focus = QApplication::focusWidget();
+    const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
+                                     focus->inherits("QPlainTextEdit") || focus->inherits("QAbstractSpinBox"));
+    for (const char *name : {"actEditCut", "actEditCopy", "actEditPaste"})
+        Action(name)->setEnabled(editFocus);
+    Action("actViewBanks")->setChecked(view == mvBanks);
+    Action("actViewQuestions")->setChecked(view == mvQuestions);
+    Action("actViewExams")->setChecked(view == mvExaminations);
+    Action("actViewUsers")->setChecked(view == mvUsers);
+    Action("actViewLabels")->setChecked(d.ShowButtonText);
+
+    // An action of a view that is not showing is off; the views enable their own.
+    const bool usersShowing = fUserChild && !fUserChild->isHidden() && !pnlDock->isHidden();
+    for (QAction *a : MainActionList) {
+        const QString category = ActionCategory(a);
+        static const QStringList viewCategories = {"Banks", "Categories", "ExamQns", "Exams", "Manifest", "Questions"};
+        if (viewCategories.contains(category) || (category == QLatin1String("Users") && !usersShowing))
+            a->setEnabled(false);
+    }
+}
+
+void TfrmMain::ConfigureToolbar(QWidget *bar)
+{
+    auto *toolbar = qobject_cast<QToolBar *>(bar);
+    if (!toolbar)
+        throw std::runtime_error("TToolbar or TCoolbar instance must be passed");
+    const int extra = Defaults->ShowButtonText ? 14 : 0;
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(32, 32));
+    toolbar->setContentsMargins(3, 3, 3, 3);
+    toolbar->setFixedHeight(44 + extra);
+    toolbar->setToolButtonStyle(Defaults->ShowButtonText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    toolbar->setStyleSheet(QStringLiteral("QToolButton { min-width: 44px; min-height: %1px; max-height: %1px; }"
+                                          "QToolButton:hover { background: rgb(198,211,239); }")
+                               .arg(44 + extra));
+    toolbar->update();
+}
+
+void TfrmMain::ApplyToolbarSettings()
+{
+    if (fUserChild) {
+        fUserChild->SetShowToolbar(Defaults->ShowToolbar);
+        fUserChild->SetShowToolbarCaptions(Defaults->ShowButtonText);
+    }
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *toolbar = qobject_cast<QToolBar *>(w))
+            ConfigureToolbar(toolbar);
+    SetActions();
+}
+
+void TfrmMain::actViewSidebarExecute(QObject *)
+{
+    Defaults->ShowSidebar = !Defaults->ShowSidebar;
+    Defaults->SaveSettings();
+    ApplyToolbarSettings();
+}
+
+void TfrmMain::actViewToolbarExecute(QObject *)
+{
+    Defaults->ShowToolbar = !Defaults->ShowToolbar;
+    Defaults->SaveSettings();
+    ApplyToolbarSettings();
+}
+
+void TfrmMain::actViewLabelsExecute(QObject *)
+{
+    Defaults->ShowButtonText = !Defaults->ShowButtonText;
+    Defaults->SaveSettings();
+    ApplyToolbarSettings();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// First show, log-on and shut-down
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (!fFirstShowQueued) {
+        fFirstShowQueued = true;
+        // After the message loop has started, so that ending the program from here ends the loop.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    }
+}
+
+void TfrmMain::Terminate(int exitCode)
+{
+    fTerminated = true;
+    fExitCode = exitCode;
+    QCoreApplication::exit(exitCode);
+}
+
+void TfrmMain::FormShow()
+{
+    if (fFirstShowDone)
+        return;
+    fFirstShowDone = true;
+    sbMain->SetColour(QColor(94, 176, 230));
+    Defaults->Connected = false;
+    Defaults->DatabaseType();
+    SetAppDatasets();
+    Defaults->LoadSettings(false);
+    if (!ConnectToDatabase()) {
+        Terminate(fExitCode ? fExitCode : 1);
+        return;
+    }
+    Defaults->LoadSettings(false);
+    ApplyLargeContentPolicy();
+    if (Defaults->AuditEnabled)
+        Defaults->Audit(ApplicationTitle() + QStringLiteral(" started."), QString(), 0);
+    if (!LogOn(true)) {
+        Terminate(0);
+        return;
+    }
+    RestoreGeometry();
+    const QString lastUser = Defaults->LastUser;
+    FCurrentBank = OpenLastBank();
+    SetQuestionLabel();
+    Defaults->LastUser = lastUser;
+    FShowing = false;
+    ApplyToolbarSettings();
+    // The last bank is the settings' current bank now. The questions view it would open in joins later; until
+    // then the start shows the banks view's place, as for a database without banks.
+    if (FCurrentBank)
+        FCurrentBank->SetSaveDefaults(false);
+    actViewBanksExecute(nullptr);
+    sbMain->SelectItem(0);
+    InstallTemplates();
+}
+
+void TfrmMain::RestoreGeometry()
+{
+    fResizeAttached = false;
+    const TDefaults &d = *Defaults;
+    if (d.MainWidth > 0 && d.MainHeight > 0) {
+        int left = d.MainLeft;
+        const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        if (desktop.width() + 10 < left + d.MainWidth)
+            left = (desktop.width() - 640) / 2;
+        setGeometry(left, d.MainTop, d.MainWidth, d.MainHeight);
+    }
+    else if (QScreen *s = screen()) {
+        // Nothing saved yet: the window starts maximised; without a window manager to do that, it takes the
+        // work area itself.
+        setGeometry(s->availableGeometry());
+        setWindowState(Qt::WindowMaximized);
+    }
+    if (d.MainWindowState == wsMaximized)
+        setWindowState(Qt::WindowMaximized);
+    else if (d.MainWindowState == wsMinimized)
+        setWindowState(Qt::WindowMinimized);
+    fResizeAttached = true;
+}
+
+bool TfrmMain::ConnectToDatabase()
+{
+    Defaults->Connected = false;
+    while (!Defaults->Connected) {
+        const QString udl = LocateUdlFile();
+        if (ShiftKeyDown && ShiftKeyDown())
+            EditConnection(udl);
+        try {
+            OpenDatabase();
+            if (AppDatabaseIsNew())
+                Defaults->LastUser = QStringLiteral("Administrator");
+        } catch (const Exception &e) {
+            DisconnectAppDatabase();
+            const int answer = MessageDlg(QStringLiteral("Cannot connect to Tollhaven database.\nDo you want to "
+                                                         "configure the connection now?"),
+                                          mtError, 0, mbYes | mbNo);
+            if (answer == mrYes) {
+                EditConnection(udl);
+                continue;
+            }
+            ShowErrorDialog(QStringLiteral("Closing ") + GetProductName(), &e, 0);
+            fExitCode = 1;
+            return false;
+        }
+    }
+    return Defaults->Connected;
+}
+
+void TfrmMain::EditConnection(const QString &udlFile)
+{
+    try {
+        TfrmConnection::EditUdlFile(udlFile, this);
+    } catch (const Exception &e) {
+        ShowErrorDialog(e.Message(), &e, 0);
+    }
+}
+
+void TfrmMain::OpenDatabase()
+{
+    Defaults->DatabaseType();
+    Defaults->Connection = QStringLiteral("File Name=") + LocateUdlFile();
+    OpenAppDatabase(Defaults->Connection, QString::fromLatin1(kMajorUpgradeText));
+    Defaults->Connected = true;
+}
+
+bool TfrmMain::LogOn(bool canAutoLogin)
+{
+    TDefaults &d = *Defaults;
+    int level = ulNone;
+    if (!d.ForceLogon && d.LastUser.isEmpty()) {
+        d.LastUser = QStringLiteral("Administrator");
+        fUser->SetUserLevel(ulAdministrator);
+        fUser->SetPrivileges(DefaultUserPrivs(ulAdministrator));
+        level = ulAdministrator;
+    }
+    d.UserLevel = level;
+    fUser->SetUserName(d.LastUser);
+    bool result = true;
+    if (d.ForceLogon) {
+        TfrmLogin login(this);
+        login.SetUser(fUser.get());
+        login.SetUserTable(AppUserTable());
+        login.SetCanAutoLogin(canAutoLogin);
+        if (DialogService().ExecDialog(login) == mrOK) {
+            d.LastUser = fUser->UserName();
+            d.UserLevel = int(fUser->UserLevel());
+            SetUserStatus(fUser->UserName() + QStringLiteral(" (") + login.DatabaseName() + QStringLiteral(")"));
+            SetActionCaption(Action("actLogOff"), QStringLiteral("&Log Off ") + fUser->Description());
+        } else {
+            // Nobody is logged on: whatever rights the user object held before are gone.
+            fUser->SetUserLevel(ulNone);
+            fUser->SetPrivileges(DefaultUserPrivs(ulNone));
+            d.UserLevel = ulNone;
+            result = false;
+        }
+        if (result && d.AuditEnabled) {
+            d.SetCurrentUser(fUser->UserName(), fUser->IsAdmin());
+            d.Audit(QStringLiteral("User logged on."), QString(), 0);
+        }
+    } else {
+        SetAppUsersActive(true);
+        if (fUser->FindUser(AppUserTable(), d.LastUser)) {
+            fUser->LoadFromFile(AppUserTable());
+            d.LastUser = fUser->UserName();
+            d.UserLevel = int(fUser->UserLevel());
+        }
+        SetAppUsersActive(false);
+    }
+    d.SetCurrentUser(fUser->UserName(), d.UserLevel == ulAdministrator);
+    d.LoadSettings(false);
+    ApplyLargeContentPolicy();
+    if (result)
+        SetActions();
+    return result;
+}
+
+std::unique_ptr<TBank> TfrmMain::OpenLastBank()
+{
+    TovDataset *banks = AppBankTable();
+    if (!banks)
+        return nullptr;
+    if (!banks->Active())
+        banks->Open();
+    banks->First();
+    if (banks->Eof())
+        return nullptr;
+    auto bank = std::make_unique<TBank>(banks);
+    TDefaults &d = *Defaults;
+    if (!d.LastBank.isEmpty() && !bank->FindBank(banks, d.LastBank))
+        banks->First();
+    try {
+        if (!bank->LoadFromFile(banks) || !bank->OpenQuestionTables())
+            return bank;
+    } catch (const Exception &) {
+        return bank;
+    }
+    d.SetBank(bank->FileName(), bank->DefaultQnStyle());
+    d.LastBank = bank->FileName();
+    d.LoadSettings(false);
+    ApplyLargeContentPolicy();
+    SetQuestionLabel();
+    return bank;
+}
+
+void TfrmMain::SetQuestionLabel()
+{
+    TDefaults &d = *Defaults;
+    d.QuestionLabel = FCurrentBank && FCurrentBank->DefaultQnStyle() == qsOSCE ? d.StationLabel : d.QuestLabel;
+}
+
+void TfrmMain::ApplyLargeContentPolicy()
+{
+    TCompressSettings policy;
+    policy.Action = TCompressAction(std::clamp(Defaults->CompressAction, 0, 3));
+    policy.Size = Defaults->CompressSize;
+    TLargeContentPolicy::Set(policy);
+}
+
+void TfrmMain::InstallTemplates()
+{
+    // Each file only when it is missing at the target or older there. Word has no templates folder here, so
+    // the shared Word templates go to the user's documents folder only.
+    const TCopyFolderTreeCallback missingOrOlder = [](const QFileInfo &source, const QFileInfo *target, bool &copy) {
+        copy = !target || !target->exists() || target->lastModified() < source.lastModified();
+    };
+    const QString shared = GetCommonAppDataFolder(true);
+    for (const QString &folder : {QStringLiteral("Word Templates"), QStringLiteral("QTI")})
+        if (QFileInfo(shared + folder).isDir())
+            CopyFolderTree(shared + folder + QLatin1Char('/'), GetMyDocumentsFolder(true, folder), missingOrOlder);
+}
+
+void TfrmMain::CloseChildren()
+{
+    FIsCancelled = false;
+    if (fUserChild && !fUserChild->isHidden())
+        fUserChild->hide();
+    setProperty("HelpContext", 0);
+}
+
+void TfrmMain::FlushTables() { FlushAppTables(); }
+
+void TfrmMain::actLogOffExecute(QObject *)
+{
+    FShowing = true;
+    try {
+        CloseChildren();
+        fUser->LogoutUser(AppUserTable());
+        if (Defaults->AuditEnabled)
+            Defaults->Audit(QStringLiteral("User logged off."), QString(), 0);
+        Defaults->LastUser = fUser->UserName();
+        Defaults->UserLevel = ulNone;
+        Defaults->SaveSettings();
+        SetActions();
+        if (!LogOn(false)) {
+            FShowing = false;
+            Terminate(0);
+            return;
+        }
+    } catch (...) {
+        FShowing = false;
+        throw;
+    }
+    FShowing = false;
+    SetActions();
+    actViewBanksExecute(nullptr);
+}
+
+void TfrmMain::actFileExitExecute(QObject *)
+{
+    CloseChildren();
+    close();
+}
+
+bool TfrmMain::CloseQuery()
+{
+    if (!fClosed) {
+        fClosed = true;
+        FormClose();
+    }
+    return true;
+}
+
+void TfrmMain::FormClose()
+{
+    auto wait = std::make_unique<TfrmPleaseWait>(this);
+    frmPleaseWait = wait.get();
+    try {
+        wait->SetMaxValue(0);
+        wait->SetValue(0);
+        wait->SetText(QStringLiteral("Closing Down."));
+        wait->SetShowCancel(false);
+        wait->Show();
+        CloseChildren();
+        if (Defaults->Connected) {
+            if (Defaults->ForceLogon) {
+                Defaults->LastUser = fUser->UserName();
+                fUser->LogoutUser(AppUserTable());
+            }
+            if (Defaults->AuditEnabled) {
+                if (Defaults->ForceLogon)
+                    Defaults->Audit(QStringLiteral("User logged off."), QString(), 0);
+                Defaults->Audit(ApplicationTitle() + QStringLiteral(" closed."), QString(), 0);
+            }
+            FlushTables();
+            FormResize();
+            Defaults->SaveSettings();
+        }
+    } catch (...) {
+        frmPleaseWait = nullptr;
+        throw;
+    }
+    frmPleaseWait = nullptr;
+}
+
+void TfrmMain::FormResize()
+{
+    TDefaults &d = *Defaults;
+    const QRect g = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? normalGeometry() : geometry();
+    d.MainTop = g.top();
+    d.MainLeft = g.left();
+    d.MainHeight = g.height();
+    d.MainWidth = g.width();
+    d.MainWindowState = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    TfrmBase::resizeEvent(event);
+    if (fResizeAttached && fFirstShowDone)
+        FormResize();
+}
+
+void TfrmMain::moveEvent(QMoveEvent *event)
+{
+    TfrmBase::moveEvent(event);
+    if (fResizeAttached && fFirstShowDone)
+        FormResize();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    // Escape must not close the program as it closes a dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TfrmBase::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Commands
+
+void TfrmMain::actOptionsExecute(QObject *)
+{
+    TDefaults &d = *Defaults;
+    const bool showToolbar = d.ShowToolbar, showButtonText = d.ShowButtonText;
+    if (!CheckLoggedInUsers(MainConnection()))
+        return;
+    TfrmOptions options(this);
+    options.SetCurrentUser(fUser.get());
+    TOptionsBank bank;
+    if (FCurrentBank) {
+        bank.FileName = FCurrentBank->FileName();
+        bank.Name = FCurrentBank->Name();
+        bank.DefaultStyle = FCurrentBank->DefaultQnStyle();
+        bank.ContainsMultipleStyles = FCurrentBank->ContainsMultipleStyles();
+        bank.LoadConfiguration = [this] { FCurrentBank->LoadConfiguration(AppBankTable()); };
+        bank.BuildObjectiveList = [this] { FCurrentBank->BuildObjectiveList(true); };
+        options.SetCurrentBank(&bank);
+    }
+    options.SetLogon(d.ForceLogon);
+    options.SetAudit(d.AuditEnabled);
+    if (DialogService().ExecDialog(options) == mrOK) {
+        d.SaveSettings();
+        ApplyLargeContentPolicy();
+        EnableAll(false);
+        try {
+            if (options.Audit() != d.AuditEnabled) {
+                if (d.AuditEnabled) {
+                    d.Audit(QStringLiteral("Audit disabled."), QString(), 0);
+                } else {
+                    d.AuditEnabled = true;
+                    d.Audit(QStringLiteral("Audit enabled."), QString(), 0);
+                }
+                d.AuditEnabled = options.Audit();
+            }
+            if (options.Logon() && !d.ForceLogon) {
+                if (d.AuditEnabled)
+                    d.Audit(QStringLiteral("Logon enforced."), QString(), 0);
+                d.ForceLogon = true;
+                LogOn(false);
+            } else if (!options.Logon() && d.ForceLogon) {
+                fUser->LogoutUser(AppUserTable());
+                if (d.AuditEnabled) {
+                    d.Audit(QStringLiteral("Logon no longer enforced."), QString(), 0);
+                    d.Audit(QStringLiteral("User logged off."), QString(), 0);
+                }
+            }
+            d.ForceLogon = options.Logon();
+            if (FCurrentBank)
+                FCurrentBank->SaveConfiguration(AppBankTable());
+            if (options.BrowsePressed()) {
+                if (d.ForceLogon)
+                    fUser->LogoutUser(AppUserTable());
+                if (d.AuditEnabled)
+                    d.Audit(QStringLiteral("User logged off."), QString(), 0);
+                CloseChildren();
+                FCurrentBank.reset();
+                SetAppUsersActive(false);
+                if (!options.ApplyUDLChange()) {
+                    MessageDlg(QStringLiteral("File error when changing database"), mtWarning, 0, mbOK);
+                    EnableAll(true);
+                    SetQuestionLabel();
+                    SetActions();
+                    return;
+                }
+                if (!ConnectToDatabase()) {
+                    Terminate(fExitCode ? fExitCode : 1);
+                    return;
+                }
+                if (!LogOn(false)) {
+                    Terminate(0);
+                    return;
+                }
+                actViewBanksExecute(nullptr);
+            }
+            if (!d.DeletedVisible() && FCurrentBank && FCurrentBank->Status() == bsDeleted) {
+                actViewBanksExecute(nullptr);
+                SetActions();
+            }
+            if (d.ShowToolbar != showToolbar || d.ShowButtonText != showButtonText)
+                ApplyToolbarSettings();
+        } catch (...) {
+            EnableAll(true);
+            throw;
+        }
+        EnableAll(true);
+        RefreshActiveView(nullptr, options.ManifestsChanged());
+    }
+    SetQuestionLabel();
+    SetActions();
+}
+
+void TfrmMain::actChangePasswordExecute(QObject *)
+{
+    TfrmPassword dialog(this);
+    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog.SetPassword(fUser->StoredPassword());
+    if (DialogService().ExecDialog(dialog) != mrOK)
+        return;
+    fUser->SetPassword(dialog.NewPassword());
+    if (fUser->ExpiryCycle() != 0) {
+        fUser->SetExpiryDate(PasswordExpiryDate(Date(), fUser->ExpiryCycle()));
+        MessageDlg(QStringLiteral("Your new password expires on %1.")
+                       .arg(FormatDateTime(QStringLiteral("d mmmm yyyy"), fUser->ExpiryDate())),
+                   mtInformation, 0, mbOK);
+    }
+    SetAppUsersActive(true);
+    try {
+        TRecordset *users = AppUserTable();
+        if (!users->Active())
+            users->Open();
+        if (fUser->FindUser(users, fUser->UserName())) {
+            users->Edit();
+            fUser->SaveToFile(users, fUser.get());
+        }
+    } catch (...) {
+        SetAppUsersActive(false);
+        throw;
+    }
+    SetAppUsersActive(false);
+    if (Defaults->AuditEnabled) {
+        Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
+        if (fUser->ExpiryCycle() != 0)
+            Defaults->Audit(QStringLiteral("New password expires on ") +
+                                FormatDateTime(Defaults->DateFormat, fUser->ExpiryDate()) + QStringLiteral("."),
+                            QString(), 0);
+    }
+}
+
+void TfrmMain::actViewAuditLogExecute(QObject *) { ViewAuditLog(QString(), 0); }
+
+void TfrmMain::actToolsAuditMaintenanceExecute(QObject *)
+{
+    TAudit audit(MainConnection());
+    audit.SetUser(fUser->UserName());
+    TfrmAuditMaintain dialog(this);
+    dialog.SetAudit(&audit);
+    DialogService().ExecDialog(dialog);
+}
+
+void TfrmMain::actDatabaseMaintenanceExecute(QObject *)
+{
+    if (!CheckLoggedInUsers(MainConnection()))
+        return;
+    TfrmMaintain dialog(this);
+    dialog.SetCurrentUser(fUser.get());
+    dialog.SetBackupCompression(Defaults->BackupCompression);
+    dialog.SetBackupInit(Defaults->BackupInit);
+    TMaintainBank bank;
+    if (FCurrentBank) {
+        bank.FileName = FCurrentBank->FileName();
+        bank.CloseQuestionTables = [this] { FCurrentBank->CloseQuestionTables(); };
+        bank.OpenQuestionTables = [this] { FCurrentBank->OpenQuestionTables(); };
+        dialog.SetCurrentBank(&bank);
+    }
+    // A restore reconnects along the start's path, so the schema check runs on the restored database.
+    dialog.ReopenDatabaseHook = [this] { OpenDatabase(); };
+    DialogService().ExecDialog(dialog);
+    if (dialog.DatabaseRestored()) {
+        Defaults->LoadSettings(true);
+        actLogOffExecute(nullptr);
+    } else if (!dialog.Jobs().Empty()) {
+        RefreshActiveView(nullptr, false);
+    }
+}
+
+QString TfrmMain::HtmlHelpFile()
+{
+    for (const QString &name : {GetProductName() + QStringLiteral(".html"), QStringLiteral("help/index.html")}) {
+        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return QString();
+}
+
+QString TfrmMain::UserGuideFile()
+{
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).filePath(GetProductName() + QStringLiteral(" User Guide.pdf"));
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+void TfrmMain::actHelpContentsExecute(QObject *)
+{
+    const QString file = UserGuideFile();
+    if (!file.isEmpty())
+        ShellLauncher().OpenDocument(file);
+}
+
+void TfrmMain::actHelpIntroductionExecute(QObject *)
+{
+    const QString file = HtmlHelpFile();
+    if (!file.isEmpty())
+        ShellLauncher().OpenDocument(file);
+}
+
+void TfrmMain::actHelpSupportExecute(QObject *)
+{
+    const QString url = GetUrl();
+    if (url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("http://")))
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+void TfrmMain::actForceBugExecute(QObject *)
+{
+    // A report written and shown without ending the program, so that nothing unsaved is lost trying it out.
+    if (WriteCrashReport(QStringLiteral("Report requested with Ctrl+Shift+Alt+F11")))
+        MessageDlg(QStringLiteral("A bug report was written to %1").arg(CrashReportFile()), mtInformation, 0, mbOK);
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The one top-level window of the program: side bar, two dock panels for the views, main menu, the shared
+// action list and the status bar; its first show connects and logs on, its close logs off and saves.
+#include "BaseChildForm.h"
+#include "BaseForm.h"
+#include "MainFormIntf.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class TBank;
+class TShortcutDispatcher;
+class TSideBar;
+class TStatusPanels;
+class TTollhavenUserChildForm;
+class TUser;
+
+enum TMainFormView { mvNone, mvBanks, mvQuestions, mvExaminations, mvUsers };
+
+class TfrmMain : public TfrmBase, public IMainForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *owner = nullptr);
+    ~TfrmMain() override;
+
+    // --- layout ---
+    QMenuBar *mnuMain = nullptr;
+    QWidget *clbMain = nullptr;
+    QMenu *pupToolbar = nullptr;
+    QMenu *pupSidebar = nullptr;
+    TSideBar *sbMain = nullptr;
+    QSplitter *splMain = nullptr;
+    QWidget *pnlDockLeft = nullptr;
+    QWidget *pnlDock = nullptr;
+    TStatusPanels *statStatus = nullptr;
+    QList<QAction *> MainActionList;
+    QAction *Action(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
+    TShortcutDispatcher &Dispatcher() const { return *fDispatcher; }
+
+    // --- IMainForm ---
+    void EnableSideBarInteraction(bool enable) override;
+    void SetStatus(const QString &text) override;
+
+    // --- status bar ---
+    QString Status() const;
+    QString UserStatus() const;
+    void SetUserStatus(const QString &text);
+    bool CanCancel() const { return FCanCancel; }
+    void SetCanCancel(bool value);
+    bool IsCancelled() const { return FIsCancelled; }
+    void SetIsCancelled(bool value) { FIsCancelled = value; }
+    std::function<void(QObject *sender)> OnCancel;
+    void statStatusResize();
+    void statStatusClick(Qt::MouseButton button, int x);
+    int WorkAreaWidth() const;
+
+    // --- views ---
+    TfrmBaseChild *ActiveChild() const;
+    TTollhavenUserChildForm *UserChild() const { return fUserChild.get(); }
+    // The bank open at the moment; nullptr when none is.
+    TBank *CurrentBank() const { return FCurrentBank.get(); }
+    TMainFormView SelectedView() const { return FSelectedView; }
+    void SetSelectedView(TMainFormView view);
+    bool Changing() const { return FChanging; }
+    bool Showing() const { return FShowing; }
+    void EnableAll(bool enable);
+    int GetHelpContext(QWidget *control) override;
+    void RefreshActiveView(QObject *sender, bool reopen);
+    void sbMainItemClick(int tag);
+    bool BeginViewChange();
+    void EndViewChange();
+    // Runs between BeginViewChange and EndViewChange of a switch; tests look in on a switch while it runs.
+    std::function<void()> DuringViewChange;
+    void actViewBanksExecute(QObject *sender);
+    void actViewQuestionsExecute(QObject *sender);
+    void actViewExamsExecute(QObject *sender);
+    void actViewUsersExecute(QObject *sender);
+    void actRefreshExecute(QObject *sender);
+
+    // --- actions, menus, toolbars ---
+    void SetActions();
+    void MainActionListUpdate();
+    // The program's toolbar look; raises for anything but a toolbar.
+    void ConfigureToolbar(QWidget *bar);
+    void ApplyToolbarSettings();
+    void actViewSidebarExecute(QObject *sender);
+    void actViewToolbarExecute(QObject *sender);
+    void actViewLabelsExecute(QObject *sender);
+
+    // --- life cycle ---
+    TUser &CurrentUser() const { return *fUser; }
+    bool ConnectToDatabase();
+    void OpenDatabase();
+    bool LogOn(bool canAutoLogin);
+    // The bank to open at start, made the settings' current bank; nullptr when the database holds none.
+    std::unique_ptr<TBank> OpenLastBank();
+    void InstallTemplates();
+    void CloseChildren();
+    void FlushTables();
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    bool FirstShowDone() const { return fFirstShowDone; }
+    // The program ends (the message loop is told to stop) with this code.
+    void Terminate(int exitCode);
+    bool Terminated() const { return fTerminated; }
+    int ExitCode() const { return fExitCode; }
+    // Whether Shift is held at the connection attempt; the keyboard unless a test says otherwise.
+    static std::function<bool()> ShiftKeyDown;
+
+    // --- commands ---
+    void actOptionsExecute(QObject *sender);
+    void actLogOffExecute(QObject *sender);
+    void actFileExitExecute(QObject *sender);
+    void actChangePasswordExecute(QObject *sender);
+    void actViewAuditLogExecute(QObject *sender);
+    void actToolsAuditMaintenanceExecute(QObject *sender);
+    void actDatabaseMaintenanceExecute(QObject *sender);
+    void actHelpContentsExecute(QObject *sender);
+    void actHelpIntroductionExecute(QObject *sender);
+    void actHelpSupportExecute(QObject *sender);
+    void actForceBugExecute(QObject *sender);
+    // The help files of the program that exist: the HTML help, and the user guide PDF.
+    static QString HtmlHelpFile();
+    static QString UserGuideFile();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool CloseQuery() override;
+
+private:
+    void BuildLayout();
+    void BuildActions();
+    void BuildMenus();
+    void BindMainHandlers();
+    void ShowUsersList();
+    void RestoreGeometry();
+    bool UserMay(bool right) const;
+    bool ViewShowing(const QWidget *view) const;
+    // The settings' picture and large-text policy handed to the rich-text storage after the settings load.
+    void ApplyLargeContentPolicy();
+    // Our connection editor in place of the system's data link editor.
+    void EditConnection(const QString &udlFile);
+    void SetQuestionLabel();
+    QString Label(const QString &label) const;
+
+    TMainFormView FSelectedView = mvNone;
+    bool FShowing = true;
+    bool FChanging = false;
+    bool FCanCancel = false;
+    bool FIsCancelled = false;
+    bool fFirstShowDone = false;
+    bool fFirstShowQueued = false;
+    bool fClosed = false;
+    bool fResizeAttached = true;
+    bool fTerminated = false;
+    int fExitCode = 0;
+    std::unique_ptr<TUser> fUser;
+    std::unique_ptr<TTollhavenUserChildForm> fUserChild;
+    std::unique_ptr<TBank> FCurrentBank;
+    TShortcutDispatcher *fDispatcher = nullptr;
+    QTimer *fUpdateTimer = nullptr;
+    QList<QMenu *> fMenus;
+};
+
+extern TfrmMain *frmMain;

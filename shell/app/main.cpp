@@ -1,0 +1,11 @@
+#include "Program.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvendel"));
+    QApplication::setApplicationName(QStringLiteral("Tollhaven"));
+    return RunProgram(QApplication::arguments().mid(1));
+}

@@ -1,0 +1,540 @@
+// Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
+// actions, status bar and shut-down.
+#include "AppData.h"
+#include "Bank.h"
+#include "TollhavenUserChild.h"
+#include "CrashReport.h"
+#include "Login.h"
+#include "Program.h"
+#include "SchemaScripts.h"
+#include "SysUtils.h"
+#include "DateTime.h"
+#include "AppTestEnv.h"
+#include "Audit.h"
+#include "Defaults.h"
+#include "MainActions.h"
+#include "Main.h"
+#include "ScriptedDialogService.h"
+#include "SideBar.h"
+#include "Startup.h"
+#include "StatusPanels.h"
+#include "UdlFile.h"
+#include "User.h"
+#include "dmTHADOData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QLockFile>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include "DbConnection.h"
+#include <QTest>
+#include <QToolButton>
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+QStringList AuditLines()
+{
+    QStringList lines;
+    QSqlQuery q(MainConnection());
+    q.exec("SELECT comment FROM audit ORDER BY 1");
+    if (!q.exec("SELECT * FROM audit"))
+        return lines;
+    const int col = q.record().indexOf("comment");
+    while (q.next())
+        lines << q.value(col).toString();
+    return lines;
+}
+
+// Types a name and password into the log-on dialog and presses OK.
+std::function<void(QDialog &)> LogOnAs(const QString &name, const QString &password)
+{
+    return [=](QDialog &d) {
+        if (d.objectName() != "frmLogin") {
+            ADD_FAILURE() << "expected the log-on dialog, got " << d.objectName().toStdString();
+            return;
+        }
+        d.findChild<QLineEdit *>("edtName")->setText(name);
+        d.findChild<QLineEdit *>("edtPassword")->setText(password);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
+
+// Fills the password dialog's new password twice and presses OK; the old one too when its row is shown.
+std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const QString &newPassword)
+{
+    return [=](QDialog &d) {
+        if (d.objectName() != "frmPassword") {
+            ADD_FAILURE() << "expected the password dialog, got " << d.objectName().toStdString();
+            return;
+        }
+        auto *old = d.findChild<QLineEdit *>("edtOldPassword");
+        if (old->isVisible())
+            old->setText(oldPassword);
+        d.findChild<QLineEdit *>("edtNewPassword")->setText(newPassword);
+        d.findChild<QLineEdit *>("edtConfirmPassword")->setText(newPassword);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
+
+const QString kChosenPassword = "Fresh-Start1";
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestHome();
+        LoginThrottle().Succeeded();
+        LoginThrottle().SetSleep([](std::chrono::milliseconds) {});
+        fDefaults = std::make_unique<TDefaults>();
+        fPrevious = Defaults.Replace(fDefaults.get());
+        InstallProgramHooks(*Defaults);
+        // A fresh database: the schema is installed through the upgrade dialog; it enforces log-on with the seeded
+        // administrator, whose password has expired: the log-on dialog, then the new password, then the message
+        // that tells when that one expires.
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnStart")->click(); })
+            .DriveDialog(LogOnAs("Administrator", InitialAdministratorPassword()))
+            .DriveDialog(ChoosePassword(QString(), kChosenPassword))
+            .AnswerMessage(mrOK);
+        Start();
+    }
+    void TearDown() override
+    {
+        Stop();
+        RemoveProgramHooks(*Defaults);
+        LoginThrottle().SetSleep(nullptr);
+        Defaults.Replace(fPrevious);
+    }
+    void Start()
+    {
+        fMain = std::make_unique<TfrmMain>();
+        fModules = std::make_unique<TAppDataModules>();
+        fMain->resize(1000, 700);
+        fMain->show();
+        fMain->FormShow();
+        ASSERT_TRUE(Defaults->Connected);
+    }
+    void Stop()
+    {
+        if (fMain && !fMain->isHidden())
+            fMain->close();
+        fMain.reset();
+        fModules.reset();
+    }
+    // A second start on the same database; the administrator logs on with the password chosen at the first.
+    void Restart()
+    {
+        Stop();
+        RemoveProgramHooks(*Defaults);
+        fDefaults = std::make_unique<TDefaults>();
+        Defaults.Replace(fDefaults.get());
+        InstallProgramHooks(*Defaults);
+        fDialogs.DriveDialog(LogOnAs("Administrator", kChosenPassword));
+        Start();
+    }
+    std::vector<TScriptedDialogService::TRecord> Dialogs() const
+    {
+        return fDialogs.RequestsOf(TScriptedDialogService::TKind::Dialog);
+    }
+
+    TScriptedDialogService fDialogs;
+    std::unique_ptr<TDefaults> fDefaults;
+    TDefaults *fPrevious = nullptr;
+    std::unique_ptr<TfrmMain> fMain;
+    std::unique_ptr<TAppDataModules> fModules;
+};
+
+TEST_F(MainWindowTest, FirstStartMakesTheLinkFileAndDatabaseAndLogsTheAdministratorOn)
+{
+    const QString udl = LocateUdlFile(QString(), false);
+    ASSERT_TRUE(QFileInfo::exists(udl)) << udl.toStdString();
+    TUdlFile file;
+    file.LoadFromFile(udl);
+    EXPECT_EQ(file.ProviderName(), "SQLite");
+    EXPECT_TRUE(QFileInfo::exists(DefaultSqliteFile(UdlProductName()))) << DefaultSqliteFile(UdlProductName()).toStdString();
+    QSqlQuery q(MainConnection());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM admin WHERE username = 'Administrator'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(fMain->CurrentUser().UserName(), "Administrator");
+    EXPECT_EQ(fMain->CurrentUser().UserLevel(), ulAdministrator);
+    EXPECT_EQ(fMain->SelectedView(), mvBanks);
+    EXPECT_EQ(fMain->sbMain->SelectedIndex(), 0);
+    EXPECT_TRUE(Defaults->ForceLogon);
+    EXPECT_EQ(Defaults->CurrentUserName(), "Administrator");
+    EXPECT_TRUE(Defaults->IsAdministrator());
+    EXPECT_EQ(fMain->UserStatus(), "Administrator (" + AppDatabaseName() + ")");
+    // The real log-on dialog, then the forced change of the seeded password.
+    const auto dialogs = Dialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs[0].DialogName, "frmUpgrade");
+    EXPECT_EQ(dialogs[1].DialogName, "frmLogin");
+    EXPECT_EQ(dialogs[2].DialogName, "frmPassword");
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text,
+              "Your new password expires on " + FormatDateTime("d mmmm yyyy", Date() + 30) + ".");
+    TUser stored;
+    ASSERT_TRUE(stored.LoadFromDatabase(MainConnection(), "Administrator"));
+    EXPECT_TRUE(stored.CheckPassword(kChosenPassword));
+    EXPECT_FALSE(stored.CheckPassword(InitialAdministratorPassword()));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, AuditTrailHoldsStartAndCloseLinesAndGeometryIsKept)
+{
+    Defaults->AuditEnabled = true;
+    Defaults->SaveSettings();
+    Restart();
+    const QStringList afterFirstClose = AuditLines();
+    ASSERT_GE(afterFirstClose.size(), 2);
+    EXPECT_EQ(afterFirstClose.mid(afterFirstClose.size() - 2), QStringList({"Tollhaven started.", "User logged on."}));
+    fMain->setGeometry(60, 70, 620, 450);
+    QCoreApplication::processEvents();
+    const QRect kept = fMain->geometry();
+    fMain->close();
+    const QStringList lines = AuditLines();
+    EXPECT_EQ(lines.mid(lines.size() - 4),
+              QStringList({"Tollhaven started.", "User logged on.", "User logged off.", "Tollhaven closed."}));
+    // A fresh settings object reads what the close saved.
+    TDefaults reread;
+    reread.Connected = true;
+    reread.LoadSettings(true);
+    EXPECT_EQ(reread.MainWidth, kept.width());
+    EXPECT_EQ(reread.MainHeight, kept.height());
+    EXPECT_EQ(reread.MainLeft, kept.left());
+}
+
+TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
+{
+    Defaults->ForceLogon = true; // the users view is offered only with enforced log-on or the right to edit users
+    bool sawChanging = false;
+    fMain->DuringViewChange = [&] {
+        sawChanging = fMain->Changing();
+        EXPECT_FALSE(fMain->sbMain->isEnabled());
+        // A click on the side bar during the switch moves only the selection.
+        fMain->sbMainItemClick(30);
+        EXPECT_EQ(fMain->sbMain->SelectedIndex(), 2);
+        EXPECT_TRUE(fMain->Changing());
+    };
+    fMain->actViewUsersExecute(nullptr);
+    EXPECT_TRUE(sawChanging);
+    EXPECT_FALSE(fMain->Changing());
+    EXPECT_TRUE(fMain->sbMain->isEnabled());
+    ASSERT_NE(fMain->UserChild(), nullptr);
+    EXPECT_EQ(fMain->ActiveChild(), static_cast<TfrmBaseChild *>(fMain->UserChild()));
+    EXPECT_EQ(fMain->UserChild()->parentWidget(), fMain->pnlDock);
+    // The shared users view, listing the accounts, with the main window's user commands on its toolbar.
+    const QAbstractItemModel *rows = fMain->UserChild()->dbgUsers->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "Administrator");
+    EXPECT_TRUE(fMain->UserChild()->tbUser->actions().contains(fMain->Action("actNewUser")));
+    // The selection moved by the click stays; the view shown is the users view.
+    EXPECT_EQ(fMain->SelectedView(), mvExaminations);
+    fMain->DuringViewChange = nullptr;
+    // Another view closes the users view.
+    fMain->actViewBanksExecute(nullptr);
+    EXPECT_EQ(fMain->ActiveChild(), nullptr);
+    EXPECT_EQ(fMain->SelectedView(), mvBanks);
+}
+
+TEST_F(MainWindowTest, StatusPanelsShareTheBarAndCancelPanelTakesOnlyLeftClicks)
+{
+    fMain->statStatus->setFixedWidth(1000);
+    fMain->SetCanCancel(true);
+    ASSERT_EQ(fMain->statStatus->PanelCount(), 3);
+    EXPECT_EQ(fMain->statStatus->Panel(0).Width, 598);
+    EXPECT_EQ(fMain->statStatus->Panel(1).Width, 322);
+    EXPECT_EQ(fMain->statStatus->Panel(2).Text, "Cancel");
+    int cancels = 0;
+    fMain->OnCancel = [&](QObject *sender) {
+        ++cancels;
+        EXPECT_EQ(sender, fMain.get());
+    };
+    fMain->statStatusClick(Qt::RightButton, 990);
+    EXPECT_FALSE(fMain->IsCancelled());
+    fMain->statStatusClick(Qt::LeftButton, 500);
+    EXPECT_FALSE(fMain->IsCancelled());
+    fMain->statStatusClick(Qt::LeftButton, 990);
+    EXPECT_TRUE(fMain->IsCancelled());
+    EXPECT_EQ(cancels, 1);
+    fMain->SetCanCancel(false);
+    EXPECT_EQ(fMain->statStatus->PanelCount(), 2);
+    EXPECT_EQ(fMain->statStatus->Panel(0).Width, 650);
+    EXPECT_EQ(fMain->statStatus->Panel(1).Width, 350);
+}
+
+TEST_F(MainWindowTest, ActionsFollowLogOnEnforcementRightsAndVisibleViews)
+{
+    struct Case {
+        bool forceLogon;
+        TUserLevel level;
+        bool canBackup;
+        bool options, maintenance, logOff;
+    };
+    const Case cases[] = {
+        {false, ulViewer, false, true, true, false},
+        {true, ulAdministrator, false, true, true, true},
+        {true, ulAuthor, false, false, false, true},
+        {true, ulAuthor, true, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "force " << c.forceLogon << " level " << c.level);
+        Defaults->ForceLogon = c.forceLogon;
+        fMain->CurrentUser().SetUserLevel(c.level);
+        TUserPrivs rights = DefaultUserPrivs(c.level);
+        rights.CanBackup = c.canBackup;
+        fMain->CurrentUser().SetPrivileges(rights);
+        fMain->SetActions();
+        EXPECT_EQ(fMain->Action("actOptions")->isVisible(), c.options);
+        EXPECT_EQ(fMain->Action("actDatabaseMaintenance")->isVisible(), c.maintenance);
+        EXPECT_EQ(fMain->Action("actLogOff")->isVisible(), c.logOff);
+        EXPECT_EQ(fMain->Action("actViewUsers")->isVisible(), c.logOff);
+        EXPECT_EQ(fMain->sbMain->ItemEnabled(3), c.forceLogon);
+        EXPECT_EQ(fMain->sbMain->ItemHasIcon(3), c.forceLogon);
+        EXPECT_EQ(fMain->sbMain->ItemCaption(3), c.forceLogon ? "Users" : "");
+    }
+    // A view's action that its view enabled goes off again while the view is not showing.
+    fMain->Action("actNewUser")->setEnabled(true);
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actNewUser")->isEnabled());
+    Defaults->ForceLogon = true;
+    fMain->actViewUsersExecute(nullptr);
+    fMain->Action("actNewUser")->setEnabled(true);
+    fMain->MainActionListUpdate();
+    EXPECT_TRUE(fMain->Action("actNewUser")->isEnabled());
+}
+
+TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
+{
+    Defaults->BankLabel = "Module";
+    fMain->SetActions();
+    EXPECT_EQ(ActionCaption(fMain->Action("actViewBanks")), "&Modules");
+    EXPECT_EQ(fMain->sbMain->ItemCaption(0), "Modules");
+    EXPECT_EQ(fMain->Action("actViewBanks")->statusTip(), "View list of Modules");
+    EXPECT_EQ(fMain->Menu("mnuBank")->title(), "&Module");
+}
+
+TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
+{
+    ASSERT_EQ(fMain->CurrentUser().UserLevel(), ulAdministrator);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
+    EXPECT_FALSE(fMain->LogOn(false));
+    EXPECT_EQ(fMain->CurrentUser().UserLevel(), ulNone);
+    EXPECT_EQ(fMain->CurrentUser().Privileges(), DefaultUserPrivs(ulNone));
+    EXPECT_EQ(Defaults->UserLevel, int(ulNone));
+}
+
+TEST_F(MainWindowTest, SecondInstanceIsRefused)
+{
+    QLockFile other(InstanceLockFileName("TLHV3"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_TRUE(IsAlreadyRunning("TLHV3"));
+    other.unlock();
+    EXPECT_FALSE(IsAlreadyRunning("TLHV3"));
+    ReleaseInstanceLock();
+    EXPECT_EQ(AlreadyRunningMessage(), QString("The program is already running.") + QString(30, ' '));
+    EXPECT_EQ(AlreadyRunningMessage().size(), 61);
+}
+
+TEST_F(MainWindowTest, ChangingThePasswordStoresItAndTellsTheExpiryOnlyWithACycle)
+{
+    struct Case {
+        int cycle;
+        QString newPassword;
+    };
+    const Case cases[] = {{30, "Second-Pass2"}, {0, "Third-Pass3"}};
+    Defaults->AuditEnabled = true;
+    QString current = kChosenPassword;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "cycle " << c.cycle);
+        fMain->CurrentUser().SetExpiryCycle(c.cycle);
+        const size_t messagesBefore = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+        const int auditBefore = int(AuditLines().size());
+        fDialogs.DriveDialog(ChoosePassword(current, c.newPassword));
+        if (c.cycle != 0)
+            fDialogs.AnswerMessage(mrOK);
+        fMain->actChangePasswordExecute(nullptr);
+        EXPECT_EQ(Dialogs().back().DialogName, "frmPassword");
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        const QStringList audit = AuditLines().mid(auditBefore);
+        const TDateTime expiry = Date() + c.cycle;
+        if (c.cycle != 0) {
+            ASSERT_EQ(messages.size(), messagesBefore + 1);
+            EXPECT_EQ(messages.back().Text, "Your new password expires on " + FormatDateTime("d mmmm yyyy", expiry) + ".");
+            EXPECT_EQ(audit, QStringList({"Password changed.", "New password expires on " +
+                                                                   FormatDateTime(Defaults->DateFormat, expiry) + "."}));
+        } else {
+            EXPECT_EQ(messages.size(), messagesBefore);
+            EXPECT_EQ(audit, QStringList({"Password changed."}));
+        }
+        TUser stored;
+        ASSERT_TRUE(stored.LoadFromDatabase(MainConnection(), "Administrator"));
+        EXPECT_TRUE(stored.CheckPassword(c.newPassword));
+        EXPECT_FALSE(stored.CheckPassword(current));
+        current = c.newPassword;
+    }
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, OptionsSwitchingAuditingWritesItsLineInsideTheTrail)
+{
+    ASSERT_TRUE(Defaults->AuditEnabled) << "a new database keeps an audit log";
+    auto toggleAudit = [](QDialog &d) {
+        auto *audit = d.findChild<QCheckBox *>("chkAudit");
+        if (!audit) {
+            ADD_FAILURE() << "no audit box in " << d.objectName().toStdString();
+            return;
+        }
+        audit->setChecked(!audit->isChecked());
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+    fDialogs.DriveDialog(toggleAudit);
+    fMain->actOptionsExecute(nullptr);
+    EXPECT_FALSE(Defaults->AuditEnabled);
+    EXPECT_EQ(AuditLines().last(), "Audit disabled.");
+    const int whileOff = int(AuditLines().size());
+    fDialogs.DriveDialog(toggleAudit);
+    fMain->actOptionsExecute(nullptr);
+    EXPECT_TRUE(Defaults->AuditEnabled);
+    const QStringList lines = AuditLines();
+    ASSERT_GT(lines.size(), whileOff);
+    EXPECT_EQ(lines[whileOff], "Audit enabled.");
+    EXPECT_TRUE(fMain->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, TheLastBankIsOpenedAtStartAndBecomesTheSettingsBank)
+{
+    for (const char *file : {"ANATOMY", "PHYSIOL"}) {
+        TBank bank(AppBankTable());
+        bank.SetFileName(file);
+        bank.SetName(QString(file) + " bank");
+        bank.SaveBank(AppBankTable());
+    }
+    Defaults->LastBank = "PHYSIOL";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    EXPECT_EQ(fMain->CurrentBank()->FileName(), "PHYSIOL");
+    EXPECT_EQ(Defaults->LastBank, "PHYSIOL");
+    EXPECT_EQ(Defaults->QuestionLabel, Defaults->QuestLabel);
+    // The view that exists follows: the banks view's place is selected.
+    EXPECT_EQ(fMain->SelectedView(), mvBanks);
+}
+
+TEST_F(MainWindowTest, ForcedBugReportIsWrittenWithAStackTraceAndTheProgramGoesOn)
+{
+    const QString report = TestHome() + "/Documents/Tollhaven/bugreport.txt";
+    SetCrashReportFile(report);
+    QFile::remove(report);
+    fDialogs.AnswerMessage(mrOK);
+    // Through the key, as a user would try it out: the dispatcher runs the action.
+    ASSERT_EQ(fMain->Dispatcher().Target(QKeySequence("Ctrl+Shift+Alt+F11")), fMain->Action("actForceBug"));
+    EXPECT_TRUE(fMain->Dispatcher().Dispatch(QKeySequence("Ctrl+Shift+Alt+F11")));
+    ASSERT_TRUE(QFileInfo::exists(report));
+    const QString text = QString::fromUtf8(testsupport::ReadFileBytes(report));
+    EXPECT_TRUE(text.contains("Ctrl+Shift+Alt+F11")) << text.toStdString();
+    // backtrace_symbols_fd writes one "[0x...]" frame per line; a report without frames has no trace.
+    EXPECT_GE(text.count("[0x"), 3) << text.toStdString();
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.back().Text, "A bug report was written to " + report);
+    EXPECT_FALSE(fMain->isHidden());
+    EXPECT_FALSE(fMain->Terminated());
+    EXPECT_TRUE(Defaults->Connected);
+}
+
+// The shared keys of the action list: the first action in list order that is enabled and visible runs.
+TEST(DispatchShortcut, FirstEnabledActionInListOrderWinsASharedKey)
+{
+    QWidget window;
+    struct Row {
+        const char *name;
+        const char *keys;
+    };
+    const Row rows[] = {{"first", "Ins"}, {"second", "Ins"}, {"third", "Ins"}, {"other", "Del"}};
+    QList<QAction *> actions;
+    std::map<QString, int> runs;
+    for (const Row &r : rows) {
+        auto *a = CreateAction({r.name, "", r.name, r.keys, ""}, &window);
+        QObject::connect(a, &QAction::triggered, [&runs, r] { ++runs[r.name]; });
+        actions << a;
+    }
+    TShortcutDispatcher dispatcher(&window);
+    dispatcher.SetActions(actions);
+    struct Case {
+        bool enabled[3];
+        bool visible[3];
+        const char *expected; // nullptr: nothing runs
+    };
+    const Case cases[] = {
+        {{true, true, true}, {true, true, true}, "first"},
+        {{false, true, true}, {true, true, true}, "second"},
+        {{true, true, true}, {false, false, true}, "third"},
+        {{false, true, false}, {true, false, true}, nullptr},
+        {{false, false, false}, {true, true, true}, nullptr},
+    };
+    const QKeySequence ins(Qt::Key_Insert);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "expected " << (c.expected ? c.expected : "none"));
+        for (int i = 0; i < 3; ++i) {
+            actions[i]->setEnabled(c.enabled[i]);
+            actions[i]->setVisible(c.visible[i]);
+        }
+        runs.clear();
+        EXPECT_EQ(dispatcher.Dispatch(ins), c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_EQ(dispatcher.Target(ins)->objectName(), c.expected);
+            EXPECT_EQ(runs, (std::map<QString, int>{{c.expected, 1}}));
+        } else {
+            EXPECT_EQ(dispatcher.Target(ins), nullptr);
+            EXPECT_TRUE(runs.empty());
+        }
+    }
+    EXPECT_EQ(dispatcher.Keys(), QList<QKeySequence>({ins, QKeySequence(Qt::Key_Delete)}));
+}
+
+// Qt alone fires nothing for a key that several actions share; through the dispatcher a real key press runs
+// exactly the first enabled action.
+TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
+{
+    QWidget window;
+    window.resize(200, 100);
+    QList<QAction *> actions;
+    int first = 0, second = 0;
+    actions << CreateAction({"first", "", "First", "Ctrl+Enter", ""}, &window)
+            << CreateAction({"second", "", "Second", "Ctrl+Enter", ""}, &window);
+    QObject::connect(actions[0], &QAction::triggered, [&] { ++first; });
+    QObject::connect(actions[1], &QAction::triggered, [&] { ++second; });
+    TShortcutDispatcher dispatcher(&window);
+    dispatcher.SetActions(actions);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    actions[0]->setEnabled(false);
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2) << "Enter stands for the main and the keypad key";
+    actions[0]->setEnabled(true);
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
+} // namespace
