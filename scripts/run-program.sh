@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
-# Starts the program from a release build.
+# Starts the program from a release build, on the embedded SQLite database unless the data link file says
+# otherwise (the file and the database are made on first start).
 set -euo pipefail
 build=${1:-build-release}
-if [ -x "$build/shell/app/tollhaven" ]; then
-    exec "$build/shell/app/tollhaven" "${@:2}"
-fi
-echo "The Tollhaven window is not built yet; what exists so far:"
-[ -x "$build/parse/parse" ] && echo "  $build/parse/parse  (the template tool; run it without arguments for its usage)"
-echo "Run 'make test' to exercise the libraries."
+exec "$build/shell/app/tollhaven" "${@:2}"
