@@ -175,6 +175,43 @@ void TField::SetAsBytes(const QByteArray &value)
         SetValue(value);
 }
 
+namespace
+{
+
+// Digits at [from, from + count) as a number, or -1 when any is not a digit.
+int DigitsAt(const QString &s, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd HH:mm:ss.zzz"; anything else gives an invalid value.
+QDateTime ParseStoredFormQuickly(const QString &s)
+{
+    const int n = int(s.size());
+    if ((n != 10 && n != 19 && n != 23) || s.at(4) != u'-' || s.at(7) != u'-')
+        return {};
+    const QDate date(DigitsAt(s, 0, 4), DigitsAt(s, 5, 2), DigitsAt(s, 8, 2));
+    if (!date.isValid())
+        return {};
+    if (n == 10)
+        return QDateTime(date, QTime(0, 0));
+    if (s.at(10) != u' ' || s.at(13) != u':' || s.at(16) != u':' || (n == 23 && s.at(19) != u'.'))
+        return {};
+    const QTime time(DigitsAt(s, 11, 2), DigitsAt(s, 14, 2), DigitsAt(s, 17, 2), n == 23 ? DigitsAt(s, 20, 3) : 0);
+    if (!time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime ParseStoredDateTime(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -184,6 +221,9 @@ QDateTime ParseStoredDateTime(const QVariant &value)
     if (value.typeId() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0));
     const QString s = value.toString().trimmed();
+    // The stored form is read for every date of every listed row, so it is parsed by hand first.
+    if (const QDateTime quick = ParseStoredFormQuickly(s); quick.isValid())
+        return quick;
     static const char *const kFormats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                                            "yyyy-MM-ddTHH:mm:ss",     "yyyy-MM-dd HH:mm",    "yyyy-MM-dd"};
     for (const char *format : kFormats) {

@@ -165,8 +165,12 @@ void TRecordset::LoadRows()
     if (names != fFieldNames) {
         // Field objects stay the same across a requery of the same columns, so callers may keep them.
         fFields.clear();
+        fFieldByName.clear();
         for (int i = 0; i < names.size(); ++i)
             fFields.push_back(std::make_unique<TField>(this, i, names.at(i)));
+        // Filled backwards so that, as with a scan, the first of two same-named columns is the one found.
+        for (int i = names.size() - 1; i >= 0; --i)
+            fFieldByName.insert(names.at(i).toCaseFolded(), fFields[size_t(i)].get());
         fFieldNames = names;
         fWriteTable.clear();
     }
@@ -537,10 +541,7 @@ TField *TRecordset::Field(int index) const
 
 TField *TRecordset::FindField(const QString &name) const
 {
-    for (const auto &f : fFields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    return fFieldByName.value(name.toCaseFolded(), nullptr);
 }
 
 TField *TRecordset::FieldByName(const QString &name) const

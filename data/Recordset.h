@@ -4,6 +4,7 @@
 // by the whole original row when the table has none.
 #include "Field.h"
 #include "SqlUtils.h"
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -118,6 +119,8 @@ private:
 
     TDataSetState fState = dsInactive;
     std::vector<std::unique_ptr<TField>> fFields;
+    // Case-folded name -> first field of that name: lists look fields up by name for every row they read.
+    QHash<QString, TField *> fFieldByName;
     QStringList fFieldNames;
     QVector<QVector<QVariant>> fRows;
     QVector<QVariant> fBuffer;

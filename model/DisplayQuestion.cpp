@@ -1,0 +1,414 @@
+#include "DisplayQuestion.h"
+
+#include "Category.h"
+#include "Course.h"
+#include "DateTime.h"
+#include "Item.h"
+#include "RichDocument.h"
+#include "RichTextFieldHelpers.h"
+#include "SqlUtils.h"
+#include "SysUtils.h"
+#include "dmTHADOData.h"
+
+#include <QSqlQuery>
+
+void ClearDisplayQuestionFilter(TDisplayQuestionFilter &filter) { filter = TDisplayQuestionFilter(); }
+
+// --- statistics entries ---
+
+void TDisplayStatsItem::Clear() { fStats.fill(NAN); }
+
+TDisplayStatsItem *TDisplayStatsItems::Add(std::unique_ptr<TDisplayStatsItem> item)
+{
+    fItems.push_back(std::move(item));
+    return fItems.back().get();
+}
+
+TDisplayStatsItem *TDisplayStatsItems::Find(int itemNo) const
+{
+    for (const auto &item : fItems)
+        if (item->ItemNo() == itemNo)
+            return item.get();
+    return nullptr;
+}
+
+TDisplayStatsItem *TDisplayStatsItems::FindOrCreate(int itemNo)
+{
+    if (TDisplayStatsItem *item = Find(itemNo))
+        return item;
+    return Add(std::make_unique<TDisplayStatsItem>(itemNo));
+}
+
+float TDisplayStatsItems::Mean(TDisplayStatsItemType kind, bool preferItems) const
+{
+    const TDisplayStatsItem *whole = Find(-1);
+    const float q = whole ? whole->Stats(kind) : NAN;
+    int n = 0;
+    int k = 0;
+    double sum = 0;
+    for (const auto &item : fItems) {
+        if (item->ItemNo() == -1)
+            continue;
+        ++n;
+        const float v = item->Stats(kind);
+        if (!std::isnan(v) && std::fabs(v) > 0.0001f) {
+            sum += v;
+            ++k;
+        }
+    }
+    if (preferItems) {
+        if (k == 0)
+            return q;
+        if (k == n)
+            return float(sum / k);
+        if (!std::isnan(q) && (std::fabs(q) > 0.0001f || sum == 0))
+            return q;
+        return float(sum / k);
+    }
+    if ((std::isnan(q) || std::fabs(q) <= 0.0001f) && k > 0)
+        return float(sum / k);
+    return q;
+}
+
+// --- display question ---
+
+TDisplayQuestion::TDisplayQuestion(TDisplayQuestionList *owner) : FQuestions(owner)
+{
+    fDatabaseType = dtMSDE;
+}
+
+TDisplayQuestion::~TDisplayQuestion()
+{
+    // DisplayObjectives points into the objective tree, so it must be emptied before the tree goes.
+    FDisplayObjectives.Clear();
+}
+
+void TDisplayQuestion::SetDatabaseType(TDatabaseType) { fDatabaseType = dtMSDE; }
+
+TStringList &TDisplayQuestion::GetSubTestList() { return fSubTestList; }
+
+void TDisplayQuestion::ClearCategories()
+{
+    TQuestion::ClearCategories();
+    FDisplayCategories.Clear();
+}
+
+float TDisplayQuestion::GetMeanBiserial() { return FMean ? FMeanBiserial : TQuestion::GetMeanBiserial(); }
+float TDisplayQuestion::GetMeanDiscrimination()
+{
+    return FMean ? FMeanDiscrimination : TQuestion::GetMeanDiscrimination();
+}
+float TDisplayQuestion::GetMeanFacility() { return FMean ? FMeanFacility : TQuestion::GetMeanFacility(); }
+
+void TDisplayQuestion::SetMeanFacility(float value)
+{
+    FMeanFacility = value;
+    FMean = true;
+}
+void TDisplayQuestion::SetMeanBiserial(float value)
+{
+    FMeanBiserial = value;
+    FMean = true;
+}
+void TDisplayQuestion::SetMeanDiscrimination(float value)
+{
+    FMeanDiscrimination = value;
+    FMean = true;
+}
+
+bool TDisplayQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int level, int version)
+{
+    const bool result = TQuestion::PartialLoadFromDatabase(bankName, number, level, version);
+    ApplySelectedItems(false);
+    return result;
+}
+
+bool TDisplayQuestion::Undelete()
+{
+    if (fStatus != qstDeleted || fNumber <= 0 || fBankName.isEmpty())
+        return false;
+    try {
+        QSqlQuery q = ExecSql(MainConnection(),
+                              QStringLiteral("UPDATE [dbo].[qn] SET [status] = :s WHERE [bank] = :b AND [number] = :n "
+                                             "AND [version] = :v"),
+                              {{QStringLiteral(":s"), int(qstActive)},
+                               {QStringLiteral(":b"), fBankName},
+                               {QStringLiteral(":n"), fNumber},
+                               {QStringLiteral(":v"), fVersion}});
+        return q.numRowsAffected() == 1;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+namespace {
+
+void AppendSelection(TSelectedItems &to, const TSelectedItems &from)
+{
+    for (int i = 0; i < from.Count(); ++i) {
+        auto copy = std::make_unique<TSelectedItem>();
+        if (const TSelectedItem *item = from.Items(i))
+            *copy = *item;
+        to.AddObject(from[i], std::move(copy));
+    }
+}
+
+} // namespace
+
+void TDisplayQuestion::AssignSelection(const TQuestion *other)
+{
+    TQuestion::AssignSelection(other);
+    if (const auto *display = dynamic_cast<const TDisplayQuestion *>(other); display && display != this) {
+        AppendSelection(fSelectedItems, display->fSelectedItems);
+        fOmittedItems.AddStrings(display->fOmittedItems);
+    }
+    ApplySelectedItems(true);
+}
+
+int TDisplayQuestion::GetDisplayItemCount() const
+{
+    if (FItemCountSet)
+        return FItemCount;
+    const TBaseQuestion *text = CurrentText();
+    return text ? text->ItemCount() : 0;
+}
+
+void TDisplayQuestion::SetDisplayItemCount(int value)
+{
+    FItemCount = value;
+    FItemCountSet = true;
+}
+
+int TDisplayQuestion::GetCapacity(TQuestionStyle) const
+{
+    return fStyle == qsMultipleTF || fStyle == qsExtended ? GetDisplayItemCount() : -1;
+}
+
+int TDisplayQuestion::GetSelected(TQuestionStyle examStyle) const
+{
+    if (fSelectedItems.Count() > 0)
+        return fSelectedItems.Count();
+    return std::abs(GetCapacity(examStyle));
+}
+
+int TDisplayQuestion::GetExamCapacity(TQuestionStyle examStyle) const
+{
+    return fStyle == qsExtended ? std::abs(GetCapacity(examStyle)) : 1;
+}
+
+namespace {
+bool CountsItems(TQuestionStyle style, const TDisplayQuestionList *list)
+{
+    const TQuestionStyle exam = list ? list->ExamStyle() : qsNone;
+    return style == qsExtended || (style == qsMultipleTF && (exam == qsNone || exam == qsSingleTF));
+}
+} // namespace
+
+int TDisplayQuestion::GetItemCapacity() const { return CountsItems(fStyle, FQuestions) ? GetDisplayItemCount() : 1; }
+
+QString TDisplayQuestion::GetFeedbackString()
+{
+    if (FFeedbackSet) {
+        if (!FFeedbackRtf.isEmpty()) {
+            TRichDocument doc;
+            doc.LoadFromStream(FFeedbackRtf);
+            FFeedbackString = GetRichEditPlainText(doc);
+            FFeedbackRtf.clear();
+        }
+        return FFeedbackString;
+    }
+    QByteArray feedback;
+    if (!GetFeedbackText(fBankName, fStyle, feedback))
+        return QString();
+    TRichDocument doc;
+    doc.LoadFromStream(feedback);
+    return GetRichEditPlainText(doc);
+}
+
+void TDisplayQuestion::SetFeedbackString(const QString &value)
+{
+    FFeedbackRtf.clear();
+    FFeedbackString = value;
+    FFeedbackSet = true;
+}
+
+namespace {
+// The last-test texts stand for nothing until the question has been used.
+QString LastValueString(const QString &lastUsed, float value)
+{
+    if (lastUsed.isEmpty() || lastUsed.compare(QLatin1String("Never"), Qt::CaseInsensitive) == 0 || std::isnan(value))
+        return QStringLiteral("n/a");
+    return Format(QStringLiteral("%6.2f"), {std::round(double(value) * 100.0) / 100.0});
+}
+} // namespace
+
+QString TDisplayQuestion::GetLastFacilityString() const { return LastValueString(FLastUsedDate, fLastFacility); }
+QString TDisplayQuestion::GetLastBiserialString() const { return LastValueString(FLastUsedDate, fLastBiserial); }
+QString TDisplayQuestion::GetLastDiscriminationString() const
+{
+    return LastValueString(FLastUsedDate, fLastDiscrimination);
+}
+
+QString TDisplayQuestion::GetLastUsedDateString()
+{
+    if (!FLastUsedDate.isEmpty())
+        return FLastUsedDate;
+    return GetLastUsedDate();
+}
+
+TDateTime TDisplayQuestion::GetLastUsed()
+{
+    const QString text = GetLastUsedDateString();
+    if (text.compare(QLatin1String("Never"), Qt::CaseInsensitive) == 0)
+        return 0;
+    TDateTime value = 0;
+    return TryStrToDate(text, value) ? value : 0;
+}
+
+QString TDisplayQuestion::GetTimesUsedString() const { return QString::number(fTimesUsed); }
+
+namespace {
+
+float Round2(float v) { return std::isnan(v) ? v : float(std::round(double(v) * 100.0) / 100.0); }
+
+// A value passes when it is a number, some bound is set, and it lies within the bounds that are.
+bool Passes(float value, float min, float max)
+{
+    if (std::isnan(value) || (std::isnan(min) && std::isnan(max)))
+        return false;
+    if (!std::isnan(min) && value < min)
+        return false;
+    if (!std::isnan(max) && value > max)
+        return false;
+    return true;
+}
+
+bool PassesAny(const TDisplayQuestionFilter &f, float facility, float biserial, float discrimination)
+{
+    return Passes(Round2(facility), f.MinFacility, f.MaxFacility) ||
+           Passes(Round2(biserial), f.MinBiserial, f.MaxBiserial) ||
+           Passes(Round2(discrimination), f.MinDiscrimination, f.MaxDiscrimination);
+}
+
+} // namespace
+
+bool TDisplayQuestion::CheckFilter(const TDisplayQuestionFilter &filter)
+{
+    bool passed = false;
+    if (FDisplayStats.IsEmpty() || filter.CheckQuestion) {
+        if (filter.Last)
+            passed = PassesAny(filter, fLastFacility, fLastBiserial, fLastDiscrimination);
+        else
+            passed = PassesAny(filter, GetMeanFacility(), GetMeanBiserial(), GetMeanDiscrimination());
+    }
+    if (filter.CheckItems) {
+        const TDisplayStatsItems &entries = filter.Last ? FDisplayLastStats : FDisplayStats;
+        for (int i = 0; i < entries.Count(); ++i) {
+            const TDisplayStatsItem *item = entries.Items(i);
+            if (!PassesAny(filter, item->Facility(), item->Biserial(), item->Discrimination()))
+                continue;
+            passed = true;
+            fSelectedItems.AddObject(QString::number(item->ItemNo()), std::make_unique<TSelectedItem>());
+        }
+    }
+    return passed;
+}
+
+TCategory *TDisplayQuestion::FindCategory(int number) const
+{
+    for (int i = 0; i < fFullCategories.Count(); ++i) {
+        TCategory *category = fFullCategories.Items(i);
+        if (category && category->Number() == number)
+            return category;
+    }
+    return nullptr;
+}
+
+void TDisplayQuestion::FilterOmitted()
+{
+    for (int i = fSelectedItems.Count() - 1; i >= 0; --i)
+        if (fOmittedItems.IndexOf(fSelectedItems[i]) >= 0)
+            fSelectedItems.Delete(i);
+}
+
+QString TDisplayQuestion::GetColumnText(const QString &columnName)
+{
+    const QString name = columnName.toLower();
+    if (name == QLatin1String("number"))
+        return QString::number(fNumber);
+    if (name == QLatin1String("title"))
+        return fTitle;
+    if (name == QLatin1String("crossref"))
+        return fCrossRef;
+    if (name == QLatin1String("course"))
+        return fCourse;
+    if (name == QLatin1String("skill"))
+        return fSkill;
+    if (name == QLatin1String("objective"))
+        return fObjective;
+    if (name == QLatin1String("synopsis"))
+        return fSynopsis;
+    if (name == QLatin1String("writercode"))
+        return fWriterCode;
+    if (name == QLatin1String("accessno"))
+        return fAccessNo;
+    if (name == QLatin1String("stage2ref"))
+        return fStage2Ref;
+    if (name == QLatin1String("proofreadingqa"))
+        return fProofReadingQA;
+    if (name == QLatin1String("syllabusqa"))
+        return fSyllabusQA;
+    if (name == QLatin1String("structuralqa"))
+        return fStructuralQA;
+    if (name == QLatin1String("subject_memo"))
+        return fSubject;
+    if (name == QLatin1String("userst"))
+        return GetUserStatusString();
+    if (name == QLatin1String("style"))
+        return QuestionStyleNames[fStyle];
+    if (name == QLatin1String("feedback"))
+        return GetFeedbackString();
+    if (name == QLatin1String("facility"))
+        return GetLastFacilityString();
+    if (name == QLatin1String("biserial"))
+        return GetLastBiserialString();
+    if (name == QLatin1String("discrimination"))
+        return GetLastDiscriminationString();
+    if (name == QLatin1String("lastused"))
+        return GetLastUsedDateString();
+    if (name == QLatin1String("timesused"))
+        return GetTimesUsedString();
+    if (name == QLatin1String("meanfacility"))
+        return GetMeanFacilityString();
+    if (name == QLatin1String("meandiscrimination"))
+        return GetMeanDiscriminationString();
+    if (name == QLatin1String("meanbiserial"))
+        return GetMeanBiserialString();
+    if (name == QLatin1String("itemcount") || name == QLatin1String("selecteditems") ||
+        name == QLatin1String("availableitems")) {
+        if (!CountsItems(fStyle, FQuestions))
+            return QStringLiteral("--");
+        if (name == QLatin1String("itemcount"))
+            return QString::number(GetDisplayItemCount());
+        if (name == QLatin1String("selecteditems"))
+            return QString::number(fSelectedItems.Count());
+        return QString::number(GetDisplayItemCount() - fSelectedItems.Count());
+    }
+    bool ok = false;
+    if (name.startsWith(QLatin1String("flag"))) {
+        const int n = name.mid(4).toInt(&ok);
+        if (ok)
+            return n >= 0 && n < Defaults->Flags.Count() && GetFlag(n) ? QStringLiteral("True")
+                                                                       : QStringLiteral("False");
+    }
+    if (name.startsWith(QLatin1String("category"))) {
+        const int n = name.mid(8).toInt(&ok);
+        if (ok) {
+            if (fFullCategories.IsEmpty() || n < 0)
+                return QString();
+            const QStringList parts = fFullCategories[0].split(QLatin1Char('\\'));
+            return n < parts.size() ? parts[n] : QString();
+        }
+    }
+    return QString();
+}
