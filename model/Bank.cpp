@@ -1,7 +1,7 @@
 #include "Bank.h"
-#include "BankSettings.h"
 #include "Course.h"
 #include "DateTime.h"
+#include "Defaults.h"
 #include "Exceptions.h"
 #include "Objective.h"
 #include "SqlUtils.h"
@@ -20,10 +20,6 @@
 
 namespace
 {
-
-// The settings' values of the database type (their header cannot share a unit with the dataset facade's).
-constexpr auto dtParadox = static_cast<TDatabaseType>(0);
-constexpr auto dtMSDE = static_cast<TDatabaseType>(1);
 
 TField &Column(TovDataset *dataset, const QString &name)
 {
@@ -355,14 +351,14 @@ bool TBank::OpenQuestionTables()
 void TBank::CloseQuestionTables()
 {
     if (fSaveDefaults)
-        BankSettings::SaveSettings();
+        Defaults->SaveSettings();
     fSaveDefaults = true;
     TCustomBank::CloseQuestionTables();
 }
 
 bool TBank::OpenObjectiveTables()
 {
-    if (!BankSettings::ObjectivesTable())
+    if (!Defaults->ObjectivesTable)
         return true;
     if (!dmObjective || !dmObjective->dsCourse)
         return false;
@@ -376,7 +372,7 @@ bool TBank::OpenObjectiveTables()
 
 void TBank::CloseObjectiveTables()
 {
-    if (BankSettings::ObjectivesTable() && dmObjective && dmObjective->dsCourse)
+    if (Defaults->ObjectivesTable && dmObjective && dmObjective->dsCourse)
         CloseQuestionTable(dmObjective->dsCourse.get());
 }
 
@@ -422,12 +418,12 @@ bool TBank::LoadConfiguration(TovDataset * /*dataset*/)
 
 void TBank::SaveConfiguration(TovDataset * /*dataset*/)
 {
-    BankSettings::SaveSettings();
+    Defaults->SaveSettings();
 }
 
 void TBank::GetBankDefaults()
 {
-    BankSettings::SetBank(fFileName, fDefaultQnStyle);
+    Defaults->SetBank(fFileName, fDefaultQnStyle);
 }
 
 // ---- objective bookkeeping ----
@@ -470,14 +466,14 @@ TCourse *FindChild(TCourse *node, int number)
 
 bool Listed(int status)
 {
-    return status == qstActive || (status == qstOmit && BankSettings::ShowOmit());
+    return status == qstActive || (status == qstOmit && Defaults->ShowOmit);
 }
 
 } // namespace
 
 void TBank::BuildObjectiveList(bool force)
 {
-    if (BankSettings::ObjectivesTable()) {
+    if (Defaults->ObjectivesTable) {
         fObjectiveList->Clear();
         TovTable *courses = dmObjective ? dmObjective->dsCourse.get() : nullptr;
         if (!courses)
@@ -502,7 +498,7 @@ void TBank::BuildObjectiveList(bool force)
             courses->Close();
         return;
     }
-    if (!force && !BankSettings::DropDownLists())
+    if (!force && !Defaults->DropDownLists)
         return;
     fCourseList.Clear();
     fSkillList.Clear();
@@ -543,7 +539,7 @@ void TBank::AddQuestions()
     QSqlDatabase db = BankConnection(fDataset);
     // The question's stored objective chains: one path per tree, the node numbers by level.
     QMap<QPair<int, int>, QMap<int, std::array<int, 5>>> chains;
-    if (BankSettings::ObjectivesTable()) {
+    if (Defaults->ObjectivesTable) {
         QSqlQuery c = ExecSql(db,
                               "SELECT [qnnumber], [qnversion], [courseref], [objlevel], [objnumber] "
                               "FROM [dbo].[qnobjective] WHERE [bank] = :bank AND [itemnumber] = -1 "
@@ -570,7 +566,7 @@ void TBank::AddQuestions()
             continue;
         const int number = q.value(0).toInt();
         try {
-            if (BankSettings::ObjectivesTable()) {
+            if (Defaults->ObjectivesTable) {
                 for (const auto &path : chains.value({number, q.value(1).toInt()}))
                     FileQuestion(number, path.data());
             } else {

@@ -4,6 +4,7 @@
 // opens the bank's question tables; TBank adds the settings link (loading or opening a bank makes it the current
 // bank of the settings object) and the objective lists.
 #include "Course.h"
+#include "Defaults.h"
 #include "OSCEBorderDetail.h"
 #include "OSCEScoreDetail.h"
 #include "Objective.h"
@@ -16,9 +17,6 @@
 #include <QString>
 
 #include <memory>
-
-// Declared with the settings (dtParadox, dtMSDE, dtNone); only the type is needed here.
-enum TDatabaseType : int;
 
 class TovDataset;
 class TRecordset;

@@ -1,6 +1,7 @@
 #include "BaseQuestion.h"
 
 #include "Bank.h"
+#include "OSCEItem.h"
 
 #include "Recordset.h"
 #include "RichTextFieldHelpers.h"
@@ -111,11 +112,13 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
         row.SetCommandType(cmdText);
         row.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank]%1 FROM [dbo].[%2] "
                                           "WHERE [qnnumber] = :n AND [bank] = :b AND [version] = :v AND "
-                                          "[language] = :l")
+                                          "[language] = :l%3")
                                .arg(skip ? QString()
                                          : QStringLiteral(", [text], [feedback], [negfeedback], [itemstyle], "
                                                           "[itemsep]"),
-                                    tableName));
+                                    tableName,
+                                    // A station's examination copies share its key; its own row is the bank's.
+                                    fQuestionStyle == qsOSCE ? QStringLiteral(" AND ") + BankRowsOnly() : QString()));
         row.SetParams({{QStringLiteral(":n"), fNumber},
                        {QStringLiteral(":b"), fBankName},
                        {QStringLiteral(":v"), fVersion},
@@ -312,6 +315,124 @@ bool TBaseQuestion::CheckMeanDiscrimination(float low)
 {
     const float mean = GetMeanDiscrimination();
     return !std::isnan(mean) && mean > low;
+}
+
+namespace
+{
+QSqlDatabase ScopeConnection(const QString &name)
+{
+    TRecordset probe;
+    probe.SetConnectionName(name);
+    return probe.Connection();
+}
+
+void OpenScope(TRecordset &rs, const QString &table, const TSqlParams &params, const QString &where,
+               const QString &connectionName, const QString &order = QString())
+{
+    rs.SetConnectionName(connectionName);
+    rs.SetCommandType(cmdText);
+    rs.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE %2%3")
+                          .arg(table, where, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order));
+    rs.SetParams(params);
+    rs.SetUpdateTable(table);
+    rs.Open();
+}
+} // namespace
+
+TBaseQuestion::TRowScope TBaseQuestion::TextRows(const QString &connectionName) const
+{
+    return {connectionName,
+            QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND [bank] = :b"),
+            {{QStringLiteral(":n"), fNumber},
+             {QStringLiteral(":v"), fVersion},
+             {QStringLiteral(":l"), fLanguage},
+             {QStringLiteral(":b"), fBankName.trimmed()}}};
+}
+
+TBaseQuestion::TRowScope TBaseQuestion::VersionRows(const QString &connectionName) const
+{
+    return {connectionName,
+            QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b"),
+            {{QStringLiteral(":n"), fNumber},
+             {QStringLiteral(":v"), fVersion},
+             {QStringLiteral(":b"), fBankName.trimmed()}}};
+}
+
+void TBaseQuestion::ClearRows(const QStringList &tables, const TRowScope &scope)
+{
+    const QSqlDatabase db = ScopeConnection(scope.ConnectionName);
+    for (const QString &table : tables)
+        ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, scope.Where), scope.Params);
+}
+
+void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
+{
+    if (fItems.empty())
+        return;
+    TRecordset rs;
+    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    for (std::size_t i = 0; i < fItems.size(); ++i) {
+        auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
+        if (!item)
+            continue;
+        rs.Append();
+        item->SetBankName(fBankName);
+        item->SetNumber(fNumber);
+        item->SetVersion(fVersion);
+        item->SetLanguage(fLanguage);
+        item->SetItemNo(int(i));
+        // The item must not keep pointing at this recordset once it is gone, whatever happens.
+        try {
+            item->SaveToFile(&rs);
+        } catch (...) {
+            item->SetTable(nullptr);
+            rs.Cancel();
+            throw;
+        }
+        item->SetTable(nullptr);
+        rs.Post();
+    }
+}
+
+void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope)
+{
+    if (fStats.empty())
+        return;
+    TRecordset rs;
+    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    for (auto &stats : fStats) {
+        rs.Append();
+        stats->SetTable(&rs);
+        stats->SetBankName(fBankName);
+        stats->SetNumber(fNumber);
+        stats->SetVersion(fVersion);
+        try {
+            stats->SaveToFile();
+        } catch (...) {
+            stats->SetTable(nullptr);
+            rs.Cancel();
+            throw;
+        }
+        stats->SetTable(nullptr);
+        rs.Post();
+    }
+}
+
+bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
+                                  const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level)
+{
+    fStats.clear();
+    TRecordset rs;
+    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        std::unique_ptr<TQnStats> stats = make(&rs);
+        const bool ok = level == 999 ? stats->LoadFromFile() : stats->PartialLoadFromFile(level);
+        stats->SetTable(nullptr);
+        if (!ok)
+            return false;
+        fStats.push_back(std::move(stats));
+    }
+    return true;
 }
 
 TCustomItem *TBaseQuestion::GetItem(int index) const

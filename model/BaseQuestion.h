@@ -7,9 +7,14 @@
 #include "TLHVDefs.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,6 +171,28 @@ protected:
     // The entries the means are formed over: from the first (or only the last with MostRecentOnly), matching the
     // subject and filter searches.
     std::vector<TQnStats *> SelectedStats() const;
+
+    // The rows of a dependent table that belong to this text: the connection they are on (empty for the main
+    // one) and the condition with its values.
+    struct TRowScope {
+        QString ConnectionName;
+        QString Where;
+        QList<QPair<QString, QVariant>> Params;
+    };
+    // This text's rows: number, version, language and bank.
+    TRowScope TextRows(const QString &connectionName = QString()) const;
+    // The rows every text of the version shares: number, version and bank.
+    TRowScope VersionRows(const QString &connectionName = QString()) const;
+    // Deletes the rows in scope from each table, in the order given.
+    static void ClearRows(const QStringList &tables, const TRowScope &scope);
+    // Appends one row per item, keyed to this text and numbered from 0 in list order.
+    void AppendItemRows(const QString &table, const TRowScope &scope);
+    // Appends one row per statistics record, keyed to this text's version.
+    void AppendStatsRows(const QString &table, const TRowScope &scope);
+    // Replaces fStats by the records stored in scope, in stored order; false when one does not load. A full read
+    // (level 999) goes through LoadFromFile, which some records extend.
+    bool LoadStatsRows(const QString &table, const TRowScope &scope,
+                       const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level = 999);
 
     bool fMostRecentOnly = false;
     std::int32_t fSelectedCount = 0;

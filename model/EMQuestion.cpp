@@ -493,19 +493,13 @@ bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName
             }
         }
         fStats.clear();
-        if (lvl >= 7 && lvl != 30) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("emst"), VersionWhere(), key, QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stats = std::make_unique<TEMQnStats>(bankName, &rs);
+        if (lvl >= 7 && lvl != 30 &&
+            !LoadStatsRows(QStringLiteral("emst"), VersionRows(), [this, &bankName](TRecordset *rs) {
+                auto stats = std::make_unique<TEMQnStats>(bankName, rs);
                 stats->SetItemList(fItemList);
-                const bool ok = stats->LoadFromFile();
-                stats->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fStats.push_back(std::move(stats));
-            }
-        }
+                return stats;
+            }))
+            return false;
         fLoadedLevel = level;
         return true;
     } catch (const std::exception &) {
@@ -522,33 +516,14 @@ void TEMQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     table->FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
     table->FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
 
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams languageKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[emit] WHERE ") + LanguageWhere(), languageKey);
+    const TRowScope text = TextRows();
     // Each stem rewrites its own responses; those of stems that no longer exist would stay behind.
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[emresp] WHERE ") + LanguageWhere(), languageKey);
-    if (!fItems.empty()) {
-        TRecordset rs;
-        OpenSelection(rs, QStringLiteral("emit"), LanguageWhere(), languageKey);
-        for (std::size_t i = 0; i < fItems.size(); ++i) {
-            auto *stem = dynamic_cast<TCustomItem *>(fItems[i].get());
-            if (!stem)
-                continue;
-            rs.Append();
-            stem->SetBankName(fBankName);
-            stem->SetNumber(fNumber);
-            stem->SetVersion(fVersion);
-            stem->SetLanguage(fLanguage);
-            stem->SetItemNo(int(i));
-            stem->SaveToFile(&rs);
-            stem->SetTable(nullptr);
-            rs.Post();
-        }
-    }
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[emop] WHERE ") + LanguageWhere(), languageKey);
+    ClearRows({QStringLiteral("emit"), QStringLiteral("emresp")}, text);
+    AppendItemRows(QStringLiteral("emit"), text);
+    ClearRows({QStringLiteral("emop")}, text);
     if (!fOptions.empty()) {
         TRecordset rs;
-        OpenSelection(rs, QStringLiteral("emop"), LanguageWhere(), languageKey);
+        OpenSelection(rs, QStringLiteral("emop"), text.Where, text.Params);
         for (std::size_t o = 0; o < fOptions.size(); ++o) {
             TEMOption &option = *fOptions[o];
             rs.Append();
@@ -566,24 +541,9 @@ void TEMQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     // The statistics carry no language: only the first text writes them.
     if (fLanguage != 0)
         return;
-    const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
-    for (const char *statsTable : {"emst", "emitst", "emopst"})
-        ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(QLatin1String(statsTable), VersionWhere()),
-                key);
-    if (fStats.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("emst"), VersionWhere(), key);
-    for (auto &stats : fStats) {
-        rs.Append();
-        stats->SetTable(&rs);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        stats->SaveToFile();
-        stats->SetTable(nullptr);
-        rs.Post();
-    }
+    const TRowScope version = VersionRows();
+    ClearRows({QStringLiteral("emst"), QStringLiteral("emitst"), QStringLiteral("emopst")}, version);
+    AppendStatsRows(QStringLiteral("emst"), version);
 }
 
 float TEMQuestion::GetMaxScore() const

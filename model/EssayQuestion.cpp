@@ -300,18 +300,10 @@ bool TEssayQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankN
             }
         }
         fStats.clear();
-        if (lvl > 6) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("essayst"), VersionWhere(), key, QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stats = std::make_unique<TEssayQnStats>(bankName, &rs);
-                const bool ok = stats->LoadFromFile();
-                stats->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fStats.push_back(std::move(stats));
-            }
-        }
+        if (lvl > 6 && !LoadStatsRows(QStringLiteral("essayst"), VersionRows(), [&bankName](TRecordset *rs) {
+                return std::make_unique<TEssayQnStats>(bankName, rs);
+            }))
+            return false;
         fLoadedLevel = level;
         return true;
     } catch (const std::exception &) {
@@ -330,48 +322,16 @@ void TEssayQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     WritePlainFloat(*table, QStringLiteral("ebelscore"), fEbelScore);
     WritePlainFloat(*table, QStringLiteral("cctscore"), fCCTScore);
 
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams partKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[essayit] WHERE ") + LanguageWhere(), partKey);
-    if (!fItems.empty()) {
-        TRecordset rs;
-        OpenSelection(rs, QStringLiteral("essayit"), LanguageWhere(), partKey);
-        for (std::size_t i = 0; i < fItems.size(); ++i) {
-            auto *part = dynamic_cast<TCustomItem *>(fItems[i].get());
-            if (!part)
-                continue;
-            rs.Append();
-            part->SetBankName(fBankName);
-            part->SetNumber(fNumber);
-            part->SetVersion(fVersion);
-            part->SetLanguage(fLanguage);
-            part->SetItemNo(int(i));
-            part->SaveToFile(&rs);
-            part->SetTable(nullptr);
-            rs.Post();
-        }
-    }
+    const TRowScope text = TextRows();
+    ClearRows({QStringLiteral("essayit")}, text);
+    AppendItemRows(QStringLiteral("essayit"), text);
 
     // The statistics carry no language: only the first text writes them.
     if (fLanguage != 0)
         return;
-    const TSqlParams statsKey = VersionKey(fNumber, fVersion, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[essayst] WHERE ") + VersionWhere(), statsKey);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[essayitst] WHERE ") + VersionWhere(), statsKey);
-    if (fStats.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("essayst"), VersionWhere(), statsKey);
-    for (auto &stats : fStats) {
-        rs.Append();
-        stats->SetTable(&rs);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        stats->SaveToFile();
-        stats->SetTable(nullptr);
-        rs.Post();
-    }
+    const TRowScope version = VersionRows();
+    ClearRows({QStringLiteral("essayst"), QStringLiteral("essayitst")}, version);
+    AppendStatsRows(QStringLiteral("essayst"), version);
 }
 
 bool TEssayQuestion::Compare(const TCustomBaseQuestion *other) const

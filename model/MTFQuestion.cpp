@@ -407,18 +407,10 @@ bool TMTFQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankNam
             }
         }
         fStats.clear();
-        if (lvl >= 7 && lvl != 30) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("mtfst"), VersionWhere(), key, QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stats = std::make_unique<TMTFQnStats>(bankName, &rs);
-                const bool ok = stats->LoadFromFile();
-                stats->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fStats.push_back(std::move(stats));
-            }
-        }
+        if (lvl >= 7 && lvl != 30 &&
+            !LoadStatsRows(QStringLiteral("mtfst"), VersionRows(),
+                           [&bankName](TRecordset *rs) { return std::make_unique<TMTFQnStats>(bankName, rs); }))
+            return false;
         fLoadedLevel = level;
         return true;
     } catch (const std::exception &) {
@@ -442,49 +434,17 @@ void TMTFQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     t.FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
     t.FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
 
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams itemKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[mtfit] WHERE ") + LanguageWhere(), itemKey);
-    if (!fItems.empty()) {
-        TRecordset rs;
-        OpenSelection(rs, QStringLiteral("mtfit"), LanguageWhere(), itemKey);
-        for (std::size_t i = 0; i < fItems.size(); ++i) {
-            auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
-            if (!item)
-                continue;
-            rs.Append();
-            item->SetBankName(fBankName);
-            item->SetNumber(fNumber);
-            item->SetVersion(fVersion);
-            item->SetLanguage(fLanguage);
-            item->SetItemNo(int(i));
-            item->SaveToFile(&rs);
-            item->SetTable(nullptr);
-            rs.Post();
-        }
-    }
+    const TRowScope text = TextRows();
+    ClearRows({QStringLiteral("mtfit")}, text);
+    AppendItemRows(QStringLiteral("mtfit"), text);
 
     // The statistics carry no language: only the first text writes them, so a stale copy held by another
     // language cannot overwrite what was edited in the first.
     if (fLanguage != 0)
         return;
-    const TSqlParams statsKey = VersionKey(fNumber, fVersion, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[mtfst] WHERE ") + VersionWhere(), statsKey);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[mtfitst] WHERE ") + VersionWhere(), statsKey);
-    if (fStats.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("mtfst"), VersionWhere(), statsKey);
-    for (auto &stats : fStats) {
-        rs.Append();
-        stats->SetTable(&rs);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        stats->SaveToFile();
-        stats->SetTable(nullptr);
-        rs.Post();
-    }
+    const TRowScope version = VersionRows();
+    ClearRows({QStringLiteral("mtfst"), QStringLiteral("mtfitst")}, version);
+    AppendStatsRows(QStringLiteral("mtfst"), version);
 }
 
 float TMTFQuestion::GetMeanPointBiserial() const

@@ -13,6 +13,12 @@
 
 #include <QRegularExpression>
 
+const QString &BankRowsOnly()
+{
+    static const QString condition = QStringLiteral("COALESCE([examno], 0) <= 0");
+    return condition;
+}
+
 namespace
 {
 
@@ -148,7 +154,7 @@ QString TCustomOSCEItem::ResponseWhere(TSqlParams &params) const
         return where + QStringLiteral("[examno] = :e");
     }
     params.append({QStringLiteral(":b"), fBankName.trimmed()});
-    return where + QStringLiteral("[bank] = :b AND COALESCE([examno], 0) <= 0");
+    return where + QStringLiteral("[bank] = :b AND ") + BankRowsOnly();
 }
 
 bool TCustomOSCEItem::LoadFromTables(TRecordset *itemTable, TRecordset *responseTable)

@@ -126,6 +126,19 @@ void ApplyImportanceChanges(const TOvTupleList &pairs, TCustomItemList &items)
     }
 }
 
+int StationSheetCount(TOSCEStnStyle style)
+{
+    switch (style) {
+    case ossWritten:
+    case ossInteractive:
+        return 2;
+    case ossRolePlay:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
 // --- TOSCEStation ---
 
 TOSCEStation::TOSCEStation(TQuestion *owner)
@@ -282,7 +295,7 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
                              {QStringLiteral(":v"), fVersion},
                              {QStringLiteral(":b"), fBankName.trimmed()}};
         const QString stationWhere =
-            QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b AND COALESCE([examno], 0) <= 0");
+            QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b AND ") + BankRowsOnly();
         {
             // Every sheet takes the settings of the candidate's sheet, the first row in sheet order.
             TRecordset rows;
@@ -302,8 +315,9 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
         fItemsRead = 0;
         fSpecials.clear();
         const TSqlParams sheetKey = key + TSqlParams{{QStringLiteral(":l"), fLanguage}};
-        const QString sheetWhere = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND "
-                                                  "[bank] = :b AND COALESCE([examno], 0) <= 0");
+        const QString sheetWhere =
+            QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND [bank] = :b AND ") +
+            BankRowsOnly();
         if ((lvl >= 4 && lvl <= 9) || lvl == 999) {
             TRecordset rows;
             OpenRows(rows, table, QStringLiteral("osceit"), sheetWhere, sheetKey, QStringLiteral("[itemnumber]"));
@@ -331,20 +345,10 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
         }
         if (fLanguage == 0) {
             fStats.clear();
-            if (lvl > 6) {
-                TRecordset rows;
-                OpenRows(rows, table, QStringLiteral("oscest"),
-                         QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b"), key,
-                         QStringLiteral("[id]"));
-                for (rows.First(); !rows.Eof(); rows.Next()) {
-                    auto stats = std::make_unique<TOSCEQnStats>(bankName, &rows);
-                    const bool ok = stats->LoadFromFile();
-                    stats->SetTable(nullptr);
-                    if (!ok)
-                        return false;
-                    fStats.push_back(std::move(stats));
-                }
-            }
+            if (lvl > 6 &&
+                !LoadStatsRows(QStringLiteral("oscest"), VersionRows(table->ConnectionName()),
+                               [&bankName](TRecordset *rs) { return std::make_unique<TOSCEQnStats>(bankName, rs); }))
+                return false;
         }
         CalculateResponseScores();
         fLoadedLevel = level;
@@ -388,44 +392,15 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
     }
     if (lvl < 999)
         return;
-    QSqlDatabase db = table->Connection();
-    const QString bank = fBankName.trimmed();
-    const TSqlParams sheetKey{{QStringLiteral(":n"), fNumber},
-                              {QStringLiteral(":v"), fVersion},
-                              {QStringLiteral(":l"), fLanguage},
-                              {QStringLiteral(":b"), bank}};
-    const QString sheetWhere = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND "
-                                              "[bank] = :b AND COALESCE([examno], 0) <= 0");
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceresp] WHERE ") + sheetWhere, sheetKey);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceit] WHERE ") + sheetWhere, sheetKey);
-    if (fItemsRead > 0 || !fItems.empty()) {
-        TRecordset rows;
-        OpenRows(rows, table, QStringLiteral("osceit"), sheetWhere, sheetKey);
-        for (std::size_t i = 0; i < fItems.size(); ++i) {
-            auto *item = dynamic_cast<TCustomOSCEItem *>(fItems[i].get());
-            if (!item)
-                continue;
-            rows.Append();
-            item->SetBankName(fBankName);
-            item->SetNumber(fNumber);
-            item->SetVersion(fVersion);
-            item->SetLanguage(fLanguage);
-            item->SetItemNo(int(i));
-            try {
-                item->SaveToFile(&rows);
-            } catch (...) {
-                item->SetTable(nullptr);
-                rows.Cancel();
-                throw;
-            }
-            item->SetTable(nullptr);
-            rows.Post();
-        }
-    }
+    // Examination copies of the station share its keys; only the bank's own rows are replaced.
+    TRowScope sheet = TextRows(table->ConnectionName());
+    sheet.Where += QStringLiteral(" AND ") + BankRowsOnly();
+    ClearRows({QStringLiteral("osceresp"), QStringLiteral("osceit")}, sheet);
+    AppendItemRows(QStringLiteral("osceit"), sheet);
     if (!fSpecials.empty()) {
         TRecordset rows;
-        OpenRows(rows, table, QStringLiteral("osceresp"), sheetWhere + QStringLiteral(" AND [itemnumber] = -1"),
-                 sheetKey);
+        OpenRows(rows, table, QStringLiteral("osceresp"), sheet.Where + QStringLiteral(" AND [itemnumber] = -1"),
+                 sheet.Params);
         for (std::size_t i = 0; i < fSpecials.size(); ++i) {
             auto *r = dynamic_cast<TCustomOSCEResponse *>(fSpecials[i].get());
             if (!r)
@@ -450,32 +425,9 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
     }
     if (fLanguage != 0)
         return;
-    const TSqlParams key{
-        {QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}, {QStringLiteral(":b"), bank}};
-    const QString where = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b");
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[oscest] WHERE ") + where, key);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceitst] WHERE ") + where, key);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[oscerespst] WHERE ") + where, key);
-    if (fStats.empty())
-        return;
-    TRecordset rows;
-    OpenRows(rows, table, QStringLiteral("oscest"), where, key);
-    for (auto &stats : fStats) {
-        rows.Append();
-        stats->SetTable(&rows);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        try {
-            stats->SaveToFile();
-        } catch (...) {
-            stats->SetTable(nullptr);
-            rows.Cancel();
-            throw;
-        }
-        stats->SetTable(nullptr);
-        rows.Post();
-    }
+    const TRowScope version = VersionRows(table->ConnectionName());
+    ClearRows({QStringLiteral("oscest"), QStringLiteral("osceitst"), QStringLiteral("oscerespst")}, version);
+    AppendStatsRows(QStringLiteral("oscest"), version);
 }
 
 void TOSCEStation::PrintScores(TQuestion *question)

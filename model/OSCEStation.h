@@ -30,6 +30,9 @@ float GetStationTotal(const TOSCEStationDetail &detail, const TCustomItemList &i
 void CalculateResponseScores(TOSCEStationDetail &detail, TCustomItemList &items);
 // Moves the responses of each old group to the new one, pair after pair.
 void ApplyImportanceChanges(const TOvTupleList &pairs, TCustomItemList &items);
+// How many person sheets a station of the style has: the candidate's, then the examiner's for written and
+// interactive stations, then the role player's for role play.
+int StationSheetCount(TOSCEStnStyle style);
 
 class TOSCEStation : public TBaseQuestion
 {

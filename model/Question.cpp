@@ -1,6 +1,7 @@
 #include "Question.h"
 
 #include "DbTransaction.h"
+#include "OSCEItem.h"
 #include "Objective.h"
 #include "QuestionStyleFactory.h"
 #include "Recordset.h"
@@ -26,6 +27,12 @@ bool LevelReadsLinks(unsigned level)
 bool LevelReadsTexts(unsigned level)
 {
     return level >= 4;
+}
+
+// The text rows of a station are read and written only among the bank's own, never its examination copies.
+QString OwnRowsOnly(TQuestionStyle style)
+{
+    return style == qsOSCE ? QStringLiteral(" AND ") + BankRowsOnly() : QString();
 }
 
 TSqlParams QuestionKey(const QString &bank, int number, int version)
@@ -272,8 +279,8 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                     // Ordered by language, because the list index is the language the text is saved under.
                     rows.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank] FROM "
                                                        "[dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n AND "
-                                                       "[version] = :v ORDER BY [language]")
-                                            .arg(baseTable));
+                                                       "[version] = :v%2 ORDER BY [language]")
+                                            .arg(baseTable, OwnRowsOnly(fStyle)));
                     rows.SetParams(QuestionKey(fBankName, fNumber, fVersion));
                     rows.SetUpdateTable(baseTable);
                     rows.Open();
@@ -544,8 +551,8 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         const QString bank = fBankName.trimmed();
         TRecordset rows;
         rows.SetCommandType(cmdText);
-        rows.SetCommandText(
-            QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n").arg(baseTable));
+        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n%2")
+                                .arg(baseTable, OwnRowsOnly(fStyle)));
         rows.SetParams({{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), fNumber}});
         rows.SetUpdateTable(baseTable);
         rows.Open();

@@ -3,6 +3,9 @@
 #include "Bank.h"
 #include "ChangeRec.h"
 #include "DbTransaction.h"
+#include "Defaults.h"
+#include "EMQuestion.h"
+#include "OSCEStation.h"
 #include "Question.h"
 #include "QuestionStyleFactory.h"
 #include "Recordset.h"
@@ -34,29 +37,48 @@ std::unique_ptr<TCourse> CopyCourseTree(const TCourse *node)
 
 void TQuestion::CreateQuestion(const TQuestionBankDefaults *bank)
 {
-    const int languages = Defaults->Languages;
-    for (int k = 0; k < languages; ++k) {
-        if (k < int(fTexts.size()))
-            continue;
+    // A station's texts are its person sheets, not languages: it has the sheets its station style gives, so a
+    // new station starts with the candidate's alone, whatever the number of languages.
+    const auto textCount = [this]() {
+        if (fStyle != qsOSCE)
+            return int(Defaults->Languages);
+        const auto *candidate = fTexts.empty() ? nullptr : dynamic_cast<const TOSCEStation *>(fTexts.front().get());
+        return candidate ? StationSheetCount(candidate->StnStyle()) : 1;
+    };
+    for (int k = int(fTexts.size()); k < textCount(); ++k) {
         std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
         if (!text)
             return;
         text->CreateQuestion(bank, k);
         fTexts.push_back(std::move(text));
     }
-    if (!bank || fStyle == qsSingleTF || fStyle == qsShortEssay || bank->DefaultNoItems <= 0)
+    if (!bank)
         return;
-    for (auto &entry : fTexts) {
-        auto *text = dynamic_cast<TBaseQuestion *>(entry.get());
-        if (!text)
-            continue;
-        while (int(text->Items().size()) < bank->DefaultNoItems) {
-            std::unique_ptr<TCustomItem> item = text->NewItem();
-            if (!item)
-                break;
-            item->CreateItem(int(text->Items().size()) + 1);
-            item->SetBankName(fBankName);
-            text->Items().push_back(std::move(item));
+    if (fStyle != qsSingleTF && fStyle != qsShortEssay && bank->DefaultNoItems > 0) {
+        for (auto &entry : fTexts) {
+            auto *text = dynamic_cast<TBaseQuestion *>(entry.get());
+            if (!text)
+                continue;
+            while (int(text->Items().size()) < bank->DefaultNoItems) {
+                std::unique_ptr<TCustomItem> item = text->NewItem();
+                if (!item)
+                    break;
+                item->CreateItem(int(text->Items().size()) + 1);
+                item->SetBankName(fBankName);
+                text->Items().push_back(std::move(item));
+            }
+        }
+    }
+    if (fStyle == qsExtended && bank->DefaultNoOptions > 0) {
+        for (auto &entry : fTexts) {
+            auto *text = dynamic_cast<TEMQuestion *>(entry.get());
+            if (!text)
+                continue;
+            while (int(text->Options().size()) < bank->DefaultNoOptions) {
+                auto option = std::make_unique<TEMOption>();
+                option->CreateOption(int(text->Options().size()) + 1);
+                text->Options().push_back(std::move(option));
+            }
         }
     }
 }
@@ -207,8 +229,13 @@ void TQuestion::Delete(TRecordset *questionTable, const QString &bankName, TQues
                 QStringLiteral("DELETE FROM [dbo].[%1] WHERE [%2] = :n AND [bank] = :b")
                     .arg(QLatin1String(l.table), QLatin1String(l.column)),
                 key);
+    // The examination copies of a station share its bank and number; they belong to their examinations.
+    const QStringList withCopies{QStringLiteral("osce"), QStringLiteral("osceit"), QStringLiteral("osceresp")};
     for (const QString &table : StyleTables(style))
-        ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [bank] = :b").arg(table), key);
+        ExecSql(db,
+                QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [bank] = :b%2")
+                    .arg(table, withCopies.contains(table) ? QStringLiteral(" AND ") + BankRowsOnly() : QString()),
+                key);
     transaction.Commit();
     if (questionTable->Active())
         questionTable->Requery();

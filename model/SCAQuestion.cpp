@@ -5,35 +5,10 @@
 #include "RichTextFieldHelpers.h"
 #include "SqlUtils.h"
 #include "StringUtils.h"
+#include "StyleRows.h"
 #include "dmTHADOData.h"
 
-namespace
-{
-
-float ReadPlainFloat(const TRecordset &t, const QString &column)
-{
-    const double v = t.FieldByName(column)->AsFloat();
-    return std::isnan(v) ? 0.0f : static_cast<float>(v);
-}
-
-void WritePlainFloat(TRecordset &t, const QString &column, float value)
-{
-    t.FieldByName(column)->SetAsFloat(std::isnan(value) ? 0.0 : double(value));
-}
-
-// A selection on the main connection whose rows are written back to the table.
-void OpenSelection(TRecordset &rs, const QString &table, const QString &where, const TSqlParams &params,
-                   const QString &order = QString())
-{
-    rs.SetCommandType(cmdText);
-    rs.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE %2%3")
-                          .arg(table, where, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order));
-    rs.SetParams(params);
-    rs.SetUpdateTable(table);
-    rs.Open();
-}
-
-} // namespace
+using namespace stylerows;
 
 void RegisterSCAStyle()
 {
@@ -172,20 +147,6 @@ bool TSCAQnStats::Compare(const TQnStats *other) const
            SameFloat(fPointBiser, o->fPointBiser) && SameFloat(fFacility, o->fFacility) && fPentiles == o->fPentiles;
 }
 
-namespace
-{
-QString ItemStatsWhere(const TQnStats &s, TSqlParams &params)
-{
-    params = {{QStringLiteral(":n"), s.Number()},
-              {QStringLiteral(":v"), s.Version()},
-              {QStringLiteral(":t"), s.TestNo()},
-              {QStringLiteral(":b"), s.BankName().trimmed()}};
-    return QStringLiteral("[qnnumber] = :n AND [version] = :v AND [testno] = :t AND [bank] = :b AND %1 AND %2")
-        .arg(StatsKeyCondition(QStringLiteral("subject"), s.Subject().trimmed(), QStringLiteral(":s"), params),
-             StatsKeyCondition(QStringLiteral("filter"), s.Filter().trimmed(), QStringLiteral(":f"), params));
-}
-} // namespace
-
 bool TSCAQnStats::PartialLoadFromFile(int level)
 {
     if (!fTable)
@@ -203,7 +164,7 @@ bool TSCAQnStats::PartialLoadFromFile(int level)
         fItems.clear();
         if (static_cast<std::uint16_t>(level) > 30) {
             TSqlParams params;
-            const QString where = ItemStatsWhere(*this, params);
+            const QString where = StatsRowsWhere(*this, params);
             TRecordset rs;
             OpenSelection(rs, QStringLiteral("scaitst"), where, params, QStringLiteral("[id]"));
             for (rs.First(); !rs.Eof(); rs.Next()) {
@@ -252,7 +213,7 @@ void TSCAQnStats::SaveToFile()
     for (int i = 1; i <= 5; ++i)
         WriteStatFloat(t, QStringLiteral("pentile%1").arg(i), fPentiles[i]);
     TSqlParams params;
-    const QString where = ItemStatsWhere(*this, params);
+    const QString where = StatsRowsWhere(*this, params);
     ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[scaitst] WHERE %1").arg(where), params);
     if (fItems.empty())
         return;
@@ -380,20 +341,11 @@ bool TSCAQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankNam
             }
         }
         fStats.clear();
-        if (lvl == 7 || (lvl >= 9 && lvl <= 29) || lvl >= 31) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("scast"),
-                          QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b"), key,
-                          QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stats = std::make_unique<TSCAQnStats>(bankName, &rs);
-                const bool ok = stats->PartialLoadFromFile(level);
-                stats->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fStats.push_back(std::move(stats));
-            }
-        }
+        if ((lvl == 7 || (lvl >= 9 && lvl <= 29) || lvl >= 31) &&
+            !LoadStatsRows(
+                QStringLiteral("scast"), VersionRows(),
+                [&bankName](TRecordset *rs) { return std::make_unique<TSCAQnStats>(bankName, rs); }, level))
+            return false;
         fLoadedLevel = level;
         return true;
     } catch (const std::exception &) {
@@ -418,56 +370,17 @@ void TSCAQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     WritePlainFloat(t, QStringLiteral("ebelscore"), fEbelScore);
     WritePlainFloat(t, QStringLiteral("cctscore"), fCCTScore);
 
-    QSqlDatabase &db = MainConnection();
-    const QString bank = fBankName.trimmed();
-    const TSqlParams itemKey{{QStringLiteral(":n"), fNumber},
-                             {QStringLiteral(":v"), fVersion},
-                             {QStringLiteral(":l"), fLanguage},
-                             {QStringLiteral(":b"), bank}};
-    const QString itemWhere = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND [bank] = :b");
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[scait] WHERE ") + itemWhere, itemKey);
-    if (!fItems.empty()) {
-        TRecordset rs;
-        OpenSelection(rs, QStringLiteral("scait"), itemWhere, itemKey);
-        for (std::size_t i = 0; i < fItems.size(); ++i) {
-            auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
-            if (!item)
-                continue;
-            rs.Append();
-            item->SetBankName(fBankName);
-            item->SetNumber(fNumber);
-            item->SetVersion(fVersion);
-            item->SetLanguage(fLanguage);
-            item->SetItemNo(int(i));
-            item->SaveToFile(&rs);
-            item->SetTable(nullptr);
-            rs.Post();
-        }
-    }
+    const TRowScope text = TextRows();
+    ClearRows({QStringLiteral("scait")}, text);
+    AppendItemRows(QStringLiteral("scait"), text);
 
     // The statistics carry no language: every text holds the same records, and only the first text writes
     // them, so a stale copy in another language can never overwrite what was edited in the first.
     if (fLanguage != 0)
         return;
-    const TSqlParams statsKey{
-        {QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}, {QStringLiteral(":b"), bank}};
-    const QString statsWhere = QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b");
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[scast] WHERE ") + statsWhere, statsKey);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[scaitst] WHERE ") + statsWhere, statsKey);
-    if (fStats.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("scast"), statsWhere, statsKey);
-    for (auto &stats : fStats) {
-        rs.Append();
-        stats->SetTable(&rs);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        stats->SaveToFile();
-        stats->SetTable(nullptr);
-        rs.Post();
-    }
+    const TRowScope version = VersionRows();
+    ClearRows({QStringLiteral("scast"), QStringLiteral("scaitst")}, version);
+    AppendStatsRows(QStringLiteral("scast"), version);
 }
 
 float TSCAQuestion::GetMeanPointBiserial() const

@@ -135,18 +135,10 @@ bool TSTFQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankNam
         fItems.clear();
         fItemsRead = 0;
         fStats.clear();
-        if (LevelReadsStats(lvl)) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("stfst"), VersionWhere(), key, QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stats = std::make_unique<TSTFQnStats>(bankName, &rs);
-                const bool ok = stats->LoadFromFile();
-                stats->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fStats.push_back(std::move(stats));
-            }
-        }
+        if (LevelReadsStats(lvl) && !LoadStatsRows(QStringLiteral("stfst"), VersionRows(), [&bankName](TRecordset *rs) {
+                return std::make_unique<TSTFQnStats>(bankName, rs);
+            }))
+            return false;
         fLoadedLevel = level;
         return true;
     } catch (const std::exception &) {
@@ -174,23 +166,9 @@ void TSTFQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     // The statistics carry no language: only the first text writes them.
     if (fLanguage != 0)
         return;
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams statsKey = VersionKey(fNumber, fVersion, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[stfst] WHERE ") + VersionWhere(), statsKey);
-    if (fStats.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("stfst"), VersionWhere(), statsKey);
-    for (auto &stats : fStats) {
-        rs.Append();
-        stats->SetTable(&rs);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        stats->SaveToFile();
-        stats->SetTable(nullptr);
-        rs.Post();
-    }
+    const TRowScope version = VersionRows();
+    ClearRows({QStringLiteral("stfst")}, version);
+    AppendStatsRows(QStringLiteral("stfst"), version);
 }
 
 namespace

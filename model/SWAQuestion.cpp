@@ -122,19 +122,10 @@ bool TSWAQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankNam
             }
         }
         fStats.clear();
-        if (lvl > 6) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("swast"), VersionWhere(), VersionKey(fNumber, fVersion, fBankName),
-                          QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stats = std::make_unique<TSWAQnStats>(bankName, &rs);
-                const bool ok = stats->LoadFromFile();
-                stats->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fStats.push_back(std::move(stats));
-            }
-        }
+        if (lvl > 6 && !LoadStatsRows(QStringLiteral("swast"), VersionRows(), [&bankName](TRecordset *rs) {
+                return std::make_unique<TSWAQnStats>(bankName, rs);
+            }))
+            return false;
         fLoadedLevel = level;
         return true;
     } catch (const std::exception &) {
@@ -157,23 +148,9 @@ void TSWAQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     // The statistics carry no language: only the first text writes them, replacing the stored rows.
     if (fLanguage != 0)
         return;
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[swast] WHERE ") + VersionWhere(), key);
-    if (fStats.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("swast"), VersionWhere(), key);
-    for (auto &stats : fStats) {
-        rs.Append();
-        stats->SetTable(&rs);
-        stats->SetBankName(fBankName);
-        stats->SetNumber(fNumber);
-        stats->SetVersion(fVersion);
-        stats->SaveToFile();
-        stats->SetTable(nullptr);
-        rs.Post();
-    }
+    const TRowScope version = VersionRows();
+    ClearRows({QStringLiteral("swast")}, version);
+    AppendStatsRows(QStringLiteral("swast"), version);
 }
 
 bool TSWAQuestion::Compare(const TCustomBaseQuestion *other) const

@@ -2,44 +2,9 @@
 #include "Bank.h"
 #include "BankTestSettings.h"
 #include "DbTestEnv.h"
-#include "Defaults.h"
 #include "SqlUtils.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-TScopedTestSettings::TScopedTestSettings(const QString &connectionName) : fDefaults(std::make_unique<TDefaults>())
-{
-    static QTemporaryDir logDir;
-    fDefaults->SetConnectionName(connectionName);
-    fDefaults->SetTempFilesDir(logDir.path());
-    fDefaults->Connected = true;
-    fDefaults->LastUser = QStringLiteral("admin");
-    fDefaults->SetCurrentUser(QStringLiteral("admin"), true);
-    fPrevious = Defaults.Replace(fDefaults.get());
-}
-
-TScopedTestSettings::~TScopedTestSettings()
-{
-    Defaults.Replace(fPrevious);
-}
-
-void TScopedTestSettings::SetObjectivesTable(bool on)
-{
-    fDefaults->ObjectivesTable = on;
-}
-void TScopedTestSettings::SetDropDownLists(bool on)
-{
-    fDefaults->DropDownLists = on;
-}
-void TScopedTestSettings::SetShowOmit(bool on)
-{
-    fDefaults->ShowOmit = on;
-}
-QString TScopedTestSettings::LastBank() const
-{
-    return fDefaults->LastBank;
-}
 
 namespace
 {
@@ -56,11 +21,11 @@ TEST_P(BankCurrent, LoadingABankMakesItTheCurrentBankAndAPlainBankDoesNot)
 
     TCustomBank plain;
     ASSERT_TRUE(plain.LoadFromDatabase(Db(), "ANAT"));
-    EXPECT_NE(settings.LastBank(), "ANAT") << "only a TBank switches the settings";
+    EXPECT_NE(settings->LastBank, "ANAT") << "only a TBank switches the settings";
 
     TBank bank;
     ASSERT_TRUE(bank.LoadFromDatabase(Db(), "CARD"));
-    EXPECT_EQ(settings.LastBank(), "CARD");
+    EXPECT_EQ(settings->LastBank, "CARD");
     EXPECT_EQ(bank.DefaultQnStyle(), qsOSCE);
 }
 

@@ -231,7 +231,7 @@ TEST_P(Bank, OpeningTheQuestionTablesShowsOnlyThisBanksRows)
     EXPECT_EQ(data.dsQuestion->RecordCount(), 1);
     EXPECT_EQ(data.dsQuestion->FieldByName("bank")->AsString(), "O'K");
     EXPECT_TRUE(data.dsQnKeyword->Active());
-    EXPECT_EQ(fSettings->LastBank(), "O'K");
+    EXPECT_EQ((*fSettings)->LastBank, "O'K");
 
     bank.SetSaveDefaults(false);
     bank.CloseQuestionTables();

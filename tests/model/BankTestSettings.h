@@ -1,26 +1,32 @@
 #pragma once
-// A settings object of the test's own for the bank tests. The settings header cannot share a unit with the
-// dataset facade's, so the tests that use datasets reach the settings through this.
-#include <QString>
-#include <memory>
+// A settings object of the test's own for the bank tests: it stands in for the program's settings object on the
+// test's connection until it is destroyed, so no test sees another's current bank or options.
+#include "Defaults.h"
 
-class TDefaults;
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 class TScopedTestSettings
 {
 public:
-    // Replaces the program's settings object with a fresh one on the given connection until destroyed.
-    explicit TScopedTestSettings(const QString &connectionName);
-    ~TScopedTestSettings();
+    explicit TScopedTestSettings(const QString &connectionName) : fDefaults(std::make_unique<TDefaults>())
+    {
+        fDefaults->SetConnectionName(connectionName);
+        fDefaults->SetTempFilesDir(fLogDir.path());
+        fDefaults->Connected = true;
+        fDefaults->LastUser = QStringLiteral("admin");
+        fDefaults->SetCurrentUser(QStringLiteral("admin"), true);
+        fPrevious = Defaults.Replace(fDefaults.get());
+    }
+    ~TScopedTestSettings() { Defaults.Replace(fPrevious); }
     TScopedTestSettings(const TScopedTestSettings &) = delete;
     TScopedTestSettings &operator=(const TScopedTestSettings &) = delete;
 
-    void SetObjectivesTable(bool on);
-    void SetDropDownLists(bool on);
-    void SetShowOmit(bool on);
-    QString LastBank() const;
+    TDefaults *operator->() const { return fDefaults.get(); }
 
 private:
+    QTemporaryDir fLogDir;
     std::unique_ptr<TDefaults> fDefaults;
     TDefaults *fPrevious = nullptr;
 };

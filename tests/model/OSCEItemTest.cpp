@@ -199,7 +199,9 @@ TEST_P(OSCEItemRows, RemovingTheLastResponseDeletesItsRow)
 {
     auto item = ItemWith({{"0", "1"}});
     Save(*item);
+    ASSERT_EQ(StoredResponseNumbers(), QList<int>({0}));
     auto loaded = Load();
+    ASSERT_EQ(loaded->Responses().size(), 1u);
     loaded->Responses().clear();
     Save(*loaded);
     EXPECT_TRUE(StoredResponseNumbers().isEmpty());

@@ -444,6 +444,40 @@ TEST_P(StationStorage, TheBanksStationLeavesExaminationCopiesAlone)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[osceresp] WHERE [examno] = 3"), 1);
 }
 
+TEST_P(StationStorage, TheQuestionReadsWritesAndPurgesOnlyTheBanksOwnSheets)
+{
+    // Examination copies stored first, so that any lookup by bank, number, version and sheet meets them first.
+    Exec("INSERT INTO [dbo].[osce] ([bank], [examno], [qnnumber], [version], [language]) VALUES "
+         "('BANKA', 3, 7, -1, 0), ('BANKA', 3, 7, -1, 1)");
+    Exec("INSERT INTO [dbo].[osceit] ([bank], [examno], [qnnumber], [version], [language], [itemnumber]) VALUES "
+         "('BANKA', 3, 7, -1, 0, 0)");
+    Exec("INSERT INTO [dbo].[osceresp] ([bank], [examno], [qnnumber], [version], [language], [itemnumber], "
+         "[responseno]) VALUES ('BANKA', 3, 7, -1, 0, -1, 0)");
+    const QString untouchedCopies = QStringLiteral("SELECT COUNT(*) FROM [dbo].[osce] WHERE [examno] = 3 AND "
+                                                   "[text] IS NULL AND [itemstyle] IS NULL");
+    StoreGrouped();
+    EXPECT_EQ(Count(untouchedCopies), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[osce] WHERE COALESCE([examno], 0) <= 0"), 1);
+
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 7);
+    ASSERT_TRUE(q->IsLoaded());
+    ASSERT_EQ(q->Texts().size(), 1u) << "a copy's sheets are not the station's";
+    EXPECT_EQ(PlainText(Sheet(*q, 0).Text()), QStringLiteral("Sheet text 0"));
+    Sheet(*q, 0).SetText(Rtf(QStringLiteral("Edited")));
+    SaveQuestion(*q);
+    EXPECT_EQ(Count(untouchedCopies), 2);
+    EXPECT_EQ(PlainText(Sheet(*LoadQuestion(QStringLiteral("BANKA"), 7), 0).Text()), QStringLiteral("Edited"));
+
+    auto table = QuestionTable(QStringLiteral("BANKA"), 7);
+    TQuestion().Delete(table.get(), QStringLiteral("BANKA"), qsOSCE, 7);
+    for (const char *stationTable : {"osce", "osceit", "osceresp"}) {
+        SCOPED_TRACE(stationTable);
+        const QString from = QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1] WHERE ").arg(QLatin1String(stationTable));
+        EXPECT_EQ(Count(from + QStringLiteral("COALESCE([examno], 0) <= 0")), 0);
+        EXPECT_GT(Count(from + QStringLiteral("[examno] = 3")), 0);
+    }
+}
+
 TH_INSTANTIATE_DB_TEST(StationStorage);
 
 // ---- report ----

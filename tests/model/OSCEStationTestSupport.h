@@ -59,13 +59,18 @@ inline QStringList ScaleOf(TOSCEStation &station, int item, int response)
 // A station question of bank BANKA with the given number of sheets and nothing else.
 inline std::unique_ptr<TQuestion> MakeStationQuestion(int sheets, int number = 7)
 {
-    Defaults->Languages = sheets;
     auto q = std::make_unique<TQuestion>();
     q->SetBankName(QStringLiteral("BANKA"));
     q->SetStyle(qsOSCE);
     TQuestionBankDefaults defaults;
     defaults.DefaultNoItems = 0;
     q->CreateQuestion(&defaults);
+    // Further sheets are added as the editor adds them when the station style asks for them.
+    for (int k = int(q->Texts().size()); k < sheets; ++k) {
+        auto sheet = std::make_unique<TOSCEStation>(q.get());
+        sheet->CreateQuestion(&defaults, k);
+        q->Texts().push_back(std::move(sheet));
+    }
     q->SetNumber(number);
     q->SetTitle(QStringLiteral("History taking"));
     for (int k = 0; k < sheets; ++k)

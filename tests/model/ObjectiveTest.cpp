@@ -181,7 +181,7 @@ class ObjectiveList : public ObjectiveDb
 
 TEST_P(ObjectiveList, TheTreeIsBuiltFromTheTableAndAChildBeforeItsParentIsDropped)
 {
-    fSettings->SetObjectivesTable(true);
+    (*fSettings)->ObjectivesTable = true;
     AddObjective(0, 1, 0, "Medicine");
     AddObjective(2, 1, 1, "Auscultation"); // before its course: dropped
     AddObjective(1, 1, 1, "Cardiology");
@@ -226,15 +226,15 @@ TEST_P(ObjectiveList, DropDownTextsComeFromListedQuestionsWithoutBlanksOrRepeats
     EXPECT_EQ(bank->GetSkillName(1), "Examination");
     EXPECT_EQ(bank->GetSkillName(2), "");
 
-    fSettings->SetShowOmit(true);
-    fSettings->SetDropDownLists(true);
+    (*fSettings)->ShowOmit = true;
+    (*fSettings)->DropDownLists = true;
     bank->BuildObjectiveList(false);
     EXPECT_EQ(bank->CourseList().CommaText(), "Cardiology,\"Omitted course\"");
 }
 
 TEST_P(ObjectiveList, QuestionsAreFiledAtTheDeepestNodeTheirObjectivesName)
 {
-    fSettings->SetObjectivesTable(true);
+    (*fSettings)->ObjectivesTable = true;
     AddObjective(0, 1, 0, "Medicine");
     AddObjective(1, 1, 1, "Cardiology");
     AddObjective(2, 1, 1, "Examination");

@@ -2,6 +2,8 @@
 // numbering and purging.
 #include "Course.h"
 #include "DbTransaction.h"
+#include "EMQuestion.h"
+#include "OSCEStation.h"
 #include "QuestionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +333,75 @@ TEST_P(QuestionPersistence, NewQuestionsGetOneTextPerLanguageWithTheBankItems)
     none.SetStyle(qsMultipleCA);
     none.CreateQuestion(&bank);
     EXPECT_TRUE(none.Texts().empty());
+}
+
+TEST(NewQuestion, EachStyleGetsItsTextsItemsAndOptionsFromTheBank)
+{
+    struct Case {
+        TQuestionStyle style;
+        int languages;
+        int defaultItems;
+        int defaultOptions;
+        std::size_t texts;
+        std::size_t items;
+        std::size_t options;
+    } const cases[] = {
+        {qsExtended, 2, 4, 6, 2, 4, 6},
+        {qsExtended, 1, 3, 0, 1, 3, 0},
+        {qsMultipleTF, 2, 4, 6, 2, 4, 0},
+        {qsSingleTF, 2, 4, 6, 2, 0, 0},
+        {qsShortEssay, 1, 4, 6, 1, 0, 0},
+        // A station's texts are person sheets: a new one has only the candidate's, whatever the languages.
+        {qsOSCE, 1, 2, 6, 1, 2, 0},
+        {qsOSCE, 3, 2, 6, 1, 2, 0},
+        {qsOSCE, 6, 0, 6, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << int(c.style) << ", " << c.languages << " languages");
+        Defaults->Languages = c.languages;
+        TQuestion q;
+        q.SetBankName(QStringLiteral("BANKA"));
+        q.SetStyle(c.style);
+        TQuestionBankDefaults bank;
+        bank.DefaultNoItems = c.defaultItems;
+        bank.DefaultNoOptions = c.defaultOptions;
+        q.CreateQuestion(&bank);
+        ASSERT_EQ(q.Texts().size(), c.texts);
+        for (std::size_t k = 0; k < c.texts; ++k) {
+            EXPECT_EQ(q.Text(int(k))->Language(), int(k));
+            EXPECT_EQ(q.Text(int(k))->Items().size(), c.items);
+            const auto *em = dynamic_cast<const TEMQuestion *>(q.Text(int(k)));
+            ASSERT_EQ(em ? em->Options().size() : 0u, c.options);
+            for (std::size_t n = 0; n < c.options; ++n)
+                EXPECT_EQ(em->Options()[n]->OptionNo(), int(n) + 1) << "options counted from 1";
+        }
+    }
+}
+
+TEST(NewQuestion, AStationGetsTheSheetsItsStationStyleGives)
+{
+    Defaults->Languages = 1;
+    const struct {
+        TOSCEStnStyle style;
+        std::size_t sheets;
+    } cases[] = {{ossHeader, 1}, {ossWritten, 2}, {ossInteractive, 2}, {ossRolePlay, 3}, {ossRest, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.style));
+        TQuestion q;
+        q.SetStyle(qsOSCE);
+        TQuestionBankDefaults bank;
+        bank.DefaultNoItems = 1;
+        q.CreateQuestion(&bank);
+        ASSERT_EQ(q.Texts().size(), 1u);
+        dynamic_cast<TOSCEStation *>(q.Text(0))->SetStnStyle(c.style);
+        // Filling again completes what is missing and keeps what is there.
+        q.CreateQuestion(&bank);
+        ASSERT_EQ(q.Texts().size(), c.sheets);
+        for (std::size_t k = 0; k < c.sheets; ++k) {
+            EXPECT_EQ(q.Text(int(k))->Language(), int(k));
+            EXPECT_EQ(q.Text(int(k))->Items().size(), 1u);
+        }
+    }
 }
 
 TEST_P(QuestionPersistence, ObjectiveTreesAreStoredAlongTheirFirstChildChains)

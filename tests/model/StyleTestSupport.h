@@ -15,6 +15,8 @@ inline std::unique_ptr<TQuestion> NewStyleQuestion(TQuestionStyle style, int lan
     q->SetStyle(style);
     TQuestionBankDefaults defaults;
     defaults.DefaultNoItems = items;
+    // The tests give extended matching texts the options they need themselves.
+    defaults.DefaultNoOptions = 0;
     q->CreateQuestion(&defaults);
     q->SetTitle(QStringLiteral("Hand"));
     q->SetCreator(QStringLiteral("anna"));
