@@ -5,6 +5,7 @@
 #include "User.h"
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -28,6 +29,8 @@ TfrmUserChild::TfrmUserChild(QWidget *owner) : TfrmBaseChild(owner)
     dbgUsers->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgUsers->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The commands follow the selected row however it moves: click, keys or the program.
+    connect(dbgUsers->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmUserChild::SetActions);
     layout->addWidget(dbgUsers);
     pupUsers = new QMenu(this);
     pupUsers->setObjectName("pupUsers");
@@ -125,6 +128,8 @@ void TfrmUserChild::RefreshData(QObject *)
     fNewUserAction->setEnabled(canEdit);
     fDeleteUserAction->setEnabled(canEdit && !fCurrentUser->MasterRec());
     fRefreshAction->setEnabled(true);
+    if (fUserMenu)
+        fUserMenu->menuAction()->setVisible(true);
     SetActions();
     if (MainFormIntf)
         MainFormIntf->EnableSideBarInteraction(true);
@@ -259,5 +264,7 @@ void TfrmUserChild::hideEvent(QHideEvent *event)
 {
     if (fUserTable)
         fUserTable->Close();
+    if (fUserMenu)
+        fUserMenu->menuAction()->setVisible(false);
     TfrmBaseChild::hideEvent(event);
 }

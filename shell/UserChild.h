@@ -28,6 +28,9 @@ public:
     void SetUserEditOptions(TUserEditOptions options) { fUserEditOptions = options; }
     // The main window's actions; without them the view uses its own.
     void SetUserActions(QAction *newUser, QAction *deleteUser, QAction *editUser, QAction *refresh);
+    // The main window's menu of these commands: shown while the view shows its data, hidden with the view.
+    QMenu *UserMenu() const { return fUserMenu; }
+    void SetUserMenu(QMenu *menu) { fUserMenu = menu; }
 
     void RefreshData(QObject *sender) override;
     void SetActions() override;
@@ -58,6 +61,7 @@ private:
     QAction *fDeleteUserAction = nullptr;
     QAction *fEditUserAction = nullptr;
     QAction *fRefreshAction = nullptr;
+    QMenu *fUserMenu = nullptr;
     TUserEditOptions fUserEditOptions = ueBank | ueExam | ueQuestion;
     QList<int> fRowIds;
 };

@@ -18,6 +18,7 @@
 #include "Passwords.h"
 #include "DateTime.h"
 #include "TollhavenUserChild.h"
+#include "ToolbarImages.h"
 #include "AuditMaintenance.h"
 #include "Bank.h"
 #include "BlobStorage.h"
@@ -154,8 +155,11 @@ void TfrmMain::BuildLayout()
 
 void TfrmMain::BuildActions()
 {
-    for (const TActionSpec &spec : MainActionSpecs())
-        MainActionList.append(CreateAction(spec, this));
+    for (const TActionSpec &spec : MainActionSpecs()) {
+        QAction *action = CreateAction(spec, this);
+        action->setIcon(ToolbarImage(ActionImageName(action->objectName())));
+        MainActionList.append(action);
+    }
     for (QAction *a : {Action("actViewSidebar"), Action("actViewToolbar"), Action("actViewLabels"),
                        Action("actViewBanks"), Action("actViewQuestions"), Action("actViewExams"),
                        Action("actViewUsers"), Action("actExamQnShowBankNo"), Action("actExamQnShowTestQns")})
@@ -536,7 +540,8 @@ void TfrmMain::ShowUsersList()
     TTollhavenUserChildForm &users = *fUserChild;
     users.SetCurrentUser(fUser.get());
     users.SetUserTable(AppUserTable());
-    users.SetUserActions(Action("actNewUser"), Action("actEditUser"), Action("actDeleteUser"), Action("actRefresh"));
+    users.SetUserActions(Action("actNewUser"), Action("actDeleteUser"), Action("actEditUser"), Action("actRefresh"));
+    users.SetUserMenu(Menu("mnuUser"));
     users.SetShowToolbar(Defaults->ShowToolbar);
     users.SetShowToolbarCaptions(Defaults->ShowButtonText);
     users.SetLabels(Defaults->BankLabel, Defaults->ExamLabel, Defaults->QuestionLabel);
@@ -707,6 +712,8 @@ void TfrmMain::MainActionListUpdate()
         if (viewCategories.contains(category) || (category == QLatin1String("Users") && !usersShowing))
             a->setEnabled(false);
     }
+    // Change Password has no view of its own to turn it back on: it is usable while the users view shows.
+    Action("actChangePassword")->setEnabled(usersShowing);
 }
 
 void TfrmMain::ConfigureToolbar(QWidget *bar)
@@ -714,16 +721,42 @@ void TfrmMain::ConfigureToolbar(QWidget *bar)
     auto *toolbar = qobject_cast<QToolBar *>(bar);
     if (!toolbar)
         throw std::runtime_error("TToolbar or TCoolbar instance must be passed");
-    const int extra = Defaults->ShowButtonText ? 14 : 0;
+    const bool captions = Defaults->ShowButtonText;
+    const int height = 44 + (captions ? 14 : 0);
+    // The owning form is not re-laid out button by button while the look changes, also when a step fails.
+    QWidget *form = toolbar->window();
+    const bool formUpdates = form->updatesEnabled();
+    form->setUpdatesEnabled(false);
+    struct TResume {
+        QWidget *Form;
+        bool Updates;
+        ~TResume() { Form->setUpdatesEnabled(Updates); }
+    } resume{form, formUpdates};
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
+    toolbar->setOrientation(Qt::Horizontal);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     toolbar->setIconSize(QSize(32, 32));
-    toolbar->setContentsMargins(3, 3, 3, 3);
-    toolbar->setFixedHeight(44 + extra);
-    toolbar->setToolButtonStyle(Defaults->ShowButtonText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    toolbar->setStyleSheet(QStringLiteral("QToolButton { min-width: 44px; min-height: %1px; max-height: %1px; }"
-                                          "QToolButton:hover { background: rgb(198,211,239); }")
-                               .arg(44 + extra));
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setFixedHeight(height);
+    toolbar->setToolTip(QString());
+    toolbar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    // Flat buttons on the button face; with text labels the bar is transparent and the hot button takes the
+    // highlight colour in a gradient, without labels the hot colour is a light blue.
+    const QString hot = captions ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(light), "
+                                                  "stop:1 palette(button))")
+                                 : QStringLiteral("rgb(198, 211, 239)");
+    toolbar->setStyleSheet(
+        QStringLiteral("QToolBar { border: none; padding: 0px; margin: 0px; spacing: 0px; background: %1; }"
+                       "QToolBar QToolButton { font-size: 14px; min-width: 38px; min-height: %2px; max-height: %2px;"
+                       " padding: 0px 2px; margin: 0px; border: 1px solid transparent; border-radius: 3px; }"
+                       "QToolBar QToolButton:hover { background: %3; border-color: rgb(120, 150, 200); }"
+                       "QToolBar QToolButton:pressed, QToolBar QToolButton:checked {"
+                       " background: rgb(170, 190, 230); border-color: rgb(90, 120, 180); }"
+                       "QToolBar QToolButton:disabled { color: palette(mid); }")
+            .arg(captions ? QStringLiteral("transparent") : QStringLiteral("palette(button)"))
+            .arg(height - 2) // the sizes count inside the border of one pixel and the side padding of two
+            .arg(hot));
     toolbar->update();
 }
 

@@ -146,8 +146,11 @@ void SetActionCaption(QAction *action, const QString &caption)
     // The key is shown in the menu's shortcut column. The action itself gets no Qt shortcut: only the
     // dispatcher runs keys, so that an open menu keeps Enter and Qt never sees two shortcuts on one key.
     const QList<QKeySequence> keys = action->property("Keys").value<QList<QKeySequence>>();
-    action->setText(keys.isEmpty() ? caption
-                                   : caption + QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText));
+    // Qt calls the main Enter key "Return"; the program's menus name it Enter, as its key tables do.
+    const QString key = keys.isEmpty() ? QString()
+                                       : keys.first().toString(QKeySequence::NativeText).replace(
+                                             QLatin1String("Return"), QLatin1String("Enter"));
+    action->setText(keys.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
     action->setIconText(QString(caption).remove(QLatin1Char('&')));
 }
 

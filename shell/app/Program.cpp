@@ -10,8 +10,10 @@
 #include "AuditMaintenance.h"
 #include "FormSettings.h"
 #include "SchemaUpgradeDialog.h"
+#include "FieldSelection.h"
 
 #include <QApplication>
+#include <QScreen>
 
 void InstallProgramHooks(TDefaults &defaults)
 {
@@ -19,6 +21,8 @@ void InstallProgramHooks(TDefaults &defaults)
     InstallAuditViewer();
     InstallAudit(defaults);
     InstallFormSettings(defaults);
+    // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
+    InstallFieldSelectionHook(defaults);
 }
 
 void RemoveProgramHooks(TDefaults &defaults) { RemoveFormSettings(defaults); }
@@ -43,6 +47,11 @@ int RunProgram(const QStringList &arguments)
     {
         TfrmMain main;
         TAppDataModules modules;
+        // The window starts maximised; the saved geometry replaces this at its first show. The work area is
+        // taken as well, for a display without a window manager to do the maximising.
+        if (QScreen *screen = main.screen())
+            main.setGeometry(screen->availableGeometry());
+        main.setWindowState(Qt::WindowMaximized);
         main.show();
         code = QApplication::exec();
         if (main.Terminated())

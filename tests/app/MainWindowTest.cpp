@@ -39,6 +39,9 @@
 #include <QTest>
 #include <QToolButton>
 #include "TestSupport.h"
+#include "ToolbarImages.h"
+#include <QImage>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -457,6 +460,210 @@ TEST_F(MainWindowTest, ForcedBugReportIsWrittenWithAStackTraceAndTheProgramGoesO
     EXPECT_FALSE(fMain->isHidden());
     EXPECT_FALSE(fMain->Terminated());
     EXPECT_TRUE(Defaults->Connected);
+}
+
+// The users view as the main window shows it: its commands follow the selected row and the logged-on user's
+// rights from the moment it opens, on the toolbar, in its pop-up menu and in the main menu.
+TEST_F(MainWindowTest, UsersViewCommandsFollowTheSelectedRowAndTheRights)
+{
+    Defaults->ForceLogon = true;
+    TUser jdoe;
+    jdoe.SetUserName("jdoe");
+    jdoe.SetDescription("Jane Doe");
+    jdoe.SetUserLevel(ulAuthor);
+    jdoe.SetPrivileges(DefaultUserPrivs(ulAuthor));
+    jdoe.SetPassword("Secret-Pass1");
+    jdoe.SaveToDatabase(MainConnection(), &fMain->CurrentUser());
+    ASSERT_FALSE(DefaultUserPrivs(ulAuthor).CanEditUser);
+
+    QAction *newUser = fMain->Action("actNewUser");
+    QAction *edit = fMain->Action("actEditUser");
+    QAction *del = fMain->Action("actDeleteUser");
+    struct Case {
+        const char *current; // the logged-on user; the view opens on his row
+        const char *select;  // then this row is chosen; nullptr: the row the view opened on
+        bool useKeys;        // chosen with the arrow keys rather than by the program
+        bool canNew, canEdit, canDelete;
+    };
+    const Case cases[] = {
+        {"Administrator", nullptr, false, true, true, false}, // his own row is the master account's
+        {"Administrator", "jdoe", true, true, true, true},
+        {"Administrator", "jdoe", false, true, true, true},
+        {"jdoe", nullptr, false, false, true, false},         // his own row, without the right to edit users
+        {"jdoe", "Administrator", true, false, false, false}, // another's row
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.current << " selects " << (c.select ? c.select : "(own row)")
+                                        << (c.useKeys ? " with keys" : ""));
+        fMain->actViewBanksExecute(nullptr);
+        ASSERT_TRUE(fMain->CurrentUser().LoadFromDatabase(MainConnection(), c.current));
+        fMain->actViewUsersExecute(nullptr);
+        TTollhavenUserChildForm *view = fMain->UserChild();
+        ASSERT_NE(view, nullptr);
+        QTableView *grid = view->dbgUsers;
+        auto rowOf = [grid](const QString &login) {
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                if (grid->model()->index(row, 0).data().toString() == login)
+                    return row;
+            return -1;
+        };
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        const QModelIndexList opened = grid->selectionModel()->selectedRows();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first().row(), rowOf(c.current)) << "the view opens on the logged-on user's row";
+        if (c.select) {
+            const int target = rowOf(c.select);
+            if (c.useKeys) {
+                grid->setCurrentIndex(grid->model()->index(opened.first().row(), 0));
+                grid->setFocus();
+                QTest::keyClick(grid, target > opened.first().row() ? Qt::Key_Down : Qt::Key_Up);
+            } else {
+                grid->selectRow(target);
+            }
+            ASSERT_EQ(grid->selectionModel()->selectedRows().value(0).row(), target);
+        }
+        fMain->MainActionListUpdate(); // the idle update must not undo what the view set
+        EXPECT_EQ(newUser->isEnabled(), c.canNew);
+        EXPECT_EQ(edit->isEnabled(), c.canEdit);
+        EXPECT_EQ(del->isEnabled(), c.canDelete);
+        // The buttons and the pop-up items are the commands their names say.
+        const std::pair<const char *, QAction *> buttons[] = {
+            {"tbbUserNew", newUser}, {"tbbUserDelete", del}, {"tbbUserEdit", edit}, {"tbbRefresh", fMain->Action("actRefresh")}};
+        for (const auto &[name, action] : buttons) {
+            QWidget *button = view->tbUser->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->objectName(), name);
+        }
+        const std::pair<const char *, QAction *> items[] = {
+            {"mnuUserNew", newUser}, {"mnuUserDelete", del}, {"mnuUserEdit", edit}};
+        for (const auto &[name, action] : items) {
+            auto *item = view->pupUsers->findChild<QAction *>(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_EQ(item->isEnabled(), action->isEnabled()) << name;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, UserMenuIsShownWithTheUsersViewOnly)
+{
+    Defaults->ForceLogon = true;
+    QMenu *menu = fMain->Menu("mnuUser");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(fMain->mnuMain->actions().contains(menu->menuAction()));
+    EXPECT_EQ(menu->title(), "&User");
+    EXPECT_EQ(menu->actions(), (QList<QAction *>{fMain->Action("actNewUser"), fMain->Action("actDeleteUser"),
+                                                 fMain->Action("actEditUser")}));
+    // The menus name the main Enter key as the key tables do, not as Qt's "Return".
+    EXPECT_EQ(fMain->Action("actEditUser")->text(), "Edit\tEnter");
+    EXPECT_EQ(fMain->Action("actBankEdit")->text(), "Edit\tCtrl+Enter");
+    QAction *changePassword = fMain->Action("actChangePassword");
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(changePassword->isEnabled());
+    fMain->actViewUsersExecute(nullptr);
+    fMain->MainActionListUpdate();
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    EXPECT_TRUE(changePassword->isEnabled()) << "usable while the users view shows";
+    fMain->actViewBanksExecute(nullptr);
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    EXPECT_FALSE(changePassword->isEnabled());
+    fMain->actViewUsersExecute(nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible()) << "shown again when the view comes back";
+}
+
+// The program's toolbar look on the users view's toolbar, with and without text labels.
+TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
+{
+    Defaults->ForceLogon = true;
+    struct Case {
+        bool labels;
+        int height;
+        Qt::ToolButtonStyle style;
+    };
+    const Case cases[] = {{false, 44, Qt::ToolButtonIconOnly}, {true, 58, Qt::ToolButtonTextUnderIcon},
+                          {false, 44, Qt::ToolButtonIconOnly}};
+    fMain->actViewUsersExecute(nullptr);
+    QToolBar *bar = fMain->UserChild()->tbUser;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "labels " << c.labels);
+        Defaults->ShowButtonText = c.labels;
+        fMain->ApplyToolbarSettings();
+        QApplication::processEvents();
+        EXPECT_EQ(bar->height(), c.height);
+        EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+        EXPECT_EQ(bar->toolButtonStyle(), c.style);
+        const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+        int shown = 0;
+        for (QToolButton *button : buttons) {
+            if (!button->defaultAction())
+                continue; // the bar's own extension button
+            ++shown;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_EQ(button->height(), c.height);
+            EXPECT_GE(button->width(), 44);
+            EXPECT_LE(button->y() + button->height(), bar->height()) << "the button fits inside the bar";
+            EXPECT_FALSE(button->icon().isNull());
+            EXPECT_EQ(button->toolButtonStyle(), c.style);
+        }
+        EXPECT_EQ(shown, 4);
+    }
+    // Anything but a toolbar is refused with the message callers expect.
+    QWidget notABar;
+    try {
+        fMain->ConfigureToolbar(&notABar);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "TToolbar or TCoolbar instance must be passed");
+    }
+}
+
+QImage ImageOf(const QIcon &icon, QIcon::Mode mode)
+{
+    return icon.pixmap(QSize(32, 32), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int OpaquePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 128;
+    return count;
+}
+
+// Every picture of the list is drawn (a name without a drawing would give an empty button), each one its own,
+// with a disabled form that is told apart; and every action's picture is one of the list.
+TEST(ActionsImages, EveryPictureIsDrawnAndEveryActionNamesOneOfThem)
+{
+    const QStringList names = ToolbarImageNames();
+    ASSERT_EQ(names.size(), 38);
+    EXPECT_EQ(names.first(), "New");
+    EXPECT_EQ(names.last(), "Refresh");
+    QList<QImage> seen;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QIcon icon = ToolbarImage(name);
+        ASSERT_FALSE(icon.isNull());
+        const QImage normal = ImageOf(icon, QIcon::Normal);
+        EXPECT_GT(OpaquePixels(normal), 40) << "a picture, not an empty square";
+        EXPECT_FALSE(seen.contains(normal)) << "the same picture as another name";
+        seen << normal;
+        EXPECT_NE(ImageOf(icon, QIcon::Disabled), normal);
+        EXPECT_NE(ImageOf(icon, QIcon::Active), normal);
+    }
+    EXPECT_TRUE(ToolbarImage("Nonesuch").isNull());
+    int pictured = 0;
+    for (const TActionSpec &spec : MainActionSpecs()) {
+        const QString image = ActionImageName(spec.Name);
+        if (image.isEmpty())
+            continue;
+        ++pictured;
+        EXPECT_TRUE(names.contains(image)) << spec.Name << " -> " << image.toStdString();
+    }
+    EXPECT_GT(pictured, 0);
+    for (const char *name : {"actNewUser", "actDeleteUser", "actEditUser", "actRefresh"})
+        EXPECT_FALSE(ActionImageName(name).isEmpty()) << name;
 }
 
 // The shared keys of the action list: the first action in list order that is enabled and visible runs.
