@@ -19,6 +19,8 @@ TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
     lbInfo = new QLabel(this);
     lbInfo->setObjectName("lbInfo");
     lbInfo->setWordWrap(true);
+    // A fixed-size dialog otherwise wraps its message to the width of the button row.
+    lbInfo->setMinimumWidth(460);
     lbImportant = new QLabel("IMPORTANT", this);
     lbImportant->setObjectName("lbImportant");
     QFont bold = lbImportant->font();
@@ -28,6 +30,7 @@ TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
     lbMajorUpgrade = new QLabel(this);
     lbMajorUpgrade->setObjectName("lbMajorUpgrade");
     lbMajorUpgrade->setWordWrap(true);
+    lbMajorUpgrade->setMinimumWidth(460);
     lbMajorUpgrade->hide();
     layout->addWidget(lbInfo);
     layout->addWidget(lbImportant);
