@@ -166,11 +166,15 @@ void TRecordset::LoadRows()
         // Field objects stay the same across a requery of the same columns, so callers may keep them.
         fFields.clear();
         fFieldByName.clear();
+        fFieldByExactName.clear();
+        fFieldByLiteral.clear();
         for (int i = 0; i < names.size(); ++i)
             fFields.push_back(std::make_unique<TField>(this, i, names.at(i)));
         // Filled backwards so that, as with a scan, the first of two same-named columns is the one found.
         for (int i = names.size() - 1; i >= 0; --i)
             fFieldByName.insert(names.at(i).toCaseFolded(), fFields[size_t(i)].get());
+        for (const QString &n : names)
+            fFieldByExactName.insert(n, fFieldByName.value(n.toCaseFolded()));
         fFieldNames = names;
         fWriteTable.clear();
     }
@@ -541,7 +545,20 @@ TField *TRecordset::Field(int index) const
 
 TField *TRecordset::FindField(const QString &name) const
 {
-    return fFieldByName.value(name.toCaseFolded(), nullptr);
+    // Text without a heap block of its own is a literal (or raw data the caller keeps).
+    const bool literal = !name.isEmpty() && !const_cast<QString &>(name).data_ptr().d_ptr();
+    if (literal) {
+        auto it = fFieldByLiteral.constFind(name.constData());
+        if (it != fFieldByLiteral.constEnd() && it->Name.size() == name.size() &&
+            std::equal(name.cbegin(), name.cend(), it->Name.cbegin()))
+            return it->Field;
+    }
+    TField *f = fFieldByExactName.value(name, nullptr);
+    if (!f)
+        f = fFieldByName.value(name.toCaseFolded(), nullptr);
+    if (literal)
+        fFieldByLiteral.insert(name.constData(), {QString(name.constData(), name.size()), f});
+    return f;
 }
 
 TField *TRecordset::FieldByName(const QString &name) const

@@ -121,6 +121,16 @@ private:
     std::vector<std::unique_ptr<TField>> fFields;
     // Case-folded name -> first field of that name: lists look fields up by name for every row they read.
     QHash<QString, TField *> fFieldByName;
+    // The same look-up by each column's name as the server spells it, which is how callers nearly always ask:
+    // it spares case-folding a copy of the name on every call.
+    QHash<QString, TField *> fFieldByExactName;
+    // Names given as literals, by the address of their text: hashing the text of the same few literals for
+    // every field of every row read was the larger part of loading a list. A hit is checked against the text.
+    struct TLiteralLookup {
+        QString Name;
+        TField *Field = nullptr;
+    };
+    mutable QHash<const QChar *, TLiteralLookup> fFieldByLiteral;
     QStringList fFieldNames;
     QVector<QVector<QVariant>> fRows;
     QVector<QVariant> fBuffer;

@@ -20,6 +20,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -248,6 +249,18 @@ private:
         fColumns.insert(name, f);
         return f;
     }
+    // The per-style columns, found once per style: their names are built from table names, and building
+    // them for every row read costs more than the look-up itself.
+    struct TStyleFields {
+        bool Resolved = false;
+        TField *LastTestDate = nullptr, *LastUsed = nullptr, *LastFacility = nullptr, *LastPointBiser = nullptr,
+               *LastItemDisc = nullptr, *LastItemStats = nullptr, *Means = nullptr, *ItemStats = nullptr;
+        TField *Languages = nullptr, *PassMark = nullptr, *EbelScore = nullptr, *CCTScore = nullptr,
+               *Feedback = nullptr;
+        TField *ItemCount = nullptr, *ItemRows = nullptr, *ItemMultiple = nullptr;
+    };
+    const TStyleFields &StyleFields(TQuestionStyle style);
+
     void ReadCategories(TDisplayQuestion &q, const QList<TCatRecord> &records);
     void ReadCategoryItems(TDisplayQuestion &q, const QList<TCatRecord> &records);
     void ReadKeywordItems(TDisplayQuestion &q);
@@ -261,8 +274,44 @@ private:
     const TCategoryTrees &fTrees;
     QSet<int> fFilterCategories;
     QHash<QString, TField *> fColumns;
+    std::array<TStyleFields, QuestionStyleCount> fStyleFields;
     const QString fDateFormat = Defaults->DateFormat;
 };
+
+const TDisplayQuestionReader::TStyleFields &TDisplayQuestionReader::StyleFields(TQuestionStyle style)
+{
+    using namespace DisplayQuestionColumns;
+    static const TStyleFields none;
+    if (style < 0 || style >= QuestionStyleCount)
+        return none;
+    TStyleFields &f = fStyleFields[size_t(style)];
+    if (f.Resolved)
+        return f;
+    f.Resolved = true;
+    if (const QString stats = StyleStatsTableNames[style]; !stats.isEmpty()) {
+        f.LastTestDate = Col(LastTestDate(stats));
+        f.LastUsed = Col(LastUsed(stats));
+        f.LastFacility = Col(LastFacility(stats));
+        f.LastPointBiser = Col(LastPointBiser(stats));
+        f.LastItemDisc = Col(LastItemDisc(stats));
+        f.LastItemStats = Col(LastItemStats(stats));
+        f.Means = Col(Means(stats));
+        f.ItemStats = Col(ItemStats(stats));
+    }
+    if (const QString base = StyleTableNames[style]; !base.isEmpty()) {
+        f.Languages = Col(Languages(base));
+        f.PassMark = Col(PassMark(base));
+        f.EbelScore = Col(EbelScore(base));
+        f.CCTScore = Col(CCTScore(base));
+        f.Feedback = Col(Feedback(base));
+    }
+    if (const QString items = StyleItemTableNames[style]; !items.isEmpty()) {
+        f.ItemCount = Col(ItemCount(items));
+        f.ItemRows = Col(ItemRows(items));
+        f.ItemMultiple = Col(ItemMultiple(items));
+    }
+    return f;
+}
 
 void TDisplayQuestionReader::ReadLines(TStringList &list, const QJsonArray &rows)
 {
@@ -417,6 +466,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
 {
     using namespace DisplayQuestionColumns;
     const TQuestionStyle style = q.Style();
+    const TStyleFields &cols = StyleFields(style);
     if (fOptions.Contains(dqoBank))
         q.FBankLabel = Col(QStringLiteral("banklabel")) ? Col(QStringLiteral("banklabel"))->AsString() : QString();
     QList<TCatRecord> records;
@@ -448,20 +498,20 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
 
     const QString stats = StyleStatsTableNames[style];
     if (fOptions.Contains(dqoLastStats) && !stats.isEmpty()) {
-        if (const TDateTime date = TestDate(Col(LastTestDate(stats))); date != 0)
+        if (const TDateTime date = TestDate(cols.LastTestDate); date != 0)
             q.FLastUsedDate = FormatDateTime(fDateFormat, date);
-        if (const TField *used = Col(LastUsed(stats)))
+        if (const TField *used = cols.LastUsed)
             q.fTimesUsed = used->AsInteger();
-        q.fLastFacility = FieldFloat(Col(LastFacility(stats)));
-        q.fLastBiserial = FieldFloat(Col(LastPointBiser(stats)));
-        q.fLastDiscrimination = FieldFloat(Col(LastItemDisc(stats)));
+        q.fLastFacility = FieldFloat(cols.LastFacility);
+        q.fLastBiserial = FieldFloat(cols.LastPointBiser);
+        q.fLastDiscrimination = FieldFloat(cols.LastItemDisc);
         if (fOptions.Contains(dqoItemStats))
-            ReadItemStats(q.FDisplayLastStats, JsonRows(Col(LastItemStats(stats))));
+            ReadItemStats(q.FDisplayLastStats, JsonRows(cols.LastItemStats));
     }
     if (fOptions.Contains(dqoStats) && !stats.isEmpty()) {
         TDisplayStatsItem *whole = q.FDisplayStats.FindOrCreate(-1);
         const QJsonArray means = QJsonDocument::fromJson(
-                                     Col(Means(stats)) ? Col(Means(stats))->AsString().toUtf8() : QByteArray())
+                                     cols.Means ? cols.Means->AsString().toUtf8() : QByteArray())
                                      .array();
         q.fTimesUsed = means.at(0).toInt();
         const float facility = JsonFloat(means.at(1));
@@ -474,21 +524,21 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
         q.SetMeanBiserial(biserial);
         q.SetMeanDiscrimination(disc);
         if (fOptions.Contains(dqoItemStats))
-            ReadItemStats(q.FDisplayStats, JsonRows(Col(ItemStats(stats))));
+            ReadItemStats(q.FDisplayStats, JsonRows(cols.ItemStats));
     }
     const QString base = StyleTableNames[style];
     if (fOptions.Contains(dqoDetails) && !base.isEmpty()) {
-        if (const TField *languages = Col(Languages(base)))
+        if (const TField *languages = cols.Languages)
             q.FDisplayLanguageCount = languages->AsInteger();
         if (!StatsPassMarkFields[style].isEmpty()) {
             TDisplayStatsItem *whole = q.FDisplayStats.FindOrCreate(-1);
-            whole->SetStats(dsiPassMark, FieldFloat(Col(PassMark(base))));
-            whole->SetStats(dsiEbelScore, FieldFloat(Col(EbelScore(base))));
-            whole->SetStats(dsiCCTScore, FieldFloat(Col(CCTScore(base))));
+            whole->SetStats(dsiPassMark, FieldFloat(cols.PassMark));
+            whole->SetStats(dsiEbelScore, FieldFloat(cols.EbelScore));
+            whole->SetStats(dsiCCTScore, FieldFloat(cols.CCTScore));
         }
         if (fOptions.Contains(dqoFeedback)) {
             // Turned into plain text when a grid first shows it; a list of thousands needs only a screenful.
-            const TField *feedback = Col(Feedback(base));
+            const TField *feedback = cols.Feedback;
             q.SetFeedbackString(QString());
             if (feedback && !feedback->IsNull())
                 q.FFeedbackRtf = ReadBlobField(*feedback);
@@ -496,10 +546,10 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
     }
     const QString items = StyleItemTableNames[style];
     if (fOptions.Contains(dqoItems) && !items.isEmpty()) {
-        if (const TField *count = Col(ItemCount(items)))
+        if (const TField *count = cols.ItemCount)
             q.SetDisplayItemCount(count->AsInteger());
         const bool itemScores = !ItemStatsPassMarkFields[style].isEmpty();
-        for (const QJsonValue &v : JsonRows(Col(ItemRows(items)))) {
+        for (const QJsonValue &v : JsonRows(cols.ItemRows)) {
             const QJsonArray r = v.toArray();
             const int itemNo = r.at(0).toInt();
             TDisplayStatsItem *entry = q.FDisplayStats.FindOrCreate(itemNo);
@@ -517,7 +567,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
             }
         }
         if (style == qsExtended)
-            if (const TField *multiple = Col(ItemMultiple(items)))
+            if (const TField *multiple = cols.ItemMultiple)
                 q.FMultiple = multiple->AsInteger() > 0;
     }
 
