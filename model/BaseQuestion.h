@@ -2,6 +2,7 @@
 // The text of a question in one language. Every style's text descends from these classes, which fix the key
 // columns of every style table (bank, qnnumber, version, language), the protocol columns (text, feedback,
 // negfeedback, itemstyle, itemsep) and how a text loads, saves, copies, compares, searches and averages.
+#include "StringUtils.h"
 #include "Item.h"
 #include "QnStats.h"
 #include "TLHVDefs.h"
@@ -39,6 +40,19 @@ struct TQuestionBankDefaults {
     // default scores and topic names.
     TCustomBank *Bank = nullptr;
 };
+
+// A score left unset (NaN) takes the bank's value.
+inline void InheritBankScore(float &score, float bankValue)
+{
+    if (std::isnan(score))
+        score = bankValue;
+}
+// A score equal to the bank's goes back to unset, so it follows later changes of the bank's default.
+inline void UnsetBankScore(float &score, float bankValue)
+{
+    if (SameFloat(score, bankValue))
+        score = NAN;
+}
 
 // The defaults of a bank as its texts use them.
 TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank);

@@ -172,16 +172,14 @@ void TEMResponse::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
     if (std::isnan(fMarkedScore))
         fMarkedScore = fCorrect ? bank.CorrectScore : bank.IncorrectScore;
-    if (std::isnan(fNotMarkedScore))
-        fNotMarkedScore = bank.VoidScore;
+    InheritBankScore(fNotMarkedScore, bank.VoidScore);
 }
 
 void TEMResponse::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     if (SameFloat(fMarkedScore, fCorrect ? bank.CorrectScore : bank.IncorrectScore))
         fMarkedScore = NAN;
-    if (SameFloat(fNotMarkedScore, bank.VoidScore))
-        fNotMarkedScore = NAN;
+    UnsetBankScore(fNotMarkedScore, bank.VoidScore);
 }
 
 // --- TEMItem ---
@@ -343,24 +341,18 @@ void TEMItem::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
     for (auto &response : fResponses)
         response->GetDefaultScores(bank);
-    if (std::isnan(fCorrect))
-        fCorrect = bank.CorrectScore;
-    if (std::isnan(fIncorrect))
-        fIncorrect = bank.IncorrectScore;
-    if (std::isnan(fVoid))
-        fVoid = bank.VoidScore;
+    InheritBankScore(fCorrect, bank.CorrectScore);
+    InheritBankScore(fIncorrect, bank.IncorrectScore);
+    InheritBankScore(fVoid, bank.VoidScore);
 }
 
 void TEMItem::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     for (auto &response : fResponses)
         response->SetDefaultScores(bank);
-    if (SameFloat(fCorrect, bank.CorrectScore))
-        fCorrect = NAN;
-    if (SameFloat(fIncorrect, bank.IncorrectScore))
-        fIncorrect = NAN;
-    if (SameFloat(fVoid, bank.VoidScore))
-        fVoid = NAN;
+    UnsetBankScore(fCorrect, bank.CorrectScore);
+    UnsetBankScore(fIncorrect, bank.IncorrectScore);
+    UnsetBankScore(fVoid, bank.VoidScore);
 }
 
 // --- TEMQuestion ---

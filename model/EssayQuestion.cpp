@@ -69,14 +69,12 @@ void TEssayItem::SaveToFile(TRecordset *table)
 
 void TEssayItem::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (std::isnan(fScore))
-        fScore = bank.CorrectScore;
+    InheritBankScore(fScore, bank.CorrectScore);
 }
 
 void TEssayItem::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (SameFloat(fScore, bank.CorrectScore))
-        fScore = NAN;
+    UnsetBankScore(fScore, bank.CorrectScore);
 }
 
 // --- TEssayItemStats ---
@@ -350,10 +348,8 @@ void TEssayQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int langu
 
 void TEssayQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (std::isnan(fMaxScore))
-        fMaxScore = bank.IncorrectScore;
-    if (std::isnan(fPassMark))
-        fPassMark = bank.VoidScore;
+    InheritBankScore(fMaxScore, bank.IncorrectScore);
+    InheritBankScore(fPassMark, bank.VoidScore);
     for (int i = 0; i < int(fItems.size()); ++i)
         if (TEssayItem *part = Part(i))
             part->GetDefaultScores(bank);
@@ -364,8 +360,6 @@ void TEssayQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
     for (int i = 0; i < int(fItems.size()); ++i)
         if (TEssayItem *part = Part(i))
             part->SetDefaultScores(bank);
-    if (SameFloat(fMaxScore, bank.IncorrectScore))
-        fMaxScore = NAN;
-    if (SameFloat(fPassMark, bank.VoidScore))
-        fPassMark = NAN;
+    UnsetBankScore(fMaxScore, bank.IncorrectScore);
+    UnsetBankScore(fPassMark, bank.VoidScore);
 }

@@ -436,20 +436,14 @@ void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TSCAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (std::isnan(fCorrect))
-        fCorrect = bank.CorrectScore;
-    if (std::isnan(fIncorrect))
-        fIncorrect = bank.IncorrectScore;
-    if (std::isnan(fVoid))
-        fVoid = bank.VoidScore;
+    InheritBankScore(fCorrect, bank.CorrectScore);
+    InheritBankScore(fIncorrect, bank.IncorrectScore);
+    InheritBankScore(fVoid, bank.VoidScore);
 }
 
 void TSCAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (SameFloat(fCorrect, bank.CorrectScore))
-        fCorrect = NAN;
-    if (SameFloat(fIncorrect, bank.IncorrectScore))
-        fIncorrect = NAN;
-    if (SameFloat(fVoid, bank.VoidScore))
-        fVoid = NAN;
+    UnsetBankScore(fCorrect, bank.CorrectScore);
+    UnsetBankScore(fIncorrect, bank.IncorrectScore);
+    UnsetBankScore(fVoid, bank.VoidScore);
 }

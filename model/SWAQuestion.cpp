@@ -178,16 +178,12 @@ void TSWAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TSWAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (std::isnan(fMaxScore))
-        fMaxScore = bank.IncorrectScore;
-    if (std::isnan(fPassMark))
-        fPassMark = bank.VoidScore;
+    InheritBankScore(fMaxScore, bank.IncorrectScore);
+    InheritBankScore(fPassMark, bank.VoidScore);
 }
 
 void TSWAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    if (SameFloat(fMaxScore, bank.IncorrectScore))
-        fMaxScore = NAN;
-    if (SameFloat(fPassMark, bank.VoidScore))
-        fPassMark = NAN;
+    UnsetBankScore(fMaxScore, bank.IncorrectScore);
+    UnsetBankScore(fPassMark, bank.VoidScore);
 }
