@@ -1,11 +1,11 @@
-#include "Audit.h"
-#include "DbTransaction.h"
-#include "Defaults.h"
-#include "Exceptions.h"
-#include "Field.h"
-#include "OvPaths.h"
-#include "SysUtils.h"
-#include "dmTHADOData.h"
+#include "data/Audit.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "util/Exceptions.h"
+#include "data/Field.h"
+#include "util/OvPaths.h"
+#include "util/SysUtils.h"
+#include "data/dmTHADOData.h"
 #include <QSaveFile>
 #include <QSqlRecord>
 

@@ -1,7 +1,7 @@
-#include "AutoLogin.h"
-#include "Exceptions.h"
-#include "IniFiles.h"
-#include "OvPaths.h"
+#include "data/AutoLogin.h"
+#include "util/Exceptions.h"
+#include "util/IniFiles.h"
+#include "util/OvPaths.h"
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>

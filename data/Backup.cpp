@@ -1,10 +1,10 @@
-#include "Backup.h"
+#include "data/Backup.h"
 
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "IniFiles.h"
-#include "SqlDialect.h"
-#include "SqlUtils.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "util/IniFiles.h"
+#include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Colours.h"
+#include "data/Colours.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,7 +1,7 @@
-#include "DatabaseIniFile.h"
+#include "data/DatabaseIniFile.h"
 
-#include "Exceptions.h"
-#include "SqlDialect.h"
+#include "util/Exceptions.h"
+#include "data/SqlDialect.h"
 
 #include <QLocale>
 #include <QSqlDatabase>

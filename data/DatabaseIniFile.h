@@ -7,7 +7,7 @@
 //
 // The connection is held by its Qt connection name: when that connection is removed or closed the object
 // silently stops touching the database, as it does when no connection was given.
-#include "IniFiles.h"
+#include "util/IniFiles.h"
 
 #include <QString>
 #include <QStringList>

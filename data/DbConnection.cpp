@@ -1,8 +1,8 @@
-#include "DbConnection.h"
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "OvPathFunctions.h"
-#include "SqlDialect.h"
+#include "data/DbConnection.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
+#include "data/SqlDialect.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>

@@ -3,7 +3,7 @@
 // default file "<Initial Catalog>.db" in the product's local data folder) or Provider=PostgreSQL (Data Source =
 // host[:port] or a socket folder, Initial Catalog = the database). Passwords come from ~/.pgpass / PGPASSFILE
 // (read by libpq) or from the prompt hook, never from the file the program writes.
-#include "UdlFile.h"
+#include "data/UdlFile.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>

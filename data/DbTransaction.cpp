@@ -1,6 +1,6 @@
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "SqlDialect.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/SqlDialect.h"
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
-#include "Defaults.h"
+#include "data/Defaults.h"
 
-#include "DateTime.h"
-#include "Exceptions.h"
-#include "OvPaths.h"
-#include "VersionInfo.h"
-#include "dmTHADOData.h"
+#include "util/DateTime.h"
+#include "util/Exceptions.h"
+#include "util/OvPaths.h"
+#include "util/VersionInfo.h"
+#include "data/dmTHADOData.h"
 
 #include <QCoreApplication>
 #include <QDir>

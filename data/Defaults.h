@@ -3,13 +3,13 @@
 // question statuses, statistics bands, print styles, saved searches and who is logged on. Its values live in
 // table userconfig under six roots (scopes), each held by its own TDatabaseIniFile; a scope is re-read only
 // when its root changes or a refresh is asked for, and saving writes only the keys that changed.
-#include "DatabaseIniFile.h"
-#include "Format.h"
-#include "ShowType.h"
-#include "SortableList.h"
-#include "StringList.h"
-#include "TLHVDefs.h"
-#include "TypedStringList.h"
+#include "data/DatabaseIniFile.h"
+#include "data/Format.h"
+#include "data/ShowType.h"
+#include "data/SortableList.h"
+#include "util/StringList.h"
+#include "util/TLHVDefs.h"
+#include "util/TypedStringList.h"
 
 #include <QString>
 

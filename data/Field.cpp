@@ -1,6 +1,6 @@
-#include "Field.h"
-#include "Exceptions.h"
-#include "Recordset.h"
+#include "data/Field.h"
+#include "util/Exceptions.h"
+#include "data/Recordset.h"
 #include <cmath>
 #include <limits>
 

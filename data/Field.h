@@ -1,7 +1,7 @@
 #pragma once
 // One column of the current record of a recordset. Reads and writes go to the record buffer of its recordset,
 // so a field stays valid while the recordset moves. A missing number is NULL in the database and NaN here.
-#include "DateTime.h"
+#include "util/DateTime.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Format.h"
+#include "data/Format.h"
 
-#include "DatabaseIniFile.h"
-#include "Defaults.h"
+#include "data/DatabaseIniFile.h"
+#include "data/Defaults.h"
 
 QFont TFont::ToQFont() const
 {

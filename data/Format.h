@@ -1,8 +1,8 @@
 #pragma once
 // Named print styles: fonts, paragraph indents, numbering, separators, blank-line counts and page margins that
 // question reports apply. Every style is shared by all users under the settings root "Format".
-#include "Colours.h"
-#include "TLHVDefs.h"
+#include "data/Colours.h"
+#include "util/TLHVDefs.h"
 
 #include <QFont>
 #include <QString>

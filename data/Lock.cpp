@@ -1,7 +1,7 @@
-#include "Lock.h"
-#include "Field.h"
-#include "SqlUtils.h"
-#include "SysUtils.h"
+#include "data/Lock.h"
+#include "data/Field.h"
+#include "data/SqlUtils.h"
+#include "util/SysUtils.h"
 
 namespace
 {

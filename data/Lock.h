@@ -1,7 +1,7 @@
 #pragma once
 // Record locks in table locks: one row per locked object (type and object key), naming who holds it and since
 // when. A TLock takes and gives back one row; a TLocks list holds the locks of a batch.
-#include "DateTime.h"
+#include "util/DateTime.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "Maintenance.h"
+#include "data/Maintenance.h"
 
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
 
 #include <QSqlQuery>
 #include <QVariant>

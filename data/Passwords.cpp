@@ -1,7 +1,7 @@
-#include "Passwords.h"
-#include "Ansi.h"
-#include "Exceptions.h"
-#include "StringUtils.h"
+#include "data/Passwords.h"
+#include "util/Ansi.h"
+#include "util/Exceptions.h"
+#include "util/StringUtils.h"
 #include <QByteArray>
 #include <algorithm>
 #include <sodium.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Passwords are kept only as one-way hashes (Argon2id through libsodium). A stored value that is not such a hash
 // is the scrambled form older databases hold: it is checked once and replaced by a hash at that log-on.
-#include "DateTime.h"
+#include "util/DateTime.h"
 #include <QString>
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "Recordset.h"
-#include "Exceptions.h"
-#include "SqlDialect.h"
-#include "dmTHADOData.h"
+#include "data/Recordset.h"
+#include "util/Exceptions.h"
+#include "data/SqlDialect.h"
+#include "data/dmTHADOData.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>

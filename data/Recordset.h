@@ -2,8 +2,8 @@
 // A navigational recordset over Qt SQL: opening reads every row of the SELECT into memory (the client cursor
 // the rest of the program was written against); edits are written back one row at a time by primary key, or
 // by the whole original row when the table has none.
-#include "Field.h"
-#include "SqlUtils.h"
+#include "data/Field.h"
+#include "data/SqlUtils.h"
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>

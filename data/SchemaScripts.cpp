@@ -1,8 +1,8 @@
-#include "SchemaScripts.h"
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "Passwords.h"
-#include "VersionInfo.h"
+#include "data/SchemaScripts.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/Passwords.h"
+#include "util/VersionInfo.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

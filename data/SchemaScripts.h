@@ -2,7 +2,7 @@
 // The schema scripts the program carries: "CreateTables" and the numbered steps "DB0007" to "DB0042", one set
 // per backend, as resources ":/sql/<backend>/<name>.sql". Each script runs as one transaction and is recorded
 // in table `version` (module "DB", the script's number; CreateTables is number 3).
-#include "SqlDialect.h"
+#include "data/SqlDialect.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "SchemaUpgrade.h"
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "Field.h"
-#include "OvPaths.h"
-#include "SchemaScripts.h"
-#include "SqlUtils.h"
+#include "data/SchemaUpgrade.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/Field.h"
+#include "util/OvPaths.h"
+#include "data/SchemaScripts.h"
+#include "data/SqlUtils.h"
 #include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>

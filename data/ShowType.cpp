@@ -1,7 +1,7 @@
-#include "ShowType.h"
+#include "data/ShowType.h"
 
-#include "DatabaseIniFile.h"
-#include "Defaults.h"
+#include "data/DatabaseIniFile.h"
+#include "data/Defaults.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "SortableList.h"
+#include "data/SortableList.h"
 
-#include "Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "SqlDialect.h"
-#include "Exceptions.h"
-#include "UdlFile.h"
+#include "data/SqlDialect.h"
+#include "util/Exceptions.h"
+#include "data/UdlFile.h"
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>

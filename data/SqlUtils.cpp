@@ -1,6 +1,6 @@
-#include "SqlUtils.h"
-#include "DbTransaction.h"
-#include "Field.h"
+#include "data/SqlUtils.h"
+#include "data/DbTransaction.h"
+#include "data/Field.h"
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "StoredProcs.h"
-#include "SqlUtils.h"
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "SqlDialect.h"
+#include "data/StoredProcs.h"
+#include "data/SqlUtils.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/SqlDialect.h"
 #include <QHash>
 #include <QSqlError>
 #include <QSqlField>

@@ -1,7 +1,7 @@
-#include "TupleList.h"
+#include "data/TupleList.h"
 
-#include "Exceptions.h"
-#include "SortedFind.h"
+#include "util/Exceptions.h"
+#include "util/SortedFind.h"
 
 namespace
 {

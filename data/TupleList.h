@@ -2,7 +2,7 @@
 // A list of (item, value) pairs of 32-bit integers that behaves like a string list: optionally kept sorted by
 // item, with duplicate handling, binary search, change events and update nesting. The station model keeps its
 // importance changes (old, new) in one.
-#include "StringList.h" // TDuplicates
+#include "util/StringList.h" // TDuplicates
 
 #include <QString>
 

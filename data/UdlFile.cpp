@@ -1,7 +1,7 @@
-#include "UdlFile.h"
-#include "Exceptions.h"
-#include "OvPathFunctions.h"
-#include "OvPaths.h"
+#include "data/UdlFile.h"
+#include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

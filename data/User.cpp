@@ -1,8 +1,8 @@
-#include "User.h"
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "Passwords.h"
-#include "SqlUtils.h"
+#include "data/User.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/Passwords.h"
+#include "data/SqlUtils.h"
 #include <QSysInfo>
 #include <pwd.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-#include "dmObjective.h"
-#include "dmTHADOData.h"
+#include "data/dmObjective.h"
+#include "data/dmTHADOData.h"
 
 TdmObjective *dmObjective = nullptr;
 

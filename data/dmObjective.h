@@ -1,6 +1,6 @@
 #pragma once
 // The tables of the course-objective hierarchy.
-#include "ovDataset.h"
+#include "data/ovDataset.h"
 #include <memory>
 
 class TdmObjective

@@ -1,13 +1,13 @@
-#include "dmTHADOData.h"
-#include "DbConnection.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
-#include "SchemaUpgrade.h"
-#include "UdlFile.h"
-#include "dmObjective.h"
-#include "dmUser.h"
+#include "data/dmTHADOData.h"
+#include "data/DbConnection.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
+#include "data/SchemaUpgrade.h"
+#include "data/UdlFile.h"
+#include "data/dmObjective.h"
+#include "data/dmUser.h"
 #if __has_include("SchemaScripts.h")
-#include "SchemaScripts.h"
+#include "data/SchemaScripts.h"
 #define TH_HAVE_SCHEMA_SCRIPTS 1
 #endif
 

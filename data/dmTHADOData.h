@@ -1,6 +1,6 @@
 #pragma once
 // The data module that holds the program's one connection, dbADOMain, and the recordsets over the main tables.
-#include "Recordset.h"
+#include "data/Recordset.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "dmTHData.h"
-#include "dmTHADOData.h"
+#include "data/dmTHData.h"
+#include "data/dmTHADOData.h"
 
 TdmTHData *dmTHData = nullptr;
 

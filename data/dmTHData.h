@@ -1,6 +1,6 @@
 #pragma once
 // The data module of the twelve table facades the windows share.
-#include "ovDataset.h"
+#include "data/ovDataset.h"
 #include <memory>
 
 class TdmTHData

@@ -1,4 +1,4 @@
-#include "dmTHMain.h"
+#include "data/dmTHMain.h"
 
 TdmTHMain *dmTHMain = nullptr;
 

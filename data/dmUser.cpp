@@ -1,4 +1,4 @@
-#include "dmUser.h"
+#include "data/dmUser.h"
 
 TdmUser *dmUser = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The recordsets of the users window (table admin) and of table login.
-#include "Recordset.h"
+#include "data/Recordset.h"
 
 class TdmUser
 {

@@ -1,7 +1,7 @@
-#include "ovDataset.h"
-#include "Exceptions.h"
-#include "SqlDialect.h"
-#include "dmTHADOData.h"
+#include "data/ovDataset.h"
+#include "util/Exceptions.h"
+#include "data/SqlDialect.h"
+#include "data/dmTHADOData.h"
 
 // ---- TovDataset ----
 

@@ -2,8 +2,8 @@
 // The dataset facade every table is reached through. A facade forwards to one recordset on the main
 // connection; a facade of no usable type (the Paradox back end does not exist here) has none and answers
 // every call with the empty result.
-#include "Recordset.h"
-#include "SqlUtils.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>

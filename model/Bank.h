@@ -3,14 +3,14 @@
 // defaults new questions take, numbering, default scores and, in two owned objects, the station defaults) and
 // opens the bank's question tables; TBank adds the settings link (loading or opening a bank makes it the current
 // bank of the settings object) and the objective lists.
-#include "Course.h"
-#include "Defaults.h"
-#include "OSCEBorderDetail.h"
-#include "OSCEScoreDetail.h"
-#include "Objective.h"
-#include "StringList.h"
-#include "TLHVDefs.h"
-#include "TypedStringList.h"
+#include "model/Course.h"
+#include "data/Defaults.h"
+#include "model/OSCEBorderDetail.h"
+#include "model/OSCEScoreDetail.h"
+#include "model/Objective.h"
+#include "util/StringList.h"
+#include "util/TLHVDefs.h"
+#include "util/TypedStringList.h"
 
 #include <functional>
 #include <QSqlDatabase>

@@ -1,13 +1,13 @@
-#include "BaseQuestion.h"
+#include "model/BaseQuestion.h"
 
-#include "Bank.h"
-#include "OSCEItem.h"
+#include "model/Bank.h"
+#include "model/OSCEItem.h"
 
-#include "Recordset.h"
-#include "RichTextFieldHelpers.h"
-#include "SqlUtils.h"
-#include "StringUtils.h"
-#include "dmTHADOData.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "data/SqlUtils.h"
+#include "util/StringUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
-#include "Category.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
-#include "StoredProcs.h"
-#include "dmTHADOData.h"
-#include "ovDataset.h"
+#include "model/Category.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
+#include "data/StoredProcs.h"
+#include "data/dmTHADOData.h"
+#include "data/ovDataset.h"
 
 #include <QHash>
 #include <QSet>

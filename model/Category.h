@@ -3,8 +3,8 @@
 // that work on a bank's whole tree (paths as text, ancestor lists, descendants, numbering, finding or creating a
 // category from a path). Stored parents are not trusted: every walk up or down the tree stops at a category it
 // has already met, so a parent cycle in the data cannot hang the program.
-#include "StringList.h"
-#include "TypedStringList.h"
+#include "util/StringList.h"
+#include "util/TypedStringList.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ChangeRec.h"
+#include "model/ChangeRec.h"
 
-#include "StringUtils.h"
-#include "SysUtils.h"
+#include "util/StringUtils.h"
+#include "util/SysUtils.h"
 
 QString ChangeToString(const TChangeRec &change)
 {

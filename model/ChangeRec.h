@@ -1,7 +1,7 @@
 #pragma once
 // One entry of a question's change history as a record, and its conversions to and from the history line
 // (user TAB time TAB date TAB comment) and the separate fields the exchange files carry.
-#include "DateTime.h"
+#include "util/DateTime.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Course.h"
-#include "DbTransaction.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
-#include "ovDataset.h"
+#include "model/Course.h"
+#include "data/DbTransaction.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
+#include "data/ovDataset.h"
 
 #include <climits>
 

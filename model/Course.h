@@ -1,8 +1,8 @@
 #pragma once
 // One node of a bank's objective tree (level 0 domain, 1 course, 2 skill, 3 subject, 4 objective), a row of
 // table objective. Nodes are identified within a bank by level and number; numbers are counted per level.
-#include "Objective.h"
-#include "TypedStringList.h"
+#include "model/Objective.h"
+#include "util/TypedStringList.h"
 
 class TCourse : public TObjectiveElement
 {

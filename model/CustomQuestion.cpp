@@ -1,9 +1,9 @@
-#include "CustomQuestion.h"
+#include "model/CustomQuestion.h"
 
-#include "Recordset.h"
-#include "SqlUtils.h"
-#include "SysUtils.h"
-#include "dmTHADOData.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "util/SysUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #pragma once
 // The header of a question: its key (bank, number, version) and the descriptive columns of its row in table qn,
 // with the dataset it was read from. TQuestion adds the style, links and texts.
-#include "DateTime.h"
-#include "Defaults.h"
-#include "TLHVDefs.h"
+#include "util/DateTime.h"
+#include "data/Defaults.h"
+#include "util/TLHVDefs.h"
 
 #include <QString>
 #include <cstdint>

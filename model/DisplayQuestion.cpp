@@ -1,14 +1,14 @@
-#include "DisplayQuestion.h"
+#include "model/DisplayQuestion.h"
 
-#include "Category.h"
-#include "Course.h"
-#include "DateTime.h"
-#include "Item.h"
-#include "RichDocument.h"
-#include "RichTextFieldHelpers.h"
-#include "SqlUtils.h"
-#include "SysUtils.h"
-#include "dmTHADOData.h"
+#include "model/Category.h"
+#include "model/Course.h"
+#include "util/DateTime.h"
+#include "model/Item.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "data/SqlUtils.h"
+#include "util/SysUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QSqlQuery>
 

@@ -2,9 +2,9 @@
 // The question lists behind every question grid: a display question is a TQuestion that holds only its header
 // row plus what its list asked for (bank label, categories, keywords, links, objectives, style details, last and
 // mean statistics), and the list fills all of its questions with one query, whatever their number.
-#include "Question.h"
-#include "StringList.h"
-#include "TypedStringList.h"
+#include "model/Question.h"
+#include "util/StringList.h"
+#include "util/TypedStringList.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,13 +1,13 @@
-#include "Category.h"
-#include "Course.h"
-#include "DateTime.h"
-#include "DisplayQuestion.h"
-#include "DisplayQuestionQuery.h"
-#include "Recordset.h"
-#include "RichTextFieldHelpers.h"
-#include "StoredProcs.h"
-#include "SysUtils.h"
-#include "dmTHADOData.h"
+#include "model/Category.h"
+#include "model/Course.h"
+#include "util/DateTime.h"
+#include "model/DisplayQuestion.h"
+#include "model/DisplayQuestionQuery.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "data/StoredProcs.h"
+#include "util/SysUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

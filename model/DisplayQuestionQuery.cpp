@@ -1,6 +1,6 @@
-#include "DisplayQuestionQuery.h"
+#include "model/DisplayQuestionQuery.h"
 
-#include "TLHVDefs.h"
+#include "util/TLHVDefs.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // The one statement that fills a question list, for the backend of the connection. Every per-question detail
 // is a column of it: single values as plain columns, lists of detail rows as one JSON array per question
 // (each row an array of values in a fixed order), so a list of any size is read in one round trip.
-#include "DisplayQuestion.h"
-#include "SqlDialect.h"
-#include "SqlUtils.h"
+#include "model/DisplayQuestion.h"
+#include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "EMQuestion.h"
+#include "model/EMQuestion.h"
 
-#include "Question.h"
-#include "QuestionStyleFactory.h"
-#include "RichDocument.h"
-#include "RichTextFieldHelpers.h"
-#include "StringUtils.h"
-#include "StyleRows.h"
-#include "dmTHADOData.h"
+#include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "util/StringUtils.h"
+#include "model/StyleRows.h"
+#include "data/dmTHADOData.h"
 
 using namespace stylerows;
 

@@ -3,7 +3,7 @@
 // answer (an option counted from 1, 0 = none) or, when it allows several, one response per option telling
 // whether that option is correct and what marking it scores. Stored answer: the option for a single-answer stem,
 // minus the largest number of answers for a stem with several.
-#include "EMStats.h"
+#include "model/EMStats.h"
 
 class TEMOption
 {

@@ -1,8 +1,8 @@
-#include "EMStats.h"
+#include "model/EMStats.h"
 
-#include "StringUtils.h"
-#include "StyleRows.h"
-#include "dmTHADOData.h"
+#include "util/StringUtils.h"
+#include "model/StyleRows.h"
+#include "data/dmTHADOData.h"
 
 using namespace stylerows;
 

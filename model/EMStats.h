@@ -1,8 +1,8 @@
 #pragma once
 // Statistics of an extended matching question in three levels: per test use (emst), per stem in that use
 // (emitst) and per option of each stem (emopst). Saving a record deletes and re-inserts the rows below it.
-#include "MTFQuestion.h"
-#include "StringList.h"
+#include "model/MTFQuestion.h"
+#include "util/StringList.h"
 
 class TEMOptionStats
 {

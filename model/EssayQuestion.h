@@ -3,7 +3,7 @@
 // a maximum score, a pass mark and standard-setting scores, made of parts that each carry a model answer and a
 // score. The bank's correct score is a part's default score, its incorrect score the default maximum score and
 // its void score the default pass mark.
-#include "MTFQuestion.h"
+#include "model/MTFQuestion.h"
 
 class TEssayItem : public TItem
 {

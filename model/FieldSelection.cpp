@@ -1,7 +1,7 @@
-#include "FieldSelection.h"
+#include "model/FieldSelection.h"
 
-#include "DateTime.h"
-#include "Defaults.h"
+#include "util/DateTime.h"
+#include "data/Defaults.h"
 
 TFieldSelection::TFieldSelection(const QString &selName, int index, TDisplayQuestionOptions options,
                                  TSelFunc selFunc, TSelType selType)

@@ -3,8 +3,8 @@
 // (caption, the routine that gives a display question's value as text, the kind of value and the list options
 // that must be loaded for it), rebuilt whenever a bank's settings are loaded because captions and the optional
 // fields come from those settings; and the class of one criterion.
-#include "DisplayQuestion.h"
-#include "TypedStringList.h"
+#include "model/DisplayQuestion.h"
+#include "util/TypedStringList.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "Item.h"
+#include "model/Item.h"
 
-#include "Defaults.h"
-#include "Recordset.h"
-#include "RichDocument.h"
-#include "RichTextFieldHelpers.h"
-#include "SqlUtils.h"
-#include "StoredProcs.h"
-#include "StringUtils.h"
-#include "dmTHADOData.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "data/SqlUtils.h"
+#include "data/StoredProcs.h"
+#include "util/StringUtils.h"
+#include "data/dmTHADOData.h"
 
 bool RichStreamsEqual(const QByteArray &a, const QByteArray &b)
 {

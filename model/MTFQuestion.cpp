@@ -1,9 +1,9 @@
-#include "MTFQuestion.h"
+#include "model/MTFQuestion.h"
 
-#include "QuestionStyleFactory.h"
-#include "StringUtils.h"
-#include "StyleRows.h"
-#include "dmTHADOData.h"
+#include "model/QuestionStyleFactory.h"
+#include "util/StringUtils.h"
+#include "model/StyleRows.h"
+#include "data/dmTHADOData.h"
 
 using namespace stylerows;
 

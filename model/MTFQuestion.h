@@ -2,7 +2,7 @@
 // The multiple true/false style: a stem followed by statements (items), each marked true or false by the
 // candidate, with answer statistics per statement. It loads in stages gated by the load level and saves by
 // rewriting its item, statistics and item statistics rows from the objects, in list order.
-#include "BaseQuestion.h"
+#include "model/BaseQuestion.h"
 
 #define TH_TF_PROPERTY(Type, Name)                                                                                     \
     Type Name() const                                                                                                  \

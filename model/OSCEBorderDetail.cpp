@@ -1,6 +1,6 @@
-#include "OSCEBorderDetail.h"
-#include "Exceptions.h"
-#include "ovDataset.h"
+#include "model/OSCEBorderDetail.h"
+#include "util/Exceptions.h"
+#include "data/ovDataset.h"
 
 namespace
 {

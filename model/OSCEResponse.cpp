@@ -1,14 +1,14 @@
-#include "OSCEResponse.h"
+#include "model/OSCEResponse.h"
 
-#include "Defaults.h"
-#include "OSCEBorderDetail.h"
-#include "OSCEStation.h"
-#include "Question.h"
-#include "Recordset.h"
-#include "RichDocument.h"
-#include "RichTextFieldHelpers.h"
-#include "StringUtils.h"
-#include "SysUtils.h"
+#include "data/Defaults.h"
+#include "model/OSCEBorderDetail.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "util/StringUtils.h"
+#include "util/SysUtils.h"
 
 #include <QRegularExpression>
 #include <algorithm>

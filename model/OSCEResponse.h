@@ -2,10 +2,10 @@
 // One response of a station checklist item: a row of boxes on the mark sheet with its own rating scale (the
 // texts and scores of the boxes), marking rules, importance group and border. A station's special responses
 // (item number -1) are the same rows without an item.
-#include "FindReplaceOptions.h"
-#include "Item.h"
-#include "StringList.h"
-#include "TLHVDefs.h"
+#include "document/rtf/FindReplaceOptions.h"
+#include "model/Item.h"
+#include "util/StringList.h"
+#include "util/TLHVDefs.h"
 
 #include <QByteArray>
 #include <QString>

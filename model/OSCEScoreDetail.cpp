@@ -1,7 +1,7 @@
-#include "OSCEScoreDetail.h"
-#include "Exceptions.h"
-#include "StringUtils.h"
-#include "ovDataset.h"
+#include "model/OSCEScoreDetail.h"
+#include "util/Exceptions.h"
+#include "util/StringUtils.h"
+#include "data/ovDataset.h"
 
 TOSCEScorePrint ReadScorePrint(const QVariant &value)
 {

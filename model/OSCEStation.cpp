@@ -1,13 +1,13 @@
-#include "OSCEStation.h"
+#include "model/OSCEStation.h"
 
-#include "Bank.h"
-#include "Defaults.h"
-#include "Question.h"
-#include "QuestionStyleFactory.h"
-#include "Recordset.h"
-#include "StringUtils.h"
-#include "SysUtils.h"
-#include "ovDataset.h"
+#include "model/Bank.h"
+#include "data/Defaults.h"
+#include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
+#include "data/Recordset.h"
+#include "util/StringUtils.h"
+#include "util/SysUtils.h"
+#include "data/ovDataset.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "OSCEStationDetail.h"
-#include "Exceptions.h"
-#include "ovDataset.h"
+#include "model/OSCEStationDetail.h"
+#include "util/Exceptions.h"
+#include "data/ovDataset.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 // The settings of one clinical station sheet: its kind, short title, response numbering, tick-box columns, and
 // the owned border and score settings that inherit from the bank. The mark-sheet layout stamps Page, FirstArea
 // and LastArea while it places the station header; they are never stored.
-#include "OSCEBorderDetail.h"
-#include "OSCEScoreDetail.h"
-#include "StringList.h"
-#include "TLHVDefs.h"
+#include "model/OSCEBorderDetail.h"
+#include "model/OSCEScoreDetail.h"
+#include "util/StringList.h"
+#include "util/TLHVDefs.h"
 
 #include <memory>
 

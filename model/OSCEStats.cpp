@@ -1,7 +1,7 @@
-#include "OSCEStats.h"
+#include "model/OSCEStats.h"
 
-#include "Recordset.h"
-#include "StringUtils.h"
+#include "data/Recordset.h"
+#include "util/StringUtils.h"
 
 namespace
 {

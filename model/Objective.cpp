@@ -1,6 +1,6 @@
-#include "Objective.h"
-#include "Exceptions.h"
-#include "ovDataset.h"
+#include "model/Objective.h"
+#include "util/Exceptions.h"
+#include "data/ovDataset.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // Course objectives: the common base of the objective classes, and the four-level hierarchy of the older back
 // end (domain, subject, exam type, objective). Those older tables are not part of the SQL schema; the classes
 // stay so that a bank's domain list and the callers that walk it keep working on what is in memory.
-#include "StringList.h"
-#include "TypedStringList.h"
+#include "util/StringList.h"
+#include "util/TypedStringList.h"
 
 #include <QString>
 

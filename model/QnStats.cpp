@@ -1,7 +1,7 @@
-#include "QnStats.h"
+#include "model/QnStats.h"
 
-#include "Recordset.h"
-#include "StringUtils.h"
+#include "data/Recordset.h"
+#include "util/StringUtils.h"
 
 bool TPentiles::operator==(const TPentiles &other) const
 {

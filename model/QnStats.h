@@ -1,8 +1,8 @@
 #pragma once
 // Statistics of one use of a question in a test: the question-level record and its per-item records. They are
 // imported or typed in, never computed here; these classes only read, write, copy and compare them.
-#include "DateTime.h"
-#include "Exceptions.h"
+#include "util/DateTime.h"
+#include "util/Exceptions.h"
 
 #include <QList>
 #include <QPair>

@@ -1,14 +1,14 @@
-#include "Question.h"
+#include "model/Question.h"
 
-#include "DbTransaction.h"
-#include "OSCEItem.h"
-#include "Objective.h"
-#include "QuestionStyleFactory.h"
-#include "Recordset.h"
-#include "SCAQuestion.h"
-#include "SqlUtils.h"
-#include "StoredProcs.h"
-#include "dmTHADOData.h"
+#include "data/DbTransaction.h"
+#include "model/OSCEItem.h"
+#include "model/Objective.h"
+#include "model/QuestionStyleFactory.h"
+#include "data/Recordset.h"
+#include "model/SCAQuestion.h"
+#include "data/SqlUtils.h"
+#include "data/StoredProcs.h"
+#include "data/dmTHADOData.h"
 
 #include <QSqlQuery>
 

@@ -1,19 +1,19 @@
 // Whole-question operations: filling a new question, copying, comparing, purging, the change history and find
 // and replace across every searchable part.
-#include "Bank.h"
-#include "ChangeRec.h"
-#include "DbTransaction.h"
-#include "Defaults.h"
-#include "EMQuestion.h"
-#include "OSCEStation.h"
-#include "Question.h"
-#include "QuestionStyleFactory.h"
-#include "Recordset.h"
-#include "RichDocument.h"
-#include "SCAQuestion.h"
-#include "SqlUtils.h"
-#include "StringUtils.h"
-#include "dmTHADOData.h"
+#include "model/Bank.h"
+#include "model/ChangeRec.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "model/EMQuestion.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichDocument.h"
+#include "model/SCAQuestion.h"
+#include "data/SqlUtils.h"
+#include "util/StringUtils.h"
+#include "data/dmTHADOData.h"
 
 namespace
 {

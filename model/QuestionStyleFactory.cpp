@@ -1,12 +1,12 @@
-#include "QuestionStyleFactory.h"
+#include "model/QuestionStyleFactory.h"
 
-#include "EMQuestion.h"
-#include "EssayQuestion.h"
-#include "MTFQuestion.h"
-#include "OSCEStation.h"
-#include "SCAQuestion.h"
-#include "STFQuestion.h"
-#include "SWAQuestion.h"
+#include "model/EMQuestion.h"
+#include "model/EssayQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/OSCEStation.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "model/SWAQuestion.h"
 
 #include <map>
 

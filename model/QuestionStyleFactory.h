@@ -1,7 +1,7 @@
 #pragma once
 // Which text class a question of a style holds. Each style registers its creator here, so the question record
 // can create texts of styles it does not know itself.
-#include "BaseQuestion.h"
+#include "model/BaseQuestion.h"
 
 #include <functional>
 #include <memory>

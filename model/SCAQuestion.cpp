@@ -1,12 +1,12 @@
-#include "SCAQuestion.h"
+#include "model/SCAQuestion.h"
 
-#include "QuestionStyleFactory.h"
-#include "Recordset.h"
-#include "RichTextFieldHelpers.h"
-#include "SqlUtils.h"
-#include "StringUtils.h"
-#include "StyleRows.h"
-#include "dmTHADOData.h"
+#include "model/QuestionStyleFactory.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "data/SqlUtils.h"
+#include "util/StringUtils.h"
+#include "model/StyleRows.h"
+#include "data/dmTHADOData.h"
 
 using namespace stylerows;
 

@@ -2,7 +2,7 @@
 // The single correct answer style: a stem and options of which one is right. Its text loads in stages gated by
 // the load level and saves by rewriting every dependent row (options, statistics, option statistics) from the
 // objects, in list order: the pattern every multiple-choice style follows.
-#include "BaseQuestion.h"
+#include "model/BaseQuestion.h"
 
 #include <QRect>
 

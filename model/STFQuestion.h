@@ -1,7 +1,7 @@
 #pragma once
 // The single true/false style: one statement the candidate marks true or false. It has no items; the answer and
 // the answer statistics belong to the text itself.
-#include "MTFQuestion.h"
+#include "model/MTFQuestion.h"
 
 class TSTFQnStats : public TQnStats, public TTrueFalseAnswerStats
 {

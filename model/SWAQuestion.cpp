@@ -1,10 +1,10 @@
-#include "SWAQuestion.h"
+#include "model/SWAQuestion.h"
 
-#include "QuestionStyleFactory.h"
-#include "RichTextFieldHelpers.h"
-#include "StringUtils.h"
-#include "StyleRows.h"
-#include "dmTHADOData.h"
+#include "model/QuestionStyleFactory.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "util/StringUtils.h"
+#include "model/StyleRows.h"
+#include "data/dmTHADOData.h"
 
 using namespace stylerows;
 

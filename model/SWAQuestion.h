@@ -2,7 +2,7 @@
 // The short written answer style: a text with a model answer, a maximum score, a pass mark and standard-setting
 // scores, and no items. The bank's incorrect score is the default maximum score and its void score the default
 // pass mark.
-#include "MTFQuestion.h"
+#include "model/MTFQuestion.h"
 
 class TSWAQnStats : public TQnStats
 {

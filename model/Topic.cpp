@@ -1,4 +1,4 @@
-#include "Topic.h"
+#include "model/Topic.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The topics that a station's checklist items carry by number, with their names and the counts and scores a
 // report gathers per topic.
-#include "TypedStringList.h"
+#include "util/TypedStringList.h"
 
 #include <QString>
 #include <cstdint>

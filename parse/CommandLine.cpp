@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "parse/CommandLine.h"
 
 TCommandLine::TCommandLine() = default;
 

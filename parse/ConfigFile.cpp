@@ -1,6 +1,6 @@
-#include "ConfigFile.h"
+#include "parse/ConfigFile.h"
 
-#include "TextFile.h"
+#include "parse/TextFile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "EnvironmentUtils.h"
+#include "parse/EnvironmentUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "ParseApp.h"
+#include "parse/ParseApp.h"
 
-#include "ParseError.h"
-#include "Parser.h"
-#include "TextFile.h"
+#include "parse/ParseError.h"
+#include "parse/Parser.h"
+#include "parse/TextFile.h"
 
 #include <QFileInfo>
 

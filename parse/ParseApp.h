@@ -1,6 +1,6 @@
 #pragma once
 // The program run of the template tool, apart from main() so that its steps stay in one place.
-#include "CommandLine.h"
+#include "parse/CommandLine.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "Parser.h"
+#include "parse/Parser.h"
 
-#include "EnvironmentUtils.h"
-#include "ParseError.h"
-#include "SqlClient.h"
+#include "parse/EnvironmentUtils.h"
+#include "parse/ParseError.h"
+#include "parse/SqlClient.h"
 
 #include <QDir>
 #include <QFile>

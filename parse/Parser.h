@@ -1,8 +1,8 @@
 #pragma once
 // The engine of one run: the ordered configuration sources, the lookup of a key, the tag
 // substitution of "${key:options}" and the value options.
-#include "ConfigFile.h"
-#include "TextFile.h"
+#include "parse/ConfigFile.h"
+#include "parse/TextFile.h"
 
 #include <QDateTime>
 #include <QString>

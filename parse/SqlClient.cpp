@@ -1,4 +1,4 @@
-#include "SqlClient.h"
+#include "parse/SqlClient.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,6 +1,6 @@
-#include "TextFile.h"
+#include "parse/TextFile.h"
 
-#include "ParseError.h"
+#include "parse/ParseError.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "ParseApp.h"
+#include "parse/CommandLine.h"
+#include "parse/ParseApp.h"
 
 #include <QCoreApplication>
 

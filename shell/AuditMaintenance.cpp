@@ -1,10 +1,10 @@
-#include "AuditMaintenance.h"
-#include "Audit.h"
-#include "FileDialog.h"
-#include "OvPathFunctions.h"
-#include "StringList.h"
-#include "UIHelpers.h"
-#include "ViewFile.h"
+#include "shell/AuditMaintenance.h"
+#include "data/Audit.h"
+#include "shell/FileDialog.h"
+#include "util/OvPathFunctions.h"
+#include "util/StringList.h"
+#include "shell/UIHelpers.h"
+#include "shell/ViewFile.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 // "Audit Maintenance": moves audit entries older than a number of months into a text file.
-#include "BaseDialogForm.h"
+#include "shell/BaseDialogForm.h"
 
 class QLabel;
 class QLineEdit;

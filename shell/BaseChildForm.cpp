@@ -1,4 +1,4 @@
-#include "BaseChildForm.h"
+#include "shell/BaseChildForm.h"
 
 TfrmBaseChild::TfrmBaseChild(QWidget *owner) : TfrmBase(owner) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the views docked in the main window. Each view reloads its data in RefreshData and binds the main
 // window's shared actions in SetActions; the lock counter keeps a view from reacting while it rebuilds itself.
-#include "BaseForm.h"
+#include "shell/BaseForm.h"
 
 class TfrmBaseChild : public TfrmBase
 {

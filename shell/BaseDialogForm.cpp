@@ -1,6 +1,6 @@
-#include "BaseDialogForm.h"
+#include "shell/BaseDialogForm.h"
 
-#include "FormSettings.h"
+#include "shell/FormSettings.h"
 
 TfrmBaseDialog::TfrmBaseDialog(QWidget *owner) : TfrmBase(owner)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the modal dialogs: bounds remembered per form key (taken when shown, stored when hidden) and an
 // optional question before closing without OK.
-#include "BaseForm.h"
+#include "shell/BaseForm.h"
 
 class TfrmBaseDialog : public TfrmBase
 {

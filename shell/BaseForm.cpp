@@ -1,8 +1,8 @@
-#include "BaseForm.h"
+#include "shell/BaseForm.h"
 
-#include "OvdButtons.h"
-#include "StringUtils.h"
-#include "SysUtils.h"
+#include "shell/OvdButtons.h"
+#include "util/StringUtils.h"
+#include "util/SysUtils.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -2,7 +2,7 @@
 // The base of every window: help contexts computed from the form key and a sub-context, read-only mode, the
 // message boxes (through the dialog service) and docking into a panel. It is a QDialog so that any window can
 // be shown modally and closed with a modal result, as every window of the program could be.
-#include "DialogService.h"
+#include "shell/DialogService.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ChooseColour.h"
+#include "shell/ChooseColour.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

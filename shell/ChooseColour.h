@@ -1,6 +1,6 @@
 #pragma once
 // A small picker of the 16 standard colours: a click picks a colour and closes it with OK, Escape cancels.
-#include "Colours.h"
+#include "data/Colours.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "ConnectionDialog.h"
+#include "shell/ConnectionDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

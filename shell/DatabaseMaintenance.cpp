@@ -1,15 +1,15 @@
-#include "DatabaseMaintenance.h"
+#include "shell/DatabaseMaintenance.h"
 
-#include "Audit.h"
-#include "DateTime.h"
-#include "Defaults.h"
-#include "OvPaths.h"
-#include "SqlDialect.h"
-#include "SqlUtils.h"
-#include "UIHelpers.h"
-#include "User.h"
-#include "ViewFile.h"
-#include "dmTHADOData.h"
+#include "data/Audit.h"
+#include "util/DateTime.h"
+#include "data/Defaults.h"
+#include "util/OvPaths.h"
+#include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
+#include "shell/UIHelpers.h"
+#include "data/User.h"
+#include "shell/ViewFile.h"
+#include "data/dmTHADOData.h"
 
 #include <QApplication>
 #include <QCheckBox>

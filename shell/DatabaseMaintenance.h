@@ -1,9 +1,9 @@
 #pragma once
 // The database maintenance dialog: backup, restore, shrink and reindex for those allowed, and the
 // administrator's purges of deleted objects. Each job is shown, audited and counted on the progress bar.
-#include "Backup.h"
-#include "BaseDialogForm.h"
-#include "Maintenance.h"
+#include "data/Backup.h"
+#include "shell/BaseDialogForm.h"
+#include "data/Maintenance.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "FileDialog.h"
+#include "shell/FileDialog.h"
 
 bool TFileDialog::Execute()
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The open, save and folder dialogs as objects a caller fills and runs, shown through the dialog service.
-#include "DialogService.h"
+#include "shell/DialogService.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "FormSettings.h"
+#include "shell/FormSettings.h"
 
-#include "Defaults.h"
-#include "Exceptions.h"
-#include "IniFiles.h"
+#include "data/Defaults.h"
+#include "util/Exceptions.h"
+#include "util/IniFiles.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 // Remembered window bounds per form key, kept in the settings store: section "Forms" lists the keys (value "1"),
 // and section "Forms_<key>" holds "Left", "Top", "Right", "Bottom" and "WindowState".
-#include "StringList.h"
+#include "util/StringList.h"
 
 #include <QFlags>
 #include <QList>

@@ -1,5 +1,5 @@
-#include "LoggedInUsers.h"
-#include "SqlUtils.h"
+#include "shell/LoggedInUsers.h"
+#include "data/SqlUtils.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>

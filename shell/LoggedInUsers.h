@@ -1,6 +1,6 @@
 #pragma once
 // The other connections to the database, listed before operations that should run alone.
-#include "BaseDialogForm.h"
+#include "shell/BaseDialogForm.h"
 #include <QSqlDatabase>
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "Login.h"
-#include "AutoLogin.h"
-#include "Defaults.h"
-#include "Password.h"
-#include "SqlUtils.h"
-#include "UIHelpers.h"
-#include "User.h"
+#include "shell/Login.h"
+#include "data/AutoLogin.h"
+#include "data/Defaults.h"
+#include "shell/Password.h"
+#include "data/SqlUtils.h"
+#include "shell/UIHelpers.h"
+#include "data/User.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <QGridLayout>

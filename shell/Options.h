@@ -1,10 +1,10 @@
 #pragma once
 // The options dialog: every page shows the settings object's values when the dialog is shown, and OK checks
 // every page first and only then writes them all back. Saving the settings is the caller's business.
-#include "BaseDialogForm.h"
-#include "Defaults.h"
-#include "OptionsStore.h"
-#include "TLHVDefs.h"
+#include "shell/BaseDialogForm.h"
+#include "data/Defaults.h"
+#include "shell/OptionsStore.h"
+#include "util/TLHVDefs.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "OptionsStore.h"
+#include "shell/OptionsStore.h"
 
-#include "SqlUtils.h"
+#include "data/SqlUtils.h"
 
 #include <QSqlQuery>
 

@@ -2,7 +2,7 @@
 // What the options dialog edits, kept apart from its widgets: the band, status and flag lists as the pages hold
 // them, their checks, and the writing back into the settings object. Every check runs before anything is
 // written, so a refused OK leaves the settings exactly as they were.
-#include "Defaults.h"
+#include "data/Defaults.h"
 
 #include <QColor>
 #include <QSqlDatabase>

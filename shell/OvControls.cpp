@@ -1,6 +1,6 @@
-#include "OvControls.h"
+#include "shell/OvControls.h"
 
-#include "SysUtils.h"
+#include "util/SysUtils.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

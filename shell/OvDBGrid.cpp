@@ -1,4 +1,4 @@
-#include "OvDBGrid.h"
+#include "shell/OvDBGrid.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "OvNumEdit.h"
+#include "shell/OvNumEdit.h"
 
-#include "DialogService.h"
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "shell/DialogService.h"
+#include "util/Exceptions.h"
+#include "util/SysUtils.h"
 
 #include <QApplication>
 #include <QKeyEvent>

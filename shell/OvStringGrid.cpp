@@ -1,4 +1,4 @@
-#include "OvStringGrid.h"
+#include "shell/OvStringGrid.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
-#include "OvdButtons.h"
+#include "shell/OvdButtons.h"
 
-#include "BaseForm.h"
+#include "shell/BaseForm.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "Password.h"
-#include "Passwords.h"
-#include "UIHelpers.h"
+#include "shell/Password.h"
+#include "data/Passwords.h"
+#include "shell/UIHelpers.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // Setting or changing a password under the system's rules. The current password is known only by its stored
 // form, so the old password typed is checked against that.
-#include "BaseDialogForm.h"
+#include "shell/BaseDialogForm.h"
 
 class QAction;
 class QLabel;

@@ -1,6 +1,6 @@
-#include "PleaseWait.h"
+#include "shell/PleaseWait.h"
 
-#include "OvdButtons.h"
+#include "shell/OvdButtons.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The please-wait window of long operations: a message, a progress bar (which cycles by itself when the
 // operation has no step count) and an optional Cancel button that the operation checks between steps.
-#include "BaseForm.h"
+#include "shell/BaseForm.h"
 
 class QLabel;
 class QProgressBar;

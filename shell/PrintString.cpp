@@ -1,7 +1,7 @@
-#include "PrintString.h"
+#include "shell/PrintString.h"
 
-#include "StringList.h"
-#include "SysUtils.h"
+#include "util/StringList.h"
+#include "util/SysUtils.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 // Plain text printed page by page, with optional header and footer callbacks.
-#include "Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <QRect>
 

@@ -1,7 +1,7 @@
-#include "RTSpin.h"
+#include "shell/RTSpin.h"
 
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "util/Exceptions.h"
+#include "util/SysUtils.h"
 
 #include <QApplication>
 #include <QFocusEvent>

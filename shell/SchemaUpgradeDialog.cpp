@@ -1,9 +1,9 @@
-#include "SchemaUpgradeDialog.h"
-#include "Exceptions.h"
-#include "Login.h"
-#include "Recordset.h"
-#include "UIHelpers.h"
-#include "User.h"
+#include "shell/SchemaUpgradeDialog.h"
+#include "util/Exceptions.h"
+#include "shell/Login.h"
+#include "data/Recordset.h"
+#include "shell/UIHelpers.h"
+#include "data/User.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // The installation and upgrade dialog shown when the database needs its schema created or brought up to date.
-#include "BaseDialogForm.h"
-#include "SchemaUpgrade.h"
+#include "shell/BaseDialogForm.h"
+#include "data/SchemaUpgrade.h"
 #include <functional>
 
 class QLabel;

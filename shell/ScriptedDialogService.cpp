@@ -1,4 +1,4 @@
-#include "ScriptedDialogService.h"
+#include "shell/ScriptedDialogService.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // default button, help context, dialog name). Creating it installs it; destroying it puts back the service that
 // was in use. A request for which the script holds no step, or a step of another kind, is answered with the
 // cancelling answer and noted in Problems(), so a test sees it instead of hanging on a real dialog.
-#include "DialogService.h"
+#include "shell/DialogService.h"
 
 #include <QString>
 #include <QStringList>

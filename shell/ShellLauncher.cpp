@@ -1,4 +1,4 @@
-#include "ShellLauncher.h"
+#include "shell/ShellLauncher.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,10 +1,10 @@
-#include "UIHelpers.h"
+#include "shell/UIHelpers.h"
 
-#include "DialogService.h"
-#include "Exceptions.h"
-#include "FileDialog.h"
-#include "OvPathFunctions.h"
-#include "ShellLauncher.h"
+#include "shell/DialogService.h"
+#include "util/Exceptions.h"
+#include "shell/FileDialog.h"
+#include "util/OvPathFunctions.h"
+#include "shell/ShellLauncher.h"
 
 #include <QPushButton>
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Small routines that need windows: enabling a panel, key filters for number boxes, column sizing, the error
 // dialog with details, file dialogs that check the chosen file, opening an exported file, and copying a picture.
-#include "SysUtils.h"
+#include "util/SysUtils.h"
 
 #include <QList>
 #include <QString>

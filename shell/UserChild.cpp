@@ -1,8 +1,8 @@
-#include "UserChild.h"
-#include "MainFormIntf.h"
-#include "Recordset.h"
-#include "UIHelpers.h"
-#include "User.h"
+#include "shell/UserChild.h"
+#include "shell/MainFormIntf.h"
+#include "data/Recordset.h"
+#include "shell/UIHelpers.h"
+#include "data/User.h"
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,7 +1,7 @@
 #pragma once
 // The users view: the accounts of table admin with commands to add, edit and delete them.
-#include "BaseChildForm.h"
-#include "UserEditor.h"
+#include "shell/BaseChildForm.h"
+#include "shell/UserEditor.h"
 #include <QList>
 
 class QAction;

@@ -1,7 +1,7 @@
-#include "UserEditor.h"
-#include "Password.h"
-#include "User.h"
-#include "UIHelpers.h"
+#include "shell/UserEditor.h"
+#include "shell/Password.h"
+#include "data/User.h"
+#include "shell/UIHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // "User Properties": names, level, the 14 rights, the password and its lifetime of one account.
-#include "BaseDialogForm.h"
-#include "DateTime.h"
+#include "shell/BaseDialogForm.h"
+#include "util/DateTime.h"
 #include <functional>
 
 class QCheckBox;

@@ -1,10 +1,10 @@
-#include "ViewFile.h"
+#include "shell/ViewFile.h"
 
-#include "Ansi.h"
-#include "PrintString.h"
-#include "ShellLauncher.h"
-#include "StringList.h"
-#include "UIHelpers.h"
+#include "util/Ansi.h"
+#include "shell/PrintString.h"
+#include "shell/ShellLauncher.h"
+#include "util/StringList.h"
+#include "shell/UIHelpers.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 // The sizeable viewer of a text file or of lines, read-only by default, with printing and opening of the file.
-#include "BaseDialogForm.h"
+#include "shell/BaseDialogForm.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "YesNoToAll.h"
+#include "shell/YesNoToAll.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // The Yes / No / Skip question of loops over many objects, with "to all" answers when "Don't ask this question
 // again" is ticked.
-#include "BaseForm.h"
+#include "shell/BaseForm.h"
 
 class QCheckBox;
 class QLabel;

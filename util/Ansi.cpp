@@ -1,4 +1,4 @@
-#include "Ansi.h"
+#include "util/Ansi.h"
 
 namespace {
 

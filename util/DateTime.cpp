@@ -1,6 +1,6 @@
-#include "DateTime.h"
+#include "util/DateTime.h"
 
-#include "Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <QMutex>
 

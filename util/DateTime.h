@@ -2,7 +2,7 @@
 // TDateTime is the Delphi double: whole days since 1899-12-30, the fraction the time of day. Binary files and
 // settings store it, so it is kept as that number. A negative value is a date before 1899-12-30 whose time of day
 // is the absolute fraction (-1.25 is 1899-12-29 06:00), as the Delphi runtime reads it.
-#include "SysUtils.h"
+#include "util/SysUtils.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
-#include "DebugLog.h"
+#include "util/DebugLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include "SysUtils.h"
+#include "util/SysUtils.h"
 
 #include <QFile>
 

@@ -1,1 +1,1 @@
-#include "Exceptions.h"
+#include "util/Exceptions.h"

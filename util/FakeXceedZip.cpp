@@ -1,4 +1,4 @@
-#include "FakeXceedZip.h"
+#include "util/FakeXceedZip.h"
 
 #include <QDateTime>
 #include <QDir>

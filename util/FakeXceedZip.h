@@ -1,8 +1,8 @@
 #pragma once
 // The zip adapter through which the program writes and reads every archive: the property and method names of
 // the zip component the exports were written against, over libzip (zip) and a small tar and gzip layer on zlib.
-#include "Exceptions.h"
-#include "StringList.h"
+#include "util/Exceptions.h"
+#include "util/StringList.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "IniFiles.h"
+#include "util/IniFiles.h"
 
-#include "Ansi.h"
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "util/Ansi.h"
+#include "util/Exceptions.h"
+#include "util/SysUtils.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,8 +2,8 @@
 // Sectioned key=value settings with the Delphi ini-file interface. TCustomIniFile is the interface every store
 // shares (a file here, the userconfig table in the data layer); the typed reads and writes are built once on
 // ReadString/WriteString so that every store converts values alike.
-#include "DateTime.h"
-#include "StringList.h"
+#include "util/DateTime.h"
+#include "util/StringList.h"
 
 #include <QString>
 

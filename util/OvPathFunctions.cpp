@@ -1,9 +1,9 @@
-#include "OvPathFunctions.h"
-#include "SysUtils.h"
+#include "util/OvPathFunctions.h"
+#include "util/SysUtils.h"
 
-#include "DateTime.h"
-#include "Exceptions.h"
-#include "StringList.h"
+#include "util/DateTime.h"
+#include "util/Exceptions.h"
+#include "util/StringList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 // writable entry of $XDG_DATA_DIRS (else the per-user data folder), %AppData% $XDG_CONFIG_HOME, %LocalAppData%
 // $XDG_DATA_HOME, %MyDocuments% the XDG documents folder, %Temp% the system's temporary folder, %AppDir% the
 // program's folder. Windows folders with no counterpart here have empty values, so they never match.
-#include "DebugLog.h"
-#include "TagProcess.h"
+#include "util/DebugLog.h"
+#include "util/TagProcess.h"
 
 #include <QFileInfo>
 #include <QFlags>

@@ -1,4 +1,4 @@
-#include "OvPaths.h"
+#include "util/OvPaths.h"
 
 #include <QFile>
 #include <QRandomGenerator>

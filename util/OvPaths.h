@@ -1,7 +1,7 @@
 #pragma once
 // The program's standard folders, built from tags so that their layout is decided in one place. Every folder
 // comes back with a trailing "/" and is created.
-#include "OvPathFunctions.h"
+#include "util/OvPathFunctions.h"
 
 #include <QString>
 #include <QStringList>

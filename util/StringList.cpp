@@ -1,9 +1,9 @@
-#include "StringList.h"
+#include "util/StringList.h"
 
-#include "Ansi.h"
-#include "Exceptions.h"
-#include "SortedFind.h"
-#include "SysUtils.h"
+#include "util/Ansi.h"
+#include "util/Exceptions.h"
+#include "util/SortedFind.h"
+#include "util/SysUtils.h"
 
 #include <QFile>
 #include <QStringDecoder>

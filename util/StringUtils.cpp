@@ -1,6 +1,6 @@
-#include "StringUtils.h"
+#include "util/StringUtils.h"
 
-#include "Ansi.h"
+#include "util/Ansi.h"
 
 #include <QHash>
 #include <QIODevice>

@@ -2,10 +2,10 @@
 // Text routines without state of their own: float and text comparison, the 31-bit text hash, English plurals for
 // captions built from vocabulary labels, number and date text in the fixed or the local format, and reading a
 // whole stream as text.
-#include "DateTime.h"
-#include "Exceptions.h"
-#include "StringList.h"
-#include "SysUtils.h"
+#include "util/DateTime.h"
+#include "util/Exceptions.h"
+#include "util/StringList.h"
+#include "util/SysUtils.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "StringsHelper.h"
+#include "util/StringsHelper.h"
 
-#include "StringUtils.h"
-#include "SysUtils.h"
+#include "util/StringUtils.h"
+#include "util/SysUtils.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 // String-list chores shared by the importers, the options pages and the settings code.
-#include "StringList.h"
+#include "util/StringList.h"
 
 #include <QString>
 

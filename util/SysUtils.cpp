@@ -1,6 +1,6 @@
-#include "SysUtils.h"
+#include "util/SysUtils.h"
 
-#include "Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <QCollator>
 #include <QLocale>

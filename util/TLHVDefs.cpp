@@ -1,6 +1,6 @@
-#include "TLHVDefs.h"
+#include "util/TLHVDefs.h"
 
-#include "StringList.h"
+#include "util/StringList.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "TagProcess.h"
+#include "util/TagProcess.h"
 
 TOvCustomTagProcess::TOvCustomTagProcess(QString tagName, QString tagValue, IOvTagProcessPtr subProcess)
     : fTagName(std::move(tagName)), fTagValue(std::move(tagValue)), fTagProcess(std::move(subProcess))

@@ -1,7 +1,7 @@
 #pragma once
 // One row of the %Tag% table, and the extra replacements a caller can chain into one expansion to override the
 // value of a tag of that table (the data-link locator overrides "%ProductName%" this way).
-#include "VersionInfo.h"
+#include "util/VersionInfo.h"
 
 #include <QString>
 #include <cstdint>

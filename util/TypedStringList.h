@@ -2,8 +2,8 @@
 // The typed string list: a TStringList whose object slots hold objects of one model class. Whether the list
 // frees its objects is chosen once, by whoever creates it; an owning list takes its objects as std::unique_ptr
 // and frees them when their entries go, a borrowing list only points at objects that live elsewhere.
-#include "Exceptions.h"
-#include "StringList.h"
+#include "util/Exceptions.h"
+#include "util/StringList.h"
 
 #include <memory>
 #include <type_traits>

@@ -3,14 +3,14 @@
 // and 20,000 questions of mixed styles with categories, keywords, links, items and five uses each.
 // The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server (libpq key/value
 // text of a role that may create databases).
-#include "DbConnection.h"
-#include "Defaults.h"
-#include "DisplayQuestion.h"
-#include "DisplayQuestionQuery.h"
-#include "RichDocument.h"
-#include "SchemaScripts.h"
-#include "SqlUtils.h"
-#include "dmTHADOData.h"
+#include "data/DbConnection.h"
+#include "data/Defaults.h"
+#include "model/DisplayQuestion.h"
+#include "model/DisplayQuestionQuery.h"
+#include "document/rtf/RichDocument.h"
+#include "data/SchemaScripts.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QGuiApplication>
 #include <QSqlError>

@@ -1,14 +1,14 @@
 // Time per question for a full load and a full save of a single correct answer question with 5 options,
 // 2 languages and 20 statistics records (each with its option statistics), on a SQLite database file.
-#include "DbConnection.h"
-#include "Defaults.h"
-#include "Question.h"
-#include "Recordset.h"
-#include "RichDocument.h"
-#include "SCAQuestion.h"
-#include "SchemaScripts.h"
-#include "SqlUtils.h"
-#include "dmTHADOData.h"
+#include "data/DbConnection.h"
+#include "data/Defaults.h"
+#include "model/Question.h"
+#include "data/Recordset.h"
+#include "document/rtf/RichDocument.h"
+#include "model/SCAQuestion.h"
+#include "data/SchemaScripts.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

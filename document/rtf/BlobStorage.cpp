@@ -1,7 +1,7 @@
-#include "BlobStorage.h"
+#include "document/rtf/BlobStorage.h"
 
-#include "Ansi.h"
-#include "Exceptions.h"
+#include "util/Ansi.h"
+#include "util/Exceptions.h"
 
 #include <zlib.h>
 

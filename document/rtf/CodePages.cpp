@@ -1,6 +1,6 @@
-#include "CodePages.h"
+#include "document/rtf/CodePages.h"
 
-#include "Ansi.h"
+#include "util/Ansi.h"
 
 #include <iconv.h>
 

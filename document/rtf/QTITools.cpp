@@ -1,9 +1,9 @@
-#include "QTITools.h"
+#include "document/rtf/QTITools.h"
 
-#include "Ansi.h"
-#include "RichDocument.h"
-#include "RichTextFieldHelpers.h"
-#include "THOSCETools.h"
+#include "util/Ansi.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "document/rtf/THOSCETools.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Lines of indented XML or HTML for the QTI writers and the HTML preview, and the text of a question text
 // stream as it goes into an element.
-#include "StringList.h"
+#include "util/StringList.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "RichDocument.h"
+#include "document/rtf/RichDocument.h"
 
-#include "Ansi.h"
-#include "RtfFormat.h"
-#include "RtfWriter.h"
+#include "util/Ansi.h"
+#include "document/rtf/RtfFormat.h"
+#include "document/rtf/RtfWriter.h"
 
 #include <QHash>
 #include <QRegularExpression>

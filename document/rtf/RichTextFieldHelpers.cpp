@@ -1,12 +1,12 @@
-#include "RichTextFieldHelpers.h"
+#include "document/rtf/RichTextFieldHelpers.h"
 
-#include "Ansi.h"
-#include "Exceptions.h"
-#include "Field.h"
-#include "RichDocument.h"
-#include "StringList.h"
-#include "StringUtils.h"
-#include "ovDataset.h"
+#include "util/Ansi.h"
+#include "util/Exceptions.h"
+#include "data/Field.h"
+#include "document/rtf/RichDocument.h"
+#include "util/StringList.h"
+#include "util/StringUtils.h"
+#include "data/ovDataset.h"
 
 #include <QBuffer>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "RtfFormat.h"
+#include "document/rtf/RtfFormat.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "RtfPicture.h"
+#include "document/rtf/RtfPicture.h"
 
-#include "RtfFormat.h"
+#include "document/rtf/RtfFormat.h"
 
 #include <QPainter>
 #include <QtEndian>

@@ -1,8 +1,8 @@
-#include "RtfReader.h"
+#include "document/rtf/RtfReader.h"
 
-#include "CodePages.h"
-#include "RtfFormat.h"
-#include "RtfPicture.h"
+#include "document/rtf/CodePages.h"
+#include "document/rtf/RtfFormat.h"
+#include "document/rtf/RtfPicture.h"
 
 #include <QCryptographicHash>
 #include <QHash>

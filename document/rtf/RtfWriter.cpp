@@ -1,7 +1,7 @@
-#include "RtfWriter.h"
+#include "document/rtf/RtfWriter.h"
 
-#include "CodePages.h"
-#include "RtfFormat.h"
+#include "document/rtf/CodePages.h"
+#include "document/rtf/RtfFormat.h"
 
 #include <QBuffer>
 #include <QImage>

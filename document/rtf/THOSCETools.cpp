@@ -1,9 +1,9 @@
-#include "THOSCETools.h"
+#include "document/rtf/THOSCETools.h"
 
-#include "Exceptions.h"
-#include "RichTextFieldHelpers.h"
-#include "RtfFormat.h"
-#include "StringList.h"
+#include "util/Exceptions.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "document/rtf/RtfFormat.h"
+#include "util/StringList.h"
 
 #include <QDir>
 #include <QFile>

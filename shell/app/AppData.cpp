@@ -1,10 +1,10 @@
-#include "AppData.h"
+#include "shell/app/AppData.h"
 
-#include "dmObjective.h"
-#include "dmTHADOData.h"
-#include "dmTHData.h"
-#include "dmTHMain.h"
-#include "dmUser.h"
+#include "data/dmObjective.h"
+#include "data/dmTHADOData.h"
+#include "data/dmTHData.h"
+#include "data/dmTHMain.h"
+#include "data/dmUser.h"
 
 namespace {
 struct TModules {

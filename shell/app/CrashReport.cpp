@@ -1,4 +1,4 @@
-#include "CrashReport.h"
+#include "shell/app/CrashReport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #pragma once
 // The one top-level window of the program: side bar, two dock panels for the views, main menu, the shared
 // action list and the status bar; its first show connects and logs on, its close logs off and saves.
-#include "BaseChildForm.h"
-#include "BaseForm.h"
-#include "MainFormIntf.h"
+#include "shell/BaseChildForm.h"
+#include "shell/BaseForm.h"
+#include "shell/MainFormIntf.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "MainActions.h"
+#include "shell/app/MainActions.h"
 
 #include <QAction>
 #include <QShortcut>

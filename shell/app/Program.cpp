@@ -1,16 +1,16 @@
-#include "Program.h"
+#include "shell/app/Program.h"
 
-#include "AppData.h"
-#include "Audit.h"
-#include "CrashReport.h"
-#include "Defaults.h"
-#include "DialogService.h"
-#include "Main.h"
-#include "Startup.h"
-#include "AuditMaintenance.h"
-#include "FormSettings.h"
-#include "SchemaUpgradeDialog.h"
-#include "FieldSelection.h"
+#include "shell/app/AppData.h"
+#include "data/Audit.h"
+#include "shell/app/CrashReport.h"
+#include "data/Defaults.h"
+#include "shell/DialogService.h"
+#include "shell/app/Main.h"
+#include "shell/app/Startup.h"
+#include "shell/AuditMaintenance.h"
+#include "shell/FormSettings.h"
+#include "shell/SchemaUpgradeDialog.h"
+#include "model/FieldSelection.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "SideBar.h"
+#include "shell/app/SideBar.h"
 
 #include <QButtonGroup>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
-#include "Startup.h"
+#include "shell/app/Startup.h"
 
-#include "CrashReport.h"
-#include "DebugLog.h"
-#include "OvPaths.h"
-#include "SysUtils.h"
+#include "shell/app/CrashReport.h"
+#include "util/DebugLog.h"
+#include "util/OvPaths.h"
+#include "util/SysUtils.h"
 
 #include <QDir>
 #include <QPrinterInfo>

@@ -1,4 +1,4 @@
-#include "StatusPanels.h"
+#include "shell/app/StatusPanels.h"
 
 #include <QMouseEvent>
 #include <QPainter>

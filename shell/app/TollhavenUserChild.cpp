@@ -1,6 +1,6 @@
-#include "TollhavenUserChild.h"
+#include "shell/app/TollhavenUserChild.h"
 
-#include "Main.h"
+#include "shell/app/Main.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,7 +1,7 @@
 #pragma once
 // The users view as the main window docks it: the shared users view, whose toolbar takes the main window's look
 // and follows the toolbar settings.
-#include "UserChild.h"
+#include "shell/UserChild.h"
 
 class TTollhavenUserChildForm : public TfrmUserChild
 {

@@ -1,6 +1,6 @@
-#include "ToolbarImages.h"
+#include "shell/app/ToolbarImages.h"
 
-#include "SideBar.h"
+#include "shell/app/SideBar.h"
 
 #include <QHash>
 #include <QImage>

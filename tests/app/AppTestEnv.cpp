@@ -1,4 +1,4 @@
-#include "AppTestEnv.h"
+#include "tests/app/AppTestEnv.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,26 +1,26 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
-#include "AppData.h"
-#include "Bank.h"
-#include "TollhavenUserChild.h"
-#include "CrashReport.h"
-#include "Login.h"
-#include "Program.h"
-#include "SchemaScripts.h"
-#include "SysUtils.h"
-#include "DateTime.h"
-#include "AppTestEnv.h"
-#include "Audit.h"
-#include "Defaults.h"
-#include "MainActions.h"
-#include "Main.h"
-#include "ScriptedDialogService.h"
-#include "SideBar.h"
-#include "Startup.h"
-#include "StatusPanels.h"
-#include "UdlFile.h"
-#include "User.h"
-#include "dmTHADOData.h"
+#include "shell/app/AppData.h"
+#include "model/Bank.h"
+#include "shell/app/TollhavenUserChild.h"
+#include "shell/app/CrashReport.h"
+#include "shell/Login.h"
+#include "shell/app/Program.h"
+#include "data/SchemaScripts.h"
+#include "util/SysUtils.h"
+#include "util/DateTime.h"
+#include "tests/app/AppTestEnv.h"
+#include "data/Audit.h"
+#include "data/Defaults.h"
+#include "shell/app/MainActions.h"
+#include "shell/app/Main.h"
+#include "shell/ScriptedDialogService.h"
+#include "shell/app/SideBar.h"
+#include "shell/app/Startup.h"
+#include "shell/app/StatusPanels.h"
+#include "data/UdlFile.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,11 +35,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
-#include "DbConnection.h"
+#include "data/DbConnection.h"
 #include <QTest>
 #include <QToolButton>
-#include "TestSupport.h"
-#include "ToolbarImages.h"
+#include "tests/common/TestSupport.h"
+#include "shell/app/ToolbarImages.h"
 #include <QImage>
 #include <QMenuBar>
 

@@ -1,6 +1,6 @@
 // The automatic log-on file: a sealed password that only this account's key opens.
-#include "AutoLogin.h"
-#include "TestSupport.h"
+#include "data/AutoLogin.h"
+#include "tests/common/TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

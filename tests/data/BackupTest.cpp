@@ -1,8 +1,8 @@
-#include "Backup.h"
-#include "DbConnection.h"
-#include "DbTestEnv.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
+#include "data/Backup.h"
+#include "data/DbConnection.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
 
 #include <QDir>
 #include <QFile>

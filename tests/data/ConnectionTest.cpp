@@ -1,6 +1,6 @@
 // Connecting to the shared server from a data link file that holds no password.
-#include "DbConnection.h"
-#include "SqlUtils.h"
+#include "data/DbConnection.h"
+#include "data/SqlUtils.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The data modules: connecting through the data link file, the schema check on connect, the bank list and
 // the facades bound to the module's recordsets.
-#include "DbConnection.h"
-#include "DbTestEnv.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
-#include "TestSupport.h"
-#include "dmObjective.h"
-#include "dmTHADOData.h"
-#include "dmTHData.h"
-#include "dmUser.h"
+#include "data/DbConnection.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
+#include "tests/common/TestSupport.h"
+#include "data/dmObjective.h"
+#include "data/dmTHADOData.h"
+#include "data/dmTHData.h"
+#include "data/dmUser.h"
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "DatabaseIniFile.h"
+#include "data/DatabaseIniFile.h"
 
-#include "DbTestEnv.h"
-#include "SqlDialect.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/SqlDialect.h"
 
 #include <QLocale>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
-#include "Defaults.h"
+#include "data/Defaults.h"
 
-#include "DbTestEnv.h"
-#include "SqlDialect.h"
-#include "StringUtils.h"
-#include "TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/SqlDialect.h"
+#include "util/StringUtils.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
 // The bracket translation and the script splitter decide what every statement of the program becomes.
-#include "SqlDialect.h"
+#include "data/SqlDialect.h"
 #include <gtest/gtest.h>
 
 namespace

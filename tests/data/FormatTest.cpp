@@ -1,7 +1,7 @@
-#include "Format.h"
-#include "Colours.h"
-#include "DatabaseIniFile.h"
-#include "Defaults.h"
+#include "data/Format.h"
+#include "data/Colours.h"
+#include "data/DatabaseIniFile.h"
+#include "data/Defaults.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "Maintenance.h"
-#include "DbTestEnv.h"
-#include "SqlUtils.h"
+#include "data/Maintenance.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/SqlUtils.h"
 
 #include <QSqlQuery>
 

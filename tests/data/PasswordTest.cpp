@@ -1,6 +1,6 @@
 // Password storage, the rules of a new password, expiry and the delay after wrong passwords.
-#include "Ansi.h"
-#include "Passwords.h"
+#include "util/Ansi.h"
+#include "data/Passwords.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "SortableList.h"
+#include "data/SortableList.h"
 
 #include <gtest/gtest.h>
 

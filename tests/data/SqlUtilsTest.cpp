@@ -1,8 +1,8 @@
 // The free SQL functions on both backends, with real rows.
-#include "SqlUtils.h"
-#include "DbConnection.h"
-#include "DbTestEnv.h"
-#include "DbTransaction.h"
+#include "data/SqlUtils.h"
+#include "data/DbConnection.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/DbTransaction.h"
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>

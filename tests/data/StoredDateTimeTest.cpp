@@ -1,4 +1,4 @@
-#include "Field.h"
+#include "data/Field.h"
 
 #include <QDateTime>
 #include <QVariant>

@@ -1,9 +1,9 @@
 // The schema's functions and procedures on both backends.
-#include "StoredProcs.h"
-#include "DbTestEnv.h"
-#include "DbTransaction.h"
-#include "SchemaScripts.h"
-#include "SqlDialect.h"
+#include "data/StoredProcs.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/DbTransaction.h"
+#include "data/SchemaScripts.h"
+#include "data/SqlDialect.h"
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "TupleList.h"
+#include "data/TupleList.h"
 
-#include "Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

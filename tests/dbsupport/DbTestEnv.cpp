@@ -1,14 +1,14 @@
-#include "DbTestEnv.h"
-#include "DbConnection.h"
-#include "Exceptions.h"
-#include "SqlUtils.h"
-#include "dmTHADOData.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/DbConnection.h"
+#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
 #include <unistd.h>
 #if __has_include("SchemaScripts.h")
-#include "SchemaScripts.h"
+#include "data/SchemaScripts.h"
 #define TH_TEST_HAVE_SCHEMA 1
 #endif
 

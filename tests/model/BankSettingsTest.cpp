@@ -1,8 +1,8 @@
 // The bank and the settings object: loading or opening a bank makes it the current bank.
-#include "Bank.h"
-#include "BankTestSettings.h"
-#include "DbTestEnv.h"
-#include "SqlUtils.h"
+#include "model/Bank.h"
+#include "tests/model/BankTestSettings.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/SqlUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A settings object of the test's own for the bank tests: it stands in for the program's settings object on the
 // test's connection until it is destroyed, so no test sees another's current bank or options.
-#include "Defaults.h"
+#include "data/Defaults.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The change history: lines added by the question, and the record conversions the exchange files use.
-#include "ChangeRec.h"
-#include "Question.h"
+#include "model/ChangeRec.h"
+#include "model/Question.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

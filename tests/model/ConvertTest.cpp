@@ -1,8 +1,8 @@
 // Converting multiple true/false questions into single true/false questions, one question and a whole bank.
-#include "Bank.h"
-#include "MTFQuestion.h"
-#include "STFQuestion.h"
-#include "StyleTestSupport.h"
+#include "model/Bank.h"
+#include "model/MTFQuestion.h"
+#include "model/STFQuestion.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Filling question lists from a real database on both backends: the per-style columns, statistics filters and
 // weighted means, statuses per setting, categories, keywords, links, objectives and the refill that keeps
 // selections.
-#include "Category.h"
-#include "Course.h"
-#include "DbTestEnv.h"
-#include "Defaults.h"
-#include "DisplayQuestion.h"
-#include "RichDocument.h"
-#include "SqlUtils.h"
-#include "dmTHADOData.h"
+#include "model/Category.h"
+#include "model/Course.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/Defaults.h"
+#include "model/DisplayQuestion.h"
+#include "document/rtf/RichDocument.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 
 #include <QSqlQuery>
 

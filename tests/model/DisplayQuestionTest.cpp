@@ -1,7 +1,7 @@
 // The parts of display questions and their lists that need no database: statistics means and filters, grid
 // column texts, look-ups from user input, the clipboard mirror and the progress text.
-#include "Defaults.h"
-#include "DisplayQuestion.h"
+#include "data/Defaults.h"
+#include "model/DisplayQuestion.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

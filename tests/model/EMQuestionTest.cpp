@@ -1,7 +1,7 @@
 // The extended matching style: stems with one or several answers, shared options, three levels of statistics,
 // item lists and the per-stem statistics checks.
-#include "EMQuestion.h"
-#include "StyleTestSupport.h"
+#include "model/EMQuestion.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

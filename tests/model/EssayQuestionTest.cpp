@@ -1,7 +1,7 @@
 // The modified essay and patient management styles: parts with model answers, scores left to the bank, and
 // statistics at question and part level.
-#include "EssayQuestion.h"
-#include "StyleTestSupport.h"
+#include "model/EssayQuestion.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The registry of selectable question fields, built from the settings, and the criterion that copies a field.
-#include "DbTestEnv.h"
-#include "Defaults.h"
-#include "FieldSelection.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/Defaults.h"
+#include "model/FieldSelection.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Find and replace across a question: each option bit reaches its own part and no other.
-#include "QuestionTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <gtest/gtest.h>
 

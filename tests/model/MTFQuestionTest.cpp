@@ -1,7 +1,7 @@
 // The multiple true/false style: stages by load level, statement and statistics rows, NULL scores, means and
 // copies.
-#include "MTFQuestion.h"
-#include "StyleTestSupport.h"
+#include "model/MTFQuestion.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Station checklist items: scores and borders that fall back to the station and the last-resort defaults, item
 // totals, and the item's response rows (renumbered at every save, kept apart from examination copies).
-#include "OSCEStationTestSupport.h"
+#include "tests/model/OSCEStationTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Station responses: the totals of a rating scale under the marking rules, rescaling, the stored print code and
 // the limits of the stored lists.
-#include "OSCEStationTestSupport.h"
+#include "tests/model/OSCEStationTestSupport.h"
 
 #include <gtest/gtest.h>
 

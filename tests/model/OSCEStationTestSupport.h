@@ -1,7 +1,7 @@
 #pragma once
 // Building clinical stations (items, responses, sheets) for the model tests, and reading their rows back.
-#include "OSCEStation.h"
-#include "QuestionTestSupport.h"
+#include "model/OSCEStation.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <QStringList>
 #include <initializer_list>

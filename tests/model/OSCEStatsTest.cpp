@@ -1,6 +1,6 @@
 // Station statistics: station, item and response records kept per person sheet, subject and filter, replaced
 // together when the station is saved.
-#include "OSCEStationTestSupport.h"
+#include "tests/model/OSCEStationTestSupport.h"
 
 #include <gtest/gtest.h>
 

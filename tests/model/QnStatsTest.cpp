@@ -1,6 +1,6 @@
 // The statistics records and the means a text forms over them.
-#include "BaseQuestion.h"
-#include "SCAQuestion.h"
+#include "model/BaseQuestion.h"
+#include "model/SCAQuestion.h"
 
 #include <gtest/gtest.h>
 

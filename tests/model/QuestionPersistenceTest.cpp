@@ -1,10 +1,10 @@
 // A question saved and read back through the database, on both backends: levels, links, the single transaction,
 // numbering and purging.
-#include "Course.h"
-#include "DbTransaction.h"
-#include "EMQuestion.h"
-#include "OSCEStation.h"
-#include "QuestionTestSupport.h"
+#include "model/Course.h"
+#include "data/DbTransaction.h"
+#include "model/EMQuestion.h"
+#include "model/OSCEStation.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <gtest/gtest.h>
 

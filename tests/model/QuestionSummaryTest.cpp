@@ -1,7 +1,7 @@
 // Summaries of a question for lists and reports: statistics strings, last use, sub-tests, report paragraphs and
 // the examination's choice of items.
-#include "QuestionStyleFactory.h"
-#include "QuestionTestSupport.h"
+#include "model/QuestionStyleFactory.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The single correct answer style: its stages by load level, the option and statistics rows it rewrites, default
 // scores, copying, comparing and its means.
-#include "QuestionTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <gtest/gtest.h>
 

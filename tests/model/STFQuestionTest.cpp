@@ -1,6 +1,6 @@
 // The single true/false style: the answer and its statistics on the text itself.
-#include "STFQuestion.h"
-#include "StyleTestSupport.h"
+#include "model/STFQuestion.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The short written answer style: model answer per language, scores left to the bank, statistics.
-#include "SWAQuestion.h"
-#include "StyleTestSupport.h"
+#include "model/SWAQuestion.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

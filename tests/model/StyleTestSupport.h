@@ -1,6 +1,6 @@
 #pragma once
 // Building, storing and reading questions of any style for the style tests.
-#include "QuestionTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <cmath>
 

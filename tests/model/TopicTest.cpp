@@ -1,5 +1,5 @@
 // Topics of station items: finding them by number, the next free number, and copies of a topic list.
-#include "Topic.h"
+#include "model/Topic.h"
 
 #include <gtest/gtest.h>
 

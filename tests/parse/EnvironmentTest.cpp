@@ -1,6 +1,6 @@
-#include "EnvironmentUtils.h"
-#include "ParseTestSupport.h"
-#include "TextFile.h"
+#include "parse/EnvironmentUtils.h"
+#include "tests/parse/ParseTestSupport.h"
+#include "parse/TextFile.h"
 
 #include <gtest/gtest.h>
 

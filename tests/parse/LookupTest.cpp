@@ -1,4 +1,4 @@
-#include "ParseTestSupport.h"
+#include "tests/parse/ParseTestSupport.h"
 
 #include <gtest/gtest.h>
 

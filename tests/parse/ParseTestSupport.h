@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the template tool's tests: files in a private folder, and a parser over them.
-#include "Parser.h"
+#include "parse/Parser.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The built parse binary, run as a user runs it: arguments, standard output, files, exit code.
-#include "ParseTestSupport.h"
+#include "tests/parse/ParseTestSupport.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
-#include "ParseError.h"
-#include "ParseTestSupport.h"
-#include "SqlClient.h"
+#include "parse/ParseError.h"
+#include "tests/parse/ParseTestSupport.h"
+#include "parse/SqlClient.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,5 @@
-#include "ParseError.h"
-#include "ParseTestSupport.h"
+#include "parse/ParseError.h"
+#include "tests/parse/ParseTestSupport.h"
 
 #include <QDir>
 

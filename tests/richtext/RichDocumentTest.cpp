@@ -1,6 +1,6 @@
 // The headless document the model works through: lines, find and replace, appending another text.
-#include "RichDocument.h"
-#include "RtfTestUtil.h"
+#include "document/rtf/RichDocument.h"
+#include "tests/richtext/RtfTestUtil.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

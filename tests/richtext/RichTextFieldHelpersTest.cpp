@@ -1,7 +1,7 @@
 // Moving rich text between documents and streams, the summary line, quoting, and the large-picture check.
-#include "RichTextFieldHelpers.h"
-#include "RichDocument.h"
-#include "StringList.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "document/rtf/RichDocument.h"
+#include "util/StringList.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Reading RTF as the system's stored texts, WordPad, Word and imports give it.
-#include "RtfReader.h"
-#include "RichDocument.h"
-#include "RtfFormat.h"
-#include "RtfTestUtil.h"
+#include "document/rtf/RtfReader.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RtfFormat.h"
+#include "tests/richtext/RtfTestUtil.h"
 
 #include <QImage>
 #include <QTextBlock>

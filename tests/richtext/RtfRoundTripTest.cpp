@@ -1,10 +1,10 @@
 // Writing what was read keeps text, formatting and pictures, and saving again gives the same bytes: texts are
 // compared by size and visible text, so a writer that drifts would make every unchanged save a change.
-#include "RichDocument.h"
-#include "RtfFormat.h"
-#include "RtfReader.h"
-#include "RtfTestUtil.h"
-#include "RtfWriter.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RtfFormat.h"
+#include "document/rtf/RtfReader.h"
+#include "tests/richtext/RtfTestUtil.h"
+#include "document/rtf/RtfWriter.h"
 
 #include <QImage>
 #include <QRegularExpression>

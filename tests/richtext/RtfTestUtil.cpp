@@ -1,6 +1,6 @@
-#include "RtfTestUtil.h"
+#include "tests/richtext/RtfTestUtil.h"
 
-#include "TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QImage>
 #include <QTextBlock>

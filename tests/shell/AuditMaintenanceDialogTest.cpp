@@ -1,10 +1,10 @@
 // The audit maintenance dialog: its count text and the archive it starts.
-#include "Audit.h"
-#include "AuditMaintenance.h"
-#include "DbTestEnv.h"
-#include "Field.h"
-#include "ScriptedDialogService.h"
-#include "SqlUtils.h"
+#include "data/Audit.h"
+#include "shell/AuditMaintenance.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/Field.h"
+#include "shell/ScriptedDialogService.h"
+#include "data/SqlUtils.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "Defaults.h"
-#include "Options.h"
-#include "OptionsStore.h"
+#include "data/Defaults.h"
+#include "shell/Options.h"
+#include "shell/OptionsStore.h"
 
 #include <QPushButton>
 #include <QTableWidget>

@@ -1,8 +1,8 @@
-#include "ConnectionDialog.h"
-#include "Defaults.h"
-#include "Options.h"
-#include "ScriptedDialogService.h"
-#include "UdlFile.h"
+#include "shell/ConnectionDialog.h"
+#include "data/Defaults.h"
+#include "shell/Options.h"
+#include "shell/ScriptedDialogService.h"
+#include "data/UdlFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The program's own controls, driven with real key and mouse events offscreen.
-#include "BaseForm.h"
-#include "OvControls.h"
-#include "OvDBGrid.h"
-#include "OvNumEdit.h"
-#include "OvStringGrid.h"
-#include "OvdButtons.h"
-#include "RTSpin.h"
-#include "ScriptedDialogService.h"
-#include "ShellTestSupport.h"
+#include "shell/BaseForm.h"
+#include "shell/OvControls.h"
+#include "shell/OvDBGrid.h"
+#include "shell/OvNumEdit.h"
+#include "shell/OvStringGrid.h"
+#include "shell/OvdButtons.h"
+#include "shell/RTSpin.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/shell/ShellTestSupport.h"
 
 #include <QApplication>
 #include <QHeaderView>

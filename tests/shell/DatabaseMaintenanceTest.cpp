@@ -1,13 +1,13 @@
-#include "DatabaseMaintenance.h"
-#include "Backup.h"
-#include "DbConnection.h"
-#include "DbTestEnv.h"
-#include "Defaults.h"
-#include "ScriptedDialogService.h"
-#include "SqlUtils.h"
-#include "UdlFile.h"
-#include "User.h"
-#include "dmTHADOData.h"
+#include "shell/DatabaseMaintenance.h"
+#include "data/Backup.h"
+#include "data/DbConnection.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/Defaults.h"
+#include "shell/ScriptedDialogService.h"
+#include "data/SqlUtils.h"
+#include "data/UdlFile.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

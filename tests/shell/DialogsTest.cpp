@@ -1,13 +1,13 @@
 // The shared dialogs driven offscreen through their object names and the scripted dialog service.
-#include "ChooseColour.h"
-#include "OvdButtons.h"
-#include "PleaseWait.h"
-#include "ScriptedDialogService.h"
-#include "ShellTestSupport.h"
-#include "StringList.h"
-#include "TestSupport.h"
-#include "ViewFile.h"
-#include "YesNoToAll.h"
+#include "shell/ChooseColour.h"
+#include "shell/OvdButtons.h"
+#include "shell/PleaseWait.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "util/StringList.h"
+#include "tests/common/TestSupport.h"
+#include "shell/ViewFile.h"
+#include "shell/YesNoToAll.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "Defaults.h"
-#include "Options.h"
-#include "OptionsStore.h"
-#include "ScriptedDialogService.h"
+#include "data/Defaults.h"
+#include "shell/Options.h"
+#include "shell/OptionsStore.h"
+#include "shell/ScriptedDialogService.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // Help contexts, read-only mode, message boxes, embedding and closing of the form base classes.
-#include "BaseChildForm.h"
-#include "BaseDialogForm.h"
-#include "Options.h"
-#include "OvdButtons.h"
-#include "ScriptedDialogService.h"
-#include "ShellTestSupport.h"
-#include "StringUtils.h"
+#include "shell/BaseChildForm.h"
+#include "shell/BaseDialogForm.h"
+#include "shell/Options.h"
+#include "shell/OvdButtons.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "util/StringUtils.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Remembered dialog bounds: applying them on the screens there are, and keeping them in the settings store.
-#include "FormSettings.h"
-#include "BaseDialogForm.h"
-#include "DatabaseIniFile.h"
-#include "Defaults.h"
-#include "IniFiles.h"
+#include "shell/FormSettings.h"
+#include "shell/BaseDialogForm.h"
+#include "data/DatabaseIniFile.h"
+#include "data/Defaults.h"
+#include "util/IniFiles.h"
 
 #include <QTemporaryDir>
 

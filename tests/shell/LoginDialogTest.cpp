@@ -1,12 +1,12 @@
 // The log-on dialog and the password dialog, driven through their controls, on both backends.
-#include "DbTestEnv.h"
-#include "Login.h"
-#include "Password.h"
-#include "Passwords.h"
-#include "SchemaScripts.h"
-#include "ScriptedDialogService.h"
-#include "SqlUtils.h"
-#include "User.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "shell/Login.h"
+#include "shell/Password.h"
+#include "data/Passwords.h"
+#include "data/SchemaScripts.h"
+#include "shell/ScriptedDialogService.h"
+#include "data/SqlUtils.h"
+#include "data/User.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
-#include "Options.h"
-#include "DbTestEnv.h"
-#include "Defaults.h"
-#include "ScriptedDialogService.h"
-#include "SqlUtils.h"
-#include "User.h"
+#include "shell/Options.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/Defaults.h"
+#include "shell/ScriptedDialogService.h"
+#include "data/SqlUtils.h"
+#include "data/User.h"
 
 #include <QCheckBox>
 #include <QComboBox>

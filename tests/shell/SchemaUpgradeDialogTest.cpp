@@ -1,10 +1,10 @@
 // The installation and upgrade dialog in front of the schema check, with the administrator's log-on.
-#include "SchemaUpgradeDialog.h"
-#include "DbTestEnv.h"
-#include "SchemaScripts.h"
-#include "SchemaUpgrade.h"
-#include "ScriptedDialogService.h"
-#include "SqlUtils.h"
+#include "shell/SchemaUpgradeDialog.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/SchemaScripts.h"
+#include "data/SchemaUpgrade.h"
+#include "shell/ScriptedDialogService.h"
+#include "data/SqlUtils.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the shell tests: screenshots under the build folder and a launcher that records what it opened.
-#include "ShellLauncher.h"
+#include "shell/ShellLauncher.h"
 
 #include <QDir>
 #include <QStringList>

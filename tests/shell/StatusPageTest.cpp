@@ -1,8 +1,8 @@
-#include "DbTestEnv.h"
-#include "Defaults.h"
-#include "Options.h"
-#include "OptionsStore.h"
-#include "ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "data/Defaults.h"
+#include "shell/Options.h"
+#include "shell/OptionsStore.h"
+#include "shell/ScriptedDialogService.h"
 
 #include <QPushButton>
 #include <QTableWidget>

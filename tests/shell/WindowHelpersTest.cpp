@@ -1,12 +1,12 @@
 // The routines that need windows: enabling, key filters, column sizing, error and file dialogs, opening files,
 // printing plain text and copying pictures.
-#include "FileDialog.h"
-#include "PrintString.h"
-#include "ScriptedDialogService.h"
-#include "ShellTestSupport.h"
-#include "StringList.h"
-#include "TestSupport.h"
-#include "UIHelpers.h"
+#include "shell/FileDialog.h"
+#include "shell/PrintString.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "util/StringList.h"
+#include "tests/common/TestSupport.h"
+#include "shell/UIHelpers.h"
 
 #include <QApplication>
 #include <QClipboard>

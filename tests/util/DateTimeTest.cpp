@@ -1,5 +1,5 @@
-#include "DateTime.h"
-#include "Exceptions.h"
+#include "util/DateTime.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DebugLog.h"
-#include "TestSupport.h"
+#include "util/DebugLog.h"
+#include "tests/common/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

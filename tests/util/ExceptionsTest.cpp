@@ -1,4 +1,4 @@
-#include "Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

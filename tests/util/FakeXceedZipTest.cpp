@@ -1,5 +1,5 @@
-#include "FakeXceedZip.h"
-#include "TestSupport.h"
+#include "util/FakeXceedZip.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

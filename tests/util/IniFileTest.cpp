@@ -1,6 +1,6 @@
-#include "Exceptions.h"
-#include "IniFiles.h"
-#include "TestSupport.h"
+#include "util/Exceptions.h"
+#include "util/IniFiles.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "StringList.h"
-#include "TLHVDefs.h"
+#include "util/StringList.h"
+#include "util/TLHVDefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "OvPaths.h"
-#include "StringList.h"
-#include "TestSupport.h"
+#include "util/OvPaths.h"
+#include "util/StringList.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

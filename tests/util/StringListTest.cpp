@@ -1,6 +1,6 @@
-#include "Exceptions.h"
-#include "StringList.h"
-#include "TestSupport.h"
+#include "util/Exceptions.h"
+#include "util/StringList.h"
+#include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
 

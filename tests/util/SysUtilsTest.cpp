@@ -1,5 +1,5 @@
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "util/Exceptions.h"
+#include "util/SysUtils.h"
 
 #include <QLocale>
 

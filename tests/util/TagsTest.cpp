@@ -1,4 +1,4 @@
-#include "OvPathFunctions.h"
+#include "util/OvPathFunctions.h"
 
 #include <gtest/gtest.h>
 

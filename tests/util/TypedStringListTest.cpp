@@ -1,4 +1,4 @@
-#include "TypedStringList.h"
+#include "util/TypedStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VersionInfo.h"
+#include "util/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QStringList>

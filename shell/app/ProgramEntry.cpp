@@ -1,4 +1,4 @@
-#include "Program.h"
+#include "shell/app/Program.h"
 
 #include <QApplication>
 
