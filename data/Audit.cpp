@@ -1,11 +1,11 @@
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "util/Exceptions.h"
 #include "data/Field.h"
+#include "data/dmTHADOData.h"
+#include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
-#include "data/dmTHADOData.h"
 #include <QSaveFile>
 #include <QSqlRecord>
 

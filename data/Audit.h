@@ -2,8 +2,8 @@
 // The audit trail in table audit: one row per event with the server's time, the user, a text and, when given,
 // the examination number and the bank it concerns. The same classes show the trail as a text report and move
 // old entries into a text file.
-#include "util/DateTime.h"
 #include "data/SqlUtils.h"
+#include "util/DateTime.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "data/Backup.h"
 
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
-#include "util/IniFiles.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
+#include "util/Exceptions.h"
+#include "util/IniFiles.h"
 
 #include <QCollator>
 #include <QDir>

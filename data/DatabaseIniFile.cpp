@@ -1,7 +1,7 @@
 #include "data/DatabaseIniFile.h"
 
-#include "util/Exceptions.h"
 #include "data/SqlDialect.h"
+#include "util/Exceptions.h"
 
 #include <QLocale>
 #include <QSqlDatabase>

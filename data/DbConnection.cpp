@@ -1,8 +1,8 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/SqlDialect.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
-#include "data/SqlDialect.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>

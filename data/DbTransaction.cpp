@@ -1,6 +1,6 @@
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/SqlDialect.h"
+#include "util/Exceptions.h"
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
 #include "data/Defaults.h"
 
+#include "data/dmTHADOData.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include "util/VersionInfo.h"
-#include "data/dmTHADOData.h"
 
 #include <QCoreApplication>
 #include <QDir>

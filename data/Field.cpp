@@ -1,6 +1,6 @@
 #include "data/Field.h"
-#include "util/Exceptions.h"
 #include "data/Recordset.h"
+#include "util/Exceptions.h"
 #include <cmath>
 #include <limits>
 

@@ -1,8 +1,8 @@
 #include "data/Maintenance.h"
 
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
+#include "util/Exceptions.h"
 
 #include <QSqlQuery>
 #include <QVariant>

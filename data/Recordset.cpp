@@ -1,7 +1,7 @@
 #include "data/Recordset.h"
-#include "util/Exceptions.h"
 #include "data/SqlDialect.h"
 #include "data/dmTHADOData.h"
+#include "util/Exceptions.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "data/SchemaScripts.h"
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/Passwords.h"
+#include "util/Exceptions.h"
 #include "util/VersionInfo.h"
 #include <QDateTime>
 #include <QDir>

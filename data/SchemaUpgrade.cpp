@@ -1,10 +1,10 @@
 #include "data/SchemaUpgrade.h"
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/Field.h"
-#include "util/OvPaths.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
+#include "util/Exceptions.h"
+#include "util/OvPaths.h"
 #include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "data/SqlDialect.h"
-#include "util/Exceptions.h"
 #include "data/UdlFile.h"
+#include "util/Exceptions.h"
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,8 +1,8 @@
 #pragma once
 // Small self-contained statements on a connection: server facts, next free keys, distinct values, connected
 // users, permission checks, maintenance and stored scripts. Values always travel as bound parameters.
-#include "util/Exceptions.h"
 #include "data/SqlDialect.h"
+#include "util/Exceptions.h"
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>

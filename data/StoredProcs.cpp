@@ -1,8 +1,8 @@
 #include "data/StoredProcs.h"
-#include "data/SqlUtils.h"
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
+#include "util/Exceptions.h"
 #include <QHash>
 #include <QSqlError>
 #include <QSqlField>

@@ -1,8 +1,8 @@
 #include "data/User.h"
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/Passwords.h"
 #include "data/SqlUtils.h"
+#include "util/Exceptions.h"
 #include <QSysInfo>
 #include <pwd.h>
 #include <unistd.h>

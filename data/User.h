@@ -2,8 +2,8 @@
 // A user account: one row of table admin with the log-on name, the password (kept only as a hash), the level,
 // the 14 rights, the password's lifetime and the personal configuration. Log-on and log-off of an operating
 // system account are also stamped into table login.
-#include "util/DateTime.h"
 #include "data/Recordset.h"
+#include "util/DateTime.h"
 #include "util/StringList.h"
 #include <QSqlDatabase>
 #include <QString>

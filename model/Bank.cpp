@@ -1,15 +1,15 @@
 #include "model/Bank.h"
-#include "model/Course.h"
-#include "util/DateTime.h"
 #include "data/Defaults.h"
-#include "util/Exceptions.h"
-#include "model/Objective.h"
 #include "data/SqlUtils.h"
-#include "util/StringUtils.h"
 #include "data/dmObjective.h"
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
+#include "model/Course.h"
+#include "model/Objective.h"
+#include "util/DateTime.h"
+#include "util/Exceptions.h"
+#include "util/StringUtils.h"
 
 #include <QMap>
 

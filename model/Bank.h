@@ -3,8 +3,8 @@
 // defaults new questions take, numbering, default scores and, in two owned objects, the station defaults) and
 // opens the bank's question tables; TBank adds the settings link (loading or opening a bank makes it the current
 // bank of the settings object) and the objective lists.
-#include "model/Course.h"
 #include "data/Defaults.h"
+#include "model/Course.h"
 #include "model/OSCEBorderDetail.h"
 #include "model/OSCEScoreDetail.h"
 #include "model/Objective.h"
@@ -12,9 +12,9 @@
 #include "util/TLHVDefs.h"
 #include "util/TypedStringList.h"
 
-#include <functional>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 #include <memory>
 

@@ -4,10 +4,10 @@
 #include "model/OSCEItem.h"
 
 #include "data/Recordset.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "data/SqlUtils.h"
-#include "util/StringUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "util/StringUtils.h"
 
 #include <QSqlQuery>
 

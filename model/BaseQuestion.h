@@ -2,9 +2,9 @@
 // The text of a question in one language. Every style's text descends from these classes, which fix the key
 // columns of every style table (bank, qnnumber, version, language), the protocol columns (text, feedback,
 // negfeedback, itemstyle, itemsep) and how a text loads, saves, copies, compares, searches and averages.
-#include "util/StringUtils.h"
 #include "model/Item.h"
 #include "model/QnStats.h"
+#include "util/StringUtils.h"
 #include "util/TLHVDefs.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "model/Category.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
+#include "util/Exceptions.h"
 
 #include <QHash>
 #include <QSet>

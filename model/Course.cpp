@@ -1,8 +1,8 @@
 #include "model/Course.h"
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
+#include "util/Exceptions.h"
 
 #include <climits>
 

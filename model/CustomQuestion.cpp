@@ -2,8 +2,8 @@
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
-#include "util/SysUtils.h"
 #include "data/dmTHADOData.h"
+#include "util/SysUtils.h"
 
 #include <QSqlQuery>
 

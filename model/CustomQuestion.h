@@ -1,8 +1,8 @@
 #pragma once
 // The header of a question: its key (bank, number, version) and the descriptive columns of its row in table qn,
 // with the dataset it was read from. TQuestion adds the style, links and texts.
-#include "util/DateTime.h"
 #include "data/Defaults.h"
+#include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
 #include <QString>

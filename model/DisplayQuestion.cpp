@@ -1,22 +1,28 @@
 #include "model/DisplayQuestion.h"
 
-#include "model/Category.h"
-#include "model/Course.h"
-#include "util/DateTime.h"
-#include "model/Item.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
-#include "data/SqlUtils.h"
+#include "model/Category.h"
+#include "model/Course.h"
+#include "model/Item.h"
+#include "util/DateTime.h"
 #include "util/SysUtils.h"
-#include "data/dmTHADOData.h"
 
 #include <QSqlQuery>
 
-void ClearDisplayQuestionFilter(TDisplayQuestionFilter &filter) { filter = TDisplayQuestionFilter(); }
+void ClearDisplayQuestionFilter(TDisplayQuestionFilter &filter)
+{
+    filter = TDisplayQuestionFilter();
+}
 
 // --- statistics entries ---
 
-void TDisplayStatsItem::Clear() { fStats.fill(NAN); }
+void TDisplayStatsItem::Clear()
+{
+    fStats.fill(NAN);
+}
 
 TDisplayStatsItem *TDisplayStatsItems::Add(std::unique_ptr<TDisplayStatsItem> item)
 {
@@ -83,9 +89,15 @@ TDisplayQuestion::~TDisplayQuestion()
     FDisplayObjectives.Clear();
 }
 
-void TDisplayQuestion::SetDatabaseType(TDatabaseType) { fDatabaseType = dtMSDE; }
+void TDisplayQuestion::SetDatabaseType(TDatabaseType)
+{
+    fDatabaseType = dtMSDE;
+}
 
-TStringList &TDisplayQuestion::GetSubTestList() { return fSubTestList; }
+TStringList &TDisplayQuestion::GetSubTestList()
+{
+    return fSubTestList;
+}
 
 void TDisplayQuestion::ClearCategories()
 {
@@ -93,12 +105,18 @@ void TDisplayQuestion::ClearCategories()
     FDisplayCategories.Clear();
 }
 
-float TDisplayQuestion::GetMeanBiserial() { return FMean ? FMeanBiserial : TQuestion::GetMeanBiserial(); }
+float TDisplayQuestion::GetMeanBiserial()
+{
+    return FMean ? FMeanBiserial : TQuestion::GetMeanBiserial();
+}
 float TDisplayQuestion::GetMeanDiscrimination()
 {
     return FMean ? FMeanDiscrimination : TQuestion::GetMeanDiscrimination();
 }
-float TDisplayQuestion::GetMeanFacility() { return FMean ? FMeanFacility : TQuestion::GetMeanFacility(); }
+float TDisplayQuestion::GetMeanFacility()
+{
+    return FMean ? FMeanFacility : TQuestion::GetMeanFacility();
+}
 
 void TDisplayQuestion::SetMeanFacility(float value)
 {
@@ -141,7 +159,8 @@ bool TDisplayQuestion::Undelete()
     }
 }
 
-namespace {
+namespace
+{
 
 void AppendSelection(TSelectedItems &to, const TSelectedItems &from)
 {
@@ -196,7 +215,8 @@ int TDisplayQuestion::GetExamCapacity(TQuestionStyle examStyle) const
     return fStyle == qsExtended ? std::abs(GetCapacity(examStyle)) : 1;
 }
 
-namespace {
+namespace
+{
 bool CountsItems(TQuestionStyle style, const TDisplayQuestionList *list)
 {
     const TQuestionStyle exam = list ? list->ExamStyle() : qsNone;
@@ -204,7 +224,10 @@ bool CountsItems(TQuestionStyle style, const TDisplayQuestionList *list)
 }
 } // namespace
 
-int TDisplayQuestion::GetItemCapacity() const { return CountsItems(fStyle, FQuestions) ? GetDisplayItemCount() : 1; }
+int TDisplayQuestion::GetItemCapacity() const
+{
+    return CountsItems(fStyle, FQuestions) ? GetDisplayItemCount() : 1;
+}
 
 QString TDisplayQuestion::GetFeedbackString()
 {
@@ -232,7 +255,8 @@ void TDisplayQuestion::SetFeedbackString(const QString &value)
     FFeedbackSet = true;
 }
 
-namespace {
+namespace
+{
 // The last-test texts stand for nothing until the question has been used.
 QString LastValueString(const QString &lastUsed, float value)
 {
@@ -242,8 +266,14 @@ QString LastValueString(const QString &lastUsed, float value)
 }
 } // namespace
 
-QString TDisplayQuestion::GetLastFacilityString() const { return LastValueString(FLastUsedDate, fLastFacility); }
-QString TDisplayQuestion::GetLastBiserialString() const { return LastValueString(FLastUsedDate, fLastBiserial); }
+QString TDisplayQuestion::GetLastFacilityString() const
+{
+    return LastValueString(FLastUsedDate, fLastFacility);
+}
+QString TDisplayQuestion::GetLastBiserialString() const
+{
+    return LastValueString(FLastUsedDate, fLastBiserial);
+}
 QString TDisplayQuestion::GetLastDiscriminationString() const
 {
     return LastValueString(FLastUsedDate, fLastDiscrimination);
@@ -265,11 +295,18 @@ TDateTime TDisplayQuestion::GetLastUsed()
     return TryStrToDate(text, value) ? value : 0;
 }
 
-QString TDisplayQuestion::GetTimesUsedString() const { return QString::number(fTimesUsed); }
+QString TDisplayQuestion::GetTimesUsedString() const
+{
+    return QString::number(fTimesUsed);
+}
 
-namespace {
+namespace
+{
 
-float Round2(float v) { return std::isnan(v) ? v : float(std::round(double(v) * 100.0) / 100.0); }
+float Round2(float v)
+{
+    return std::isnan(v) ? v : float(std::round(double(v) * 100.0) / 100.0);
+}
 
 // A value passes when it is a number, some bound is set, and it lies within the bounds that are.
 bool Passes(float value, float min, float max)

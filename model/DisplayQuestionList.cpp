@@ -1,13 +1,13 @@
+#include "data/Recordset.h"
+#include "data/StoredProcs.h"
+#include "data/dmTHADOData.h"
+#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Category.h"
 #include "model/Course.h"
-#include "util/DateTime.h"
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
-#include "data/Recordset.h"
-#include "document/rtf/RichTextFieldHelpers.h"
-#include "data/StoredProcs.h"
+#include "util/DateTime.h"
 #include "util/SysUtils.h"
-#include "data/dmTHADOData.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,7 +22,8 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace
+{
 
 // One row of a bank's category table, as the list's category walk needs it.
 struct TCatRow {
@@ -136,7 +137,10 @@ float JsonFloat(const QJsonValue &v)
     return NAN;
 }
 
-float FieldFloat(const TField *field) { return field ? float(field->AsFloat()) : NAN; }
+float FieldFloat(const TField *field)
+{
+    return field ? float(field->AsFloat()) : NAN;
+}
 
 // The stored test date as the day number, 0 for none. A list reads one per question, so the usual stored forms
 // are taken apart here: going through a local QDateTime costs a time-zone look-up for every row.
@@ -186,7 +190,10 @@ TDateTime TestDate(const TField *field)
     return field->AsDateTime();
 }
 
-void *IntObject(int value) { return reinterpret_cast<void *>(static_cast<std::intptr_t>(value)); }
+void *IntObject(int value)
+{
+    return reinterpret_cast<void *>(static_cast<std::intptr_t>(value));
+}
 
 // The list statement is large but cheap to run; PostgreSQL's just-in-time compiler would spend many times its
 // running time compiling it. The session's setting is put back when the fill ends.
@@ -232,8 +239,8 @@ public:
                            const TCategoryTrees &trees)
         : fRs(rs), fOptions(options), fFilter(filter), fTrees(trees)
     {
-        for (const QString &line : filter.Categories.split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                                           Qt::SkipEmptyParts))
+        for (const QString &line :
+             filter.Categories.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
             fFilterCategories.insert(line.trimmed().toInt());
     }
 
@@ -510,9 +517,8 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
     }
     if (fOptions.Contains(dqoStats) && !stats.isEmpty()) {
         TDisplayStatsItem *whole = q.FDisplayStats.FindOrCreate(-1);
-        const QJsonArray means = QJsonDocument::fromJson(
-                                     cols.Means ? cols.Means->AsString().toUtf8() : QByteArray())
-                                     .array();
+        const QJsonArray means =
+            QJsonDocument::fromJson(cols.Means ? cols.Means->AsString().toUtf8() : QByteArray()).array();
         q.fTimesUsed = means.at(0).toInt();
         const float facility = JsonFloat(means.at(1));
         const float biserial = JsonFloat(means.at(2));

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 // One table that several styles may share, with the first style that uses it naming its columns.
 struct TSharedTable {
@@ -33,7 +34,8 @@ QList<TSharedTable> DistinctTables(const TQuestionStyleTable &names)
 class TBuilder
 {
 public:
-    TBuilder(TSqlBackend backend, const TDisplayQuestionQueryInput &input) : fPg(backend == TSqlBackend::PostgreSQL), fIn(input)
+    TBuilder(TSqlBackend backend, const TDisplayQuestionQueryInput &input)
+        : fPg(backend == TSqlBackend::PostgreSQL), fIn(input)
     {
     }
 
@@ -87,8 +89,7 @@ private:
                 dir = QStringLiteral(" DESC");
             }
             const int at = values.indexOf(expr);
-            terms << (at >= 0 ? QStringLiteral("x.[c%1]").arg(at) : QStringLiteral("x.[o%1]").arg(terms.size())) +
-                         dir;
+            terms << (at >= 0 ? QStringLiteral("x.[c%1]").arg(at) : QStringLiteral("x.[o%1]").arg(terms.size())) + dir;
         }
         return terms.join(", ");
     }
@@ -198,10 +199,11 @@ void TBuilder::AddLastStats()
                              LastUsed(s.Name));
         fColumns << QStringLiteral("%1.[testdate] AS [%2]").arg(alias, LastTestDate(s.Name));
         if (!StatsFacilityFields[s.Style].isEmpty())
-            fColumns << QStringLiteral("%1.[%2] AS [%3]").arg(alias, StatsFacilityFields[s.Style], LastFacility(s.Name));
+            fColumns
+                << QStringLiteral("%1.[%2] AS [%3]").arg(alias, StatsFacilityFields[s.Style], LastFacility(s.Name));
         if (!StatsBiserialFields[s.Style].isEmpty())
-            fColumns << QStringLiteral("%1.[%2] AS [%3]")
-                            .arg(alias, StatsBiserialFields[s.Style], LastPointBiser(s.Name));
+            fColumns
+                << QStringLiteral("%1.[%2] AS [%3]").arg(alias, StatsBiserialFields[s.Style], LastPointBiser(s.Name));
         if (!StatsDiscriminationFields[s.Style].isEmpty())
             fColumns << QStringLiteral("%1.[%2] AS [%3]")
                             .arg(alias, StatsDiscriminationFields[s.Style], LastItemDisc(s.Name));
@@ -216,7 +218,8 @@ void TBuilder::AddLastStats()
                                                 "%2.[testno]")
                                      .arg(items, alias);
             fColumns << QStringLiteral("CASE WHEN %1.[id] IS NOT NULL THEN %2 END AS [%3]")
-                            .arg(alias, JsonRows(values, from, QStringLiteral("i.[itemnumber]")), LastItemStats(s.Name));
+                            .arg(alias, JsonRows(values, from, QStringLiteral("i.[itemnumber]")),
+                                 LastItemStats(s.Name));
         }
     }
 }
@@ -281,8 +284,8 @@ void TBuilder::AddItems()
         const QStringList values = {QStringLiteral("x.[itemnumber]"), QStringLiteral("x.[status]"),
                                     column(ItemStatsPassMarkFields[t.Style]), column(ItemStatsEbelFields[t.Style]),
                                     column(ItemStatsCCTFields[t.Style])};
-        const QString from = QStringLiteral("[dbo].[%1] x WHERE %2 AND x.[language] = 0")
-                                 .arg(t.Name, QnKey(QStringLiteral("x")));
+        const QString from =
+            QStringLiteral("[dbo].[%1] x WHERE %2 AND x.[language] = 0").arg(t.Name, QnKey(QStringLiteral("x")));
         fColumns << QStringLiteral("%1 AS [%2]")
                         .arg(ForStyles(t, JsonRows(values, from, QStringLiteral("x.[itemnumber]"))), ItemRows(t.Name));
     }
@@ -293,7 +296,8 @@ TDisplayQuestionQuery TBuilder::Build()
     const TDisplayQuestionOptions o = fIn.Options;
     fColumns << QStringLiteral("q.*");
     if (o.Contains(dqoBank))
-        fColumns << QStringLiteral("(SELECT b.[name] FROM [dbo].[banks] b WHERE b.[filename] = q.[bank]) AS [banklabel]");
+        fColumns << QStringLiteral(
+            "(SELECT b.[name] FROM [dbo].[banks] b WHERE b.[filename] = q.[bank]) AS [banklabel]");
     // The category links feed both the categories and the item selections by category; their ancestors are
     // found in the bank's category tree, which the list reads once per fill.
     if (o.Contains(dqoCategories) || o.Contains(dqoCategorySelectedItems))
@@ -312,8 +316,9 @@ TDisplayQuestionQuery TBuilder::Build()
         if (!fIn.StatsFilter.Keyword.trimmed().isEmpty())
             where += QStringLiteral(" AND k.[keyword] %1 %2 ESCAPE '\\'")
                          .arg(Like(), Bind('%' + EscapeLikeValue(fIn.StatsFilter.Keyword.trimmed()) + '%'));
-        fColumns << JsonRows({QStringLiteral("k.[itemnumber]"), QStringLiteral("k.[keyword]"), QStringLiteral("k.[id]")},
-                             QStringLiteral("[dbo].[kwd] k WHERE ") + where, QStringLiteral("k.[id]")) +
+        fColumns << JsonRows(
+                        {QStringLiteral("k.[itemnumber]"), QStringLiteral("k.[keyword]"), QStringLiteral("k.[id]")},
+                        QStringLiteral("[dbo].[kwd] k WHERE ") + where, QStringLiteral("k.[id]")) +
                         QStringLiteral(" AS [keyworditems]");
     }
     const QString linkKey = QnKey(QStringLiteral("l"), QStringLiteral("qnnumber1"), QStringLiteral("qnversion1"));
@@ -330,8 +335,8 @@ TDisplayQuestionQuery TBuilder::Build()
     if (o.Contains(dqoObjectives) && fIn.ObjectivesTable)
         fColumns << JsonRows({QStringLiteral("o.[courseref]"), QStringLiteral("o.[objnumber]"),
                               QStringLiteral("o.[objlevel]"), QStringLiteral("j.[description]"),
-                              QStringLiteral("j.[parent]"), QStringLiteral("j.[percent]"), QStringLiteral("j.[deleted]"),
-                              QStringLiteral("o.[id]")},
+                              QStringLiteral("j.[parent]"), QStringLiteral("j.[percent]"),
+                              QStringLiteral("j.[deleted]"), QStringLiteral("o.[id]")},
                              QStringLiteral("[dbo].[qnobjective] o JOIN [dbo].[objective] j ON j.[bank] = o.[bank] "
                                             "AND j.[number] = o.[objnumber] AND j.[objlevel] = o.[objlevel] WHERE ") +
                                  QnKey(QStringLiteral("o"), QStringLiteral("qnnumber"), QStringLiteral("qnversion")) +
@@ -370,8 +375,8 @@ TDisplayQuestionQuery TBuilder::Build()
                      .arg(kwdKey, Like(), Bind('%' + EscapeLikeValue(c.Keyword) + '%'));
 
     TDisplayQuestionQuery result;
-    result.Sql = QStringLiteral("SELECT ") + fColumns.join(QStringLiteral(", ")) + QStringLiteral(" FROM [dbo].[qn] q") +
-                 fJoins.join(QString());
+    result.Sql = QStringLiteral("SELECT ") + fColumns.join(QStringLiteral(", ")) +
+                 QStringLiteral(" FROM [dbo].[qn] q") + fJoins.join(QString());
     if (!where.isEmpty())
         result.Sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     // Versions of one key follow one another, the current one (-1) first, so the first row read wins.

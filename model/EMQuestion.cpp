@@ -1,12 +1,12 @@
 #include "model/EMQuestion.h"
 
-#include "model/Question.h"
-#include "model/QuestionStyleFactory.h"
+#include "data/dmTHADOData.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
-#include "util/StringUtils.h"
+#include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
-#include "data/dmTHADOData.h"
+#include "util/StringUtils.h"
 
 using namespace stylerows;
 

@@ -1,8 +1,8 @@
 #include "model/EMStats.h"
 
-#include "util/StringUtils.h"
-#include "model/StyleRows.h"
 #include "data/dmTHADOData.h"
+#include "model/StyleRows.h"
+#include "util/StringUtils.h"
 
 using namespace stylerows;
 

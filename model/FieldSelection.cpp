@@ -1,10 +1,10 @@
 #include "model/FieldSelection.h"
 
-#include "util/DateTime.h"
 #include "data/Defaults.h"
+#include "util/DateTime.h"
 
-TFieldSelection::TFieldSelection(const QString &selName, int index, TDisplayQuestionOptions options,
-                                 TSelFunc selFunc, TSelType selType)
+TFieldSelection::TFieldSelection(const QString &selName, int index, TDisplayQuestionOptions options, TSelFunc selFunc,
+                                 TSelType selType)
     : fSelName(selName), fSelFunc(selFunc), fSelType(selType), fOptions(options), fIndex(index)
 {
 }
@@ -25,14 +25,24 @@ TSelection::TSelection(const TFieldSelection *field) : fField(std::make_unique<T
     fField->Assign(field);
 }
 
-namespace {
+namespace
+{
 
 std::unique_ptr<TFieldSelectionList> gRegistry;
 
-QString DateText(TDateTime value) { return FormatDateTime(Defaults->DateFormat, value); }
+QString DateText(TDateTime value)
+{
+    return FormatDateTime(Defaults->DateFormat, value);
+}
 // "n/a" stands for no value, which a comparison must see as empty.
-QString NumberOrEmpty(const QString &text) { return text == QLatin1String("n/a") ? QString() : text; }
-QString TrueFalse(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString NumberOrEmpty(const QString &text)
+{
+    return text == QLatin1String("n/a") ? QString() : text;
+}
+QString TrueFalse(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 void Add(TFieldSelectionList &list, const QString &caption, TSelFunc func, TSelType type,
          TDisplayQuestionOptions options = {}, int index = -1)
@@ -40,12 +50,30 @@ void Add(TFieldSelectionList &list, const QString &caption, TSelFunc func, TSelT
     list.AddObject(caption, std::make_unique<TFieldSelection>(caption, index, options, func, type));
 }
 
-QString ValueNumber(TDisplayQuestion *q, int) { return QString::number(q->Number()); }
-QString ValueTitle(TDisplayQuestion *q, int) { return q->Title(); }
-QString ValueSynopsis(TDisplayQuestion *q, int) { return q->Synopsis(); }
-QString ValueCategories(TDisplayQuestion *q, int) { return q->DisplayCategories().CommaText(); }
-QString ValueStyle(TDisplayQuestion *q, int) { return QuestionStyleNames[q->Style()]; }
-QString ValueStatus(TDisplayQuestion *q, int) { return q->GetUserStatusString(); }
+QString ValueNumber(TDisplayQuestion *q, int)
+{
+    return QString::number(q->Number());
+}
+QString ValueTitle(TDisplayQuestion *q, int)
+{
+    return q->Title();
+}
+QString ValueSynopsis(TDisplayQuestion *q, int)
+{
+    return q->Synopsis();
+}
+QString ValueCategories(TDisplayQuestion *q, int)
+{
+    return q->DisplayCategories().CommaText();
+}
+QString ValueStyle(TDisplayQuestion *q, int)
+{
+    return QuestionStyleNames[q->Style()];
+}
+QString ValueStatus(TDisplayQuestion *q, int)
+{
+    return q->GetUserStatusString();
+}
 QString ValueExamStatus(TDisplayQuestion *q, int)
 {
     return q->ExamStatus() == estSelected ? QStringLiteral("Selected") : QString();
@@ -54,11 +82,26 @@ QString ValueExportStatus(TDisplayQuestion *q, int)
 {
     return q->ExportStatus() == xstExported ? QStringLiteral("Exported") : QString();
 }
-QString ValueOmit(TDisplayQuestion *q, int) { return TrueFalse(q->Status() == qstOmit); }
-QString ValueKeywords(TDisplayQuestion *q, int) { return q->Keywords().CommaText(); }
-QString ValueComments(TDisplayQuestion *q, int) { return q->Comments(); }
-QString ValueDocuments(TDisplayQuestion *q, int) { return q->Documents(); }
-QString ValueTime(TDisplayQuestion *q, int) { return QString::number(q->QnTime()); }
+QString ValueOmit(TDisplayQuestion *q, int)
+{
+    return TrueFalse(q->Status() == qstOmit);
+}
+QString ValueKeywords(TDisplayQuestion *q, int)
+{
+    return q->Keywords().CommaText();
+}
+QString ValueComments(TDisplayQuestion *q, int)
+{
+    return q->Comments();
+}
+QString ValueDocuments(TDisplayQuestion *q, int)
+{
+    return q->Documents();
+}
+QString ValueTime(TDisplayQuestion *q, int)
+{
+    return QString::number(q->QnTime());
+}
 // A question never used gives the date 0, so a date comparison takes it for the earliest date.
 QString ValueLastUsed(TDisplayQuestion *q, int)
 {
@@ -67,29 +110,98 @@ QString ValueLastUsed(TDisplayQuestion *q, int)
         return DateText(0);
     return text;
 }
-QString ValueTimesUsed(TDisplayQuestion *q, int) { return q->GetTimesUsedString(); }
-QString ValueCreationDate(TDisplayQuestion *q, int) { return DateText(q->CreatedDate()); }
-QString ValueCreator(TDisplayQuestion *q, int) { return q->Creator(); }
-QString ValueChanger(TDisplayQuestion *q, int) { return q->Changer(); }
-QString ValueChangedDate(TDisplayQuestion *q, int) { return DateText(q->ChangedDate()); }
-QString ValueCourse(TDisplayQuestion *q, int) { return q->Course(); }
-QString ValueSkill(TDisplayQuestion *q, int) { return q->Skill(); }
-QString ValueSubject(TDisplayQuestion *q, int) { return q->Subject(); }
-QString ValueObjective(TDisplayQuestion *q, int) { return q->Objective(); }
-QString ValueCrossRef(TDisplayQuestion *q, int) { return q->CrossRef(); }
-QString ValueWriterCode(TDisplayQuestion *q, int) { return q->WriterCode(); }
-QString ValueAccessNo(TDisplayQuestion *q, int) { return q->AccessNo(); }
-QString ValueStage2Ref(TDisplayQuestion *q, int) { return q->Stage2Ref(); }
-QString ValueProofReadingQA(TDisplayQuestion *q, int) { return q->ProofReadingQA(); }
-QString ValueSyllabusQA(TDisplayQuestion *q, int) { return q->SyllabusQA(); }
-QString ValueStructuralQA(TDisplayQuestion *q, int) { return q->StructuralQA(); }
-QString ValueLastBiserial(TDisplayQuestion *q, int) { return NumberOrEmpty(q->GetLastBiserialString()); }
-QString ValueLastFacility(TDisplayQuestion *q, int) { return NumberOrEmpty(q->GetLastFacilityString()); }
-QString ValueLastDiscrimination(TDisplayQuestion *q, int) { return NumberOrEmpty(q->GetLastDiscriminationString()); }
-QString ValueMeanBiserial(TDisplayQuestion *q, int) { return NumberOrEmpty(q->GetMeanBiserialString()); }
-QString ValueMeanFacility(TDisplayQuestion *q, int) { return NumberOrEmpty(q->GetMeanFacilityString()); }
-QString ValueMeanDiscrimination(TDisplayQuestion *q, int) { return NumberOrEmpty(q->GetMeanDiscriminationString()); }
-QString ValueFlag(TDisplayQuestion *q, int index) { return TrueFalse(q->GetFlag(index)); }
+QString ValueTimesUsed(TDisplayQuestion *q, int)
+{
+    return q->GetTimesUsedString();
+}
+QString ValueCreationDate(TDisplayQuestion *q, int)
+{
+    return DateText(q->CreatedDate());
+}
+QString ValueCreator(TDisplayQuestion *q, int)
+{
+    return q->Creator();
+}
+QString ValueChanger(TDisplayQuestion *q, int)
+{
+    return q->Changer();
+}
+QString ValueChangedDate(TDisplayQuestion *q, int)
+{
+    return DateText(q->ChangedDate());
+}
+QString ValueCourse(TDisplayQuestion *q, int)
+{
+    return q->Course();
+}
+QString ValueSkill(TDisplayQuestion *q, int)
+{
+    return q->Skill();
+}
+QString ValueSubject(TDisplayQuestion *q, int)
+{
+    return q->Subject();
+}
+QString ValueObjective(TDisplayQuestion *q, int)
+{
+    return q->Objective();
+}
+QString ValueCrossRef(TDisplayQuestion *q, int)
+{
+    return q->CrossRef();
+}
+QString ValueWriterCode(TDisplayQuestion *q, int)
+{
+    return q->WriterCode();
+}
+QString ValueAccessNo(TDisplayQuestion *q, int)
+{
+    return q->AccessNo();
+}
+QString ValueStage2Ref(TDisplayQuestion *q, int)
+{
+    return q->Stage2Ref();
+}
+QString ValueProofReadingQA(TDisplayQuestion *q, int)
+{
+    return q->ProofReadingQA();
+}
+QString ValueSyllabusQA(TDisplayQuestion *q, int)
+{
+    return q->SyllabusQA();
+}
+QString ValueStructuralQA(TDisplayQuestion *q, int)
+{
+    return q->StructuralQA();
+}
+QString ValueLastBiserial(TDisplayQuestion *q, int)
+{
+    return NumberOrEmpty(q->GetLastBiserialString());
+}
+QString ValueLastFacility(TDisplayQuestion *q, int)
+{
+    return NumberOrEmpty(q->GetLastFacilityString());
+}
+QString ValueLastDiscrimination(TDisplayQuestion *q, int)
+{
+    return NumberOrEmpty(q->GetLastDiscriminationString());
+}
+QString ValueMeanBiserial(TDisplayQuestion *q, int)
+{
+    return NumberOrEmpty(q->GetMeanBiserialString());
+}
+QString ValueMeanFacility(TDisplayQuestion *q, int)
+{
+    return NumberOrEmpty(q->GetMeanFacilityString());
+}
+QString ValueMeanDiscrimination(TDisplayQuestion *q, int)
+{
+    return NumberOrEmpty(q->GetMeanDiscriminationString());
+}
+QString ValueFlag(TDisplayQuestion *q, int index)
+{
+    return TrueFalse(q->GetFlag(index));
+}
 
 } // namespace
 
@@ -150,7 +262,10 @@ void BuildFieldSelections(const TDefaults &d)
     }
 }
 
-void BuildFieldSelections() { BuildFieldSelections(*Defaults); }
+void BuildFieldSelections()
+{
+    BuildFieldSelections(*Defaults);
+}
 
 TFieldSelectionList &FieldSelections()
 {

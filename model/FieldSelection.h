@@ -51,7 +51,17 @@ private:
 };
 
 // Scoped, because the list-column kinds of the settings already use the name ctNone.
-enum class TComparison : int { ctNone, ctEqual, ctNotEqual, ctLess, ctNotLess, ctGreater, ctNotGreater, ctBetween, ctContains };
+enum class TComparison : int {
+    ctNone,
+    ctEqual,
+    ctNotEqual,
+    ctLess,
+    ctNotLess,
+    ctGreater,
+    ctNotGreater,
+    ctBetween,
+    ctContains
+};
 enum TSelectionType : int { stNull, stAnd, stOr, stNand, stNor, stXor };
 
 class TSelection

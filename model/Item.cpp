@@ -2,12 +2,12 @@
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
-#include "util/StringUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "util/StringUtils.h"
 
 bool RichStreamsEqual(const QByteArray &a, const QByteArray &b)
 {

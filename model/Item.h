@@ -1,8 +1,8 @@
 #pragma once
 // Items of a question text (options, parts, stems). Every item table has the key columns bank, qnnumber, version,
 // language and itemnumber, the rich texts text, feedback and negfeedback, and score (NULL = the bank's default).
-#include "model/Category.h"
 #include "document/rtf/FindReplaceOptions.h"
+#include "model/Category.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 

@@ -1,9 +1,9 @@
 #include "model/MTFQuestion.h"
 
-#include "model/QuestionStyleFactory.h"
-#include "util/StringUtils.h"
-#include "model/StyleRows.h"
 #include "data/dmTHADOData.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/StyleRows.h"
+#include "util/StringUtils.h"
 
 using namespace stylerows;
 

@@ -1,6 +1,6 @@
 #include "model/OSCEBorderDetail.h"
-#include "util/Exceptions.h"
 #include "data/ovDataset.h"
+#include "util/Exceptions.h"
 
 namespace
 {

@@ -7,7 +7,6 @@
 
 class TovDataset;
 
-
 class TOSCEBorderDetail
 {
 public:

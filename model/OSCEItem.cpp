@@ -1,13 +1,13 @@
 #include "model/OSCEItem.h"
 
-#include "model/Bank.h"
 #include "data/Defaults.h"
-#include "model/OSCEBorderDetail.h"
-#include "model/OSCEStation.h"
-#include "model/Question.h"
 #include "data/Recordset.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/Bank.h"
+#include "model/OSCEBorderDetail.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 

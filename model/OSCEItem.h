@@ -2,9 +2,9 @@
 // A checklist item of a clinical station: the thing the examiner observes, with its responses (the mark rows),
 // grade scale, scores and borders. Unset scores and borders resolve through a private snapshot of the station's
 // settings and, below it, through last-resort defaults the mark-sheet editor sets from the bank.
+#include "data/SqlUtils.h"
 #include "model/OSCEResponse.h"
 #include "model/OSCEStationDetail.h"
-#include "data/SqlUtils.h"
 
 #include <memory>
 

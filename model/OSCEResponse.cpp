@@ -1,12 +1,12 @@
 #include "model/OSCEResponse.h"
 
 #include "data/Defaults.h"
-#include "model/OSCEBorderDetail.h"
-#include "model/OSCEStation.h"
-#include "model/Question.h"
 #include "data/Recordset.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/OSCEBorderDetail.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 

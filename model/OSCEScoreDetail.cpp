@@ -1,7 +1,7 @@
 #include "model/OSCEScoreDetail.h"
+#include "data/ovDataset.h"
 #include "util/Exceptions.h"
 #include "util/StringUtils.h"
-#include "data/ovDataset.h"
 
 TOSCEScorePrint ReadScorePrint(const QVariant &value)
 {

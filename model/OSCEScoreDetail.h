@@ -2,8 +2,8 @@
 // Scores, rating scales and importance groups of a clinical station. The bank holds one as the defaults of its
 // stations; a station holds its own whose Parent is the bank's while it loads or saves. An unset score is NaN;
 // a NULL column takes the parent's value, and a value equal to the parent's is stored as NULL.
-#include "util/StringList.h"
 #include "data/TupleList.h"
+#include "util/StringList.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "model/OSCEStation.h"
 
-#include "model/Bank.h"
 #include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/ovDataset.h"
+#include "model/Bank.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
-#include "data/Recordset.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
-#include "data/ovDataset.h"
 
 #include <vector>
 

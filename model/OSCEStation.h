@@ -3,11 +3,11 @@
 // settings, checklist items, special responses and, on the candidate's sheet, its statistics. Responses of a
 // station with importance groups are scored by group: every group gets its weight's share of the station total,
 // split evenly over its responses.
+#include "data/TupleList.h"
 #include "model/BaseQuestion.h"
 #include "model/OSCEItem.h"
 #include "model/OSCEStationDetail.h"
 #include "model/OSCEStats.h"
-#include "data/TupleList.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // Answer statistics of a clinical station for one test, at three levels: the station, each item of each person
 // sheet, and each response of such an item. They arrive through the statistics imports; these classes read,
 // write, copy and compare them. Item rows are replaced per subject and filter, response rows per sheet too.
-#include "model/QnStats.h"
 #include "data/SqlUtils.h"
+#include "model/QnStats.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "model/Objective.h"
-#include "util/Exceptions.h"
 #include "data/ovDataset.h"
+#include "util/Exceptions.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 #include "model/Question.h"
 
 #include "data/DbTransaction.h"
-#include "model/OSCEItem.h"
-#include "model/Objective.h"
-#include "model/QuestionStyleFactory.h"
 #include "data/Recordset.h"
-#include "model/SCAQuestion.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "model/OSCEItem.h"
+#include "model/Objective.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/SCAQuestion.h"
 
 #include <QSqlQuery>
 

@@ -1,15 +1,15 @@
 // Converting multiple true/false questions into single true/false questions: one new question per statement,
 // its text the stem followed by the statement, for one question or for a whole bank.
-#include "model/Bank.h"
 #include "data/DbTransaction.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "model/Bank.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
-#include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
 #include "model/STFQuestion.h"
-#include "data/SqlUtils.h"
 #include "model/StyleRows.h"
-#include "data/dmTHADOData.h"
 
 namespace
 {

@@ -1,19 +1,19 @@
 // Whole-question operations: filling a new question, copying, comparing, purging, the change history and find
 // and replace across every searchable part.
-#include "model/Bank.h"
-#include "model/ChangeRec.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "model/Bank.h"
+#include "model/ChangeRec.h"
 #include "model/EMQuestion.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
-#include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
 #include "model/SCAQuestion.h"
-#include "data/SqlUtils.h"
 #include "util/StringUtils.h"
-#include "data/dmTHADOData.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // The read-only views of a question that lists, selectors and reports use: statistics in summary, sub-tests,
 // objective texts, feedback for exports, number texts, report paragraphs and the examination's item choice.
-#include "model/Question.h"
 #include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
-#include "util/SysUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "model/Question.h"
+#include "util/SysUtils.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,12 +1,12 @@
 #include "model/SCAQuestion.h"
 
-#include "model/QuestionStyleFactory.h"
 #include "data/Recordset.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "data/SqlUtils.h"
-#include "util/StringUtils.h"
-#include "model/StyleRows.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/StyleRows.h"
+#include "util/StringUtils.h"
 
 using namespace stylerows;
 

@@ -1,10 +1,10 @@
 #include "model/SWAQuestion.h"
 
-#include "model/QuestionStyleFactory.h"
-#include "document/rtf/RichTextFieldHelpers.h"
-#include "util/StringUtils.h"
-#include "model/StyleRows.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/StyleRows.h"
+#include "util/StringUtils.h"
 
 using namespace stylerows;
 

@@ -1,9 +1,9 @@
 #pragma once
 // Row helpers the question styles share: plain floats (NULL reads as 0 and is never written), selections on the
 // main connection whose rows can be written back, and the keys of text, item and statistics rows.
-#include "model/QnStats.h"
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
+#include "model/QnStats.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "shell/AuditMaintenance.h"
 #include "data/Audit.h"
 #include "shell/FileDialog.h"
-#include "util/OvPathFunctions.h"
-#include "util/StringList.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
+#include "util/OvPathFunctions.h"
+#include "util/StringList.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
 // The program's own editor of a data link file: which backend, where the database is, which database and who
 // connects. It never asks for or stores a password (those come from the user's password file or a prompt).
-#include "shell/BaseDialogForm.h"
 #include "data/UdlFile.h"
+#include "shell/BaseDialogForm.h"
 
 class QCheckBox;
 class QComboBox;

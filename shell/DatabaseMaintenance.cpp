@@ -1,15 +1,15 @@
 #include "shell/DatabaseMaintenance.h"
 
 #include "data/Audit.h"
-#include "util/DateTime.h"
 #include "data/Defaults.h"
-#include "util/OvPaths.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
-#include "shell/UIHelpers.h"
 #include "data/User.h"
-#include "shell/ViewFile.h"
 #include "data/dmTHADOData.h"
+#include "shell/UIHelpers.h"
+#include "shell/ViewFile.h"
+#include "util/DateTime.h"
+#include "util/OvPaths.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // The database maintenance dialog: backup, restore, shrink and reindex for those allowed, and the
 // administrator's purges of deleted objects. Each job is shown, audited and counted on the progress bar.
 #include "data/Backup.h"
-#include "shell/BaseDialogForm.h"
 #include "data/Maintenance.h"
+#include "shell/BaseDialogForm.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "shell/Login.h"
 #include "data/AutoLogin.h"
 #include "data/Defaults.h"
-#include "shell/Password.h"
 #include "data/SqlUtils.h"
-#include "shell/UIHelpers.h"
 #include "data/User.h"
+#include "shell/Password.h"
+#include "shell/UIHelpers.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <QGridLayout>

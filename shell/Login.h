@@ -1,9 +1,9 @@
 #pragma once
 // The log-on dialog: finds the user by log-on name, checks the password, forces a new one when it has
 // expired and stamps the log-on into table login. It can fill itself from the automatic log-on file.
-#include "shell/BaseDialogForm.h"
 #include "data/Passwords.h"
 #include "data/Recordset.h"
+#include "shell/BaseDialogForm.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,17 +1,17 @@
 #include "shell/Options.h"
 
 #include "data/Audit.h"
-#include "shell/ChooseColour.h"
 #include "data/Colours.h"
-#include "shell/ConnectionDialog.h"
-#include "util/OvPaths.h"
-#include "shell/RTSpin.h"
 #include "data/SqlUtils.h"
-#include "util/StringUtils.h"
-#include "shell/UIHelpers.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "shell/ChooseColour.h"
+#include "shell/ConnectionDialog.h"
+#include "shell/RTSpin.h"
+#include "shell/UIHelpers.h"
+#include "util/OvPaths.h"
+#include "util/StringUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 // The options dialog: every page shows the settings object's values when the dialog is shown, and OK checks
 // every page first and only then writes them all back. Saving the settings is the caller's business.
-#include "shell/BaseDialogForm.h"
 #include "data/Defaults.h"
+#include "shell/BaseDialogForm.h"
 #include "shell/OptionsStore.h"
 #include "util/TLHVDefs.h"
 

@@ -1,9 +1,9 @@
 #include "shell/SchemaUpgradeDialog.h"
-#include "util/Exceptions.h"
-#include "shell/Login.h"
 #include "data/Recordset.h"
-#include "shell/UIHelpers.h"
 #include "data/User.h"
+#include "shell/Login.h"
+#include "shell/UIHelpers.h"
+#include "util/Exceptions.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // The installation and upgrade dialog shown when the database needs its schema created or brought up to date.
-#include "shell/BaseDialogForm.h"
 #include "data/SchemaUpgrade.h"
+#include "shell/BaseDialogForm.h"
 #include <functional>
 
 class QLabel;

@@ -1,18 +1,18 @@
 #include "shell/UIHelpers.h"
 
 #include "shell/DialogService.h"
-#include "util/Exceptions.h"
 #include "shell/FileDialog.h"
-#include "util/OvPathFunctions.h"
 #include "shell/ShellLauncher.h"
+#include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 
-#include <QPushButton>
-#include <QBoxLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>

@@ -1,8 +1,8 @@
 #include "shell/UserChild.h"
-#include "shell/MainFormIntf.h"
 #include "data/Recordset.h"
-#include "shell/UIHelpers.h"
 #include "data/User.h"
+#include "shell/MainFormIntf.h"
+#include "shell/UIHelpers.h"
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
 #include "shell/UserEditor.h"
-#include "shell/Password.h"
 #include "data/User.h"
+#include "shell/Password.h"
 #include "shell/UIHelpers.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "shell/ViewFile.h"
 
-#include "util/Ansi.h"
 #include "shell/PrintString.h"
 #include "shell/ShellLauncher.h"
-#include "util/StringList.h"
 #include "shell/UIHelpers.h"
+#include "util/Ansi.h"
+#include "util/StringList.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "util/Ansi.h"
 
-namespace {
+namespace
+{
 
 // 0x80-0x9F of Windows-1252; the undefined bytes keep their own value (C1 controls), as Windows maps them.
 constexpr char16_t kHigh[32] = {

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr int kCumulativeDays[2][13] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
@@ -68,8 +69,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &value)
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return false;
     const qint64 y = year - 1;
-    const qint64 days = y * 365 + y / 4 - y / 100 + y / 400 + kCumulativeDays[IsLeapYear(year) ? 1 : 0][month - 1] +
-                        day - DateDelta;
+    const qint64 days =
+        y * 365 + y / 4 - y / 100 + y / 400 + kCumulativeDays[IsLeapYear(year) ? 1 : 0][month - 1] + day - DateDelta;
     value = double(days);
     return true;
 }
@@ -202,7 +203,8 @@ TDateTime QDateTimeToDateTime(const QDateTime &value)
 // ---------------------------------------------------------------------------------------------------------------
 // FormatDateTime
 
-namespace {
+namespace
+{
 
 bool StartsWithNoCase(const QString &s, qsizetype at, const char *what)
 {
@@ -271,11 +273,21 @@ public:
                 const int count = countRun(starter);
                 switch (count) {
                 case 1:
-                case 2: Number(fDay, count); break;
-                case 3: fOut += Name(fSettings.ShortDayNames, DayOfWeek(fValue) - 1); break;
-                case 4: fOut += Name(fSettings.LongDayNames, DayOfWeek(fValue) - 1); break;
-                case 5: Append(fSettings.ShortDateFormat, level + 1); break;
-                default: Append(fSettings.LongDateFormat, level + 1); break;
+                case 2:
+                    Number(fDay, count);
+                    break;
+                case 3:
+                    fOut += Name(fSettings.ShortDayNames, DayOfWeek(fValue) - 1);
+                    break;
+                case 4:
+                    fOut += Name(fSettings.LongDayNames, DayOfWeek(fValue) - 1);
+                    break;
+                case 5:
+                    Append(fSettings.ShortDateFormat, level + 1);
+                    break;
+                default:
+                    Append(fSettings.LongDateFormat, level + 1);
+                    break;
                 }
                 break;
             }
@@ -306,9 +318,15 @@ public:
                 Number(h, std::min(count, 2));
                 break;
             }
-            case 'N': Number(fMin, std::min(countRun(starter), 2)); break;
-            case 'S': Number(fSec, std::min(countRun(starter), 2)); break;
-            case 'Z': Number(fMSec, std::min(countRun(starter), 3)); break;
+            case 'N':
+                Number(fMin, std::min(countRun(starter), 2));
+                break;
+            case 'S':
+                Number(fSec, std::min(countRun(starter), 2));
+                break;
+            case 'Z':
+                Number(fMSec, std::min(countRun(starter), 3));
+                break;
             case 'T':
                 if (countRun(starter) == 1)
                     Append(fSettings.ShortTimeFormat, level + 1);
@@ -433,7 +451,8 @@ QString DateTimeToStr(TDateTime value)
 // ---------------------------------------------------------------------------------------------------------------
 // Text to dates
 
-namespace {
+namespace
+{
 
 class TDateScanner
 {
@@ -458,9 +477,24 @@ public:
                 return false;
             int yearLen;
             switch (order) {
-            case 'D': y = n3; yearLen = l3; m = n2; d = n1; break;
-            case 'Y': y = n1; yearLen = l1; m = n2; d = n3; break;
-            default: y = n3; yearLen = l3; m = n1; d = n2; break;
+            case 'D':
+                y = n3;
+                yearLen = l3;
+                m = n2;
+                d = n1;
+                break;
+            case 'Y':
+                y = n1;
+                yearLen = l1;
+                m = n2;
+                d = n3;
+                break;
+            default:
+                y = n3;
+                yearLen = l3;
+                m = n1;
+                d = n2;
+                break;
             }
             if (yearLen <= 2) {
                 int cy, cm, cd;

@@ -1,15 +1,16 @@
 #include "util/DebugLog.h"
 
+#include "util/SysUtils.h"
 #include <QCoreApplication>
 #include <QDateTime>
-#include "util/SysUtils.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <optional>
 
-namespace {
+namespace
+{
 
 std::optional<TDebugLog> &ProgramLogSlot()
 {

@@ -20,7 +20,7 @@ private:
     QByteArray fUtf8;
 };
 
-#define TH_DECLARE_EXCEPTION(Name, Base)                                                                             \
+#define TH_DECLARE_EXCEPTION(Name, Base)                                                                               \
     class Name : public Base                                                                                           \
     {                                                                                                                  \
     public:                                                                                                            \

@@ -14,7 +14,8 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // One entry as stored in an archive.
 struct TArchiveEntry {
@@ -308,10 +309,11 @@ bool HasWildcards(const QString &s)
 
 QRegularExpression MaskExpression(const QString &mask)
 {
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion)
-                                  .prepend(QLatin1Char('^'))
-                                  .append(QLatin1Char('$')),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(
+        QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion)
+            .prepend(QLatin1Char('^'))
+            .append(QLatin1Char('$')),
+        QRegularExpression::CaseInsensitiveOption);
 }
 
 bool MaskMatches(const QRegularExpression &re, const QString &mask, const QString &storedName)
@@ -337,8 +339,8 @@ std::vector<QFileInfo> FilesForMask(const QString &entry)
     if (pattern == QLatin1String("*.*"))
         pattern = QStringLiteral("*");
     std::vector<QFileInfo> out;
-    const auto found = QDir(info.path()).entryInfoList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System,
-                                                       QDir::Name);
+    const auto found =
+        QDir(info.path()).entryInfoList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &f : found)
         out.push_back(f);
     return out;
@@ -380,13 +382,15 @@ void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, in
         if (!source)
             throw TArchiveError("cannot read file to add");
         const QByteArray name = file.EntryName.toUtf8();
-        const zip_int64_t index = zip_file_add(zip.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            zip_file_add(zip.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             throw TArchiveError("cannot add file");
         }
-        const int rc = level == 0 ? zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0)
-                                  : zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+        const int rc =
+            level == 0 ? zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0)
+                       : zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
         if (rc != 0)
             throw TArchiveError("cannot set compression");
     }
@@ -421,7 +425,8 @@ void WriteTarKind(const QString &fileName, TXcdArchiveType type, const std::vect
         e.Name = file.EntryName;
         e.Data = f.readAll();
         const qint64 mtime = QFileInfo(file.Path).lastModified().toSecsSinceEpoch();
-        auto same = std::find_if(entries.begin(), entries.end(), [&](const TArchiveEntry &x) { return x.Name == e.Name; });
+        auto same =
+            std::find_if(entries.begin(), entries.end(), [&](const TArchiveEntry &x) { return x.Name == e.Name; });
         if (same != entries.end()) {
             mtimes[size_t(same - entries.begin())] = mtime;
             *same = std::move(e);
@@ -535,9 +540,11 @@ int TFakeXceedZip::Add(TXcdCommand command)
     int result = 0;
     try {
         if (command == xecFreshen)
-            throw EFakeXceedZipNotImplemented(QStringLiteral("xecFreshen mode not implemented for Add method in TFakeXceedZip"));
+            throw EFakeXceedZipNotImplemented(
+                QStringLiteral("xecFreshen mode not implemented for Add method in TFakeXceedZip"));
         if (command == xecUpdate)
-            throw EFakeXceedZipNotImplemented(QStringLiteral("xecUpdate mode not implemented for Add method in TFakeXceedZip"));
+            throw EFakeXceedZipNotImplemented(
+                QStringLiteral("xecUpdate mode not implemented for Add method in TFakeXceedZip"));
         if (fZipFileName.isEmpty())
             throw TArchiveError("no zip file name");
         std::vector<TSourceFile> files;
@@ -562,9 +569,10 @@ int TFakeXceedZip::Extract(TXcdCommand command)
 {
     if (command == xecFreshen || command == xecUpdate) {
         fFilesToProcess.Clear();
-        throw EFakeXceedZipNotImplemented(command == xecFreshen
-                                              ? QStringLiteral("xecFreshen mode not implemented for Extract method in TFakeXceedZip")
-                                              : QStringLiteral("xecUpdate mode not implemented for Extract method in TFakeXceedZip"));
+        throw EFakeXceedZipNotImplemented(
+            command == xecFreshen
+                ? QStringLiteral("xecFreshen mode not implemented for Extract method in TFakeXceedZip")
+                : QStringLiteral("xecUpdate mode not implemented for Extract method in TFakeXceedZip"));
     }
     int result = 0;
     fPreventedOverwrite = false;
@@ -628,7 +636,8 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                     }
                     const auto data = ReadEntry(archive, entry);
                     QFile out(target);
-                    if (!data || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(*data) != data->size()) {
+                    if (!data || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                        out.write(*data) != data->size()) {
                         failed = true;
                         continue;
                     }

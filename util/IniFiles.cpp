@@ -108,7 +108,8 @@ void TCustomIniFile::WriteTime(const QString &section, const QString &ident, TDa
 // ---------------------------------------------------------------------------------------------------------------
 // TIniFile
 
-namespace {
+namespace
+{
 
 bool SameName(const QString &a, const QString &b)
 {
@@ -170,8 +171,8 @@ void TIniFile::Load()
     const qsizetype lf = bytes.indexOf('\n');
     if (fEncoding == teUTF16LE || fEncoding == teUTF16BE) {
         const QByteArray crlf = fEncoding == teUTF16LE ? QByteArray("\r\0\n\0", 4) : QByteArray("\0\r\0\n", 4);
-        fLineBreak = bytes.contains(crlf) || !bytes.contains(fEncoding == teUTF16LE ? QByteArray("\n\0", 2)
-                                                                                     : QByteArray("\0\n", 2))
+        fLineBreak = bytes.contains(crlf) ||
+                             !bytes.contains(fEncoding == teUTF16LE ? QByteArray("\n\0", 2) : QByteArray("\0\n", 2))
                          ? QStringLiteral("\r\n")
                          : QStringLiteral("\n");
     } else if (lf > 0 && bytes[lf - 1] != '\r') {

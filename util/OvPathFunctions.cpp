@@ -17,7 +17,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Shell folder ids of the table.
 enum : std::int32_t {
@@ -149,17 +150,39 @@ const std::vector<TPathReplacementDefinition> &TTagTable::Definitions()
             std::int32_t id;
         };
         static const Row table[] = {
-            {"%AppDir%", -3},         {"%Temp%", -8},           {"%Tmp%", -1},
-            {"%Desktop%", 16},        {"%CommonDesktop%", 25},  {"%MyPictures%", 39},
-            {"%MyTemplates%", 21},    {"%MyDocuments%", 5},     {"%CommonDocuments%", 46},
-            {"%LocalAppData%", 28},   {"%AppData%", 26},        {"%CommonAppData%", 35},
-            {"%CommonProgramFiles%", 43}, {"%ProgramFiles%", 38}, {"%SystemRoot%", 36},
-            {"%SystemDrive%", -1},    {"%AppName%", -4},        {"%FileDate%", -9},
-            {"%UserName%", -5},       {"%MajorVersion%", -6},   {"%MinorVersion%", -7},
-            {"%CompanyName%", -2},    {"%FileDescription%", -2}, {"%FileVersion%", -2},
-            {"%InternalName%", -2},   {"%LegalCopyright%", -2}, {"%LegalTrademarks%", -2},
-            {"%OriginalFilename%", -2}, {"%ProductName%", -2},  {"%ProductVersion%", -2},
-            {"%Url%", -2},            {"%Email%", -2},          {"%Comments%", -2},
+            {"%AppDir%", -3},
+            {"%Temp%", -8},
+            {"%Tmp%", -1},
+            {"%Desktop%", 16},
+            {"%CommonDesktop%", 25},
+            {"%MyPictures%", 39},
+            {"%MyTemplates%", 21},
+            {"%MyDocuments%", 5},
+            {"%CommonDocuments%", 46},
+            {"%LocalAppData%", 28},
+            {"%AppData%", 26},
+            {"%CommonAppData%", 35},
+            {"%CommonProgramFiles%", 43},
+            {"%ProgramFiles%", 38},
+            {"%SystemRoot%", 36},
+            {"%SystemDrive%", -1},
+            {"%AppName%", -4},
+            {"%FileDate%", -9},
+            {"%UserName%", -5},
+            {"%MajorVersion%", -6},
+            {"%MinorVersion%", -7},
+            {"%CompanyName%", -2},
+            {"%FileDescription%", -2},
+            {"%FileVersion%", -2},
+            {"%InternalName%", -2},
+            {"%LegalCopyright%", -2},
+            {"%LegalTrademarks%", -2},
+            {"%OriginalFilename%", -2},
+            {"%ProductName%", -2},
+            {"%ProductVersion%", -2},
+            {"%Url%", -2},
+            {"%Email%", -2},
+            {"%Comments%", -2},
         };
         std::vector<TPathReplacementDefinition> out;
         int n = 0;
@@ -232,7 +255,8 @@ QString TTagTable::Expand(const QString &source, TPathOptions options, const IOv
             continue;
         }
         if (options.testFlag(TPathOption::UseEnvironment)) {
-            const QString value = qEnvironmentVariable(candidate.mid(1, candidate.size() - 2).toString().toLocal8Bit().constData());
+            const QString value =
+                qEnvironmentVariable(candidate.mid(1, candidate.size() - 2).toString().toLocal8Bit().constData());
             if (!value.isEmpty())
                 text.replace(first, second - first + 1, value);
         }
@@ -326,9 +350,9 @@ const TTagTable &WorkingTagTable()
         versionInfo = std::make_unique<TOvVersionInfo>();
         TDebugLog *log = DebugMode() ? &ProgramDebugLog() : nullptr;
         const TOvVersionInfo &info = *versionInfo;
-        table.Build(GetWinVersion(),
-                    [&info, log](const TPathReplacementDefinition &d) { return ResolvePlatformTag(d, info, log); },
-                    log);
+        table.Build(
+            GetWinVersion(),
+            [&info, log](const TPathReplacementDefinition &d) { return ResolvePlatformTag(d, info, log); }, log);
     }
     return table;
 }

@@ -95,7 +95,8 @@ bool CopyFolderTree(const QString &source, const QString &target, const TCopyFol
 QString CombinePath(const QString &first, const QString &second);
 std::unique_ptr<TStringList> ListSubFolders(const QString &folder, bool fullPaths);
 // Mask as on the command line ("*.txt"); "*.*" means every file; matching ignores case.
-std::unique_ptr<TStringList> ListFiles(const QString &folder, bool fullPaths, const QString &mask = QStringLiteral("*"));
+std::unique_ptr<TStringList> ListFiles(const QString &folder, bool fullPaths,
+                                       const QString &mask = QStringLiteral("*"));
 // Read-only: no one may write; not read-only: the owner may write. Other permissions are kept.
 bool SetFileReadOnly(const QString &fileName, bool readOnly);
 // Deletes the folder's files and sub-folders (links themselves, never what they point at); false when the

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 QString DataFolder(const char *root, bool allVersions, const QString &subFolder)
 {
     const QString version = allVersions ? QStringLiteral("All Versions") : QStringLiteral("%ProductVersion%");
-    return PathDecode(QStringLiteral("%1/%CompanyName%/%ProductName%/%2/").arg(QLatin1String(root), version) + subFolder,
+    return PathDecode(QStringLiteral("%1/%CompanyName%/%ProductName%/%2/").arg(QLatin1String(root), version) +
+                          subFolder,
                       TPathOption::CreateFolder);
 }
 

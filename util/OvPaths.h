@@ -28,8 +28,8 @@ QString GetUrl();
 QString GetUniqueTempFileName(const QString &extension, const QString &subFolder = QString());
 
 enum TLocateFileOption {
-    lfoCopyToDefault = 1,  // a file found elsewhere is copied to the default place
-    lfoFirstWritable = 2,  // the default place is the first writable folder
+    lfoCopyToDefault = 1, // a file found elsewhere is copied to the default place
+    lfoFirstWritable = 2, // the default place is the first writable folder
     lfoEmptyWhenMissing = 4
 };
 

@@ -9,7 +9,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace {
+namespace
+{
 
 [[noreturn]] void IndexError(int index)
 {

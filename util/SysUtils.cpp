@@ -12,7 +12,8 @@
 // ---------------------------------------------------------------------------------------------------------------
 // Format settings
 
-namespace {
+namespace
+{
 
 QStringList EnglishNames(std::initializer_list<const char *> names)
 {
@@ -157,7 +158,8 @@ TFormatSettings LocalFormatSettings()
 // Decimal digits of a double, the way the Delphi runtime takes them: first to 18 significant digits, then rounded
 // half away from zero at the place the caller asks for.
 
-namespace {
+namespace
+{
 
 struct TFloatRec {
     enum Special { Finite, IsNaN, IsInf };
@@ -348,30 +350,50 @@ QString ApplyCurrency(const QString &digits, bool negative, const TFormatSetting
     const QString &c = s.CurrencyString;
     if (!negative) {
         switch (s.CurrencyFormat) {
-        case 1: return digits + c;
-        case 2: return c + QLatin1Char(' ') + digits;
-        case 3: return digits + QLatin1Char(' ') + c;
-        default: return c + digits;
+        case 1:
+            return digits + c;
+        case 2:
+            return c + QLatin1Char(' ') + digits;
+        case 3:
+            return digits + QLatin1Char(' ') + c;
+        default:
+            return c + digits;
         }
     }
     const QString d = digits;
     switch (s.NegCurrFormat) {
-    case 0: return QLatin1Char('(') + c + d + QLatin1Char(')');
-    case 2: return c + QLatin1Char('-') + d;
-    case 3: return c + d + QLatin1Char('-');
-    case 4: return QLatin1Char('(') + d + c + QLatin1Char(')');
-    case 5: return QLatin1Char('-') + d + c;
-    case 6: return d + QLatin1Char('-') + c;
-    case 7: return d + c + QLatin1Char('-');
-    case 8: return QLatin1Char('-') + d + QLatin1Char(' ') + c;
-    case 9: return QLatin1Char('-') + c + QLatin1Char(' ') + d;
-    case 10: return d + QLatin1Char(' ') + c + QLatin1Char('-');
-    case 11: return c + QLatin1Char(' ') + d + QLatin1Char('-');
-    case 12: return c + QStringLiteral(" -") + d;
-    case 13: return d + QStringLiteral("- ") + c;
-    case 14: return QStringLiteral("(") + c + QLatin1Char(' ') + d + QLatin1Char(')');
-    case 15: return QLatin1Char('(') + d + QLatin1Char(' ') + c + QLatin1Char(')');
-    default: return QLatin1Char('-') + c + d;
+    case 0:
+        return QLatin1Char('(') + c + d + QLatin1Char(')');
+    case 2:
+        return c + QLatin1Char('-') + d;
+    case 3:
+        return c + d + QLatin1Char('-');
+    case 4:
+        return QLatin1Char('(') + d + c + QLatin1Char(')');
+    case 5:
+        return QLatin1Char('-') + d + c;
+    case 6:
+        return d + QLatin1Char('-') + c;
+    case 7:
+        return d + c + QLatin1Char('-');
+    case 8:
+        return QLatin1Char('-') + d + QLatin1Char(' ') + c;
+    case 9:
+        return QLatin1Char('-') + c + QLatin1Char(' ') + d;
+    case 10:
+        return d + QLatin1Char(' ') + c + QLatin1Char('-');
+    case 11:
+        return c + QLatin1Char(' ') + d + QLatin1Char('-');
+    case 12:
+        return c + QStringLiteral(" -") + d;
+    case 13:
+        return d + QStringLiteral("- ") + c;
+    case 14:
+        return QStringLiteral("(") + c + QLatin1Char(' ') + d + QLatin1Char(')');
+    case 15:
+        return QLatin1Char('(') + d + QLatin1Char(' ') + c + QLatin1Char(')');
+    default:
+        return QLatin1Char('-') + c + d;
     }
 }
 
@@ -418,7 +440,8 @@ QString FloatToStr(double value)
 // ---------------------------------------------------------------------------------------------------------------
 // FormatFloat
 
-namespace {
+namespace
+{
 
 // The sections of a FormatFloat format, split at ';' outside quotes.
 QStringList SplitSections(const QString &format)
@@ -446,10 +469,10 @@ QStringList SplitSections(const QString &format)
 }
 
 struct TSectionLayout {
-    int intPlaces = 0;      // digit placeholders before the point
-    int minIntDigits = 0;   // from the first '0' before the point
-    int decPlaces = 0;      // placeholders after the point
-    int minDecDigits = 0;   // up to the last '0' after the point
+    int intPlaces = 0;    // digit placeholders before the point
+    int minIntDigits = 0; // from the first '0' before the point
+    int decPlaces = 0;    // placeholders after the point
+    int minDecDigits = 0; // up to the last '0' after the point
     bool thousands = false;
     bool scientific = false;
     bool hasPoint = false;
@@ -656,7 +679,8 @@ QString FormatFloat(const QString &format, double value)
 // ---------------------------------------------------------------------------------------------------------------
 // Format
 
-namespace {
+namespace
+{
 
 [[noreturn]] void FormatError(const QString &format)
 {
@@ -760,16 +784,16 @@ QString FormatImpl(const QString &format, const TVarRec *args, int count, const 
         case 'U': {
             if (!isInt)
                 FormatError(format);
-            const quint64 v = a.VType() == TVarRec::vtInteger ? quint64(quint32(qint32(a.AsInt64())))
-                                                             : quint64(a.AsInt64());
+            const quint64 v =
+                a.VType() == TVarRec::vtInteger ? quint64(quint32(qint32(a.AsInt64()))) : quint64(a.AsInt64());
             text = PadZeros(QString::number(v), prec);
             break;
         }
         case 'X': {
             if (!isInt)
                 FormatError(format);
-            const quint64 v = a.VType() == TVarRec::vtInteger ? quint64(quint32(qint32(a.AsInt64())))
-                                                             : quint64(a.AsInt64());
+            const quint64 v =
+                a.VType() == TVarRec::vtInteger ? quint64(quint32(qint32(a.AsInt64()))) : quint64(a.AsInt64());
             text = PadZeros(QString::number(v, 16).toUpper(), prec);
             break;
         }
@@ -795,8 +819,8 @@ QString FormatImpl(const QString &format, const TVarRec *args, int count, const 
                 text = FloatToStrF(v, ffNumber, 18, prec < 0 ? 2 : std::min(prec, 18), settings);
                 break;
             default:
-                text = FloatToStrF(v, ffCurrency, 18, prec < 0 ? settings.CurrencyDecimals : std::min(prec, 18),
-                                   settings);
+                text =
+                    FloatToStrF(v, ffCurrency, 18, prec < 0 ? settings.CurrencyDecimals : std::min(prec, 18), settings);
                 break;
             }
             break;
@@ -927,7 +951,8 @@ double StrToFloatDef(const QString &s, double defaultValue)
     return StrToFloatDef(s, defaultValue, DefaultFormatSettings());
 }
 
-namespace {
+namespace
+{
 
 // Delphi's Val for integers: leading blanks, a sign, decimal or $/0x hexadecimal; nothing may follow.
 // Hexadecimal takes up to the type's bit width and wraps, as Val does.
@@ -946,7 +971,8 @@ bool ParseInteger(const QString &s, std::int64_t &value, std::int64_t minValue, 
     if (i < n && s[i] == QLatin1Char('$')) {
         hex = true;
         ++i;
-    } else if (i + 1 < n && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && s[i] == QLatin1Char('0') &&
+               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         hex = true;
         i += 2;
     }
@@ -1076,7 +1102,8 @@ QString Trim(const QString &s)
     return TrimLeft(TrimRight(s));
 }
 
-namespace {
+namespace
+{
 char16_t AsciiUpper(char16_t c)
 {
     return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
@@ -1124,7 +1151,8 @@ QString LowerCase(const QString &s)
     return r;
 }
 
-namespace {
+namespace
+{
 QCollator &Collator(bool caseSensitive)
 {
     // One per thread: a collator is not safe to share between threads.
@@ -1232,7 +1260,8 @@ QString StringReplace(const QString &s, const QString &oldPattern, const QString
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers
 
-namespace {
+namespace
+{
 void CheckRange(double value)
 {
     if (std::isnan(value) || std::isinf(value) || std::fabs(value) >= 9.2233720368547758e18)

@@ -13,15 +13,15 @@
 // --- format settings ---
 struct TFormatSettings {
     QString CurrencyString;
-    int CurrencyFormat = 0;   // 0 "£1", 1 "1£", 2 "£ 1", 3 "1 £"
-    int NegCurrFormat = 1;    // Delphi's 0..15 layouts of a negative amount
+    int CurrencyFormat = 0; // 0 "£1", 1 "1£", 2 "£ 1", 3 "1 £"
+    int NegCurrFormat = 1;  // Delphi's 0..15 layouts of a negative amount
     int CurrencyDecimals = 2;
-    QChar ThousandSeparator;  // QChar() = none
+    QChar ThousandSeparator; // QChar() = none
     QChar DecimalSeparator;
     QChar DateSeparator;
     QChar TimeSeparator;
     QChar ListSeparator;
-    QString ShortDateFormat;  // in FormatDateTime tokens, e.g. "dd/mm/yyyy"
+    QString ShortDateFormat; // in FormatDateTime tokens, e.g. "dd/mm/yyyy"
     QString LongDateFormat;
     QString ShortTimeFormat;
     QString LongTimeFormat;
@@ -29,7 +29,7 @@ struct TFormatSettings {
     QString TimePMString;
     QStringList ShortMonthNames; // 12 entries, January first
     QStringList LongMonthNames;
-    QStringList ShortDayNames;   // 7 entries, Sunday first (as DayOfWeek counts)
+    QStringList ShortDayNames; // 7 entries, Sunday first (as DayOfWeek counts)
     QStringList LongDayNames;
     int TwoDigitYearCenturyWindow = 50;
 };

@@ -9,7 +9,8 @@
 #error "th_util is built with the project version (TH_VERSION_STRING and friends)"
 #endif
 
-namespace {
+namespace
+{
 
 constexpr std::int32_t VersionWord(unsigned high, unsigned low)
 {
@@ -65,8 +66,8 @@ TWinVersion GetWinVersion()
 
 QString GetSystemDescription()
 {
-    return QStringLiteral("%1 (%2 %3)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(),
-                                            QSysInfo::kernelVersion());
+    return QStringLiteral("%1 (%2 %3)")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
 }
 
 TOvVersionInfo::TOvVersionInfo(const QString &moduleName)
@@ -89,7 +90,8 @@ void TOvVersionInfo::LoadFromModule(const QString &moduleName)
         return;
 
     const QString version = QStringLiteral(TH_VERSION_STRING);
-    const QString fileVersion = QStringLiteral("%1.%2.%3.0").arg(TH_VERSION_MAJOR).arg(TH_VERSION_MINOR).arg(TH_VERSION_PATCH);
+    const QString fileVersion =
+        QStringLiteral("%1.%2.%3.0").arg(TH_VERSION_MAJOR).arg(TH_VERSION_MINOR).arg(TH_VERSION_PATCH);
     // Keys missing here (LegalTrademarks, Comments, Url, Email) read as empty, as a missing resource key does.
     fVerStrings = QStringList{
         QStringLiteral("CompanyName=Orvendel"),

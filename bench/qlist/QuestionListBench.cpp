@@ -5,12 +5,12 @@
 // text of a role that may create databases).
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
-#include "model/DisplayQuestion.h"
-#include "model/DisplayQuestionQuery.h"
-#include "document/rtf/RichDocument.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "model/DisplayQuestion.h"
+#include "model/DisplayQuestionQuery.h"
 
 #include <QGuiApplication>
 #include <QSqlError>
@@ -26,11 +26,15 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const int BankSizes[] = {5000, 20000};
 
-QString BankOf(int size) { return QStringLiteral("B%1").arg(size); }
+QString BankOf(int size)
+{
+    return QStringLiteral("B%1").arg(size);
+}
 
 void ApplyPgSettings(QSqlDatabase &db, const QString &settings)
 {
@@ -163,9 +167,15 @@ void GenerateBank(QSqlDatabase &db, const QString &bank, int questions)
         throw EDatabaseError(db.lastError().text());
 }
 
-TDisplayQuestionOptions AllOptions() { return TDisplayQuestionOptions::FromBits(~0u); }
+TDisplayQuestionOptions AllOptions()
+{
+    return TDisplayQuestionOptions::FromBits(~0u);
+}
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+std::size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
 
 void BM_Fill(benchmark::State &state, const QString &bank)
 {

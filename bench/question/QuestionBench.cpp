@@ -2,13 +2,13 @@
 // 2 languages and 20 statistics records (each with its option statistics), on a SQLite database file.
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
-#include "model/Question.h"
 #include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
-#include "model/SCAQuestion.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

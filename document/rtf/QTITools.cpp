@@ -1,9 +1,9 @@
 #include "document/rtf/QTITools.h"
 
-#include "util/Ansi.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "document/rtf/THOSCETools.h"
+#include "util/Ansi.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "document/rtf/RichDocument.h"
 
-#include "util/Ansi.h"
 #include "document/rtf/RtfFormat.h"
 #include "document/rtf/RtfWriter.h"
+#include "util/Ansi.h"
 
 #include <QHash>
 #include <QRegularExpression>

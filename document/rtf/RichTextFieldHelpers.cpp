@@ -1,12 +1,12 @@
 #include "document/rtf/RichTextFieldHelpers.h"
 
+#include "data/Field.h"
+#include "data/ovDataset.h"
+#include "document/rtf/RichDocument.h"
 #include "util/Ansi.h"
 #include "util/Exceptions.h"
-#include "data/Field.h"
-#include "document/rtf/RichDocument.h"
 #include "util/StringList.h"
 #include "util/StringUtils.h"
-#include "data/ovDataset.h"
 
 #include <QBuffer>
 #include <QStringDecoder>

@@ -1,8 +1,8 @@
 #include "document/rtf/THOSCETools.h"
 
-#include "util/Exceptions.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "document/rtf/RtfFormat.h"
+#include "util/Exceptions.h"
 #include "util/StringList.h"
 
 #include <QDir>

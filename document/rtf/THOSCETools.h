@@ -1,8 +1,8 @@
 #pragma once
 // Small text and rich-text services shared by the question model, the station dialogs, mark sheets, reports and
 // the exchange code, and the host that does rich-text work without any visible window.
-#include "document/rtf/FindReplaceOptions.h"
 #include "data/Format.h"
+#include "document/rtf/FindReplaceOptions.h"
 #include "document/rtf/RichDocument.h"
 #include "util/TLHVDefs.h"
 

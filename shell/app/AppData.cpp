@@ -6,7 +6,8 @@
 #include "data/dmTHMain.h"
 #include "data/dmUser.h"
 
-namespace {
+namespace
+{
 struct TModules {
     std::unique_ptr<TdmTHMain> Main;
     std::unique_ptr<TdmObjective> Objective;
@@ -68,11 +69,20 @@ void CloseAppDatabase()
         dmTHADOData->CloseDatabase();
 }
 
-void DisconnectAppDatabase() { CloseAppDatabase(); }
+void DisconnectAppDatabase()
+{
+    CloseAppDatabase();
+}
 
-bool AppDatabaseIsNew() { return dmTHADOData && dmTHADOData->NewDatabase(); }
+bool AppDatabaseIsNew()
+{
+    return dmTHADOData && dmTHADOData->NewDatabase();
+}
 
-QString AppDatabaseName() { return dmTHADOData ? dmTHADOData->DatabaseName() : QString(); }
+QString AppDatabaseName()
+{
+    return dmTHADOData ? dmTHADOData->DatabaseName() : QString();
+}
 
 void FlushAppTables()
 {
@@ -82,7 +92,10 @@ void FlushAppTables()
         dmObjective->FlushTables();
 }
 
-TRecordset *AppUserTable() { return dmUser ? &dmUser->dsADOUser : nullptr; }
+TRecordset *AppUserTable()
+{
+    return dmUser ? &dmUser->dsADOUser : nullptr;
+}
 
 void SetAppUsersActive(bool active)
 {
@@ -90,4 +103,7 @@ void SetAppUsersActive(bool active)
         dmUser->SetActive(active);
 }
 
-TovDataset *AppBankTable() { return dmTHData ? dmTHData->dsBank.get() : nullptr; }
+TovDataset *AppBankTable()
+{
+    return dmTHData ? dmTHData->dsBank.get() : nullptr;
+}

@@ -16,7 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Kept as bytes so that the signal handler needs no allocation to open the file.
 char gReportPath[4096] = {0};
@@ -32,7 +33,10 @@ void WriteAll(int fd, const char *text, size_t length)
     }
 }
 
-void WriteText(int fd, const char *text) { WriteAll(fd, text, std::strlen(text)); }
+void WriteText(int fd, const char *text)
+{
+    WriteAll(fd, text, std::strlen(text));
+}
 
 // Only async-signal-safe calls from here on: open, write, backtrace_symbols_fd, close.
 bool WriteReportRaw(const char *reason, const char *header)
@@ -59,12 +63,23 @@ void SignalHandler(int signo)
 {
     const char *name = "fatal signal";
     switch (signo) {
-    case SIGSEGV: name = "SIGSEGV (invalid memory access)"; break;
-    case SIGABRT: name = "SIGABRT (abort)"; break;
-    case SIGFPE: name = "SIGFPE (arithmetic error)"; break;
-    case SIGBUS: name = "SIGBUS (bus error)"; break;
-    case SIGILL: name = "SIGILL (illegal instruction)"; break;
-    default: break;
+    case SIGSEGV:
+        name = "SIGSEGV (invalid memory access)";
+        break;
+    case SIGABRT:
+        name = "SIGABRT (abort)";
+        break;
+    case SIGFPE:
+        name = "SIGFPE (arithmetic error)";
+        break;
+    case SIGBUS:
+        name = "SIGBUS (bus error)";
+        break;
+    case SIGILL:
+        name = "SIGILL (illegal instruction)";
+        break;
+    default:
+        break;
     }
     WriteReportRaw(name, nullptr);
     // Let the default action end the process with the right status (and a core file where enabled).
@@ -102,7 +117,10 @@ void SetCrashReportFile(const QString &fileName)
     gReportPath[n] = 0;
 }
 
-QString CrashReportFile() { return QFile::decodeName(QByteArray(gReportPath)); }
+QString CrashReportFile()
+{
+    return QFile::decodeName(QByteArray(gReportPath));
+}
 
 void InstallCrashHandlers()
 {

@@ -1,34 +1,34 @@
 #include "shell/app/Main.h"
 
-#include "shell/app/AppData.h"
 #include "data/Audit.h"
-#include "shell/ConnectionDialog.h"
-#include "shell/Login.h"
-#include "shell/app/CrashReport.h"
 #include "data/Defaults.h"
-#include "shell/app/MainActions.h"
-#include "util/OvPaths.h"
+#include "data/Passwords.h"
+#include "data/UdlFile.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
+#include "data/ovDataset.h"
+#include "document/rtf/BlobStorage.h"
+#include "model/Bank.h"
+#include "shell/AuditMaintenance.h"
+#include "shell/ConnectionDialog.h"
+#include "shell/DatabaseMaintenance.h"
+#include "shell/LoggedInUsers.h"
+#include "shell/Login.h"
+#include "shell/Options.h"
+#include "shell/Password.h"
 #include "shell/PleaseWait.h"
 #include "shell/ShellLauncher.h"
+#include "shell/UIHelpers.h"
+#include "shell/app/AppData.h"
+#include "shell/app/CrashReport.h"
+#include "shell/app/MainActions.h"
 #include "shell/app/SideBar.h"
 #include "shell/app/Startup.h"
 #include "shell/app/StatusPanels.h"
-#include "shell/UIHelpers.h"
-#include "data/UdlFile.h"
-#include "data/Passwords.h"
-#include "util/DateTime.h"
 #include "shell/app/TollhavenUserChild.h"
 #include "shell/app/ToolbarImages.h"
-#include "shell/AuditMaintenance.h"
-#include "model/Bank.h"
-#include "document/rtf/BlobStorage.h"
-#include "shell/DatabaseMaintenance.h"
-#include "shell/LoggedInUsers.h"
-#include "data/dmTHADOData.h"
-#include "data/ovDataset.h"
-#include "shell/Options.h"
-#include "shell/Password.h"
-#include "data/User.h"
+#include "util/DateTime.h"
+#include "util/OvPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,9 +56,13 @@ std::function<bool()> TfrmMain::ShiftKeyDown = [] {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 };
 
-namespace {
+namespace
+{
 // Delphi's Round: halves go to the even neighbour.
-int RoundEven(double value) { return int(std::nearbyint(value)); }
+int RoundEven(double value)
+{
+    return int(std::nearbyint(value));
+}
 
 const char *const kMajorUpgradeText =
     "This version 3 of Tollhaven works only with version 3 of Ferncast and Ridgecast. Earlier versions of those "
@@ -210,9 +214,9 @@ void TfrmMain::BuildMenus()
     add(cat, {"actAddCategory", "actDeleteCategory", "actEditCategory"});
     QMenu *qn = menu(mnuMain, "mnuQuestion", "&Question", false);
     add(qn, {"actAddQuestion", "actDeleteQuestion", "actDuplicateQuestion", "actEditQuestion", "actFindQuestion",
-             "actImportQuestion", "actExportQuestion", "actPrintQuestion", "actPreviewQuestion",
-             "actSelectAllQuestion", "actCutQuestion", "actCopyQuestion", "actPasteQuestion", "actFindText",
-             "actReplaceText", "actSelectionWizard"});
+             "actImportQuestion", "actExportQuestion", "actPrintQuestion", "actPreviewQuestion", "actSelectAllQuestion",
+             "actCutQuestion", "actCopyQuestion", "actPasteQuestion", "actFindText", "actReplaceText",
+             "actSelectionWizard"});
     QMenu *qnShow = menu(qn, "mnuQuestionShow", "Show", false);
     add(qnShow, {"actShowStatus", "actShowCrossRef", "actShowStyle", "actShowBiserial", "actShowLastUsed"});
     qn->addMenu(qnShow);
@@ -245,8 +249,8 @@ void TfrmMain::BuildMenus()
     print->menuAction()->setProperty("Tag", -1);
     print->addAction(QStringLiteral("Version 1"));
     exam->addMenu(print);
-    add(exam, {"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport",
-               "actExamOverview"});
+    add(exam,
+        {"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport", "actExamOverview"});
     QMenu *user = menu(mnuMain, "mnuUser", "&User", false);
     add(user, {"actNewUser", "actDeleteUser", "actEditUser"});
     QMenu *tools = menu(mnuMain, "mnuTools", "&Tools", true);
@@ -324,10 +328,22 @@ void TfrmMain::BindMainHandlers()
 // ---------------------------------------------------------------------------------------------------------------
 // Status bar
 
-void TfrmMain::SetStatus(const QString &text) { statStatus->SetPanelText(0, text); }
-QString TfrmMain::Status() const { return statStatus->PanelText(0); }
-QString TfrmMain::UserStatus() const { return statStatus->PanelText(1); }
-void TfrmMain::SetUserStatus(const QString &text) { statStatus->SetPanelText(1, text); }
+void TfrmMain::SetStatus(const QString &text)
+{
+    statStatus->SetPanelText(0, text);
+}
+QString TfrmMain::Status() const
+{
+    return statStatus->PanelText(0);
+}
+QString TfrmMain::UserStatus() const
+{
+    return statStatus->PanelText(1);
+}
+void TfrmMain::SetUserStatus(const QString &text)
+{
+    statStatus->SetPanelText(1, text);
+}
 
 void TfrmMain::SetCanCancel(bool value)
 {
@@ -365,7 +381,10 @@ int TfrmMain::WorkAreaWidth() const
 // ---------------------------------------------------------------------------------------------------------------
 // Views
 
-bool TfrmMain::ViewShowing(const QWidget *view) const { return view && view->isVisibleTo(this) && view->isVisible(); }
+bool TfrmMain::ViewShowing(const QWidget *view) const
+{
+    return view && view->isVisibleTo(this) && view->isVisible();
+}
 
 TfrmBaseChild *TfrmMain::ActiveChild() const
 {
@@ -438,11 +457,20 @@ void TfrmMain::actRefreshExecute(QObject *sender)
 void TfrmMain::sbMainItemClick(int tag)
 {
     switch (tag) {
-    case 10: actViewBanksExecute(sbMain); break;
-    case 20: actViewQuestionsExecute(sbMain); break;
-    case 30: actViewExamsExecute(sbMain); break;
-    case 40: actViewUsersExecute(sbMain); break;
-    default: break;
+    case 10:
+        actViewBanksExecute(sbMain);
+        break;
+    case 20:
+        actViewQuestionsExecute(sbMain);
+        break;
+    case 30:
+        actViewExamsExecute(sbMain);
+        break;
+    case 40:
+        actViewUsersExecute(sbMain);
+        break;
+    default:
+        break;
     }
 }
 
@@ -554,9 +582,15 @@ void TfrmMain::ShowUsersList()
 // ---------------------------------------------------------------------------------------------------------------
 // Actions
 
-QString TfrmMain::Label(const QString &label) const { return label; }
+QString TfrmMain::Label(const QString &label) const
+{
+    return label;
+}
 
-bool TfrmMain::UserMay(bool right) const { return right; }
+bool TfrmMain::UserMay(bool right) const
+{
+    return right;
+}
 
 void TfrmMain::SetActions()
 {
@@ -677,13 +711,13 @@ void TfrmMain::MainActionListUpdate()
     const bool examOpen = false; // the examination-questions view and sub-test pane do not exist yet
     const bool haveBank = false;
     const TMainFormView view = FSelectedView;
-    Action("actBankOverview")->setEnabled(haveBank && rights.CanViewQn &&
-                                          (view == mvBanks || view == mvQuestions ||
-                                           (view == mvExaminations && !examOpen)));
-    Action("actImportStats")->setEnabled(rights.CanModifyQn &&
-                                         (view == mvQuestions || (view == mvExaminations && !examOpen)));
-    Action("actReports")->setEnabled(rights.CanViewBank &&
-                                     (view == mvQuestions || (view == mvExaminations && !examOpen)));
+    Action("actBankOverview")
+        ->setEnabled(haveBank && rights.CanViewQn &&
+                     (view == mvBanks || view == mvQuestions || (view == mvExaminations && !examOpen)));
+    Action("actImportStats")
+        ->setEnabled(rights.CanModifyQn && (view == mvQuestions || (view == mvExaminations && !examOpen)));
+    Action("actReports")
+        ->setEnabled(rights.CanViewBank && (view == mvQuestions || (view == mvExaminations && !examOpen)));
     Action("actOptions")->setVisible(!(d.ForceLogon && level != ulAdministrator));
     Action("actFormatting")->setVisible(!(d.ForceLogon && level < ulAuthor));
     Action("actDatabaseMaintenance")->setVisible(!(d.ForceLogon && level != ulAdministrator && !rights.CanBackup));
@@ -861,8 +895,7 @@ void TfrmMain::RestoreGeometry()
         if (desktop.width() + 10 < left + d.MainWidth)
             left = (desktop.width() - 640) / 2;
         setGeometry(left, d.MainTop, d.MainWidth, d.MainHeight);
-    }
-    else if (QScreen *s = screen()) {
+    } else if (QScreen *s = screen()) {
         // Nothing saved yet: the window starts maximised; without a window manager to do that, it takes the
         // work area itself.
         setGeometry(s->availableGeometry());
@@ -1034,7 +1067,10 @@ void TfrmMain::CloseChildren()
     setProperty("HelpContext", 0);
 }
 
-void TfrmMain::FlushTables() { FlushAppTables(); }
+void TfrmMain::FlushTables()
+{
+    FlushAppTables();
+}
 
 void TfrmMain::actLogOffExecute(QObject *)
 {
@@ -1275,7 +1311,10 @@ void TfrmMain::actChangePasswordExecute(QObject *)
     }
 }
 
-void TfrmMain::actViewAuditLogExecute(QObject *) { ViewAuditLog(QString(), 0); }
+void TfrmMain::actViewAuditLogExecute(QObject *)
+{
+    ViewAuditLog(QString(), 0);
+}
 
 void TfrmMain::actToolsAuditMaintenanceExecute(QObject *)
 {

@@ -147,18 +147,31 @@ void SetActionCaption(QAction *action, const QString &caption)
     // dispatcher runs keys, so that an open menu keeps Enter and Qt never sees two shortcuts on one key.
     const QList<QKeySequence> keys = action->property("Keys").value<QList<QKeySequence>>();
     // Qt calls the main Enter key "Return"; the program's menus name it Enter, as its key tables do.
-    const QString key = keys.isEmpty() ? QString()
-                                       : keys.first().toString(QKeySequence::NativeText).replace(
-                                             QLatin1String("Return"), QLatin1String("Enter"));
+    const QString key =
+        keys.isEmpty()
+            ? QString()
+            : keys.first().toString(QKeySequence::NativeText).replace(QLatin1String("Return"), QLatin1String("Enter"));
     action->setText(keys.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
     action->setIconText(QString(caption).remove(QLatin1Char('&')));
 }
 
-QString ActionCaption(const QAction *action) { return action->property("Caption").toString(); }
+QString ActionCaption(const QAction *action)
+{
+    return action->property("Caption").toString();
+}
 
-QString ActionCategory(const QAction *action) { return action->property("Category").toString(); }
-int ActionTag(const QAction *action) { return action->property("Tag").toInt(); }
-void SetActionTag(QAction *action, int tag) { action->setProperty("Tag", tag); }
+QString ActionCategory(const QAction *action)
+{
+    return action->property("Category").toString();
+}
+int ActionTag(const QAction *action)
+{
+    return action->property("Tag").toInt();
+}
+void SetActionTag(QAction *action, int tag)
+{
+    action->setProperty("Tag", tag);
+}
 
 void SetActionHint(QAction *action, const QString &hint)
 {
@@ -170,7 +183,10 @@ void SetActionHint(QAction *action, const QString &hint)
     action->setStatusTip(longHint);
 }
 
-QString ActionHint(const QAction *action) { return action->property("Hint").toString(); }
+QString ActionHint(const QAction *action)
+{
+    return action->property("Hint").toString();
+}
 
 TShortcutDispatcher::TShortcutDispatcher(QWidget *window) : QObject(window), fWindow(window) {}
 

@@ -1,16 +1,16 @@
 #include "shell/app/Program.h"
 
-#include "shell/app/AppData.h"
 #include "data/Audit.h"
-#include "shell/app/CrashReport.h"
 #include "data/Defaults.h"
-#include "shell/DialogService.h"
-#include "shell/app/Main.h"
-#include "shell/app/Startup.h"
+#include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
+#include "shell/DialogService.h"
 #include "shell/FormSettings.h"
 #include "shell/SchemaUpgradeDialog.h"
-#include "model/FieldSelection.h"
+#include "shell/app/AppData.h"
+#include "shell/app/CrashReport.h"
+#include "shell/app/Main.h"
+#include "shell/app/Startup.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -25,7 +25,10 @@ void InstallProgramHooks(TDefaults &defaults)
     InstallFieldSelectionHook(defaults);
 }
 
-void RemoveProgramHooks(TDefaults &defaults) { RemoveFormSettings(defaults); }
+void RemoveProgramHooks(TDefaults &defaults)
+{
+    RemoveFormSettings(defaults);
+}
 
 int RunProgram(const QStringList &arguments)
 {

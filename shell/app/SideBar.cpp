@@ -34,7 +34,8 @@ void TSideBar::AddItem(const QString &caption, int tag, const QIcon &icon)
     button->setProperty("Tag", tag);
     button->setProperty("HasIcon", !icon.isNull());
     button->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; font-size: 13px; padding: 0px; border: 1px solid transparent; border-radius: 6px; }"
+        "QToolButton { color: white; font-size: 13px; padding: 0px; border: 1px solid transparent; border-radius: 6px; "
+        "}"
         "QToolButton:hover { background: rgba(255,255,255,40); }"
         "QToolButton:checked { background: rgba(255,255,255,70); border: 1px solid rgba(255,255,255,140); }"
         "QToolButton:disabled { color: rgba(255,255,255,110); }"));
@@ -44,8 +45,14 @@ void TSideBar::AddItem(const QString &caption, int tag, const QIcon &icon)
     fItems.append(button);
 }
 
-int TSideBar::ItemTag(int index) const { return fItems.value(index) ? fItems[index]->property("Tag").toInt() : 0; }
-QString TSideBar::ItemCaption(int index) const { return fItems.value(index) ? fItems[index]->text() : QString(); }
+int TSideBar::ItemTag(int index) const
+{
+    return fItems.value(index) ? fItems[index]->property("Tag").toInt() : 0;
+}
+QString TSideBar::ItemCaption(int index) const
+{
+    return fItems.value(index) ? fItems[index]->text() : QString();
+}
 
 void TSideBar::SetItemCaption(int index, const QString &caption)
 {
@@ -72,9 +79,15 @@ void TSideBar::SetItemEnabled(int index, bool enabled)
         b->setEnabled(enabled);
 }
 
-bool TSideBar::ItemEnabled(int index) const { return fItems.value(index) && fItems[index]->isEnabled(); }
+bool TSideBar::ItemEnabled(int index) const
+{
+    return fItems.value(index) && fItems[index]->isEnabled();
+}
 
-int TSideBar::SelectedIndex() const { return fGroup->checkedId(); }
+int TSideBar::SelectedIndex() const
+{
+    return fGroup->checkedId();
+}
 
 void TSideBar::SelectItem(int index)
 {

@@ -11,13 +11,20 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 QString gTitle = QStringLiteral("Tollhaven");
 std::unique_ptr<QLockFile> gInstanceLock;
 } // namespace
 
-QString ApplicationTitle() { return gTitle; }
-void SetApplicationTitle(const QString &title) { gTitle = title; }
+QString ApplicationTitle()
+{
+    return gTitle;
+}
+void SetApplicationTitle(const QString &title)
+{
+    gTitle = title;
+}
 
 QString AlreadyRunningMessage()
 {
@@ -53,7 +60,10 @@ bool IsAlreadyRunning(const QString &name)
     return false;
 }
 
-void ReleaseInstanceLock() { gInstanceLock.reset(); }
+void ReleaseInstanceLock()
+{
+    gInstanceLock.reset();
+}
 
 QString CheckPrinters()
 {

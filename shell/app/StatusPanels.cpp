@@ -39,7 +39,10 @@ void TStatusPanels::SetPanelWidth(int index, int width)
     update();
 }
 
-QSize TStatusPanels::sizeHint() const { return QSize(400, fontMetrics().height() + 10); }
+QSize TStatusPanels::sizeHint() const
+{
+    return QSize(400, fontMetrics().height() + 10);
+}
 
 void TStatusPanels::paintEvent(QPaintEvent *)
 {

@@ -10,7 +10,8 @@ QString TestHome()
         const QString root = dir->path();
         for (const char *sub : {"config", "data", "shared", "cache", "runtime", "Documents"})
             QDir().mkpath(root + "/" + sub);
-        QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("HOME", root.toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit());
         qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());

@@ -1,53 +1,54 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
-#include "shell/app/AppData.h"
-#include "model/Bank.h"
-#include "shell/app/TollhavenUserChild.h"
-#include "shell/app/CrashReport.h"
-#include "shell/Login.h"
-#include "shell/app/Program.h"
-#include "data/SchemaScripts.h"
-#include "util/SysUtils.h"
-#include "util/DateTime.h"
-#include "tests/app/AppTestEnv.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
-#include "shell/app/MainActions.h"
-#include "shell/app/Main.h"
-#include "shell/ScriptedDialogService.h"
-#include "shell/app/SideBar.h"
-#include "shell/app/Startup.h"
-#include "shell/app/StatusPanels.h"
+#include "data/SchemaScripts.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "model/Bank.h"
+#include "shell/Login.h"
+#include "shell/ScriptedDialogService.h"
+#include "shell/app/AppData.h"
+#include "shell/app/CrashReport.h"
+#include "shell/app/Main.h"
+#include "shell/app/MainActions.h"
+#include "shell/app/Program.h"
+#include "shell/app/SideBar.h"
+#include "shell/app/Startup.h"
+#include "shell/app/StatusPanels.h"
+#include "shell/app/TollhavenUserChild.h"
+#include "tests/app/AppTestEnv.h"
+#include "util/DateTime.h"
+#include "util/SysUtils.h"
 
+#include "data/DbConnection.h"
+#include "shell/app/ToolbarImages.h"
+#include "tests/common/TestSupport.h"
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QLockFile>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QTableView>
-#include <QToolBar>
-#include "data/DbConnection.h"
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
-#include "tests/common/TestSupport.h"
-#include "shell/app/ToolbarImages.h"
-#include <QImage>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-namespace {
+namespace
+{
 
 QStringList AuditLines()
 {
@@ -168,7 +169,8 @@ TEST_F(MainWindowTest, FirstStartMakesTheLinkFileAndDatabaseAndLogsTheAdministra
     TUdlFile file;
     file.LoadFromFile(udl);
     EXPECT_EQ(file.ProviderName(), "SQLite");
-    EXPECT_TRUE(QFileInfo::exists(DefaultSqliteFile(UdlProductName()))) << DefaultSqliteFile(UdlProductName()).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(DefaultSqliteFile(UdlProductName())))
+        << DefaultSqliteFile(UdlProductName()).toStdString();
     QSqlQuery q(MainConnection());
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM admin WHERE username = 'Administrator'"));
     ASSERT_TRUE(q.next());
@@ -189,8 +191,7 @@ TEST_F(MainWindowTest, FirstStartMakesTheLinkFileAndDatabaseAndLogsTheAdministra
     EXPECT_EQ(dialogs[2].DialogName, "frmPassword");
     const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Text,
-              "Your new password expires on " + FormatDateTime("d mmmm yyyy", Date() + 30) + ".");
+    EXPECT_EQ(messages[0].Text, "Your new password expires on " + FormatDateTime("d mmmm yyyy", Date() + 30) + ".");
     TUser stored;
     ASSERT_TRUE(stored.LoadFromDatabase(MainConnection(), "Administrator"));
     EXPECT_TRUE(stored.CheckPassword(kChosenPassword));
@@ -378,9 +379,11 @@ TEST_F(MainWindowTest, ChangingThePasswordStoresItAndTellsTheExpiryOnlyWithACycl
         const TDateTime expiry = Date() + c.cycle;
         if (c.cycle != 0) {
             ASSERT_EQ(messages.size(), messagesBefore + 1);
-            EXPECT_EQ(messages.back().Text, "Your new password expires on " + FormatDateTime("d mmmm yyyy", expiry) + ".");
-            EXPECT_EQ(audit, QStringList({"Password changed.", "New password expires on " +
-                                                                   FormatDateTime(Defaults->DateFormat, expiry) + "."}));
+            EXPECT_EQ(messages.back().Text,
+                      "Your new password expires on " + FormatDateTime("d mmmm yyyy", expiry) + ".");
+            EXPECT_EQ(audit,
+                      QStringList({"Password changed.",
+                                   "New password expires on " + FormatDateTime(Defaults->DateFormat, expiry) + "."}));
         } else {
             EXPECT_EQ(messages.size(), messagesBefore);
             EXPECT_EQ(audit, QStringList({"Password changed."}));
@@ -487,8 +490,7 @@ TEST_F(MainWindowTest, UsersViewCommandsFollowTheSelectedRowAndTheRights)
     };
     const Case cases[] = {
         {"Administrator", nullptr, false, true, true, false}, // his own row is the master account's
-        {"Administrator", "jdoe", true, true, true, true},
-        {"Administrator", "jdoe", false, true, true, true},
+        {"Administrator", "jdoe", true, true, true, true},    {"Administrator", "jdoe", false, true, true, true},
         {"jdoe", nullptr, false, false, true, false},         // his own row, without the right to edit users
         {"jdoe", "Administrator", true, false, false, false}, // another's row
     };
@@ -527,8 +529,10 @@ TEST_F(MainWindowTest, UsersViewCommandsFollowTheSelectedRowAndTheRights)
         EXPECT_EQ(edit->isEnabled(), c.canEdit);
         EXPECT_EQ(del->isEnabled(), c.canDelete);
         // The buttons and the pop-up items are the commands their names say.
-        const std::pair<const char *, QAction *> buttons[] = {
-            {"tbbUserNew", newUser}, {"tbbUserDelete", del}, {"tbbUserEdit", edit}, {"tbbRefresh", fMain->Action("actRefresh")}};
+        const std::pair<const char *, QAction *> buttons[] = {{"tbbUserNew", newUser},
+                                                              {"tbbUserDelete", del},
+                                                              {"tbbUserEdit", edit},
+                                                              {"tbbRefresh", fMain->Action("actRefresh")}};
         for (const auto &[name, action] : buttons) {
             QWidget *button = view->tbUser->widgetForAction(action);
             ASSERT_NE(button, nullptr) << name;
@@ -581,7 +585,8 @@ TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
         int height;
         Qt::ToolButtonStyle style;
     };
-    const Case cases[] = {{false, 44, Qt::ToolButtonIconOnly}, {true, 58, Qt::ToolButtonTextUnderIcon},
+    const Case cases[] = {{false, 44, Qt::ToolButtonIconOnly},
+                          {true, 58, Qt::ToolButtonTextUnderIcon},
                           {false, 44, Qt::ToolButtonIconOnly}};
     fMain->actViewUsersExecute(nullptr);
     QToolBar *bar = fMain->UserChild()->tbUser;
@@ -690,10 +695,8 @@ TEST(DispatchShortcut, FirstEnabledActionInListOrderWinsASharedKey)
         const char *expected; // nullptr: nothing runs
     };
     const Case cases[] = {
-        {{true, true, true}, {true, true, true}, "first"},
-        {{false, true, true}, {true, true, true}, "second"},
-        {{true, true, true}, {false, false, true}, "third"},
-        {{false, true, false}, {true, false, true}, nullptr},
+        {{true, true, true}, {true, true, true}, "first"},    {{false, true, true}, {true, true, true}, "second"},
+        {{true, true, true}, {false, false, true}, "third"},  {{false, true, false}, {true, false, true}, nullptr},
         {{false, false, false}, {true, true, true}, nullptr},
     };
     const QKeySequence ins(Qt::Key_Insert);

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Folder of checked-in fixtures (tests/fixtures/...).
 QString FixturePath(const QString &relative);

@@ -1,9 +1,9 @@
 // The audit trail: the rows each kind of audit writes, its report, and moving old entries into a file.
 #include "data/Audit.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>

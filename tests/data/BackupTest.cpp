@@ -1,8 +1,8 @@
 #include "data/Backup.h"
 #include "data/DbConnection.h"
+#include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
-#include "data/SqlUtils.h"
 
 #include <QDir>
 #include <QFile>

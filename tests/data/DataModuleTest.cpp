@@ -1,14 +1,14 @@
 // The data modules: connecting through the data link file, the schema check on connect, the bank list and
 // the facades bound to the module's recordsets.
 #include "data/DbConnection.h"
-#include "tests/dbsupport/DbTestEnv.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
-#include "tests/common/TestSupport.h"
 #include "data/dmObjective.h"
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/dmUser.h"
+#include "tests/common/TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #include "data/DatabaseIniFile.h"
 
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlDialect.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QLocale>
 #include <QSqlQuery>

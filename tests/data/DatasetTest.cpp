@@ -1,9 +1,9 @@
 // The dataset facade on real tables of both backends: filter, locate, edit, append, post and delete, and the
 // field conversions every model object reads and writes through.
-#include "tests/dbsupport/DbTestEnv.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
 #include <QDateTime>
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The fixture every database test relies on: a fresh empty database per test, and a second connection that
 // really is another session on the same database.
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,9 +1,9 @@
 #include "data/Defaults.h"
 
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlDialect.h"
-#include "util/StringUtils.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/StringUtils.h"
 
 #include <QFile>
 #include <QSqlQuery>

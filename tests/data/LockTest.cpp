@@ -1,8 +1,8 @@
 // Record locks between workstations: two connections to one database stand for two users.
 #include "data/Lock.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 
 namespace

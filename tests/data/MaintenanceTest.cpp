@@ -1,6 +1,6 @@
 #include "data/Maintenance.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlUtils.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QSqlQuery>
 

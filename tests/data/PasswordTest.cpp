@@ -1,6 +1,6 @@
 // Password storage, the rules of a new password, expiry and the delay after wrong passwords.
-#include "util/Ansi.h"
 #include "data/Passwords.h"
+#include "util/Ansi.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -1,9 +1,9 @@
 // The schema a new database gets, its scripts and the data each numbered step converts.
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/DbTransaction.h"
-#include "util/Exceptions.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlDialect.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
 #include <QDateTime>
 #include <QProcess>
 #include <QSqlError>

@@ -1,8 +1,8 @@
 // The free SQL functions on both backends, with real rows.
 #include "data/SqlUtils.h"
 #include "data/DbConnection.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/DbTransaction.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>

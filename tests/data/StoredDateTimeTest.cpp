@@ -28,15 +28,16 @@ TEST_P(StoredDateTime, ReadsTheStoredFormsAndRefusesDamagedOnes)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StoredDateTime,
-    ::testing::Values(
-        TStoredCase{"2024-02-29 23:59:59.999", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))},
-        TStoredCase{"1899-12-30 00:00:00.000", QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
-        TStoredCase{"2021-07-04 08:05:03", QDateTime(QDate(2021, 7, 4), QTime(8, 5, 3))},
-        TStoredCase{"2021-07-04", QDateTime(QDate(2021, 7, 4), QTime(0, 0))},
-        TStoredCase{"  2021-07-04 08:05  ", QDateTime(QDate(2021, 7, 4), QTime(8, 5))},
-        TStoredCase{"2021-07-04T08:05:03", QDateTime(QDate(2021, 7, 4), QTime(8, 5, 3))},
-        TStoredCase{"2023-02-29 10:00:00.000", QDateTime()}, TStoredCase{"2021-13-01 10:00:00", QDateTime()},
-        TStoredCase{"2021-07-04 24:00:00.000", QDateTime()}, TStoredCase{"2021-07-04 1a:00:00", QDateTime()},
-        TStoredCase{"yesterday", QDateTime()}, TStoredCase{"", QDateTime()}));
+    ::testing::Values(TStoredCase{"2024-02-29 23:59:59.999", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))},
+                      TStoredCase{"1899-12-30 00:00:00.000", QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+                      TStoredCase{"2021-07-04 08:05:03", QDateTime(QDate(2021, 7, 4), QTime(8, 5, 3))},
+                      TStoredCase{"2021-07-04", QDateTime(QDate(2021, 7, 4), QTime(0, 0))},
+                      TStoredCase{"  2021-07-04 08:05  ", QDateTime(QDate(2021, 7, 4), QTime(8, 5))},
+                      TStoredCase{"2021-07-04T08:05:03", QDateTime(QDate(2021, 7, 4), QTime(8, 5, 3))},
+                      TStoredCase{"2023-02-29 10:00:00.000", QDateTime()},
+                      TStoredCase{"2021-13-01 10:00:00", QDateTime()},
+                      TStoredCase{"2021-07-04 24:00:00.000", QDateTime()},
+                      TStoredCase{"2021-07-04 1a:00:00", QDateTime()}, TStoredCase{"yesterday", QDateTime()},
+                      TStoredCase{"", QDateTime()}));
 
 } // namespace

@@ -1,9 +1,9 @@
 // The schema's functions and procedures on both backends.
 #include "data/StoredProcs.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/DbTransaction.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlDialect.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,7 +23,6 @@ protected:
         Sql("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES ('CARDIO', 'Cardiology')");
         Sql("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES ('RENAL', 'Renal')");
     }
-
 
     void AddCategory(const QString &bank, int number, int level, int parent, const QVariant &description, int status)
     {

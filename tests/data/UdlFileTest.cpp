@@ -1,8 +1,8 @@
 // The data link file keeps the byte format other tools write and read, and is found or created where the
 // program looks for it.
 #include "data/UdlFile.h"
-#include "util/Exceptions.h"
 #include "tests/common/TestSupport.h"
+#include "util/Exceptions.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The schema check and upgrade on connect: installation, numbered scripts, refusals and the copies of the
 // older per-bank and per-exam layout.
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SchemaScripts.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlUtils.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 #include <vector>
 

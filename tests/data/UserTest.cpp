@@ -1,8 +1,8 @@
 // User accounts: default rights, the vCard, and an account's row in table admin with its log-on stamp.
 #include "data/User.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Passwords.h"
 #include "data/SqlUtils.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "tests/dbsupport/DbTestEnv.h"
 #include "data/DbConnection.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "util/Exceptions.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>

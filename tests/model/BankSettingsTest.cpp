@@ -1,8 +1,8 @@
 // The bank and the settings object: loading or opening a bank makes it the current bank.
-#include "model/Bank.h"
-#include "tests/model/BankTestSettings.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlUtils.h"
+#include "model/Bank.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "tests/model/BankTestSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Banks: defaults of a new bank, the round trip through the banks row, finding, renaming and deleting, and
 // opening the bank's question tables.
 #include "model/Bank.h"
-#include "tests/model/BankTestSettings.h"
-#include "util/DateTime.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlUtils.h"
 #include "data/dmObjective.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "tests/model/BankTestSettings.h"
+#include "util/DateTime.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Categories: path texts, finding or creating a category from a path, ancestors, descendants and the whole tree,
 // including stored trees whose parent links are broken or run in a circle.
 #include "model/Category.h"
-#include "tests/dbsupport/DbTestEnv.h"
-#include "util/Exceptions.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>

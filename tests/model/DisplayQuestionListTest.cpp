@@ -1,18 +1,19 @@
 // Filling question lists from a real database on both backends: the per-style columns, statistics filters and
 // weighted means, statuses per setting, categories, keywords, links, objectives and the refill that keeps
 // selections.
-#include "model/Category.h"
-#include "model/Course.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Defaults.h"
-#include "model/DisplayQuestion.h"
-#include "document/rtf/RichDocument.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "model/Category.h"
+#include "model/Course.h"
+#include "model/DisplayQuestion.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QSqlQuery>
 
-namespace {
+namespace
+{
 
 QByteArray RtfOf(const QString &text)
 {
@@ -133,7 +134,8 @@ protected:
             const char *Date;
             int Cands;
             double Facility, Biserial, Disc, ItemFacility;
-        } uses[] = {{1, "2024-01-10 09:00:00", 10, 0.4, 0.2, 0.3, 0.2}, {2, "2024-03-05 09:00:00", 30, 0.8, 0.4, 0.5, 0.6}};
+        } uses[] = {{1, "2024-01-10 09:00:00", 10, 0.4, 0.2, 0.3, 0.2},
+                    {2, "2024-03-05 09:00:00", 30, 0.8, 0.4, 0.5, 0.6}};
         for (const auto &u : uses) {
             const QDateTime when = QDateTime::fromString(QString::fromLatin1(u.Date), "yyyy-MM-dd HH:mm:ss");
             Sql(QStringLiteral("INSERT INTO [dbo].[%1] ([bank], [qnnumber], [version], [testno], [testdate], "
@@ -262,10 +264,10 @@ TEST_P(QuestionListFill, StatisticsFilterAndWeightedMeans)
         bool SkipNull;
         const char *TimesUsed, *MeanFacility, *MeanBiserial;
     } cases[] = {
-        {"", "", false, "3", "  0.64", "  0.20"}, // (5 + 0 + 27) / 50
+        {"", "", false, "3", "  0.64", "  0.20"},  // (5 + 0 + 27) / 50
         {"A", "", false, "2", "  0.80", "  0.30"}, // (5 + 27) / 40
         {" A ", "F1", false, "1", "  0.90", "  0.40"},
-        {"", "", true, "3", "  0.80", "  0.30"},   // the zero use counts as no value
+        {"", "", true, "3", "  0.80", "  0.30"}, // the zero use counts as no value
         {"C", "", false, "0", "n/a", "n/a"},
     };
     for (const auto &c : cases) {
@@ -308,11 +310,8 @@ TEST_P(QuestionListFill, StatusesListedPerSetting)
         bool ShowOmit, Deleted, Any;
         QList<int> Expected;
     } cases[] = {
-        {false, false, false, {1, 4}},
-        {true, false, false, {1, 2, 4}},
-        {false, true, false, {1, 3, 4}},
-        {true, true, false, {1, 2, 3, 4}},
-        {false, false, true, {1, 2, 3, 4}},
+        {false, false, false, {1, 4}},     {true, false, false, {1, 2, 4}},    {false, true, false, {1, 3, 4}},
+        {true, true, false, {1, 2, 3, 4}}, {false, false, true, {1, 2, 3, 4}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.ShowOmit << c.Deleted << c.Any);
@@ -413,12 +412,10 @@ TEST_P(QuestionListCategories, FillByCategoryWithAndWithoutSubcategories)
         bool NoSub;
         QList<int> Expected;
     } cases[] = {
-        {2, false, {1, 2}}, // 2 and its descendant 3
-        {2, true, {1, 2}},  // question 1 also links 2 through an item
-        {3, true, {1}},
-        {1, false, {1, 2, 3, 4, 5}}, // the root lists the whole bank
-        {1, true, {3}},
-        {4, false, {}}, // an inactive category has no active descendants: only direct links count
+        {2, false, {1, 2}},                              // 2 and its descendant 3
+        {2, true, {1, 2}},                               // question 1 also links 2 through an item
+        {3, true, {1}},     {1, false, {1, 2, 3, 4, 5}}, // the root lists the whole bank
+        {1, true, {3}},     {4, false, {}}, // an inactive category has no active descendants: only direct links count
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Category << c.NoSub);

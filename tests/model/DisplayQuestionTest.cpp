@@ -1,13 +1,14 @@
 // The parts of display questions and their lists that need no database: statistics means and filters, grid
 // column texts, look-ups from user input, the clipboard mirror and the progress text.
-#include "data/Defaults.h"
 #include "model/DisplayQuestion.h"
+#include "data/Defaults.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Sets what a fill would have read, without a database.
 class TFilledQuestion : public TDisplayQuestion
@@ -47,10 +48,10 @@ TEST_F(DisplayQuestionStats, MeanPrefersItemsOrTheWholeQuestion)
         bool PreferItems;
         float Expected;
     } cases[] = {
-        {0.9f, {0.4f, 0.6f}, true, 0.5f},  // every item has a value
+        {0.9f, {0.4f, 0.6f}, true, 0.5f}, // every item has a value
         {0.9f, {0.4f, 0.6f}, false, 0.9f},
-        {0.5f, {0.4f, NAN}, true, 0.5f},   // some items lack one: the question's own value
-        {0.0f, {0.4f, NAN}, true, 0.4f},   // ... unless that is zero
+        {0.5f, {0.4f, NAN}, true, 0.5f}, // some items lack one: the question's own value
+        {0.0f, {0.4f, NAN}, true, 0.4f}, // ... unless that is zero
         {0.3f, {0.00005f, 0.0f}, true, 0.3f},
         {0.0f, {0.0f}, true, 0.0f},
         {NAN, {0.4f, 0.6f}, false, 0.5f},
@@ -162,12 +163,9 @@ TEST_F(DisplayQuestionColumns, ItemCountsShowOnlyWhereAQuestionTakesSeveralPlace
         const char *ItemCount, *Selected, *Available;
         int ItemCapacity, ExamCapacity, Capacity;
     } cases[] = {
-        {qsSingleCA, qsNone, "--", "--", "--", 1, 1, -1},
-        {qsExtended, qsSingleCA, "5", "2", "3", 5, 5, 5},
-        {qsMultipleTF, qsNone, "5", "2", "3", 5, 1, 5},
-        {qsMultipleTF, qsSingleTF, "5", "2", "3", 5, 1, 5},
-        {qsMultipleTF, qsMultipleTF, "--", "--", "--", 1, 1, 5},
-        {qsEssay, qsNone, "--", "--", "--", 1, 1, -1},
+        {qsSingleCA, qsNone, "--", "--", "--", 1, 1, -1},        {qsExtended, qsSingleCA, "5", "2", "3", 5, 5, 5},
+        {qsMultipleTF, qsNone, "5", "2", "3", 5, 1, 5},          {qsMultipleTF, qsSingleTF, "5", "2", "3", 5, 1, 5},
+        {qsMultipleTF, qsMultipleTF, "--", "--", "--", 1, 1, 5}, {qsEssay, qsNone, "--", "--", "--", 1, 1, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Style << "/" << c.ExamStyle);
@@ -206,10 +204,22 @@ TEST_F(DisplayQuestionColumns, FieldFlagCategoryAndStatisticTexts)
     const struct {
         const char *Column, *Text;
     } cases[] = {
-        {"number", "42"},       {"title", "A title"},  {"WriterCode", "W1"},        {"subject_memo", "Anatomy"},
-        {"flag1", "True"},      {"flag0", "False"},    {"flag5", "False"},          {"flag-1", "False"},
-        {"category0", "Root"},  {"category2", "Valves"}, {"category3", ""},         {"feedback", "Read chapter 2"},
-        {"facility", "n/a"},    {"lastused", "Never"}, {"style", "Single Correct Answer"}, {"whatever", ""},
+        {"number", "42"},
+        {"title", "A title"},
+        {"WriterCode", "W1"},
+        {"subject_memo", "Anatomy"},
+        {"flag1", "True"},
+        {"flag0", "False"},
+        {"flag5", "False"},
+        {"flag-1", "False"},
+        {"category0", "Root"},
+        {"category2", "Valves"},
+        {"category3", ""},
+        {"feedback", "Read chapter 2"},
+        {"facility", "n/a"},
+        {"lastused", "Never"},
+        {"style", "Single Correct Answer"},
+        {"whatever", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(q.GetColumnText(c.Column), c.Text) << c.Column;
@@ -258,8 +268,8 @@ protected:
     void SetUp() override
     {
         DisplayQuestionTest::SetUp();
-        for (const auto &[bank, number] : std::vector<std::pair<QString, int>>{{"BANK", 12}, {"BANK", 3}, {"OTHER", 12},
-                                                                               {"OTHER", 7}})
+        for (const auto &[bank, number] :
+             std::vector<std::pair<QString, int>>{{"BANK", 12}, {"BANK", 3}, {"OTHER", 12}, {"OTHER", 7}})
             fList.Add(std::make_unique<TFilledQuestion>(bank, number));
     }
     TDisplayQuestionList fList;

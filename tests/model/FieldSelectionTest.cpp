@@ -1,9 +1,10 @@
 // The registry of selectable question fields, built from the settings, and the criterion that copies a field.
-#include "tests/dbsupport/DbTestEnv.h"
-#include "data/Defaults.h"
 #include "model/FieldSelection.h"
+#include "data/Defaults.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
-namespace {
+namespace
+{
 
 class TListedQuestion : public TDisplayQuestion
 {
@@ -97,10 +98,14 @@ TEST_F(FieldSelectionRegistry, FixedEntriesInOrderWithTheBanksLabels)
         const char *Caption;
         TSelType Type;
         TDisplayQuestionOptions Options;
-    } kinds[] = {{"Number", stInteger, {}},          {"Topic", stList, {dqoCategories}},
-                 {"Keyword", stList, {dqoKeywords}}, {"Last Used", stDate, {dqoLastStats}},
-                 {"Times Used", stInteger, {dqoStats}}, {"Last Facility", stFloat, {dqoLastStats}},
-                 {"Mean Biserial", stFloat, {dqoStats}}, {"Creation Date", stDate, {}}};
+    } kinds[] = {{"Number", stInteger, {}},
+                 {"Topic", stList, {dqoCategories}},
+                 {"Keyword", stList, {dqoKeywords}},
+                 {"Last Used", stDate, {dqoLastStats}},
+                 {"Times Used", stInteger, {dqoStats}},
+                 {"Last Facility", stFloat, {dqoLastStats}},
+                 {"Mean Biserial", stFloat, {dqoStats}},
+                 {"Creation Date", stDate, {}}};
     for (const auto &k : kinds) {
         const TFieldSelection *e = Entry(k.Caption);
         ASSERT_NE(e, nullptr) << k.Caption;
@@ -153,12 +158,21 @@ TEST_F(FieldSelectionRegistry, ValuesOfADisplayQuestion)
     const struct {
         const char *Caption, *Value;
     } cases[] = {
-        {"Number", "7"},          {"Omit", "True"},          {"Exam Status", "Selected"}, {"Export Status", ""},
-        {"Changer", "Ann"},       {"Changes", "Ann"},        {"Time", "90"},              {"Keyword", "heart,lung"},
+        {"Number", "7"},
+        {"Omit", "True"},
+        {"Exam Status", "Selected"},
+        {"Export Status", ""},
+        {"Changer", "Ann"},
+        {"Changes", "Ann"},
+        {"Time", "90"},
+        {"Keyword", "heart,lung"},
         {"Creation Date", "05/04/2023"},
         // Never used: the date 0, which every date comparison puts first.
         {"Last Used", "30/12/1899"},
-        {"Last Facility", ""},    {"Mean Facility", "  0.50"}, {"Mean Biserial", ""},     {"Style", "Multiple True/False"},
+        {"Last Facility", ""},
+        {"Mean Facility", "  0.50"},
+        {"Mean Biserial", ""},
+        {"Style", "Multiple True/False"},
     };
     for (const auto &c : cases) {
         const TFieldSelection *e = Entry(c.Caption);

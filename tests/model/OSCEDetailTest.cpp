@@ -1,12 +1,12 @@
 // Station settings: border and score settings with their inheritance from the bank, and the station detail
 // that writes them with its own columns into a station row.
-#include "tests/dbsupport/DbTestEnv.h"
-#include "util/Exceptions.h"
+#include "data/SqlUtils.h"
+#include "data/ovDataset.h"
 #include "model/OSCEBorderDetail.h"
 #include "model/OSCEScoreDetail.h"
 #include "model/OSCEStationDetail.h"
-#include "data/SqlUtils.h"
-#include "data/ovDataset.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Clinical stations: scoring by importance groups, renumbering groups, default scores, storage per person sheet
 // and load level, and the score paragraphs of the question report.
 #include "model/Bank.h"
-#include "tests/model/OSCEStationTestSupport.h"
 #include "model/ReportBuilder.h"
+#include "tests/model/OSCEStationTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The objective tree: nodes and their numbering, the bank's objective lists built from the objectives table or
 // from the texts of its questions, and filing question numbers into the tree.
 #include "model/Objective.h"
-#include "model/Bank.h"
-#include "tests/model/BankTestSettings.h"
-#include "model/Course.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SqlUtils.h"
 #include "data/dmObjective.h"
 #include "data/ovDataset.h"
+#include "model/Bank.h"
+#include "model/Course.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "tests/model/BankTestSettings.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A question saved and read back through the database, on both backends: levels, links, the single transaction,
 // numbering and purging.
-#include "model/Course.h"
 #include "data/DbTransaction.h"
+#include "model/Course.h"
 #include "model/EMQuestion.h"
 #include "model/OSCEStation.h"
 #include "tests/model/QuestionTestSupport.h"

@@ -1,13 +1,13 @@
 #pragma once
 // Building and storing single correct answer questions for the model tests.
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Defaults.h"
-#include "model/Question.h"
 #include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
-#include "model/SCAQuestion.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QSqlQuery>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "parse/EnvironmentUtils.h"
-#include "tests/parse/ParseTestSupport.h"
 #include "parse/TextFile.h"
+#include "tests/parse/ParseTestSupport.h"
 
 #include <gtest/gtest.h>
 

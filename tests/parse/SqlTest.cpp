@@ -1,6 +1,6 @@
 #include "parse/ParseError.h"
-#include "tests/parse/ParseTestSupport.h"
 #include "parse/SqlClient.h"
+#include "tests/parse/ParseTestSupport.h"
 
 #include <QRandomGenerator>
 

@@ -1,15 +1,15 @@
 // Rich-text and picture values through real columns of both backends: binary columns keep every byte (NULs and
 // the bytes Windows-1252 leaves undefined included), below and above the compression threshold; unset numbers
 // are NULL.
-#include "document/rtf/BlobStorage.h"
-#include "tests/dbsupport/DbTestEnv.h"
-#include "util/Exceptions.h"
 #include "data/Field.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
+#include "document/rtf/BlobStorage.h"
+#include "document/rtf/RichDocument.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
 
 #include <QBuffer>
 #include <QSqlQuery>

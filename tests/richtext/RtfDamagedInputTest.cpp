@@ -1,8 +1,8 @@
 // Stored and imported RTF is outside input: damaged or hostile text must load what it can and never crash.
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfReader.h"
-#include "tests/richtext/RtfTestUtil.h"
 #include "document/rtf/RtfWriter.h"
+#include "tests/richtext/RtfTestUtil.h"
 
 #include <QElapsedTimer>
 #include <QTextDocument>

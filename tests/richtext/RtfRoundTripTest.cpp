@@ -3,8 +3,8 @@
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
 #include "document/rtf/RtfReader.h"
-#include "tests/richtext/RtfTestUtil.h"
 #include "document/rtf/RtfWriter.h"
+#include "tests/richtext/RtfTestUtil.h"
 
 #include <QImage>
 #include <QRegularExpression>

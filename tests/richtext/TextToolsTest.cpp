@@ -1,10 +1,10 @@
 // The station text tools: comparing, numbering and renumbering rich texts, finding and replacing in RTF,
 // one-line boxes, border columns and the small checks.
-#include "util/Exceptions.h"
 #include "document/rtf/RichDocument.h"
-#include "tests/richtext/RtfTestUtil.h"
-#include "util/StringList.h"
 #include "document/rtf/THOSCETools.h"
+#include "tests/richtext/RtfTestUtil.h"
+#include "util/Exceptions.h"
+#include "util/StringList.h"
 
 #include <QDir>
 #include <QFile>

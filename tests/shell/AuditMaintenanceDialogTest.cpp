@@ -1,10 +1,10 @@
 // The audit maintenance dialog: its count text and the archive it starts.
 #include "data/Audit.h"
-#include "shell/AuditMaintenance.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Field.h"
-#include "shell/ScriptedDialogService.h"
 #include "data/SqlUtils.h"
+#include "shell/AuditMaintenance.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

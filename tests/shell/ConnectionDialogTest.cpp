@@ -1,8 +1,8 @@
 #include "shell/ConnectionDialog.h"
 #include "data/Defaults.h"
+#include "data/UdlFile.h"
 #include "shell/Options.h"
 #include "shell/ScriptedDialogService.h"
-#include "data/UdlFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "shell/DatabaseMaintenance.h"
 #include "data/Backup.h"
 #include "data/DbConnection.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Defaults.h"
-#include "shell/ScriptedDialogService.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 #include "shell/OvdButtons.h"
 #include "shell/PleaseWait.h"
 #include "shell/ScriptedDialogService.h"
-#include "tests/shell/ShellTestSupport.h"
-#include "util/StringList.h"
-#include "tests/common/TestSupport.h"
 #include "shell/ViewFile.h"
 #include "shell/YesNoToAll.h"
+#include "tests/common/TestSupport.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "util/StringList.h"
 
 #include <QApplication>
 #include <QCheckBox>

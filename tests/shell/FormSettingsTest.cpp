@@ -1,8 +1,8 @@
 // Remembered dialog bounds: applying them on the screens there are, and keeping them in the settings store.
 #include "shell/FormSettings.h"
-#include "shell/BaseDialogForm.h"
 #include "data/DatabaseIniFile.h"
 #include "data/Defaults.h"
+#include "shell/BaseDialogForm.h"
 #include "util/IniFiles.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The check for other connections before operations that should run alone.
 #include "shell/LoggedInUsers.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QListWidget>
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The log-on dialog and the password dialog, driven through their controls, on both backends.
-#include "tests/dbsupport/DbTestEnv.h"
-#include "shell/Login.h"
-#include "shell/Password.h"
 #include "data/Passwords.h"
 #include "data/SchemaScripts.h"
-#include "shell/ScriptedDialogService.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
+#include "shell/Login.h"
+#include "shell/Password.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "shell/Options.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Defaults.h"
-#include "shell/ScriptedDialogService.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>

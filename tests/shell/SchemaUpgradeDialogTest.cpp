@@ -1,10 +1,10 @@
 // The installation and upgrade dialog in front of the schema check, with the administrator's log-on.
 #include "shell/SchemaUpgradeDialog.h"
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/SchemaScripts.h"
 #include "data/SchemaUpgrade.h"
-#include "shell/ScriptedDialogService.h"
 #include "data/SqlUtils.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Defaults.h"
 #include "shell/Options.h"
 #include "shell/OptionsStore.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QPushButton>
 #include <QTableWidget>

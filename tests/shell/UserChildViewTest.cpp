@@ -1,11 +1,11 @@
 // The users view and the user editor, driven offscreen: adding, editing, renaming and deleting accounts.
-#include "tests/dbsupport/DbTestEnv.h"
 #include "data/Passwords.h"
-#include "shell/ScriptedDialogService.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
+#include "shell/ScriptedDialogService.h"
 #include "shell/UserChild.h"
 #include "shell/UserEditor.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>

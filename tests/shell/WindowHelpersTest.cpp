@@ -3,10 +3,10 @@
 #include "shell/FileDialog.h"
 #include "shell/PrintString.h"
 #include "shell/ScriptedDialogService.h"
+#include "shell/UIHelpers.h"
+#include "tests/common/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "util/StringList.h"
-#include "tests/common/TestSupport.h"
-#include "shell/UIHelpers.h"
 
 #include <QApplication>
 #include <QClipboard>

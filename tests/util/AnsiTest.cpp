@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Ansi, EveryByteSurvivesTheRoundTrip)
 {
@@ -32,7 +33,8 @@ TEST(Ansi, UnmappableCharactersBecomeOneQuestionMarkEach)
 {
     // U+0080 is a C1 control that Windows-1252 puts the euro sign on; U+1F600 is one character in two halves.
     const QString text = QStringLiteral("a\u0100\u0080\u4e2d") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("z");
-    EXPECT_EQ(UnicodeToAnsi(text), QByteArray("a???" "?z"));
+    EXPECT_EQ(UnicodeToAnsi(text), QByteArray("a???"
+                                              "?z"));
     EXPECT_FALSE(IsAnsiChar(QChar(0x0100)));
     EXPECT_FALSE(IsAnsiChar(QChar(0x0080)));
     EXPECT_EQ(AnsiByteOf(QChar(0x20AC)), char(0x80));

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(DateTimeEncode, SerialNumbersOfKnownDates)
 {
@@ -12,9 +13,9 @@ TEST(DateTimeEncode, SerialNumbersOfKnownDates)
         double serial;
         int dayOfWeek;
     } cases[] = {
-        {1899, 12, 30, 0, 7}, {1899, 12, 29, -1, 6}, {1900, 1, 1, 2, 2},    {1900, 2, 28, 60, 4},
-        {1900, 3, 1, 61, 5},  {2000, 2, 29, 36585, 3}, {2100, 3, 1, 73110, 2}, {1, 1, 1, -693593, 2},
-        {9999, 12, 31, 2958465, 6},
+        {1899, 12, 30, 0, 7},   {1899, 12, 29, -1, 6}, {1900, 1, 1, 2, 2},
+        {1900, 2, 28, 60, 4},   {1900, 3, 1, 61, 5},   {2000, 2, 29, 36585, 3},
+        {2100, 3, 1, 73110, 2}, {1, 1, 1, -693593, 2}, {9999, 12, 31, 2958465, 6},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
@@ -42,9 +43,9 @@ TEST(DateTimeDecode, TimesNearMidnightAndNegativeValues)
         int y, m, d, h, n, s, ms;
     } cases[] = {
         {0.5, 1899, 12, 30, 12, 0, 0, 0},
-        {36585.999999999, 2000, 3, 1, 0, 0, 0, 0},         // rounds to the next midnight
+        {36585.999999999, 2000, 3, 1, 0, 0, 0, 0},     // rounds to the next midnight
         {36585.9999999, 2000, 2, 29, 23, 59, 59, 991}, // 8.64 ms before midnight
-        {-1.25, 1899, 12, 29, 6, 0, 0, 0},                 // date by truncation, time from the absolute fraction
+        {-1.25, 1899, 12, 29, 6, 0, 0, 0},             // date by truncation, time from the absolute fraction
         {-0.5, 1899, 12, 30, 12, 0, 0, 0},
     };
     for (const auto &c : cases) {
@@ -61,7 +62,9 @@ struct FormatCase {
     const char *expected;
 };
 
-class FormatDateTimeTable : public ::testing::TestWithParam<FormatCase> {};
+class FormatDateTimeTable : public ::testing::TestWithParam<FormatCase>
+{
+};
 
 // Tuesday 2001-02-03 04:05:06.007 and a few tokens at other hours below.
 TEST_P(FormatDateTimeTable, TokensOfAMorningTime)
@@ -71,20 +74,21 @@ TEST_P(FormatDateTimeTable, TokensOfAMorningTime)
         << GetParam().format;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FormatDateTime, FormatDateTimeTable,
-    ::testing::Values(FormatCase{"d/m/yy", "6/2/01"}, FormatCase{"dd/mm/yyyy", "06/02/2001"},
-                      FormatCase{"ddd dddd", "Tue Tuesday"}, FormatCase{"ddddd", "06/02/2001"},
-                      FormatCase{"dddddd", "06 February 2001"}, FormatCase{"mmm mmmm", "Feb February"},
-                      FormatCase{"h:m:s", "4:5:6"}, FormatCase{"hh:mm:ss.zzz", "04:05:06.007"},
-                      FormatCase{"hh nn", "04 05"}, FormatCase{"mm hh mm", "02 04 05"}, FormatCase{"z", "7"},
-                      FormatCase{"yyyy-mm-dd hh:nn:ss.zzz", "2001-02-06 04:05:06.007"},
-                      FormatCase{"yyyy-mm-dd hh-nn-ss", "2001-02-06 04-05-06"},
-                      FormatCase{"h:nn am/pm", "4:05 am"}, FormatCase{"h:nn AM/PM", "4:05 AM"},
-                      FormatCase{"h:nn a/p", "4:05 a"}, FormatCase{"hh:nn ampm", "04:05 AM"},
-                      FormatCase{"c", "06/02/2001 04:05:06"}, FormatCase{"t|tt", "04:05|04:05:06"},
-                      FormatCase{"'dd' \"mm\" dd", "dd mm 06"}, FormatCase{"d mmmm yyyy", "6 February 2001"},
-                      FormatCase{"", "06/02/2001 04:05:06"}, FormatCase{"hh 'h' mm", "04 h 05"}));
+INSTANTIATE_TEST_SUITE_P(FormatDateTime, FormatDateTimeTable,
+                         ::testing::Values(FormatCase{"d/m/yy", "6/2/01"}, FormatCase{"dd/mm/yyyy", "06/02/2001"},
+                                           FormatCase{"ddd dddd", "Tue Tuesday"}, FormatCase{"ddddd", "06/02/2001"},
+                                           FormatCase{"dddddd", "06 February 2001"},
+                                           FormatCase{"mmm mmmm", "Feb February"}, FormatCase{"h:m:s", "4:5:6"},
+                                           FormatCase{"hh:mm:ss.zzz", "04:05:06.007"}, FormatCase{"hh nn", "04 05"},
+                                           FormatCase{"mm hh mm", "02 04 05"}, FormatCase{"z", "7"},
+                                           FormatCase{"yyyy-mm-dd hh:nn:ss.zzz", "2001-02-06 04:05:06.007"},
+                                           FormatCase{"yyyy-mm-dd hh-nn-ss", "2001-02-06 04-05-06"},
+                                           FormatCase{"h:nn am/pm", "4:05 am"}, FormatCase{"h:nn AM/PM", "4:05 AM"},
+                                           FormatCase{"h:nn a/p", "4:05 a"}, FormatCase{"hh:nn ampm", "04:05 AM"},
+                                           FormatCase{"c", "06/02/2001 04:05:06"}, FormatCase{"t|tt", "04:05|04:05:06"},
+                                           FormatCase{"'dd' \"mm\" dd", "dd mm 06"},
+                                           FormatCase{"d mmmm yyyy", "6 February 2001"},
+                                           FormatCase{"", "06/02/2001 04:05:06"}, FormatCase{"hh 'h' mm", "04 h 05"}));
 
 TEST(FormatDateTime, TwelveHourClockAtNoonMidnightAndEvening)
 {

@@ -12,7 +12,8 @@
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
-namespace {
+namespace
+{
 
 struct RunResult {
     int exitCode;
@@ -127,7 +128,8 @@ TEST_F(FakeXceedZipTest, CompressionLevelChoosesStoredOrDeflated)
         int level;
         zip_uint16_t method;
     };
-    for (const Case c : {Case{0, ZIP_CM_STORE}, Case{1, ZIP_CM_DEFLATE}, Case{6, ZIP_CM_DEFLATE}, Case{9, ZIP_CM_DEFLATE}}) {
+    for (const Case c :
+         {Case{0, ZIP_CM_STORE}, Case{1, ZIP_CM_DEFLATE}, Case{6, ZIP_CM_DEFLATE}, Case{9, ZIP_CM_DEFLATE}}) {
         const QString file = P(QString("level%1.zip").arg(c.level));
         TFakeXceedZip zip;
         zip.SetZipFileName(file);
@@ -233,7 +235,8 @@ TEST_F(FakeXceedZipTest, OverwriteOnlyWithAlways)
         int expected;
         QByteArray content;
     };
-    for (const Case &c : {Case{xowAsk, 40, "old"}, Case{xowNever, 40, "old"}, Case{xowAlways, 0, "alpha alpha alpha alpha"}}) {
+    for (const Case &c :
+         {Case{xowAsk, 40, "old"}, Case{xowNever, 40, "old"}, Case{xowAlways, 0, "alpha alpha alpha alpha"}}) {
         const QString out = P(QString("ow%1").arg(int(c.mode)));
         QDir().mkpath(out);
         WriteFileBytes(out + "/a.txt", "old");
@@ -287,8 +290,9 @@ TEST_F(FakeXceedZipTest, LinksInArchiveOrFolderDoNotCarryFilesOutside)
     // A link that already sits in the extraction folder.
     QDir().mkpath(P("e2"));
     ASSERT_TRUE(QFile::link(P("outside"), P("e2/link")));
-    WriteRawZip(P("through.zip"),
-                {{"link/planted.txt", "x"}, {"link/made/planted.txt", "x"}, {"link/folder/", ""}, {"kept/in.txt", "i"}});
+    WriteRawZip(
+        P("through.zip"),
+        {{"link/planted.txt", "x"}, {"link/made/planted.txt", "x"}, {"link/folder/", ""}, {"kept/in.txt", "i"}});
     TFakeXceedZip zip;
     zip.SetZipFileName(P("through.zip"));
     zip.SetExtractDirectory(P("e2"));
@@ -364,9 +368,9 @@ TEST_F(FakeXceedZipTest, DetectsTypeByNameThenContent)
         TXcdArchiveType expected;
     };
     const Case cases[] = {
-        {P("a.ZIP"), xatAuto, xatZip},   {P("a.jar"), xatAuto, xatZip},      {P("a.tar"), xatAuto, xatTar},
-        {P("a.gz"), xatAuto, xatGzip},   {P("a.tar.gz"), xatAuto, xatGzippedTar}, {P("a.cab"), xatAuto, xatCab},
-        {P("zipdata.bin"), xatAuto, xatZip}, {P("plain.dat"), xatAuto, xatZip}, {P("missing"), xatAuto, xatZip},
+        {P("a.ZIP"), xatAuto, xatZip},       {P("a.jar"), xatAuto, xatZip},           {P("a.tar"), xatAuto, xatTar},
+        {P("a.gz"), xatAuto, xatGzip},       {P("a.tar.gz"), xatAuto, xatGzippedTar}, {P("a.cab"), xatAuto, xatCab},
+        {P("zipdata.bin"), xatAuto, xatZip}, {P("plain.dat"), xatAuto, xatZip},       {P("missing"), xatAuto, xatZip},
         {P("a.zip"), xatTar, xatTar},
     };
     for (const Case &c : cases)

@@ -1,6 +1,6 @@
+#include "tests/common/TestSupport.h"
 #include "util/Exceptions.h"
 #include "util/IniFiles.h"
-#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 class IniFileTest : public ::testing::Test
 {
@@ -42,9 +43,9 @@ TEST_F(IniFileTest, ReadsOddSpacingCaseDuplicatesAndQuotes)
     const struct {
         const char *section, *key, *expected;
     } cases[] = {
-        {"Login", "User", "alice"},         {"LOGIN", "user", "alice"},     {" login ", " USER ", "alice"},
-        {"Login", "Quoted", " padded "},    {"Login", "Single", "x"},       {"Login", "Password", "dflt"},
-        {"Login", "Extra", "dflt"},         {"Missing", "User", "dflt"},    {"", "orphan", "dflt"},
+        {"Login", "User", "alice"},      {"LOGIN", "user", "alice"},  {" login ", " USER ", "alice"},
+        {"Login", "Quoted", " padded "}, {"Login", "Single", "x"},    {"Login", "Password", "dflt"},
+        {"Login", "Extra", "dflt"},      {"Missing", "User", "dflt"}, {"", "orphan", "dflt"},
         {"Login", "NoEquals", "dflt"},
     };
     for (const auto &c : cases)
@@ -74,7 +75,7 @@ TEST_F(IniFileTest, TypedReadsFollowTheRuntimeRules)
     const struct {
         const char *key;
         bool whenTrue, whenFalse; // result with default true / false
-    } bools[] = {{"zero", false, false}, {"one", true, true},   {"minus", true, true}, {"hex", true, true},
+    } bools[] = {{"zero", false, false}, {"one", true, true},    {"minus", true, true}, {"hex", true, true},
                  {"word", true, false},  {"blank", true, false}, {"none", true, false}};
     for (const auto &c : bools) {
         EXPECT_EQ(ini.ReadBool(v, QString::fromLatin1(c.key), true), c.whenTrue) << c.key;

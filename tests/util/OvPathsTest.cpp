@@ -1,6 +1,6 @@
 #include "util/OvPaths.h"
-#include "util/StringList.h"
 #include "tests/common/TestSupport.h"
+#include "util/StringList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +15,8 @@
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
-namespace {
+namespace
+{
 
 // The program's tag table is built once per process from the XDG folders; they point into a folder of this
 // process before any test runs, so nothing is made in the real home folder.

@@ -1,6 +1,6 @@
+#include "tests/common/TestSupport.h"
 #include "util/StringUtils.h"
 #include "util/StringsHelper.h"
-#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

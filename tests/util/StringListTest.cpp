@@ -1,12 +1,13 @@
-#include "util/Exceptions.h"
 #include "util/StringList.h"
 #include "tests/common/TestSupport.h"
+#include "util/Exceptions.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TStringList ListOf(std::initializer_list<const char *> items)
 {
@@ -48,12 +49,8 @@ TEST(StringListCommaText, ReadingSplitsAtUnquotedBlanksUnlessStrict)
         bool strict;
         QStringList items;
     } cases[] = {
-        {"a b,c", false, {"a", "b", "c"}},
-        {"  a ,  b  ", false, {"a", "b"}},
-        {"\"a\"b,c", false, {"a", "b", "c"}},
-        {"\"open", false, {"open"}},
-        {"a b,c", true, {"a b", "c"}},
-        {" a ; b ", true, {" a ", " b "}},
+        {"a b,c", false, {"a", "b", "c"}}, {"  a ,  b  ", false, {"a", "b"}}, {"\"a\"b,c", false, {"a", "b", "c"}},
+        {"\"open", false, {"open"}},       {"a b,c", true, {"a b", "c"}},     {" a ; b ", true, {" a ", " b "}},
     };
     for (const auto &c : cases) {
         TStringList list;
@@ -197,10 +194,15 @@ TEST(StringListFiles, EncodingsAreDetectedAndKept)
         TTextEncoding fallback;
         TTextEncoding detected;
     } cases[] = {
-        {QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC"), teUTF8, teUTF8BOM},
+        {QByteArray("\xEF\xBB\xBF"
+                    "caf\xC3\xA9\r\n\xE2\x82\xAC"),
+         teUTF8, teUTF8BOM},
         {QByteArray("caf\xC3\xA9\r\n\xE2\x82\xAC"), teUTF8, teUTF8},
         {QByteArray("caf\xE9\r\n\x80"), teANSI, teANSI},
-        {QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0\xAC\x20", 16), teUTF8, teUTF16LE},
+        {QByteArray("\xFF\xFE"
+                    "c\0a\0f\0\xE9\0\r\0\n\0\xAC\x20",
+                    16),
+         teUTF8, teUTF16LE},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));

@@ -1,5 +1,5 @@
-#include "util/Exceptions.h"
 #include "util/SysUtils.h"
+#include "util/Exceptions.h"
 
 #include <QLocale>
 
@@ -8,7 +8,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 struct FormatCase {
     const char *format;
@@ -16,7 +17,9 @@ struct FormatCase {
     const char *expected;
 };
 
-class FormatTable : public ::testing::TestWithParam<FormatCase> {};
+class FormatTable : public ::testing::TestWithParam<FormatCase>
+{
+};
 
 TEST_P(FormatTable, GivesDelphiText)
 {
@@ -31,21 +34,18 @@ INSTANTIATE_TEST_SUITE_P(
     Format, FormatTable,
     ::testing::Values(
         // floats: padding with blanks, NaN and infinities keep the width, halves away from zero
-        FormatCase{"%6.2f", {1.5}, "  1.50"}, FormatCase{"%6.2f", {kNaN}, "   NAN"},
-        FormatCase{"%f", {-kInf}, "-INF"}, FormatCase{"%.2f", {0.125}, "0.13"},
-        FormatCase{"%.2f", {-0.125}, "-0.13"}, FormatCase{"%.2f", {2.675}, "2.67"},
-        FormatCase{"%.2f", {-0.001}, "0.00"}, FormatCase{"%.2f", {-0.0}, "0.00"},
-        FormatCase{"%.0f", {2.5}, "3"}, FormatCase{"%f", {1234567.891}, "1234567.89"},
-        FormatCase{"%n", {1234567.891}, "1,234,567.89"}, FormatCase{"%.1n", {-999.96}, "-1,000.0"},
-        FormatCase{"%m", {-1234.5}, "-\u00a31,234.50"}, FormatCase{"%e", {1234.5}, "1.23450000000000E+003"},
-        FormatCase{"%.3e", {-0.000123456}, "-1.23E-004"}, FormatCase{"%g", {0.5}, "0.5"},
-        FormatCase{"%g", {1e20}, "1E+020"}, FormatCase{"%.2f%%", {99.5}, "99.50%"},
+        FormatCase{"%6.2f", {1.5}, "  1.50"}, FormatCase{"%6.2f", {kNaN}, "   NAN"}, FormatCase{"%f", {-kInf}, "-INF"},
+        FormatCase{"%.2f", {0.125}, "0.13"}, FormatCase{"%.2f", {-0.125}, "-0.13"}, FormatCase{"%.2f", {2.675}, "2.67"},
+        FormatCase{"%.2f", {-0.001}, "0.00"}, FormatCase{"%.2f", {-0.0}, "0.00"}, FormatCase{"%.0f", {2.5}, "3"},
+        FormatCase{"%f", {1234567.891}, "1234567.89"}, FormatCase{"%n", {1234567.891}, "1,234,567.89"},
+        FormatCase{"%.1n", {-999.96}, "-1,000.0"}, FormatCase{"%m", {-1234.5}, "-\u00a31,234.50"},
+        FormatCase{"%e", {1234.5}, "1.23450000000000E+003"}, FormatCase{"%.3e", {-0.000123456}, "-1.23E-004"},
+        FormatCase{"%g", {0.5}, "0.5"}, FormatCase{"%g", {1e20}, "1E+020"}, FormatCase{"%.2f%%", {99.5}, "99.50%"},
         // integers: width, zero padding by precision, unsigned and hex views of negatives
-        FormatCase{"%5d", {-42}, "  -42"}, FormatCase{"%-5d|", {42}, "42   |"},
-        FormatCase{"%.3d", {-5}, "-005"}, FormatCase{"%10.10d", {123}, "0000000123"},
-        FormatCase{"%s\\%10.10d", {"BANK", 7}, "BANK\\0000000007"}, FormatCase{"%2.2d", {3}, "03"},
-        FormatCase{"%u", {-1}, "4294967295"}, FormatCase{"%x", {255}, "FF"}, FormatCase{"%.4x", {-1}, "FFFFFFFF"},
-        FormatCase{"%d", {9000000000LL}, "9000000000"},
+        FormatCase{"%5d", {-42}, "  -42"}, FormatCase{"%-5d|", {42}, "42   |"}, FormatCase{"%.3d", {-5}, "-005"},
+        FormatCase{"%10.10d", {123}, "0000000123"}, FormatCase{"%s\\%10.10d", {"BANK", 7}, "BANK\\0000000007"},
+        FormatCase{"%2.2d", {3}, "03"}, FormatCase{"%u", {-1}, "4294967295"}, FormatCase{"%x", {255}, "FF"},
+        FormatCase{"%.4x", {-1}, "FFFFFFFF"}, FormatCase{"%d", {9000000000LL}, "9000000000"},
         // strings: precision truncates, width pads, '*' and indexes
         FormatCase{"%.3s", {"abcdef"}, "abc"}, FormatCase{"[%6s][%-6s]", {"ab", "cd"}, "[    ab][cd    ]"},
         FormatCase{"%*d", {4, 7}, "   7"}, FormatCase{"%-*.*f|", {7, 1, 2.25}, "2.3    |"},
@@ -65,8 +65,7 @@ TEST(Format, MismatchOrMissingArgumentRaisesConvertErrorNamingTheFormat)
             Format(QString::fromUtf8(c.format), c.args);
             ADD_FAILURE() << "no error for " << c.format;
         } catch (const EConvertError &e) {
-            EXPECT_EQ(e.Message(),
-                      QStringLiteral("Format '%1' invalid or incompatible with argument").arg(c.format));
+            EXPECT_EQ(e.Message(), QStringLiteral("Format '%1' invalid or incompatible with argument").arg(c.format));
         }
     }
 }
@@ -86,7 +85,9 @@ struct FloatCase {
     const char *expected;
 };
 
-class FormatFloatTable : public ::testing::TestWithParam<FloatCase> {};
+class FormatFloatTable : public ::testing::TestWithParam<FloatCase>
+{
+};
 
 TEST_P(FormatFloatTable, GivesDelphiText)
 {
@@ -97,28 +98,27 @@ TEST_P(FormatFloatTable, GivesDelphiText)
 
 INSTANTIATE_TEST_SUITE_P(
     FormatFloat, FormatFloatTable,
-    ::testing::Values(
-        FloatCase{"0.00", 1.005, "1.00"}, FloatCase{"0.00", 0.125, "0.13"}, FloatCase{"0.00", -0.125, "-0.13"},
-        FloatCase{"0", 2.5, "3"}, FloatCase{"0", -2.5, "-3"}, FloatCase{"#.##", 0.5, ".5"},
-        FloatCase{"#.##", 1, "1"}, FloatCase{"0.##", 1.5, "1.5"}, FloatCase{"000", 7, "007"},
-        FloatCase{"#", 0, ""}, FloatCase{"#,##0.00", 1234567.891, "1,234,567.89"},
-        FloatCase{"#,##0", 999.5, "1,000"}, FloatCase{"0.00;(0.00)", -1.5, "(1.50)"},
-        FloatCase{"0.00;;\"zero\"", 0, "zero"}, FloatCase{"0.00;(0.00);\"nil\"", -0.001, "nil"},
-        FloatCase{"0.0", -0.01, "0.0"}, FloatCase{"\"$\"0.00", -1, "-$1.00"},
-        FloatCase{"0.00 'pts'", 3, "3.00 pts"}, FloatCase{"00-00", 1234, "12-34"},
-        FloatCase{"0.00E+00", 1234.5, "1.23E+03"}, FloatCase{"0.00E-00", 1234.5, "1.23E03"},
-        FloatCase{"0.0E+0", 0.000123, "1.2E-4"}, FloatCase{"0.00", kNaN, "NAN"}, FloatCase{"0.00", kInf, "INF"},
-        FloatCase{"", 1.25, "1.25"}));
+    ::testing::Values(FloatCase{"0.00", 1.005, "1.00"}, FloatCase{"0.00", 0.125, "0.13"},
+                      FloatCase{"0.00", -0.125, "-0.13"}, FloatCase{"0", 2.5, "3"}, FloatCase{"0", -2.5, "-3"},
+                      FloatCase{"#.##", 0.5, ".5"}, FloatCase{"#.##", 1, "1"}, FloatCase{"0.##", 1.5, "1.5"},
+                      FloatCase{"000", 7, "007"}, FloatCase{"#", 0, ""},
+                      FloatCase{"#,##0.00", 1234567.891, "1,234,567.89"}, FloatCase{"#,##0", 999.5, "1,000"},
+                      FloatCase{"0.00;(0.00)", -1.5, "(1.50)"}, FloatCase{"0.00;;\"zero\"", 0, "zero"},
+                      FloatCase{"0.00;(0.00);\"nil\"", -0.001, "nil"}, FloatCase{"0.0", -0.01, "0.0"},
+                      FloatCase{"\"$\"0.00", -1, "-$1.00"}, FloatCase{"0.00 'pts'", 3, "3.00 pts"},
+                      FloatCase{"00-00", 1234, "12-34"}, FloatCase{"0.00E+00", 1234.5, "1.23E+03"},
+                      FloatCase{"0.00E-00", 1234.5, "1.23E03"}, FloatCase{"0.0E+0", 0.000123, "1.2E-4"},
+                      FloatCase{"0.00", kNaN, "NAN"}, FloatCase{"0.00", kInf, "INF"}, FloatCase{"", 1.25, "1.25"}));
 
 TEST(FloatToStr, ShortestGeneralFormWithFifteenDigits)
 {
     const struct {
         double value;
         const char *expected;
-    } cases[] = {{0, "0"},           {-0.0, "0"},         {1.5, "1.5"},         {0.1 + 0.2, "0.3"},
-                 {1e15, "1E15"},     {123456789012345.0, "123456789012345"}, {0.0001, "0.0001"},
-                 {0.00001, "1E-5"},  {-2.5e-7, "-2.5E-7"}, {kNaN, "NAN"},       {-kInf, "-INF"},
-                 {1.0 / 3, "0.333333333333333"}};
+    } cases[] = {{0, "0"},           {-0.0, "0"},       {1.5, "1.5"},
+                 {0.1 + 0.2, "0.3"}, {1e15, "1E15"},    {123456789012345.0, "123456789012345"},
+                 {0.0001, "0.0001"}, {0.00001, "1E-5"}, {-2.5e-7, "-2.5E-7"},
+                 {kNaN, "NAN"},      {-kInf, "-INF"},   {1.0 / 3, "0.333333333333333"}};
     for (const auto &c : cases)
         EXPECT_EQ(FloatToStr(c.value), QString::fromLatin1(c.expected)) << c.value;
     EXPECT_EQ(FloatToStrF(1234.5678, ffFixed, 15, 2), QStringLiteral("1234.57"));
@@ -133,10 +133,9 @@ TEST(StrToFloat, AcceptsDelphiNumbersAndRejectsTheRest)
         bool ok;
         double value;
     } cases[] = {
-        {"1.5", true, 1.5},      {"  -2.25  ", true, -2.25}, {"+3", true, 3},   {".5", true, 0.5},
-        {"1.", true, 1},         {"1e3", true, 1000},       {"2.5E-1", true, 0.25}, {"", false, 0},
-        {"1,5", false, 0},       {"abc", false, 0},         {"1e", false, 0},   {"NAN", false, 0},
-        {"1.5x", false, 0},      {"1e999", false, 0},       {"-", false, 0},
+        {"1.5", true, 1.5},  {"  -2.25  ", true, -2.25}, {"+3", true, 3},    {".5", true, 0.5},   {"1.", true, 1},
+        {"1e3", true, 1000}, {"2.5E-1", true, 0.25},     {"", false, 0},     {"1,5", false, 0},   {"abc", false, 0},
+        {"1e", false, 0},    {"NAN", false, 0},          {"1.5x", false, 0}, {"1e999", false, 0}, {"-", false, 0},
     };
     for (const auto &c : cases) {
         double v = -99;
@@ -166,11 +165,22 @@ TEST(StrToInt, DecimalHexSignsAndLimits)
         bool ok;
         int value;
     } cases[] = {
-        {"42", true, 42},   {"  -7", true, -7},    {"+7", true, 7},      {"$1F", true, 31},
-        {"0x1f", true, 31}, {"-$10", true, -16},   {"$FFFFFFFF", true, -1}, {"2147483647", true, 2147483647},
-        {"-2147483648", true, std::numeric_limits<int>::min()},        {"2147483648", false, 0},
-        {"7 ", false, 0},   {"", false, 0},        {"$", false, 0},      {"1.0", false, 0},
-        {"$123456789", false, 0}, {"\u0661", false, 0},
+        {"42", true, 42},
+        {"  -7", true, -7},
+        {"+7", true, 7},
+        {"$1F", true, 31},
+        {"0x1f", true, 31},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, std::numeric_limits<int>::min()},
+        {"2147483648", false, 0},
+        {"7 ", false, 0},
+        {"", false, 0},
+        {"$", false, 0},
+        {"1.0", false, 0},
+        {"$123456789", false, 0},
+        {"\u0661", false, 0},
     };
     for (const auto &c : cases) {
         int v = -99;
@@ -218,9 +228,9 @@ TEST(Strings, TrimQuoteCompareAndReplace)
 
     EXPECT_EQ(StringReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"), rfReplaceAll),
               QStringLiteral("aXb-c"));
-    EXPECT_EQ(StringReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"),
-                            rfReplaceAll | rfIgnoreCase),
-              QStringLiteral("a-b-c"));
+    EXPECT_EQ(
+        StringReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"), rfReplaceAll | rfIgnoreCase),
+        QStringLiteral("a-b-c"));
     EXPECT_EQ(StringReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"), rfIgnoreCase),
               QStringLiteral("a-bxc"));
     EXPECT_EQ(StringReplace(QStringLiteral("abc"), QString(), QStringLiteral("-"), rfReplaceAll),

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // A table with known values, so that the expansion rules are checked apart from this machine's folders.
 TTagTable MakeTable(TWinVersion running = wvLinux)
@@ -54,7 +55,9 @@ TEST(TagsExpansion, DecodesByTheScanRules)
         {"100% sure", false, {}, "100% sure"},
         {"", true, {}, ""},
         {"  %Temp%\\\\\\sub\\\\  ", true, {}, "/tmp/sub/"},
-        {"%LocalAppData%\\%CompanyName%\\%ProductName%\\All Versions\\", true, {},
+        {"%LocalAppData%\\%CompanyName%\\%ProductName%\\All Versions\\",
+         true,
+         {},
          "/home/ann/.local/share/Orvendel/Tollhaven/All Versions/"},
         {"%MyDocuments%/file.txt/", false, {}, "/home/ann/Documents/file.txt"},
     };
@@ -106,11 +109,11 @@ TEST(TagsEncode, PutsBackOnlyWholeLeadingFolders)
         {"/opt/tollhaven", "%AppDir%/"},
         {"/home/ann/Documents/Tollhaven/", "%MyDocuments%/Tollhaven/"},
         {"\\home\\ann\\Documents\\old", "%MyDocuments%/old/"},
-        {"/home/ann/Documentsx/y", "/home/ann/Documentsx/y/"},      // not a whole component
+        {"/home/ann/Documentsx/y", "/home/ann/Documentsx/y/"},         // not a whole component
         {"/data/home/ann/Documents/y", "/data/home/ann/Documents/y/"}, // not leading
-        {"/tmp/work", "/tmp/work/"},                                  // one component: never encoded
-        {"/srv/ann/Tollhaven", "/srv/ann/Tollhaven/"},                // text tags never come back
-        {"/Opt/Tollhaven/x", "/Opt/Tollhaven/x/"},                    // folders differ by case here
+        {"/tmp/work", "/tmp/work/"},                                   // one component: never encoded
+        {"/srv/ann/Tollhaven", "/srv/ann/Tollhaven/"},                 // text tags never come back
+        {"/Opt/Tollhaven/x", "/Opt/Tollhaven/x/"},                     // folders differ by case here
     };
     for (const Case &c : cases)
         EXPECT_EQ(table.EncodePath(c.path), QString(c.expected)) << c.path;

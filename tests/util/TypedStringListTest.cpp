@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Tracks how many instances are alive, so that freeing (or not) is visible.
 struct Topic {

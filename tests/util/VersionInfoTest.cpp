@@ -14,10 +14,10 @@ TEST(VersionInfoField, SplitsAndNormalises)
         const char *expected;
     };
     const Case cases[] = {
-        {"3.1", 0, true, "3"},         {"3.1", 1, true, "1"},        {"3.1.1.1798", 3, true, "1798"},
-        {"007.02", 0, true, "7"},      {"007.02", 0, false, "007"},  {"0.00.7a", 0, true, "0"},
-        {"0.00.7a", 1, true, "00"},    {"0.00.7a", 2, true, "7a"},   {"3.1", -1, true, ""},
-        {"3.1", 5, true, ""},          {"", 0, true, ""},
+        {"3.1", 0, true, "3"},      {"3.1", 1, true, "1"},       {"3.1.1.1798", 3, true, "1798"},
+        {"007.02", 0, true, "7"},   {"007.02", 0, false, "007"}, {"0.00.7a", 0, true, "0"},
+        {"0.00.7a", 1, true, "00"}, {"0.00.7a", 2, true, "7a"},  {"3.1", -1, true, ""},
+        {"3.1", 5, true, ""},       {"", 0, true, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetVersionField(c.text, c.index, c.normalise), QString(c.expected)) << c.text << " " << c.index;
@@ -58,12 +58,12 @@ TEST(VersionInfoSystem, ClassifiesWindowsVersions)
         TWinVersion expected;
     };
     const Case cases[] = {
-        {{P::pfWindows9x, 4, 0, ""}, wvWin95},       {{P::pfWindows9x, 4, 10, " A "}, wvWin98SE},
-        {{P::pfWindows9x, 4, 10, "A"}, wvWin98},     {{P::pfWindows9x, 4, 90, ""}, wvWinME},
-        {{P::pfWindows9x, 5, 0, ""}, wvUnknown},     {{P::pfWindowsNT, 4, 0, ""}, wvWinNT},
-        {{P::pfWindowsNT, 5, 0, ""}, wvWin2000},     {{P::pfWindowsNT, 5, 1, ""}, wvWinXP},
-        {{P::pfWindowsNT, 5, 2, ""}, wvUnknown},     {{P::pfWindowsNT, 6, 2, ""}, wvWinVista},
-        {{P::pfWindowsNT, 10, 0, ""}, wvUnknown},    {{P::pfWin32s, 3, 1, ""}, wvUnknown},
+        {{P::pfWindows9x, 4, 0, ""}, wvWin95},    {{P::pfWindows9x, 4, 10, " A "}, wvWin98SE},
+        {{P::pfWindows9x, 4, 10, "A"}, wvWin98},  {{P::pfWindows9x, 4, 90, ""}, wvWinME},
+        {{P::pfWindows9x, 5, 0, ""}, wvUnknown},  {{P::pfWindowsNT, 4, 0, ""}, wvWinNT},
+        {{P::pfWindowsNT, 5, 0, ""}, wvWin2000},  {{P::pfWindowsNT, 5, 1, ""}, wvWinXP},
+        {{P::pfWindowsNT, 5, 2, ""}, wvUnknown},  {{P::pfWindowsNT, 6, 2, ""}, wvWinVista},
+        {{P::pfWindowsNT, 10, 0, ""}, wvUnknown}, {{P::pfWin32s, 3, 1, ""}, wvUnknown},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ClassifyWinVersion(c.version), c.expected) << c.version.Major << "." << c.version.Minor;
