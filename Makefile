@@ -22,6 +22,7 @@ run: build-release
 	@bash scripts/run-program.sh $(BUILD_RELEASE)
 
 test: build-debug
+	bash scripts/check-format.sh
 	bash scripts/run-tests.sh $(BUILD_DEBUG)
 
 bench: build-release

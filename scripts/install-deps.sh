@@ -12,7 +12,7 @@ PACKAGES=(
     libxslt1-dev libxml2-dev libsqlite3-dev sqlite3 libpq-dev
     postgresql postgresql-contrib
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    fonts-liberation2 poppler-utils gettext-base
+    fonts-liberation2 poppler-utils gettext-base clang-format
 )
 
 missing=()
