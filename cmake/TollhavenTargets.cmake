@@ -53,3 +53,15 @@ function(th_glob_test name)
     endforeach()
     th_test(${name} SOURCES ${srcs} LIBS ${ARG_LIBS})
 endfunction()
+
+# th_present(<out> <target>...) - the project libraries among <target> that exist yet (a folder's library
+# appears with its first source), plus every non-project name as it stands.
+function(th_present out)
+    set(result)
+    foreach(t IN LISTS ARGN)
+        if(NOT t MATCHES "^th_" OR TARGET ${t})
+            list(APPEND result ${t})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
