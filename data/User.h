@@ -42,6 +42,9 @@ TUserLevel UserLevelFromNumber(int number);
 QString OsUserName();
 QString ComputerName();
 
+// The longest log-on name the user editor takes, and so the longest one the log-on dialog needs.
+constexpr int MaxLoginNameLength = 20;
+
 class TUser
 {
 public:

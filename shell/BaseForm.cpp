@@ -273,6 +273,19 @@ void TfrmBase::reject()
     done(mrCancel);
 }
 
+namespace
+{
+bool InCellEditor(const QWidget *widget)
+{
+    if (!widget || qobject_cast<const QAbstractItemView *>(widget))
+        return false;
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(w))
+            return true;
+    return false;
+}
+} // namespace
+
 void TfrmBase::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
@@ -290,6 +303,11 @@ void TfrmBase::keyPressEvent(QKeyEvent *event)
                 return;
             }
         event->ignore();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && InCellEditor(focusWidget())) {
+        // The cell's editor commits on Enter and lets the key go on; it ends the edit, not the dialog.
+        event->accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -131,7 +131,7 @@ std::unique_ptr<QMessageBox> TQtDialogService::BuildMessageBox(const TMessageReq
 {
     auto box = std::make_unique<QMessageBox>(request.Owner);
     box->setObjectName(QStringLiteral("MessageBox"));
-    box->setWindowTitle(MessageCaption(request.Type));
+    box->setWindowTitle(request.Title.isEmpty() ? MessageCaption(request.Type) : request.Title);
     box->setText(DisplayText(request.Text));
     switch (request.Type) {
     case mtWarning:

@@ -64,6 +64,7 @@ struct TMessageRequest {
     TMsgDlgBtn DefaultButton = mbNone; // mbNone: DefaultButtonFor(Buttons)
     int HelpContext = 0;
     QWidget *Owner = nullptr;
+    QString Title; // empty: the caption of the message type
 };
 
 struct TInputRequest {

@@ -38,6 +38,7 @@ TfrmLogin::TfrmLogin(QWidget *owner) : TfrmBaseDialog(owner)
     auto *grid = new QGridLayout;
     edtName = new QLineEdit(this);
     edtName->setObjectName("edtName");
+    edtName->setMaxLength(MaxLoginNameLength);
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName("edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
@@ -49,6 +50,9 @@ TfrmLogin::TfrmLogin(QWidget *owner) : TfrmBaseDialog(owner)
     layout->addLayout(grid);
     layout->addWidget(new QLabel("Note - Passwords are case sensitive.", this));
     AddOkCancelRow(layout, this, "&OK", "&Cancel", btnOK, btnCancel);
+    // Enter in the edits is one log-on attempt, and only with a password typed: OK must not also be the
+    // default button, or the dialog would press it a second time for the same key.
+    btnOK->setDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &TfrmLogin::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     for (QLineEdit *edit : {edtName, edtPassword})
@@ -142,7 +146,12 @@ void TfrmLogin::btnOKClick()
     // The account is read into a user of its own, so that a failed attempt leaves nothing in the caller's.
     TUser candidate;
     const QString name = edtName->text();
-    if (name.isEmpty() || !candidate.FindUser(fUserTable, name)) {
+    if (name.trimmed().isEmpty()) {
+        MessageDlg(QStringLiteral("Please type your Login Name."), mtError, 0, mbOK);
+        edtName->setFocus();
+        return;
+    }
+    if (!candidate.FindUser(fUserTable, name)) {
         if (MessageDlg(QStringLiteral("User %1 not found.").arg(name), mtError, 0, mbRetry | mbCancel) == mrRetry) {
             edtName->clear();
             edtName->setFocus();

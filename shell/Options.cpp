@@ -234,6 +234,7 @@ void TfrmOptions::BuildForm()
     auto *ok = AddButton(bottom, this, "btnOK", QStringLiteral("&OK"));
     ok->setDefault(true);
     auto *cancel = AddButton(bottom, this, "btnCancel", QStringLiteral("&Cancel"));
+    cancel->setProperty("cancelButton", true);
     auto *help = AddButton(bottom, this, "btnHelp", QStringLiteral("&Help"));
     outer->addLayout(bottom);
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -1208,7 +1209,13 @@ void TfrmOptions::AddFlag()
     if (!DialogService().InputQuery(request, name))
         return;
     if (!IsValidFlagName(name)) {
-        MessageDlg(FlagCommaMessage(), mtWarning, 0, mbOK);
+        TMessageRequest warning;
+        warning.Text = FlagCommaMessage();
+        warning.Type = mtWarning;
+        warning.Title = QStringLiteral("Add Flag");
+        warning.HelpContext = GetHelpContext(nullptr);
+        warning.Owner = this;
+        DialogService().MessageDlg(warning);
         return;
     }
     AddFlagRow(fFlagCount, name, true);

@@ -48,6 +48,8 @@ TfrmPassword::TfrmPassword(QWidget *owner) : TfrmBaseDialog(owner)
     actOK = new QAction("&OK", this);
     actOK->setObjectName("actOK");
     AddOkCancelRow(layout, this, "&OK", "&Cancel", btnOK, btnCancel);
+    // Enter in the confirm edit presses OK itself; as the default button OK would be pressed twice.
+    btnOK->setDefault(false);
 
     connect(actOK, &QAction::triggered, this, &TfrmPassword::actOKExecute);
     connect(actOK, &QAction::changed, this, [this] { btnOK->setEnabled(actOK->isEnabled()); });

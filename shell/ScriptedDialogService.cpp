@@ -99,6 +99,7 @@ int TScriptedDialogService::MessageDlg(const TMessageRequest &request)
     record.Buttons = request.Buttons;
     record.DefaultButton = request.DefaultButton == mbNone ? DefaultButtonFor(request.Buttons) : request.DefaultButton;
     record.HelpContext = request.HelpContext;
+    record.Caption = request.Title;
     fRecords.push_back(record);
     TStep step{};
     if (!Take(TKind::Message, step, request.Text))

@@ -20,7 +20,7 @@ public:
     struct TRecord {
         TKind Kind = TKind::Message;
         QString Text;    // message text, input prompt, file dialog title
-        QString Caption; // input caption, the dialog's window title
+        QString Caption; // input caption, a message's own title, the dialog's window title
         TMsgDlgType Type = mtInformation;
         TMsgDlgButtons Buttons;
         TMsgDlgBtn DefaultButton = mbNone; // as the box would show it (the class library's choice when none given)

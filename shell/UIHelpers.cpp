@@ -187,6 +187,7 @@ void AddOkCancelRow(QBoxLayout *layout, QWidget *parent, const QString &okCaptio
     btnOK->setDefault(true);
     btnCancel = new QPushButton(cancelCaption, parent);
     btnCancel->setObjectName("btnCancel");
+    btnCancel->setProperty("cancelButton", true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);

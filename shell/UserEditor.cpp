@@ -31,7 +31,7 @@ TfrmUserEdit::TfrmUserEdit(QWidget *owner) : TfrmBaseDialog(owner)
     edtUserName->setMaxLength(50);
     edtLoginName = new QLineEdit(this);
     edtLoginName->setObjectName("edtLoginName");
-    edtLoginName->setMaxLength(20);
+    edtLoginName->setMaxLength(MaxLoginNameLength);
     btnPassword = new QPushButton("&Password", this);
     btnPassword->setObjectName("btnPassword");
     names->addWidget(new QLabel("User Name", this), 0, 0);

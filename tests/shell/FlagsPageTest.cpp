@@ -72,6 +72,7 @@ TEST_F(FlagsPageTest, ACommaIsRefusedWhenAddedAndWhenTypedLater)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Flag names cannot contain the comma character.");
     EXPECT_EQ(boxes[0].Type, mtWarning);
+    EXPECT_EQ(boxes[0].Caption, "Add Flag");
 
     // The same text typed into a row would split the flag when read back: OK is refused.
     const QStringList before = Flags();

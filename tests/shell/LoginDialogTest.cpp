@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -118,6 +119,46 @@ TEST_P(LoginDialog, AWrongPasswordIsRefusedAndSlowsTheNextTry)
     EXPECT_EQ(user.UserName(), "jdoe");
 }
 
+TEST_P(LoginDialog, AnEmptyNameIsAskedForAndTheNameIsAsLongAsTheEditorAllows)
+{
+    TScriptedDialogService dialogs;
+    int maxLength = 0;
+    dialogs.DriveDialog([&](QDialog &d) {
+        maxLength = d.findChild<QLineEdit *>("edtName")->maxLength();
+        Type("  ", "Secret1")(d);
+        Type("jdoe", "Secret1")(d);
+    });
+    dialogs.AnswerMessage(mrOK);
+    TUser user;
+    ASSERT_TRUE(ShowLoginDialog(&fTable, &user, false, false));
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Please type your Login Name.");
+    EXPECT_EQ(maxLength, MaxLoginNameLength);
+    EXPECT_EQ(LoginRows(), 1);
+}
+
+TEST_P(LoginDialog, OneEnterIsOneAttemptAndEscapeCancels)
+{
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("edtName");
+        auto *password = d.findChild<QLineEdit *>("edtPassword");
+        name->setText("jdoe");
+        QTest::keyClick(password, Qt::Key_Return); // no password yet: nothing happens
+        password->setText("wrong");
+        QTest::keyClick(password, Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Escape);
+    });
+    dialogs.AnswerMessage(mrRetry);
+    TUser user;
+    EXPECT_FALSE(ShowLoginDialog(&fTable, &user, false, false));
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u) << "one key press, one attempt";
+    EXPECT_EQ(messages[0].Text, "The password provided was incorrect.");
+    EXPECT_EQ(LoginRows(), 0);
+}
+
 TEST_P(LoginDialog, AnExpiredPasswordMustBeReplacedAndTheNewOneExpiresACycleLater)
 {
     // The seeded administrator is created expired, with a lifetime of 30 days.
@@ -223,6 +264,26 @@ TEST(PasswordDialog, AWrongOldPasswordIsRefusedBeforeAnyChange)
     const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].Text, "Invalid Password.");
+}
+
+TEST(PasswordDialog, EnterInTheConfirmEditIsOneTryAndEscapeCancels)
+{
+    TScriptedDialogService dialogs;
+    TfrmPassword dialog;
+    dialog.SetPassword(HashPassword("Current1"));
+    dialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QLineEdit *>("edtOldPassword")->setText("Current1");
+        d.findChild<QLineEdit *>("edtNewPassword")->setText("abcdef");
+        d.findChild<QLineEdit *>("edtConfirmPassword")->setText("abcdeX");
+        QTest::keyClick(d.findChild<QLineEdit *>("edtConfirmPassword"), Qt::Key_Return);
+        QTest::keyClick(d.findChild<QLineEdit *>("edtNewPassword"), Qt::Key_Escape);
+    });
+    dialogs.AnswerMessage(mrRetry);
+    EXPECT_EQ(DialogService().ExecDialog(dialog), mrCancel);
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Your new passwords do not match.");
+    EXPECT_TRUE(dialog.NewPassword().isEmpty());
 }
 
 TEST(PasswordDialog, RulesOfTheNewPassword)

@@ -209,6 +209,29 @@ TEST_P(OptionsDialogTest, CancelAfterChangesLeavesSettingsAndTableUnchanged)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
 }
 
+TEST_P(OptionsDialogTest, EnterInAGridCellEndsTheEditAndEscapeCancels)
+{
+    auto dlg = OpenDialog();
+    QTableWidget *statuses = Find<QTableWidget>(*dlg, "sgdStatus");
+    ASSERT_GT(statuses->rowCount(), 0);
+    statuses->setCurrentCell(0, 0);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    statuses->editItem(statuses->item(0, 0));
+    auto *editor = statuses->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Checked");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg->isVisible()) << "Enter in a cell must not press OK";
+    EXPECT_EQ(dlg->result(), 0);
+    EXPECT_EQ(statuses->item(0, 0)->text(), "Checked");
+    QTest::keyClick(statuses, Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), mrCancel);
+}
+
 TEST_P(OptionsDialogTest, ADescendingBandIsRefusedWithTheMessageAndChangesNothing)
 {
     const QStringList settingsBefore = SettingsText(*fDefaults);
