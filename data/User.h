@@ -67,6 +67,10 @@ public:
     void SetLogin(bool value) { fLogin = value; }
     bool Logout() const { return fLogout; }
     void SetLogout(bool value) { fLogout = value; }
+    // Whether this object stands for the person using the program now. A cancelled log-on leaves the last
+    // name in the object, but nobody logged on: rules such as "a user may edit his own row" match no one.
+    bool LoggedOn() const { return fLoggedOn; }
+    void SetLoggedOn(bool value) { fLoggedOn = value; }
     bool MasterRec() const { return fMasterRec; }
     const QString &UserName() const { return fUserName; }
     void SetUserName(const QString &value) { fUserName = value; }
@@ -117,6 +121,7 @@ private:
     TUserLevel fLevel = ulAuthor;
     bool fLogin = false;
     bool fLogout = false;
+    bool fLoggedOn = false;
     bool fMasterRec = false;
     QString fPassword;
     TUserPrivs fPrivileges;

@@ -123,8 +123,8 @@ void TfrmUserChild::RefreshData(QObject *)
     for (int row = 0; row < dsUsers->rowCount(); ++row)
         if (dsUsers->item(row, 0)->text().compare(fCurrentUser->UserName(), Qt::CaseInsensitive) == 0)
             dbgUsers->selectRow(row);
-    const bool canEdit = fCurrentUser->Privileges().CanEditUser;
-    fEditUserAction->setEnabled(true);
+    const bool canEdit = CanEditUsers();
+    fEditUserAction->setEnabled(fCurrentUser->LoggedOn());
     fNewUserAction->setEnabled(canEdit);
     fDeleteUserAction->setEnabled(canEdit && !fCurrentUser->MasterRec());
     fRefreshAction->setEnabled(true);
@@ -148,15 +148,26 @@ void TfrmUserChild::SetActions()
 {
     if (!fUserTable || !fCurrentUser)
         return;
-    const bool canEdit = fCurrentUser->Privileges().CanEditUser;
+    const bool canEdit = CanEditUsers();
     const bool selected = LocateSelected();
     const bool master = selected && fUserTable->FieldByName("master")->AsBoolean();
-    const bool own = selected && fUserTable->FieldByName("username")
-                                         ->AsString()
-                                         .trimmed()
-                                         .compare(fCurrentUser->UserName(), Qt::CaseInsensitive) == 0;
+    const bool own = selected && SelectedIsOwnRow();
     fDeleteUserAction->setEnabled(canEdit && selected && !master);
     fEditUserAction->setEnabled(selected && (canEdit || own));
+}
+
+bool TfrmUserChild::CanEditUsers() const
+{
+    return fCurrentUser && fCurrentUser->LoggedOn() && fCurrentUser->Privileges().CanEditUser;
+}
+
+bool TfrmUserChild::SelectedIsOwnRow() const
+{
+    return fCurrentUser && fCurrentUser->LoggedOn() &&
+           fUserTable->FieldByName("username")
+                   ->AsString()
+                   .trimmed()
+                   .compare(fCurrentUser->UserName(), Qt::CaseInsensitive) == 0;
 }
 
 bool TfrmUserChild::NameTakenByAnother(const QString &name, int ownRid)
@@ -173,11 +184,7 @@ void TfrmUserChild::EditUser()
 {
     if (!fCurrentUser || !LocateSelected())
         return;
-    const bool own = fUserTable->FieldByName("username")
-                         ->AsString()
-                         .trimmed()
-                         .compare(fCurrentUser->UserName(), Qt::CaseInsensitive) == 0;
-    if (!fCurrentUser->Privileges().CanEditUser && !own)
+    if (!CanEditUsers() && !SelectedIsOwnRow())
         return;
     const int rid = fUserTable->FieldByName("rid")->AsInteger();
     TUser user;
@@ -216,7 +223,7 @@ void TfrmUserChild::EditUser()
 
 void TfrmUserChild::NewUser()
 {
-    if (!fCurrentUser || !fUserTable || !fCurrentUser->Privileges().CanEditUser)
+    if (!fUserTable || !CanEditUsers())
         return;
     TUser user;
     TfrmUserEdit editor(this);
@@ -248,7 +255,7 @@ void TfrmUserChild::NewUser()
 
 void TfrmUserChild::DeleteUser()
 {
-    if (!fCurrentUser || !fCurrentUser->Privileges().CanEditUser || !LocateSelected())
+    if (!CanEditUsers() || !LocateSelected())
         return;
     if (fUserTable->FieldByName("master")->AsBoolean())
         return;

@@ -53,6 +53,9 @@ private:
     // Puts the table on the selected row; false when none is selected.
     bool LocateSelected();
     bool NameTakenByAnother(const QString &name, int ownRid);
+    // Nobody logged on may do nothing here, whatever name the user object still holds.
+    bool CanEditUsers() const;
+    bool SelectedIsOwnRow() const;
 
     QString fBankLabel = "Bank", fExamLabel = "Exam", fQuestionLabel = "Question";
     TUser *fCurrentUser = nullptr;

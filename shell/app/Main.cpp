@@ -866,6 +866,7 @@ void TfrmMain::FormShow()
     if (Defaults->AuditEnabled)
         Defaults->Audit(ApplicationTitle() + QStringLiteral(" started."), QString(), 0);
     if (!LogOn(true)) {
+        fStartCancelled = true;
         Terminate(0);
         return;
     }
@@ -972,12 +973,14 @@ bool TfrmMain::LogOn(bool canAutoLogin)
         login.SetUserTable(AppUserTable());
         login.SetCanAutoLogin(canAutoLogin);
         if (DialogService().ExecDialog(login) == mrOK) {
+            fUser->SetLoggedOn(true);
             d.LastUser = fUser->UserName();
             d.UserLevel = int(fUser->UserLevel());
             SetUserStatus(fUser->UserName() + QStringLiteral(" (") + login.DatabaseName() + QStringLiteral(")"));
             SetActionCaption(Action("actLogOff"), QStringLiteral("&Log Off ") + fUser->Description());
         } else {
             // Nobody is logged on: whatever rights the user object held before are gone.
+            fUser->SetLoggedOn(false);
             fUser->SetUserLevel(ulNone);
             fUser->SetPrivileges(DefaultUserPrivs(ulNone));
             d.UserLevel = ulNone;
@@ -988,6 +991,7 @@ bool TfrmMain::LogOn(bool canAutoLogin)
             d.Audit(QStringLiteral("User logged on."), QString(), 0);
         }
     } else {
+        fUser->SetLoggedOn(true);
         SetAppUsersActive(true);
         if (fUser->FindUser(AppUserTable(), d.LastUser)) {
             fUser->LoadFromFile(AppUserTable());
@@ -1078,6 +1082,7 @@ void TfrmMain::actLogOffExecute(QObject *)
     try {
         CloseChildren();
         fUser->LogoutUser(AppUserTable());
+        fUser->SetLoggedOn(false);
         if (Defaults->AuditEnabled)
             Defaults->Audit(QStringLiteral("User logged off."), QString(), 0);
         Defaults->LastUser = fUser->UserName();
@@ -1125,14 +1130,18 @@ void TfrmMain::FormClose()
         wait->Show();
         CloseChildren();
         if (Defaults->Connected) {
-            if (Defaults->ForceLogon) {
+            // Nobody to log off after a log-on that was cancelled; a start that never got past it did not
+            // open the program either, so it is not closed in the trail.
+            const bool loggedOn = fUser->LoggedOn();
+            if (Defaults->ForceLogon && loggedOn) {
                 Defaults->LastUser = fUser->UserName();
                 fUser->LogoutUser(AppUserTable());
             }
             if (Defaults->AuditEnabled) {
-                if (Defaults->ForceLogon)
+                if (Defaults->ForceLogon && loggedOn)
                     Defaults->Audit(QStringLiteral("User logged off."), QString(), 0);
-                Defaults->Audit(ApplicationTitle() + QStringLiteral(" closed."), QString(), 0);
+                if (!fStartCancelled)
+                    Defaults->Audit(ApplicationTitle() + QStringLiteral(" closed."), QString(), 0);
             }
             FlushTables();
             FormResize();

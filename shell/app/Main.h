@@ -168,6 +168,7 @@ private:
     bool fClosed = false;
     bool fResizeAttached = true;
     bool fTerminated = false;
+    bool fStartCancelled = false;
     int fExitCode = 0;
     std::unique_ptr<TUser> fUser;
     std::unique_ptr<TTollhavenUserChildForm> fUserChild;

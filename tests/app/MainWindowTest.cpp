@@ -223,6 +223,37 @@ TEST_F(MainWindowTest, AuditTrailHoldsStartAndCloseLinesAndGeometryIsKept)
     EXPECT_EQ(reread.MainLeft, kept.left());
 }
 
+TEST_F(MainWindowTest, ALogOnCancelledAtStartEndsTheProgramWithoutLoggingAnyoneOff)
+{
+    Defaults->AuditEnabled = true;
+    Defaults->SaveSettings();
+    Stop();
+    auto stamps = [] {
+        QStringList rows;
+        QSqlQuery q(MainConnection());
+        q.exec("SELECT [username], [login], [logout] FROM [login] ORDER BY [rid]");
+        while (q.next())
+            rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+        return rows;
+    };
+    RemoveProgramHooks(*Defaults);
+    fDefaults = std::make_unique<TDefaults>();
+    Defaults.Replace(fDefaults.get());
+    InstallProgramHooks(*Defaults);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
+    fMain = std::make_unique<TfrmMain>();
+    fModules = std::make_unique<TAppDataModules>();
+    fMain->show();
+    fMain->FormShow();
+    ASSERT_TRUE(fMain->Terminated());
+    const QStringList stampsBefore = stamps();
+    fMain->close();
+    EXPECT_EQ(stamps(), stampsBefore) << "nobody logged on, so nobody is stamped as logged off";
+    const QStringList lines = AuditLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "Tollhaven started.");
+}
+
 TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
 {
     Defaults->ForceLogon = true; // the users view is offered only with enforced log-on or the right to edit users
@@ -341,6 +372,19 @@ TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
     EXPECT_EQ(fMain->CurrentUser().UserLevel(), ulNone);
     EXPECT_EQ(fMain->CurrentUser().Privileges(), DefaultUserPrivs(ulNone));
     EXPECT_EQ(Defaults->UserLevel, int(ulNone));
+
+    // The name of the last user is still in the user object, but it is nobody's own row any more.
+    Defaults->ForceLogon = true;
+    fMain->actViewUsersExecute(nullptr);
+    TTollhavenUserChildForm *view = fMain->UserChild();
+    ASSERT_NE(view, nullptr);
+    view->dbgUsers->selectRow(0);
+    fMain->MainActionListUpdate();
+    for (const char *name : {"actNewUser", "actEditUser", "actDeleteUser"})
+        EXPECT_FALSE(fMain->Action(name)->isEnabled()) << name;
+    const size_t before = fDialogs.Requests().size();
+    view->EditUser();
+    EXPECT_EQ(fDialogs.Requests().size(), before) << "no editor opens for a person who is not logged on";
 }
 
 TEST_F(MainWindowTest, SecondInstanceIsRefused)

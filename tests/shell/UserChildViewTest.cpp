@@ -49,6 +49,7 @@ protected:
     TfrmUserChild &View(TUser &current)
     {
         fView = std::make_unique<TfrmUserChild>();
+        current.SetLoggedOn(true);
         fView->SetCurrentUser(&current);
         fView->SetUserTable(&fTable);
         fView->RefreshData(nullptr);
