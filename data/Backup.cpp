@@ -5,6 +5,7 @@
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
 #include "util/IniFiles.h"
+#include "util/OvPathFunctions.h"
 
 #include <QCollator>
 #include <QDir>
@@ -141,7 +142,6 @@ void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress
 
 void BackupSqlite(QSqlDatabase &db, const QString &partial)
 {
-    QFile::remove(partial);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("VACUUM INTO ?"));
     q.addBindValue(partial);
@@ -423,6 +423,10 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
     info.Description = description;
     info.BackupStart = QDateTime::currentDateTime();
     const QString partial = PartialName(info.FileName);
+    // A backup holds the users' password hashes, so only its owner may read it; both writers keep the
+    // permissions of the empty file made here.
+    QFile::remove(partial);
+    CreatePrivateFile(partial);
     if (IsSqlite(db))
         BackupSqlite(db, partial);
     else

@@ -58,6 +58,10 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
         if (file.isEmpty() || file == ".")
             file = DefaultSqliteFile(udl.InitialCatalog());
         QDir().mkpath(QFileInfo(file).absolutePath());
+        // The database holds the users' password hashes: a new one is private to its owner. SQLite gives its
+        // journal files the database file's permissions.
+        if (!QFileInfo::exists(file))
+            CreatePrivateFile(file);
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connectionName);
         db.setDatabaseName(file);
         OpenConfigured(db);

@@ -577,3 +577,12 @@ bool DeleteDirectory(const QString &folder)
         return false;
     return QDir().rmdir(folder);
 }
+
+bool CreatePrivateFile(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}

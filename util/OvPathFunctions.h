@@ -102,4 +102,7 @@ bool SetFileReadOnly(const QString &fileName, bool readOnly);
 // Deletes the folder's files and sub-folders (links themselves, never what they point at); false when the
 // folder is missing or anything could not be deleted.
 bool EmptyDirectory(const QString &folder);
+// Makes an empty file that only its owner may read and write, for files that will hold password hashes (a
+// database, its backups). False when the file exists already or cannot be made.
+bool CreatePrivateFile(const QString &fileName);
 bool DeleteDirectory(const QString &folder);

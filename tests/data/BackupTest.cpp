@@ -65,6 +65,10 @@ TEST_P(BackupRestoreTest, RestoreGivesBackTheDataOfTheBackupRowForRow)
     const TBackupInfo info = BackupDatabase(Db(), fFolder, "first.bak", "Backup of the tests");
     EXPECT_TRUE(QFileInfo(info.FileName).isFile());
     EXPECT_GT(info.BackupSize, 0);
+    EXPECT_EQ(QFileInfo(info.FileName).permissions() &
+                  ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions())
+        << "a backup holds password hashes: its owner's alone";
 
     Sql("DELETE FROM [dbo].[qn] WHERE [number] = 2");
     Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'PHYS'");

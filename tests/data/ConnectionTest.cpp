@@ -69,6 +69,10 @@ TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)
             QSqlDatabase db = OpenUdlConnection(udl, name);
             EXPECT_EQ(db.databaseName(), c.expected);
             EXPECT_TRUE(db.isOpen());
+            // The file will hold password hashes: a new one is private to its owner.
+            EXPECT_EQ(QFileInfo(c.expected).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                             QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                      QFileDevice::Permissions());
         }
         CloseAndRemoveConnection(name);
     }
