@@ -554,15 +554,19 @@ QWidget *TfrmOptions::BuildExport()
                               {QStringLiteral("Plain Text"), QStringLiteral("RTF"), QStringLiteral("HTML")});
     rgpImageStyle = RadioGroup(grpQTIExport, "rgpImageStyle", QStringLiteral("Image Format"),
                                {QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("GIF")});
-    qti->addWidget(rgpTextStyle);
-    qti->addWidget(rgpImageStyle);
+    // Side by side, so that the page's groups keep their height at the dialog's usual size.
+    auto *formats = new QHBoxLayout;
+    formats->addWidget(rgpTextStyle);
+    formats->addWidget(rgpImageStyle);
+    qti->addLayout(formats);
     auto *xml = Named(new QGroupBox(QStringLiteral("XML Options"), grpQTIExport), "grpXMLOptions");
     auto *xmlLayout = new QVBoxLayout(xml);
     cbExportNamespaces = AddCheck(xmlLayout, xml, "cbExportNamespaces", QStringLiteral("Export QTI Namespaces"));
     cbExportNamespaces->setProperty("Tag", 1);
     cbExportManifest = AddCheck(xmlLayout, xml, "cbExportManifest", QStringLiteral("Export Manifest"));
     cbExportManifest->setProperty("Tag", 2);
-    qti->addWidget(xml);
+    xmlLayout->addStretch();
+    formats->addWidget(xml);
     layout->addWidget(grpQTIExport);
     layout->addStretch();
     return page;
@@ -648,6 +652,7 @@ QWidget *TfrmOptions::BuildStatus()
     sgdStatus = Named(new QTableWidget(page), "sgdStatus");
     sgdStatus->setColumnCount(1);
     sgdStatus->setColumnWidth(0, 245);
+    sgdStatus->horizontalHeader()->setStretchLastSection(true);
     sgdStatus->horizontalHeader()->hide();
     sgdStatus->verticalHeader()->hide();
     sgdStatus->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -670,6 +675,9 @@ QWidget *TfrmOptions::BuildStatus()
     chkChangeStatus = AddCheck(right, page, "chkChangeStatus", QString());
     pnlLockStatus = Named(new QWidget(page), "pnlLockStatus");
     auto *lock = new QFormLayout(pnlLockStatus);
+    // Labels above their lists: beside them the lists would be too narrow to read a status.
+    lock->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    lock->setContentsMargins(0, 0, 0, 0);
     cbxLock = Named(new QComboBox(pnlLockStatus), "cbxLock");
     cbxUnlock = Named(new QComboBox(pnlLockStatus), "cbxUnlock");
     lock->addRow(QStringLiteral("Default Lock Status"), cbxLock);
