@@ -23,6 +23,7 @@
 #include <QVersionNumber>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -201,6 +202,8 @@ void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolE
         throw EDatabaseError(QStringLiteral("The program %1 is not installed").arg(tool));
     QProcess process;
     process.setProcessEnvironment(env.Env());
+    // What the tools write holds password hashes: nobody but the owner may read it.
+    process.setChildProcessModifier([] { ::umask(077); });
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile, QIODevice::Truncate);
     process.start(program, arguments);
@@ -220,7 +223,6 @@ void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolE
 void BackupPostgres(QSqlDatabase &db, const QString &partial)
 {
     TPgToolEnvironment env(db);
-    QFile::remove(partial);
     // Row inserts rather than COPY, so the restore can run the archive through the program's own connection.
     RunPgTool(QStringLiteral("pg_dump"),
               {QStringLiteral("-Fc"), QStringLiteral("--inserts"), QStringLiteral("--rows-per-insert=500"),
