@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -86,6 +87,9 @@ TEST_F(RichEditForm, TypedAndFormattedTextComesBackOnOk)
         Child<QToolButton>(d, "BoldButton")->click();
         Child<QToolButton>(d, "CenterAlignButton")->click();
         Child<QToolButton>(d, "BulletsButton")->click();
+        // Hints of the commands show in the status bar.
+        Child<QAction>(d, "Bullet1")->showStatusText(Child<QToolButton>(d, "BulletsButton"));
+        EXPECT_EQ(Child<QStatusBar>(d, "StatusBar1")->currentMessage(), "Bullets on or off for the paragraph");
         Child<QPushButton>(d, "btnOK")->click();
     });
     EXPECT_TRUE(field.Execute());
@@ -108,12 +112,15 @@ TEST_F(RichEditForm, EscCloses_AndOkWithoutEditsLeavesTheBytes)
     field.LoadFromStream(original);
     const QByteArray loaded = field.SaveToStream();
     bool closedByEsc = false;
+    field.SetShowButtons(false);
     dialogs.DriveDialog([&](QDialog &d) {
+        EXPECT_FALSE(Child<QWidget>(d, "pnlButtons")->isVisible());
         QTest::keyClick(Child<TOvCustomRichEdit>(d, "RichEdit1"), Qt::Key_Escape);
         closedByEsc = !d.isVisible();
     });
     EXPECT_FALSE(field.Execute());
     EXPECT_TRUE(closedByEsc);
+    field.SetShowButtons(true);
     dialogs.DriveDialog([](QDialog &d) { Child<QPushButton>(d, "btnOK")->click(); });
     field.Execute();
     EXPECT_EQ(field.SaveToStream(), loaded);
