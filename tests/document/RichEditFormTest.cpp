@@ -2,6 +2,7 @@
 // paste that the picture policy checks, Insert > Picture, find and replace, and spell check.
 #include "document/RichEditForm.h"
 #include "document/OvCustomRichEdit.h"
+#include "document/RichEditRuler.h"
 #include "document/SpellChecker.h"
 #include "document/rtf/BlobStorage.h"
 #include "shell/ScriptedDialogService.h"
@@ -329,6 +330,46 @@ TEST_F(RichEditForm, AMissingDictionaryDisablesSpellCheckWithAHint)
     EXPECT_FALSE(spelling->isEnabled());
     EXPECT_EQ(spelling->statusTip(),
               "Spell check is not available: no xx_YY dictionary is installed (package hunspell-xx-yy).");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RichEditRuler, ClicksAddTabStopsAndTheMarkersSetTheIndents)
+{
+    TRichEditForm form;
+    form.resize(800, 500);
+    form.show();
+    TOvCustomRichEdit &edit = form.RichEdit1();
+    edit.SetText("A paragraph of text");
+    auto *ruler = form.findChild<TRichEditRuler *>("Ruler1");
+    ASSERT_NE(ruler, nullptr);
+    const int y = ruler->height() / 2 + 3;
+    auto at = [&](int points) { return int(std::lround(ruler->ToRuler(points * 96.0 / 72.0))); };
+
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(at(72), y));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(at(36), y));
+    ASSERT_EQ(edit.Paragraph().TabCount(), 2);
+    EXPECT_EQ(edit.Paragraph().Tab(0), 36);
+    EXPECT_EQ(edit.Paragraph().Tab(1), 72);
+    // Dragged off the ruler, a tab stop goes.
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(at(36), y));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(at(36), ruler->height() + 30));
+    ASSERT_EQ(edit.Paragraph().TabCount(), 1);
+    EXPECT_EQ(edit.Paragraph().Tab(0), 72);
+
+    // The lower left marker sets where the other lines start; the upper one moves the first line only.
+    const int lower = ruler->height() - 5, upper = 5;
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(at(0), lower));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(at(54), lower));
+    EXPECT_EQ(edit.Paragraph().FirstIndent(), 0);
+    EXPECT_EQ(edit.Paragraph().LeftIndent(), 54);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(at(0), upper));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(at(18), upper));
+    EXPECT_EQ(edit.Paragraph().FirstIndent(), 18);
+    EXPECT_EQ(edit.Paragraph().FirstIndent() + edit.Paragraph().LeftIndent(), 54);
 }
 
 } // namespace
