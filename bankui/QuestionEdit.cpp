@@ -523,7 +523,8 @@ QWidget *TfrmQuestionEdit::BuildOptionsPage()
     spin->setProperty("NotYet", true);
     spin->setToolTip(QStringLiteral("Changing the number of options") + kNotYet);
     top->addWidget(spin);
-    top->addWidget(Named(new QCheckBox(page), QStringLiteral("chkOptionsOnPicture")));
+    auto *onPicture = Named(new QCheckBox(page), QStringLiteral("chkOptionsOnPicture"));
+    top->addWidget(onPicture);
     box->addLayout(top);
     auto *scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
@@ -532,8 +533,7 @@ QWidget *TfrmQuestionEdit::BuildOptionsPage()
     rows->addStretch();
     scroll->setWidget(pnlOptions);
     box->addWidget(scroll, 1);
-    connect(findChild<QCheckBox *>(QStringLiteral("chkOptionsOnPicture")), &QCheckBox::toggled, this,
-            [this](bool on) { pnlOptions->setVisible(!on); });
+    connect(onPicture, &QCheckBox::toggled, this, [this](bool on) { pnlOptions->setVisible(!on); });
     return page;
 }
 

@@ -47,6 +47,13 @@ int ExactIndex(const TStringList &list, const QString &text)
     return -1;
 }
 
+// The edited text, or the value itself when they read the same: an empty edit gives back an unset (NULL) value
+// as it was.
+QString Kept(const QString &current, const QString &text)
+{
+    return text == current ? current : text;
+}
+
 QStringList ToStrings(const TStringList &list)
 {
     return list.ToQStringList();
@@ -457,16 +464,16 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
         !fFirstLine.trimmed().isEmpty())
         q.SetTitle(fFirstLine);
     else
-        q.SetTitle(title);
-    q.SetSynopsis(v.Text(QStringLiteral("memSynopsis")));
+        q.SetTitle(Kept(q.Title(), title));
+    q.SetSynopsis(Kept(q.Synopsis(), v.Text(QStringLiteral("memSynopsis"))));
     // In list mode the single-value fields are hidden: they keep what they held.
     if (!Defaults->ObjectivesTable) {
-        q.SetCourse(v.Text(QStringLiteral("cbxCourse")));
-        q.SetSkill(v.Text(QStringLiteral("cbxSkill")));
-        q.SetSubject(v.Text(QStringLiteral("cbxSubject")));
-        q.SetObjective(v.Text(QStringLiteral("cbxObjective")));
+        q.SetCourse(Kept(q.Course(), v.Text(QStringLiteral("cbxCourse"))));
+        q.SetSkill(Kept(q.Skill(), v.Text(QStringLiteral("cbxSkill"))));
+        q.SetSubject(Kept(q.Subject(), v.Text(QStringLiteral("cbxSubject"))));
+        q.SetObjective(Kept(q.Objective(), v.Text(QStringLiteral("cbxObjective"))));
     }
-    q.SetCrossRef(v.Text(QStringLiteral("memCrossRef")));
+    q.SetCrossRef(Kept(q.CrossRef(), v.Text(QStringLiteral("memCrossRef"))));
     const QStringList statuses = v.Lists.value(QStringLiteral("edtStatus"));
     const int statusIndex = v.Index(QStringLiteral("edtStatus"));
     // No status shown (none configured, or an unknown number) keeps the number the question has.
@@ -487,7 +494,7 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
     if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
         sca->SetItemNumbering(ItemNumberStyle(v));
         sca->SetAnswer(AnswerFromText(t("edtAnswer"), language, v));
-        sca->SetItemSeparator(t("edtSCAItemSeparator"));
+        sca->SetItemSeparator(Kept(sca->ItemSeparator(), t("edtSCAItemSeparator")));
         sca->SetCorrect(StoreBankScore(t("edtCorrect"), sca->Correct(), bank.CorrectScore));
         sca->SetIncorrect(StoreBankScore(t("edtIncorrect"), sca->Incorrect(), bank.IncorrectScore));
         sca->SetVoid(StoreBankScore(t("edtVoid"), sca->Void(), bank.VoidScore));
@@ -510,7 +517,7 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
         stf->SetAnswer(v.Checked(QStringLiteral("rbSTFFalse")) ? 0 : v.Checked(QStringLiteral("rbSTFTrue")) ? 1 : -1);
     } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
         mtf->SetItemNumbering(ItemNumberStyle(v));
-        mtf->SetItemSeparator(t("edtMTFItemSeparator"));
+        mtf->SetItemSeparator(Kept(mtf->ItemSeparator(), t("edtMTFItemSeparator")));
         mtf->SetCorrect(StoreBankScore(t("edtMTFCorrect"), mtf->Correct(), bank.CorrectScore));
         mtf->SetIncorrect(StoreBankScore(t("edtMTFIncorrect"), mtf->Incorrect(), bank.IncorrectScore));
         mtf->SetVoid(StoreBankScore(t("edtMTFVoid"), mtf->Void(), bank.VoidScore));
@@ -519,7 +526,7 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
         mtf->SetCCTScore(StorePlainScore(t("edtMTFCCTScore"), mtf->CCTScore()));
     } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
         em->SetItemNumbering(OptionNumberStyle(v));
-        em->SetItemSeparator(t("edtEMItemSeparator"));
+        em->SetItemSeparator(Kept(em->ItemSeparator(), t("edtEMItemSeparator")));
         if (v.Checked(QStringLiteral("chkOptionsOnPicture"))) {
             em->SetLayout(em->Layout() | 2);
         } else {
@@ -532,7 +539,7 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
         }
     } else if (auto *essay = dynamic_cast<TEssayQuestion *>(text)) {
         essay->SetItemNumbering(ItemNumberStyle(v));
-        essay->SetItemSeparator(t("edtEssayItemSeparator"));
+        essay->SetItemSeparator(Kept(essay->ItemSeparator(), t("edtEssayItemSeparator")));
         essay->SetMaxScore(StoreBankScore(t("edtEssayMaxScore"), essay->GetMaxScore(), bank.IncorrectScore));
         essay->SetPassMark(StoreBankScore(t("edtEssayPassMark"), essay->PassMark(), bank.VoidScore));
         essay->SetEbelScore(StorePlainScore(t("edtEssayEbelScore"), essay->EbelScore()));
@@ -545,9 +552,9 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
     } else if (auto *stn = dynamic_cast<TOSCEStation *>(text)) {
         stn->SetStnStyle(TOSCEStnStyle(std::max(0, v.Index(QStringLiteral("cbxOSCEStationStyle"), 0))));
         stn->SetItemNumbering(ItemNumberStyle(v));
-        stn->SetItemSeparator(t("edtOSCEQnSeparator"));
+        stn->SetItemSeparator(Kept(stn->ItemSeparator(), t("edtOSCEQnSeparator")));
         stn->SetResponseNumbering(TNumberStyle(std::max(0, v.Index(QStringLiteral("cbxOSCERespNumbering"), 0))));
-        stn->SetResponseSeparator(t("edtOSCERespSeparator"));
+        stn->SetResponseSeparator(Kept(stn->ResponseSeparator(), t("edtOSCERespSeparator")));
         stn->SetMaxScore(StoreStationScore(t("edtOSCEMaxScore"), stn->StationDetail()->MaxScore(), stn->GetMaxScore()));
         stn->SetWeightedScore(StoreStationScore(t("edtOSCEWeightedScore"), stn->WeightedScore(), stn->WeightedScore()));
         stn->SetPassMark(StoreStationScore(t("edtOSCEPassMark"), stn->PassMark(), stn->PassMark()));
@@ -558,22 +565,22 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
     }
 
     // Comments, Links, Review, Materials, Flags
-    q.SetComments(v.Text(QStringLiteral("memComments")));
-    q.SetDocuments(v.Lists.value(QStringLiteral("memDocuments")).join(QStringLiteral("\r\n")));
+    q.SetComments(Kept(q.Comments(), v.Text(QStringLiteral("memComments"))));
+    q.SetDocuments(Kept(q.Documents(), v.Lists.value(QStringLiteral("memDocuments")).join(QStringLiteral("\r\n"))));
     q.Categories().Clear();
     for (int number : v.Data.value(QStringLiteral("lbxCategories")))
         q.Categories().Add(QString::number(number));
     FromStrings(q.Keywords(), v.Lists.value(QStringLiteral("lbxKeywords")));
     FromStrings(q.Linked(), v.Lists.value(QStringLiteral("lbxLinked")));
     FromStrings(q.Related(), v.Lists.value(QStringLiteral("lbxRelated")));
-    q.SetWriterCode(v.Text(QStringLiteral("memWriterCode")));
-    q.SetAccessNo(v.Text(QStringLiteral("memAccessNo")));
-    q.SetStage2Ref(v.Text(QStringLiteral("memStage2Ref")));
-    q.SetProofReadingQA(v.Text(QStringLiteral("memProofReadingQA")));
-    q.SetSyllabusQA(v.Text(QStringLiteral("memSyllabusQA")));
-    q.SetStructuralQA(v.Text(QStringLiteral("memStructuralQA")));
-    q.SetPersonnel(v.Text(QStringLiteral("memPersonnel")));
-    q.SetEquipment(v.Text(QStringLiteral("memEquipment")));
+    q.SetWriterCode(Kept(q.WriterCode(), v.Text(QStringLiteral("memWriterCode"))));
+    q.SetAccessNo(Kept(q.AccessNo(), v.Text(QStringLiteral("memAccessNo"))));
+    q.SetStage2Ref(Kept(q.Stage2Ref(), v.Text(QStringLiteral("memStage2Ref"))));
+    q.SetProofReadingQA(Kept(q.ProofReadingQA(), v.Text(QStringLiteral("memProofReadingQA"))));
+    q.SetSyllabusQA(Kept(q.SyllabusQA(), v.Text(QStringLiteral("memSyllabusQA"))));
+    q.SetStructuralQA(Kept(q.StructuralQA(), v.Text(QStringLiteral("memStructuralQA"))));
+    q.SetPersonnel(Kept(q.Personnel(), v.Text(QStringLiteral("memPersonnel"))));
+    q.SetEquipment(Kept(q.Equipment(), v.Text(QStringLiteral("memEquipment"))));
     int height = 0;
     for (const TFlagBox &box : FlagBoxes(Defaults->Flags, height))
         q.SetFlag(box.Flag, v.Checked(box.Name));
