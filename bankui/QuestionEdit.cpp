@@ -1409,6 +1409,8 @@ void TfrmQuestionEdit::MainPageControlChange()
             page->layout()->addWidget(pnlMain);
             page->layout()->addWidget(pnlScore);
             static_cast<QBoxLayout *>(page->layout())->setStretchFactor(pnlMain, 1);
+            // A moved widget is shown again only from the event loop; show it now, as the page is drawn at once.
+            pnlMain->show();
         }
         tabLanguage->setEnabled(tag == 0);
         TEditorValues values = CollectValues();

@@ -196,3 +196,20 @@ inline std::string RowsDiff(const std::map<QString, QStringList> &before, const 
     }
     return diff.join(QLatin1Char('\n')).toStdString();
 }
+
+// Stores the question of the style and saves it once unedited; returns the rows that save wrote.
+inline std::map<QString, QStringList> StoreForEditing(TQuestionStyle style, int number, int languages)
+{
+    InsertQuestion(*MakeEditorQuestion(style, number, languages));
+    SaveEdited(*LoadQuestion(QStringLiteral("BANKA"), number));
+    return QuestionRows(QStringLiteral("BANKA"), number);
+}
+
+// The edited question equals the stored one, and saving it writes the rows as they were.
+inline void ExpectStoredUnchanged(TQuestion &q, const TQuestion &original, const std::map<QString, QStringList> &before)
+{
+    EXPECT_TRUE(original.Compare(&q));
+    EXPECT_TRUE(q.Compare(&original));
+    SaveEdited(q);
+    EXPECT_EQ(RowsDiff(before, QuestionRows(q.BankName(), q.Number())), "");
+}

@@ -52,11 +52,7 @@ TEST_P(EditorLogicDb, EveryStyleComesBackUnchangedFromLoadAndStore)
     for (TQuestionStyle style : EditedStyles()) {
         SCOPED_TRACE(QuestionStyleNames[style].toStdString());
         ++number;
-        auto made = MakeEditorQuestion(style, number, 2);
-        InsertQuestion(*made);
-        // The rows as saving the question unedited writes them.
-        SaveEdited(*LoadQuestion(QStringLiteral("BANKA"), number));
-        const auto before = QuestionRows(QStringLiteral("BANKA"), number);
+        const auto before = StoreForEditing(style, number, 2);
         auto q = LoadQuestion(QStringLiteral("BANKA"), number);
         auto original = LoadQuestion(QStringLiteral("BANKA"), number);
         ASSERT_GE(q->Texts().size(), 2u);
@@ -64,10 +60,7 @@ TEST_P(EditorLogicDb, EveryStyleComesBackUnchangedFromLoadAndStore)
         TQuestionEditLogic logic(*q, &fBank);
         TEditorValues values;
         VisitAllPages(logic, values);
-        EXPECT_TRUE(original->Compare(q.get()));
-        EXPECT_TRUE(q->Compare(original.get()));
-        SaveEdited(*q);
-        EXPECT_EQ(RowsDiff(before, QuestionRows(QStringLiteral("BANKA"), number)), "");
+        ExpectStoredUnchanged(*q, *original, before);
     }
 }
 

@@ -80,20 +80,28 @@ TEST_P(EditorForm, OKWithoutEditsLeavesEveryStyleAsStored)
     for (TQuestionStyle style : EditedStyles()) {
         SCOPED_TRACE(QuestionStyleNames[style].toStdString());
         ++number;
-        InsertQuestion(*MakeEditorQuestion(style, number, 2));
-        SaveEdited(*LoadQuestion(QStringLiteral("BANKA"), number));
-        const auto before = QuestionRows(QStringLiteral("BANKA"), number);
+        const auto before = StoreForEditing(style, number, 2);
         auto q = LoadQuestion(QStringLiteral("BANKA"), number);
         auto original = LoadQuestion(QStringLiteral("BANKA"), number);
         auto form = Open(*q);
         if (style == qsOSCE || style == qsPMP) {
             EXPECT_EQ(form->tabLanguage->count(), 3) << "one tab per person sheet";
         }
+        if (const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS"); !dir.isEmpty()) {
+            // For looking at each style's pages at the default size and at 1280x800.
+            for (const QSize size : {form->size(), QSize(1280, 800)}) {
+                form->resize(size);
+                for (const char *page : {"tbsQuestion", "tbsItem1", "tbsStyle", "tbsProperties"}) {
+                    form->ActivatePage(page);
+                    QApplication::processEvents();
+                    form->grab().save(
+                        QStringLiteral("%1/%2-%3-%4.png").arg(dir).arg(int(style)).arg(page).arg(size.width()));
+                }
+            }
+        }
         VisitAndOK(*form);
         EXPECT_EQ(form->result(), int(mrOK));
-        EXPECT_TRUE(original->Compare(q.get()));
-        SaveEdited(*q);
-        EXPECT_EQ(RowsDiff(before, QuestionRows(QStringLiteral("BANKA"), number)), "");
+        ExpectStoredUnchanged(*q, *original, before);
     }
 }
 
