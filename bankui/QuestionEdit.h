@@ -1,0 +1,180 @@
+#pragma once
+// The question editor: the modal window in which one question or station of any style is viewed or edited. It
+// only fills the TQuestion it is given (the caller locks, saves and records history): the fixed pages when it is
+// shown and on OK, the Question page and item pages as the user leaves them. What the fields mean and how they
+// are checked lives in TQuestionEditLogic; this form builds the pages and copies values in and out.
+#include "bankui/QuestionEditLogic.h"
+#include "shell/BaseDialogForm.h"
+
+#include <QHash>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class TBank;
+class TOvCustomRichEdit;
+class TQuestion;
+class TUser;
+class TovDataset;
+
+class TfrmQuestionEdit : public TfrmBaseDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmQuestionEdit(QWidget *owner = nullptr);
+    ~TfrmQuestionEdit() override;
+
+    // --- set by the caller before the form is shown; the editor owns none of them ---
+    void SetQuestion(TQuestion *question) { fQuestion = question; }
+    TQuestion *Question() const { return fQuestion; }
+    void SetQuestionTable(TovDataset *table) { fQuestionTable = table; }
+    void SetCategoryTable(TovDataset *table) { fCategoryTable = table; }
+    void SetCurrentUser(TUser *user) { fCurrentUser = user; }
+    void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
+    void SetNewQuestion(bool v) { fNewQuestion = v; }
+    bool NewQuestion() const { return fNewQuestion; }
+    void SetReadOnly(bool v) { fReadOnly = v; }
+    bool ReadOnly() const { return fReadOnly; }
+    int Language() const { return fLanguage; }
+    int OptionsCount() const { return fOptionsCount; }
+    void SetOptionsCount(int count);
+    // The first line of the question text as last stored from the Question page.
+    QString FirstLine() const;
+    TBaseQuestion *BaseQuestion() const;
+    bool CanUnlock() const { return fCanUnlock; }
+    bool HasItems() const { return fHasItems; }
+
+    // --- operations ---
+    TQuestionStyle CurrentStyle() const;
+    TNumberStyle ItemNumberStyle() const;
+    TNumberStyle OptionNumberStyle() const;
+    TNumberStyle AnswerNumberStyle() const;
+    QString ItemNumberText(int n) const;
+    QString OptionNumberText(int n) const;
+    int AnswerFromText(const QString &text) const;
+    void SetAnswerKeys();
+    void SetCaptions();
+    void SetEditable(bool editable);
+    TPageKind TabSheetToPageKind(QWidget *sheet) const;
+    QString GetHelpSubContext(QWidget *control) const override;
+    QString GetFormKey() const override;
+
+    void LoadForm();
+    void StoreForm();
+    // Stores the Question page or item page being left.
+    void MainPageControlChanging();
+    // Loads the page that became active and lays it out.
+    void MainPageControlChange();
+    bool ValidateForm();
+
+    // The active page's Tag: negative for fixed pages, 0 for the Question page, n for item n.
+    int ActiveTag() const;
+    QWidget *Page(const QString &name) const;
+    // Makes a page active by name (as the user would by clicking its tab).
+    void ActivatePage(const QString &name);
+    // Switches the language or person-sheet tab; refused (false) unless the Question page is active.
+    bool ChangeLanguageTab(int tab);
+
+    // The controls the other parts of the form and the tests reach by name.
+    QTabWidget *MainPageControl = nullptr;
+    QTabBar *tabLanguage = nullptr;
+    TOvCustomRichEdit *redQuestion = nullptr;
+    TOvCustomRichEdit *redPosFeedback = nullptr;
+    TOvCustomRichEdit *redNegFeedback = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnHelp = nullptr;
+    QWidget *pnlButtons = nullptr;
+    QLabel *lblButtons = nullptr;
+    QToolBar *tbQuestion = nullptr;
+
+public slots:
+    void btnOKClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // --- building ---
+    void BuildActions();
+    QWidget *BuildPropertiesPage();
+    QWidget *BuildStylePage();
+    QWidget *BuildCommentsPage();
+    QWidget *BuildLinksPage();
+    QWidget *BuildReviewPage();
+    QWidget *BuildFlagsPage();
+    QWidget *BuildMaterialsPage();
+    QWidget *BuildHistoryPage();
+    QWidget *BuildOptionsPage();
+    QWidget *BuildQuestionPage();
+    QWidget *BuildItemPanels();
+    TOvCustomRichEdit *NewRichEdit(const QString &name, QWidget *parent);
+    void AddOptionRow(int number);
+    void BuildFlagBoxes();
+    void ShowItemPages();
+    void SetPageVisible(const QString &name, bool visible);
+    void ApplyVocabulary();
+    void ApplyLayout(const TSheetLayout &layout);
+    void FocusSheetEdit();
+
+    // --- values in and out of the controls ---
+    void ApplyValues(const TEditorValues &values);
+    TEditorValues CollectValues() const;
+    void OnPageChanged(int index);
+    void OnLanguageTab(int index);
+    void OnNumberingChanged();
+    void OnAnswerExit(QLineEdit *edit);
+    void OnEditAction();
+
+    // Retry or Ignore on one failed check; Retry records the failure.
+    bool ReportFailure(const TValidationFailure &failure, QString &focus);
+    bool CheckPictures(const QString &caption, QString &focus);
+
+    TQuestion *fQuestion = nullptr;
+    TovDataset *fQuestionTable = nullptr;
+    TovDataset *fCategoryTable = nullptr;
+    TUser *fCurrentUser = nullptr;
+    TBank *fCurrentBank = nullptr;
+    bool fNewQuestion = false;
+    bool fReadOnly = false;
+    bool fCanUnlock = false;
+    bool fHasItems = false;
+    int fLanguage = 0;
+    int fLanguages = 1;
+    int fOptionsCount = 0;
+    int fAnswer = 0;
+    int fInAnswer = 0;
+    int fActiveIndex = -1;
+    int fLanguageTab = 0;
+    bool fInPageChange = false;
+    bool fLoaded = false;
+    TAnswerKeys fValidKeys;
+    std::unique_ptr<TQuestionEditLogic> fLogic;
+    // The stream each rich edit was last loaded with, given back unchanged while the user has not edited it.
+    QHash<QString, QByteArray> fLoadedRich;
+    QHash<QString, QAction *> fActions;
+    QWidget *pnlMain = nullptr;
+    QWidget *pnlScore = nullptr;
+    QStackedWidget *pgcItems = nullptr;
+    QStackedWidget *pgcQnStyle = nullptr;
+    QWidget *pnlFeedback = nullptr;
+    QSplitter *splQuestion = nullptr;
+    QWidget *pnlOptions = nullptr;
+    QWidget *pnlFlags = nullptr;
+    QMenu *pupItems = nullptr;
+};

@@ -1,0 +1,314 @@
+#include "bankui/QuestionEditLayout.h"
+
+#include "util/Exceptions.h"
+
+const std::array<TEditorPage, 10> &EditorPages()
+{
+    static const std::array<TEditorPage, 10> pages = {{
+        {"tbsProperties", "Properties", -1, pkProperties},
+        {"tbsStyle", "Style", -2, pkStyle},
+        {"tbsComment", "Comments", -3, pkComments},
+        {"tbsLinks", "Links", -4, pkLinks},
+        {"tbsReview", "Review", -7, pkReview},
+        {"tbsFlags", "Flags", -9, pkFlags},
+        {"tbsOSCE", "Materials", -8, pkOSCE},
+        {"tbsHistory", "History", -5, pkHistory},
+        {"tbsOptions", "Options", -6, pkOptions},
+        {"tbsQuestion", "Question", 0, pkQuestion},
+    }};
+    return pages;
+}
+
+QString ItemPageName(int itemNo)
+{
+    return QStringLiteral("tbsItem") + QString::number(itemNo);
+}
+
+QString PageKindToString(TPageKind kind)
+{
+    static const char *const names[] = {"Properties", "Style",   "Comments", "Links",    "Review", "Flags",
+                                        "OSCE",       "History", "Options",  "Question", "Item"};
+    return kind >= pkProperties && kind <= pkItem ? QString::fromLatin1(names[kind]) : QString();
+}
+
+TPageKind PageKindOfName(const QString &pageName)
+{
+    if (pageName.startsWith(QStringLiteral("tbsItem"), Qt::CaseInsensitive))
+        return pkItem;
+    for (const TEditorPage &page : EditorPages())
+        if (pageName == QLatin1String(page.Name))
+            return page.Kind;
+    throw Exception(QStringLiteral("Not a known page kind"));
+}
+
+QString HelpSubContext(TQuestionStyle style, TPageKind kind)
+{
+    switch (kind) {
+    case pkProperties:
+        return QStringLiteral("PR_A");
+    case pkComments:
+        return QStringLiteral("CO_A");
+    case pkLinks:
+        return QStringLiteral("LI_A");
+    case pkReview:
+        return QStringLiteral("RE_A");
+    case pkFlags:
+        return QStringLiteral("FL_A");
+    case pkOSCE:
+        return QStringLiteral("OS_A");
+    case pkHistory:
+        return QStringLiteral("HI_A");
+    case pkOptions:
+        return QStringLiteral("OP_A");
+    default:
+        break;
+    }
+    // Style, Question and Item columns by style.
+    struct TRow {
+        const char *Style, *Question, *Item;
+    };
+    static const TRow rows[QuestionStyleCount] = {
+        {"ST_A", "QU_A", "IT_A"}, // qsNone
+        {"ST_A", "QU_A", "IT_A"}, // qsSingleCA
+        {"ST_E", "QU_F", "IT_F"}, // qsMultipleCA
+        {"ST_A", "QU_A", "IT_A"}, // qsMultipleTF
+        {"ST_A", "QU_A", "IT_F"}, // qsSingleTF
+        {"ST_B", "QU_A", "IT_B"}, // qsExtended
+        {"ST_C", "QU_B", "IT_C"}, // qsEssay
+        {"ST_C", "QU_C", "IT_F"}, // qsShortEssay
+        {"ST_D", "QU_E", "IT_E"}, // qsOSCE
+        {"ST_C", "QU_D", "IT_D"}, // qsPMP
+    };
+    if (style < qsNone || style > qsPMP)
+        return QString();
+    const TRow &row = rows[style];
+    switch (kind) {
+    case pkStyle:
+        return QString::fromLatin1(row.Style);
+    case pkQuestion:
+        return QString::fromLatin1(row.Question);
+    case pkItem:
+        return QString::fromLatin1(row.Item);
+    default:
+        return QString();
+    }
+}
+
+bool StyleHasItems(TQuestionStyle style)
+{
+    switch (style) {
+    case qsSingleCA:
+    case qsMultipleTF:
+    case qsExtended:
+    case qsEssay:
+    case qsOSCE:
+    case qsPMP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StyleUsesModelAnswer(TQuestionStyle style)
+{
+    return style == qsEssay || style == qsShortEssay || style == qsPMP;
+}
+
+bool StyleHasPersonSheets(TQuestionStyle style)
+{
+    return style == qsOSCE || style == qsPMP;
+}
+
+bool StyleHasItemFeedback(TQuestionStyle style)
+{
+    switch (style) {
+    case qsSingleCA:
+    case qsMultipleCA:
+    case qsMultipleTF:
+    case qsSingleTF:
+    case qsExtended:
+    case qsOSCE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TSheetLayout QuestionPageLayout(TQuestionStyle style, bool showFeedback, bool readOnly)
+{
+    TSheetLayout l;
+    l.HiddenPanels << QStringLiteral("pnlImage");
+    l.QuestionEnabled = !readOnly;
+    switch (style) {
+    case qsSingleCA:
+    case qsExtended:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsSCAItem");
+        l.ShownPanels << QStringLiteral("pnlSCAColumns");
+        break;
+    case qsMultipleTF:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsMTFItem");
+        l.ShownPanels << QStringLiteral("pnlMTFColumns");
+        l.HiddenPanels << QStringLiteral("pnlMTFCorrect") << QStringLiteral("pnlMTFOmit");
+        break;
+    case qsSingleTF:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsSTFItem");
+        l.ShownPanels << QStringLiteral("pnlSTFColumns");
+        break;
+    case qsShortEssay:
+        // The model answer sits in the feedback panel whatever the feedback switch says.
+        l.FeedbackVisible = true;
+        l.NegFeedbackVisible = false;
+        l.ModelAnswer = true;
+        return l;
+    case qsOSCE:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsOSCEHeader");
+        break;
+    default: // essay, patient management problem
+        break;
+    }
+    l.FeedbackVisible = showFeedback && !StyleUsesModelAnswer(style);
+    return l;
+}
+
+TSheetLayout ItemPageLayout(TQuestionStyle style, bool showFeedback, bool readOnly, bool hotspots,
+                            bool showItemKeywords)
+{
+    TSheetLayout l;
+    l.QuestionEnabled = !readOnly;
+    switch (style) {
+    case qsSingleCA:
+        l.ItemsPage = QStringLiteral("tbsSCAItem");
+        if (hotspots) {
+            l.ImageVisible = true;
+            l.QuestionEnabled = false;
+        }
+        break;
+    case qsMultipleTF:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsMTFItem");
+        l.HiddenPanels << QStringLiteral("pnlMTFColumns");
+        l.ShownPanels << QStringLiteral("pnlMTFCorrect") << QStringLiteral("pnlMTFOmit");
+        break;
+    case qsExtended:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsEMItem");
+        l.KeywordsVisible = showItemKeywords;
+        break;
+    case qsEssay:
+    case qsPMP:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsEssayItem");
+        break;
+    case qsOSCE:
+        l.ScoreVisible = true;
+        l.ItemsPage = QStringLiteral("tbsOSCEItem");
+        break;
+    default:
+        break;
+    }
+    if (showFeedback) {
+        l.FeedbackVisible = true;
+        if (StyleUsesModelAnswer(style)) {
+            l.NegFeedbackVisible = false;
+            l.ModelAnswer = true;
+        }
+    }
+    return l;
+}
+
+TAnswerKeys AnswerKeysFor(TNumberStyle style, const TAnswerKeys &previous)
+{
+    TAnswerKeys keys;
+    switch (style) {
+    case nsNumeric:
+        keys.Valid = QStringLiteral("0123456789");
+        break;
+    case nsRoman:
+        keys.Valid = QStringLiteral("CDILMVXcdilmvx");
+        keys.Case = TAnswerKeys::ckLower;
+        break;
+    case nsLowerCase:
+    case nsUpperCase:
+        keys.Valid = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        keys.Case = style == nsLowerCase ? TAnswerKeys::ckLower : TAnswerKeys::ckUpper;
+        keys.MaxLength = 1;
+        break;
+    default:
+        return previous;
+    }
+    keys.Valid += QLatin1Char('\b');
+    return keys;
+}
+
+QChar FilterAnswerKey(const TAnswerKeys &keys, QChar key)
+{
+    if (key.unicode() >= 256 || !keys.Valid.contains(key))
+        return QChar();
+    if (keys.Case == TAnswerKeys::ckLower)
+        return key.toLower();
+    if (keys.Case == TAnswerKeys::ckUpper)
+        return key.toUpper();
+    return key;
+}
+
+bool AcceptTimeKey(QChar key)
+{
+    return key == QLatin1Char('\b') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
+}
+
+bool AcceptScoreKey(QChar key)
+{
+    if (key.unicode() >= 256)
+        return false;
+    const TFormatSettings local = LocalFormatSettings();
+    if (key == local.DecimalSeparator)
+        return true;
+    return key == QLatin1Char('\b') || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
+}
+
+std::vector<TFlagBox> FlagBoxes(const TStringListOf<TFlagType> &flags, int &panelHeight)
+{
+    std::vector<TFlagBox> boxes;
+    int k = 0;
+    for (int j = 0; j < flags.Count(); ++j) {
+        const TFlagType *flag = flags.Items(j);
+        if (!flag || !flag->Visible())
+            continue;
+        TFlagBox box;
+        box.Flag = j;
+        box.Name = QStringLiteral("chkFlag") + QString::number(j);
+        box.Tag = j + 1;
+        box.Left = k % 2 == 0 ? 50 : 300;
+        box.Top = (k / 2) * 40 + 20;
+        box.Caption = flag->Description();
+        panelHeight = std::max(panelHeight, box.Top + 40);
+        boxes.push_back(box);
+        ++k;
+    }
+    return boxes;
+}
+
+QStringList NumberStyleCaptions()
+{
+    QStringList list;
+    for (int i = nsNone; i <= nsRomanUpper; ++i)
+        list << NumberStyleNames[TNumberStyle(i)];
+    return list;
+}
+
+QStringList StationStyleCaptions()
+{
+    QStringList list;
+    for (int i = ossNone; i <= ossRest; ++i)
+        list << StationStyleNames[TOSCEStnStyle(i)];
+    return list;
+}
+
+QString PersonSheetCaption(int sheet)
+{
+    return PersonTypeCaptions[TPersonType(sheet)] + QStringLiteral("  ");
+}

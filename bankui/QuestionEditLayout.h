@@ -1,0 +1,111 @@
+#pragma once
+// The fixed tables of the question editor: its pages and their identities (Tags), the help keys by style and
+// page, the panels each style shows on the Question page and on item pages, the keys the answer and number
+// edits accept, and where the flag check boxes go. None of this needs a widget, so it is tested on its own.
+#include "data/Defaults.h"
+#include "util/TLHVDefs.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+enum TPageKind : int {
+    pkProperties,
+    pkStyle,
+    pkComments,
+    pkLinks,
+    pkReview,
+    pkFlags,
+    pkOSCE,
+    pkHistory,
+    pkOptions,
+    pkQuestion,
+    pkItem
+};
+
+// A page that every question has (shown or hidden); the Tag is negative for the fixed pages, 0 for the
+// Question page, and item pages take their 1-based item number.
+struct TEditorPage {
+    const char *Name;
+    const char *Caption;
+    int Tag;
+    TPageKind Kind;
+};
+
+// The fixed pages in page order; item pages follow the Question page.
+const std::array<TEditorPage, 10> &EditorPages();
+// "tbsItem" followed by the decimal item number.
+QString ItemPageName(int itemNo);
+QString PageKindToString(TPageKind kind);
+// pkItem for any name beginning with "tbsItem" (case ignored), else the fixed page's kind; any other name raises
+// Exception "Not a known page kind".
+TPageKind PageKindOfName(const QString &pageName);
+// The short help key of a style's page.
+QString HelpSubContext(TQuestionStyle style, TPageKind kind);
+
+// Styles whose texts have items (pages of their own).
+bool StyleHasItems(TQuestionStyle style);
+// Modified essay, short written answer and patient management problem: the positive-feedback edit holds the
+// model answer instead.
+bool StyleUsesModelAnswer(TQuestionStyle style);
+// Stations and patient management problems: one text per person sheet instead of one per language.
+bool StyleHasPersonSheets(TQuestionStyle style);
+// The styles whose items carry their own positive and negative feedback.
+bool StyleHasItemFeedback(TQuestionStyle style);
+
+// What the Question page or an item page shows for a style.
+struct TSheetLayout {
+    bool ScoreVisible = false;
+    QString ItemsPage;        // the page of pgcItems shown, empty for none
+    QStringList ShownPanels;  // made visible
+    QStringList HiddenPanels; // made invisible
+    bool ImageVisible = false;
+    bool KeywordsVisible = false;
+    bool QuestionEnabled = true;
+    bool FeedbackVisible = false;
+    bool NegFeedbackVisible = true;
+    // The positive-feedback half takes the whole panel and is captioned "Model Answer".
+    bool ModelAnswer = false;
+};
+
+TSheetLayout QuestionPageLayout(TQuestionStyle style, bool showFeedback, bool readOnly);
+TSheetLayout ItemPageLayout(TQuestionStyle style, bool showFeedback, bool readOnly, bool hotspots,
+                            bool showItemKeywords);
+
+// The characters the answer edits take, with the case conversion and length limit that go with them.
+struct TAnswerKeys {
+    enum TCase { ckNone, ckLower, ckUpper };
+    QString Valid = QStringLiteral("\b");
+    TCase Case = ckNone;
+    int MaxLength = 0; // 0: no limit
+};
+// nsNone and nsRomanUpper leave the keys as they were.
+TAnswerKeys AnswerKeysFor(TNumberStyle style, const TAnswerKeys &previous);
+// The key as the edit takes it (case converted); a null character when refused. Characters from 256 up are
+// always refused.
+QChar FilterAnswerKey(const TAnswerKeys &keys, QChar key);
+// The time edit: digits and backspace.
+bool AcceptTimeKey(QChar key);
+// Score edits: digits, the minus sign, backspace and the locale's decimal separator.
+bool AcceptScoreKey(QChar key);
+
+// One flag check box on the Flags page.
+struct TFlagBox {
+    int Flag = 0; // the flag's index in the settings' list, also its bit
+    QString Name; // "chkFlag" + flag
+    int Tag = 0;  // flag + 1
+    int Left = 0, Top = 0;
+    QString Caption;
+};
+// A box for each flag marked visible, two columns (Left 50 and 300) 40 pixels apart; panelHeight grows to the
+// last box's Top + 40.
+std::vector<TFlagBox> FlagBoxes(const TStringListOf<TFlagType> &flags, int &panelHeight);
+
+// The captions of the number-style combo boxes (index = TNumberStyle) and of the station-style combo box.
+QStringList NumberStyleCaptions();
+QStringList StationStyleCaptions();
+// "Can&didate", "E&xaminer", "R&ole Player" followed by two blanks.
+QString PersonSheetCaption(int sheet);

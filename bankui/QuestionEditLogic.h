@@ -1,0 +1,141 @@
+#pragma once
+// What the question editor does without its widgets: moving every field of every style between the TQuestion and
+// the values of the editor's controls (held by control name), the score conventions, the answer numbers, the
+// read-only decision, the validation rules and the bank lists that OK extends. The form only copies these
+// values into and out of its controls.
+#include "bankui/QuestionEditLayout.h"
+#include "util/TLHVDefs.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TBank;
+class TBaseQuestion;
+class TCustomItem;
+class TQuestion;
+class TUser;
+
+// The values of the editor's controls, by object name.
+struct TEditorValues {
+    QHash<QString, QString> Texts;     // edits, memos, score edits, combo box texts
+    QHash<QString, bool> Checks;       // check boxes, radio buttons, pressed tool buttons
+    QHash<QString, int> Indexes;       // combo box item indexes, spin edit values
+    QHash<QString, QStringList> Lists; // list boxes (entries) and combo boxes (their lists)
+    QHash<QString, QList<int>> Data;   // numbers behind list box entries (category numbers)
+    QHash<QString, QByteArray> Rich;   // rich edits: the stream they hold
+
+    QString Text(const QString &name) const { return Texts.value(name); }
+    bool Checked(const QString &name) const { return Checks.value(name, false); }
+    int Index(const QString &name, int fallback = -1) const { return Indexes.value(name, fallback); }
+};
+
+// A failed check of the OK validation: the message and the control that takes the focus after Retry.
+struct TValidationFailure {
+    QString Message;
+    QString FocusControl;
+};
+
+class TQuestionEditLogic
+{
+public:
+    // The description of a category of the question's bank; false when the bank has no such category.
+    using TCategoryLookup = std::function<bool(int number, QString &description)>;
+
+    TQuestionEditLogic(TQuestion &question, TBank *bank);
+
+    void SetNewQuestion(bool v) { fNewQuestion = v; }
+    bool NewQuestion() const { return fNewQuestion; }
+    void SetCurrentUser(const TUser *user) { fUser = user; }
+    void SetCategoryLookup(TCategoryLookup lookup) { fCategoryLookup = std::move(lookup); }
+
+    // --- opening ---
+    // Creates the texts of a new question (or of one without texts) from the bank.
+    void CreateNewQuestion();
+    // The lock and read-only decision from the lock check boxes as loaded: a locked question is viewed only,
+    // unless an administrator opened it for editing, who may then clear the locks.
+    void DecideReadOnly(bool callerReadOnly, const TEditorValues &values);
+    bool ReadOnly() const { return fReadOnly; }
+    bool CanUnlock() const { return fCanUnlock; }
+    bool Locked() const { return fLocked; }
+
+    TQuestionStyle Style() const;
+    bool HasItems() const { return StyleHasItems(Style()); }
+    TQuestion &Question() const { return fQuestion; }
+    TBank *Bank() const { return fBank; }
+    // Texts the language strip offers: one per person sheet for stations and patient management problems,
+    // else one.
+    int SheetCount() const;
+    // The text a language tab edits: the tab's sheet for stations and patient management problems, the
+    // settings' language for every other style.
+    int SheetLanguage(int tab) const;
+    // The text of the Style and Options pages: the settings' language, when the question has it.
+    int SettingsLanguage() const;
+    TBaseQuestion *Text(int language) const;
+    int ItemCount(int language) const;
+    int OptionCount(int language) const;
+
+    // --- the fixed pages (Properties, Style, Options, Comments, Links, Review, Materials, Flags) ---
+    void LoadFixed(TEditorValues &values);
+    void StoreFixed(const TEditorValues &values);
+
+    // --- the Question page (tag 0) and the item pages (tag n) of one text ---
+    void LoadSheet(int language, int tag, TEditorValues &values);
+    void StoreSheet(int language, int tag, const TEditorValues &values);
+    // The first line of the question text as last stored from the Question page.
+    const QString &FirstLine() const { return fFirstLine; }
+
+    // --- numbers ---
+    TNumberStyle ItemNumberStyle(const TEditorValues &values) const;
+    TNumberStyle OptionNumberStyle(const TEditorValues &values) const;
+    TNumberStyle AnswerNumberStyle(const TEditorValues &values) const;
+    QString ItemNumberText(int number, const TEditorValues &values) const;
+    QString OptionNumberText(int number, const TEditorValues &values) const;
+    // The answer number a text names in the answer number style; 0 when negative or beyond the items (options
+    // for extended matching) of the text.
+    int AnswerFromText(const QString &text, int language, const TEditorValues &values) const;
+
+    // --- OK ---
+    // The empty-text, picture-free rule and the answer checks of one page of text `language`.
+    std::optional<TValidationFailure> CheckSheet(int tag, const QString &pageCaption, bool textEmpty,
+                                                 const TEditorValues &values) const;
+    // The checks of the style after the pages: the single answer, true or false, the options.
+    std::optional<TValidationFailure> CheckStyle(const TEditorValues &values, int language) const;
+    // Empty option texts of extended matching, in option order, unless the options are on the picture.
+    std::optional<TValidationFailure> CheckOptionText(int option, bool textEmpty, const TEditorValues &values) const;
+    // Appends the question's course, skill, subject and objective to the bank's lists when they are new, so the
+    // next question offers them (single-value mode with drop-down lists only).
+    void ExtendBankLists();
+
+    // --- scores ---
+    // "%3.2f" of the value; an unset value prints "NAN".
+    static QString ScoreText(float value);
+
+private:
+    TBaseQuestion *SettingsText() const;
+    QString LoadBankScore(float &score, float bankValue) const;
+    float StoreBankScore(const QString &text, float current, float bankValue) const;
+    static float StorePlainScore(const QString &text, float current);
+    static float StoreStationScore(const QString &text, float current, float shown);
+    void LoadCategoryList(const QStringList &numbers, QStringList &names, QList<int> &data) const;
+    void LoadItem(TCustomItem *item, int language, TEditorValues &values);
+    void StoreItem(TCustomItem *item, int language, const TEditorValues &values);
+
+    TQuestion &fQuestion;
+    TBank *fBank = nullptr;
+    const TUser *fUser = nullptr;
+    TCategoryLookup fCategoryLookup;
+    bool fNewQuestion = false;
+    bool fReadOnly = false;
+    bool fCanUnlock = false;
+    bool fLocked = false;
+    QString fFirstLine;
+};
+
+// A rich stream with neither text nor pictures.
+bool RichStreamIsEmpty(const QByteArray &stream);

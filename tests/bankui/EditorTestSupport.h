@@ -1,0 +1,215 @@
+#pragma once
+// Questions of every style with every field the editor shows set to something other than its default, stored in
+// the test database, and a snapshot of every row that belongs to a question so a test can see that nothing
+// stored changed.
+#include "data/User.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/EssayQuestion.h"
+#include "model/OSCEItem.h"
+#include "model/OSCEStation.h"
+#include "model/STFQuestion.h"
+#include "model/SWAQuestion.h"
+#include "tests/model/StyleTestSupport.h"
+
+#include <QSqlRecord>
+#include <map>
+#include <set>
+
+// The styles the editor edits here (stations with three person sheets).
+inline const std::vector<TQuestionStyle> &EditedStyles()
+{
+    static const std::vector<TQuestionStyle> styles = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
+                                                       qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
+    return styles;
+}
+
+inline void FillItemTexts(TBaseQuestion *text, int sheet)
+{
+    for (int i = 0; i < int(text->Items().size()); ++i) {
+        TCustomItem *item = text->GetItem(i);
+        item->SetText(Rtf(QStringLiteral("Item %1 of sheet %2").arg(i + 1).arg(sheet)));
+        item->SetFeedback(Rtf(QStringLiteral("Good %1").arg(i + 1)));
+        item->SetNegFeedback(Rtf(QStringLiteral("Bad %1").arg(i + 1)));
+    }
+}
+
+// Question `number` of bank BANKA: texts in `languages` languages (person sheets for stations and patient
+// management problems), three items, scores away from the bank's defaults, links, review fields and flags.
+inline std::unique_ptr<TQuestion> MakeEditorQuestion(TQuestionStyle style, int number, int languages = 1)
+{
+    const int sheets = (style == qsOSCE || style == qsPMP) ? 3 : languages;
+    Defaults->Languages = sheets;
+    auto q = std::make_unique<TQuestion>();
+    q->SetBankName(QStringLiteral("BANKA"));
+    q->SetNumber(number);
+    q->SetStyle(style);
+    TQuestionBankDefaults defaults;
+    defaults.DefaultNoItems = 3;
+    defaults.DefaultNoOptions = 4;
+    q->CreateQuestion(&defaults);
+    if (auto *candidate = dynamic_cast<TOSCEStation *>(q->Text(0))) {
+        // A role-play station has all three person sheets.
+        candidate->SetStnStyle(ossRolePlay);
+        q->CreateQuestion(&defaults);
+    }
+    q->SetTitle(QStringLiteral("Title %1").arg(number));
+    q->SetCreator(QStringLiteral("anna"));
+    q->SetSynopsis(QStringLiteral("Synopsis"));
+    q->SetCourse(QStringLiteral("Anatomy"));
+    q->SetSkill(QStringLiteral("Recall"));
+    q->SetSubject(QStringLiteral("Hand"));
+    q->SetObjective(QStringLiteral("Bones"));
+    q->SetCrossRef(QStringLiteral("X-1"));
+    q->SetComments(QStringLiteral("A comment"));
+    q->SetStatus(qstActive);
+    q->SetQnTime(90);
+    q->SetWriterCode(QStringLiteral("WC"));
+    q->SetAccessNo(QStringLiteral("AN"));
+    q->SetPersonnel(QStringLiteral("One nurse"));
+    q->SetEquipment(QStringLiteral("Couch"));
+    q->SetFlags(0b101);
+    q->Keywords().Add(QStringLiteral("wrist"));
+    q->Linked().Add(QStringLiteral("BANKA\\0000000002"));
+    for (int k = 0; k < int(q->Texts().size()); ++k) {
+        TBaseQuestion *t = q->Text(k);
+        t->SetText(Rtf(QStringLiteral("Stem of sheet %1").arg(k)));
+        t->SetFeedback(Rtf(QStringLiteral("Feedback %1").arg(k)));
+        t->SetNegFeedback(Rtf(QStringLiteral("Negative %1").arg(k)));
+        t->SetItemNumbering(nsLowerCase);
+        t->SetItemSeparator(QStringLiteral(")"));
+        FillItemTexts(t, k);
+        if (auto *sca = dynamic_cast<TSCAQuestion *>(t)) {
+            sca->SetAnswer(2);
+            sca->SetCorrect(NAN);
+            sca->SetIncorrect(-0.25f);
+            sca->SetPassMark(0.333f);
+        } else if (auto *stf = dynamic_cast<TSTFQuestion *>(t)) {
+            stf->SetAnswer(1);
+            stf->SetCorrect(2.0f);
+            stf->SetEbelScore(0.6f);
+        } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(t)) {
+            mtf->SetCorrect(3.0f);
+            mtf->SetPassMark(NAN);
+            for (int i = 0; i < int(mtf->Items().size()); ++i)
+                mtf->MTFItem(i)->SetAnswer(i % 2);
+            mtf->MTFItem(2)->SetStatus(isOmit);
+        } else if (auto *em = dynamic_cast<TEMQuestion *>(t)) {
+            for (int o = 0; o < int(em->Options().size()); ++o)
+                em->Options()[std::size_t(o)]->SetText(Rtf(QStringLiteral("Option %1").arg(o + 1)));
+            em->Stem(0)->SetAnswer(3);
+            em->Stem(1)->SetAnswer(1);
+            em->Stem(1)->Keywords().Add(QStringLiteral("stemword"));
+            em->Stem(2)->SetAnswer(4);
+        } else if (auto *essay = dynamic_cast<TEssayQuestion *>(t)) {
+            essay->SetMaxScore(10.0f);
+            essay->SetCCTScore(4.5f);
+            for (int i = 0; i < int(essay->Items().size()); ++i) {
+                essay->Part(i)->SetAnswer(Rtf(QStringLiteral("Model answer %1").arg(i + 1)));
+                essay->Part(i)->SetScore(i == 0 ? NAN : 2.5f);
+            }
+        } else if (auto *swa = dynamic_cast<TSWAQuestion *>(t)) {
+            swa->SetAnswer(Rtf(QStringLiteral("The model answer")));
+            swa->SetPassMark(5.0f);
+        } else if (auto *stn = dynamic_cast<TOSCEStation *>(t)) {
+            stn->SetStnStyle(ossRolePlay);
+            stn->SetWeightedScore(20.0f);
+            stn->SetDoubleStn(true);
+            stn->SetResponseSeparator(QStringLiteral("-"));
+            for (int i = 0; i < int(stn->Items().size()); ++i)
+                stn->Item(i)->SetRespBorderStyle(i == 0 ? rbsEach : rbsDefault);
+        }
+    }
+    return q;
+}
+
+// Every row of every table that holds rows of question `number` of the bank, without identity columns, keyed by
+// table name: what a save wrote, to compare before and after.
+inline std::map<QString, QStringList> QuestionRows(const QString &bank, int number)
+{
+    std::map<QString, QStringList> rows;
+    QSqlDatabase &db = MainConnection();
+    for (const QString &table : db.tables()) {
+        const QSqlRecord rec = db.record(table);
+        const QString key = rec.indexOf(QStringLiteral("qnnumber")) >= 0                    ? QStringLiteral("qnnumber")
+                            : table.compare(QStringLiteral("qn"), Qt::CaseInsensitive) == 0 ? QStringLiteral("number")
+                                                                                            : QString();
+        if (key.isEmpty() || rec.indexOf(QStringLiteral("bank")) < 0)
+            continue;
+        QSqlQuery q =
+            ExecSql(db, QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [%2] = :n").arg(table, key),
+                    {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+        QStringList lines;
+        while (q.next()) {
+            QStringList cells;
+            const QSqlRecord r = q.record();
+            for (int c = 0; c < r.count(); ++c) {
+                const QString name = r.fieldName(c).toLower();
+                if (name == QLatin1String("rid") || name == QLatin1String("id"))
+                    continue;
+                const QVariant value = r.value(c);
+                cells << name + QLatin1Char('=') +
+                             (value.isNull() ? QStringLiteral("<null>")
+                              : value.typeId() == QMetaType::QByteArray
+                                  ? QString::fromLatin1(value.toByteArray().toHex())
+                                  : value.toString());
+            }
+            lines << cells.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        if (!lines.isEmpty())
+            rows[table.toLower()] = lines;
+    }
+    return rows;
+}
+
+// Saves the edited question over its stored rows.
+inline void SaveEdited(TQuestion &q)
+{
+    auto table = QuestionTable(q.BankName(), q.Number(), q.Version());
+    if (table->Eof())
+        table->Append();
+    else
+        table->Edit();
+    q.PartialSaveToFile(table.get(), 999);
+    q.SetTable(nullptr);
+}
+
+// The lines that differ between two snapshots ("-" before, "+" after), empty when they are equal.
+inline std::string RowsDiff(const std::map<QString, QStringList> &before, const std::map<QString, QStringList> &after)
+{
+    QStringList diff;
+    std::set<QString> tables;
+    for (const auto &[t, rows] : before)
+        tables.insert(t);
+    for (const auto &[t, rows] : after)
+        tables.insert(t);
+    for (const QString &t : tables) {
+        const QStringList b = before.count(t) ? before.at(t) : QStringList();
+        const QStringList a = after.count(t) ? after.at(t) : QStringList();
+        for (const QString &line : b)
+            if (!a.contains(line))
+                diff << QStringLiteral("- ") + t + QStringLiteral(": ") + line;
+        for (const QString &line : a)
+            if (!b.contains(line))
+                diff << QStringLiteral("+ ") + t + QStringLiteral(": ") + line;
+    }
+    return diff.join(QLatin1Char('\n')).toStdString();
+}
+
+// Stores the question of the style and saves it once unedited; returns the rows that save wrote.
+inline std::map<QString, QStringList> StoreForEditing(TQuestionStyle style, int number, int languages)
+{
+    InsertQuestion(*MakeEditorQuestion(style, number, languages));
+    SaveEdited(*LoadQuestion(QStringLiteral("BANKA"), number));
+    return QuestionRows(QStringLiteral("BANKA"), number);
+}
+
+// The edited question equals the stored one, and saving it writes the rows as they were.
+inline void ExpectStoredUnchanged(TQuestion &q, const TQuestion &original, const std::map<QString, QStringList> &before)
+{
+    EXPECT_TRUE(original.Compare(&q));
+    EXPECT_TRUE(q.Compare(&original));
+    SaveEdited(q);
+    EXPECT_EQ(RowsDiff(before, QuestionRows(q.BankName(), q.Number())), "");
+}
