@@ -3,8 +3,10 @@
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "util/SysUtils.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -71,6 +73,21 @@ template <typename W> W *Find(QWidget &form, const char *name)
     W *w = form.findChild<W *>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+// A number text with the user's decimal separator in place of ".".
+inline QString Local(const char *text)
+{
+    return QString::fromLatin1(text).replace('.', LocalFormatSettings().DecimalSeparator);
+}
+
+// Replaces the text of an edit by typing, as a user does (key filters apply).
+inline void Type(QWidget &form, const char *edit, const QString &text)
+{
+    if (QLineEdit *box = Find<QLineEdit>(form, edit)) {
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
 }
 
 inline void Click(QWidget &form, const char *button)
