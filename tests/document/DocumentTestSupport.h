@@ -90,10 +90,11 @@ inline void Type(QWidget &form, const char *edit, const QString &text)
     }
 }
 
+// Near the left edge: a check box that fills a column takes clicks only on its box and text.
 inline void Click(QWidget &form, const char *button)
 {
     if (auto *b = Find<QAbstractButton>(form, button))
-        QTest::mouseClick(b, Qt::LeftButton);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(qMin(8, b->width() / 2), b->height() / 2));
 }
 
 // Saves the window under the build folder's screenshots/ (not part of the sources).
