@@ -7,6 +7,7 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
+#include "document/Formatting.h"
 #include "document/rtf/BlobStorage.h"
 #include "model/Bank.h"
 #include "shell/AuditMaintenance.h"
@@ -304,6 +305,7 @@ void TfrmMain::BindMainHandlers()
     bind("actLogOff", &TfrmMain::actLogOffExecute);
     bind("actFileExit", &TfrmMain::actFileExitExecute);
     bind("actOptions", &TfrmMain::actOptionsExecute);
+    bind("actFormatting", &TfrmMain::actFormattingExecute);
     bind("actChangePassword", &TfrmMain::actChangePasswordExecute);
     bind("actViewAuditLog", &TfrmMain::actViewAuditLogExecute);
     bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
@@ -719,13 +721,13 @@ void TfrmMain::MainActionListUpdate()
     Action("actReports")
         ->setEnabled(rights.CanViewBank && (view == mvQuestions || (view == mvExaminations && !examOpen)));
     Action("actOptions")->setVisible(!(d.ForceLogon && level != ulAdministrator));
-    Action("actFormatting")->setVisible(!(d.ForceLogon && level < ulAuthor));
+    Action("actFormatting")->setVisible(TfrmFormatting::MayEditStyles(d.ForceLogon, level));
     Action("actDatabaseMaintenance")->setVisible(!(d.ForceLogon && level != ulAdministrator && !rights.CanBackup));
     const bool auditHidden = !d.AuditEnabled || (d.ForceLogon && level != ulAdministrator);
     Action("actViewAuditLog")->setVisible(!auditHidden);
     Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
     // Commands whose windows join the program later stay off until they do.
-    for (const char *name : {"actFormatting", "actReports", "actBankOverview", "actImportStats", "actBankObjectives"})
+    for (const char *name : {"actReports", "actBankOverview", "actImportStats", "actBankObjectives"})
         Action(name)->setEnabled(false);
     QWidget *focus = QApplication::focusWidget();
     const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
@@ -1191,6 +1193,15 @@ void TfrmMain::keyPressEvent(QKeyEvent *event)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Commands
+
+void TfrmMain::actFormattingExecute(QObject *)
+{
+    // The styles are every user's: the rule that hides the command also holds when it is reached another way.
+    if (!TfrmFormatting::MayEditStyles(Defaults->ForceLogon, int(fUser->UserLevel())))
+        return;
+    TfrmFormatting formatting(this);
+    DialogService().ExecDialog(formatting);
+}
 
 void TfrmMain::actOptionsExecute(QObject *)
 {

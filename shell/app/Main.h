@@ -121,6 +121,7 @@ public:
 
     // --- commands ---
     void actOptionsExecute(QObject *sender);
+    void actFormattingExecute(QObject *sender);
     void actLogOffExecute(QObject *sender);
     void actFileExitExecute(QObject *sender);
     void actChangePasswordExecute(QObject *sender);
