@@ -243,6 +243,8 @@ public:
     int FirstPage = 1;
     int LastPage = 99999;
     QString PrinterName;
+    // The file a run to a file goes to; a report that writes its own file (CSV) writes there.
+    QString OutputFileName;
 
     // Runs the events and gives the pages.
     std::unique_ptr<TReportDocument> Generate();

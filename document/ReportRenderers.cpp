@@ -521,13 +521,25 @@ void RenderReportToXlsx(const TReportDocument &document, const QString &fileName
 // ---------------------------------------------------------------------------------------------------------------
 // Printer
 
+namespace
+{
+std::optional<QStringList> gPrintersOverride;
+}
+
+void SetInstalledPrintersOverride(std::optional<QStringList> printers)
+{
+    gPrintersOverride = std::move(printers);
+}
+
 QStringList InstalledPrinters()
 {
-    return QPrinterInfo::availablePrinterNames();
+    return gPrintersOverride ? *gPrintersOverride : QPrinterInfo::availablePrinterNames();
 }
 
 QString DefaultPrinterName()
 {
+    if (gPrintersOverride)
+        return gPrintersOverride->isEmpty() ? QString() : gPrintersOverride->front();
     return QPrinterInfo::defaultPrinterName();
 }
 

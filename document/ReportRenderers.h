@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QPainter;
 
 struct TReportRenderOptions {
@@ -38,6 +40,9 @@ QString ReportToHtml(const TReportDocument &document, const TReportRenderOptions
 // The printers of the system; empty when none is installed.
 QStringList InstalledPrinters();
 QString DefaultPrinterName();
+// Stands in for the system's printers (the first is the default) until cleared with std::nullopt; for tests of
+// the paths that need a printer where none is installed.
+void SetInstalledPrintersOverride(std::optional<QStringList> printers);
 
 struct TReportPrintJob {
     QString PrinterName; // empty: the default printer
