@@ -8,6 +8,7 @@
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "document/Formatting.h"
+#include "document/Reports.h"
 #include "document/rtf/BlobStorage.h"
 #include "model/Bank.h"
 #include "shell/AuditMaintenance.h"
@@ -310,6 +311,7 @@ void TfrmMain::BindMainHandlers()
     bind("actViewAuditLog", &TfrmMain::actViewAuditLogExecute);
     bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
     bind("actDatabaseMaintenance", &TfrmMain::actDatabaseMaintenanceExecute);
+    bind("actReports", &TfrmMain::actReportsExecute);
     bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
     bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
     bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
@@ -727,7 +729,7 @@ void TfrmMain::MainActionListUpdate()
     Action("actViewAuditLog")->setVisible(!auditHidden);
     Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
     // Commands whose windows join the program later stay off until they do.
-    for (const char *name : {"actReports", "actBankOverview", "actImportStats", "actBankObjectives"})
+    for (const char *name : {"actBankOverview", "actImportStats", "actBankObjectives"})
         Action(name)->setEnabled(false);
     QWidget *focus = QApplication::focusWidget();
     const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
@@ -1343,6 +1345,13 @@ void TfrmMain::actToolsAuditMaintenanceExecute(QObject *)
     TfrmAuditMaintain dialog(this);
     dialog.SetAudit(&audit);
     DialogService().ExecDialog(dialog);
+}
+
+void TfrmMain::actReportsExecute(QObject *)
+{
+    TfrmReports form(this);
+    form.SetCurrentBank(CurrentBank());
+    DialogService().ExecDialog(form);
 }
 
 void TfrmMain::actDatabaseMaintenanceExecute(QObject *)

@@ -128,6 +128,7 @@ public:
     void actViewAuditLogExecute(QObject *sender);
     void actToolsAuditMaintenanceExecute(QObject *sender);
     void actDatabaseMaintenanceExecute(QObject *sender);
+    void actReportsExecute(QObject *sender);
     void actHelpContentsExecute(QObject *sender);
     void actHelpIntroductionExecute(QObject *sender);
     void actHelpSupportExecute(QObject *sender);

@@ -6,6 +6,7 @@
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "document/Reports.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/ScriptedDialogService.h"
@@ -789,6 +790,30 @@ TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
     QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
+}
+
+TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
+{
+    TBank bank(AppBankTable());
+    bank.SetFileName("ANATOMY");
+    bank.SetName("Anatomy bank");
+    bank.SaveBank(AppBankTable());
+    Defaults->LastBank = "ANATOMY";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    TBank *given = nullptr;
+    QString caption;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        if (auto *reports = dynamic_cast<TfrmReports *>(&d))
+            given = reports->CurrentBank();
+        d.done(mrCancel);
+    });
+    fMain->actReportsExecute(nullptr);
+    EXPECT_EQ(caption, "Report Selection");
+    EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 } // namespace
