@@ -10,6 +10,7 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "shell/MainFormIntf.h"
+#include "shell/SharedActions.h"
 #include "shell/ViewFile.h"
 #include "util/Exceptions.h"
 
@@ -18,6 +19,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -186,6 +188,9 @@ void TfrmCategoryChild::SetSharedActions(const QList<QAction *> &actions)
         for (QAction *a : actions)
             if (a && a->objectName() == QLatin1String(name))
                 return a;
+        if (MainFormIntf)
+            if (QAction *a = MainFormIntf->Action(QString::fromLatin1(name)))
+                return a;
         auto *own = new QAction(QString::fromLatin1(caption), this);
         own->setObjectName(name);
         own->setEnabled(false);
@@ -194,7 +199,7 @@ void TfrmCategoryChild::SetSharedActions(const QList<QAction *> &actions)
     fAdd = find("actAddCategory", "Add");
     fDelete = find("actDeleteCategory", "Delete");
     fEdit = find("actEditCategory", "Edit");
-    fPaste = nullptr;
+    fPaste = MainFormIntf ? MainFormIntf->Action(QStringLiteral("actPasteQuestion")) : nullptr;
     for (QAction *a : actions)
         if (a && a->objectName() == QLatin1String("actPasteQuestion"))
             fPaste = a;
@@ -225,33 +230,21 @@ QAction *TfrmCategoryChild::SharedAction(const QString &name) const
 
 void TfrmCategoryChild::Bind()
 {
-    Unbind();
-    fBindings.push_back(connect(fAdd, &QAction::triggered, this, &TfrmCategoryChild::AddCategory));
-    fBindings.push_back(connect(fDelete, &QAction::triggered, this, &TfrmCategoryChild::DeleteCategory));
-    fBindings.push_back(connect(fEdit, &QAction::triggered, this, &TfrmCategoryChild::EditCategory));
+    BindActionHandler(fAdd, this, [this] { AddCategory(); });
+    BindActionHandler(fDelete, this, [this] { DeleteCategory(); });
+    BindActionHandler(fEdit, this, [this] { EditCategory(); });
 }
 
 void TfrmCategoryChild::Unbind()
 {
-    for (const QMetaObject::Connection &c : fBindings)
-        disconnect(c);
-    fBindings.clear();
+    for (QAction *a : {fAdd, fDelete, fEdit})
+        if (a && ActionHandlerContext(a) == this)
+            BindActionHandler(a, this, nullptr);
 }
 
-bool TfrmCategoryChild::ShowToolbar() const
+QMenu *TfrmCategoryChild::CategoryMenu() const
 {
-    return !tbCategory->isHidden();
-}
-
-void TfrmCategoryChild::SetShowToolbar(bool show)
-{
-    tbCategory->setVisible(show);
-}
-
-void TfrmCategoryChild::SetShowToolbarCaptions(bool show)
-{
-    fShowToolbarCaptions = show;
-    tbCategory->setToolButtonStyle(show ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    return MainFormIntf ? MainFormIntf->Menu(QStringLiteral("mnuCategory")) : nullptr;
 }
 
 void TfrmCategoryChild::SetStatus(const QString &text)
@@ -704,9 +697,10 @@ void TfrmCategoryChild::showEvent(QShowEvent *event)
     setWindowTitle(pane ? "Hide " + label + " screen" : "Choose " + label);
     SetStatus("Loading, Please wait...");
     if (pane) {
-        if (fCategoryMenu)
-            fCategoryMenu->menuAction()->setVisible(true);
-        tbCategory->setVisible(true);
+        if (MainFormIntf)
+            SetSharedActions({});
+        if (QMenu *menu = CategoryMenu())
+            menu->menuAction()->setVisible(true);
         tvwCategories->setContextMenuPolicy(Qt::CustomContextMenu);
         Bind();
     } else {
@@ -753,8 +747,24 @@ void TfrmCategoryChild::closeEvent(QCloseEvent *event)
     fLoading = false;
     if (fFormPurpose == fpCategoryPane) {
         Unbind();
-        if (fCategoryMenu)
-            fCategoryMenu->menuAction()->setVisible(false);
+        if (QMenu *menu = CategoryMenu())
+            menu->menuAction()->setVisible(false);
     }
     TfrmBaseChild::closeEvent(event);
+}
+
+void TfrmCategoryChild::hideEvent(QHideEvent *event)
+{
+    TfrmBaseChild::hideEvent(event);
+    if (event->spontaneous() || fFormPurpose != fpCategoryPane)
+        return;
+    // The main window hides the pane when it switches views or closes; what was changed is kept then.
+    try {
+        SaveCategories();
+    } catch (const std::exception &e) {
+        MessageDlg(e.what(), mtError, 0, mbOK);
+    }
+    Unbind();
+    if (QMenu *menu = CategoryMenu())
+        menu->menuAction()->setVisible(false);
 }

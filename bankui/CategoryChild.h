@@ -50,17 +50,14 @@ public:
     QLabel *StatusLabel() const { return fStatusLabel; }
     void SetStatusLabel(QLabel *label) { fStatusLabel = label; }
     bool Loading() const { return fLoading; }
-    bool ShowToolbar() const;
-    void SetShowToolbar(bool show);
-    bool ShowToolbarCaptions() const { return fShowToolbarCaptions; }
-    void SetShowToolbarCaptions(bool show);
+    QToolBar *ViewToolbar() const override { return tbCategory; }
     // The questions view the pane drives; not owned.
     TfrmQuestionChild *QuestionView() const { return fQuestionView; }
     void SetQuestionView(TfrmQuestionChild *view) { fQuestionView = view; }
-    // The main window's category actions (found by name) and Category menu; without them the pane makes its own.
+    // The category actions are the main window's (by name) while it exists; these are used in its place, and
+    // the pane makes its own for any name missing from both.
     void SetSharedActions(const QList<QAction *> &actions);
     QAction *SharedAction(const QString &name) const;
-    void SetCategoryMenu(QMenu *menu) { fCategoryMenu = menu; }
 
     void GetCategories();
     // Writes the tree when it has changed; problems are shown together and keep the tree marked changed.
@@ -88,6 +85,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -96,6 +94,7 @@ private:
     void SetStatus(const QString &text);
     void Bind();
     void Unbind();
+    QMenu *CategoryMenu() const;
     int TakeNextNumber();
     void SelectInitialNode();
     bool AcceptsDrop(const QObject *source, Qt::KeyboardModifiers modifiers) const;
@@ -107,7 +106,6 @@ private:
     TovDataset *fCategoryTable = nullptr;
     TfrmQuestionChild *fQuestionView = nullptr;
     QLabel *fStatusLabel = nullptr;
-    QMenu *fCategoryMenu = nullptr;
     int fCurrentCategory = 0;
     int fNextNumber = -1;
     bool fEditing = false;
@@ -115,7 +113,6 @@ private:
     bool fLoading = false;
     bool fCanChange = true;
     bool fJustEdited = false;
-    bool fShowToolbarCaptions = false;
     bool fSorted = false;
     // Categories added here and not yet saved: they take their numbers at the save.
     std::set<const TCategory *> fUnsaved;
@@ -123,5 +120,4 @@ private:
     QAction *fDelete = nullptr;
     QAction *fEdit = nullptr;
     QAction *fPaste = nullptr;
-    std::vector<QMetaObject::Connection> fBindings;
 };

@@ -7,6 +7,7 @@
 #include "data/ovDataset.h"
 #include "model/Bank.h"
 #include "shell/MainFormIntf.h"
+#include "shell/SharedActions.h"
 #include "util/SysUtils.h"
 
 #include <QAction>
@@ -205,6 +206,8 @@ void TfrmQuestionChild::BuildActions(const QList<QAction *> &actions)
         for (QAction *a : actions)
             if (a && a->objectName() == name)
                 found = a;
+        if (!found && MainFormIntf)
+            found = MainFormIntf->Action(name);
         if (!found) {
             found = new QAction(QString::fromLatin1(spec.Caption), this);
             found->setObjectName(name);
@@ -230,11 +233,9 @@ QAction *TfrmQuestionChild::SharedAction(const QString &name) const
     return it == fActions.end() ? nullptr : it->second;
 }
 
-void TfrmQuestionChild::SetMainMenus(QMenu *questionMenu, QMenu *questionShowMenu, QAction *importStatistics)
+QMenu *TfrmQuestionChild::MainMenu(const char *name) const
 {
-    fQuestionMenu = questionMenu;
-    fQuestionShowMenu = questionShowMenu;
-    fImportStatistics = importStatistics;
+    return MainFormIntf ? MainFormIntf->Menu(QString::fromLatin1(name)) : nullptr;
 }
 
 void TfrmQuestionChild::SetCommand(const QString &actionName, std::function<void()> command)
@@ -291,41 +292,20 @@ void TfrmQuestionChild::BuildToolbarAndMenu()
 
 void TfrmQuestionChild::Bind()
 {
-    Unbind();
-    for (const auto &[name, action] : fActions) {
-        fBindings.push_back(connect(action, &QAction::triggered, this, [this, name = name] {
+    for (const auto &[name, action] : fActions)
+        BindActionHandler(action, this, [this, name = name] {
             const auto it = fCommands.find(name);
             if (it != fCommands.end() && it->second)
                 it->second();
-        }));
-    }
+        });
 }
 
 void TfrmQuestionChild::Unbind()
 {
-    for (const QMetaObject::Connection &c : fBindings)
-        disconnect(c);
-    fBindings.clear();
-}
-
-bool TfrmQuestionChild::ShowToolbar() const
-{
-    return !tbQuestion->isHidden();
-}
-
-void TfrmQuestionChild::SetShowToolbar(bool show)
-{
-    tbQuestion->setVisible(show);
-}
-
-void TfrmQuestionChild::SetShowToolbarCaptions(bool show)
-{
-    if (show == fShowToolbarCaptions)
-        return;
-    fShowToolbarCaptions = show;
-    tbQuestion->setToolButtonStyle(show ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    if (OnConfigureToolbar)
-        OnConfigureToolbar(tbQuestion);
+    // Another view may have bound the shared actions already; only this view's own handlers go.
+    for (const auto &[name, action] : fActions)
+        if (ActionHandlerContext(action) == this)
+            BindActionHandler(action, this, nullptr);
 }
 
 QString TfrmQuestionChild::Label() const
@@ -607,13 +587,14 @@ void TfrmQuestionChild::SetActions()
             Apply(item, s);
         }
     }
-    if (fQuestionShowMenu)
-        fQuestionShowMenu->menuAction()->setVisible(false);
+    if (QMenu *show = MainMenu("mnuQuestionShow"))
+        show->menuAction()->setVisible(false);
     mnuShow->menuAction()->setVisible(Defaults->DatabaseType() == dtParadox);
-    if (fQuestionMenu)
-        fQuestionMenu->menuAction()->setVisible(true);
-    if (fImportStatistics)
-        fImportStatistics->setVisible(true);
+    if (QMenu *menu = MainMenu("mnuQuestion"))
+        menu->menuAction()->setVisible(true);
+    if (MainFormIntf)
+        if (QAction *importStatistics = MainFormIntf->Action(QStringLiteral("actImportStats")))
+            importStatistics->setVisible(true);
     lvQuestions->setContextMenuPolicy(fEditing ? Qt::CustomContextMenu : Qt::NoContextMenu);
 }
 
@@ -685,6 +666,8 @@ void TfrmQuestionChild::showEvent(QShowEvent *event)
     const QString q = Label();
     setWindowTitle(fEditing ? "Hide " + q + " screen" : "Choose " + q);
     setToolTip("Loading, Please wait...");
+    if (MainFormIntf)
+        BuildActions({});
     Bind();
     fColumns->SetCalledFrom(cfQnChild);
     fColumns->PopulateListBoxes();
@@ -707,8 +690,9 @@ void TfrmQuestionChild::hideEvent(QHideEvent *event)
     if (fShown && !fUpdating)
         SaveColumnWidths();
     Unbind();
-    if (fEditing && fQuestionMenu)
-        fQuestionMenu->menuAction()->setVisible(false);
+    if (fEditing)
+        if (QMenu *menu = MainMenu("mnuQuestion"))
+            menu->menuAction()->setVisible(false);
     TfrmBaseChild::hideEvent(event);
 }
 

@@ -55,15 +55,10 @@ public:
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
     TDisplayQuestionList &QuestionList() { return fQuestionList; }
-    bool ShowToolbar() const;
-    void SetShowToolbar(bool show);
-    bool ShowToolbarCaptions() const { return fShowToolbarCaptions; }
-    void SetShowToolbarCaptions(bool show);
+    QToolBar *ViewToolbar() const override { return tbQuestion; }
     // The paste of questions into a category (the category pane's drop files or moves the dragged questions
     // through it); until it is set, questions cannot be dropped on categories.
     std::function<void(int toCategory, TDisplayQuestionList &questions)> OnPasteQuestions;
-    // Lays the toolbar out again after its captions changed (the main window's toolbar look).
-    std::function<void(QToolBar *)> OnConfigureToolbar;
 
     // The category pane beside the view; not owned.
     TfrmCategoryChild *CategoryPane() const { return fCategoryPane; }
@@ -72,11 +67,10 @@ public:
     void SetColumnSource(IQuestionColumns *columns);
     IQuestionColumns &ColumnSource() const { return *fColumns; }
 
-    // The main window's shared actions (found by name) and the menus the view shows; without them the view
-    // makes its own actions.
+    // The shared actions are the main window's (by name) while it exists; these are used in its place, and
+    // the view makes its own for any name missing from both.
     void SetSharedActions(const QList<QAction *> &actions);
     QAction *SharedAction(const QString &name) const;
-    void SetMainMenus(QMenu *questionMenu, QMenu *questionShowMenu, QAction *importStatistics);
     // A command for a shared action; an action without one stays disabled.
     void SetCommand(const QString &actionName, std::function<void()> command);
     bool HasCommand(const QString &actionName) const { return fCommands.count(actionName) > 0; }
@@ -122,6 +116,7 @@ protected:
 
 private:
     void BuildActions(const QList<QAction *> &actions);
+    QMenu *MainMenu(const char *name) const;
     void BuildToolbarAndMenu();
     void Bind();
     void Unbind();
@@ -142,7 +137,6 @@ private:
     int fCurrentQuestion = 0;
     TDisplayQuestion *fCurrentEntry = nullptr;
     bool fEditing = false;
-    bool fShowToolbarCaptions = false;
     bool fUpdating = false;
     bool fShown = false;
     QString fStatusText;
@@ -152,9 +146,5 @@ private:
     IQuestionColumns *fColumns = nullptr;
     std::map<QString, QAction *> fActions;
     std::map<QString, std::function<void()>> fCommands;
-    std::vector<QMetaObject::Connection> fBindings;
     std::vector<QAction *> fSheetItems;
-    QMenu *fQuestionMenu = nullptr;
-    QMenu *fQuestionShowMenu = nullptr;
-    QAction *fImportStatistics = nullptr;
 };

@@ -1,12 +1,15 @@
 #include "shell/app/Main.h"
 
 #include "bankui/BankChild.h"
+#include "bankui/CategoryChild.h"
+#include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/Passwords.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "document/rtf/BlobStorage.h"
 #include "model/Bank.h"
@@ -97,6 +100,15 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     fBankChild = std::make_unique<TfrmBankChild>(this);
     fBankChild->hide();
     RegisterView(QStringLiteral("Banks"), fBankChild.get());
+    fCategoryChild = std::make_unique<TfrmCategoryChild>(this);
+    fCategoryChild->SetFormPurpose(fpCategoryPane);
+    fCategoryChild->hide();
+    fQuestionChild = std::make_unique<TfrmQuestionChild>(this);
+    fQuestionChild->hide();
+    fCategoryChild->SetQuestionView(fQuestionChild.get());
+    fQuestionChild->SetCategoryPane(fCategoryChild.get());
+    RegisterView(QStringLiteral("Categories"), fCategoryChild.get());
+    RegisterView(QStringLiteral("Questions"), fQuestionChild.get());
 }
 
 TfrmMain::~TfrmMain()
@@ -109,6 +121,8 @@ TfrmMain::~TfrmMain()
     FCurrentBank = nullptr;
     fViews.clear();
     fUserChild.reset();
+    fQuestionChild.reset();
+    fCategoryChild.reset();
     fBankChild.reset();
 }
 
@@ -576,8 +590,28 @@ void TfrmMain::actViewQuestionsExecute(QObject *)
             pnlDock->hide();
             if (DuringViewChange)
                 DuringViewChange();
-            // The category pane docks into pnlDockLeft and the questions view into pnlDock here, each given the
-            // current bank and user (DockView); until they exist the place stays empty.
+            if (FCurrentBank) {
+                TovDataset *categories = dmTHData ? dmTHData->dsQuestionCat.get() : nullptr;
+                TfrmCategoryChild &pane = *fCategoryChild;
+                pane.SetCurrentBank(FCurrentBank);
+                pane.SetCurrentUser(fUser.get());
+                pane.SetCategoryTable(categories);
+                pane.SetEditing(true);
+                pane.SetCurrentCategory(0);
+                pane.SetShowToolbar(Defaults->ShowToolbar);
+                pane.SetShowToolbarCaptions(Defaults->ShowButtonText);
+                TfrmQuestionChild &questions = *fQuestionChild;
+                questions.SetCurrentBank(FCurrentBank);
+                questions.SetCurrentUser(fUser.get());
+                questions.SetQuestionTable(dmTHData ? dmTHData->dsQuestion.get() : nullptr);
+                questions.SetCategoryTable(categories);
+                questions.SetEditing(true);
+                questions.SetShowToolbar(Defaults->ShowToolbar);
+                questions.SetShowToolbarCaptions(Defaults->ShowButtonText);
+                // The pane first: the questions view lists the category the pane has selected.
+                DockView(&pane, pnlDockLeft);
+                DockView(&questions, pnlDock);
+            }
             SetActions();
         }
     } catch (...) {

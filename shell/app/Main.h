@@ -19,6 +19,8 @@ class QTimer;
 class QToolBar;
 class TBank;
 class TfrmBankChild;
+class TfrmCategoryChild;
+class TfrmQuestionChild;
 class TShortcutDispatcher;
 class TSideBar;
 class TStatusPanels;
@@ -78,6 +80,8 @@ public:
     TfrmBaseChild *ActiveChild() const;
     TTollhavenUserChildForm *UserChild() const { return fUserChild.get(); }
     TfrmBankChild *BankChild() const { return fBankChild.get(); }
+    TfrmQuestionChild *QuestionChild() const { return fQuestionChild.get(); }
+    TfrmCategoryChild *CategoryChild() const { return fCategoryChild.get(); }
     // The bank open at the moment; nullptr when none is. The banks view owns it.
     TBank *CurrentBank() const override { return FCurrentBank; }
     void SetCurrentBank(TBank *bank) override { FCurrentBank = bank; }
@@ -188,6 +192,8 @@ private:
     std::unique_ptr<TUser> fUser;
     std::unique_ptr<TTollhavenUserChildForm> fUserChild;
     std::unique_ptr<TfrmBankChild> fBankChild;
+    std::unique_ptr<TfrmCategoryChild> fCategoryChild;
+    std::unique_ptr<TfrmQuestionChild> fQuestionChild;
     QList<QPair<QString, TfrmBaseChild *>> fViews;
     TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;
