@@ -88,10 +88,14 @@ struct TShownView {
         User.SetPrivileges(rights);
         Host.resize(1200, 800);
         auto *layout = new QHBoxLayout(&Host);
+        auto *left = new QWidget(&Host);
+        auto *right = new QWidget(&Host);
+        layout->addWidget(left, 1);
+        layout->addWidget(right, 3);
         Pane = new TfrmCategoryChild(&Host);
         View = new TfrmQuestionChild(&Host);
-        layout->addWidget(Pane, 1);
-        layout->addWidget(View, 3);
+        Pane->Embed(left);
+        View->Embed(right);
         Pane->SetFormPurpose(fpCategoryPane);
         Pane->SetQuestionView(View);
         View->SetCategoryPane(Pane);

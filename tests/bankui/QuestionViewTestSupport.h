@@ -112,10 +112,14 @@ protected:
         fHost = std::make_unique<QWidget>();
         fHost->resize(1000, 500);
         auto *layout = new QHBoxLayout(fHost.get());
+        auto *left = new QWidget(fHost.get());
+        auto *right = new QWidget(fHost.get());
+        layout->addWidget(left, 1);
+        layout->addWidget(right, 3);
         fPane = new TfrmCategoryChild(fHost.get());
         fView = new TfrmQuestionChild(fHost.get());
-        layout->addWidget(fPane, 1);
-        layout->addWidget(fView, 3);
+        fPane->Embed(left);
+        fView->Embed(right);
         fPane->SetFormPurpose(fpCategoryPane);
         fPane->SetQuestionView(fView);
         fView->SetCategoryPane(fPane);
