@@ -387,10 +387,11 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
     if (fill.isValid())
         painter.fillRect(QRectF(topLeft, QSizeF(width, height)), fill);
     painter.translate(topLeft.x(), topLeft.y() - top);
-    const QRectF clip(-width, top, 3 * width, height);
-    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.setClipRect(QRectF(-width, top, 3 * width, height), Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip;
+    // Lines and blocks that only touch the fitted stretch are not drawn at all: clipped away they would still be
+    // in a PDF's text.
+    context.clip = QRectF(-width, top + 0.5, 3 * width, std::max<qreal>(0.5, height - 1));
     context.palette.setColor(QPalette::Text, Qt::black);
     fDoc->documentLayout()->draw(&painter, context);
     painter.restore();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -72,6 +73,13 @@ inline void KeepOutput(const QString &file)
     const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName();
     QFile::remove(target);
     QFile::copy(file, target);
+}
+
+inline void KeepImage(const QImage &image, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+    if (!folder.isEmpty())
+        image.save(folder + QLatin1Char('/') + name);
 }
 
 } // namespace printtest
