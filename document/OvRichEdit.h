@@ -8,6 +8,7 @@
 #include "data/Format.h"
 #include "document/OvCustomRichEdit.h"
 #include "document/rtf/FindReplaceOptions.h"
+#include "model/QnStats.h" // ERangeError
 #include "util/Exceptions.h"
 
 #include <QByteArray>
@@ -22,8 +23,6 @@ class TPaintTarget;
 class TPrinterTarget;
 class TRichPager;
 class THTMLImageList;
-
-TH_DECLARE_EXCEPTION(ERangeError, Exception)
 
 // What the preview does when it opens: only show, print at once, or show the pages.
 enum TOvRichEditAction : int { reaNone = 0, reaPrint = 1, reaPrintPreview = 2 };

@@ -5,6 +5,7 @@
 #include "document/rtf/QTITools.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
+#include "model/ReportBuilder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -762,7 +763,31 @@ bool RTFFileToHTML(QString &fileName, THTMLImageList *images)
     return true;
 }
 
+namespace
+{
+
+// The model's picture writer (SaveTextImages, GetHotSpotTempImage): the conversion with an image list.
+class TTextImageWriter : public ITextImageWriter
+{
+public:
+    QStringList WriteTextImages(const QByteArray &rtf, const QString &folder, int format,
+                                const QString &prefix) override
+    {
+        THTMLImageList images(folder, format, prefix);
+        RTFToHTML(rtf, &images);
+        QStringList names;
+        for (int i = 0; i < images.Count(); ++i)
+            if (!names.contains(images[i]))
+                names << images[i];
+        return names;
+    }
+};
+
+} // namespace
+
 void InstallRtfToHtml()
 {
+    static TTextImageWriter writer;
     SetQTIHtmlConverter([](const QByteArray &rtf, THTMLImageList *images) { return RTFToHTML(rtf, images); });
+    SetTextImageWriter(&writer);
 }

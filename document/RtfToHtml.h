@@ -33,7 +33,8 @@ QString HTMLPage(const QString &body, const QString &title = QString());
 // The bytes of an HTML file: UTF-8 with byte-order mark.
 QByteArray HTMLFileBytes(const QString &html);
 
-// Hands the converter to the RTF core's QTI text routine (AddQTIText mode 2), which sits below this layer.
+// Hands the converter to the layers below: the RTF core's QTI text routine (AddQTIText mode 2) and the model's
+// picture writer (TQuestion::SaveTextImages and GetHotSpotTempImage).
 void InstallRtfToHtml();
 
 namespace rtfhtml

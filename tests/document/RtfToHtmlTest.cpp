@@ -1,12 +1,17 @@
 // RTF to HTML: the body element with paragraph and character formats, tabs, tables and line breaks, pictures
 // written as files in each picture type, the ".html" file beside an RTF file, and the QTI body text.
 #include "document/RtfToHtml.h"
+#include "data/Defaults.h"
 #include "document/HTMLImage.h"
 #include "document/rtf/QTITools.h"
+#include "model/BaseQuestion.h"
+#include "model/Question.h"
+#include "util/OvPaths.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -265,4 +270,43 @@ TEST(RtfToHtmlTest, QtiBodyTextOfModeTwo)
     AddQTIText(rtf, nullptr, 0, &more, false);
     EXPECT_EQ(more.Count(), 1);
     EXPECT_TRUE(QFile::exists(more.FilePath(0)));
+}
+
+TEST(RtfToHtmlTest, QuestionPicturesThroughTheModelsWriter)
+{
+    InstallRtfToHtml();
+    const QByteArray png = Encoded(TestPicture(), "PNG");
+    const QByteArray text = Rtf("two pictures " + PictGroup("pngblip", png) + " and " +
+                                PictGroup("jpegblip", Encoded(TestPicture(), "JPG")) + "\\par\r\n");
+    Defaults->Languages = 1;
+    Defaults->Language = 0;
+    TQuestion question;
+    question.SetStyle(qsSingleCA);
+    TQuestionBankDefaults defaults;
+    question.CreateQuestion(&defaults);
+    question.Text(Defaults->Language)->SetText(text);
+
+    // SaveTextImages: the names in the ExportImageStyle type (1: PNG), the files gone again.
+    const int style = Defaults->ExportImageStyle;
+    Defaults->ExportImageStyle = hifPNG;
+    const QString names = question.SaveTextImages(text, QStringLiteral("BANK7Q1I"));
+    Defaults->ExportImageStyle = style;
+    EXPECT_EQ(names, QStringLiteral("BANK7Q1I1.png,BANK7Q1I2.png"));
+    EXPECT_FALSE(QFile::exists(GetTempFolder(QStringLiteral("qti/")) + QStringLiteral("BANK7Q1I1.png")));
+    EXPECT_TRUE(question.SaveTextImages(Rtf("no pictures\\par\r\n"), QStringLiteral("X")).isEmpty());
+
+    // GetHotSpotTempImage: the first picture of the current text, kept for the caller.
+    const QString hotspot = question.GetHotSpotTempImage();
+    ASSERT_FALSE(hotspot.isEmpty());
+    EXPECT_TRUE(hotspot.startsWith(GetTempFolder(QStringLiteral("hotspots/"))));
+    QFile file(hotspot);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+    file.close();
+    QFile::remove(hotspot);
+    EXPECT_EQ(QDir(GetTempFolder(QStringLiteral("hotspots/")))
+                  .entryList({QFileInfo(hotspot).fileName().section(QLatin1Char('_'), 0, 0) + QStringLiteral("*")},
+                             QDir::Files)
+                  .size(),
+              0);
 }
