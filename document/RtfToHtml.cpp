@@ -6,6 +6,7 @@
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
 #include "model/ReportBuilder.h"
+#include "shell/DialogService.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -761,6 +762,23 @@ bool RTFFileToHTML(QString &fileName, THTMLImageList *images)
         return false;
     fileName = target;
     return true;
+}
+
+bool SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images)
+{
+    QString name = fileName;
+    QFile file(fileName);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    file.close();
+    ok = ok && RTFFileToHTML(name, images);
+    if (!ok) {
+        TMessageRequest request;
+        request.Text = QStringLiteral("Failed to convert from RTF to HTML");
+        request.Type = mtWarning;
+        request.Buttons = mbOK;
+        DialogService().MessageDlg(request);
+    }
+    return ok;
 }
 
 namespace

@@ -28,6 +28,11 @@ QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images);
 // cannot be written.
 bool RTFFileToHTML(QString &fileName, THTMLImageList *images);
 
+// TQTIStringList.SaveToHTML of the QTI writers (Part 4.107): the RTF text written to fileName, then converted
+// beside it (".html") with its pictures collected in images; a failure shows "Failed to convert from RTF to
+// HTML" and gives false.
+bool SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images);
+
 // A whole page around a body element: doctype, UTF-8 charset, title.
 QString HTMLPage(const QString &body, const QString &title = QString());
 // The bytes of an HTML file: UTF-8 with byte-order mark.

@@ -622,3 +622,29 @@ TEST(OvRichEditTest, FindOrReplaceInsideRtfKeepsTheFormatting)
     EXPECT_TRUE(result);
     EXPECT_TRUE(stream.contains("\\b strong\\b0"));
 }
+
+TEST(OvRichEditTest, ReportFileReadsBackWithItsPaperAndPictures)
+{
+    QTemporaryDir dir;
+    TOvRichEdit report, picture;
+    report.SetText(QStringLiteral("Report with a picture"));
+    picture.LoadFromStream(PngRtf(40, 30));
+    report.AddTrailingBlankLines(1);
+    report.Append(picture);
+    report.SetShowPage(11907, 16840, TRect{125, 0, 125, 0});
+    const QString file = dir.filePath(QStringLiteral("report.rtf"));
+    ASSERT_TRUE(report.SaveWithMargins(file, false));
+    printtest::KeepOutput(file);
+    const QByteArray bytes = ReadAll(file);
+    EXPECT_TRUE(bytes.contains("{\\pict"));
+    TRichDocument back;
+    back.LoadRtf(bytes);
+    EXPECT_EQ(back.PageSetup().PaperWidth, 11907);
+    EXPECT_EQ(back.PageSetup().PaperHeight, 16840);
+    int pictures = 0;
+    for (QTextBlock b = back.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                ++pictures;
+    EXPECT_EQ(pictures, 1);
+}

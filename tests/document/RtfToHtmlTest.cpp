@@ -6,6 +6,7 @@
 #include "document/rtf/QTITools.h"
 #include "model/BaseQuestion.h"
 #include "model/Question.h"
+#include "shell/ScriptedDialogService.h"
 #include "util/OvPaths.h"
 
 #include <QBuffer>
@@ -309,4 +310,21 @@ TEST(RtfToHtmlTest, QuestionPicturesThroughTheModelsWriter)
                              QDir::Files)
                   .size(),
               0);
+}
+
+TEST(RtfToHtmlTest, QtiTextSavedAsHtml)
+{
+    QTemporaryDir dir;
+    THTMLImageList images(dir.path(), hifPNG, QStringLiteral("qti"));
+    const QString file = dir.filePath(QStringLiteral("item.rtf"));
+    ASSERT_TRUE(
+        SaveQTITextToHTML(Rtf(PictGroup("pngblip", Encoded(TestPicture(), "PNG")) + "\\par\r\n"), file, &images));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("item.html"))));
+    EXPECT_EQ(images.Count(), 1);
+
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    EXPECT_FALSE(SaveQTITextToHTML(Rtf("x\\par\r\n"), QStringLiteral("/nonexistent-folder/item.rtf"), nullptr));
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Failed to convert from RTF to HTML"));
 }
