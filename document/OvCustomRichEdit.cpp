@@ -32,6 +32,7 @@ namespace
 {
 
 constexpr double kPointsPerPixel = 72.0 / 96.0;
+constexpr int kBulletIndentPoints = 18;
 
 int PixelsToPoints(double pixels)
 {
@@ -394,6 +395,16 @@ void TParaAttributes::SetNumbering(TNumberingStyle numbering)
             lf.setIndent(0);
             cursor.createList(lf);
         }
+        // The bullet stands in front of the first line, so a paragraph that starts at the edge moves in to make
+        // room for it, as in a word processor.
+        ForEachSelectedBlock(cursor, [&](const QTextBlock &b) {
+            QTextBlockFormat f = b.blockFormat();
+            const double first = f.leftMargin() + f.textIndent();
+            if (first < PointsToPixels(kBulletIndentPoints)) {
+                f.setLeftMargin(f.leftMargin() + PointsToPixels(kBulletIndentPoints) - first);
+                SetBlockFormat(b, f);
+            }
+        });
     } else {
         ForEachSelectedBlock(cursor, [&](const QTextBlock &b) {
             if (QTextList *list = b.textList())

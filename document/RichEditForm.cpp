@@ -264,11 +264,7 @@ TRichEditForm::TRichEditForm(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     connect(fRichEdit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { fPopupMenu->popup(fRichEdit->viewport()->mapToGlobal(at)); });
 
-    const bool spelling = SpellCheckAvailable();
-    fSpelling1->setEnabled(spelling);
-    if (!spelling)
-        fSpelling1->setStatusTip(TSpellChecker::MissingDictionaryHint(fRichEdit->SpellLanguage()));
-
+    UpdateSpellCommand();
     UpdateFormatControls();
     UpdatePosition();
     fRichEdit->setFocus();
@@ -559,11 +555,20 @@ void TRichEditForm::SetEditorReadOnly(bool value)
     fReadOnly = value;
     fRichEdit->setReadOnly(value);
     for (QAction *a : std::as_const(fEditActions))
-        a->setEnabled(!value && (a != fSpelling1 || SpellCheckAvailable()));
+        a->setEnabled(!value);
+    UpdateSpellCommand();
     fFontName->setEnabled(!value);
     fFontSize->setEnabled(!value);
     fOK->setEnabled(!value);
     SetAskBeforeClose(false);
+}
+
+void TRichEditForm::UpdateSpellCommand()
+{
+    const bool available = SpellCheckAvailable();
+    fSpelling1->setEnabled(available && !fReadOnly);
+    fSpelling1->setStatusTip(available ? QStringLiteral("Check the spelling of the text")
+                                       : TSpellChecker::MissingDictionaryHint(fRichEdit->SpellLanguage()));
 }
 
 bool TRichEditForm::SpellCheckAvailable() const
@@ -615,7 +620,9 @@ void TRichEditForm::UpdateFormatControls()
     fBold->setChecked(style & fsBold);
     fItalic->setChecked(style & fsItalic);
     fUnderline->setChecked(style & fsUnderline);
+    // The name as the text has it, also when the screen shows a metric-compatible substitute.
     fFontName->setCurrentFont(QFont(a.Name()));
+    fFontName->setEditText(a.Name());
     fFontSize->setEditText(QString::number(a.SizeF()));
     switch (fRichEdit->Paragraph().Alignment()) {
     case taCenter:
@@ -698,4 +705,14 @@ bool TRichEditForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TfrmBaseSizeableDialog::eventFilter(watched, event);
+}
+
+void TRichEditForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        done(mrCancel);
+        return;
+    }
+    TfrmBaseSizeableDialog::keyPressEvent(event);
 }

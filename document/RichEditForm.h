@@ -9,6 +9,7 @@
 class QAction;
 class QComboBox;
 class QFontComboBox;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -46,7 +47,7 @@ public:
     // Viewing only: the text cannot be changed and the commands that change it are off.
     void SetEditorReadOnly(bool value);
 
-    // Spell check of the whole text; disabled, with the reason as its hint, when no dictionary is installed.
+    // Spell check of the whole text in the editor's language.
     void SpellCheck();
     bool SpellCheckAvailable() const;
     void ShowFind(bool replace);
@@ -55,6 +56,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape closes the window as Cancel does, with or without the buttons.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TOvCustomRichEdit *fRichEdit = nullptr;
@@ -88,6 +91,8 @@ private:
     void BuildToolBars();
     void UpdateFormatControls();
     void UpdatePosition();
+    // Spell check follows the editor's language: off, with the reason as its hint, without a dictionary.
+    void UpdateSpellCommand();
     void ChangeIndent(int stepPoints);
     void ChooseFont();
     void ChooseColour();
