@@ -100,6 +100,12 @@ public:
     static void AddCourse(TStringList &list, const TCourse *node, int level);
     // The feedback of the current language read from the style's text table; empty when there is none.
     bool GetFeedbackText(const QString &bankName, TQuestionStyle style, QByteArray &feedback) const;
+    // The pictures of a rich text written with the prefix into the temporary folder "qti" in the picture type of
+    // the ExportImageStyle setting, and deleted again: their file names as one comma text (empty without any).
+    QString SaveTextImages(const QByteArray &text, const QString &prefix) const;
+    // The pictures of the current-language text written into the temporary folder "hotspots": the full path of
+    // the first one, empty when the text has none. The caller deletes the file.
+    QString GetHotSpotTempImage() const;
     virtual TStringList &GetSubTestList();
     QString GetSubTest(int index);
     int SubTestCount() const { return fSubTestList.Count(); }
