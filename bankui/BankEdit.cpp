@@ -1,5 +1,6 @@
 #include "bankui/BankEdit.h"
 
+#include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "data/User.h"
@@ -150,23 +151,10 @@ TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
     lblChanged->setObjectName(QStringLiteral("lblChanged"));
     layout->addWidget(lblHistory);
     layout->addWidget(lblChanged);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    for (QPushButton *b : {btnOK, btnCancel, btnHelp})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    AddDialogButtons(layout, this, btnOK, btnCancel, &btnHelp);
     setMinimumWidth(440);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmBankEdit::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpForForm(); });
     connect(cbxQnStyle, &QComboBox::currentIndexChanged, this, [this] {
         if (!fFilling)
             LayoutForStyle();

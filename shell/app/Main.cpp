@@ -1,6 +1,7 @@
 #include "shell/app/Main.h"
 
 #include "bankui/BankChild.h"
+#include "bankui/Columns.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/Passwords.h"
@@ -97,6 +98,8 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     fBankChild = std::make_unique<TfrmBankChild>(this);
     fBankChild->hide();
     RegisterView(QStringLiteral("Banks"), fBankChild.get());
+    // The column chooser the question grids share (frmColumns).
+    fColumns = std::make_unique<TfrmColumns>(this);
 }
 
 TfrmMain::~TfrmMain()
@@ -110,6 +113,7 @@ TfrmMain::~TfrmMain()
     fViews.clear();
     fUserChild.reset();
     fBankChild.reset();
+    fColumns.reset();
 }
 
 void TfrmMain::BuildLayout()

@@ -19,6 +19,7 @@ class QTimer;
 class QToolBar;
 class TBank;
 class TfrmBankChild;
+class TfrmColumns;
 class TShortcutDispatcher;
 class TSideBar;
 class TStatusPanels;
@@ -188,6 +189,7 @@ private:
     std::unique_ptr<TUser> fUser;
     std::unique_ptr<TTollhavenUserChildForm> fUserChild;
     std::unique_ptr<TfrmBankChild> fBankChild;
+    std::unique_ptr<TfrmColumns> fColumns;
     QList<QPair<QString, TfrmBaseChild *>> fViews;
     TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;

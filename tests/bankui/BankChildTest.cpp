@@ -43,15 +43,14 @@ std::function<void(QDialog &)> NewBankNamed(const QString &name, const QString &
     };
 }
 
-class BankChildView : public SchemaDbTest
+class BankChildView : public BankUiDbTest
 {
 protected:
     void SetUp() override
     {
-        SchemaDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        BankUiDbTest::SetUp();
+        if (!fSettings)
             return;
-        fSettings = std::make_unique<TTestSettings>(Db().connectionName());
         fMainForm = std::make_unique<TTestMainForm>();
         fRows.SetCommandType(cmdText);
         fRows.SetCommandText("SELECT * FROM [dbo].[banks]");
@@ -70,8 +69,7 @@ protected:
         fHost.reset();
         fRows.Close();
         fMainForm.reset();
-        fSettings.reset();
-        SchemaDbTest::TearDown();
+        BankUiDbTest::TearDown();
     }
     TfrmBankChild &Show(TUser &user)
     {
@@ -99,7 +97,6 @@ protected:
     QString Cell(int row, int column) const { return fView->dbgBanks->model()->index(row, column).data().toString(); }
 
     TScriptedDialogService fDialogs;
-    std::unique_ptr<TTestSettings> fSettings;
     std::unique_ptr<TTestMainForm> fMainForm;
     TRecordset fRows;
     TovDataset fTable{dtADO};

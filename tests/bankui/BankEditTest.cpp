@@ -27,25 +27,19 @@ TEST(InternalBankName, CleansUpperCasesAndKeepsFourAndFour)
         EXPECT_EQ(InternalBankName(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
 }
 
-class BankEditDialog : public SchemaDbTest
+class BankEditDialog : public BankUiDbTest
 {
 protected:
     void SetUp() override
     {
-        SchemaDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        BankUiDbTest::SetUp();
+        if (!fSettings)
             return;
-        fSettings = std::make_unique<TTestSettings>(Db().connectionName());
         fAdmin.SetDescription("Ada Admin");
         fAdmin.SetUserLevel(ulAdministrator);
         fAdmin.SetPrivileges(DefaultUserPrivs(ulAdministrator));
     }
-    void TearDown() override
-    {
-        fSettings.reset();
-        SchemaDbTest::TearDown();
-    }
-    std::unique_ptr<TTestSettings> fSettings;
+    void TearDown() override { BankUiDbTest::TearDown(); }
     TUser fAdmin;
 };
 

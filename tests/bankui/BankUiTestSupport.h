@@ -5,6 +5,7 @@
 #include "model/Bank.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
+#include "tests/dbsupport/DbTestEnv.h"
 
 #include <QAction>
 #include <QMenu>
@@ -102,4 +103,24 @@ private:
     QMenu *fBankMenu = nullptr;
     TBank *fCurrentBank = nullptr;
     IMainForm *fPrevious = nullptr;
+};
+
+// A database test of the bank windows: the full schema and a settings object of the test's own on it.
+class BankUiDbTest : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fSettings = std::make_unique<TTestSettings>(Db().connectionName());
+    }
+    void TearDown() override
+    {
+        fSettings.reset();
+        SchemaDbTest::TearDown();
+    }
+    // Null when the case is skipped.
+    std::unique_ptr<TTestSettings> fSettings;
 };
