@@ -85,6 +85,7 @@ TfrmBankChild::TfrmBankChild(QWidget *owner) : TfrmBaseChild(owner)
     dbgBanks->horizontalHeader()->setStretchLastSection(true);
     dbgBanks->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(dbgBanks, 1);
+    setFocusProxy(dbgBanks);
     pupBanks = new QMenu(this);
     pupBanks->setObjectName(QStringLiteral("pupBanks"));
 

@@ -453,6 +453,8 @@ void TfrmMain::EnableAll(bool enable)
     if (enable) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+        if (ViewShowing(fBankChild.get()))
+            fBankChild->setFocus();
     }
 }
 
