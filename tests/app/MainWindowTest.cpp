@@ -298,8 +298,12 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_TRUE(fMain->Action("actViewQuestions")->isEnabled());
     ASSERT_TRUE(fMain->Action("actBankOpen")->isEnabled());
 
-    // Open hands the bank to the questions view; the banks view and its commands are gone meanwhile.
-    fMain->Action("actBankOpen")->trigger();
+    // Open (Enter in the grid) hands the bank to the questions view; the banks view and its commands are gone
+    // meanwhile.
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    ASSERT_EQ(fMain->Dispatcher().Target(QKeySequence(Qt::Key_Return)), fMain->Action("actBankOpen"));
+    QTest::keyClick(banks->dbgBanks, Qt::Key_Return);
     EXPECT_EQ(fMain->SelectedView(), mvQuestions);
     EXPECT_TRUE(banks->isHidden());
     EXPECT_EQ(fMain->CurrentBank()->FileName(), "ANATOMY");
