@@ -2,6 +2,7 @@
 
 #include "bankui/BankChild.h"
 #include "bankui/CategoryChild.h"
+#include "bankui/Columns.h"
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
@@ -111,6 +112,8 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     fQuestionChild->SetCategoryPane(fCategoryChild.get());
     RegisterView(QStringLiteral("Categories"), fCategoryChild.get());
     RegisterView(QStringLiteral("Questions"), fQuestionChild.get());
+    // The column chooser the question grids share (frmColumns).
+    fColumns = std::make_unique<TfrmColumns>(this);
 }
 
 TfrmMain::~TfrmMain()
@@ -126,6 +129,7 @@ TfrmMain::~TfrmMain()
     fQuestionChild.reset();
     fCategoryChild.reset();
     fBankChild.reset();
+    fColumns.reset();
 }
 
 void TfrmMain::BuildLayout()
@@ -467,6 +471,8 @@ void TfrmMain::EnableAll(bool enable)
     if (enable) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+        if (ViewShowing(fBankChild.get()))
+            fBankChild->setFocus();
     }
 }
 

@@ -21,6 +21,7 @@ class TBank;
 class TfrmBankChild;
 class TfrmCategoryChild;
 class TfrmQuestionChild;
+class TfrmColumns;
 class TShortcutDispatcher;
 class TSideBar;
 class TStatusPanels;
@@ -197,6 +198,7 @@ private:
     std::unique_ptr<TfrmBankChild> fBankChild;
     std::unique_ptr<TfrmCategoryChild> fCategoryChild;
     std::unique_ptr<TfrmQuestionChild> fQuestionChild;
+    std::unique_ptr<TfrmColumns> fColumns;
     QList<QPair<QString, TfrmBaseChild *>> fViews;
     TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;

@@ -308,12 +308,18 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_TRUE(fMain->Menu("mnuBank")->menuAction()->isVisible());
     EXPECT_TRUE(banks->tbBank->actions().contains(fMain->Action("actBankOpen")));
 
-    TBank made(AppBankTable());
-    made.SetFileName("ANATOMY");
-    made.SetName("Anatomy");
-    made.SaveBank(AppBankTable());
-    fMain->Action("actRefresh")->trigger();
+    // The user creates the first bank through the details dialog; it becomes the current bank.
+    ASSERT_TRUE(fMain->Action("actBankNew")->isEnabled());
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("edtBankName");
+        name->selectAll();
+        QTest::keyClicks(name, "Anatomy");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    fMain->Action("actBankNew")->trigger();
     ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1) << fDialogs.Problems().join("; ").toStdString();
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
     QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
                       banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
     ASSERT_NE(fMain->CurrentBank(), nullptr);
@@ -324,8 +330,12 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_TRUE(fMain->Action("actViewQuestions")->isEnabled());
     ASSERT_TRUE(fMain->Action("actBankOpen")->isEnabled());
 
-    // Open hands the bank to the questions view; the banks view and its commands are gone meanwhile.
-    fMain->Action("actBankOpen")->trigger();
+    // Open (Enter in the grid) hands the bank to the questions view; the banks view and its commands are gone
+    // meanwhile.
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    ASSERT_EQ(fMain->Dispatcher().Target(QKeySequence(Qt::Key_Return)), fMain->Action("actBankOpen"));
+    QTest::keyClick(banks->dbgBanks, Qt::Key_Return);
     EXPECT_EQ(fMain->SelectedView(), mvQuestions);
     EXPECT_TRUE(banks->isHidden());
     EXPECT_EQ(fMain->CurrentBank()->FileName(), "ANATOMY");
@@ -657,7 +667,7 @@ TEST_F(MainWindowTest, UserMenuIsShownWithTheUsersViewOnly)
                                                  fMain->Action("actEditUser")}));
     // The menus name the main Enter key as the key tables do, not as Qt's "Return".
     EXPECT_EQ(fMain->Action("actEditUser")->text(), "Edit\tEnter");
-    EXPECT_EQ(fMain->Action("actBankEdit")->text(), "Edit\tCtrl+Enter");
+    EXPECT_EQ(fMain->Action("actBankEdit")->text(), "&Edit\tCtrl+Enter") << "as the banks view captions it";
     QAction *changePassword = fMain->Action("actChangePassword");
     EXPECT_FALSE(menu->menuAction()->isVisible());
     fMain->MainActionListUpdate();
