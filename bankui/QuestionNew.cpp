@@ -55,9 +55,9 @@ void TfrmQuestionNew::SetFormPurpose(TNewQuestionFormPurpose value)
 QString TfrmQuestionNew::GetHelpSubContext(QWidget *) const
 {
     switch (fFormPurpose) {
-    case fpAddNewQuestion:
+    case TNewQuestionFormPurpose::fpAddNewQuestion:
         return QStringLiteral("NewQuestion");
-    case fpDuplicateQuestion:
+    case TNewQuestionFormPurpose::fpDuplicateQuestion:
         return QStringLiteral("DuplicateQuestion");
     default:
         return QStringLiteral("Undefined");
@@ -66,7 +66,7 @@ QString TfrmQuestionNew::GetHelpSubContext(QWidget *) const
 
 int TfrmQuestionNew::exec()
 {
-    if (fFormPurpose == fpUndefined)
+    if (fFormPurpose == TNewQuestionFormPurpose::fpUndefined)
         throw Exception(QStringLiteral("The ") + QString::fromLatin1(metaObject()->className()) +
                         QStringLiteral(".FormPurpose property must be set before performing this action"));
     return TfrmBaseDialog::exec();

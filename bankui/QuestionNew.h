@@ -10,7 +10,8 @@ class QLineEdit;
 class QPushButton;
 class TovDataset;
 
-enum TNewQuestionFormPurpose { fpUndefined, fpAddNewQuestion, fpDuplicateQuestion };
+// Scoped: the category pane has a purpose of the same name.
+enum class TNewQuestionFormPurpose { fpUndefined, fpAddNewQuestion, fpDuplicateQuestion };
 
 class TfrmQuestionNew : public TfrmBaseDialog
 {
@@ -49,7 +50,7 @@ private:
     void FormShow();
     void btnOKClick();
 
-    TNewQuestionFormPurpose fFormPurpose = fpUndefined;
+    TNewQuestionFormPurpose fFormPurpose = TNewQuestionFormPurpose::fpUndefined;
     int fNumber = 0;
     TQuestionStyle fStyle = qsSingleCA;
     QString fTitle;

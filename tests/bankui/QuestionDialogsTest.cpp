@@ -58,7 +58,7 @@ TEST_P(QuestionDialogs, NewQuestionProposesTheNextNumberOverEveryStatusAndVersio
     AddQuestion(60, 2, qstOldVersion, "Older text");
     auto numberShown = [&](const QString &bank) {
         TfrmQuestionNew dialog;
-        dialog.SetFormPurpose(fpAddNewQuestion);
+        dialog.SetFormPurpose(TNewQuestionFormPurpose::fpAddNewQuestion);
         dialog.SetQuestionTable(fTable.get());
         dialog.SetBankName(bank);
         QString shown;
@@ -76,7 +76,7 @@ TEST_P(QuestionDialogs, NewQuestionProposesTheNextNumberOverEveryStatusAndVersio
 
     // Duplicating: the caller's title and style are shown; OK returns the choice.
     TfrmQuestionNew dialog;
-    dialog.SetFormPurpose(fpDuplicateQuestion);
+    dialog.SetFormPurpose(TNewQuestionFormPurpose::fpDuplicateQuestion);
     dialog.SetQuestionTable(fTable.get());
     dialog.SetBankName("ANATOMY");
     dialog.SetTitle("Copy of Heart");
@@ -100,7 +100,7 @@ TEST_P(QuestionDialogs, NewQuestionRefusesTakenAndInvalidNumbersAndNeedsAPurpose
     EXPECT_THROW(unset.exec(), Exception);
 
     TfrmQuestionNew dialog;
-    dialog.SetFormPurpose(fpAddNewQuestion);
+    dialog.SetFormPurpose(TNewQuestionFormPurpose::fpAddNewQuestion);
     dialog.SetQuestionTable(fTable.get());
     dialog.SetBankName("ANATOMY");
     QStringList texts;
@@ -117,7 +117,8 @@ TEST_P(QuestionDialogs, NewQuestionRefusesTakenAndInvalidNumbersAndNeedsAPurpose
                 ok->click();
                 EXPECT_TRUE(d.isVisible()) << text;
             }
-            EXPECT_THROW(static_cast<TfrmQuestionNew &>(d).SetFormPurpose(fpDuplicateQuestion), Exception);
+            EXPECT_THROW(static_cast<TfrmQuestionNew &>(d).SetFormPurpose(TNewQuestionFormPurpose::fpDuplicateQuestion),
+                         Exception);
             number->setText("3");
             ok->click(); // taken: Retry keeps the dialog open
             EXPECT_TRUE(d.isVisible());
