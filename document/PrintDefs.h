@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 enum TOvOutputDevice : std::uint8_t { sodNone, sodPreview, sodPrinter, sodFile, sodExport, sodExcel };
-using TOvOutputDevices = QFlags<TOvOutputDevice>;
+// A set of devices; the members are numbered from 0, so they are no bit masks.
+using TOvOutputDevices = std::set<TOvOutputDevice>;
 
 enum TOvOutputFileType : std::uint8_t { ftNone, ftPDF, ftHTML, ftRTF, ftText, ftExcel, ftCSV };
 

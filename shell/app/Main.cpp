@@ -55,6 +55,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -1010,22 +1011,35 @@ void TfrmMain::RestoreGeometry()
 {
     fResizeAttached = false;
     const TDefaults &d = *Defaults;
+    const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame a window manager adds around the client area; nothing without one.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect area = desktop.marginsRemoved(margins);
     if (d.MainWidth > 0 && d.MainHeight > 0) {
-        int left = d.MainLeft;
-        const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-        if (desktop.width() + 10 < left + d.MainWidth)
-            left = (desktop.width() - 640) / 2;
-        setGeometry(left, d.MainTop, d.MainWidth, d.MainHeight);
-    } else if (QScreen *s = screen()) {
+        // The saved place, but never larger than the work area and always with its title bar on the screen, so a
+        // window saved on a larger or another screen can still be moved and its status bar seen.
+        QRect r(d.MainLeft, d.MainTop, std::min(d.MainWidth, area.width()), std::min(d.MainHeight, area.height()));
+        if (r.right() > area.right() + 10 || r.left() < area.left() - r.width() / 2)
+            r.moveLeft(area.left() + (area.width() - r.width()) / 2);
+        if (r.top() < area.top() || r.top() > area.bottom() - 40)
+            r.moveTop(area.top());
+        if (r.bottom() > area.bottom())
+            r.moveBottom(area.bottom());
+        setGeometry(r);
+    } else {
         // Nothing saved yet: the window starts maximised; without a window manager to do that, it takes the
         // work area itself.
-        setGeometry(s->availableGeometry());
+        setGeometry(area);
         setWindowState(Qt::WindowMaximized);
     }
+    // A window closed while minimised comes back as a normal one.
     if (d.MainWindowState == wsMaximized)
         setWindowState(Qt::WindowMaximized);
-    else if (d.MainWindowState == wsMinimized)
-        setWindowState(Qt::WindowMinimized);
+    else if (d.MainWidth > 0 && d.MainHeight > 0)
+        setWindowState(Qt::WindowNoState);
     fResizeAttached = true;
 }
 

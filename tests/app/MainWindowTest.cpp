@@ -257,6 +257,53 @@ TEST_F(MainWindowTest, ALogOnCancelledAtStartEndsTheProgramWithoutLoggingAnyoneO
     EXPECT_EQ(lines.last(), "Tollhaven started.");
 }
 
+TEST_F(MainWindowTest, TheSavedWindowComesBackOnTheScreenAndMaximisedOnlyWhenItWasSo)
+{
+    ASSERT_NE(fMain->screen(), nullptr);
+    const QRect desktop = fMain->screen()->availableGeometry();
+    struct Case {
+        int left, top, width, height;
+        TWindowState state;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {40, 30, 700, 500, wsNormal, false},                                    // as it was saved
+        {40, -300, 700, 500, wsNormal, false},                                  // title bar above the screen
+        {desktop.right() + 200, 30, 700, 500, wsNormal, false},                 // right of the screen
+        {0, 0, desktop.width() + 400, desktop.height() + 400, wsNormal, false}, // larger than the screen
+        {40, 30, 700, 500, wsMaximized, true},
+        {40, 30, 700, 500, wsMinimized, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height << " state "
+                                        << int(c.state));
+        Defaults->MainLeft = c.left;
+        Defaults->MainTop = c.top;
+        Defaults->MainWidth = c.width;
+        Defaults->MainHeight = c.height;
+        Defaults->MainWindowState = c.state;
+        Defaults->SaveSettings();
+        // Closing would save the window as it is; hidden, it leaves what this case saved for the next start.
+        fMain->hide();
+        Restart();
+        EXPECT_EQ(fMain->isMaximized(), c.maximised);
+        if (c.maximised)
+            continue;
+        const QRect g = fMain->geometry();
+        EXPECT_TRUE(desktop.contains(g.topLeft())) << g.x() << "," << g.y();
+        EXPECT_LE(g.width(), desktop.width());
+        EXPECT_LE(g.height(), desktop.height());
+        EXPECT_GE(g.bottom(), desktop.top());
+        const bool fits = c.width < desktop.width() && c.height < desktop.height();
+        if (fits) {
+            EXPECT_EQ(g.size(), QSize(c.width, c.height));
+        }
+        if (fits && c.top >= 0 && c.left < desktop.right()) {
+            EXPECT_EQ(g.topLeft(), QPoint(c.left, c.top));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
 {
     Defaults->ForceLogon = true; // the users view is offered only with enforced log-on or the right to edit users
