@@ -1,15 +1,12 @@
 #include "data/dmTHADOData.h"
 #include "data/DbConnection.h"
+#include "data/SchemaScripts.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/dmObjective.h"
 #include "data/dmUser.h"
 #include "util/Exceptions.h"
-#if __has_include("SchemaScripts.h")
-#include "data/SchemaScripts.h"
-#define TH_HAVE_SCHEMA_SCRIPTS 1
-#endif
 
 TdmTHADOData *dmTHADOData = nullptr;
 TSchemaCheckHook SchemaCheckHook;

@@ -1,5 +1,6 @@
 #include "tests/dbsupport/DbTestEnv.h"
 #include "data/DbConnection.h"
+#include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
@@ -7,10 +8,6 @@
 #include <QSqlQuery>
 #include <memory>
 #include <unistd.h>
-#if __has_include("SchemaScripts.h")
-#include "data/SchemaScripts.h"
-#define TH_TEST_HAVE_SCHEMA 1
-#endif
 
 namespace
 {
@@ -105,11 +102,7 @@ void DbTest::SetUp()
             ExecSql(db, "CREATE EXTENSION IF NOT EXISTS citext");
         dmTHADOData->AttachConnection(db);
         if (fInstallSchema) {
-#ifdef TH_TEST_HAVE_SCHEMA
             InstallFreshSchema(dmTHADOData->dbADOMain);
-#else
-            GTEST_SKIP() << "the schema scripts are not built yet";
-#endif
         }
     } catch (const std::exception &e) {
         FAIL() << "cannot prepare the test database: " << e.what();
