@@ -81,7 +81,7 @@ bool TCustomQuestion::PartialLoadFromFile(TRecordset *table, int level)
             fBankNumber = fNumber;
             const TField *status = t.FindField(QStringLiteral("status"));
             fStatus = static_cast<TQuestionStatus>(status ? status->AsInteger() : 0);
-            if (level != 30) {
+            if (level != llExamination) {
                 fTitle = t.FieldByName(QStringLiteral("title"))->AsString().left(100);
                 fSynopsis = t.FieldByName(QStringLiteral("synopsis"))->AsString();
                 fComments = t.FieldByName(QStringLiteral("comments"))->AsString();
@@ -244,7 +244,7 @@ QString TCustomQuestion::GetTitle(const QString &bankName, int number, int versi
         if (rs.IsEmpty())
             return QString();
         TCustomQuestion q;
-        q.PartialLoadFromFile(&rs, 2);
+        q.PartialLoadFromFile(&rs, llTitle);
         q.SetTable(nullptr);
         return q.Title();
     } catch (const std::exception &) {

@@ -1,5 +1,7 @@
 #include "model/OSCEStationDetail.h"
+
 #include "data/ovDataset.h"
+#include "model/LoadLevels.h"
 #include "util/Exceptions.h"
 
 namespace
@@ -99,7 +101,7 @@ void TOSCEStationDetail::CreateQuestion()
 
 bool TOSCEStationDetail::LoadFromFile(TovDataset *table, TOSCEBorderDetail *parentBorder, TOSCEScoreDetail *parentScore)
 {
-    return PartialLoadFromFile(table, 999, parentScore, parentBorder);
+    return PartialLoadFromFile(table, llAll, parentScore, parentBorder);
 }
 
 bool TOSCEStationDetail::PartialLoadFromFile(TovDataset *table, int level, TOSCEScoreDetail *parentScore,

@@ -18,7 +18,7 @@ namespace
 // Load levels at which the question reads its categories, keywords and links, and its texts.
 bool LevelReadsCategories(unsigned level)
 {
-    return level >= 3 && level != 8 && level != 10 && level != 11 && level != 30;
+    return level >= llCategories && level != 8 && level != 10 && level != 11 && level != llExamination;
 }
 bool LevelReadsLinks(unsigned level)
 {
@@ -59,7 +59,7 @@ TQuestion::TQuestion(const QString &bankName, int version, int number) : TQuesti
 TQuestion::TQuestion(const TQuestion *other) : TQuestion()
 {
     AssignIndex(other);
-    PartialLoadFromDatabase(fBankName, fNumber, 999, fVersion);
+    PartialLoadFromDatabase(fBankName, fNumber, llAll, fVersion);
 }
 
 TQuestion::~TQuestion()
@@ -243,7 +243,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
         if (result && lvl != 0) {
             const TRecordset &t = *table;
             fStyle = static_cast<TQuestionStyle>(t.FieldByName(QStringLiteral("style"))->AsInteger());
-            if (lvl != 30) {
+            if (lvl != llExamination) {
                 fChanges.SetText(t.FieldByName(QStringLiteral("changes"))->AsString());
                 fUserStatus = t.FieldByName(QStringLiteral("userst"))->AsInteger();
                 fExportStatus = static_cast<TExportStatus>(t.FieldByName(QStringLiteral("export"))->AsInteger());
@@ -259,9 +259,9 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 // negative value.
                 fFlags = static_cast<std::uint32_t>(t.FieldByName(QStringLiteral("flags"))->AsInteger());
             }
-            if (lvl > 1 && lvl != 30 && !LoadObjectives())
+            if (lvl >= llTitle && lvl != llExamination && !LoadObjectives())
                 result = false;
-            if (lvl >= 3) {
+            if (lvl >= llCategories) {
                 if (LevelReadsCategories(lvl) && !LoadCategories())
                     result = false;
                 if (LevelReadsLinks(lvl)) {
@@ -312,7 +312,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
 
 bool TQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int level, int version)
 {
-    if (fOwnsTable && fTable && fLoadedLevel == 999 && fTable->Active() && !fTable->IsEmpty()) {
+    if (fOwnsTable && fTable && fLoadedLevel == llAll && fTable->Active() && !fTable->IsEmpty()) {
         const TRecordset &t = *fTable;
         if (t.FieldByName(QStringLiteral("bank"))->AsString() == bankName &&
             t.FieldByName(QStringLiteral("number"))->AsInteger() == number &&
@@ -581,7 +581,7 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
 void TQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
     fBankName = bankName;
-    PartialSaveToFile(table, 999);
+    PartialSaveToFile(table, llAll);
 }
 
 void TQuestion::PartialSaveToFile(TRecordset *table, const QString &bankName, int level)
