@@ -6,6 +6,7 @@
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "model/Course.h"
+#include "model/ModelError.h"
 #include "model/Objective.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
@@ -574,8 +575,9 @@ void TBank::AddQuestions()
                                      q.value(7).toInt()};
                 FileQuestion(number, path);
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // One path that cannot be filed does not stop the others.
+            Failed("TBank::AddQuestions", e);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "model/BaseQuestion.h"
+#include "model/ModelError.h"
 
 #include "model/Bank.h"
 #include "model/OSCEItem.h"
@@ -70,8 +71,8 @@ bool TCustomBaseQuestion::FindQuestion(TRecordset *table, int number, int langua
         if (!table)
             return false;
         return table->Locate(QStringLiteral("qnnumber;version;language"), {number, version, language});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomBaseQuestion::FindQuestion", e);
     }
 }
 
@@ -143,8 +144,8 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
         fStats.clear();
         fItemsRead = 0;
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomBaseQuestion::PartialLoadFromFile", e);
     }
 }
 
@@ -453,8 +454,8 @@ bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int lev
             return false;
         fLoadedLevel = level;
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TBaseQuestion::LoadText", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/CustomQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
@@ -107,8 +108,8 @@ bool TCustomQuestion::PartialLoadFromFile(TRecordset *table, int level)
             }
             result = true;
         }
-    } catch (const std::exception &) {
-        result = false;
+    } catch (const std::exception &e) {
+        result = Failed("TCustomQuestion::PartialLoadFromFile", e);
     }
     fIsLoaded = result;
     return result;
@@ -180,8 +181,8 @@ bool TCustomQuestion::FindQuestion(TRecordset *table, int number, int version, c
         if (bank.isEmpty() && !table->IsEmpty())
             bank = table->FieldByName(QStringLiteral("bank"))->AsString();
         return table->Locate(QStringLiteral("bank;number;version"), {bank, number == 0 ? fNumber : number, version});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomQuestion::FindQuestion", e);
     }
 }
 
@@ -247,7 +248,8 @@ QString TCustomQuestion::GetTitle(const QString &bankName, int number, int versi
         q.PartialLoadFromFile(&rs, llTitle);
         q.SetTable(nullptr);
         return q.Title();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Failed("TCustomQuestion::GetTitle", e);
         return QString();
     }
 }

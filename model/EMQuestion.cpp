@@ -1,4 +1,5 @@
 #include "model/EMQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichDocument.h"
@@ -52,8 +53,8 @@ bool TEMOption::FindOption(TRecordset *table, int questionNo, int version, int l
             return false;
         return table->Locate(QStringLiteral("qnnumber;version;language;optnumber"),
                              {questionNo, version, language, optionNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMOption::FindOption", e);
     }
 }
 
@@ -103,8 +104,8 @@ bool TEMResponse::FindResponse(TRecordset *responseTable, int questionNo, int ve
             return false;
         return responseTable->Locate(QStringLiteral("qnnumber;version;language;itemnumber;responseno"),
                                      {questionNo, version, language, itemNo, respNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMResponse::FindResponse", e);
     }
 }
 
@@ -243,8 +244,8 @@ bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
         const bool ok = LoadEachRow(rs, fResponses, [] { return std::make_unique<TEMResponse>(); });
         fResponsesRead = int(fResponses.size());
         return ok;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMItem::PartialLoadFromFile", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/EMStats.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "model/StyleRows.h"
@@ -39,8 +40,8 @@ bool TEMOptionStats::FindOptionStats(int questionNo, int version, int testNo, in
     try {
         return fTable->Locate(QStringLiteral("qnnumber;version;testno;itemnumber;optnumber;subject;filter"),
                               {questionNo, version, testNo, itemNo, optionNo, subject, filter});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMOptionStats::FindOptionStats", e);
     }
 }
 
@@ -144,8 +145,8 @@ bool TEMItemStats::LoadFromFile()
         rs.SetConnectionName(fTable->ConnectionName());
         OpenSelection(rs, QStringLiteral("emopst"), where, params, QStringLiteral("[id]"));
         return LoadEachRow(rs, fOptions, [] { return std::make_unique<TEMOptionStats>(); });
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMItemStats::LoadFromFile", e);
     }
 }
 
@@ -223,8 +224,8 @@ bool TEMQnStats::LoadFromFile()
                 return false;
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMQnStats::LoadFromFile", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/EssayQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichTextFieldHelpers.h"
@@ -40,8 +41,8 @@ bool TEssayItem::PartialLoadFromFile(TRecordset *table, int level)
     try {
         fAnswer = ReadBlobField(*table->FieldByName(QStringLiteral("answer")));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEssayItem::PartialLoadFromFile", e);
     }
 }
 
@@ -122,8 +123,8 @@ bool TEssayQnStats::PartialLoadFromFile(int level)
         return static_cast<std::uint16_t>(level) <= llExamination ||
                LoadItemRows(QStringLiteral("essayitst"), QStringLiteral("[itemnumber], [id]"),
                             [] { return std::make_unique<TEssayItemStats>(); });
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEssayQnStats::PartialLoadFromFile", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/MTFQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "model/QuestionStyleFactory.h"
@@ -145,8 +146,8 @@ bool TMTFItem::PartialLoadFromFile(TRecordset *table, int level)
         fIncorrect = ReadStatFloat(*table, QStringLiteral("incorrect"));
         fVoid = ReadStatFloat(*table, QStringLiteral("void"));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TMTFItem::PartialLoadFromFile", e);
     }
 }
 
@@ -224,8 +225,8 @@ bool TMTFQnStats::LoadFromFile()
     try {
         return LoadItemRows(QStringLiteral("mtfitst"), QStringLiteral("[id]"),
                             [] { return std::make_unique<TMTFItemStats>(); });
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TMTFQnStats::LoadFromFile", e);
     }
 }
 

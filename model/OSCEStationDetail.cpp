@@ -1,4 +1,5 @@
 #include "model/OSCEStationDetail.h"
+#include "model/ModelError.h"
 
 #include "data/ovDataset.h"
 #include "model/LoadLevels.h"
@@ -127,8 +128,8 @@ bool TOSCEStationDetail::PartialLoadFromFile(TovDataset *table, int level, TOSCE
         fTickBoxHeadingsEx.SetCommaText(Column(table, "tickboxheader").AsString());
         fTickBoxRP = ReadBoolean(Column(table, "tickboxrp"));
         fTickBoxHeadingsRP.SetCommaText(Column(table, "tickboxheaderrp").AsString());
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TOSCEStationDetail::PartialLoadFromFile", e);
     }
     return true;
 }

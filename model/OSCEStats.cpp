@@ -1,4 +1,5 @@
 #include "model/OSCEStats.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "model/StyleColumns.h"
@@ -71,8 +72,8 @@ bool TOSCERespStats::FindRespStats(int number, int version, int testNo, int shee
                 if (fTable->Locate(fields, {number, version, testNo, sheetNo, itemNo, respNo, s, f}))
                     return true;
         return false;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TOSCERespStats::FindRespStats", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/QnStats.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "data/dmTHADOData.h"
@@ -66,8 +67,8 @@ bool TItemStats::FindItemStats(int number, int version, int testNo, int itemNo, 
     try {
         return fTable->Locate(QStringLiteral("qnnumber;version;testno;itemnumber;subject;filter"),
                               {number, version, testNo, itemNo, subject, filter});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TItemStats::FindItemStats", e);
     }
 }
 
@@ -142,8 +143,8 @@ bool TQnStats::FindQnStats(const QString &bankName, int number, int version, int
             return fTable->Locate(QStringLiteral("bank;qnnumber;version;testno;subject;filter"),
                                   {bankName, number, version, testNo, subject, filter});
         return fTable->Locate(QStringLiteral("bank;qnnumber;version;testno"), {bankName, number, version, testNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQnStats::FindQnStats", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/Question.h"
+#include "model/ModelError.h"
 
 #include "data/DbTransaction.h"
 #include "data/Recordset.h"
@@ -131,8 +132,8 @@ bool TQuestion::LoadCategories()
         for (int i = 0; i < fCategories.Count(); ++i)
             AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadCategories", e);
     }
 }
 
@@ -147,8 +148,8 @@ bool TQuestion::LoadKeywords()
         while (q.next())
             fKeywords.Add(q.value(0).toString());
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadKeywords", e);
     }
 }
 
@@ -171,8 +172,8 @@ bool TQuestion::LoadLinks()
         fOldLinked = fLinked;
         fOldRelated = fRelated;
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadLinks", e);
     }
 }
 
@@ -224,13 +225,14 @@ bool TQuestion::LoadObjectives()
             at->Items().AddObject(name, std::move(course));
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadObjectives", e);
     }
 }
 
 bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
 {
+    ClearLastError();
     if (!table)
         return false;
     const unsigned lvl = static_cast<std::uint16_t>(level);
@@ -301,8 +303,8 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 }
             }
         }
-    } catch (const std::exception &) {
-        result = false;
+    } catch (const std::exception &e) {
+        result = Failed("TQuestion::PartialLoadFromFile", e);
     }
     fIsLoaded = result;
     fLoadFailed = !result;
@@ -330,8 +332,8 @@ bool TQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int
     SetOwnedTable(std::move(table));
     try {
         raw->Open();
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::PartialLoadFromDatabase", e);
     }
     if (raw->IsEmpty())
         return false;
@@ -352,10 +354,10 @@ bool TQuestion::Undelete()
         fTable->FieldByName(QStringLiteral("status"))->SetAsInteger(fStatus);
         fTable->Post();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         if (fTable->State() == dsEdit)
             fTable->Cancel();
-        return false;
+        return Failed("TQuestion::Undelete", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/SCAQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
@@ -52,8 +53,8 @@ bool TSCAItem::PartialLoadFromFile(TRecordset *table, int level)
         if (HasHotspot())
             fText = ReadBlobField(*table->FieldByName(QStringLiteral("image")));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TSCAItem::PartialLoadFromFile", e);
     }
 }
 
@@ -141,8 +142,8 @@ bool TSCAQnStats::PartialLoadFromFile(int level)
         return static_cast<std::uint16_t>(level) <= llExamination ||
                LoadItemRows(QStringLiteral("scaitst"), QStringLiteral("[id]"),
                             [] { return std::make_unique<TSCAItemStats>(); });
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TSCAQnStats::PartialLoadFromFile", e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/StyleColumns.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "document/rtf/RichTextFieldHelpers.h"
@@ -31,8 +32,8 @@ bool ReadColumnsOrFail(const TRecordset &table, const std::function<void(TStyleC
         TColumnReader reader(table);
         columns(reader);
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("ReadColumnsOrFail", e);
     }
 }
 
