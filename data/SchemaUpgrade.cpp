@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
+#include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include <QDateTime>
