@@ -483,6 +483,9 @@ void TBank::BuildObjectiveList(bool force)
         if (wasOpen)
             CloseObjectiveTables();
         if (OpenObjectiveTables()) {
+            // Parents first, whatever order the backend returns the rows in, so every node finds its parent.
+            const QString order = courses->IndexFieldNames();
+            courses->SetIndexFieldNames(QStringLiteral("objlevel;number"));
             for (courses->First(); !courses->Eof(); courses->Next()) {
                 auto node = std::make_unique<TCourse>();
                 node->LoadFromFile(courses);
@@ -494,6 +497,7 @@ void TBank::BuildObjectiveList(bool force)
                     parent->Items().AddObject(name, std::move(node));
                 }
             }
+            courses->SetIndexFieldNames(order);
         }
         if (!wasOpen)
             courses->Close();

@@ -265,7 +265,9 @@ bool TOSCEQnStats::PartialLoadFromFile(int level)
         fPassMark = ReadStatFloat(*fTable, QStringLiteral("passmark"));
     if (static_cast<std::uint16_t>(level) <= llExamination)
         return true;
-    return LoadItemRows(QStringLiteral("osceitst"), QStringLiteral("[sheetno], [itemnumber]"),
+    // An empty sheet number is the candidate's sheet 0; ordering by the value itself would put those rows first on
+    // one backend and last on the other.
+    return LoadItemRows(QStringLiteral("osceitst"), QStringLiteral("COALESCE([sheetno], 0), [itemnumber]"),
                         [this] { return std::make_unique<TOSCEItemStats>(fBankName); });
 }
 
