@@ -45,10 +45,10 @@ public:
     // --- persistence ---
     void Assign(const TQuestion *other);
     bool Compare(const TCustomQuestion *other) const override;
-    bool LoadFromFile(TRecordset *table) override { return PartialLoadFromFile(table, 999); }
+    bool LoadFromFile(TRecordset *table) override { return PartialLoadFromFile(table, llAll); }
     bool PartialLoadFromFile(TRecordset *table, int level) override;
     void PartialSaveToFile(TRecordset *table, int level) override;
-    void SaveToFile(TRecordset *table) override { PartialSaveToFile(table, 999); }
+    void SaveToFile(TRecordset *table) override { PartialSaveToFile(table, llAll); }
     void SaveToFile(TRecordset *table, const QString &bankName);
     void PartialSaveToFile(TRecordset *table, const QString &bankName, int level);
     virtual bool PartialLoadFromDatabase(const QString &bankName, int number, int level, int version);

@@ -176,7 +176,7 @@ private:
     void DockView(TfrmBaseChild *view, QWidget *panel);
     // The settings' picture and large-text policy handed to the rich-text storage after the settings load.
     void ApplyLargeContentPolicy();
-    // Our connection editor in place of the system's data link editor.
+    // The connection dialog that edits the data link file.
     void EditConnection(const QString &udlFile);
     void SetQuestionLabel();
     QString Label(const QString &label) const;

@@ -22,6 +22,7 @@
 #include "shell/app/StatusPanels.h"
 #include "shell/app/TollhavenUserChild.h"
 #include "tests/app/AppTestEnv.h"
+#include "tests/common/FixedClock.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -102,6 +103,8 @@ const QString kChosenPassword = "Fresh-Start1";
 class MainWindowTest : public ::testing::Test
 {
 protected:
+    // From before the database is made, so "today" is one day for the whole test.
+    TFixedClock fClock;
     void SetUp() override
     {
         TestHome();
