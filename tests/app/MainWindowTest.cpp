@@ -353,6 +353,46 @@ TEST_F(MainWindowTest, AFailedConnectionSaysWhyFirstAndADeclinedInstallationEnds
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
+TEST_F(MainWindowTest, TheMasterRowStaysUndeletableAndSelectedWhenTheToolbarLabelsChange)
+{
+    Defaults->ForceLogon = true;
+    TUser jdoe;
+    jdoe.SetUserName("jdoe");
+    jdoe.SetDescription("Jane Doe");
+    jdoe.SetPassword("Secret-Pass1");
+    jdoe.SaveToDatabase(MainConnection(), &fMain->CurrentUser());
+    fMain->actViewUsersExecute(nullptr);
+    TTollhavenUserChildForm *view = fMain->UserChild();
+    ASSERT_NE(view, nullptr);
+    QTableView *grid = view->dbgUsers;
+    int master = -1, other = -1;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        (grid->model()->index(row, 0).data().toString() == "Administrator" ? master : other) = row;
+    ASSERT_GE(master, 0);
+    ASSERT_GE(other, 0);
+    for (int row : {master, other}) {
+        SCOPED_TRACE(row == master ? "master row" : "another row");
+        grid->selectRow(row);
+        fMain->MainActionListUpdate();
+        const bool deletable = fMain->Action("actDeleteUser")->isEnabled();
+        EXPECT_EQ(deletable, row != master);
+        fMain->Action("actViewLabels")->trigger();
+        fMain->MainActionListUpdate();
+        EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), row) << "the selection is kept";
+        EXPECT_EQ(fMain->Action("actDeleteUser")->isEnabled(), deletable);
+        fMain->Action("actViewLabels")->trigger();
+        fMain->MainActionListUpdate();
+        EXPECT_EQ(fMain->Action("actDeleteUser")->isEnabled(), deletable);
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+        fMain->Action("actOptions")->trigger();
+        fMain->MainActionListUpdate();
+        if (grid->selectionModel()->selectedRows().value(0).row() == master) {
+            EXPECT_FALSE(fMain->Action("actDeleteUser")->isEnabled()) << "after Options";
+        }
+    }
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
 {
     Defaults->ForceLogon = true; // the users view is offered only with enforced log-on or the right to edit users
