@@ -48,9 +48,16 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
                              "connection settings.");
     if (provider.compare("SQLite", Qt::CaseInsensitive) == 0) {
         QString file = udl.DataSource().trimmed();
-        if (file.isEmpty() || file == ".")
+        if (file.isEmpty() || file == ".") {
             file = DefaultSqliteFile(udl.InitialCatalog());
-        QDir().mkpath(QFileInfo(file).absolutePath());
+            QDir().mkpath(QFileInfo(file).absolutePath());
+        } else if (!QFileInfo(file).isFile()) {
+            // Only the program's own default place is made on demand: a named file that is not there may sit on a
+            // share that is not mounted, and an empty database in its place would look like a lost one.
+            throw EDatabaseError("The database file \"" + file +
+                                 "\" named in the data link file does not exist. Please check the path in the "
+                                 "connection settings.");
+        }
         // The database holds the users' password hashes: a new one is private to its owner. SQLite gives its
         // journal files the database file's permissions.
         if (!QFileInfo::exists(file))

@@ -1,7 +1,9 @@
 // Connecting to the shared server from a data link file that holds no password.
 #include "data/DbConnection.h"
 #include "data/SqlUtils.h"
+#include "util/Exceptions.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,10 @@ TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)
 {
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath("share").toUtf8());
+    QFile named(dir.filePath("named.db")); // a named file is used, never made
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    named.close();
     const struct {
         QString source;
         QString expected;
@@ -77,6 +83,19 @@ TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)
         CloseAndRemoveConnection(name);
     }
     EXPECT_TRUE(DefaultSqliteFile("Bank").endsWith("/All Versions/Bank.db"));
+
+    // A named file that is not there (an unmounted share) is an error naming it, and nothing is made.
+    for (const QString &missing : {dir.filePath("share2/missing.db"), dir.filePath("missing.db")}) {
+        try {
+            OpenUdlConnection(TUdlFile::CreateBlank(missing, "Bank"), "th_conn_missing");
+            ADD_FAILURE() << "a missing database file must not be made";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(missing)) << e.Message().toStdString();
+        }
+        CloseAndRemoveConnection("th_conn_missing");
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("share2")));
+    }
 }
 
 } // namespace

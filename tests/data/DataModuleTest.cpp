@@ -9,6 +9,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -142,7 +143,7 @@ TEST_F(DataModuleConnect, ARefusedSchemaCheckIsAnError)
 {
     SchemaCheckHook = [](QSqlDatabase &, const QString &, const QString &, bool &) { return false; };
     try {
-        fModule->SetDatabase(WriteUdl("Provider=SQLite;Data Source=" + fDir.filePath("x.db") + ";"), "", "");
+        fModule->SetDatabase(WriteUdl("Provider=SQLite;Data Source=."), "", "");
         FAIL() << "a refused schema check must not connect silently";
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(e.Message(), "Error connecting to database.");
@@ -169,6 +170,7 @@ TEST_F(DataModuleConnect, TheSqliteCommandLineReadsTheProgramsDatabase)
     if (sqlite3.isEmpty())
         GTEST_SKIP() << "sqlite3 is not installed";
     const QString file = fDir.filePath("exams.db");
+    QFile(file).open(QIODevice::WriteOnly); // a named database file is used, never made
     fModule->SetDatabase(WriteUdl("Provider=SQLite;Data Source=" + file + ";"), "", "");
     const TSqlDialect &d = TSqlDialect::ForDatabase(MainConnection());
     ExecSql(MainConnection(), "CREATE TABLE [probe] ([name] " + d.ColumnType(TSqlColumnType::Text) + ", [at] " +
