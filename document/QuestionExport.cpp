@@ -405,8 +405,10 @@ void TQuestionExport::QuestionStatistics()
             DatedStats.push_back(entry.second);
         for (int k = int(DatedStats.size()) - 1; k >= 0; --k) {
             HeadingsWanted = k == int(DatedStats.size()) - 1 || Options.OneLine;
+            const int before = Row.Count();
             AddQuestionStatsColumns(*this, *DatedStats[std::size_t(k)]);
-            if (!Options.OneLine && k > 0)
+            // An entry that wrote no question columns needs no row of its own.
+            if (!Options.OneLine && k > 0 && Row.Count() > before)
                 NewRow(fQuestionLeadIn);
         }
     } else {
