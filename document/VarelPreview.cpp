@@ -17,12 +17,19 @@
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace
 {
 
 QString gTemplateFolder;
+QString gWorkFolder;
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 const QString QuestionTitleTag = QStringLiteral("{Question Title}");
 const QString BankNameTag = QStringLiteral("{Bank Name}");
@@ -67,7 +74,7 @@ TVarelPreview::~TVarelPreview() = default;
 QString TVarelPreview::TemplateFolder()
 {
     if (!gTemplateFolder.isEmpty())
-        return gTemplateFolder.endsWith(QLatin1Char('/')) ? gTemplateFolder : gTemplateFolder + QLatin1Char('/');
+        return WithSlash(gTemplateFolder);
     return GetAppFolder() + QStringLiteral("varel/");
 }
 
@@ -78,7 +85,16 @@ void TVarelPreview::SetTemplateFolder(const QString &folder)
 
 QString TVarelPreview::WorkFolder()
 {
+    if (!gWorkFolder.isEmpty()) {
+        QDir().mkpath(gWorkFolder);
+        return WithSlash(gWorkFolder);
+    }
     return GetTempFolder(QStringLiteral("varel/"));
+}
+
+void TVarelPreview::SetWorkFolder(const QString &folder)
+{
+    gWorkFolder = folder;
 }
 
 bool TVarelPreview::Cancelled() const

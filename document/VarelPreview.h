@@ -27,8 +27,10 @@ public:
     static QString TemplateFolder();
     // Another template folder (empty: the installed one again).
     static void SetTemplateFolder(const QString &folder);
-    // Where the page is written: "varel/" under the temporary folder.
+    // Where the page is written: "varel/" under the temporary folder, unless another folder was set.
     static QString WorkFolder();
+    // Another work folder (empty: the temporary one again), so that previews of separate runs need not meet.
+    static void SetWorkFolder(const QString &folder);
 
 private:
     bool Cancelled() const;

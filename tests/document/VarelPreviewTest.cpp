@@ -26,23 +26,19 @@ public:
     QStringList Opened;
 };
 
-// The temporary folder, the opener and the dialogs of one preview test.
+// The work folder, the opener and the dialogs of one preview test.
 class PreviewEnvironment
 {
 public:
-    explicit PreviewEnvironment(const QString &tempFolder)
-        : fOldTmp(qgetenv("TMPDIR")), fOldLauncher(SetShellLauncher(&Launcher))
+    explicit PreviewEnvironment(const QString &tempFolder) : fOldLauncher(SetShellLauncher(&Launcher))
     {
-        qputenv("TMPDIR", tempFolder.toLocal8Bit());
+        TVarelPreview::SetWorkFolder(tempFolder + "/varel");
     }
     ~PreviewEnvironment()
     {
         SetShellLauncher(fOldLauncher);
         TVarelPreview::SetTemplateFolder(QString());
-        if (fOldTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", fOldTmp);
+        TVarelPreview::SetWorkFolder(QString());
     }
     // Templates of the test's own, in a folder of their own.
     void UseTemplates(const QString &folder, const QByteArray &page, const QByteArray &item)
@@ -66,7 +62,6 @@ public:
     TScriptedDialogService Dialogs;
 
 private:
-    QByteArray fOldTmp;
     IShellLauncher *fOldLauncher;
 };
 
