@@ -61,9 +61,9 @@ QString TQuestionExport::Plain(const QByteArray &rich)
     return RichEdit.TrimText();
 }
 
-QString TQuestionExport::Initial(const QString &label)
+QString TQuestionExport::Initial(const QString &label) const
 {
-    if (label.isEmpty())
+    if (label.isEmpty() && Options.ShortNames)
         throw ERangeError(QStringLiteral("A vocabulary label needed for a heading is empty."));
     return label.left(1);
 }

@@ -58,8 +58,8 @@ public:
     // --- value formats
     // The first n characters of a label.
     static QString Cut(const QString &label, int n) { return label.left(n); }
-    // The first character of a label; an empty label ends the export with an error.
-    static QString Initial(const QString &label);
+    // The first character of a label for a short heading; an empty label then ends the export with an error.
+    QString Initial(const QString &label) const;
     // Scores: two decimals, an unset one "NAN".
     static QString Score(float value);
     // Statistics: the decimals given, "n/a" when unset.

@@ -31,10 +31,10 @@ void AddSubjectAndFilter(E &e, bool headings, const QString &subject, const QStr
 {
     const TDefaults &d = *Defaults;
     if (e.Options.StatsSubject && d.ShowStatsSubject)
-        e.AddColumn(headings, E::Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.StatsSubjectLabel, 6),
+        e.AddColumn(headings, e.Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.StatsSubjectLabel, 6),
                     d.StatsSubjectLabel, subject);
     if (e.Options.StatsFilter && d.ShowStatsFilter)
-        e.AddColumn(headings, E::Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.StatsFilterLabel, 6),
+        e.AddColumn(headings, e.Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.StatsFilterLabel, 6),
                     d.StatsFilterLabel, filter);
 }
 
@@ -55,7 +55,7 @@ void AddStatsCorrect(E &e, bool h, const QString &value)
 {
     const TDefaults &d = *Defaults;
     if (e.Options.StatsCorrect)
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.CorrectLabel, 6), d.CorrectLabel, value);
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.CorrectLabel, 6), d.CorrectLabel, value);
 }
 
 QString TrueFalseAnswer(int answer)
@@ -78,7 +78,7 @@ void AddTrueFalseBlock(E &e, bool h, const TTrueFalseAnswerStats &s, int candida
     AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
     if (o.StatsCorrect)
         AddStatsCorrect(e, h, TrueFalseAnswer(s.Answer()));
-    const QString item = o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp ? E::Initial(d.ItemLabel) : QString();
+    const QString item = o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp ? e.Initial(d.ItemLabel) : QString();
     struct TGroup {
         const char *Word;
         const char *Letter;
@@ -229,26 +229,26 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
     const TDefaults &d = *Defaults;
     const bool h = e.HeadingsWanted;
     if (o.StatsDate)
-        e.AddColumn(h, E::Initial(d.QuestionLabel) + QStringLiteral(" Used"), d.QuestionLabel + QStringLiteral(" Used"),
+        e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Used"), d.QuestionLabel + QStringLiteral(" Used"),
                     E::Date(entry.TestDate()));
     if (o.StatsName) {
-        const QString exam = E::Initial(d.ExamLabel);
+        const QString exam = e.Initial(d.ExamLabel);
         e.AddColumn(h, exam + QStringLiteral(" No."), d.ExamLabel + QStringLiteral(" Number"),
                     entry.TestNo() < 1 ? QStringLiteral("n/a") : QString::number(entry.TestNo()));
         e.AddColumn(h, exam + QStringLiteral(" Name"), d.ExamLabel + QStringLiteral(" Name"), entry.TestName());
-        e.AddColumn(h, exam + E::Initial(d.QuestionLabel) + QStringLiteral(" No."),
+        e.AddColumn(h, exam + e.Initial(d.QuestionLabel) + QStringLiteral(" No."),
                     d.ExamLabel + QLatin1Char(' ') + d.QuestionLabel + QStringLiteral(" Number"),
                     entry.TestQnNo() < 1 ? QStringLiteral("n/a") : QString::number(entry.TestQnNo()));
     }
     AddSubjectAndFilter(e, h, entry.Subject(), entry.Filter());
     if (o.StatsCands)
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" Cands"), QStringLiteral("No. of Candidates"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Cands"), QStringLiteral("No. of Candidates"),
                     QString::number(entry.NoOfCands()));
     if (o.StatsMean)
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" Mean"), QStringLiteral("Mean Score"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Mean"), QStringLiteral("Mean Score"),
                     E::Real(entry.Mean()));
     if (o.StatsStdDev)
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" StdDev"), QStringLiteral("Standard Deviation"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" StdDev"), QStringLiteral("Standard Deviation"),
                     E::Real(entry.StdDev()));
     switch (e.Style) {
     case qsSingleCA:
@@ -262,7 +262,7 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
         break;
     case qsMultipleTF:
         if (auto *s = dynamic_cast<const TMTFQnStats *>(&entry); s && o.StatsDiscrim)
-            e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" Corr"), QStringLiteral("Correlation Coefficient"),
+            e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Corr"), QStringLiteral("Correlation Coefficient"),
                         E::Real(s->QnCorr()));
         break;
     case qsSingleTF:
@@ -277,10 +277,10 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
             if (o.StatsNoPassed)
                 e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(w.NoPassed));
             if (o.StatsFacility)
-                e.AddColumn(h, E::Initial(d.QuestionLabel) + QStringLiteral(" Facil"), QStringLiteral("Facility"),
+                e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Facil"), QStringLiteral("Facility"),
                             E::Real(w.Facility));
             if (o.StatsDiscrim)
-                e.AddColumn(h, E::Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
+                e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
                             QStringLiteral("Correlation Coefficient"), E::Real(w.CorrCoeff));
         }
         break;
@@ -298,12 +298,12 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
     const TDefaults &d = *Defaults;
     const bool h = e.HeadingsWanted && e.FirstItem;
     if (o.StatsDate)
-        e.AddColumn(h, E::Initial(d.QuestionLabel) + QStringLiteral(" Used"), d.QuestionLabel + QStringLiteral(" Used"),
+        e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Used"), d.QuestionLabel + QStringLiteral(" Used"),
                     E::Date(entry.TestDate()));
     if (o.StatsName) {
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" No."), d.ExamLabel + QStringLiteral(" Number"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" No."), d.ExamLabel + QStringLiteral(" Number"),
                     entry.TestNo() < 1 ? QStringLiteral("n/a") : QString::number(entry.TestNo()));
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" Name"), d.ExamLabel + QStringLiteral(" Name"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Name"), d.ExamLabel + QStringLiteral(" Name"),
                     entry.TestName());
     }
     AddSubjectAndFilter(e, h, entry.Subject(), entry.Filter());
@@ -330,13 +330,13 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
                 e.AddColumn(h, QStringLiteral("Low"), QStringLiteral("Low Third"), E::Count(s->LowThird()));
             }
             if (o.StatsRespFreq)
-                e.AddColumn(h, E::Initial(d.ItemLabel) + QStringLiteral(" Total"),
+                e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" Total"),
                             d.ItemLabel + QStringLiteral(" Total"), E::Count(s->ThisResp()));
             if (o.StatsPercent)
-                e.AddColumn(h, E::Initial(d.ItemLabel) + QStringLiteral(" %"), d.ItemLabel + QStringLiteral(" Percent"),
+                e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" %"), d.ItemLabel + QStringLiteral(" Percent"),
                             E::Percent(s->ThisResp(), candidates));
             if (o.StatsMeanResp)
-                e.AddColumn(h, E::Initial(d.ItemLabel) + QStringLiteral(" Mean"), QStringLiteral("Mean Score"),
+                e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" Mean"), QStringLiteral("Mean Score"),
                             E::Real(s->TestMean()));
             if (o.StatsItemDisc) {
                 e.AddColumn(h, QStringLiteral("P"), QStringLiteral("P"), E::Fraction(s->ThisResp(), candidates));
@@ -362,7 +362,7 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
     case qsPMP:
         if (auto *s = dynamic_cast<const TEssayItemStats *>(stats); s && o.StatsItems) {
             const QString initial =
-                o.StatsFacility || o.StatsMean || o.StatsStdDev ? E::Initial(d.ItemLabel) : QString();
+                o.StatsFacility || o.StatsMean || o.StatsStdDev ? e.Initial(d.ItemLabel) : QString();
             if (o.StatsNoPassed)
                 e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(s->NoPassed()));
             if (o.StatsFacility)
@@ -375,7 +375,7 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
                 e.AddColumn(h, initial + QStringLiteral(" SD"), d.ItemLabel + QStringLiteral("Standard Deviation"),
                             E::Real(s->StdDev()));
             if (o.StatsDiscrim)
-                e.AddColumn(h, E::Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
+                e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
                             QStringLiteral("Correlation Coefficient"), E::Real(s->CorrCoeff()));
         }
         break;
@@ -396,13 +396,13 @@ void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)
                            ? dynamic_cast<const TEMItemStats *>(items[std::size_t(item)].get())
                            : nullptr;
     if (o.StatsDate)
-        e.AddColumn(h, E::Initial(d.ItemLabel) + QStringLiteral(" Used"), d.ItemLabel + QStringLiteral(" Used"),
+        e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" Used"), d.ItemLabel + QStringLiteral(" Used"),
                     E::Date(entry.TestDate()));
     if (o.StatsName) {
         const int testNo = stem ? stem->TestNo() : entry.TestNo();
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" No."), d.ExamLabel + QStringLiteral(" Number"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" No."), d.ExamLabel + QStringLiteral(" Number"),
                     QString::number(testNo));
-        e.AddColumn(h, E::Initial(d.ExamLabel) + QStringLiteral(" Name"), d.ExamLabel + QStringLiteral(" Name"),
+        e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Name"), d.ExamLabel + QStringLiteral(" Name"),
                     entry.TestName());
     }
     AddSubjectAndFilter(e, h, entry.Subject(), entry.Filter());
@@ -417,8 +417,7 @@ void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)
             option = it->get();
             break;
         }
-    const QString initial =
-        o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp ? E::Initial(d.OptionLabel) : QString();
+    const QString initial = o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp ? e.Initial(d.OptionLabel) : QString();
     if (o.StatsCands)
         e.AddColumn(h, QStringLiteral("NoCands"), QStringLiteral("No. of Candidates"), E::Count(option->ThisResp()));
     if (o.StatsThirds) {

@@ -265,6 +265,16 @@ TEST_F(QuestionExportTest, ExaminationPrintsOnlyTheSelectedStatements)
     o.QuestionText = true;
     Export({q.get()}, o);
     EXPECT_EQ(Text(qsMultipleTF), ",2,\"Item 2\"\r\n");
+
+    // Extended matching in an examination print: the stem being shown, or every stem when none is.
+    auto em = MakeQuestion(qsExtended, 3, 0);
+    em->SetCurrentItem(2);
+    Export({em.get()}, o);
+    EXPECT_EQ(Text(qsExtended), ",3,\"Item 3\"\r\n");
+    fLists[qsExtended].Clear();
+    em->SetCurrentItem(-1);
+    Export({em.get()}, o);
+    EXPECT_EQ(Text(qsExtended), ",1,\"Item 1\"\r\n,2,\"Item 2\"\r\n,3,\"Item 3\"\r\n");
 }
 
 TEST_F(QuestionExportTest, SeveralLanguagesGiveOneRowEachAndAnEmptyLine)
@@ -296,6 +306,12 @@ TEST_F(QuestionExportTest, AnErrorStillMergesTheHeadingsAndKeepsThePartialRow)
     o.QuestionText = true;
     EXPECT_THROW(Export({q.get()}, o), Exception);
     EXPECT_EQ(Text(qsSingleCA), "Title,\"Q Text\"\r\nHand,\r\n");
+
+    // Long headings need no initial.
+    fLists[qsSingleCA].Clear();
+    o.ShortNames = false;
+    EXPECT_NO_THROW(Export({q.get()}, o));
+    EXPECT_EQ(fLists[qsSingleCA].Count(), 3);
 }
 
 TEST_F(QuestionExportTest, ObjectiveLevelsComeFromTheTreeWhenTheBankUsesOne)

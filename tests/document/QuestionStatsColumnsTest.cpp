@@ -297,4 +297,33 @@ TEST_F(QuestionStatsColumnsTest, WrittenStylesAndStationsShowPassesFacilityAndCo
     EXPECT_EQ(Text(qsOSCE), "NoPassed,\"Q Facil\",\"Q Corr\"\r\nn/a," + Num("0.50") + ",n/a\r\n");
 }
 
+TEST_F(QuestionStatsColumnsTest, StatementStatisticsOfAMultipleTrueFalseQuestion)
+{
+    auto q = MakeQuestion(qsMultipleTF, 2);
+    auto entry = std::make_unique<TMTFQnStats>();
+    entry->SetNoOfCands(10);
+    entry->SetQnCorr(0.5f);
+    for (int i = 0; i < 2; ++i) {
+        auto statement = std::make_unique<TMTFItemStats>();
+        statement->SetItemNo(i);
+        statement->SetAnswer(i == 0 ? 1 : 0);
+        statement->SetFacility(i == 0 ? 0.75f : NAN);
+        entry->Items().push_back(std::move(statement));
+    }
+    q->Text(0)->Stats().push_back(std::move(entry));
+    TReportOptions o;
+    o.HeaderLine = true;
+    o.ShortNames = true;
+    o.MostRecentStats = 1;
+    o.StatsDiscrim = true;
+    o.StatsFacility = true;
+    o.StatsCorrect = true;
+    Export({q.get()}, o);
+    // The question's correlation, then per statement its label and true/false block, each on its own row.
+    EXPECT_EQ(Text(qsMultipleTF), "\"E Corr\",\"I No.\",Item,Facility,Discrim,\"E Answer\"\r\n" + Num("0.50") +
+                                      ",1,A," + Num("0.75") +
+                                      ",n/a,True\r\n"
+                                      ",2,B,n/a,n/a,False\r\n");
+}
+
 } // namespace
