@@ -1,6 +1,7 @@
 // The delivery-layout preview: the templates filled from the question, "preview.html" written with the
 // template's files, and the page handed to the desktop's opener (recorded here instead).
 #include "document/VarelPreview.h"
+#include "shell/PleaseWait.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/ShellLauncher.h"
 #include "tests/common/TestSupport.h"
@@ -210,6 +211,40 @@ TEST_F(VarelPreviewTest, PicturesStayUntilTheNextPreviewAndMakeTheAnswersCell)
     Preview(*q);
     EXPECT_TRUE(QDir(TVarelPreview::WorkFolder()).entryList({"img*"}, QDir::Files).isEmpty());
     EXPECT_EQ(fEnv->Page().indexOf("<td rowspan = \"1\">"), -1) << "no picture, no answers cell";
+}
+
+// A dialog service under which the user presses Cancel in the please-wait window as soon as it is up.
+class CancellingDialogs : public IDialogService
+{
+public:
+    CancellingDialogs() : fPrevious(SetDialogService(this)) {}
+    ~CancellingDialogs() override { SetDialogService(fPrevious); }
+    int MessageDlg(const TMessageRequest &) override { return mrOK; }
+    bool InputQuery(const TInputRequest &, QString &) override { return false; }
+    TFileAnswer ChooseFile(const TFileRequest &) override { return {}; }
+    int ExecDialog(QDialog &) override { return mrCancel; }
+    void ShowModeless(QWidget &window) override { fWindow = qobject_cast<TfrmPleaseWait *>(&window); }
+    void ProcessEvents() override
+    {
+        if (fWindow)
+            fWindow->SetCancelled(true);
+    }
+
+private:
+    IDialogService *fPrevious;
+    TfrmPleaseWait *fWindow = nullptr;
+};
+
+TEST_F(VarelPreviewTest, CancellingStopsThePageAndNothingIsWrittenOrOpened)
+{
+    TVarelPreview::SetTemplateFolder(QStringLiteral(TH_SOURCE_DIR "/document/varel"));
+    auto q = MakeQuestion(qsSingleCA, 2);
+    {
+        CancellingDialogs cancelling;
+        Preview(*q);
+    }
+    EXPECT_TRUE(fEnv->Launcher.Opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(TVarelPreview::WorkFolder() + "preview.html"));
 }
 
 // The category of the page comes from the bank's categories.
