@@ -1,6 +1,7 @@
 #include "document/OvRichEdit.h"
 
 #include "document/PrinterRegistry.h"
+#include "document/QuestionExport.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
 #include "document/RtfToHtml.h"
@@ -636,5 +637,6 @@ QString TOvRichEdit::FindOrReplaceText(const QString &text, const QString &findT
 void InstallRichEditPrinting()
 {
     InstallRtfToHtml();
+    InstallQuestionExport();
     TOvRichEditPreview::RemoveStaleFiles();
 }

@@ -132,6 +132,12 @@ public:
     void SetPageBottom(int v) { fPageBottom = v; }
     std::function<void(int)> &NewPageProc() { return fNewPageProc; }
 
+    // --- exports (built by the document layer) ---
+    // Appends the CSV rows of this question to the list of its style, keeping the heading row at line 0.
+    void ExportToFile(TOvRichEdit &richEdit, TQuestionStyleList &strings, const TReportOptions &options);
+    // Shows the question in the delivery layout in the user's browser.
+    void VarelPreview(const TReportOptions &options);
+
     // --- examination selection ---
     void ApplySelectedItems(bool merge, const TSelectedItems *items = nullptr);
     virtual void AssignSelection(const TQuestion *other);

@@ -62,3 +62,23 @@ public:
 // The writer the document layer installed (not owned); without one no pictures are written.
 ITextImageWriter *TextImageWriter();
 void SetTextImageWriter(ITextImageWriter *writer);
+
+// --- Question exports: the CSV rows of a question and its delivery-layout preview. The document layer builds
+// them; the model's ExportToFile and VarelPreview forward here.
+class TOvRichEdit;
+class TQuestion;
+class TQuestionStyleList;
+struct TReportOptions;
+
+class IQuestionExporter
+{
+public:
+    virtual ~IQuestionExporter() = default;
+    virtual void ExportToFile(TQuestion &question, TOvRichEdit &richEdit, TQuestionStyleList &strings,
+                              const TReportOptions &options) = 0;
+    virtual void VarelPreview(TQuestion &question, const TReportOptions &options) = 0;
+};
+
+// The exporter the document layer installed (not owned); without one an export raises an error.
+IQuestionExporter *QuestionExporter();
+void SetQuestionExporter(IQuestionExporter *exporter);
