@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -203,6 +204,7 @@ public:
     const QString &BankLabel() const { return FBankLabel; }
     void SetBankLabel(const QString &v) { FBankLabel = v; }
     const TStringList &DisplayCategories() const { return FDisplayCategories; }
+    TStringList &DisplayCategories() { return FDisplayCategories; }
     int DisplayLanguageCount() const { return FDisplayLanguageCount; }
     void SetDisplayLanguageCount(int v) { FDisplayLanguageCount = v; }
     const TStringListOf<TCourse> &DisplayObjectives() const { return FDisplayObjectives; }
@@ -281,6 +283,9 @@ public:
     void BeginUpdate() { ++fUpdateCount; }
     void EndUpdate();
     void Changed();
+    // Runs on every change notification outside an update bracket (windows that colour rows by this list's
+    // content refresh what they cached).
+    std::function<void()> OnChange;
 
     bool SameBank() const;
     const QString &BankName() const { return FBankName; }

@@ -599,8 +599,9 @@ TDisplayQuestionList::TDisplayQuestionList() : TStringListOf<TDisplayQuestion>(t
 
 TDisplayQuestionList::~TDisplayQuestionList()
 {
-    // Nothing may reach the clipboard while the list goes.
+    // Nothing may reach the clipboard or a watcher while the list goes.
     FPushToClipboard = false;
+    OnChange = nullptr;
 }
 
 QString TDisplayQuestionList::Index(const QString &bankName, int number)
@@ -733,7 +734,11 @@ void TDisplayQuestionList::EndUpdate()
 
 void TDisplayQuestionList::Changed()
 {
-    if (!FPushToClipboard || fUpdateCount > 0)
+    if (fUpdateCount > 0)
+        return;
+    if (OnChange)
+        OnChange();
+    if (!FPushToClipboard)
         return;
     try {
         if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

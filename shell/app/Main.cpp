@@ -1,11 +1,15 @@
 #include "shell/app/Main.h"
 
+#include "bankui/BankChild.h"
+#include "bankui/CategoryChild.h"
+#include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/Passwords.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "document/rtf/BlobStorage.h"
 #include "model/Bank.h"
@@ -92,6 +96,19 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     fUpdateTimer->setInterval(150);
     connect(fUpdateTimer, &QTimer::timeout, this, [this] { MainActionListUpdate(); });
     fUpdateTimer->start();
+    // The views live from start-up to shut-down, hidden until their view command docks them.
+    fBankChild = std::make_unique<TfrmBankChild>(this);
+    fBankChild->hide();
+    RegisterView(QStringLiteral("Banks"), fBankChild.get());
+    fCategoryChild = std::make_unique<TfrmCategoryChild>(this);
+    fCategoryChild->SetFormPurpose(fpCategoryPane);
+    fCategoryChild->hide();
+    fQuestionChild = std::make_unique<TfrmQuestionChild>(this);
+    fQuestionChild->hide();
+    fCategoryChild->SetQuestionView(fQuestionChild.get());
+    fQuestionChild->SetCategoryPane(fCategoryChild.get());
+    RegisterView(QStringLiteral("Categories"), fCategoryChild.get());
+    RegisterView(QStringLiteral("Questions"), fQuestionChild.get());
 }
 
 TfrmMain::~TfrmMain()
@@ -101,7 +118,12 @@ TfrmMain::~TfrmMain()
         MainFormIntf = nullptr;
     if (frmMain == this)
         frmMain = nullptr;
+    FCurrentBank = nullptr;
+    fViews.clear();
     fUserChild.reset();
+    fQuestionChild.reset();
+    fCategoryChild.reset();
+    fBankChild.reset();
 }
 
 void TfrmMain::BuildLayout()
@@ -386,12 +408,32 @@ bool TfrmMain::ViewShowing(const QWidget *view) const
     return view && view->isVisibleTo(this) && view->isVisible();
 }
 
+void TfrmMain::RegisterView(const QString &category, TfrmBaseChild *view)
+{
+    fViews.append({category, view});
+}
+
+TfrmBaseChild *TfrmMain::View(const QString &category) const
+{
+    for (const auto &entry : fViews)
+        if (entry.first == category)
+            return entry.second;
+    return nullptr;
+}
+
 TfrmBaseChild *TfrmMain::ActiveChild() const
 {
-    // Banks, users, examinations, questions, examination questions: of these only the users view exists.
-    if (fUserChild && !fUserChild->isHidden())
-        return fUserChild.get();
+    for (const char *category : {"Banks", "Users", "Exams", "Questions", "ExamQns"})
+        if (TfrmBaseChild *view = View(QString::fromLatin1(category)); view && !view->isHidden())
+            return view;
     return nullptr;
+}
+
+void TfrmMain::DockView(TfrmBaseChild *view, QWidget *panel)
+{
+    view->Embed(panel);
+    view->show();
+    panel->show();
 }
 
 void TfrmMain::SetSelectedView(TMainFormView view)
@@ -494,7 +536,8 @@ void TfrmMain::EndViewChange()
 
 void TfrmMain::actViewBanksExecute(QObject *)
 {
-    // The banks view joins with its own window; until then the switch leaves every view closed.
+    if (ViewShowing(fBankChild.get()))
+        return;
     SetSelectedView(mvBanks);
     if (!BeginViewChange())
         return;
@@ -504,6 +547,12 @@ void TfrmMain::actViewBanksExecute(QObject *)
             pnlDock->hide();
             if (DuringViewChange)
                 DuringViewChange();
+            TfrmBankChild &banks = *fBankChild;
+            banks.SetCurrentUser(fUser.get());
+            banks.SetBankTable(AppBankTable());
+            banks.SetShowToolbar(Defaults->ShowToolbar);
+            banks.SetShowToolbarCaptions(Defaults->ShowButtonText);
+            DockView(&banks, pnlDock);
         }
     } catch (...) {
         EndViewChange();
@@ -512,11 +561,63 @@ void TfrmMain::actViewBanksExecute(QObject *)
     EndViewChange();
 }
 
+void TfrmMain::actBankOpenExecute(QObject *sender)
+{
+    if (!FCurrentBank)
+        FCurrentBank = fBankChild->CurrentBank();
+    SetQuestionLabel();
+    actViewQuestionsExecute(sender);
+}
+
 void TfrmMain::actViewQuestionsExecute(QObject *)
 {
     SetSelectedView(mvQuestions);
     if (!BeginViewChange())
         return;
+    try {
+        if (UserMay(fUser->Privileges().CanViewQn)) {
+            if (FCurrentBank && !FCurrentBank->OpenQuestionTables()) {
+                const QString bank = Defaults->BankLabel;
+                MessageDlg(QStringLiteral("%1 Files not found in %2.").arg(bank, FCurrentBank->Directory()) +
+                               QStringLiteral("\n") + QStringLiteral("Please edit %1 details.").arg(bank),
+                           mtError, 0, mbOK);
+                EnableAll(true);
+                EndViewChange();
+                actViewBanksExecute(nullptr);
+                return;
+            }
+            pnlDockLeft->hide();
+            pnlDock->hide();
+            if (DuringViewChange)
+                DuringViewChange();
+            if (FCurrentBank) {
+                TovDataset *categories = dmTHData ? dmTHData->dsQuestionCat.get() : nullptr;
+                TfrmCategoryChild &pane = *fCategoryChild;
+                pane.SetCurrentBank(FCurrentBank);
+                pane.SetCurrentUser(fUser.get());
+                pane.SetCategoryTable(categories);
+                pane.SetEditing(true);
+                pane.SetCurrentCategory(0);
+                pane.SetShowToolbar(Defaults->ShowToolbar);
+                pane.SetShowToolbarCaptions(Defaults->ShowButtonText);
+                TfrmQuestionChild &questions = *fQuestionChild;
+                questions.SetCurrentBank(FCurrentBank);
+                questions.SetCurrentUser(fUser.get());
+                questions.SetQuestionTable(dmTHData ? dmTHData->dsQuestion.get() : nullptr);
+                questions.SetCategoryTable(categories);
+                questions.SetEditing(true);
+                questions.SetShowToolbar(Defaults->ShowToolbar);
+                questions.SetShowToolbarCaptions(Defaults->ShowButtonText);
+                // The pane first: the questions view lists the category the pane has selected.
+                DockView(&pane, pnlDockLeft);
+                DockView(&questions, pnlDock);
+            }
+            SetActions();
+        }
+    } catch (...) {
+        EndViewChange();
+        throw;
+    }
     EndViewChange();
 }
 
@@ -563,8 +664,10 @@ void TfrmMain::actViewUsersExecute(QObject *)
 
 void TfrmMain::ShowUsersList()
 {
-    if (!fUserChild)
+    if (!fUserChild) {
         fUserChild = std::make_unique<TTollhavenUserChildForm>(this);
+        RegisterView(QStringLiteral("Users"), fUserChild.get());
+    }
     TTollhavenUserChildForm &users = *fUserChild;
     users.SetCurrentUser(fUser.get());
     users.SetUserTable(AppUserTable());
@@ -574,8 +677,7 @@ void TfrmMain::ShowUsersList()
     users.SetShowToolbarCaptions(Defaults->ShowButtonText);
     users.SetLabels(Defaults->BankLabel, Defaults->ExamLabel, Defaults->QuestionLabel);
     users.SetUserEditOptions(ueBank | ueExam | ueQuestion);
-    users.show();
-    users.Embed(pnlDock);
+    DockView(&users, pnlDock);
     users.RefreshData(this);
 }
 
@@ -691,9 +793,9 @@ void TfrmMain::SetActions()
     Action("actViewToolbar")->setChecked(d.ShowToolbar);
     for (const char *name : {"actLogOff", "actChangePassword", "actViewUsers"})
         Action(name)->setVisible(d.ForceLogon);
-    // The questions view needs a current bank; there is none until the banks view can open one.
-    Action("actViewQuestions")->setEnabled(false);
-    sbMain->SetItemEnabled(1, false);
+    // The questions view needs a current bank.
+    Action("actViewQuestions")->setEnabled(FCurrentBank != nullptr);
+    sbMain->SetItemEnabled(1, FCurrentBank != nullptr);
     Action("actViewExams")->setEnabled(true);
     sbMain->SetItemEnabled(2, true);
     sbMain->SetItemEnabled(3, d.ForceLogon);
@@ -709,7 +811,7 @@ void TfrmMain::MainActionListUpdate()
     const TUserPrivs &rights = fUser->Privileges();
     const int level = int(fUser->UserLevel());
     const bool examOpen = false; // the examination-questions view and sub-test pane do not exist yet
-    const bool haveBank = false;
+    const bool haveBank = FCurrentBank != nullptr;
     const TMainFormView view = FSelectedView;
     Action("actBankOverview")
         ->setEnabled(haveBank && rights.CanViewQn &&
@@ -739,13 +841,17 @@ void TfrmMain::MainActionListUpdate()
     Action("actViewLabels")->setChecked(d.ShowButtonText);
 
     // An action of a view that is not showing is off; the views enable their own.
-    const bool usersShowing = fUserChild && !fUserChild->isHidden() && !pnlDock->isHidden();
+    static const QStringList viewCategories = {"Banks",    "Categories", "ExamQns", "Exams",
+                                               "Manifest", "Questions",  "Users"};
     for (QAction *a : MainActionList) {
         const QString category = ActionCategory(a);
-        static const QStringList viewCategories = {"Banks", "Categories", "ExamQns", "Exams", "Manifest", "Questions"};
-        if (viewCategories.contains(category) || (category == QLatin1String("Users") && !usersShowing))
+        if (!viewCategories.contains(category))
+            continue;
+        const TfrmBaseChild *view = View(category);
+        if (!view || view->isHidden() || !view->isVisibleTo(this))
             a->setEnabled(false);
     }
+    const bool usersShowing = fUserChild && !fUserChild->isHidden() && fUserChild->isVisibleTo(this);
     // Change Password has no view of its own to turn it back on: it is usable while the users view shows.
     Action("actChangePassword")->setEnabled(usersShowing);
 }
@@ -796,9 +902,9 @@ void TfrmMain::ConfigureToolbar(QWidget *bar)
 
 void TfrmMain::ApplyToolbarSettings()
 {
-    if (fUserChild) {
-        fUserChild->SetShowToolbar(Defaults->ShowToolbar);
-        fUserChild->SetShowToolbarCaptions(Defaults->ShowButtonText);
+    for (const auto &entry : fViews) {
+        entry.second->SetShowToolbar(Defaults->ShowToolbar);
+        entry.second->SetShowToolbarCaptions(Defaults->ShowButtonText);
     }
     for (QWidget *w : QApplication::allWidgets())
         if (auto *toolbar = qobject_cast<QToolBar *>(w))
@@ -872,17 +978,21 @@ void TfrmMain::FormShow()
     }
     RestoreGeometry();
     const QString lastUser = Defaults->LastUser;
-    FCurrentBank = OpenLastBank();
+    fBankChild->SetCurrentBank(OpenLastBank());
     SetQuestionLabel();
     Defaults->LastUser = lastUser;
     FShowing = false;
     ApplyToolbarSettings();
-    // The last bank is the settings' current bank now. The questions view it would open in joins later; until
-    // then the start shows the banks view's place, as for a database without banks.
-    if (FCurrentBank)
+    // The last bank opens in the questions view; without one the user starts in the banks view.
+    if (FCurrentBank) {
         FCurrentBank->SetSaveDefaults(false);
-    actViewBanksExecute(nullptr);
-    sbMain->SelectItem(0);
+        actBankOpenExecute(nullptr);
+        sbMain->SelectItem(1);
+    } else {
+        actViewBanksExecute(nullptr);
+        fBankChild->LoadSelectedBank();
+        sbMain->SelectItem(0);
+    }
     InstallTemplates();
 }
 
@@ -1066,8 +1176,9 @@ void TfrmMain::InstallTemplates()
 void TfrmMain::CloseChildren()
 {
     FIsCancelled = false;
-    if (fUserChild && !fUserChild->isHidden())
-        fUserChild->hide();
+    for (const auto &entry : fViews)
+        if (!entry.second->isHidden())
+            entry.second->hide();
     setProperty("HelpContext", 0);
 }
 
@@ -1247,7 +1358,7 @@ void TfrmMain::actOptionsExecute(QObject *)
                 if (d.AuditEnabled)
                     d.Audit(QStringLiteral("User logged off."), QString(), 0);
                 CloseChildren();
-                FCurrentBank.reset();
+                fBankChild->SetCurrentBank(nullptr);
                 SetAppUsersActive(false);
                 if (!options.ApplyUDLChange()) {
                     MessageDlg(QStringLiteral("File error when changing database"), mtWarning, 0, mbOK);
@@ -1265,6 +1376,7 @@ void TfrmMain::actOptionsExecute(QObject *)
                     return;
                 }
                 actViewBanksExecute(nullptr);
+                fBankChild->LoadSelectedBank();
             }
             if (!d.DeletedVisible() && FCurrentBank && FCurrentBank->Status() == bsDeleted) {
                 actViewBanksExecute(nullptr);

@@ -18,6 +18,9 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class TBank;
+class TfrmBankChild;
+class TfrmCategoryChild;
+class TfrmQuestionChild;
 class TShortcutDispatcher;
 class TSideBar;
 class TStatusPanels;
@@ -44,8 +47,8 @@ public:
     QWidget *pnlDock = nullptr;
     TStatusPanels *statStatus = nullptr;
     QList<QAction *> MainActionList;
-    QAction *Action(const QString &name) const;
-    QMenu *Menu(const QString &name) const;
+    QAction *Action(const QString &name) const override;
+    QMenu *Menu(const QString &name) const override;
     TShortcutDispatcher &Dispatcher() const { return *fDispatcher; }
 
     // --- IMainForm ---
@@ -66,15 +69,28 @@ public:
     int WorkAreaWidth() const;
 
     // --- views ---
+    // How a view joins the window: it is created once (in the constructor), registered under the category of
+    // the shared actions it binds, and docked into pnlDock or pnlDockLeft by its view command (DockView).
+    // While a view is not showing, MainActionListUpdate keeps the actions of its category disabled; while it
+    // shows, it binds and enables them itself (TfrmBaseChild::SetActions through IMainForm::Action).
+    void RegisterView(const QString &category, TfrmBaseChild *view);
+    // The view registered under that category; nullptr when none is.
+    TfrmBaseChild *View(const QString &category) const;
+    // The first showing view of: banks, users, examinations, questions, examination questions.
     TfrmBaseChild *ActiveChild() const;
     TTollhavenUserChildForm *UserChild() const { return fUserChild.get(); }
-    // The bank open at the moment; nullptr when none is.
-    TBank *CurrentBank() const { return FCurrentBank.get(); }
+    TfrmBankChild *BankChild() const { return fBankChild.get(); }
+    TfrmQuestionChild *QuestionChild() const { return fQuestionChild.get(); }
+    TfrmCategoryChild *CategoryChild() const { return fCategoryChild.get(); }
+    // The bank open at the moment; nullptr when none is. The banks view owns it.
+    TBank *CurrentBank() const override { return FCurrentBank; }
+    void SetCurrentBank(TBank *bank) override { FCurrentBank = bank; }
+    void OpenCurrentBank() override { actBankOpenExecute(nullptr); }
     TMainFormView SelectedView() const { return FSelectedView; }
     void SetSelectedView(TMainFormView view);
     bool Changing() const { return FChanging; }
     bool Showing() const { return FShowing; }
-    void EnableAll(bool enable);
+    void EnableAll(bool enable) override;
     int GetHelpContext(QWidget *control) override;
     void RefreshActiveView(QObject *sender, bool reopen);
     void sbMainItemClick(int tag);
@@ -87,12 +103,14 @@ public:
     void actViewExamsExecute(QObject *sender);
     void actViewUsersExecute(QObject *sender);
     void actRefreshExecute(QObject *sender);
+    // Open: the current bank (the banks view's when the window has none) in the questions view.
+    void actBankOpenExecute(QObject *sender);
 
     // --- actions, menus, toolbars ---
-    void SetActions();
+    void SetActions() override;
     void MainActionListUpdate();
     // The program's toolbar look; raises for anything but a toolbar.
-    void ConfigureToolbar(QWidget *bar);
+    void ConfigureToolbar(QWidget *bar) override;
     void ApplyToolbarSettings();
     void actViewSidebarExecute(QObject *sender);
     void actViewToolbarExecute(QObject *sender);
@@ -151,6 +169,8 @@ private:
     void RestoreGeometry();
     bool UserMay(bool right) const;
     bool ViewShowing(const QWidget *view) const;
+    // Embeds the view into the panel, shows it and the panel.
+    void DockView(TfrmBaseChild *view, QWidget *panel);
     // The settings' picture and large-text policy handed to the rich-text storage after the settings load.
     void ApplyLargeContentPolicy();
     // Our connection editor in place of the system's data link editor.
@@ -172,7 +192,11 @@ private:
     int fExitCode = 0;
     std::unique_ptr<TUser> fUser;
     std::unique_ptr<TTollhavenUserChildForm> fUserChild;
-    std::unique_ptr<TBank> FCurrentBank;
+    std::unique_ptr<TfrmBankChild> fBankChild;
+    std::unique_ptr<TfrmCategoryChild> fCategoryChild;
+    std::unique_ptr<TfrmQuestionChild> fQuestionChild;
+    QList<QPair<QString, TfrmBaseChild *>> fViews;
+    TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;
     QTimer *fUpdateTimer = nullptr;
     QList<QMenu *> fMenus;

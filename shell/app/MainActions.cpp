@@ -140,54 +140,6 @@ QAction *CreateAction(const TActionSpec &spec, QObject *owner)
     return action;
 }
 
-void SetActionCaption(QAction *action, const QString &caption)
-{
-    action->setProperty("Caption", caption);
-    // The key is shown in the menu's shortcut column. The action itself gets no Qt shortcut: only the
-    // dispatcher runs keys, so that an open menu keeps Enter and Qt never sees two shortcuts on one key.
-    const QList<QKeySequence> keys = action->property("Keys").value<QList<QKeySequence>>();
-    // Qt calls the main Enter key "Return"; the program's menus name it Enter, as its key tables do.
-    const QString key =
-        keys.isEmpty()
-            ? QString()
-            : keys.first().toString(QKeySequence::NativeText).replace(QLatin1String("Return"), QLatin1String("Enter"));
-    action->setText(keys.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
-    action->setIconText(QString(caption).remove(QLatin1Char('&')));
-}
-
-QString ActionCaption(const QAction *action)
-{
-    return action->property("Caption").toString();
-}
-
-QString ActionCategory(const QAction *action)
-{
-    return action->property("Category").toString();
-}
-int ActionTag(const QAction *action)
-{
-    return action->property("Tag").toInt();
-}
-void SetActionTag(QAction *action, int tag)
-{
-    action->setProperty("Tag", tag);
-}
-
-void SetActionHint(QAction *action, const QString &hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    const QString shortHint = bar < 0 ? hint : hint.left(bar);
-    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
-    action->setProperty("Hint", hint);
-    action->setToolTip(shortHint.isEmpty() ? ActionCaption(action).remove(QLatin1Char('&')) : shortHint);
-    action->setStatusTip(longHint);
-}
-
-QString ActionHint(const QAction *action)
-{
-    return action->property("Hint").toString();
-}
-
 TShortcutDispatcher::TShortcutDispatcher(QWidget *window) : QObject(window), fWindow(window) {}
 
 void TShortcutDispatcher::SetActions(const QList<QAction *> &actions)

@@ -1,6 +1,8 @@
 #pragma once
 // The main window's one action list: every command of every view, in the list's order, with its category,
 // caption, shortcut, hint and Tag; and the dispatcher that gives a shared key to the first enabled action.
+#include "shell/SharedActions.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -30,16 +32,6 @@ QList<QKeySequence> ShortcutKeys(const QString &shortcut);
 // An action made from its row: objectName, caption, hint (tool tip the short part, status tip the long one),
 // the properties "Category" and "Tag", and its keys shown in menus (they fire through the dispatcher only).
 QAction *CreateAction(const TActionSpec &spec, QObject *owner);
-// The caption without the key that menus show after it.
-void SetActionCaption(QAction *action, const QString &caption);
-QString ActionCaption(const QAction *action);
-QString ActionCategory(const QAction *action);
-int ActionTag(const QAction *action);
-void SetActionTag(QAction *action, int tag);
-// "short|long" into tool tip and status tip; a hint without a bar gives both.
-void SetActionHint(QAction *action, const QString &hint);
-QString ActionHint(const QAction *action);
-
 // Qt runs nothing for a key that several actions share. The dispatcher owns one shortcut per key on the
 // window and runs the first action in list order that is enabled and visible.
 class TShortcutDispatcher : public QObject

@@ -9,17 +9,5 @@ class TTollhavenUserChildForm : public TfrmUserChild
 public:
     explicit TTollhavenUserChildForm(QWidget *owner = nullptr);
 
-    bool ShowToolbar() const { return fShowToolbar; }
-    void SetShowToolbar(bool value);
-    bool ShowToolbarCaptions() const { return fShowToolbarCaptions; }
-    void SetShowToolbarCaptions(bool value);
-    // Styles the toolbar through the main window.
-    void ConfigureToolbar();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    bool fShowToolbar = true;
-    bool fShowToolbarCaptions = false;
+    QToolBar *ViewToolbar() const override { return tbUser; }
 };

@@ -1,5 +1,6 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
+#include "bankui/BankChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
@@ -8,6 +9,7 @@
 #include "data/dmTHADOData.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
+#include "shell/OvDBGrid.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/app/AppData.h"
 #include "shell/app/CrashReport.h"
@@ -283,8 +285,57 @@ TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
     fMain->DuringViewChange = nullptr;
     // Another view closes the users view.
     fMain->actViewBanksExecute(nullptr);
-    EXPECT_EQ(fMain->ActiveChild(), nullptr);
+    EXPECT_TRUE(fMain->UserChild()->isHidden());
+    EXPECT_EQ(fMain->ActiveChild(), static_cast<TfrmBaseChild *>(fMain->BankChild()));
     EXPECT_EQ(fMain->SelectedView(), mvBanks);
+}
+
+TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuestionsView)
+{
+    // A fresh database has no bank: the user starts in the banks view, docked into the main panel.
+    TfrmBankChild *banks = fMain->BankChild();
+    ASSERT_NE(banks, nullptr);
+    EXPECT_EQ(fMain->SelectedView(), mvBanks);
+    EXPECT_EQ(banks->parentWidget(), fMain->pnlDock);
+    EXPECT_TRUE(banks->isVisible());
+    EXPECT_EQ(fMain->ActiveChild(), static_cast<TfrmBaseChild *>(banks));
+    EXPECT_EQ(fMain->CurrentBank(), nullptr);
+    EXPECT_EQ(banks->dbgBanks->model()->rowCount(), 0);
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actBankOpen")->isEnabled());
+    EXPECT_FALSE(fMain->Action("actViewQuestions")->isEnabled());
+    EXPECT_TRUE(fMain->Menu("mnuBank")->menuAction()->isVisible());
+    EXPECT_TRUE(banks->tbBank->actions().contains(fMain->Action("actBankOpen")));
+
+    TBank made(AppBankTable());
+    made.SetFileName("ANATOMY");
+    made.SetName("Anatomy");
+    made.SaveBank(AppBankTable());
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1) << fDialogs.Problems().join("; ").toStdString();
+    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    EXPECT_EQ(fMain->CurrentBank(), banks->CurrentBank());
+    EXPECT_EQ(fMain->CurrentBank()->FileName(), "ANATOMY");
+    EXPECT_EQ(Defaults->LastBank, "ANATOMY");
+    fMain->MainActionListUpdate();
+    EXPECT_TRUE(fMain->Action("actViewQuestions")->isEnabled());
+    ASSERT_TRUE(fMain->Action("actBankOpen")->isEnabled());
+
+    // Open hands the bank to the questions view; the banks view and its commands are gone meanwhile.
+    fMain->Action("actBankOpen")->trigger();
+    EXPECT_EQ(fMain->SelectedView(), mvQuestions);
+    EXPECT_TRUE(banks->isHidden());
+    EXPECT_EQ(fMain->CurrentBank()->FileName(), "ANATOMY");
+    EXPECT_FALSE(fMain->Menu("mnuBank")->menuAction()->isVisible());
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actBankOpen")->isEnabled());
+    // The side bar brings the banks view back with the bank still selected.
+    fMain->sbMainItemClick(10);
+    EXPECT_TRUE(banks->isVisible());
+    EXPECT_EQ(banks->CurrentRowFileName(), "ANATOMY");
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, StatusPanelsShareTheBarAndCancelPanelTakesOnlyLeftClicks)
@@ -483,8 +534,10 @@ TEST_F(MainWindowTest, TheLastBankIsOpenedAtStartAndBecomesTheSettingsBank)
     EXPECT_EQ(fMain->CurrentBank()->FileName(), "PHYSIOL");
     EXPECT_EQ(Defaults->LastBank, "PHYSIOL");
     EXPECT_EQ(Defaults->QuestionLabel, Defaults->QuestLabel);
-    // The view that exists follows: the banks view's place is selected.
-    EXPECT_EQ(fMain->SelectedView(), mvBanks);
+    // It is opened in the questions view; the banks view owns it.
+    EXPECT_EQ(fMain->SelectedView(), mvQuestions);
+    EXPECT_EQ(fMain->sbMain->SelectedIndex(), 1);
+    EXPECT_EQ(fMain->BankChild()->CurrentBank(), fMain->CurrentBank());
 }
 
 TEST_F(MainWindowTest, ForcedBugReportIsWrittenWithAStackTraceAndTheProgramGoesOn)

@@ -1,0 +1,86 @@
+#pragma once
+// The banks view: the banks of the database in a sortable grid, and every bank-level command (new, edit or view
+// the details, delete, restore, save as a copy, open, audit log) on the main window's shared bank actions. The
+// view owns the program's current bank; the main window points at it.
+#include "shell/BaseChildForm.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QStandardItemModel;
+class QToolBar;
+class TBank;
+class TOvDBGrid;
+class TovDataset;
+class TUser;
+
+class TfrmBankChild : public TfrmBaseChild
+{
+    Q_OBJECT
+public:
+    explicit TfrmBankChild(QWidget *owner = nullptr);
+    ~TfrmBankChild() override;
+
+    TovDataset *BankTable() const { return fBankTable; }
+    void SetBankTable(TovDataset *table) { fBankTable = table; }
+    TUser *CurrentUser() const { return fCurrentUser; }
+    void SetCurrentUser(TUser *user) { fCurrentUser = user; }
+    TBank *CurrentBank() const { return fCurrentBank.get(); }
+    // The view takes the bank over (nullptr drops the one it has) and the main window points at it.
+    void SetCurrentBank(std::unique_ptr<TBank> bank);
+
+    QToolBar *ViewToolbar() const override { return tbBank; }
+    void RefreshData(QObject *sender) override;
+    void SetActions() override;
+    // Makes the bank of the grid's current row the program's current bank.
+    void LoadSelectedBank();
+    void EnableAll(bool enable);
+
+    // The command handlers bound to the shared actions.
+    void mnuBankOpenClick();
+    void ViewAuditLog();
+
+    QWidget *cbBanks = nullptr;
+    QToolBar *tbBank = nullptr;
+    TOvDBGrid *dbgBanks = nullptr;
+    QStandardItemModel *dsBanks = nullptr;
+    QMenu *pupBanks = nullptr;
+
+    // Grid columns, in their order.
+    enum TBankColumn { bcName, bcFileName, bcQuestions, bcStyle, bcCreated, bcChanged, bcCount };
+    // The file name of the grid's current row; empty when there is none.
+    QString CurrentRowFileName() const;
+    // Whether the current row's bank is deleted.
+    bool CurrentRowDeleted() const;
+    // Makes the row of that file name current; false when it is not listed.
+    bool SelectRow(const QString &fileName);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void SetTitles();
+    // Questions per bank file name (upper case).
+    QHash<QString, int> QuestionCounts() const;
+    void FillGrid();
+    // Puts the bank table on the grid's current row; false when there is none.
+    bool LocateCurrentRow();
+    // Makes sure a current bank exists and reloads it from the current row; whether there is one now.
+    bool LoadCurrentBank();
+    // The current bank is replaced by one loaded from the current row, and the main window follows.
+    void ReloadCurrentBank();
+    void ShareCurrentBank();
+    QAction *Shared(const char *name) const;
+    void BuildToolbarAndMenu();
+
+    TovDataset *fBankTable = nullptr;
+    TUser *fCurrentUser = nullptr;
+    std::unique_ptr<TBank> fCurrentBank;
+    bool fOpening = false;
+    bool fToolbarBuilt = false;
+};

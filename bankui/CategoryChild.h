@@ -1,0 +1,123 @@
+#pragma once
+// The category tree of one bank, in two roles: the pane docked beside the questions view (add, rename in place,
+// delete, sort, drop questions onto a category, and the selection tells the questions view what to list), and a
+// small modal picker in which another window lets the user choose one category. The tree is read from table cat
+// and written back as a whole when it has changed.
+#include "shell/BaseChildForm.h"
+
+#include <QString>
+
+#include <set>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBank;
+class TCategory;
+class TfrmQuestionChild;
+class TovDataset;
+class TUser;
+
+enum TCategoryChildFormPurpose { fpUndefined, fpCategoryPane, fpCategoryPicker };
+
+class TfrmCategoryChild : public TfrmBaseChild
+{
+    Q_OBJECT
+public:
+    explicit TfrmCategoryChild(QWidget *owner = nullptr);
+    ~TfrmCategoryChild() override;
+
+    TCategoryChildFormPurpose FormPurpose() const { return fFormPurpose; }
+    // Refused while the window is shown.
+    void SetFormPurpose(TCategoryChildFormPurpose purpose);
+    QString GetHelpSubContext(QWidget *control) const override;
+    TBank *CurrentBank() const { return fCurrentBank; }
+    void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
+    TUser *CurrentUser() const { return fCurrentUser; }
+    void SetCurrentUser(TUser *user) { fCurrentUser = user; }
+    TovDataset *CategoryTable() const { return fCategoryTable; }
+    void SetCategoryTable(TovDataset *table) { fCategoryTable = table; }
+    int CurrentCategory() const { return fCurrentCategory; }
+    // Stores the number and, in the pane, selects its node.
+    void SetCurrentCategory(int category);
+    bool Editing() const { return fEditing; }
+    void SetEditing(bool editing) { fEditing = editing; }
+    bool ListChanged() const { return fListChanged; }
+    void SetListChanged(bool changed) { fListChanged = changed; }
+    QLabel *StatusLabel() const { return fStatusLabel; }
+    void SetStatusLabel(QLabel *label) { fStatusLabel = label; }
+    bool Loading() const { return fLoading; }
+    QToolBar *ViewToolbar() const override { return tbCategory; }
+    // The questions view the pane drives; not owned.
+    TfrmQuestionChild *QuestionView() const { return fQuestionView; }
+    void SetQuestionView(TfrmQuestionChild *view) { fQuestionView = view; }
+    // The category actions are the main window's (by name) while it exists; these are used in its place, and
+    // the pane makes its own for any name missing from both.
+    void SetSharedActions(const QList<QAction *> &actions);
+    QAction *SharedAction(const QString &name) const;
+
+    void GetCategories();
+    // Writes the tree when it has changed; problems are shown together and keep the tree marked changed.
+    void SaveCategories();
+    void UpdateSort(bool setChanged);
+    void RefreshData(QObject *sender) override;
+    void SetActions() override;
+
+    // --- commands ---
+    void AddCategory();
+    void DeleteCategory();
+    void EditCategory();
+
+    // The selection-change handling for a node (also run on every expansion and collapse).
+    void NodeChanged(QTreeWidgetItem *node, QObject *sender);
+    static TCategory *CategoryOf(QTreeWidgetItem *node);
+    QTreeWidgetItem *NodeOfCategory(int number) const;
+    // Shows the picker modally; the chosen category (0 after Esc).
+    int Pick();
+
+    QTreeWidget *tvwCategories;
+    QToolBar *tbCategory;
+    QMenu *pupCategory;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void RequirePurpose() const;
+    void SetStatus(const QString &text);
+    void Bind();
+    void Unbind();
+    QMenu *CategoryMenu() const;
+    int TakeNextNumber();
+    void SelectInitialNode();
+    bool AcceptsDrop(const QObject *source, Qt::KeyboardModifiers modifiers) const;
+    bool DropQuestions(QTreeWidgetItem *node, Qt::KeyboardModifiers modifiers);
+
+    TCategoryChildFormPurpose fFormPurpose = fpUndefined;
+    TBank *fCurrentBank = nullptr;
+    TUser *fCurrentUser = nullptr;
+    TovDataset *fCategoryTable = nullptr;
+    TfrmQuestionChild *fQuestionView = nullptr;
+    QLabel *fStatusLabel = nullptr;
+    int fCurrentCategory = 0;
+    int fNextNumber = -1;
+    bool fEditing = false;
+    bool fListChanged = false;
+    bool fLoading = false;
+    bool fCanChange = true;
+    bool fJustEdited = false;
+    bool fSorted = false;
+    // Categories added here and not yet saved: they take their numbers at the save.
+    std::set<const TCategory *> fUnsaved;
+    QAction *fAdd = nullptr;
+    QAction *fDelete = nullptr;
+    QAction *fEdit = nullptr;
+    QAction *fPaste = nullptr;
+};

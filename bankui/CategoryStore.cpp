@@ -1,0 +1,100 @@
+#include "bankui/CategoryStore.h"
+#include "data/SqlUtils.h"
+#include "data/ovDataset.h"
+
+#include <algorithm>
+
+std::vector<int> CategoryTreeParents(const std::vector<int> &levels)
+{
+    constexpr int MaxLevel = 20;
+    std::vector<int> parents(levels.size(), -1);
+    int lastAt[MaxLevel + 1];
+    std::fill(std::begin(lastAt), std::end(lastAt), -1);
+    int previousLevel = -1;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int level = std::clamp(levels[i], 0, MaxLevel);
+        if (i == 0 || level <= previousLevel)
+            parents[i] = lastAt[level] >= 0 ? parents[std::size_t(lastAt[level])] : -1;
+        else
+            parents[i] = lastAt[previousLevel];
+        lastAt[level] = int(i);
+        previousLevel = level;
+    }
+    return parents;
+}
+
+std::vector<std::unique_ptr<TCategory>> TCategoryStore::Load(const QString &bank) const
+{
+    std::vector<std::unique_ptr<TCategory>> rows;
+    TovQuery query;
+    query.SetDatabaseName(fDb.connectionName());
+    query.SQL() << QStringLiteral("SELECT * FROM [dbo].[cat] WHERE [bank] = :bank ORDER BY [catorder], [catnumber]");
+    query.ParamByName(QStringLiteral(":bank"), bank);
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        auto category = std::make_unique<TCategory>();
+        if (category->LoadFromFile(&query))
+            rows.push_back(std::move(category));
+    }
+    query.Close();
+    return rows;
+}
+
+std::unique_ptr<TCategory> TCategoryStore::MakeRoot(const QString &bank, const QString &description)
+{
+    auto root = std::make_unique<TCategory>();
+    root->SetBank(bank);
+    root->SetNumber(1);
+    root->SetLevel(0);
+    root->SetOrder(0);
+    root->SetParent(-1);
+    root->SetDescription(description);
+    root->SetStatus(csActive);
+    return root;
+}
+
+std::unique_ptr<TCategory> TCategoryStore::InsertRoot(const QString &bank, const QString &description) const
+{
+    auto root = MakeRoot(bank, description);
+    Write(*root);
+    return root;
+}
+
+void TCategoryStore::Write(const TCategory &c) const
+{
+    const TSqlParams params = {{":bank", c.Bank()},         {":number", c.Number()}, {":level", c.Level()},
+                               {":order", c.Order()},       {":parent", c.Parent()}, {":description", c.Description()},
+                               {":status", int(c.Status())}};
+    QSqlQuery update = ExecSql(fDb,
+                               "UPDATE [dbo].[cat] SET [catlevel] = :level, [catorder] = :order, [parent] = :parent, "
+                               "[description] = :description, [status] = :status WHERE [bank] = :bank AND "
+                               "[catnumber] = :number",
+                               params);
+    if (update.numRowsAffected() > 0)
+        return;
+    ExecSql(fDb,
+            "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+            "VALUES (:bank, :number, :level, :order, :parent, :description, :status)",
+            params);
+}
+
+int TCategoryStore::NextNumber(const QString &bank) const
+{
+    return GetNextId(fDb, QStringLiteral("cat"), QStringLiteral("catnumber"), QStringLiteral("[bank] = :bank"),
+                     {{":bank", bank}});
+}
+
+void TCategoryStore::DeleteRow(const QString &bank, int number) const
+{
+    ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE [bank] = :bank AND [catnumber] = :number",
+            {{":bank", bank}, {":number", number}});
+}
+
+int TCategoryStore::FiledQuestions(const QString &bank, int number) const
+{
+    QSqlQuery q = ExecSql(fDb, "SELECT COUNT(*) FROM [dbo].[qncat] WHERE [bank] = :bank AND [catnumber] = :number",
+                          {{":bank", bank}, {":number", number}});
+    const int count = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return count;
+}

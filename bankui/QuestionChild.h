@@ -1,0 +1,150 @@
+#pragma once
+// The questions view: the questions of the open bank's selected category in a grid whose columns come from the
+// column settings, rows coloured for deleted, cut, copied and found questions, and the main window's shared
+// question commands bound to this view while it is shown. The category pane tells it which category to list.
+#include "bankui/QuestionActionRules.h"
+#include "bankui/QuestionColumns.h"
+#include "bankui/QuestionListModel.h"
+#include "model/DisplayQuestion.h"
+#include "shell/BaseChildForm.h"
+
+#include <QItemSelection>
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QTreeView;
+class TBank;
+class TfrmCategoryChild;
+class TovDataset;
+class TUser;
+
+class TfrmQuestionChild : public TfrmBaseChild
+{
+    Q_OBJECT
+public:
+    explicit TfrmQuestionChild(QWidget *owner = nullptr);
+    ~TfrmQuestionChild() override;
+
+    // The shared commands, by action name, in the order the view binds them.
+    static const QStringList &SharedActionNames();
+
+    TBank *CurrentBank() const { return fCurrentBank; }
+    void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
+    TUser *CurrentUser() const { return fCurrentUser; }
+    void SetCurrentUser(TUser *user) { fCurrentUser = user; }
+    TovDataset *QuestionTable() const { return fQuestionTable; }
+    void SetQuestionTable(TovDataset *table) { fQuestionTable = table; }
+    TovDataset *CategoryTable() const { return fCategoryTable; }
+    void SetCategoryTable(TovDataset *table) { fCategoryTable = table; }
+    int CurrentCategory() const { return fCurrentCategory; }
+    // Stores the number only.
+    void SetCurrentCategory(int category) { fCurrentCategory = category; }
+    bool Expanded() const { return fExpanded; }
+    int CurrentQuestion() const { return fCurrentQuestion; }
+    void SetCurrentQuestion(int number) { fCurrentQuestion = number; }
+    TDisplayQuestion *CurrentEntry() const { return fCurrentEntry; }
+    bool Editing() const { return fEditing; }
+    void SetEditing(bool editing) { fEditing = editing; }
+    TDisplayQuestionList &QuestionList() { return fQuestionList; }
+    QToolBar *ViewToolbar() const override { return tbQuestion; }
+    // The paste of questions into a category (the category pane's drop files or moves the dragged questions
+    // through it); until it is set, questions cannot be dropped on categories.
+    std::function<void(int toCategory, TDisplayQuestionList &questions)> OnPasteQuestions;
+
+    // The category pane beside the view; not owned.
+    TfrmCategoryChild *CategoryPane() const { return fCategoryPane; }
+    void SetCategoryPane(TfrmCategoryChild *pane) { fCategoryPane = pane; }
+    // The column settings the grid is built from; not owned. Without one the view reads the settings itself.
+    void SetColumnSource(IQuestionColumns *columns);
+    IQuestionColumns &ColumnSource() const { return *fColumns; }
+
+    // The shared actions are the main window's (by name) while it exists; these are used in its place, and
+    // the view makes its own for any name missing from both.
+    void SetSharedActions(const QList<QAction *> &actions);
+    QAction *SharedAction(const QString &name) const;
+    // A command for a shared action; an action without one stays disabled.
+    void SetCommand(const QString &actionName, std::function<void()> command);
+    bool HasCommand(const QString &actionName) const { return fCommands.count(actionName) > 0; }
+
+    void RefreshData(QObject *sender) override;
+    void SetActions() override;
+    void UpdateQuestions(int category, bool expanded, bool forceRefresh);
+    void UpdateColumns();
+    void SaveColumnWidths();
+    // The status text of the last reload (also shown on the main window's status bar).
+    const QString &StatusText() const { return fStatusText; }
+    bool Updating() const { return fUpdating; }
+    // What the action rules saw at the last SetActions.
+    TQuestionViewState ViewState() const;
+
+    // Selected entries in list order.
+    QList<TDisplayQuestion *> SelectedQuestions() const;
+    int SelectedCount() const;
+    // Makes the row current, focused and the only one selected.
+    void SelectOnly(int row);
+
+    // --- commands ---
+    void CopyQuestions(bool add);
+    void CutQuestions(bool add);
+    void SelectAllQuestions();
+    void ToggleShow(const QString &actionName);
+
+    QWidget *cbQuestions;
+    QToolBar *tbQuestion;
+    QTreeView *lvQuestions;
+    TQuestionListModel *QuestionModel;
+    QMenu *pupQuestions;
+    QMenu *mnuPrint;
+    QMenu *mnuPreview;
+    QMenu *mnuShow;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildActions(const QList<QAction *> &actions);
+    QMenu *MainMenu(const char *name) const;
+    void BuildToolbarAndMenu();
+    void Bind();
+    void Unbind();
+    void SetStatus(const QString &text);
+    void SetCurrentRow(int row);
+    void SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void ShowPopup(const QPoint &pos);
+    void DoubleClicked(const QModelIndex &index);
+    QString Label() const;
+
+    TBank *fCurrentBank = nullptr;
+    TUser *fCurrentUser = nullptr;
+    TovDataset *fQuestionTable = nullptr;
+    TovDataset *fCategoryTable = nullptr;
+    TfrmCategoryChild *fCategoryPane = nullptr;
+    int fCurrentCategory = 0;
+    bool fExpanded = true;
+    int fCurrentQuestion = 0;
+    TDisplayQuestion *fCurrentEntry = nullptr;
+    bool fEditing = false;
+    bool fUpdating = false;
+    bool fShown = false;
+    QString fStatusText;
+    QString fFilledBank;
+    TDisplayQuestionList fQuestionList;
+    std::unique_ptr<IQuestionColumns> fOwnColumns;
+    IQuestionColumns *fColumns = nullptr;
+    std::map<QString, QAction *> fActions;
+    std::map<QString, std::function<void()>> fCommands;
+    std::vector<QAction *> fSheetItems;
+};

@@ -1,0 +1,85 @@
+// The category tree's shape from the rows' order and levels, and the rows a bank's tree is read from and
+// written to, on both databases.
+#include "bankui/CategoryStore.h"
+#include "data/DbTransaction.h"
+#include "tests/dbsupport/DbTestEnv.h"
+
+#include <gtest/gtest.h>
+
+TEST(CategoryTreeParents, RowsHangUnderTheRowBeforeOrBesideTheLastOfTheirLevel)
+{
+    const struct {
+        std::vector<int> Levels;
+        std::vector<int> Parents;
+    } cases[] = {
+        {{0, 1, 2, 2, 1, 2}, {-1, 0, 1, 1, 0, 4}},
+        // A jump from level 1 to 3 makes the level-3 row a child of the level-1 row.
+        {{0, 1, 3, 1}, {-1, 0, 1, 0}},
+        // Back up to a level no row has yet: a top node.
+        {{0, 2, 1}, {-1, 0, -1}},
+        {{0, 0}, {-1, -1}},
+        // Levels beyond the tree's range are taken as its ends.
+        {{-4, 25, 30}, {-1, 0, 0}},
+        {{}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CategoryTreeParents(c.Levels), c.Parents);
+}
+
+class CategoryStore : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('BANK1', 'First', 2), "
+            "('BANK2', 'Second', 2)");
+    }
+    int Count(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q = Sql(sql, values);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+TEST_P(CategoryStore, ReadsInOrderWritesByNumberAndCountsFiledQuestionsOfEveryStatus)
+{
+    Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+        "VALUES ('BANK1', 1, 0, 0, -1, 'First', 1), ('BANK1', 7, 1, 2, 1, 'Later', 1), "
+        "('BANK1', 3, 1, 1, 1, 'Earlier', 1), ('BANK2', 9, 0, 0, -1, 'Other', 1)");
+    TCategoryStore store(Db());
+    auto rows = store.Load("bank1");
+    ASSERT_EQ(rows.size(), 3u) << "the bank compares without case and other banks stay out";
+    EXPECT_EQ(rows[1]->Description(), "Earlier");
+    EXPECT_EQ(rows[2]->Number(), 7);
+    EXPECT_EQ(store.NextNumber("BANK1"), 8);
+    EXPECT_EQ(store.NextNumber("BANK3"), 1);
+
+    rows[2]->SetDescription("Renamed");
+    rows[2]->SetOrder(5);
+    store.Write(*rows[2]);
+    TCategory added(rows[0].get());
+    added.SetBank("BANK1");
+    added.SetNumber(8);
+    added.SetDescription("Added");
+    store.Write(added);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 4);
+    EXPECT_EQ(Count("SELECT [catorder] FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [description] = 'Renamed'"), 5);
+    EXPECT_EQ(Count("SELECT [parent] FROM [dbo].[cat] WHERE [catnumber] = 8"), 1);
+
+    Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title]) VALUES "
+        "('BANK1', 1, -1, 1, 3, 'deleted'), ('BANK1', 1, 1, 1, 1, 'old version')");
+    Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) VALUES "
+        "('BANK1', 1, -1, 3, -1), ('BANK1', 1, 1, 3, -1), ('BANK2', 1, -1, 7, -1)");
+    EXPECT_EQ(store.FiledQuestions("BANK1", 3), 2);
+    EXPECT_EQ(store.FiledQuestions("BANK1", 7), 0);
+
+    store.DeleteRow("BANK1", 7);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [catnumber] = 7"), 0);
+    auto root = store.InsertRoot("BANK2", "Second");
+    EXPECT_EQ(root->Number(), 1);
+}
+
+TH_INSTANTIATE_DB_TEST(CategoryStore);

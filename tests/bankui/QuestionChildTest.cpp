@@ -1,0 +1,204 @@
+// The questions view over a seeded bank: its columns and row colours, the category pane driving what it lists,
+// the status text, and the commands following the selection and the user's rights.
+#include "tests/bankui/QuestionViewTestSupport.h"
+
+#include "shell/ScriptedDialogService.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTreeView>
+
+namespace
+{
+
+class QuestionChild : public QuestionViewTest
+{
+protected:
+    QVariant Colour(int row, int role) const
+    {
+        return fView->QuestionModel->data(fView->QuestionModel->index(row, 0), role);
+    }
+    int RowOf(int number) const { return fView->QuestionModel->RowOfKey(TDisplayQuestionList::Index("BANK1", number)); }
+};
+
+TEST_P(QuestionChild, ListsTheFirstCategoryWithTheChosenColumnsColoursAndStatus)
+{
+    fSettings.SetCurrentUser("writer", true);
+    fSettings.SetDeletedVisible(true);
+    Open();
+    // Opening the bank read its column settings; choose the columns now and reload.
+    ShowColumn(fSettings.ColumnNumber.get(), 0, 60);
+    ShowColumn(fSettings.ColumnTitle.get(), 1, 10);
+    ShowColumn(fSettings.ColumnStyle.get(), 2, 900);
+    fView->UpdateQuestions(fView->CurrentCategory(), fView->Expanded(), true);
+
+    // The pane starts on the root's first child, expanded, which lists what is filed in it alone.
+    EXPECT_EQ(fPane->CurrentCategory(), 2);
+    EXPECT_EQ(Listed(), QList<int>({2, 4}));
+    EXPECT_EQ(fView->StatusText(), "2 Questions in this Category");
+    QAbstractItemModel *model = fView->lvQuestions->model();
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Number");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Title");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Style");
+    EXPECT_EQ(model->data(model->index(1, 1)).toString(), "Mitral valve");
+    EXPECT_EQ(model->data(model->index(1, 2)).toString(), "Single Correct Answer");
+    EXPECT_EQ(fView->lvQuestions->header()->sectionSize(1), 25);
+    EXPECT_EQ(fView->lvQuestions->header()->sectionSize(2), 650);
+    EXPECT_EQ(fSettings.ColumnTitle->sWidth, 25) << "the clamped width goes back into the setting";
+
+    EXPECT_EQ(fView->CurrentQuestion(), 2) << "the first entry is current";
+    EXPECT_EQ(Colour(RowOf(2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(Colour(RowOf(4), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(Colour(RowOf(4), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+
+    // Copy the deleted question, then cut the other: the clipboard colours replace the red.
+    fView->SelectOnly(RowOf(2));
+    fView->CopyQuestions(false);
+    EXPECT_EQ(Colour(RowOf(2), Qt::ForegroundRole).value<QColor>(), QColor(68, 68, 136));
+    fView->SelectOnly(RowOf(4));
+    fView->CutQuestions(true);
+    EXPECT_EQ(Colour(RowOf(4), Qt::ForegroundRole).value<QColor>(), QColor(136, 68, 68));
+    EXPECT_EQ(QuestionClipboard().Count(), 2) << "the add variant keeps what was there";
+    fView->CopyQuestions(false);
+    EXPECT_EQ(QuestionClipboard().Count(), 1);
+    EXPECT_EQ(Colour(RowOf(4), Qt::ForegroundRole).value<QColor>(), QColor(68, 68, 136))
+        << "copying after a cut makes it a copied entry";
+    EXPECT_EQ(Colour(RowOf(2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+
+    // Found questions get the background, are selected after a reload and leave no current question.
+    FoundQuestions().Add(TDisplayQuestionList::Index("BANK1", 4));
+    fView->UpdateQuestions(fView->CurrentCategory(), fView->Expanded(), true);
+    EXPECT_EQ(Colour(RowOf(4), Qt::BackgroundRole).value<QColor>(), QColor(201, 228, 255));
+    EXPECT_EQ(fView->SelectedCount(), 1);
+    EXPECT_EQ(fView->SelectedQuestions().first()->Number(), 4);
+    EXPECT_EQ(fView->CurrentQuestion(), 0);
+    // The Refresh command clears them.
+    fView->RefreshData(fView->SharedAction("actRefresh"));
+    EXPECT_TRUE(FoundQuestions().IsEmpty());
+    EXPECT_EQ(Colour(RowOf(4), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+}
+
+TEST_P(QuestionChild, TheCategoryPaneDecidesWhatIsListed)
+{
+    Open();
+    QSignalSpy resets(fView->QuestionModel, &QAbstractItemModel::modelReset);
+    QTreeWidgetItem *renal = Node("Renal");
+    ASSERT_TRUE(renal);
+    fPane->tvwCategories->setCurrentItem(renal);
+    EXPECT_EQ(fView->CurrentCategory(), 4);
+    EXPECT_EQ(Listed(), QList<int>({3}));
+    EXPECT_EQ(fView->StatusText(), "1 Questions in this Category");
+
+    // The deleted question is hidden from a user who may not see deleted questions.
+    fPane->tvwCategories->setCurrentItem(Node("Cardiology"));
+    EXPECT_EQ(Listed(), QList<int>({4}));
+    // Collapsing a category lists it with its subcategories.
+    Node("Cardiology")->setExpanded(false);
+    EXPECT_FALSE(fView->Expanded());
+    EXPECT_EQ(Listed(), QList<int>({1, 4}));
+
+    // The root expanded lists what is filed in the root itself; collapsed, the whole bank.
+    QTreeWidgetItem *root = fPane->tvwCategories->topLevelItem(0);
+    fPane->tvwCategories->setCurrentItem(root);
+    EXPECT_TRUE(Listed().isEmpty());
+    EXPECT_EQ(fView->StatusText(), "0 Questions in this Category");
+    EXPECT_EQ(fView->CurrentQuestion(), 0);
+    root->setExpanded(false);
+    EXPECT_EQ(Listed(), QList<int>({1, 3, 4}));
+
+    // The same category with the same expansion does not reload; Refresh always does.
+    const qsizetype before = resets.size();
+    fView->UpdateQuestions(1, false, false);
+    EXPECT_EQ(resets.size(), before);
+    fView->RefreshData(fView->SharedAction("actRefresh"));
+    EXPECT_GT(resets.size(), before);
+
+    // The current question survives a reload while it is listed, else the first takes its place.
+    fView->SelectOnly(RowOf(3));
+    fView->UpdateQuestions(1, false, true);
+    EXPECT_EQ(fView->CurrentQuestion(), 3);
+    Sql("UPDATE [dbo].[qn] SET [status] = 3 WHERE [number] = 3");
+    fView->UpdateQuestions(1, false, true);
+    EXPECT_EQ(fView->CurrentQuestion(), 1);
+}
+
+TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
+{
+    Open();
+    QAction *edit = fView->SharedAction("actEditQuestion");
+    QAction *copy = fView->SharedAction("actCopyQuestion");
+    QAction *cut = fView->SharedAction("actCutQuestion");
+    QAction *add = fView->SharedAction("actAddQuestion");
+    QAction *paste = fView->SharedAction("actPasteQuestion");
+    QAction *selectAll = fView->SharedAction("actSelectAllQuestion");
+    ASSERT_TRUE(edit && copy && cut && add && paste && selectAll);
+    EXPECT_EQ(edit->text(), "&Edit");
+    EXPECT_EQ(edit->toolTip(), "Edit Question");
+    EXPECT_EQ(edit->statusTip(), "Edit the selected Question");
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(cut->isEnabled());
+    // Commands that this view does not run yet are shown but cannot be used.
+    for (const char *later : {"actEditQuestion", "actAddQuestion", "actDeleteQuestion", "actPrintQuestion",
+                              "actExportQuestion", "actImportQuestion", "actReplaceText", "actSelectionWizard"}) {
+        QAction *a = fView->SharedAction(later);
+        EXPECT_TRUE(a->isVisible()) << later;
+        EXPECT_FALSE(a->isEnabled()) << later;
+    }
+    fView->SetCommand("actAddQuestion", [] {});
+    EXPECT_TRUE(add->isEnabled()) << "a command once offered follows its rule";
+
+    selectAll->trigger();
+    EXPECT_EQ(fView->SelectedCount(), fView->QuestionList().Count());
+    copy->trigger();
+    EXPECT_EQ(QuestionClipboard().Count(), fView->QuestionList().Count());
+    fView->lvQuestions->selectionModel()->clearSelection();
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_EQ(fView->CurrentQuestion(), 0) << "deselecting clears the current question";
+
+    // A viewer: View in place of Edit, no cut (it prepares a move) and no add.
+    SetRights(false, true, false, false);
+    fView->SelectOnly(0);
+    fView->SetActions();
+    EXPECT_EQ(edit->text(), "&View");
+    EXPECT_EQ(edit->toolTip(), "View Question");
+    EXPECT_FALSE(cut->isEnabled());
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+}
+
+TEST_P(QuestionChild, TheShowTogglesStoreTheirSettingAndRebuildTheList)
+{
+    Open();
+    const int columns = fView->lvQuestions->model()->columnCount();
+    QAction *status = fView->SharedAction("actShowStatus");
+    ASSERT_TRUE(status->isEnabled());
+    EXPECT_FALSE(status->isChecked());
+    status->trigger();
+    EXPECT_TRUE(fSettings.ColumnStatus->sVisible);
+    EXPECT_TRUE(status->isChecked());
+    EXPECT_EQ(fView->lvQuestions->model()->columnCount(), columns + 1) << "the status column is listed now";
+    QAction *lastUsed = fView->SharedAction("actShowLastUsed");
+    lastUsed->trigger();
+    EXPECT_TRUE(fSettings.ShowQuestionUsed);
+    EXPECT_EQ(lastUsed->toolTip(), "Show Question Last Used Date");
+}
+
+TEST_P(QuestionChild, ATableThatCannotBeReadIsReportedAndLeavesTheListEmpty)
+{
+    Open();
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    Db().close();
+    fView->UpdateQuestions(2, true, true);
+    EXPECT_TRUE(Listed().isEmpty());
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_EQ(dialogs.Last().Text, "Cannot open Question tables.");
+    EXPECT_TRUE(fView->isEnabled());
+}
+
+TH_INSTANTIATE_DB_TEST(QuestionChild);
+
+} // namespace
