@@ -217,8 +217,7 @@ void TfrmEMResponses::FillGrid()
             Qt::ItemFlags flags = Qt::ItemIsEnabled;
             if (c == colMarked || c == colNotMarked)
                 flags |= Qt::ItemIsSelectable | (fReadOnly ? Qt::NoItemFlags : Qt::ItemIsEditable);
-            else if (c != colTick)
-                flags = Qt::NoItemFlags;
+            // The label and text columns are shown as they are but never selected.
             item->setFlags(flags);
             sgdResponses->setItem(r, c, item);
         }

@@ -117,8 +117,9 @@ public:
             option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         for (int i = 0; i < parts.size(); ++i) {
             const int left = option.rect.left() + 2 + (i < 4 ? stops[i] : stops[3] + (i - 3) * 70);
+            // A part ends a little before the next stop, so neighbours never touch.
             const int right =
-                i + 1 < 4 && i + 1 < parts.size() ? option.rect.left() + stops[i + 1] : option.rect.right();
+                i + 1 < 4 && i + 1 < parts.size() ? option.rect.left() + stops[i + 1] - 4 : option.rect.right();
             painter->drawText(QRect(left, option.rect.top(), std::max(0, right - left), option.rect.height()),
                               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, parts[i]);
         }
@@ -752,9 +753,12 @@ QWidget *TfrmQuestionEdit::BuildItemPanels()
     sh->addWidget(emAnswer);
     h->addWidget(pnlEMSingleCorrect);
     h->addWidget(multi);
-    auto *emResponses = Named(new QToolButton(em), QStringLiteral("btnEMResponses"));
-    emResponses->setDefaultAction(fActions.value(QStringLiteral("actEditResponses")));
-    emResponses->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // "Set" runs the responses action and follows its state.
+    auto *emResponses = Named(new QPushButton(QStringLiteral("Set"), em), QStringLiteral("btnEMResponses"));
+    QAction *editResponses = fActions.value(QStringLiteral("actEditResponses"));
+    connect(emResponses, &QPushButton::clicked, editResponses, &QAction::trigger);
+    connect(editResponses, &QAction::changed, emResponses,
+            [emResponses, editResponses] { emResponses->setEnabled(editResponses->isEnabled()); });
     h->addWidget(emResponses);
     h->addStretch();
     auto *scoresButton = Named(new QPushButton(QStringLiteral("Scores"), em), QStringLiteral("btnEMItemScores"));
@@ -2391,6 +2395,9 @@ void TfrmQuestionEdit::SortHistory(int column)
         auto *row = new QTreeWidgetItem(list, cells);
         row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(stats)));
     }
+    // Dates in the settings' format may need more than the column's width.
+    list->resizeColumnToContents(0);
+    list->setColumnWidth(0, std::max(75, list->columnWidth(0)));
     lvHistoryClick();
 }
 

@@ -5,6 +5,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ TEST(EMItemScores, MultipleCorrectShowsTheBankScoresFixedAndStoresThemUnset)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Correct.toStdString());
+        Defaults->PassMarkLabel = QStringLiteral("Pass Mark");
+        Defaults->CCTScoreLabel = QStringLiteral("Cut Score");
         TfrmEMItemScores dialog;
         dialog.SetBank(&bank);
         dialog.SetMultipleCorrect(c.Multiple);
@@ -52,6 +55,8 @@ TEST(EMItemScores, MultipleCorrectShowsTheBankScoresFixedAndStoresThemUnset)
                 EXPECT_EQ(dialog.edtEMVoid->text(), QStringLiteral("0.00")) << "unset shows the bank's";
                 EXPECT_TRUE(dialog.edtEMCorrect->isEnabled());
             }
+            SaveShot(dialog, c.Multiple ? "em-scores-multiple" : "em-scores");
+            EXPECT_EQ(dialog.lblEMCCTScore->text(), QStringLiteral("Cut Score"));
             EXPECT_EQ(dialog.edtEMPassMark->text(), QStringLiteral("NAN"));
             EXPECT_EQ(dialog.edtEMEbelScore->text(), QStringLiteral("0.40"));
             if (dialog.edtEMCorrect->isEnabled())

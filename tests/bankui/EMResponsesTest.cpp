@@ -75,6 +75,7 @@ TEST(EMResponses, ShowsTheBankScoresForUnsetOnesAndStoresDefaultsUnset)
         EXPECT_EQ(Row(dialog, 2), QStringList({"", "C", "Choice 3", "-1.00", "0.50"}))
             << "an option without a response shows the bank's incorrect and void scores";
         // Ticking follows the bank's scores unless a score is stored; unticking gives the incorrect one back.
+        SaveShot(dialog, "em-responses");
         dialog.ToggleTick(2);
         EXPECT_EQ(Row(dialog, 2).mid(0, 4), QStringList({"Y", "C", "Choice 3", "2.00"}));
         dialog.ToggleTick(1);

@@ -272,3 +272,13 @@ protected:
     TBank fBank;
     TUser fUser;
 };
+
+// With TH_EDITOR_SHOTS naming a folder, saves the window as <name>.png there, for looking at it.
+inline void SaveShot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

@@ -85,6 +85,7 @@ TEST(Hotspots, ARectangleDraggedUpLeftIsStoredProperlyWithItsPicturePart)
         Drag(h.imgHotspot, QPoint(53, 38), QPoint(70, 60));
         EXPECT_EQ(h.Hotspot(3), QRect(QPoint(10, 5), QPoint(70, 60)));
         Drag(h.imgHotspot, QPoint(50, 40), QPoint(10, 5));
+        SaveShot(h, "hotspots");
         h.findChild<QPushButton *>("btnOK")->click();
     });
     TfrmHotspots::Define(q.get(), 3, image, nullptr);
@@ -160,6 +161,7 @@ TEST(VarelLayout, ColumnsPlacementAndHotspotsReachTheTextOnlyOnOK)
             EXPECT_TRUE(d.btnItemsRight->isChecked()) << "an odd layout stands to the right";
             EXPECT_TRUE(d.chkHotspots->isChecked()) << "an option has a hotspot";
             EXPECT_EQ(d.chkHotspots->text(), QStringLiteral("Items are Hotspots"));
+            SaveShot(d, "layout");
         },
         false));
     EXPECT_EQ(sca->Layout(), 3) << "Cancel leaves the layout as it was";

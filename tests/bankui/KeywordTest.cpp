@@ -39,6 +39,7 @@ TEST_P(KeywordDialog, OffersEachKeywordOnceSortedAndReturnsTheTypedOne)
     dialogs.DriveDialog([&](QDialog &) {
         EXPECT_EQ(Offered(dialog), QStringList({"ankle", "Elbow", "Wrist"}))
             << "the caller's keywords and the bank's, once each whatever their case";
+        SaveShot(dialog, "keyword");
         dialog.cbxKeyword->setEditText("shoulder");
         dialog.findChild<QPushButton *>("btnOK")->click();
     });

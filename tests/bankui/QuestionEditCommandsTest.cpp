@@ -3,6 +3,9 @@
 // category picker and stored, linked questions stored in both directions, documents that are refused, and the
 // statistics history.
 #include "bankui/CategoryChild.h"
+#include "bankui/EMItemScores.h"
+#include "bankui/EMResponses.h"
+#include "bankui/Keyword.h"
 #include "bankui/QuestionDocuments.h"
 #include "data/dmTHData.h"
 #include "document/OvCustomRichEdit.h"
@@ -11,13 +14,17 @@
 #include "tests/bankui/EditorTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -119,7 +126,10 @@ TEST_P(EditorCommands, OptionsKeepSingleAnswersAndResponsesInStep)
     auto q = LoadQuestion(QStringLiteral("BANKA"), 11);
     ASSERT_EQ(TextOf<TEMQuestion>(*q)->Stem(1)->Responses().size(), 4u);
     auto form = Open(*q);
+    form->ActivatePage("tbsItem2");
+    SaveShot(*form, "editor-em-item");
     form->ActivatePage("tbsOptions");
+    SaveShot(*form, "editor-options");
     auto *spin = form->findChild<QSpinBox *>("seOptions");
     ASSERT_EQ(spin->value(), 4);
 
@@ -241,6 +251,7 @@ TEST_P(EditorCommands, LinkedQuestionsBringTheirLinksAndAreStoredBothWays)
     form->findChild<QPushButton *>("btnAddLinked")->click();
     EXPECT_EQ(caption, QStringLiteral("Choose Linked Question"));
     EXPECT_EQ(Entries(*form, "lbxLinked"), QStringList({"21", "22"}));
+    SaveShot(*form, "editor-links");
     EXPECT_EQ(Entries(*form, "lbxRelated"), QStringList({"23"}));
     form->btnOK->click();
     SaveEdited(*q);
@@ -344,6 +355,7 @@ TEST_P(EditorCommands, DocumentsAreAddedOnceAndRemovedWithoutTouchingTheFile)
         EXPECT_EQ(dialogs.Last().Text, "File does not exist: " + dir.filePath("gone.txt"));
     }
     EXPECT_EQ(Entries(*form, "memDocuments"), QStringList({path})) << "the same path in other letters is one";
+    SaveShot(*form, "editor-documents");
     form->btnOK->click();
     EXPECT_EQ(q->Documents(), path);
 }
@@ -375,6 +387,7 @@ TEST_P(EditorCommands, HistoryListsNewestFirstAndDeletesOneExamination)
         return texts;
     };
     EXPECT_EQ(names(), QStringList({"Winter", "Summer", "Spring"}));
+    SaveShot(*form, "editor-history");
     emit history->header()->sectionClicked(1);
     EXPECT_EQ(names(), QStringList({"Spring", "Summer", "Winter"}));
     EXPECT_FALSE(form->findChild<QPushButton *>("btnDelete")->isEnabled());
@@ -390,6 +403,70 @@ TEST_P(EditorCommands, HistoryListsNewestFirstAndDeletesOneExamination)
     auto *changes = form->findChild<QListWidget *>("lbHistory");
     ASSERT_EQ(changes->count(), 1);
     EXPECT_TRUE(changes->item(0)->text().startsWith("anna\t"));
+}
+
+TEST_P(EditorCommands, ExtendedMatchingItemResponsesScoresAndKeywordsThroughTheEditor)
+{
+    Defaults->ShowItemKeywords = true;
+    InsertQuestion(*MakeEditorQuestion(qsExtended, 50)); // stem 2 has the keyword "stemword"
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 50);
+    auto form = Open(*q);
+    form->ActivatePage("tbsItem1");
+    auto *set = form->findChild<QPushButton *>("btnEMResponses");
+    EXPECT_FALSE(set->isVisible()) << "a single-answer item shows its answer edit";
+    form->findChild<QRadioButton *>("rbEMMultipleCorrect")->click();
+    EXPECT_TRUE(set->isVisible());
+    EXPECT_FALSE(form->findChild<QWidget *>("pnlEMSingleCorrect")->isVisible());
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) {
+            auto &grid = static_cast<TfrmEMResponses &>(d);
+            EXPECT_EQ(grid.sgdResponses->rowCount(), 4) << "one row per option";
+            grid.ToggleTick(1);
+            grid.speMaxResponses->setValue(1);
+            grid.findChild<QPushButton *>("btnOK")->click();
+        });
+        set->click();
+        ASSERT_EQ(dialogs.Remaining(), 0);
+        EXPECT_EQ(dialogs.Last().Caption, QStringLiteral("Item 1 - Answers"));
+    }
+    TEMItem *stem = TextOf<TEMQuestion>(*q)->Stem(0);
+    ASSERT_EQ(stem->Responses().size(), 4u);
+    EXPECT_TRUE(stem->Responses()[1]->Correct());
+    EXPECT_EQ(stem->MaxAnswers(), 1);
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) {
+            auto &scores = static_cast<TfrmEMItemScores &>(d);
+            EXPECT_FALSE(scores.edtEMCorrect->isEnabled()) << "several answers score by their responses";
+            scores.edtEMEbelScore->setText("0.7");
+            scores.findChild<QPushButton *>("btnOK")->click();
+        });
+        form->findChild<QPushButton *>("btnEMItemScores")->click();
+        EXPECT_EQ(dialogs.Last().Caption, QStringLiteral("Item 1 Scores"));
+    }
+    EXPECT_FLOAT_EQ(TextOf<TEMQuestion>(*q)->Stem(0)->EbelScore(), 0.7f);
+
+    // The item's keyword dialog offers the other items' keywords; a keyword is listed once.
+    ASSERT_TRUE(form->findChild<QWidget *>("pnlKeywords")->isVisible());
+    for (const char *typed : {"Stemword", "stemword"}) {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([typed](QDialog &d) {
+            auto &keyword = static_cast<TfrmKeyword &>(d);
+            EXPECT_TRUE(keyword.Keywords().contains("stemword", Qt::CaseInsensitive));
+            keyword.cbxKeyword->setEditText(typed);
+            keyword.findChild<QPushButton *>("btnOK")->click();
+        });
+        form->findChild<QToolButton *>("btnAddItemKeyword")->click();
+    }
+    EXPECT_EQ(Entries(*form, "lbxItemKeywords"), QStringList({"Stemword"}));
+    SaveShot(*form, "editor-em-item-keywords");
+    form->btnOK->click();
+    SaveEdited(*q);
+    auto stored = LoadQuestion(QStringLiteral("BANKA"), 50);
+    EXPECT_TRUE(TextOf<TEMQuestion>(*stored)->Stem(0)->Multiple());
+    EXPECT_EQ(TextOf<TEMQuestion>(*stored)->Stem(0)->Keywords().ToQStringList(), QStringList({"Stemword"}));
+    EXPECT_TRUE(TextOf<TEMQuestion>(*stored)->Stem(0)->Responses()[1]->Correct());
 }
 
 TH_INSTANTIATE_DB_TEST(EditorCommands);
