@@ -1,5 +1,8 @@
 #include "bankui/BankChild.h"
 
+#include "bankui/BankEdit.h"
+#include "bankui/BankSave.h"
+
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
@@ -10,7 +13,9 @@
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/SharedActions.h"
+#include "shell/UIHelpers.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/TLHVDefs.h"
 
 #include <QAction>
@@ -80,6 +85,7 @@ TfrmBankChild::TfrmBankChild(QWidget *owner) : TfrmBaseChild(owner)
     dbgBanks->horizontalHeader()->setStretchLastSection(true);
     dbgBanks->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(dbgBanks, 1);
+    setFocusProxy(dbgBanks);
     pupBanks = new QMenu(this);
     pupBanks->setObjectName(QStringLiteral("pupBanks"));
 
@@ -164,9 +170,10 @@ void TfrmBankChild::SetTitles()
 {
     dsBanks->setColumnCount(bcCount);
     const TDefaults &d = *Defaults;
+    const QString qn = d.QuestionLabel.isEmpty() ? d.QuestLabel : d.QuestionLabel;
     const QString titles[bcCount] = {
-        d.BankLabel + QStringLiteral(" Name"),      QStringLiteral("File Name"), d.QuestionLabel + QStringLiteral("s"),
-        d.QuestionLabel + QStringLiteral(" Style"), QStringLiteral("Created"),   QStringLiteral("Modified")};
+        d.BankLabel + QStringLiteral(" Name"), QStringLiteral("File Name"), qn + QStringLiteral("s"),
+        qn + QStringLiteral(" Style"),         QStringLiteral("Created"),   QStringLiteral("Modified")};
     for (int c = 0; c < bcCount; ++c) {
         dsBanks->setHeaderData(c, Qt::Horizontal, titles[c]);
         dsBanks->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kColumns[c].Field), TOvDBGrid::FieldNameRole);
@@ -376,6 +383,20 @@ void TfrmBankChild::SetActions()
         a->setEnabled(enabled);
         return a;
     };
+    bind("actBankNew", &TfrmBankChild::mnuBankNewClick, rights.CanCreateBank);
+    bind("actBankDelete", &TfrmBankChild::mnuBankDeleteClick, usable && rights.CanDeleteBank);
+    if (QAction *edit = bind("actBankEdit", &TfrmBankChild::mnuBankEditClick,
+                             usable && (rights.CanViewBank || rights.CanModifyBank))) {
+        const bool modify = rights.CanModifyBank;
+        SetActionCaption(edit, modify ? QStringLiteral("&Edit") : QStringLiteral("&View"));
+        SetActionHint(edit, modify ? QStringLiteral("Edit ") + bank + QStringLiteral("|Edit the selected ") + bank
+                                   : QStringLiteral("View ") + bank + QStringLiteral("|View the selected ") + bank);
+    }
+    // Restoring undoes a delete, so it takes the right to delete.
+    bind("actBankUndelete", &TfrmBankChild::UndeleteBank, hasRow && CurrentRowDeleted() && rights.CanDeleteBank);
+    // Only the older file-based back end offered copies of banks; this database type never shows the command.
+    if (QAction *saveAs = bind("actBankSaveAs", &TfrmBankChild::mnuBankSaveAsClick, usable && rights.CanCreateBank))
+        saveAs->setVisible(false);
     bind("actBankOpen", &TfrmBankChild::mnuBankOpenClick, usable && rights.CanViewBank);
     const bool auditVisible = d.AuditEnabled && (!d.ForceLogon || fCurrentUser->UserLevel() == ulAdministrator);
     if (QAction *a = bind("actBankViewAuditLog", &TfrmBankChild::ViewAuditLog, auditVisible))
@@ -384,13 +405,216 @@ void TfrmBankChild::SetActions()
         a->setEnabled(rights.CanCreateBank);
         a->setVisible(fCurrentBank && d.ObjectivesTable);
     }
-    for (QAction *a : {Shared("actBankNew"), Shared("actBankDelete"), Shared("actBankEdit"), Shared("actBankUndelete"),
-                       Shared("actBankSaveAs")})
-        if (a)
-            a->setEnabled(false);
-    Q_UNUSED(bank);
     if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuBank")))
         menu->menuAction()->setVisible(true);
+}
+
+TBankStatus TfrmBankChild::StoredStatus(const QString &fileName) const
+{
+    QSqlQuery q =
+        ExecSqlValues(MainConnection(), QStringLiteral("SELECT [status] FROM [dbo].[banks] WHERE [filename] = ?"),
+                      {fileName.toUpper()});
+    return q.next() ? TBankStatus(q.value(0).toInt()) : bsNone;
+}
+
+void TfrmBankChild::WriteStatus(const QString &fileName, TBankStatus status)
+{
+    // The status is written to the row whatever the list's filter hides.
+    ExecSqlValues(MainConnection(), QStringLiteral("UPDATE [dbo].[banks] SET [status] = ? WHERE [filename] = ?"),
+                  {int(status), fileName.toUpper()});
+}
+
+void TfrmBankChild::Audit(const QString &text, const QString &fileName)
+{
+    if (Defaults->AuditEnabled)
+        Defaults->Audit(text, fileName, 0);
+}
+
+void TfrmBankChild::AppendBank(TBank &bank)
+{
+    if (!fBankTable->Active())
+        fBankTable->Open();
+    fBankTable->Append();
+    try {
+        bank.SaveToFile(fBankTable);
+    } catch (...) {
+        if (fBankTable->State() != dsBrowse)
+            fBankTable->Cancel();
+        throw;
+    }
+}
+
+void TfrmBankChild::AfterChange(const QString &selectFileName)
+{
+    fCurrentBank.reset();
+    RefreshData(this);
+    if (!SelectRow(selectFileName) && dsBanks->rowCount() > 0 && CurrentRowFileName().isEmpty())
+        dbgBanks->setCurrentIndex(dbgBanks->model()->index(0, 0));
+    LoadCurrentBank();
+    ShareCurrentBank();
+    if (MainFormIntf)
+        MainFormIntf->SetActions();
+    SetActions();
+}
+
+void TfrmBankChild::mnuBankNewClick()
+{
+    if (!Ready() || !fCurrentUser->Privileges().CanCreateBank)
+        return;
+    const TDefaults &d = *Defaults;
+    auto bank = std::make_unique<TBank>(fBankTable);
+    TfrmBankEdit dialog(this);
+    dialog.SetBank(bank.get());
+    dialog.SetBankTable(fBankTable);
+    dialog.SetCurrentUser(fCurrentUser);
+    dialog.SetNewBank(true);
+    QString written;
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        bank->SetCreator(fCurrentUser->Description());
+        bank->SetCreateDate(Date());
+        const QString file = bank->FileName();
+        try {
+            const TBankStatus stored = StoredStatus(file);
+            if (stored == bsDeleted) {
+                // Writing over a deleted bank would hand the new one its questions, categories and settings.
+                if (fCurrentUser->Privileges().CanDeleteBank) {
+                    const QString text =
+                        QStringLiteral("%1 \"%2\" was deleted. Do you want to restore it?").arg(d.BankLabel, file);
+                    if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) == mrYes) {
+                        WriteStatus(file, bsActive);
+                        Audit(d.BankLabel + QStringLiteral(" '") + file + QStringLiteral("' undeleted."), file);
+                        written = file;
+                    }
+                } else {
+                    MessageDlg(QStringLiteral("%1 \"%2\" was deleted and can only be restored.").arg(d.BankLabel, file),
+                               mtError, 0, mbOK);
+                }
+            } else if (stored != bsNone) {
+                MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(d.BankLabel, file), mtError, 0, mbOK);
+            } else {
+                AppendBank(*bank);
+                written = file;
+                Audit(QStringLiteral("New ") + d.BankLabel + QStringLiteral(" '") + file + QStringLiteral("' added."),
+                      file);
+            }
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
+        }
+    }
+    AfterChange(written);
+}
+
+void TfrmBankChild::mnuBankEditClick()
+{
+    if (!Ready() || !LocateCurrentRow())
+        return;
+    const TUserPrivs &rights = fCurrentUser->Privileges();
+    if (!rights.CanViewBank && !rights.CanModifyBank)
+        return;
+    if (QAction *edit = Shared("actBankEdit"))
+        edit->setEnabled(false);
+    TBank bank(fBankTable);
+    bank.TCustomBank::LoadFromFile(fBankTable);
+    TBank copy(fBankTable);
+    copy.Assign(&bank);
+    TfrmBankEdit dialog(this);
+    dialog.SetBank(&bank);
+    dialog.SetBankTable(fBankTable);
+    dialog.SetCurrentUser(fCurrentUser);
+    dialog.SetNewBank(false);
+    const QString file = bank.FileName();
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        try {
+            TBank row(fBankTable);
+            if (!row.FindBank(fBankTable, file))
+                throw Exception(QStringLiteral("%1 \"%2\" is no longer on file.").arg(Defaults->BankLabel, file));
+            fBankTable->Edit();
+            try {
+                bank.SaveToFile(fBankTable);
+            } catch (...) {
+                if (fBankTable->State() != dsBrowse)
+                    fBankTable->Cancel();
+                throw;
+            }
+            // The dialog stamps the changer and the date; only a change of the details themselves is audited.
+            copy.SetChanger(bank.Changer());
+            copy.SetChangedDate(bank.ChangedDate());
+            if (!bank.Compare(&copy))
+                Audit(Defaults->BankLabel + QStringLiteral(" '") + file + QStringLiteral("' details changed."), file);
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
+        }
+        AfterChange(file);
+    }
+    SetActions();
+}
+
+void TfrmBankChild::ChangeRowStatus(bool deleting)
+{
+    if (!Ready() || !fCurrentUser->Privileges().CanDeleteBank || !LocateCurrentRow() || CurrentRowDeleted() == deleting)
+        return;
+    const QString file = fBankTable->FieldByName(QStringLiteral("filename"))->AsString().trimmed();
+    const QString name = fBankTable->FieldByName(QStringLiteral("name"))->AsString().trimmed();
+    const QString label = Defaults->BankLabel;
+    const QString question =
+        deleting ? QStringLiteral("Do you want to delete %1 '%2'.") : QStringLiteral("Do you want to restore %1 '%2'.");
+    if (MessageDlg(question.arg(label, name), mtConfirmation, 0, mbYes | mbNo) == mrYes) {
+        try {
+            WriteStatus(file, deleting ? bsDeleted : bsActive);
+            Audit(label + QStringLiteral(" '") + file +
+                      (deleting ? QStringLiteral("' deleted.") : QStringLiteral("' undeleted.")),
+                  file);
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
+        }
+        // A deleted bank is listed only while deleted banks are visible; otherwise the current bank becomes the
+        // one of the row the list lands on.
+        AfterChange(!deleting || Defaults->DeletedVisible() ? file : QString());
+    }
+    SetActions();
+}
+
+void TfrmBankChild::mnuBankDeleteClick()
+{
+    ChangeRowStatus(true);
+}
+
+void TfrmBankChild::UndeleteBank()
+{
+    ChangeRowStatus(false);
+}
+
+void TfrmBankChild::mnuBankSaveAsClick()
+{
+    if (!Ready() || !fCurrentUser->Privileges().CanCreateBank || !LocateCurrentRow())
+        return;
+    TBank bank(fBankTable);
+    bank.TCustomBank::LoadFromFile(fBankTable);
+    TfrmBankSave dialog(this);
+    dialog.SetBank(&bank);
+    dialog.SetBankTable(fBankTable);
+    dialog.SetCurrentUser(fCurrentUser);
+    QString written;
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        bank.SetCreator(fCurrentUser->Description());
+        bank.SetCreateDate(Date());
+        const QString file = bank.FileName();
+        try {
+            // A deleted bank's row keeps its name too: the copy never takes it over.
+            if (StoredStatus(file) != bsNone) {
+                MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(Defaults->BankLabel, file), mtError, 0,
+                           mbOK);
+            } else {
+                AppendBank(bank);
+                written = file;
+            }
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
+        }
+    }
+    if (!written.isEmpty())
+        AfterChange(written);
+    SetActions();
 }
 
 void TfrmBankChild::mnuBankOpenClick()

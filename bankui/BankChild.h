@@ -3,6 +3,7 @@
 // the details, delete, restore, save as a copy, open, audit log) on the main window's shared bank actions. The
 // view owns the program's current bank; the main window points at it.
 #include "shell/BaseChildForm.h"
+#include "util/TLHVDefs.h"
 
 #include <QHash>
 #include <QString>
@@ -41,6 +42,11 @@ public:
     void EnableAll(bool enable);
 
     // The command handlers bound to the shared actions.
+    void mnuBankNewClick();
+    void mnuBankEditClick();
+    void mnuBankDeleteClick();
+    void UndeleteBank();
+    void mnuBankSaveAsClick();
     void mnuBankOpenClick();
     void ViewAuditLog();
 
@@ -75,6 +81,17 @@ private:
     // The current bank is replaced by one loaded from the current row, and the main window follows.
     void ReloadCurrentBank();
     void ShareCurrentBank();
+    // The status of the bank of that file name whatever the list shows; bsNone when there is no such bank.
+    TBankStatus StoredStatus(const QString &fileName) const;
+    void WriteStatus(const QString &fileName, TBankStatus status);
+    // Delete or Restore of the current row, asked first and audited.
+    void ChangeRowStatus(bool deleting);
+    // The row's bank written as a new row of the table, then listed and made the current bank.
+    void AppendBank(TBank &bank);
+    // After a change: the list again, the current bank from the current row, the main window and the actions.
+    void AfterChange(const QString &selectFileName);
+    bool Ready() const { return fBankTable && fCurrentUser; }
+    void Audit(const QString &text, const QString &fileName);
     QAction *Shared(const char *name) const;
     void BuildToolbarAndMenu();
 

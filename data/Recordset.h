@@ -1,6 +1,6 @@
 #pragma once
-// A navigational recordset over Qt SQL: opening reads every row of the SELECT into memory (the client cursor
-// the rest of the program was written against); edits are written back one row at a time by primary key, or
+// A navigational recordset over Qt SQL: opening reads every row of the SELECT into memory (a client-side cursor
+// that the callers move over freely); edits are written back one row at a time by primary key, or
 // by the whole original row when the table has none.
 #include "data/Field.h"
 #include "data/SqlUtils.h"

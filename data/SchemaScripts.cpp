@@ -1,6 +1,7 @@
 #include "data/SchemaScripts.h"
 #include "data/DbTransaction.h"
 #include "data/Passwords.h"
+#include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/VersionInfo.h"
 #include <QDateTime>
@@ -30,7 +31,7 @@ QString &InitialPasswordSetting()
 
 QString StoredNow()
 {
-    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz");
+    return DateTimeToQDateTime(Now()).toString("yyyy-MM-dd HH:mm:ss.zzz");
 }
 
 QString ScriptResourcePath(TSqlBackend backend, const QString &name)

@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
+#include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include <QDateTime>
@@ -221,7 +222,8 @@ bool TUpgradeDatabase::RunUpgradeScript(const QString &scriptName, int version)
 bool TUpgradeDatabase::CheckDatabaseSelectable()
 {
     const QString name = GetSQLDatabaseName(fConnection);
-    // The server's own databases; "master" is the one of the original server product.
+    // The server's own databases, which are never the program's database; "master" is kept out as well, since
+    // data link files written for a SQL Server name it.
     static const QStringList reserved{"master", "postgres", "template0", "template1"};
     bool ok = !reserved.contains(name, Qt::CaseInsensitive);
     if (ok) {

@@ -8,7 +8,7 @@
 
 enum class TSqlBackend { SQLite, PostgreSQL };
 
-// Column types of the schema, named after what the original schema used.
+// Column types of the schema, named after the types the schema scripts declare.
 enum class TSqlColumnType { Int, SmallInt, Float, Text, Blob, DateTime, Bit, Identity };
 
 struct TSQLDatabaseInfo {

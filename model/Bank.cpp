@@ -6,6 +6,7 @@
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "model/Course.h"
+#include "model/ModelError.h"
 #include "model/Objective.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
@@ -482,6 +483,9 @@ void TBank::BuildObjectiveList(bool force)
         if (wasOpen)
             CloseObjectiveTables();
         if (OpenObjectiveTables()) {
+            // Parents first, whatever order the backend returns the rows in, so every node finds its parent.
+            const QString order = courses->IndexFieldNames();
+            courses->SetIndexFieldNames(QStringLiteral("objlevel;number"));
             for (courses->First(); !courses->Eof(); courses->Next()) {
                 auto node = std::make_unique<TCourse>();
                 node->LoadFromFile(courses);
@@ -493,6 +497,7 @@ void TBank::BuildObjectiveList(bool force)
                     parent->Items().AddObject(name, std::move(node));
                 }
             }
+            courses->SetIndexFieldNames(order);
         }
         if (!wasOpen)
             courses->Close();
@@ -574,8 +579,9 @@ void TBank::AddQuestions()
                                      q.value(7).toInt()};
                 FileQuestion(number, path);
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // One path that cannot be filed does not stop the others.
+            Failed("TBank::AddQuestions", e);
         }
     }
 }

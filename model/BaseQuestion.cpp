@@ -1,4 +1,5 @@
 #include "model/BaseQuestion.h"
+#include "model/ModelError.h"
 
 #include "model/Bank.h"
 #include "model/OSCEItem.h"
@@ -7,9 +8,11 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
 #include <QSqlQuery>
+#include <typeinfo>
 
 QString FormatItemNumber(TNumberStyle style, int number, const QString &separator)
 {
@@ -68,8 +71,8 @@ bool TCustomBaseQuestion::FindQuestion(TRecordset *table, int number, int langua
         if (!table)
             return false;
         return table->Locate(QStringLiteral("qnnumber;version;language"), {number, version, language});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomBaseQuestion::FindQuestion", e);
     }
 }
 
@@ -141,8 +144,8 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
         fStats.clear();
         fItemsRead = 0;
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomBaseQuestion::PartialLoadFromFile", e);
     }
 }
 
@@ -189,7 +192,20 @@ void TBaseQuestion::Assign(const TCustomBaseQuestion *other)
     if (const auto *o = dynamic_cast<const TBaseQuestion *>(other)) {
         fSelectedCount = o->fSelectedCount;
         fAvailableCount = o->GetAvailableCount();
+        // A text of the same style takes its style columns as well.
+        if (typeid(*o) == typeid(*this)) {
+            TColumnValues values;
+            o->TakeStyleColumns(values);
+            values.StartGiving();
+            StyleColumns(values);
+        }
     }
+}
+
+void TBaseQuestion::TakeStyleColumns(TColumnValues &values) const
+{
+    // Taking the values leaves them as they are.
+    const_cast<TBaseQuestion *>(this)->StyleColumns(values);
 }
 
 std::vector<TQnStats *> TBaseQuestion::SelectedStats() const
@@ -252,6 +268,13 @@ bool TBaseQuestion::Compare(const TCustomBaseQuestion *other) const
         fItemNumbering != other->ItemNumbering() || fItemSeparator != other->ItemSeparator() ||
         fItems.size() != other->Items().size() || fStats.size() != other->Stats().size())
         return false;
+    if (typeid(*other) == typeid(*this)) {
+        TColumnValues mine, theirs;
+        TakeStyleColumns(mine);
+        static_cast<const TBaseQuestion *>(other)->TakeStyleColumns(theirs);
+        if (!mine.Same(theirs))
+            return false;
+    }
     for (std::size_t i = 0; i < fItems.size(); ++i) {
         const auto *a = dynamic_cast<const TCustomItem *>(fItems[i].get());
         const auto *b = dynamic_cast<const TCustomItem *>(other->Items()[i].get());
@@ -418,6 +441,86 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
     }
 }
 
+bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int level,
+                             const std::function<bool(unsigned)> &stages)
+{
+    if (!table || bankName.isEmpty())
+        return false;
+    fLoadedLevel = -1;
+    if (!TCustomBaseQuestion::PartialLoadFromFile(table, bankName, level))
+        return false;
+    try {
+        if (!stages(static_cast<std::uint16_t>(level)))
+            return false;
+        fLoadedLevel = level;
+        return true;
+    } catch (const std::exception &e) {
+        return Failed("TBaseQuestion::LoadText", e);
+    }
+}
+
+void TBaseQuestion::ReadStyleColumns(const QString &table, bool sharedByLanguages)
+{
+    const auto columns = [this](TStyleColumns &c) { StyleColumns(c); };
+    if (sharedByLanguages)
+        stylerows::ReadStyleRow(table, stylerows::VersionWhere(), stylerows::VersionKey(fNumber, fVersion, fBankName),
+                                true, columns);
+    else
+        stylerows::ReadStyleRow(table, stylerows::LanguageWhere(),
+                                stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName), false, columns);
+}
+
+bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool readRows, const QString &bankName)
+{
+    fItems.clear();
+    fItemsRead = 0;
+    TRecordset rs;
+    stylerows::OpenSelection(rs, table, stylerows::LanguageWhere(),
+                             stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName),
+                             QStringLiteral("[itemnumber]"));
+    if (countOnly) {
+        fItemsRead = rs.RecordCount();
+        return true;
+    }
+    const bool ok = stylerows::LoadEachRow(
+        rs, fItems,
+        [this, &bankName] {
+            std::unique_ptr<TCustomItem> item = NewItem();
+            item->SetBankName(bankName);
+            return item;
+        },
+        [&](TCustomItem &item) { return !readRows || item.LoadFromFile(&rs); });
+    fItemsRead = int(fItems.size());
+    return ok;
+}
+
+bool TBaseQuestion::SaveText(TRecordset *table, const QString &bankName)
+{
+    if (!table || bankName.isEmpty())
+        return false;
+    CheckCanSave();
+    TCustomBaseQuestion::SaveToFile(table, bankName);
+    stylerows::WriteColumns(*table, [this](TStyleColumns &c) { StyleColumns(c); });
+    return true;
+}
+
+void TBaseQuestion::ReplaceItemRows(const QString &table)
+{
+    const TRowScope text = TextRows();
+    ClearRows({table}, text);
+    AppendItemRows(table, text);
+}
+
+void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
+                                     const QString &connectionName)
+{
+    if (fLanguage != 0)
+        return;
+    const TRowScope version = VersionRows(connectionName);
+    ClearRows(QStringList{recordTable} + belowTables, version);
+    AppendStatsRows(recordTable, version);
+}
+
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
                                   const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level)
 {
@@ -426,7 +529,7 @@ bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
     for (rs.First(); !rs.Eof(); rs.Next()) {
         std::unique_ptr<TQnStats> stats = make(&rs);
-        const bool ok = level == 999 ? stats->LoadFromFile() : stats->PartialLoadFromFile(level);
+        const bool ok = level == llAll ? stats->LoadFromFile() : stats->PartialLoadFromFile(level);
         stats->SetTable(nullptr);
         if (!ok)
             return false;

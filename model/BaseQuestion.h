@@ -22,6 +22,8 @@
 class TCustomBank;
 class TQuestion;
 class TRecordset;
+class TColumnValues;
+class TStyleColumns;
 
 // What a text takes from its bank when it is created or its scores are resolved: item numbering and separator,
 // the default counts of items and options, and the default correct, incorrect and void scores.
@@ -54,6 +56,20 @@ inline void UnsetBankScore(float &score, float bankValue)
         score = NAN;
 }
 
+// The correct, incorrect and void scores of the styles that keep all three, taken from the bank or given back.
+inline void InheritBankScores(float &correct, float &incorrect, float &voidScore, const TQuestionBankDefaults &bank)
+{
+    InheritBankScore(correct, bank.CorrectScore);
+    InheritBankScore(incorrect, bank.IncorrectScore);
+    InheritBankScore(voidScore, bank.VoidScore);
+}
+inline void UnsetBankScores(float &correct, float &incorrect, float &voidScore, const TQuestionBankDefaults &bank)
+{
+    UnsetBankScore(correct, bank.CorrectScore);
+    UnsetBankScore(incorrect, bank.IncorrectScore);
+    UnsetBankScore(voidScore, bank.VoidScore);
+}
+
 // The defaults of a bank as its texts use them.
 TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank);
 
@@ -71,7 +87,10 @@ public:
     virtual bool FindQuestion(TRecordset *table, int number, int language, int version);
     virtual bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level);
     virtual void SaveToFile(TRecordset *table, const QString &bankName);
-    bool LoadFromFile(TRecordset *table, const QString &bankName) { return PartialLoadFromFile(table, bankName, 999); }
+    bool LoadFromFile(TRecordset *table, const QString &bankName)
+    {
+        return PartialLoadFromFile(table, bankName, llAll);
+    }
 
     int Number() const { return fNumber; }
     void SetNumber(int v) { fNumber = v; }
@@ -112,7 +131,7 @@ public:
 
 protected:
     // Whether a load at this level read every row a save writes; styles with other level tables override it.
-    virtual bool LoadLevelIsComplete(int level) const { return level == 999; }
+    virtual bool LoadLevelIsComplete(int level) const { return level == llAll; }
 
     std::int32_t fNumber = 0;
     QString fBankName;
@@ -203,10 +222,34 @@ protected:
     void AppendItemRows(const QString &table, const TRowScope &scope);
     // Appends one row per statistics record, keyed to this text's version.
     void AppendStatsRows(const QString &table, const TRowScope &scope);
+    // The frame of every style's load: the protocol columns, then the style's stages (given the level as the
+    // unsigned 16-bit number the level tables use). LoadedLevel becomes the level only when every stage read,
+    // and -1 otherwise; an exception fails the load.
+    bool LoadText(TRecordset *table, const QString &bankName, int level, const std::function<bool(unsigned)> &stages);
+    // The columns a style keeps in its own table beside the protocol columns; none by default.
+    // Assign copies them from a text of the same class and Compare compares them.
+    virtual void StyleColumns(TStyleColumns &) {}
+    void TakeStyleColumns(TColumnValues &values) const;
+    // Reads StyleColumns from the table's row for this text: the version's row of the lowest language when the
+    // languages share them, else the text's own row. The values stay as they are when there is no row.
+    void ReadStyleColumns(const QString &table, bool sharedByLanguages);
+    // Replaces fItems by the text's rows of table in item number order. With countOnly only ItemsRead counts
+    // them; otherwise each row gives a NewItem() with the bank name, read from its row when readRows.
+    bool LoadTextItems(const QString &table, bool countOnly, bool readRows, const QString &bankName);
+    // The frame of every style's save: refuses a partly loaded text, then writes the protocol columns and
+    // StyleColumns. False when there is nothing to save into.
+    bool SaveText(TRecordset *table, const QString &bankName);
+    // Replaces the text's rows of table by its items.
+    void ReplaceItemRows(const QString &table);
+    // Replaces the version's statistics: clears recordTable and the tables below it and appends fStats. The
+    // records carry no language and every text holds the same ones, so only the first text writes them and a
+    // stale copy in another language can never overwrite what was edited in the first.
+    void ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
+                          const QString &connectionName = QString());
     // Replaces fStats by the records stored in scope, in stored order; false when one does not load. A full read
-    // (level 999) goes through LoadFromFile, which some records extend.
+    // (llAll) goes through LoadFromFile, which some records extend.
     bool LoadStatsRows(const QString &table, const TRowScope &scope,
-                       const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level = 999);
+                       const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level = llAll);
 
     bool fMostRecentOnly = false;
     std::int32_t fSelectedCount = 0;

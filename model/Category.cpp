@@ -3,6 +3,7 @@
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
+#include "model/ModelError.h"
 #include "util/Exceptions.h"
 
 #include <QHash>
@@ -135,8 +136,8 @@ bool TCategory::LoadFromFile(TovDataset *dataset)
         fParent = Column(dataset, "parent").AsInteger();
         fDescription = Column(dataset, "description").AsString();
         fStatus = static_cast<TCategoryStatus>(Column(dataset, "status").AsInteger());
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCategory::LoadFromFile", e);
     }
     return true;
 }

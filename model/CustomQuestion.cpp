@@ -1,4 +1,5 @@
 #include "model/CustomQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
@@ -81,7 +82,7 @@ bool TCustomQuestion::PartialLoadFromFile(TRecordset *table, int level)
             fBankNumber = fNumber;
             const TField *status = t.FindField(QStringLiteral("status"));
             fStatus = static_cast<TQuestionStatus>(status ? status->AsInteger() : 0);
-            if (level != 30) {
+            if (level != llExamination) {
                 fTitle = t.FieldByName(QStringLiteral("title"))->AsString().left(100);
                 fSynopsis = t.FieldByName(QStringLiteral("synopsis"))->AsString();
                 fComments = t.FieldByName(QStringLiteral("comments"))->AsString();
@@ -107,8 +108,8 @@ bool TCustomQuestion::PartialLoadFromFile(TRecordset *table, int level)
             }
             result = true;
         }
-    } catch (const std::exception &) {
-        result = false;
+    } catch (const std::exception &e) {
+        result = Failed("TCustomQuestion::PartialLoadFromFile", e);
     }
     fIsLoaded = result;
     return result;
@@ -180,8 +181,8 @@ bool TCustomQuestion::FindQuestion(TRecordset *table, int number, int version, c
         if (bank.isEmpty() && !table->IsEmpty())
             bank = table->FieldByName(QStringLiteral("bank"))->AsString();
         return table->Locate(QStringLiteral("bank;number;version"), {bank, number == 0 ? fNumber : number, version});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomQuestion::FindQuestion", e);
     }
 }
 
@@ -244,10 +245,11 @@ QString TCustomQuestion::GetTitle(const QString &bankName, int number, int versi
         if (rs.IsEmpty())
             return QString();
         TCustomQuestion q;
-        q.PartialLoadFromFile(&rs, 2);
+        q.PartialLoadFromFile(&rs, llTitle);
         q.SetTable(nullptr);
         return q.Title();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Failed("TCustomQuestion::GetTitle", e);
         return QString();
     }
 }

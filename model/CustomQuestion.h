@@ -2,6 +2,7 @@
 // The header of a question: its key (bank, number, version) and the descriptive columns of its row in table qn,
 // with the dataset it was read from. TQuestion adds the style, links and texts.
 #include "data/Defaults.h"
+#include "model/LoadLevels.h"
 #include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
@@ -21,11 +22,11 @@ public:
 
     virtual void SetDatabaseType(TDatabaseType value) { fDatabaseType = value; }
     virtual bool Compare(const TCustomQuestion *other) const;
-    virtual bool LoadFromFile(TRecordset *table) { return PartialLoadFromFile(table, 999); }
+    virtual bool LoadFromFile(TRecordset *table) { return PartialLoadFromFile(table, llAll); }
     virtual bool PartialLoadFromFile(TRecordset *table, int level);
     virtual void AssignIndex(const TCustomQuestion *other);
     virtual void PartialSaveToFile(TRecordset *table, int level);
-    virtual void SaveToFile(TRecordset *table) { PartialSaveToFile(table, 999); }
+    virtual void SaveToFile(TRecordset *table) { PartialSaveToFile(table, llAll); }
 
     // Opens the table when needed and positions it on the row bank;number;version. A zero number means the
     // question's own; an empty bank the question's own, else the bank column of the current row.

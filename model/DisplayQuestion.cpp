@@ -1,4 +1,5 @@
 #include "model/DisplayQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -154,8 +155,8 @@ bool TDisplayQuestion::Undelete()
                                {QStringLiteral(":n"), fNumber},
                                {QStringLiteral(":v"), fVersion}});
         return q.numRowsAffected() == 1;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TDisplayQuestion::Undelete", e);
     }
 }
 

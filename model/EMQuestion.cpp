@@ -1,4 +1,5 @@
 #include "model/EMQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichDocument.h"
@@ -52,27 +53,27 @@ bool TEMOption::FindOption(TRecordset *table, int questionNo, int version, int l
             return false;
         return table->Locate(QStringLiteral("qnnumber;version;language;optnumber"),
                              {questionNo, version, language, optionNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMOption::FindOption", e);
     }
+}
+
+void TEMOption::Columns(TStyleColumns &c)
+{
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("language", fLanguage);
+    c.Text("bank", fBankName, TStyleColumns::trimOnWrite);
+    c.Int("optnumber", fOptionNo);
+    c.Blob("text", fText);
 }
 
 bool TEMOption::LoadFromFile(TRecordset *table)
 {
     if (!table)
         return false;
-    try {
-        fTable = table;
-        fNumber = table->FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-        fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
-        fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
-        fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
-        fOptionNo = table->FieldByName(QStringLiteral("optnumber"))->AsInteger();
-        fText = ReadBlobField(*table->FieldByName(QStringLiteral("text")));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    fTable = table;
+    return ReadColumnsOrFail(*table, [this](TStyleColumns &c) { Columns(c); });
 }
 
 void TEMOption::SaveToFile(TRecordset *table)
@@ -80,12 +81,7 @@ void TEMOption::SaveToFile(TRecordset *table)
     if (!table)
         return;
     fTable = table;
-    table->FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    table->FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    table->FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
-    table->FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
-    table->FieldByName(QStringLiteral("optnumber"))->SetAsInteger(fOptionNo);
-    WriteBlobField(*table->FieldByName(QStringLiteral("text")), fText);
+    WriteColumns(*table, [this](TStyleColumns &c) { Columns(c); });
 }
 
 // --- TEMResponse ---
@@ -108,31 +104,32 @@ bool TEMResponse::FindResponse(TRecordset *responseTable, int questionNo, int ve
             return false;
         return responseTable->Locate(QStringLiteral("qnnumber;version;language;itemnumber;responseno"),
                                      {questionNo, version, language, itemNo, respNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMResponse::FindResponse", e);
     }
+}
+
+void TEMResponse::Columns(TStyleColumns &c)
+{
+    c.Text("bank", fBankName, TStyleColumns::trimOnWrite);
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("language", fLanguage);
+    c.Int("itemnumber", fItemNo);
+    c.Int("responseno", fResponseNo);
+    std::int32_t correct = fCorrect ? 1 : 0;
+    c.Int("correct", correct);
+    fCorrect = correct == 1;
+    c.Stat("marked", fMarkedScore);
+    c.Stat("notmarked", fNotMarkedScore);
 }
 
 bool TEMResponse::LoadFromFile(TRecordset *responseTable)
 {
     if (!responseTable)
         return false;
-    try {
-        fTable = responseTable;
-        const TRecordset &t = *responseTable;
-        fBankName = t.FieldByName(QStringLiteral("bank"))->AsString();
-        fNumber = t.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-        fVersion = t.FieldByName(QStringLiteral("version"))->AsInteger();
-        fLanguage = t.FieldByName(QStringLiteral("language"))->AsInteger();
-        fItemNo = t.FieldByName(QStringLiteral("itemnumber"))->AsInteger();
-        fResponseNo = t.FieldByName(QStringLiteral("responseno"))->AsInteger();
-        fCorrect = t.FieldByName(QStringLiteral("correct"))->AsInteger() == 1;
-        fMarkedScore = ReadStatFloat(t, QStringLiteral("marked"));
-        fNotMarkedScore = ReadStatFloat(t, QStringLiteral("notmarked"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    fTable = responseTable;
+    return ReadColumnsOrFail(*responseTable, [this](TStyleColumns &c) { Columns(c); });
 }
 
 void TEMResponse::SaveToFile(TRecordset *responseTable)
@@ -140,16 +137,7 @@ void TEMResponse::SaveToFile(TRecordset *responseTable)
     if (!responseTable)
         return;
     fTable = responseTable;
-    TRecordset &t = *responseTable;
-    t.FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
-    t.FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    t.FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
-    t.FieldByName(QStringLiteral("itemnumber"))->SetAsInteger(fItemNo);
-    t.FieldByName(QStringLiteral("responseno"))->SetAsInteger(fResponseNo);
-    t.FieldByName(QStringLiteral("correct"))->SetAsInteger(fCorrect ? 1 : 0);
-    WriteStatFloat(t, QStringLiteral("marked"), fMarkedScore);
-    WriteStatFloat(t, QStringLiteral("notmarked"), fNotMarkedScore);
+    WriteColumns(*responseTable, [this](TStyleColumns &c) { Columns(c); });
 }
 
 bool TEMResponse::Compare(const TEMResponse *other) const
@@ -201,11 +189,7 @@ void TEMItem::Assign(const TCustomItem *other)
     fMultiple = o->fMultiple;
     fMaxAnswers = o->fMaxAnswers;
     fResponses.clear();
-    for (const auto &response : o->fResponses) {
-        auto copy = std::make_unique<TEMResponse>();
-        copy->Assign(response.get());
-        fResponses.push_back(std::move(copy));
-    }
+    AppendCopies<TEMResponse>(fResponses, o->fResponses);
     fResponsesRead = o->fResponsesRead;
 }
 
@@ -257,18 +241,11 @@ bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
                       LanguageKey(fNumber, fVersion, fLanguage, fBankName) +
                           TSqlParams{{QStringLiteral(":i"), fItemNo}},
                       QStringLiteral("[responseno]"));
-        for (rs.First(); !rs.Eof(); rs.Next()) {
-            auto response = std::make_unique<TEMResponse>();
-            const bool ok = response->LoadFromFile(&rs);
-            response->SetTable(nullptr);
-            if (!ok)
-                return false;
-            fResponses.push_back(std::move(response));
-            ++fResponsesRead;
-        }
-        return true;
-    } catch (const std::exception &) {
-        return false;
+        const bool ok = LoadEachRow(rs, fResponses, [] { return std::make_unique<TEMResponse>(); });
+        fResponsesRead = int(fResponses.size());
+        return ok;
+    } catch (const std::exception &e) {
+        return Failed("TEMItem::PartialLoadFromFile", e);
     }
 }
 
@@ -322,37 +299,28 @@ void TEMItem::SaveToFile(TRecordset *table)
         return;
     TRecordset rs;
     OpenSelection(rs, QStringLiteral("emresp"), where, key);
-    for (std::size_t j = 0; j < fResponses.size(); ++j) {
-        TEMResponse &response = *fResponses[j];
-        rs.Append();
+    AppendEachRow(rs, fResponses, [this](TEMResponse &response, int index) {
         response.SetBankName(fBankName);
         response.SetNumber(fNumber);
         response.SetVersion(fVersion);
         response.SetLanguage(fLanguage);
         response.SetItemNo(fItemNo);
-        response.SetResponseNo(int(j));
-        response.SaveToFile(&rs);
-        response.SetTable(nullptr);
-        rs.Post();
-    }
+        response.SetResponseNo(index);
+    });
 }
 
 void TEMItem::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
     for (auto &response : fResponses)
         response->GetDefaultScores(bank);
-    InheritBankScore(fCorrect, bank.CorrectScore);
-    InheritBankScore(fIncorrect, bank.IncorrectScore);
-    InheritBankScore(fVoid, bank.VoidScore);
+    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
 
 void TEMItem::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     for (auto &response : fResponses)
         response->SetDefaultScores(bank);
-    UnsetBankScore(fCorrect, bank.CorrectScore);
-    UnsetBankScore(fIncorrect, bank.IncorrectScore);
-    UnsetBankScore(fVoid, bank.VoidScore);
+    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
 
 // --- TEMQuestion ---
@@ -371,12 +339,18 @@ TEMOption *TEMQuestion::Option(int index) const
     return fOptions[std::size_t(index)].get();
 }
 
+void TEMQuestion::StyleColumns(TStyleColumns &c)
+{
+    c.Int("columns", fColumns);
+    c.Int("layout", fLayout);
+}
+
 bool TEMQuestion::LoadLevelIsComplete(int level) const
 {
     // Only a text holding every stem, option and statistics record may rewrite them; a text read through an
     // item list holds a selection of stems.
     const unsigned lvl = static_cast<std::uint16_t>(level);
-    return (lvl == 7 || lvl == 8 || lvl == 999) && (!fItemList || fItemList->Count() == 0);
+    return (lvl == 7 || lvl == 8 || lvl == llAll) && (!fItemList || fItemList->Count() == 0);
 }
 
 void TEMQuestion::Assign(const TCustomBaseQuestion *other)
@@ -387,60 +361,25 @@ void TEMQuestion::Assign(const TCustomBaseQuestion *other)
     const auto *o = dynamic_cast<const TEMQuestion *>(other);
     if (!o)
         return;
-    fColumns = o->fColumns;
-    fLayout = o->fLayout;
-    for (const auto &item : o->fItems) {
-        auto copy = std::make_unique<TEMItem>();
-        copy->Assign(dynamic_cast<const TCustomItem *>(item.get()));
-        fItems.push_back(std::move(copy));
-    }
+    AppendCopies<TEMItem>(fItems, o->fItems);
     fOptions.clear();
-    for (const auto &option : o->fOptions) {
-        auto copy = std::make_unique<TEMOption>();
-        copy->Assign(option.get());
-        fOptions.push_back(std::move(copy));
-    }
-    for (const auto &stats : o->fStats) {
-        auto copy = std::make_unique<TEMQnStats>();
-        copy->Assign(stats.get());
-        fStats.push_back(std::move(copy));
-    }
+    AppendCopies<TEMOption>(fOptions, o->fOptions);
+    AppendCopies<TEMQnStats>(fStats, o->fStats);
 }
 
 bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
-    if (!table || bankName.isEmpty())
-        return false;
-    fLoadedLevel = -1;
-    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
-        return false;
-    const unsigned lvl = static_cast<std::uint16_t>(level);
-    try {
-        const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
+    return LoadText(table, bankName, level, [&](unsigned lvl) {
         const TSqlParams languageKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
         const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("em") : FBaseTableName;
-        if (lvl != 12 && lvl != 30) {
-            TRecordset rs;
-            rs.SetCommandType(cmdText);
-            rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [columns], [layout] FROM [dbo].[%1] "
-                                             "WHERE %2 ORDER BY [language]")
-                                  .arg(tableName, VersionWhere()));
-            rs.SetParams(key);
-            rs.Open();
-            if (!rs.IsEmpty()) {
-                rs.First();
-                fColumns = rs.FieldByName(QStringLiteral("columns"))->AsInteger();
-                fLayout = rs.FieldByName(QStringLiteral("layout"))->AsInteger();
-            }
-        }
-        fItems.clear();
-        fItemsRead = 0;
-        if ((lvl >= 4 && lvl <= 8) || lvl == 12 || lvl == 20 || lvl == 30 || lvl == 999) {
+        if (lvl != llItemCount && lvl != llExamination)
+            ReadStyleColumns(tableName, true);
+        if ((lvl >= 4 && lvl <= 8) || lvl == llItemCount || lvl == 20 || lvl == llExamination || lvl == llAll) {
             TRecordset rs;
             OpenSelection(rs, QStringLiteral("emit"), LanguageWhere(), languageKey, QStringLiteral("[itemnumber]"));
             const auto addStem = [&](bool full) {
                 ++fItemsRead;
-                if (lvl == 30)
+                if (lvl == llExamination)
                     return true;
                 auto stem = std::make_unique<TEMItem>();
                 stem->SetBankName(bankName);
@@ -471,42 +410,27 @@ bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName
         }
         fOptions.clear();
         fOptionsRead = 0;
-        if ((lvl >= 6 && lvl <= 9) || lvl == 999) {
+        if ((lvl >= 6 && lvl <= 9) || lvl == llAll) {
             TRecordset rs;
             OpenSelection(rs, QStringLiteral("emop"), LanguageWhere(), languageKey, QStringLiteral("[optnumber]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto option = std::make_unique<TEMOption>();
-                const bool ok = option->LoadFromFile(&rs);
-                option->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fOptions.push_back(std::move(option));
-                ++fOptionsRead;
-            }
+            const bool ok = LoadEachRow(rs, fOptions, [] { return std::make_unique<TEMOption>(); });
+            fOptionsRead = int(fOptions.size());
+            if (!ok)
+                return false;
         }
-        fStats.clear();
-        if (lvl >= 7 && lvl != 30 &&
-            !LoadStatsRows(QStringLiteral("emst"), VersionRows(), [this, &bankName](TRecordset *rs) {
-                auto stats = std::make_unique<TEMQnStats>(bankName, rs);
-                stats->SetItemList(fItemList);
-                return stats;
-            }))
-            return false;
-        fLoadedLevel = level;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+        return !(lvl >= 7 && lvl != llExamination) ||
+               LoadStatsRows(QStringLiteral("emst"), VersionRows(), [this, &bankName](TRecordset *rs) {
+                   auto stats = std::make_unique<TEMQnStats>(bankName, rs);
+                   stats->SetItemList(fItemList);
+                   return stats;
+               });
+    });
 }
 
 void TEMQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
-    if (!table || bankName.isEmpty())
+    if (!SaveText(table, bankName))
         return;
-    CheckCanSave();
-    TBaseQuestion::SaveToFile(table, bankName);
-    table->FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
-    table->FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
 
     const TRowScope text = TextRows();
     // Each stem rewrites its own responses; those of stems that no longer exist would stay behind.
@@ -516,26 +440,16 @@ void TEMQuestion::SaveToFile(TRecordset *table, const QString &bankName)
     if (!fOptions.empty()) {
         TRecordset rs;
         OpenSelection(rs, QStringLiteral("emop"), text.Where, text.Params);
-        for (std::size_t o = 0; o < fOptions.size(); ++o) {
-            TEMOption &option = *fOptions[o];
-            rs.Append();
+        AppendEachRow(rs, fOptions, [this](TEMOption &option, int index) {
             option.SetBankName(fBankName);
             option.SetNumber(fNumber);
             option.SetVersion(fVersion);
             option.SetLanguage(fLanguage);
-            option.SetOptionNo(int(o));
-            option.SaveToFile(&rs);
-            option.SetTable(nullptr);
-            rs.Post();
-        }
+            option.SetOptionNo(index);
+        });
     }
 
-    // The statistics carry no language: only the first text writes them.
-    if (fLanguage != 0)
-        return;
-    const TRowScope version = VersionRows();
-    ClearRows({QStringLiteral("emst"), QStringLiteral("emitst"), QStringLiteral("emopst")}, version);
-    AppendStatsRows(QStringLiteral("emst"), version);
+    ReplaceStatsRows(QStringLiteral("emst"), {QStringLiteral("emitst"), QStringLiteral("emopst")});
 }
 
 float TEMQuestion::GetMaxScore() const
@@ -559,8 +473,7 @@ int TEMQuestion::GetAvailableCount() const
 bool TEMQuestion::Compare(const TCustomBaseQuestion *other) const
 {
     const auto *o = dynamic_cast<const TEMQuestion *>(other);
-    if (!o || !TBaseQuestion::Compare(other) || fColumns != o->fColumns || fLayout != o->fLayout ||
-        fOptions.size() != o->fOptions.size())
+    if (!o || !TBaseQuestion::Compare(other) || fOptions.size() != o->fOptions.size())
         return false;
     for (std::size_t i = 0; i < fOptions.size(); ++i)
         if (!fOptions[i]->Compare(o->fOptions[i].get()))

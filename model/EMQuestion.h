@@ -32,6 +32,8 @@ public:
     void SetTable(TRecordset *v) { fTable = v; }
 
 private:
+    void Columns(TStyleColumns &c);
+
     QString fBankName;
     TStringList fImageFileList;
     std::int32_t fLanguage = 0;
@@ -74,6 +76,8 @@ public:
     void SetTable(TRecordset *v) { fTable = v; }
 
 private:
+    void Columns(TStyleColumns &c);
+
     QString fBankName;
     bool fCorrect = false;
     std::int32_t fItemNo = 0;
@@ -177,6 +181,7 @@ public:
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
+    void StyleColumns(TStyleColumns &c) override;
 
 private:
     // The stem means of the per-stem checks; which value each check averages.

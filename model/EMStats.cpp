@@ -1,4 +1,5 @@
 #include "model/EMStats.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "model/StyleRows.h"
@@ -39,76 +40,50 @@ bool TEMOptionStats::FindOptionStats(int questionNo, int version, int testNo, in
     try {
         return fTable->Locate(QStringLiteral("qnnumber;version;testno;itemnumber;optnumber;subject;filter"),
                               {questionNo, version, testNo, itemNo, optionNo, subject, filter});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMOptionStats::FindOptionStats", e);
     }
 }
 
-namespace
+void TEMOptionStats::Columns(TStyleColumns &c)
 {
-// The one-character Boolean columns: T, t, Y or y is true.
-bool ReadFlagColumn(const TRecordset &t, const QString &column)
-{
-    const QString v = t.FieldByName(column)->AsString();
-    return !v.isEmpty() && QStringLiteral("TtYy").contains(v.at(0));
+    c.Text("bank", fBankName, TStyleColumns::trimOnWrite);
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("itemnumber", fItemNo);
+    c.Int("optnumber", fOptionNo);
+    c.Int("testno", fTestNo);
+    c.Text("subject", fSubject, TStyleColumns::trimBoth);
+    c.Text("filter", fFilter, TStyleColumns::trimBoth);
+    c.Int("cands", fCandCount);
+    c.Int("lowthird", fLowThird);
+    c.Int("midthird", fMidThird);
+    c.Int("topthird", fTopThird);
+    c.Int("thisresp", fThisResp);
+    c.Stat("testmean", fTestMean);
+    c.Stat("testpcmean", fTestPCMean);
+    c.Stat("itemdisc", fItemDisc);
+    // A one-character Boolean column, written "T" or "F": T, t, Y or y reads as true.
+    QString correct = fCorrect ? QStringLiteral("T") : QStringLiteral("F");
+    c.Text("correct", correct);
+    fCorrect = !correct.isEmpty() && QStringLiteral("TtYy").contains(correct.at(0));
+    c.Plain("marked", fMarkedScore);
+    c.Plain("notmarked", fNotMarkedScore);
 }
-} // namespace
 
 bool TEMOptionStats::LoadFromFile()
 {
     if (!fTable)
         return false;
-    try {
-        const TRecordset &t = *fTable;
-        fBankName = t.FieldByName(QStringLiteral("bank"))->AsString();
-        fNumber = t.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-        fVersion = t.FieldByName(QStringLiteral("version"))->AsInteger();
-        fItemNo = t.FieldByName(QStringLiteral("itemnumber"))->AsInteger();
-        fOptionNo = t.FieldByName(QStringLiteral("optnumber"))->AsInteger();
-        fTestNo = t.FieldByName(QStringLiteral("testno"))->AsInteger();
-        fSubject = t.FieldByName(QStringLiteral("subject"))->AsString().trimmed();
-        fFilter = t.FieldByName(QStringLiteral("filter"))->AsString().trimmed();
-        fCandCount = t.FieldByName(QStringLiteral("cands"))->AsInteger();
-        fLowThird = t.FieldByName(QStringLiteral("lowthird"))->AsInteger();
-        fMidThird = t.FieldByName(QStringLiteral("midthird"))->AsInteger();
-        fTopThird = t.FieldByName(QStringLiteral("topthird"))->AsInteger();
-        fThisResp = t.FieldByName(QStringLiteral("thisresp"))->AsInteger();
-        fTestMean = ReadStatFloat(t, QStringLiteral("testmean"));
-        fTestPCMean = ReadStatFloat(t, QStringLiteral("testpcmean"));
-        fItemDisc = ReadStatFloat(t, QStringLiteral("itemdisc"));
-        fCorrect = ReadFlagColumn(t, QStringLiteral("correct"));
-        fMarkedScore = ReadPlainFloat(t, QStringLiteral("marked"));
-        fNotMarkedScore = ReadPlainFloat(t, QStringLiteral("notmarked"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return ReadColumnsOrFail(*fTable, [this](TStyleColumns &c) { Columns(c); });
 }
 
 void TEMOptionStats::SaveToFile()
 {
     if (!fTable)
         return;
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
-    t.FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    t.FieldByName(QStringLiteral("itemnumber"))->SetAsInteger(fItemNo);
-    t.FieldByName(QStringLiteral("optnumber"))->SetAsInteger(fOptionNo);
-    t.FieldByName(QStringLiteral("testno"))->SetAsInteger(fTestNo);
-    t.FieldByName(QStringLiteral("subject"))->SetAsString(fSubject.trimmed());
-    t.FieldByName(QStringLiteral("filter"))->SetAsString(fFilter.trimmed());
-    t.FieldByName(QStringLiteral("cands"))->SetAsInteger(fCandCount);
-    t.FieldByName(QStringLiteral("lowthird"))->SetAsInteger(fLowThird);
-    t.FieldByName(QStringLiteral("midthird"))->SetAsInteger(fMidThird);
-    t.FieldByName(QStringLiteral("topthird"))->SetAsInteger(fTopThird);
-    t.FieldByName(QStringLiteral("thisresp"))->SetAsInteger(fThisResp);
-    WriteStatFloat(t, QStringLiteral("testmean"), fTestMean);
-    WriteStatFloat(t, QStringLiteral("testpcmean"), fTestPCMean);
-    WriteStatFloat(t, QStringLiteral("itemdisc"), fItemDisc);
-    t.FieldByName(QStringLiteral("correct"))->SetAsString(fCorrect ? QStringLiteral("T") : QStringLiteral("F"));
-    WritePlainFloat(t, QStringLiteral("marked"), fMarkedScore);
-    WritePlainFloat(t, QStringLiteral("notmarked"), fNotMarkedScore);
+    TColumnWriter writer(*fTable);
+    Columns(writer);
 }
 
 // --- TEMItemStats ---
@@ -147,38 +122,31 @@ bool TEMItemStats::Compare(const TItemStats *other) const
     return true;
 }
 
+void TEMItemStats::Columns(TStyleColumns &c)
+{
+    TItemStats::Columns(c);
+    c.Int("correct", fAnswer);
+    c.Int("testqnno", fTestQnNo);
+    c.Stat("itemdisc", fItemDisc);
+    c.Stat("pointbiser", fPointBiser);
+    c.Stat("facility", fFacility);
+    c.Pentiles(fPentiles);
+}
+
 bool TEMItemStats::LoadFromFile()
 {
-    if (!fTable)
+    if (!TItemStats::LoadFromFile())
         return false;
     try {
-        if (!TItemStats::LoadFromFile())
-            return false;
-        const TRecordset &t = *fTable;
-        fAnswer = t.FieldByName(QStringLiteral("correct"))->AsInteger();
-        fTestQnNo = t.FieldByName(QStringLiteral("testqnno"))->AsInteger();
-        fItemDisc = ReadStatFloat(t, QStringLiteral("itemdisc"));
-        fPointBiser = ReadStatFloat(t, QStringLiteral("pointbiser"));
-        fFacility = ReadStatFloat(t, QStringLiteral("facility"));
-        for (int i = 1; i <= 5; ++i)
-            fPentiles[i] = ReadStatFloat(t, QStringLiteral("pentile%1").arg(i));
         fOptions.clear();
         TSqlParams params;
         const QString where = OptionRowsWhere(*this, params);
         TRecordset rs;
         rs.SetConnectionName(fTable->ConnectionName());
         OpenSelection(rs, QStringLiteral("emopst"), where, params, QStringLiteral("[id]"));
-        for (rs.First(); !rs.Eof(); rs.Next()) {
-            auto option = std::make_unique<TEMOptionStats>(&rs);
-            const bool ok = option->LoadFromFile();
-            option->SetTable(nullptr);
-            if (!ok)
-                return false;
-            fOptions.push_back(std::move(option));
-        }
-        return true;
-    } catch (const std::exception &) {
-        return false;
+        return LoadEachRow(rs, fOptions, [] { return std::make_unique<TEMOptionStats>(); });
+    } catch (const std::exception &e) {
+        return Failed("TEMItemStats::LoadFromFile", e);
     }
 }
 
@@ -195,11 +163,7 @@ void TEMItemStats::Assign(const TItemStats *other)
     fPointBiser = o->fPointBiser;
     fPentiles = o->fPentiles;
     fOptions.clear();
-    for (const auto &option : o->fOptions) {
-        auto copy = std::make_unique<TEMOptionStats>();
-        copy->Assign(option.get());
-        fOptions.push_back(std::move(copy));
-    }
+    AppendCopies<TEMOptionStats>(fOptions, o->fOptions);
 }
 
 void TEMItemStats::SaveToFile()
@@ -207,14 +171,6 @@ void TEMItemStats::SaveToFile()
     if (!fTable)
         return;
     TItemStats::SaveToFile();
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("correct"))->SetAsInteger(fAnswer);
-    t.FieldByName(QStringLiteral("testqnno"))->SetAsInteger(fTestQnNo);
-    WriteStatFloat(t, QStringLiteral("itemdisc"), fItemDisc);
-    WriteStatFloat(t, QStringLiteral("pointbiser"), fPointBiser);
-    WriteStatFloat(t, QStringLiteral("facility"), fFacility);
-    for (int i = 1; i <= 5; ++i)
-        WriteStatFloat(t, QStringLiteral("pentile%1").arg(i), fPentiles[i]);
     TSqlParams params;
     const QString where = OptionRowsWhere(*this, params);
     ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[emopst] WHERE ") + where, params);
@@ -222,20 +178,15 @@ void TEMItemStats::SaveToFile()
         return;
     TRecordset rs;
     OpenSelection(rs, QStringLiteral("emopst"), where, params);
-    for (auto &option : fOptions) {
-        rs.Append();
-        option->SetTable(&rs);
-        option->SetBankName(fBankName);
-        option->SetNumber(fNumber);
-        option->SetVersion(fVersion);
-        option->SetTestNo(fTestNo);
-        option->SetItemNo(fItemNo);
-        option->SetSubject(fSubject);
-        option->SetFilter(fFilter);
-        option->SaveToFile();
-        option->SetTable(nullptr);
-        rs.Post();
-    }
+    AppendEachRow(rs, fOptions, [this](TEMOptionStats &option, int) {
+        option.SetBankName(fBankName);
+        option.SetNumber(fNumber);
+        option.SetVersion(fVersion);
+        option.SetTestNo(fTestNo);
+        option.SetItemNo(fItemNo);
+        option.SetSubject(fSubject);
+        option.SetFilter(fFilter);
+    });
 }
 
 // --- TEMQnStats ---
@@ -254,44 +205,27 @@ bool TEMQnStats::Compare(const TQnStats *other) const
 
 bool TEMQnStats::LoadFromFile()
 {
-    if (!fTable)
+    if (!TQnStats::PartialLoadFromFile(llAll))
         return false;
-    TQnStats::PartialLoadFromFile(999);
     try {
-        fItems.clear();
-        TSqlParams params;
-        const QString where = StatsRowsWhere(*this, params);
-        const auto loadRows = [&](const QString &condition, const TSqlParams &values) {
-            TRecordset rs;
-            rs.SetConnectionName(fTable->ConnectionName());
-            OpenSelection(rs, QStringLiteral("emitst"), condition, values, QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto stem = std::make_unique<TEMItemStats>(&rs);
-                stem->SetBankName(fBankName);
-                const bool ok = stem->LoadFromFile();
-                stem->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fItems.push_back(std::move(stem));
-            }
-            return true;
+        const auto make = [this] {
+            auto stem = std::make_unique<TEMItemStats>();
+            stem->SetBankName(fBankName);
+            return stem;
         };
-        if (fItemList && fItemList->Count() > 0) {
-            for (int i = 0; i < fItemList->Count(); ++i) {
-                bool isNumber = false;
-                const int stem = (*fItemList)[i].trimmed().toInt(&isNumber);
-                if (!isNumber)
-                    continue;
-                if (!loadRows(where + QStringLiteral(" AND [itemnumber] = :i"),
-                              params + TSqlParams{{QStringLiteral(":i"), stem}}))
-                    return false;
-            }
-        } else if (!loadRows(where, params)) {
-            return false;
+        if (!fItemList || fItemList->Count() == 0)
+            return LoadItemRows(QStringLiteral("emitst"), QStringLiteral("[id]"), make);
+        // Only the listed stems, in the list's order.
+        for (int i = 0; i < fItemList->Count(); ++i) {
+            bool isNumber = false;
+            const int stem = (*fItemList)[i].trimmed().toInt(&isNumber);
+            if (isNumber && !LoadItemRows(QStringLiteral("emitst"), QStringLiteral("[id]"), make,
+                                          QStringLiteral(" AND [itemnumber] = :i"), {{QStringLiteral(":i"), stem}}))
+                return false;
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TEMQnStats::LoadFromFile", e);
     }
 }
 
@@ -300,11 +234,7 @@ void TEMQnStats::Assign(const TQnStats *other)
     TQnStats::Assign(other);
     if (!dynamic_cast<const TEMQnStats *>(other))
         return;
-    for (const auto &stem : other->Items()) {
-        auto copy = std::make_unique<TEMItemStats>();
-        copy->Assign(stem.get());
-        fItems.push_back(std::move(copy));
-    }
+    AppendCopies<TEMItemStats>(fItems, other->Items());
 }
 
 void TEMQnStats::SaveToFile()
@@ -312,26 +242,5 @@ void TEMQnStats::SaveToFile()
     if (!fTable)
         return;
     TQnStats::SaveToFile();
-    TSqlParams params;
-    const QString where = StatsRowsWhere(*this, params);
-    ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[emitst] WHERE ") + where, params);
-    if (fItems.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("emitst"), where, params);
-    for (std::size_t j = 0; j < fItems.size(); ++j) {
-        TItemStats *stem = fItems[j].get();
-        rs.Append();
-        stem->SetTable(&rs);
-        stem->SetBankName(fBankName);
-        stem->SetNumber(fNumber);
-        stem->SetVersion(fVersion);
-        stem->SetTestNo(fTestNo);
-        stem->SetItemNo(int(j));
-        stem->SetSubject(fSubject);
-        stem->SetFilter(fFilter);
-        stem->SaveToFile();
-        stem->SetTable(nullptr);
-        rs.Post();
-    }
+    SaveItemRows(QStringLiteral("emitst"), ikListPosition | ikSubjectFilter);
 }

@@ -40,6 +40,8 @@ public:
     void SetTable(TRecordset *v) { fTable = v; }
 
 private:
+    void Columns(TStyleColumns &c);
+
     QString fBankName;
     std::int32_t fNumber = 0;
     std::int32_t fVersion = 0;
@@ -86,6 +88,9 @@ public:
     // Index 1 to 5; anything else raises ERangeError.
     float Pentile(int index) const { return fPentiles[index]; }
     void SetPentile(int index, float v) { fPentiles[index] = v; }
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     std::int32_t fAnswer = -1;

@@ -3,7 +3,7 @@
 // a maximum score, a pass mark and standard-setting scores, made of parts that each carry a model answer and a
 // score. The bank's correct score is a part's default score, its incorrect score the default maximum score and
 // its void score the default pass mark.
-#include "model/MTFQuestion.h"
+#include "model/SWAQuestion.h"
 
 class TEssayItem : public TItem
 {
@@ -34,9 +34,7 @@ public:
     using TItemStats::TItemStats;
 
     bool Compare(const TItemStats *other) const override;
-    bool LoadFromFile() override;
     void Assign(const TItemStats *other) override;
-    void SaveToFile() override;
 
     TH_TF_PROPERTY(float, CorrCoeff)
     TH_TF_PROPERTY(float, Facility)
@@ -44,6 +42,9 @@ public:
     TH_TF_PROPERTY(float, StdDev)
     // Kept in memory only: the part statistics table has no such column.
     TH_TF_PROPERTY(int, NoPassed)
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     float fCorrCoeff = 0;
@@ -53,24 +54,15 @@ private:
     std::int32_t fNoPassed = 0;
 };
 
-class TEssayQnStats : public TQnStats
+class TEssayQnStats : public TSWAQnStats
 {
 public:
-    using TQnStats::TQnStats;
+    using TSWAQnStats::TSWAQnStats;
 
     bool Compare(const TQnStats *other) const override;
     bool PartialLoadFromFile(int level) override;
     void Assign(const TQnStats *other) override;
     void SaveToFile() override;
-
-    TH_TF_PROPERTY(int, NoPassed)
-    TH_TF_PROPERTY(float, Facility)
-    TH_TF_PROPERTY(float, CorrCoeff)
-
-private:
-    std::int32_t fNoPassed = 0;
-    float fFacility = 0;
-    float fCorrCoeff = 0;
 };
 
 class TEssayQuestion : public TBaseQuestion
@@ -97,6 +89,7 @@ public:
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
+    void StyleColumns(TStyleColumns &c) override;
 
 private:
     float fCCTScore = 0;

@@ -1,4 +1,5 @@
 #include "model/Item.h"
+#include "model/ModelError.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -82,8 +83,8 @@ bool TCustomItem::FindItem(TRecordset *table, int number, int itemNo, int langua
             return false;
         return table->Locate(QStringLiteral("qnnumber;version;language;itemnumber"),
                              {number, version, language, itemNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomItem::FindItem", e);
     }
 }
 
@@ -105,8 +106,8 @@ bool TCustomItem::PartialLoadFromFile(TRecordset *table, int level)
         }
         fScore = static_cast<float>(GetFieldFloatNaN(*table->FieldByName(QStringLiteral("score"))));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomItem::PartialLoadFromFile", e);
     }
 }
 
@@ -244,8 +245,8 @@ bool TItem::PartialLoadFromFile(TRecordset *table, int level)
         while (k.next())
             fKeywords.Add(k.value(0).toString());
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TItem::PartialLoadFromFile", e);
     }
 }
 

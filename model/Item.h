@@ -3,6 +3,7 @@
 // language and itemnumber, the rich texts text, feedback and negfeedback, and score (NULL = the bank's default).
 #include "document/rtf/FindReplaceOptions.h"
 #include "model/Category.h"
+#include "model/LoadLevels.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 
@@ -33,7 +34,7 @@ public:
     virtual void Assign(const TCustomItem *other);
     virtual bool Compare(const TCustomItem *other) const;
     virtual bool FindItem(TRecordset *table, int number, int itemNo, int language, int version);
-    virtual bool LoadFromFile(TRecordset *table) { return PartialLoadFromFile(table, 999); }
+    virtual bool LoadFromFile(TRecordset *table) { return PartialLoadFromFile(table, llAll); }
     virtual bool PartialLoadFromFile(TRecordset *table, int level);
     virtual void CreateItem(int itemNo);
     virtual void FindReplace(const QString &findText, const QString &replaceText, bool &found,

@@ -1,4 +1,5 @@
 #include "model/MTFQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
 #include "model/QuestionStyleFactory.h"
@@ -87,24 +88,13 @@ struct TTrueFalseColumns : TTrueFalseAnswerStats {
     }
 };
 
-void TTrueFalseAnswerStats::ReadAnswerStats(const TRecordset &t)
+void TTrueFalseAnswerStats::AnswerColumns(TStyleColumns &c)
 {
-    for (const TIntColumn &c : TTrueFalseColumns::Ints())
-        this->*c.field = t.FieldByName(QLatin1String(c.column))->AsInteger();
-    for (const TFloatColumn &c : TTrueFalseColumns::Floats())
-        this->*c.field = ReadStatFloat(t, QLatin1String(c.column));
-    for (int i = 1; i <= 5; ++i)
-        fPentiles[i] = ReadStatFloat(t, QStringLiteral("pentile%1").arg(i));
-}
-
-void TTrueFalseAnswerStats::WriteAnswerStats(TRecordset &t) const
-{
-    for (const TIntColumn &c : TTrueFalseColumns::Ints())
-        t.FieldByName(QLatin1String(c.column))->SetAsInteger(this->*c.field);
-    for (const TFloatColumn &c : TTrueFalseColumns::Floats())
-        WriteStatFloat(t, QLatin1String(c.column), this->*c.field);
-    for (int i = 1; i <= 5; ++i)
-        WriteStatFloat(t, QStringLiteral("pentile%1").arg(i), fPentiles[i]);
+    for (const TIntColumn &column : TTrueFalseColumns::Ints())
+        c.Int(column.column, this->*column.field);
+    for (const TFloatColumn &column : TTrueFalseColumns::Floats())
+        c.Stat(column.column, this->*column.field);
+    c.Pentiles(fPentiles);
 }
 
 void TTrueFalseAnswerStats::AssignAnswerStats(const TTrueFalseAnswerStats &o)
@@ -156,8 +146,8 @@ bool TMTFItem::PartialLoadFromFile(TRecordset *table, int level)
         fIncorrect = ReadStatFloat(*table, QStringLiteral("incorrect"));
         fVoid = ReadStatFloat(*table, QStringLiteral("void"));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TMTFItem::PartialLoadFromFile", e);
     }
 }
 
@@ -198,19 +188,11 @@ bool TMTFItemStats::Compare(const TItemStats *other) const
     return o && TItemStats::Compare(other) && fTestQnNo == o->fTestQnNo && SameAnswerStats(*o);
 }
 
-bool TMTFItemStats::LoadFromFile()
+void TMTFItemStats::Columns(TStyleColumns &c)
 {
-    if (!fTable)
-        return false;
-    try {
-        if (!TItemStats::LoadFromFile())
-            return false;
-        ReadAnswerStats(*fTable);
-        fTestQnNo = fTable->FieldByName(QStringLiteral("testqnno"))->AsInteger();
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    TItemStats::Columns(c);
+    AnswerColumns(c);
+    c.Int("testqnno", fTestQnNo);
 }
 
 void TMTFItemStats::Assign(const TItemStats *other)
@@ -222,15 +204,6 @@ void TMTFItemStats::Assign(const TItemStats *other)
     }
 }
 
-void TMTFItemStats::SaveToFile()
-{
-    if (!fTable)
-        return;
-    TItemStats::SaveToFile();
-    WriteAnswerStats(*fTable);
-    fTable->FieldByName(QStringLiteral("testqnno"))->SetAsInteger(fTestQnNo);
-}
-
 // --- TMTFQnStats ---
 
 bool TMTFQnStats::Compare(const TQnStats *other) const
@@ -239,30 +212,21 @@ bool TMTFQnStats::Compare(const TQnStats *other) const
     return o && TQnStats::Compare(other) && SameFloat(fQnCorr, o->fQnCorr);
 }
 
+void TMTFQnStats::Columns(TStyleColumns &c)
+{
+    TQnStats::Columns(c);
+    c.Stat("qncorr", fQnCorr);
+}
+
 bool TMTFQnStats::LoadFromFile()
 {
-    if (!fTable)
+    if (!TQnStats::PartialLoadFromFile(llAll))
         return false;
     try {
-        TQnStats::PartialLoadFromFile(999);
-        fQnCorr = ReadStatFloat(*fTable, QStringLiteral("qncorr"));
-        fItems.clear();
-        TSqlParams params;
-        const QString where = StatsRowsWhere(*this, params);
-        TRecordset rs;
-        rs.SetConnectionName(fTable->ConnectionName());
-        OpenSelection(rs, QStringLiteral("mtfitst"), where, params, QStringLiteral("[id]"));
-        for (rs.First(); !rs.Eof(); rs.Next()) {
-            auto item = std::make_unique<TMTFItemStats>(&rs);
-            const bool ok = item->LoadFromFile();
-            item->SetTable(nullptr);
-            if (!ok)
-                return false;
-            fItems.push_back(std::move(item));
-        }
-        return true;
-    } catch (const std::exception &) {
-        return false;
+        return LoadItemRows(QStringLiteral("mtfitst"), QStringLiteral("[id]"),
+                            [] { return std::make_unique<TMTFItemStats>(); });
+    } catch (const std::exception &e) {
+        return Failed("TMTFQnStats::LoadFromFile", e);
     }
 }
 
@@ -273,11 +237,7 @@ void TMTFQnStats::Assign(const TQnStats *other)
     if (!o)
         return;
     fQnCorr = o->fQnCorr;
-    for (const auto &item : o->fItems) {
-        auto copy = std::make_unique<TMTFItemStats>();
-        copy->Assign(item.get());
-        fItems.push_back(std::move(copy));
-    }
+    AppendCopies<TMTFItemStats>(fItems, o->fItems);
 }
 
 void TMTFQnStats::SaveToFile()
@@ -285,29 +245,7 @@ void TMTFQnStats::SaveToFile()
     if (!fTable)
         return;
     TQnStats::SaveToFile();
-    WriteStatFloat(*fTable, QStringLiteral("qncorr"), fQnCorr);
-    TSqlParams params;
-    const QString where = StatsRowsWhere(*this, params);
-    ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[mtfitst] WHERE ") + where, params);
-    if (fItems.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("mtfitst"), where, params);
-    for (std::size_t j = 0; j < fItems.size(); ++j) {
-        TItemStats *item = fItems[j].get();
-        rs.Append();
-        item->SetTable(&rs);
-        item->SetBankName(fBankName);
-        item->SetNumber(fNumber);
-        item->SetVersion(fVersion);
-        item->SetTestNo(fTestNo);
-        item->SetItemNo(int(j));
-        item->SetSubject(fSubject);
-        item->SetFilter(fFilter);
-        item->SaveToFile();
-        item->SetTable(nullptr);
-        rs.Post();
-    }
+    SaveItemRows(QStringLiteral("mtfitst"), ikListPosition | ikSubjectFilter);
 }
 
 // --- TMTFQuestion ---
@@ -317,11 +255,18 @@ TMTFQuestion::TMTFQuestion(TQuestion *owner) : TBaseQuestion(owner)
     fQuestionStyle = qsMultipleTF;
 }
 
+void TMTFQuestion::StyleColumns(TStyleColumns &c)
+{
+    c.ChoiceScores(fCorrect, fIncorrect, fVoid, fPassMark, fEbelScore, fCCTScore);
+    c.Int("columns", fColumns);
+    c.Int("layout", fLayout);
+}
+
 bool TMTFQuestion::LoadLevelIsComplete(int level) const
 {
     // Text, style fields, loaded items and statistics: every row a save writes.
     const unsigned lvl = static_cast<std::uint16_t>(level);
-    return (lvl >= 7 && lvl <= 9) || lvl == 999;
+    return (lvl >= 7 && lvl <= 9) || lvl == llAll;
 }
 
 void TMTFQuestion::Assign(const TCustomBaseQuestion *other)
@@ -332,119 +277,32 @@ void TMTFQuestion::Assign(const TCustomBaseQuestion *other)
     const auto *o = dynamic_cast<const TMTFQuestion *>(other);
     if (!o)
         return;
-    fCCTScore = o->fCCTScore;
-    fColumns = o->fColumns;
-    fCorrect = o->fCorrect;
-    fEbelScore = o->fEbelScore;
-    fIncorrect = o->fIncorrect;
-    fLayout = o->fLayout;
-    fPassMark = o->fPassMark;
-    fVoid = o->fVoid;
-    for (const auto &item : o->fItems) {
-        auto copy = std::make_unique<TMTFItem>();
-        copy->Assign(dynamic_cast<const TCustomItem *>(item.get()));
-        fItems.push_back(std::move(copy));
-    }
-    for (const auto &stats : o->fStats) {
-        auto copy = std::make_unique<TMTFQnStats>();
-        copy->Assign(stats.get());
-        fStats.push_back(std::move(copy));
-    }
+    AppendCopies<TMTFItem>(fItems, o->fItems);
+    AppendCopies<TMTFQnStats>(fStats, o->fStats);
 }
 
 bool TMTFQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
-    if (!table || bankName.isEmpty())
-        return false;
-    fLoadedLevel = -1;
-    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
-        return false;
-    const unsigned lvl = static_cast<std::uint16_t>(level);
-    try {
-        const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
-        const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("mtf") : FBaseTableName;
-        if (lvl != 12 && lvl != 30) {
-            // Every language takes its style fields from the same row: the lowest language of the version.
-            TRecordset rs;
-            rs.SetCommandType(cmdText);
-            rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [correct], [incorrect], [void], "
-                                             "[passmark], [columns], [layout], [ebelscore], [cctscore] FROM "
-                                             "[dbo].[%1] WHERE %2 ORDER BY [language]")
-                                  .arg(tableName, VersionWhere()));
-            rs.SetParams(key);
-            rs.Open();
-            if (!rs.IsEmpty()) {
-                rs.First();
-                fCorrect = ReadStatFloat(rs, QStringLiteral("correct"));
-                fIncorrect = ReadStatFloat(rs, QStringLiteral("incorrect"));
-                fVoid = ReadStatFloat(rs, QStringLiteral("void"));
-                fPassMark = ReadPlainFloat(rs, QStringLiteral("passmark"));
-                fColumns = rs.FieldByName(QStringLiteral("columns"))->AsInteger();
-                fLayout = rs.FieldByName(QStringLiteral("layout"))->AsInteger();
-                fEbelScore = ReadPlainFloat(rs, QStringLiteral("ebelscore"));
-                fCCTScore = ReadPlainFloat(rs, QStringLiteral("cctscore"));
-            }
-        }
-        fItems.clear();
-        fItemsRead = 0;
-        if ((lvl >= 4 && lvl <= 9) || lvl == 12 || lvl == 30 || lvl == 999) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("mtfit"), LanguageWhere(),
-                          LanguageKey(fNumber, fVersion, fLanguage, fBankName), QStringLiteral("[itemnumber]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                ++fItemsRead;
-                if (lvl == 12 || lvl == 30)
-                    continue;
-                auto item = std::make_unique<TMTFItem>();
-                item->SetBankName(bankName);
-                if (lvl >= 6) {
-                    const bool ok = item->LoadFromFile(&rs);
-                    item->SetTable(nullptr);
-                    if (!ok)
-                        return false;
-                }
-                fItems.push_back(std::move(item));
-            }
-        }
-        fStats.clear();
-        if (lvl >= 7 && lvl != 30 &&
-            !LoadStatsRows(QStringLiteral("mtfst"), VersionRows(),
-                           [&bankName](TRecordset *rs) { return std::make_unique<TMTFQnStats>(bankName, rs); }))
+    return LoadText(table, bankName, level, [&](unsigned lvl) {
+        const bool countOnly = lvl == llItemCount || lvl == llExamination;
+        // Every language takes its style fields from the same row: the lowest language of the version.
+        if (!countOnly)
+            ReadStyleColumns(FBaseTableName.isEmpty() ? QStringLiteral("mtf") : FBaseTableName, true);
+        if (((lvl >= 4 && lvl <= 9) || countOnly || lvl == llAll) &&
+            !LoadTextItems(QStringLiteral("mtfit"), countOnly, lvl >= 6, bankName))
             return false;
-        fLoadedLevel = level;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+        return !(lvl >= 7 && lvl != llExamination) ||
+               LoadStatsRows(QStringLiteral("mtfst"), VersionRows(),
+                             [&bankName](TRecordset *rs) { return std::make_unique<TMTFQnStats>(bankName, rs); });
+    });
 }
 
 void TMTFQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
-    if (!table || bankName.isEmpty())
+    if (!SaveText(table, bankName))
         return;
-    CheckCanSave();
-    TBaseQuestion::SaveToFile(table, bankName);
-    TRecordset &t = *table;
-    WriteStatFloat(t, QStringLiteral("correct"), fCorrect);
-    WriteStatFloat(t, QStringLiteral("incorrect"), fIncorrect);
-    WriteStatFloat(t, QStringLiteral("void"), fVoid);
-    WritePlainFloat(t, QStringLiteral("passmark"), fPassMark);
-    WritePlainFloat(t, QStringLiteral("ebelscore"), fEbelScore);
-    WritePlainFloat(t, QStringLiteral("cctscore"), fCCTScore);
-    t.FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
-    t.FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
-
-    const TRowScope text = TextRows();
-    ClearRows({QStringLiteral("mtfit")}, text);
-    AppendItemRows(QStringLiteral("mtfit"), text);
-
-    // The statistics carry no language: only the first text writes them, so a stale copy held by another
-    // language cannot overwrite what was edited in the first.
-    if (fLanguage != 0)
-        return;
-    const TRowScope version = VersionRows();
-    ClearRows({QStringLiteral("mtfst"), QStringLiteral("mtfitst")}, version);
-    AppendStatsRows(QStringLiteral("mtfst"), version);
+    ReplaceItemRows(QStringLiteral("mtfit"));
+    ReplaceStatsRows(QStringLiteral("mtfst"), {QStringLiteral("mtfitst")});
 }
 
 float TMTFQuestion::GetMeanPointBiserial() const
@@ -474,12 +332,7 @@ int TMTFQuestion::GetAvailableCount() const
 
 bool TMTFQuestion::Compare(const TCustomBaseQuestion *other) const
 {
-    const auto *o = dynamic_cast<const TMTFQuestion *>(other);
-    if (!o || !TBaseQuestion::Compare(other))
-        return false;
-    return SameFloat(fCorrect, o->fCorrect) && SameFloat(fIncorrect, o->fIncorrect) && SameFloat(fVoid, o->fVoid) &&
-           fPassMark == o->fPassMark && fEbelScore == o->fEbelScore && fCCTScore == o->fCCTScore &&
-           fColumns == o->fColumns && fLayout == o->fLayout;
+    return dynamic_cast<const TMTFQuestion *>(other) && TBaseQuestion::Compare(other);
 }
 
 void TMTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
@@ -495,14 +348,10 @@ void TMTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TMTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScore(fCorrect, bank.CorrectScore);
-    InheritBankScore(fIncorrect, bank.IncorrectScore);
-    InheritBankScore(fVoid, bank.VoidScore);
+    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
 
 void TMTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    UnsetBankScore(fCorrect, bank.CorrectScore);
-    UnsetBankScore(fIncorrect, bank.IncorrectScore);
-    UnsetBankScore(fVoid, bank.VoidScore);
+    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
 }

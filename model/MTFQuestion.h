@@ -55,8 +55,7 @@ public:
 
 protected:
     // Integers read NULL as 0; floats NULL as NaN and NaN is written as NULL.
-    void ReadAnswerStats(const TRecordset &t);
-    void WriteAnswerStats(TRecordset &t) const;
+    void AnswerColumns(TStyleColumns &c);
     void AssignAnswerStats(const TTrueFalseAnswerStats &o);
     bool SameAnswerStats(const TTrueFalseAnswerStats &o) const;
 
@@ -106,11 +105,12 @@ public:
     explicit TMTFItemStats(TRecordset *statsTable = nullptr);
 
     bool Compare(const TItemStats *other) const override;
-    bool LoadFromFile() override;
     void Assign(const TItemStats *other) override;
-    void SaveToFile() override;
 
     TH_TF_PROPERTY(int, TestQnNo)
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     std::int32_t fTestQnNo = 0;
@@ -127,6 +127,9 @@ public:
     void SaveToFile() override;
 
     TH_TF_PROPERTY(float, QnCorr)
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     float fQnCorr = 0;
@@ -162,6 +165,7 @@ public:
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
+    void StyleColumns(TStyleColumns &c) override;
 
 private:
     float fCCTScore = 0;

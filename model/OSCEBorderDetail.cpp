@@ -1,5 +1,7 @@
 #include "model/OSCEBorderDetail.h"
+
 #include "data/ovDataset.h"
+#include "model/LoadLevels.h"
 #include "util/Exceptions.h"
 
 namespace
@@ -65,7 +67,7 @@ bool TOSCEBorderDetail::Compare(const TOSCEBorderDetail *other) const
 
 bool TOSCEBorderDetail::LoadFromFile(TovDataset *dataset)
 {
-    return PartialLoadFromFile(dataset, 999);
+    return PartialLoadFromFile(dataset, llAll);
 }
 
 bool TOSCEBorderDetail::PartialLoadFromFile(TovDataset *dataset, int /*level*/)

@@ -1,4 +1,5 @@
 #include "model/OSCEItem.h"
+#include "model/StyleRows.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -115,11 +116,8 @@ void TCustomOSCEItem::Assign(const TCustomItem *other)
     fNoTickBox = o->fNoTickBox;
     fTopic = o->fTopic;
     fResponses.clear();
-    for (const auto &response : o->fResponses) {
-        auto copy = std::make_unique<TCustomOSCEResponse>();
-        copy->Assign(response.get());
-        fResponses.push_back(std::move(copy));
-    }
+    stylerows::AppendCopiesAs<TCustomOSCEResponse>(fResponses, o->fResponses,
+                                                   [] { return std::make_unique<TCustomOSCEResponse>(); });
     fResponsesRead = o->fResponsesRead;
 }
 
@@ -161,7 +159,7 @@ bool TCustomOSCEItem::LoadFromTables(TRecordset *itemTable, TRecordset *response
 {
     if (!itemTable)
         return false;
-    if (!TCustomItem::PartialLoadFromFile(itemTable, 999))
+    if (!TCustomItem::PartialLoadFromFile(itemTable, llAll))
         return false;
     const TRecordset &t = *itemTable;
     auto f = [&t](const char *name) { return t.FieldByName(QLatin1String(name)); };

@@ -1,4 +1,5 @@
 #include "model/OSCEResponse.h"
+#include "model/ModelError.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -178,8 +179,8 @@ bool TCustomOSCEResponse::FindResponse(TRecordset *table, int number, int respon
             return false;
         return table->Locate(QStringLiteral("qnnumber;version;language;itemnumber;responseno"),
                              {number, version, language, itemNo, responseNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TCustomOSCEResponse::FindResponse", e);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "model/OSCEScoreDetail.h"
+
 #include "data/ovDataset.h"
+#include "model/LoadLevels.h"
 #include "util/Exceptions.h"
 #include "util/StringUtils.h"
 
@@ -235,7 +237,7 @@ bool TOSCEScoreDetail::Compare(const TOSCEScoreDetail *other) const
 
 bool TOSCEScoreDetail::LoadFromFile(TovDataset *dataset)
 {
-    return dataset && PartialLoadFromFile(dataset, 999);
+    return dataset && PartialLoadFromFile(dataset, llAll);
 }
 
 bool TOSCEScoreDetail::PartialLoadFromFile(TovDataset *dataset, int /*level*/)

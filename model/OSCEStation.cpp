@@ -1,4 +1,5 @@
 #include "model/OSCEStation.h"
+#include "model/StyleRows.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -10,6 +11,8 @@
 #include "util/SysUtils.h"
 
 #include <vector>
+
+using namespace stylerows;
 
 void RegisterOSCEStyle()
 {
@@ -170,7 +173,7 @@ float TOSCEStation::GetMaxScore() const
 bool TOSCEStation::LoadLevelIsComplete(int level) const
 {
     const unsigned lvl = static_cast<std::uint16_t>(level);
-    return lvl == 999 || (lvl >= 7 && lvl <= 9);
+    return lvl == llAll || (lvl >= 7 && lvl <= 9);
 }
 
 void TOSCEStation::CalculateResponseScores()
@@ -192,22 +195,10 @@ void TOSCEStation::Assign(const TCustomBaseQuestion *other)
     if (!o)
         return;
     fStationDetail->Assign(o->fStationDetail.get());
-    for (const auto &entry : o->fItems) {
-        auto item = std::make_unique<TOSCEItem>(fStationDetail.get());
-        item->Assign(dynamic_cast<const TCustomItem *>(entry.get()));
-        fItems.push_back(std::move(item));
-    }
+    AppendCopies(fItems, o->fItems, [this] { return std::make_unique<TOSCEItem>(fStationDetail.get()); });
     fSpecials.clear();
-    for (const auto &entry : o->fSpecials) {
-        auto copy = std::make_unique<TOSCEResponse>();
-        copy->Assign(dynamic_cast<const TCustomOSCEResponse *>(entry.get()));
-        fSpecials.push_back(std::move(copy));
-    }
-    for (const auto &stats : o->fStats) {
-        auto copy = std::make_unique<TOSCEQnStats>();
-        copy->Assign(stats.get());
-        fStats.push_back(std::move(copy));
-    }
+    AppendCopiesAs<TCustomOSCEResponse>(fSpecials, o->fSpecials, [] { return std::make_unique<TOSCEResponse>(); });
+    AppendCopies<TOSCEQnStats>(fStats, o->fStats);
     CalculateResponseScores();
 }
 
@@ -284,13 +275,7 @@ void TOSCEStation::SetDefaultScores(const TQuestionBankDefaults &bank)
 
 bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
-    if (!table || bankName.isEmpty())
-        return false;
-    fLoadedLevel = -1;
-    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
-        return false;
-    const unsigned lvl = static_cast<std::uint16_t>(level);
-    try {
+    return LoadText(table, bankName, level, [&](unsigned lvl) {
         const TSqlParams key{{QStringLiteral(":n"), fNumber},
                              {QStringLiteral(":v"), fVersion},
                              {QStringLiteral(":b"), fBankName.trimmed()}};
@@ -318,7 +303,7 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
         const QString sheetWhere =
             QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND [bank] = :b AND ") +
             BankRowsOnly();
-        if ((lvl >= 4 && lvl <= 9) || lvl == 999) {
+        if ((lvl >= 4 && lvl <= 9) || lvl == llAll) {
             TRecordset rows;
             OpenRows(rows, table, QStringLiteral("osceit"), sheetWhere, sheetKey, QStringLiteral("[itemnumber]"));
             for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -351,11 +336,8 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
                 return false;
         }
         CalculateResponseScores();
-        fLoadedLevel = level;
         return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    });
 }
 
 TOSCEStationDetail *TOSCEStation::SettingsToSave() const
@@ -371,7 +353,7 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
     if (!table || bankName.isEmpty())
         return;
     const unsigned lvl = static_cast<std::uint16_t>(level);
-    if (lvl >= 999)
+    if (lvl >= llAll)
         CheckCanSave();
     TBaseQuestion::SaveToFile(table, bankName);
     CalculateResponseScores();
@@ -390,7 +372,7 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
             DropParents(settings);
         }
     }
-    if (lvl < 999)
+    if (lvl < llAll)
         return;
     // Examination copies of the station share its keys; only the bank's own rows are replaced.
     TRowScope sheet = TextRows(table->ConnectionName());
@@ -423,11 +405,8 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
             rows.Post();
         }
     }
-    if (fLanguage != 0)
-        return;
-    const TRowScope version = VersionRows(table->ConnectionName());
-    ClearRows({QStringLiteral("oscest"), QStringLiteral("osceitst"), QStringLiteral("oscerespst")}, version);
-    AppendStatsRows(QStringLiteral("oscest"), version);
+    ReplaceStatsRows(QStringLiteral("oscest"), {QStringLiteral("osceitst"), QStringLiteral("oscerespst")},
+                     table->ConnectionName());
 }
 
 void TOSCEStation::PrintScores(TQuestion *question)

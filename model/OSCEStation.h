@@ -42,7 +42,7 @@ public:
 
     void Assign(const TCustomBaseQuestion *other) override;
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
-    void SaveToFile(TRecordset *table, const QString &bankName) override { PartialSaveToFile(table, bankName, 999); }
+    void SaveToFile(TRecordset *table, const QString &bankName) override { PartialSaveToFile(table, bankName, llAll); }
     void PartialSaveToFile(TRecordset *table, const QString &bankName, int level);
     float GetMaxScore() const override;
     bool Compare(const TCustomBaseQuestion *other) const override;

@@ -1,5 +1,8 @@
 #include "model/OSCEStationDetail.h"
+#include "model/ModelError.h"
+
 #include "data/ovDataset.h"
+#include "model/LoadLevels.h"
 #include "util/Exceptions.h"
 
 namespace
@@ -99,7 +102,7 @@ void TOSCEStationDetail::CreateQuestion()
 
 bool TOSCEStationDetail::LoadFromFile(TovDataset *table, TOSCEBorderDetail *parentBorder, TOSCEScoreDetail *parentScore)
 {
-    return PartialLoadFromFile(table, 999, parentScore, parentBorder);
+    return PartialLoadFromFile(table, llAll, parentScore, parentBorder);
 }
 
 bool TOSCEStationDetail::PartialLoadFromFile(TovDataset *table, int level, TOSCEScoreDetail *parentScore,
@@ -125,8 +128,8 @@ bool TOSCEStationDetail::PartialLoadFromFile(TovDataset *table, int level, TOSCE
         fTickBoxHeadingsEx.SetCommaText(Column(table, "tickboxheader").AsString());
         fTickBoxRP = ReadBoolean(Column(table, "tickboxrp"));
         fTickBoxHeadingsRP.SetCommaText(Column(table, "tickboxheaderrp").AsString());
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TOSCEStationDetail::PartialLoadFromFile", e);
     }
     return true;
 }

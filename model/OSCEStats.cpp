@@ -1,7 +1,12 @@
 #include "model/OSCEStats.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
+#include "model/StyleColumns.h"
+#include "model/StyleRows.h"
 #include "util/StringUtils.h"
+
+using namespace stylerows;
 
 namespace
 {
@@ -67,32 +72,36 @@ bool TOSCERespStats::FindRespStats(int number, int version, int testNo, int shee
                 if (fTable->Locate(fields, {number, version, testNo, sheetNo, itemNo, respNo, s, f}))
                     return true;
         return false;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TOSCERespStats::FindRespStats", e);
     }
+}
+
+void TOSCERespStats::Columns(TStyleColumns &c)
+{
+    c.Text("bank", fBankName, TStyleColumns::trimOnWrite);
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("itemnumber", fItemNo);
+    c.Int("respnumber", fRespNo);
+    c.Int("testno", fTestNo);
+    c.Text("subject", fSubject, TStyleColumns::trimBoth);
+    c.Text("filter", fFilter, TStyleColumns::trimBoth);
+    c.Int("cands", fCandCount);
+    c.Int("passed", fNoPassed);
+    c.Stat("mean", fMean);
+    c.Stat("facility", fFacility);
+    c.Stat("stddev", fStdDev);
+    c.Stat("corrcoeff", fCorrCoeff);
+    c.Int("sheetno", fSheetNo);
 }
 
 bool TOSCERespStats::LoadFromFile()
 {
     if (!fTable)
         return false;
-    const TRecordset &t = *fTable;
-    auto f = [&t](const char *name) { return t.FieldByName(QLatin1String(name)); };
-    fBankName = f("bank")->AsString();
-    fNumber = f("qnnumber")->AsInteger();
-    fVersion = f("version")->AsInteger();
-    fItemNo = f("itemnumber")->AsInteger();
-    fRespNo = f("respnumber")->AsInteger();
-    fTestNo = f("testno")->AsInteger();
-    fSubject = f("subject")->AsString().trimmed();
-    fFilter = f("filter")->AsString().trimmed();
-    fCandCount = f("cands")->AsInteger();
-    fNoPassed = f("passed")->AsInteger();
-    fMean = ReadStatFloat(t, QStringLiteral("mean"));
-    fFacility = ReadStatFloat(t, QStringLiteral("facility"));
-    fStdDev = ReadStatFloat(t, QStringLiteral("stddev"));
-    fCorrCoeff = ReadStatFloat(t, QStringLiteral("corrcoeff"));
-    fSheetNo = f("sheetno")->AsInteger();
+    TColumnReader reader(*fTable);
+    Columns(reader);
     return true;
 }
 
@@ -100,23 +109,8 @@ void TOSCERespStats::SaveToFile()
 {
     if (!fTable)
         return;
-    TRecordset &t = *fTable;
-    auto f = [&t](const char *name) { return t.FieldByName(QLatin1String(name)); };
-    f("bank")->SetAsString(fBankName.trimmed());
-    f("qnnumber")->SetAsInteger(fNumber);
-    f("version")->SetAsInteger(fVersion);
-    f("itemnumber")->SetAsInteger(fItemNo);
-    f("respnumber")->SetAsInteger(fRespNo);
-    f("testno")->SetAsInteger(fTestNo);
-    f("subject")->SetAsString(fSubject.trimmed());
-    f("filter")->SetAsString(fFilter.trimmed());
-    f("cands")->SetAsInteger(fCandCount);
-    f("passed")->SetAsInteger(fNoPassed);
-    WriteStatFloat(t, QStringLiteral("mean"), fMean);
-    WriteStatFloat(t, QStringLiteral("facility"), fFacility);
-    WriteStatFloat(t, QStringLiteral("stddev"), fStdDev);
-    WriteStatFloat(t, QStringLiteral("corrcoeff"), fCorrCoeff);
-    f("sheetno")->SetAsInteger(fSheetNo);
+    TColumnWriter writer(*fTable);
+    Columns(writer);
 }
 
 // --- TOSCEItemStats ---
@@ -156,11 +150,7 @@ void TOSCEItemStats::Assign(const TItemStats *other)
     fCorrCoeff = o->fCorrCoeff;
     fSheetNo = o->fSheetNo;
     fResps.clear();
-    for (const auto &r : o->fResps) {
-        auto copy = std::make_unique<TOSCERespStats>();
-        copy->Assign(r.get());
-        fResps.push_back(std::move(copy));
-    }
+    AppendCopies<TOSCERespStats>(fResps, o->fResps);
 }
 
 QString TOSCEItemStats::RespWhere(TSqlParams &params) const
@@ -177,28 +167,34 @@ QString TOSCEItemStats::RespWhere(TSqlParams &params) const
              StatsKeyCondition(QStringLiteral("filter"), fFilter.trimmed(), QStringLiteral(":f"), params));
 }
 
+void TOSCEItemStats::Columns(TStyleColumns &c)
+{
+    TItemStats::Columns(c);
+    c.Int("passed", fNoPassed);
+    c.Stat("mean", fMean);
+    c.Stat("facility", fFacility);
+    c.Stat("stddev", fStdDev);
+    c.Stat("corrcoeff", fCorrCoeff);
+    c.Int("sheetno", fSheetNo);
+}
+
 bool TOSCEItemStats::LoadFromFile()
 {
     if (!fTable || !TItemStats::LoadFromFile())
         return false;
-    const TRecordset &t = *fTable;
-    fNoPassed = t.FieldByName(QStringLiteral("passed"))->AsInteger();
-    fMean = ReadStatFloat(t, QStringLiteral("mean"));
-    fFacility = ReadStatFloat(t, QStringLiteral("facility"));
-    fStdDev = ReadStatFloat(t, QStringLiteral("stddev"));
-    fCorrCoeff = ReadStatFloat(t, QStringLiteral("corrcoeff"));
-    fSheetNo = t.FieldByName(QStringLiteral("sheetno"))->AsInteger();
     fResps.clear();
     TSqlParams params;
     const QString where = RespWhere(params);
     TRecordset rows;
     OpenRows(rows, fTable, QStringLiteral("oscerespst"), where, params, QStringLiteral("[respnumber], [id]"));
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        auto r = std::make_unique<TOSCERespStats>(&rows);
-        r->LoadFromFile();
-        r->SetTable(nullptr);
-        fResps.push_back(std::move(r));
-    }
+    // A response row that does not read keeps what it read and does not fail the item.
+    LoadEachRow(
+        rows, fResps, [] { return std::make_unique<TOSCERespStats>(); },
+        [&rows](TOSCERespStats &r) {
+            r.SetTable(&rows);
+            r.LoadFromFile();
+            return true;
+        });
     return true;
 }
 
@@ -207,13 +203,6 @@ void TOSCEItemStats::SaveToFile()
     if (!fTable)
         return;
     TItemStats::SaveToFile();
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("passed"))->SetAsInteger(fNoPassed);
-    WriteStatFloat(t, QStringLiteral("mean"), fMean);
-    WriteStatFloat(t, QStringLiteral("facility"), fFacility);
-    WriteStatFloat(t, QStringLiteral("stddev"), fStdDev);
-    WriteStatFloat(t, QStringLiteral("corrcoeff"), fCorrCoeff);
-    t.FieldByName(QStringLiteral("sheetno"))->SetAsInteger(fSheetNo);
     TSqlParams params;
     const QString where = RespWhere(params);
     ExecSql(ConnectionOf(fTable), QStringLiteral("DELETE FROM [dbo].[oscerespst] WHERE ") + where, params);
@@ -221,21 +210,16 @@ void TOSCEItemStats::SaveToFile()
         return;
     TRecordset rows;
     OpenRows(rows, fTable, QStringLiteral("oscerespst"), where, params);
-    for (auto &r : fResps) {
-        rows.Append();
-        r->SetTable(&rows);
-        r->SetBankName(fBankName);
-        r->SetNumber(fNumber);
-        r->SetVersion(fVersion);
-        r->SetTestNo(fTestNo);
-        r->SetSheetNo(fSheetNo);
-        r->SetItemNo(fItemNo);
-        r->SetSubject(fSubject);
-        r->SetFilter(fFilter);
-        r->SaveToFile();
-        r->SetTable(nullptr);
-        rows.Post();
-    }
+    AppendEachRow(rows, fResps, [this](TOSCERespStats &r, int) {
+        r.SetBankName(fBankName);
+        r.SetNumber(fNumber);
+        r.SetVersion(fVersion);
+        r.SetTestNo(fTestNo);
+        r.SetSheetNo(fSheetNo);
+        r.SetItemNo(fItemNo);
+        r.SetSubject(fSubject);
+        r.SetFilter(fFilter);
+    });
 }
 
 // --- TOSCEQnStats ---
@@ -261,45 +245,30 @@ void TOSCEQnStats::Assign(const TQnStats *other)
     fFacility = o->fFacility;
     fCorrCoeff = o->fCorrCoeff;
     fPassMark = o->fPassMark;
-    for (const auto &item : o->fItems) {
-        auto copy = std::make_unique<TOSCEItemStats>(fBankName);
-        copy->Assign(item.get());
-        fItems.push_back(std::move(copy));
-    }
+    AppendCopies(fItems, o->fItems, [this] { return std::make_unique<TOSCEItemStats>(fBankName); });
+}
+
+void TOSCEQnStats::Columns(TStyleColumns &c)
+{
+    TQnStats::Columns(c);
+    c.Int("passed", fNoPassed);
+    c.Stat("facility", fFacility);
+    c.Stat("corrcoeff", fCorrCoeff);
 }
 
 bool TOSCEQnStats::PartialLoadFromFile(int level)
 {
     if (!fTable || !TQnStats::PartialLoadFromFile(level))
         return false;
-    const TRecordset &t = *fTable;
-    fNoPassed = t.FieldByName(QStringLiteral("passed"))->AsInteger();
-    fFacility = ReadStatFloat(t, QStringLiteral("facility"));
-    fCorrCoeff = ReadStatFloat(t, QStringLiteral("corrcoeff"));
-    if (t.FindField(QStringLiteral("passmark")))
-        fPassMark = ReadStatFloat(t, QStringLiteral("passmark"));
-    fItems.clear();
-    if (static_cast<std::uint16_t>(level) <= 30)
+    // Older statistics tables have no pass mark.
+    if (fTable->FindField(QStringLiteral("passmark")))
+        fPassMark = ReadStatFloat(*fTable, QStringLiteral("passmark"));
+    if (static_cast<std::uint16_t>(level) <= llExamination)
         return true;
-    TSqlParams params{{QStringLiteral(":n"), fNumber},
-                      {QStringLiteral(":v"), fVersion},
-                      {QStringLiteral(":t"), fTestNo},
-                      {QStringLiteral(":b"), fBankName.trimmed()}};
-    const QString where =
-        QStringLiteral("[qnnumber] = :n AND [version] = :v AND [testno] = :t AND [bank] = :b AND %1 AND %2")
-            .arg(StatsKeyCondition(QStringLiteral("subject"), fSubject.trimmed(), QStringLiteral(":s"), params),
-                 StatsKeyCondition(QStringLiteral("filter"), fFilter.trimmed(), QStringLiteral(":f"), params));
-    TRecordset rows;
-    OpenRows(rows, fTable, QStringLiteral("osceitst"), where, params, QStringLiteral("[sheetno], [itemnumber]"));
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        auto item = std::make_unique<TOSCEItemStats>(fBankName, &rows);
-        const bool ok = item->LoadFromFile();
-        item->SetTable(nullptr);
-        if (!ok)
-            return false;
-        fItems.push_back(std::move(item));
-    }
-    return true;
+    // An empty sheet number is the candidate's sheet 0; ordering by the value itself would put those rows first on
+    // one backend and last on the other.
+    return LoadItemRows(QStringLiteral("osceitst"), QStringLiteral("COALESCE([sheetno], 0), [itemnumber]"),
+                        [this] { return std::make_unique<TOSCEItemStats>(fBankName); });
 }
 
 void TOSCEQnStats::SaveToFile()
@@ -307,36 +276,7 @@ void TOSCEQnStats::SaveToFile()
     if (!fTable)
         return;
     TQnStats::SaveToFile();
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("passed"))->SetAsInteger(fNoPassed);
-    WriteStatFloat(t, QStringLiteral("facility"), fFacility);
-    WriteStatFloat(t, QStringLiteral("corrcoeff"), fCorrCoeff);
-    if (t.FindField(QStringLiteral("passmark")))
-        WriteStatFloat(t, QStringLiteral("passmark"), fPassMark);
-    TSqlParams params{{QStringLiteral(":n"), fNumber},
-                      {QStringLiteral(":v"), fVersion},
-                      {QStringLiteral(":t"), fTestNo},
-                      {QStringLiteral(":b"), fBankName.trimmed()}};
-    const QString where =
-        QStringLiteral("[qnnumber] = :n AND [version] = :v AND [testno] = :t AND [bank] = :b AND %1 AND %2")
-            .arg(StatsKeyCondition(QStringLiteral("subject"), fSubject.trimmed(), QStringLiteral(":s"), params),
-                 StatsKeyCondition(QStringLiteral("filter"), fFilter.trimmed(), QStringLiteral(":f"), params));
-    ExecSql(ConnectionOf(fTable), QStringLiteral("DELETE FROM [dbo].[osceitst] WHERE ") + where, params);
-    if (fItems.empty())
-        return;
-    TRecordset rows;
-    OpenRows(rows, fTable, QStringLiteral("osceitst"), where, params);
-    for (auto &entry : fItems) {
-        rows.Append();
-        entry->SetTable(&rows);
-        entry->SetBankName(fBankName);
-        entry->SetNumber(fNumber);
-        entry->SetVersion(fVersion);
-        entry->SetTestNo(fTestNo);
-        entry->SetSubject(fSubject);
-        entry->SetFilter(fFilter);
-        entry->SaveToFile();
-        entry->SetTable(nullptr);
-        rows.Post();
-    }
+    if (fTable->FindField(QStringLiteral("passmark")))
+        WriteStatFloat(*fTable, QStringLiteral("passmark"), fPassMark);
+    SaveItemRows(QStringLiteral("osceitst"), ikSubjectFilter);
 }

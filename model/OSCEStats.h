@@ -55,6 +55,8 @@ public:
     void SetVersion(int v) { fVersion = v; }
 
 private:
+    void Columns(TStyleColumns &c);
+
     QString fBankName;
     std::int32_t fCandCount = 0;
     float fCorrCoeff = NAN;
@@ -101,6 +103,9 @@ public:
     float StdDev() const { return fStdDev; }
     void SetStdDev(float v) { fStdDev = v; }
 
+protected:
+    void Columns(TStyleColumns &c) override;
+
 private:
     QString RespWhere(TSqlParams &params) const;
 
@@ -132,6 +137,9 @@ public:
     void SetPassMark(float v) { fPassMark = v; }
     int NoPassed() const { return fNoPassed; }
     void SetNoPassed(int v) { fNoPassed = v; }
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     float fCorrCoeff = NAN;

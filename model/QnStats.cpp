@@ -1,6 +1,10 @@
 #include "model/QnStats.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
+#include "data/dmTHADOData.h"
+#include "model/StyleColumns.h"
+#include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
 bool TPentiles::operator==(const TPentiles &other) const
@@ -63,8 +67,8 @@ bool TItemStats::FindItemStats(int number, int version, int testNo, int itemNo, 
     try {
         return fTable->Locate(QStringLiteral("qnnumber;version;testno;itemnumber;subject;filter"),
                               {number, version, testNo, itemNo, subject, filter});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TItemStats::FindItemStats", e);
     }
 }
 
@@ -72,16 +76,20 @@ bool TItemStats::LoadFromFile()
 {
     if (!fTable)
         return false;
-    const TRecordset &t = *fTable;
-    fBankName = t.FieldByName(QStringLiteral("bank"))->AsString();
-    fNumber = t.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-    fVersion = t.FieldByName(QStringLiteral("version"))->AsInteger();
-    fItemNo = t.FieldByName(QStringLiteral("itemnumber"))->AsInteger();
-    fTestNo = t.FieldByName(QStringLiteral("testno"))->AsInteger();
-    fSubject = t.FieldByName(QStringLiteral("subject"))->AsString().trimmed();
-    fFilter = t.FieldByName(QStringLiteral("filter"))->AsString().trimmed();
-    fCandCount = t.FieldByName(QStringLiteral("cands"))->AsInteger();
-    return true;
+    return ReadColumnsOrFail(*fTable, [this](TStyleColumns &c) { Columns(c); });
+}
+
+void TItemStats::Columns(TStyleColumns &c)
+{
+    c.Text("bank", fBankName, TStyleColumns::trimOnWrite);
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("itemnumber", fItemNo);
+    c.Int("testno", fTestNo);
+    // Keys are trimmed both ways, so the record is found again by the value it was loaded with.
+    c.Text("subject", fSubject, TStyleColumns::trimBoth);
+    c.Text("filter", fFilter, TStyleColumns::trimBoth);
+    c.Int("cands", fCandCount);
 }
 
 void TItemStats::Assign(const TItemStats *other)
@@ -102,16 +110,8 @@ void TItemStats::SaveToFile()
 {
     if (!fTable)
         return;
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
-    t.FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    t.FieldByName(QStringLiteral("itemnumber"))->SetAsInteger(fItemNo);
-    t.FieldByName(QStringLiteral("testno"))->SetAsInteger(fTestNo);
-    // Keys are trimmed on the way in as well, so the record is found again by the value it was loaded with.
-    t.FieldByName(QStringLiteral("subject"))->SetAsString(fSubject.trimmed());
-    t.FieldByName(QStringLiteral("filter"))->SetAsString(fFilter.trimmed());
-    t.FieldByName(QStringLiteral("cands"))->SetAsInteger(fCandCount);
+    TColumnWriter writer(*fTable);
+    Columns(writer);
 }
 
 // --- TQnStats ---
@@ -143,8 +143,8 @@ bool TQnStats::FindQnStats(const QString &bankName, int number, int version, int
             return fTable->Locate(QStringLiteral("bank;qnnumber;version;testno;subject;filter"),
                                   {bankName, number, version, testNo, subject, filter});
         return fTable->Locate(QStringLiteral("bank;qnnumber;version;testno"), {bankName, number, version, testNo});
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQnStats::FindQnStats", e);
     }
 }
 
@@ -152,21 +152,59 @@ bool TQnStats::PartialLoadFromFile(int)
 {
     if (!fTable)
         return false;
-    const TRecordset &t = *fTable;
-    fBankName = t.FieldByName(QStringLiteral("bank"))->AsString();
-    fNumber = t.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-    fVersion = t.FieldByName(QStringLiteral("version"))->AsInteger();
-    fTestNo = t.FieldByName(QStringLiteral("testno"))->AsInteger();
-    fTestDate = t.FieldByName(QStringLiteral("testdate"))->AsDateTime();
-    fTestName = t.FieldByName(QStringLiteral("testname"))->AsString().trimmed();
-    fSubject = t.FieldByName(QStringLiteral("subject"))->AsString().trimmed();
-    fFilter = t.FieldByName(QStringLiteral("filter"))->AsString().trimmed();
-    fTestQnNo = t.FieldByName(QStringLiteral("testqnno"))->AsInteger();
-    fNoOfCands = t.FieldByName(QStringLiteral("cands"))->AsInteger();
-    fMean = ReadStatFloat(t, QStringLiteral("mean"));
-    fStdDev = ReadStatFloat(t, QStringLiteral("stddev"));
     fItems.clear();
-    return true;
+    return ReadColumnsOrFail(*fTable, [this](TStyleColumns &c) { Columns(c); });
+}
+
+void TQnStats::Columns(TStyleColumns &c)
+{
+    c.Text("bank", fBankName, TStyleColumns::trimOnWrite);
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("testno", fTestNo);
+    c.Date("testdate", fTestDate);
+    c.Text("testname", fTestName, TStyleColumns::trimOnRead);
+    c.Text("subject", fSubject, TStyleColumns::trimBoth);
+    c.Text("filter", fFilter, TStyleColumns::trimBoth);
+    c.Int("testqnno", fTestQnNo);
+    c.Int("cands", fNoOfCands);
+    c.Stat("mean", fMean);
+    c.Stat("stddev", fStdDev);
+}
+
+bool TQnStats::LoadItemRows(const QString &table, const QString &order,
+                            const std::function<std::unique_ptr<TItemStats>()> &make, const QString &extraWhere,
+                            const TSqlParams &extraParams)
+{
+    TSqlParams params;
+    const QString where = stylerows::StatsRowsWhere(*this, params) + extraWhere;
+    TRecordset rs;
+    rs.SetConnectionName(fTable->ConnectionName());
+    stylerows::OpenSelection(rs, table, where, params + extraParams, order);
+    return stylerows::LoadEachRow(rs, fItems, make);
+}
+
+void TQnStats::SaveItemRows(const QString &table, int keys)
+{
+    TSqlParams params;
+    const QString where = stylerows::StatsRowsWhere(*this, params);
+    ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
+    if (fItems.empty())
+        return;
+    TRecordset rs;
+    stylerows::OpenSelection(rs, table, where, params);
+    stylerows::AppendEachRow(rs, fItems, [this, keys](TItemStats &item, int index) {
+        item.SetBankName(fBankName);
+        item.SetNumber(fNumber);
+        item.SetVersion(fVersion);
+        item.SetTestNo(fTestNo);
+        if (keys & ikListPosition)
+            item.SetItemNo(index);
+        if (keys & ikSubjectFilter) {
+            item.SetSubject(fSubject);
+            item.SetFilter(fFilter);
+        }
+    });
 }
 
 void TQnStats::Assign(const TQnStats *other)
@@ -191,20 +229,6 @@ void TQnStats::SaveToFile()
 {
     if (!fTable)
         return;
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("bank"))->SetAsString(fBankName.trimmed());
-    t.FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    t.FieldByName(QStringLiteral("testno"))->SetAsInteger(fTestNo);
-    if (fTestDate == 0)
-        t.FieldByName(QStringLiteral("testdate"))->Clear();
-    else
-        t.FieldByName(QStringLiteral("testdate"))->SetAsDateTime(fTestDate);
-    t.FieldByName(QStringLiteral("testname"))->SetAsString(fTestName);
-    t.FieldByName(QStringLiteral("subject"))->SetAsString(fSubject.trimmed());
-    t.FieldByName(QStringLiteral("filter"))->SetAsString(fFilter.trimmed());
-    t.FieldByName(QStringLiteral("testqnno"))->SetAsInteger(fTestQnNo);
-    t.FieldByName(QStringLiteral("cands"))->SetAsInteger(fNoOfCands);
-    WriteStatFloat(t, QStringLiteral("mean"), fMean);
-    WriteStatFloat(t, QStringLiteral("stddev"), fStdDev);
+    TColumnWriter writer(*fTable);
+    Columns(writer);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Statistics of one use of a question in a test: the question-level record and its per-item records. They are
 // imported or typed in, never computed here; these classes only read, write, copy and compare them.
+#include "model/LoadLevels.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 
@@ -11,10 +12,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TRecordset;
+class TStyleColumns;
 
 TH_DECLARE_EXCEPTION(ERangeError, Exception)
 
@@ -65,6 +68,9 @@ public:
     void SetVersion(int v) { fVersion = v; }
 
 protected:
+    // The columns of the record's table; a style's record lists its own after these.
+    virtual void Columns(TStyleColumns &c);
+
     QString fBankName;
     std::int32_t fCandCount = 0;
     QString fFilter;
@@ -87,7 +93,7 @@ public:
     virtual bool Compare(const TQnStats *other) const;
     virtual bool FindQnStats(const QString &bankName, int number, int version, int testNo, const QString &subject,
                              const QString &filter);
-    virtual bool LoadFromFile() { return PartialLoadFromFile(999); }
+    virtual bool LoadFromFile() { return PartialLoadFromFile(llAll); }
     virtual bool PartialLoadFromFile(int level);
     virtual void Assign(const TQnStats *other);
     virtual void SaveToFile();
@@ -123,6 +129,20 @@ public:
     void SetVersion(int v) { fVersion = v; }
 
 protected:
+    // The columns of the record's table; a style's record lists its own after these.
+    virtual void Columns(TStyleColumns &c);
+
+    // What a per-item row takes from this record on save, besides its bank, number, version and test number.
+    enum TItemRowKeys { ikOwnKeys = 0, ikSubjectFilter = 1, ikListPosition = 2 };
+    // Appends to fItems the per-item rows of table below this record (its number, version, test and bank, its
+    // subject and filter, and the extra condition), on the connection of the record's table; false when one
+    // does not load.
+    bool LoadItemRows(const QString &table, const QString &order,
+                      const std::function<std::unique_ptr<TItemStats>()> &make, const QString &extraWhere = QString(),
+                      const QList<QPair<QString, QVariant>> &extraParams = {});
+    // Replaces the per-item rows of table below this record by fItems, in list order.
+    void SaveItemRows(const QString &table, int keys);
+
     QString fBankName;
     QString fFilter;
     std::vector<std::unique_ptr<TItemStats>> fItems;

@@ -1,4 +1,5 @@
 #include "model/Question.h"
+#include "model/ModelError.h"
 
 #include "data/DbTransaction.h"
 #include "data/Recordset.h"
@@ -18,7 +19,7 @@ namespace
 // Load levels at which the question reads its categories, keywords and links, and its texts.
 bool LevelReadsCategories(unsigned level)
 {
-    return level >= 3 && level != 8 && level != 10 && level != 11 && level != 30;
+    return level >= llCategories && level != 8 && level != 10 && level != 11 && level != llExamination;
 }
 bool LevelReadsLinks(unsigned level)
 {
@@ -59,7 +60,7 @@ TQuestion::TQuestion(const QString &bankName, int version, int number) : TQuesti
 TQuestion::TQuestion(const TQuestion *other) : TQuestion()
 {
     AssignIndex(other);
-    PartialLoadFromDatabase(fBankName, fNumber, 999, fVersion);
+    PartialLoadFromDatabase(fBankName, fNumber, llAll, fVersion);
 }
 
 TQuestion::~TQuestion()
@@ -131,8 +132,8 @@ bool TQuestion::LoadCategories()
         for (int i = 0; i < fCategories.Count(); ++i)
             AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadCategories", e);
     }
 }
 
@@ -147,8 +148,8 @@ bool TQuestion::LoadKeywords()
         while (q.next())
             fKeywords.Add(q.value(0).toString());
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadKeywords", e);
     }
 }
 
@@ -171,8 +172,8 @@ bool TQuestion::LoadLinks()
         fOldLinked = fLinked;
         fOldRelated = fRelated;
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadLinks", e);
     }
 }
 
@@ -224,13 +225,14 @@ bool TQuestion::LoadObjectives()
             at->Items().AddObject(name, std::move(course));
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::LoadObjectives", e);
     }
 }
 
 bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
 {
+    ClearLastError();
     if (!table)
         return false;
     const unsigned lvl = static_cast<std::uint16_t>(level);
@@ -243,7 +245,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
         if (result && lvl != 0) {
             const TRecordset &t = *table;
             fStyle = static_cast<TQuestionStyle>(t.FieldByName(QStringLiteral("style"))->AsInteger());
-            if (lvl != 30) {
+            if (lvl != llExamination) {
                 fChanges.SetText(t.FieldByName(QStringLiteral("changes"))->AsString());
                 fUserStatus = t.FieldByName(QStringLiteral("userst"))->AsInteger();
                 fExportStatus = static_cast<TExportStatus>(t.FieldByName(QStringLiteral("export"))->AsInteger());
@@ -259,9 +261,9 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 // negative value.
                 fFlags = static_cast<std::uint32_t>(t.FieldByName(QStringLiteral("flags"))->AsInteger());
             }
-            if (lvl > 1 && lvl != 30 && !LoadObjectives())
+            if (lvl >= llTitle && lvl != llExamination && !LoadObjectives())
                 result = false;
-            if (lvl >= 3) {
+            if (lvl >= llCategories) {
                 if (LevelReadsCategories(lvl) && !LoadCategories())
                     result = false;
                 if (LevelReadsLinks(lvl)) {
@@ -301,8 +303,8 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 }
             }
         }
-    } catch (const std::exception &) {
-        result = false;
+    } catch (const std::exception &e) {
+        result = Failed("TQuestion::PartialLoadFromFile", e);
     }
     fIsLoaded = result;
     fLoadFailed = !result;
@@ -312,7 +314,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
 
 bool TQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int level, int version)
 {
-    if (fOwnsTable && fTable && fLoadedLevel == 999 && fTable->Active() && !fTable->IsEmpty()) {
+    if (fOwnsTable && fTable && fLoadedLevel == llAll && fTable->Active() && !fTable->IsEmpty()) {
         const TRecordset &t = *fTable;
         if (t.FieldByName(QStringLiteral("bank"))->AsString() == bankName &&
             t.FieldByName(QStringLiteral("number"))->AsInteger() == number &&
@@ -330,8 +332,8 @@ bool TQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int
     SetOwnedTable(std::move(table));
     try {
         raw->Open();
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TQuestion::PartialLoadFromDatabase", e);
     }
     if (raw->IsEmpty())
         return false;
@@ -352,10 +354,10 @@ bool TQuestion::Undelete()
         fTable->FieldByName(QStringLiteral("status"))->SetAsInteger(fStatus);
         fTable->Post();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         if (fTable->State() == dsEdit)
             fTable->Cancel();
-        return false;
+        return Failed("TQuestion::Undelete", e);
     }
 }
 
@@ -581,7 +583,7 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
 void TQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
     fBankName = bankName;
-    PartialSaveToFile(table, 999);
+    PartialSaveToFile(table, llAll);
 }
 
 void TQuestion::PartialSaveToFile(TRecordset *table, const QString &bankName, int level)

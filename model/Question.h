@@ -45,10 +45,10 @@ public:
     // --- persistence ---
     void Assign(const TQuestion *other);
     bool Compare(const TCustomQuestion *other) const override;
-    bool LoadFromFile(TRecordset *table) override { return PartialLoadFromFile(table, 999); }
+    bool LoadFromFile(TRecordset *table) override { return PartialLoadFromFile(table, llAll); }
     bool PartialLoadFromFile(TRecordset *table, int level) override;
     void PartialSaveToFile(TRecordset *table, int level) override;
-    void SaveToFile(TRecordset *table) override { PartialSaveToFile(table, 999); }
+    void SaveToFile(TRecordset *table) override { PartialSaveToFile(table, llAll); }
     void SaveToFile(TRecordset *table, const QString &bankName);
     void PartialSaveToFile(TRecordset *table, const QString &bankName, int level);
     virtual bool PartialLoadFromDatabase(const QString &bankName, int number, int level, int version);
@@ -100,6 +100,12 @@ public:
     static void AddCourse(TStringList &list, const TCourse *node, int level);
     // The feedback of the current language read from the style's text table; empty when there is none.
     bool GetFeedbackText(const QString &bankName, TQuestionStyle style, QByteArray &feedback) const;
+    // The pictures of a rich text written with the prefix into the temporary folder "qti" in the picture type of
+    // the ExportImageStyle setting, and deleted again: their file names as one comma text (empty without any).
+    QString SaveTextImages(const QByteArray &text, const QString &prefix) const;
+    // The pictures of the current-language text written into the temporary folder "hotspots": the full path of
+    // the first one, empty when the text has none. The caller deletes the file.
+    QString GetHotSpotTempImage() const;
     virtual TStringList &GetSubTestList();
     QString GetSubTest(int index);
     int SubTestCount() const { return fSubTestList.Count(); }

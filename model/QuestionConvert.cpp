@@ -162,7 +162,7 @@ QStringList TQuestion::Convert(const TCustomBank *newBank, TRecordset *newTable,
             converted.Texts().push_back(std::move(text));
 
             newTable->Append();
-            converted.PartialSaveToFile(newTable, bankName, 999);
+            converted.PartialSaveToFile(newTable, bankName, llAll);
             converted.SetTable(nullptr);
             // The save takes another number when this one was taken meanwhile; the next follows it.
             nextNumber = converted.Number() + 1;
@@ -235,7 +235,7 @@ bool TBank::Convert(TBank *newBank, TQuestionStyle oldStyle, TQuestionStyle newS
         progress(done, int(keys.size()));
     for (const auto &[number, version] : keys) {
         TQuestion question;
-        if (!question.PartialLoadFromDatabase(source, number, 999, version)) {
+        if (!question.PartialLoadFromDatabase(source, number, llAll, version)) {
             allConverted = false;
             if (failures)
                 *failures << QStringLiteral("%1 %2 could not be read.").arg(Defaults->QuestionLabel).arg(number);

@@ -68,9 +68,10 @@ QString TQuestion::GetLastUsedDate()
     fLastBiserial = NAN;
     fTimesUsed = 0;
     const bool biserial = fStyle == qsSingleCA || fStyle == qsSingleTF;
+    // Of records with the latest date the one stored first counts, whatever order the server gives equal dates.
     QSqlQuery q = ExecSql(MainConnection(),
                           QStringLiteral("SELECT [qnnumber], [version], [testdate], [mean]%1 FROM [dbo].[%2] WHERE "
-                                         "[qnnumber] = :n AND [version] = :v AND [bank] = :b ORDER BY [testdate]")
+                                         "[qnnumber] = :n AND [version] = :v AND [bank] = :b ORDER BY [testdate], [id]")
                               .arg(biserial ? QStringLiteral(", [pointbiser]") : QString(), table),
                           {{QStringLiteral(":n"), fNumber},
                            {QStringLiteral(":v"), fVersion},

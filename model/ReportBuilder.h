@@ -2,7 +2,9 @@
 // The question report as the model sees it while a question adds its paragraphs. The document layer implements
 // it over its rich-text control and printer; the model decides what goes where (title line, fonts to apply,
 // indent and tab stops), the report decides how it is drawn.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TRichDocument;
@@ -44,3 +46,19 @@ public:
     // Starts the next page with its left edge at the given pixel; the rest comes from the printer rectangle.
     virtual void StartNewPage(int left) = 0;
 };
+
+// The pictures of a rich text written as files by the document layer's RTF to HTML conversion, for the
+// question's SaveTextImages and GetHotSpotTempImage; the model only names the folder, type and prefix.
+class ITextImageWriter
+{
+public:
+    virtual ~ITextImageWriter() = default;
+    // Writes the pictures of the RTF into folder as prefix + number + extension in the picture type (-1 each in
+    // its own form, 0 JPG, 1 PNG, 2 GIF) and gives the file names in text order, each once.
+    virtual QStringList WriteTextImages(const QByteArray &rtf, const QString &folder, int format,
+                                        const QString &prefix) = 0;
+};
+
+// The writer the document layer installed (not owned); without one no pictures are written.
+ITextImageWriter *TextImageWriter();
+void SetTextImageWriter(ITextImageWriter *writer);

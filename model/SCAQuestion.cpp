@@ -1,4 +1,5 @@
 #include "model/SCAQuestion.h"
+#include "model/ModelError.h"
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
@@ -52,8 +53,8 @@ bool TSCAItem::PartialLoadFromFile(TRecordset *table, int level)
         if (HasHotspot())
             fText = ReadBlobField(*table->FieldByName(QStringLiteral("image")));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Failed("TSCAItem::PartialLoadFromFile", e);
     }
 }
 
@@ -86,25 +87,16 @@ bool TSCAItemStats::Compare(const TItemStats *other) const
            SameFloat(fTestPCMean, o->fTestPCMean) && SameFloat(fItemDisc, o->fItemDisc);
 }
 
-bool TSCAItemStats::LoadFromFile()
+void TSCAItemStats::Columns(TStyleColumns &c)
 {
-    if (!fTable)
-        return false;
-    try {
-        if (!TItemStats::LoadFromFile())
-            return false;
-        const TRecordset &t = *fTable;
-        fThisResp = t.FieldByName(QStringLiteral("thisresp"))->AsInteger();
-        fTopThird = t.FieldByName(QStringLiteral("topthird"))->AsInteger();
-        fMidThird = t.FieldByName(QStringLiteral("midthird"))->AsInteger();
-        fLowThird = t.FieldByName(QStringLiteral("lowthird"))->AsInteger();
-        fTestMean = ReadStatFloat(t, QStringLiteral("testmean"));
-        fTestPCMean = ReadStatFloat(t, QStringLiteral("testpcmean"));
-        fItemDisc = ReadStatFloat(t, QStringLiteral("itemdisc"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    TItemStats::Columns(c);
+    c.Int("thisresp", fThisResp);
+    c.Int("topthird", fTopThird);
+    c.Int("midthird", fMidThird);
+    c.Int("lowthird", fLowThird);
+    c.Stat("testmean", fTestMean);
+    c.Stat("testpcmean", fTestPCMean);
+    c.Stat("itemdisc", fItemDisc);
 }
 
 void TSCAItemStats::Assign(const TItemStats *other)
@@ -121,21 +113,6 @@ void TSCAItemStats::Assign(const TItemStats *other)
     }
 }
 
-void TSCAItemStats::SaveToFile()
-{
-    if (!fTable)
-        return;
-    TItemStats::SaveToFile();
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("thisresp"))->SetAsInteger(fThisResp);
-    t.FieldByName(QStringLiteral("topthird"))->SetAsInteger(fTopThird);
-    t.FieldByName(QStringLiteral("midthird"))->SetAsInteger(fMidThird);
-    t.FieldByName(QStringLiteral("lowthird"))->SetAsInteger(fLowThird);
-    WriteStatFloat(t, QStringLiteral("testmean"), fTestMean);
-    WriteStatFloat(t, QStringLiteral("testpcmean"), fTestPCMean);
-    WriteStatFloat(t, QStringLiteral("itemdisc"), fItemDisc);
-}
-
 // --- TSCAQnStats ---
 
 TSCAQnStats::TSCAQnStats(const QString &bankName, TRecordset *statsTable) : TQnStats(bankName, statsTable) {}
@@ -147,38 +124,26 @@ bool TSCAQnStats::Compare(const TQnStats *other) const
            SameFloat(fPointBiser, o->fPointBiser) && SameFloat(fFacility, o->fFacility) && fPentiles == o->fPentiles;
 }
 
+void TSCAQnStats::Columns(TStyleColumns &c)
+{
+    TQnStats::Columns(c);
+    c.Int("correct", fAnswer);
+    c.Stat("itemdisc", fItemDisc);
+    c.Stat("pointbiser", fPointBiser);
+    c.Stat("facility", fFacility);
+    c.Pentiles(fPentiles);
+}
+
 bool TSCAQnStats::PartialLoadFromFile(int level)
 {
-    if (!fTable)
+    if (!TQnStats::PartialLoadFromFile(level))
         return false;
     try {
-        if (!TQnStats::PartialLoadFromFile(level))
-            return false;
-        const TRecordset &t = *fTable;
-        fAnswer = t.FieldByName(QStringLiteral("correct"))->AsInteger();
-        fItemDisc = ReadStatFloat(t, QStringLiteral("itemdisc"));
-        fPointBiser = ReadStatFloat(t, QStringLiteral("pointbiser"));
-        fFacility = ReadStatFloat(t, QStringLiteral("facility"));
-        for (int i = 1; i <= 5; ++i)
-            fPentiles[i] = ReadStatFloat(t, QStringLiteral("pentile%1").arg(i));
-        fItems.clear();
-        if (static_cast<std::uint16_t>(level) > 30) {
-            TSqlParams params;
-            const QString where = StatsRowsWhere(*this, params);
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("scaitst"), where, params, QStringLiteral("[id]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                auto item = std::make_unique<TSCAItemStats>(&rs);
-                const bool ok = item->LoadFromFile();
-                item->SetTable(nullptr);
-                if (!ok)
-                    return false;
-                fItems.push_back(std::move(item));
-            }
-        }
-        return true;
-    } catch (const std::exception &) {
-        return false;
+        return static_cast<std::uint16_t>(level) <= llExamination ||
+               LoadItemRows(QStringLiteral("scaitst"), QStringLiteral("[id]"),
+                            [] { return std::make_unique<TSCAItemStats>(); });
+    } catch (const std::exception &e) {
+        return Failed("TSCAQnStats::PartialLoadFromFile", e);
     }
 }
 
@@ -193,11 +158,7 @@ void TSCAQnStats::Assign(const TQnStats *other)
     fPointBiser = o->fPointBiser;
     fFacility = o->fFacility;
     fPentiles = o->fPentiles;
-    for (const auto &item : o->fItems) {
-        auto copy = std::make_unique<TSCAItemStats>();
-        copy->Assign(item.get());
-        fItems.push_back(std::move(copy));
-    }
+    AppendCopies<TSCAItemStats>(fItems, o->fItems);
 }
 
 void TSCAQnStats::SaveToFile()
@@ -205,31 +166,7 @@ void TSCAQnStats::SaveToFile()
     if (!fTable)
         return;
     TQnStats::SaveToFile();
-    TRecordset &t = *fTable;
-    t.FieldByName(QStringLiteral("correct"))->SetAsInteger(fAnswer);
-    WriteStatFloat(t, QStringLiteral("itemdisc"), fItemDisc);
-    WriteStatFloat(t, QStringLiteral("pointbiser"), fPointBiser);
-    WriteStatFloat(t, QStringLiteral("facility"), fFacility);
-    for (int i = 1; i <= 5; ++i)
-        WriteStatFloat(t, QStringLiteral("pentile%1").arg(i), fPentiles[i]);
-    TSqlParams params;
-    const QString where = StatsRowsWhere(*this, params);
-    ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[scaitst] WHERE %1").arg(where), params);
-    if (fItems.empty())
-        return;
-    TRecordset rs;
-    OpenSelection(rs, QStringLiteral("scaitst"), where, params);
-    for (auto &item : fItems) {
-        rs.Append();
-        item->SetTable(&rs);
-        item->SetBankName(fBankName);
-        item->SetNumber(fNumber);
-        item->SetVersion(fVersion);
-        item->SetTestNo(fTestNo);
-        item->SaveToFile();
-        item->SetTable(nullptr);
-        rs.Post();
-    }
+    SaveItemRows(QStringLiteral("scaitst"), ikOwnKeys);
 }
 
 // --- TSCAQuestion ---
@@ -244,9 +181,17 @@ std::unique_ptr<TCustomItem> TSCAQuestion::NewItem() const
     return std::make_unique<TSCAItem>();
 }
 
+void TSCAQuestion::StyleColumns(TStyleColumns &c)
+{
+    c.ChoiceScores(fCorrect, fIncorrect, fVoid, fPassMark, fEbelScore, fCCTScore);
+    c.Int("answer", fAnswer);
+    c.Int("columns", fColumns);
+    c.Int("layout", fLayout);
+}
+
 bool TSCAQuestion::LoadLevelIsComplete(int level) const
 {
-    return static_cast<std::uint16_t>(level) == 999;
+    return static_cast<std::uint16_t>(level) == llAll;
 }
 
 void TSCAQuestion::Assign(const TCustomBaseQuestion *other)
@@ -257,130 +202,39 @@ void TSCAQuestion::Assign(const TCustomBaseQuestion *other)
     const auto *o = dynamic_cast<const TSCAQuestion *>(other);
     if (!o)
         return;
-    fAnswer = o->fAnswer;
-    fCorrect = o->fCorrect;
-    fIncorrect = o->fIncorrect;
-    fVoid = o->fVoid;
-    fPassMark = o->fPassMark;
-    fColumns = o->fColumns;
-    fLayout = o->fLayout;
-    fEbelScore = o->fEbelScore;
-    fCCTScore = o->fCCTScore;
-    for (const auto &item : o->fItems) {
-        auto copy = std::make_unique<TSCAItem>();
-        copy->Assign(dynamic_cast<const TCustomItem *>(item.get()));
-        fItems.push_back(std::move(copy));
-    }
-    for (const auto &stats : o->fStats) {
-        auto copy = std::make_unique<TSCAQnStats>();
-        copy->Assign(stats.get());
-        fStats.push_back(std::move(copy));
-    }
+    AppendCopies<TSCAItem>(fItems, o->fItems);
+    AppendCopies<TSCAQnStats>(fStats, o->fStats);
 }
 
 bool TSCAQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
-    if (!table || bankName.isEmpty())
-        return false;
-    fLoadedLevel = -1;
-    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
-        return false;
-    const unsigned lvl = static_cast<std::uint16_t>(level);
-    try {
-        const TSqlParams key{
-            {QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}, {QStringLiteral(":b"), fBankName}};
-        const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("sca") : FBaseTableName;
-        if (lvl != 12 && lvl != 30) {
-            // Every language takes its style fields from the same row: the lowest language of the version.
-            TRecordset rs;
-            rs.SetCommandType(cmdText);
-            rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [answer], [correct], [incorrect], [void], "
-                                             "[passmark], [columns], [layout], [ebelscore], [cctscore] FROM "
-                                             "[dbo].[%1] WHERE [qnnumber] = :n AND [version] = :v AND [bank] = :b "
-                                             "ORDER BY [language]")
-                                  .arg(tableName));
-            rs.SetParams(key);
-            rs.Open();
-            if (!rs.IsEmpty()) {
-                rs.First();
-                fAnswer = rs.FieldByName(QStringLiteral("answer"))->AsInteger();
-                fCorrect = ReadStatFloat(rs, QStringLiteral("correct"));
-                fIncorrect = ReadStatFloat(rs, QStringLiteral("incorrect"));
-                fVoid = ReadStatFloat(rs, QStringLiteral("void"));
-                fPassMark = ReadPlainFloat(rs, QStringLiteral("passmark"));
-                fColumns = rs.FieldByName(QStringLiteral("columns"))->AsInteger();
-                fLayout = rs.FieldByName(QStringLiteral("layout"))->AsInteger();
-                fEbelScore = ReadPlainFloat(rs, QStringLiteral("ebelscore"));
-                fCCTScore = ReadPlainFloat(rs, QStringLiteral("cctscore"));
-            }
-        }
-        fItems.clear();
-        fItemsRead = 0;
-        if ((lvl >= 4 && lvl <= 9) || lvl == 12 || lvl == 30 || lvl == 999) {
-            TRecordset rs;
-            OpenSelection(rs, QStringLiteral("scait"),
-                          QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND [bank] = :b"),
-                          key + TSqlParams{{QStringLiteral(":l"), fLanguage}}, QStringLiteral("[itemnumber]"));
-            for (rs.First(); !rs.Eof(); rs.Next()) {
-                if (lvl == 12 || lvl == 30) {
-                    ++fItemsRead;
-                    continue;
-                }
-                auto item = std::make_unique<TSCAItem>();
-                item->SetBankName(bankName);
-                if (lvl >= 6) {
-                    const bool ok = item->LoadFromFile(&rs);
-                    item->SetTable(nullptr);
-                    if (!ok)
-                        return false;
-                }
-                if (item->HasHotspot())
+    return LoadText(table, bankName, level, [&](unsigned lvl) {
+        const bool countOnly = lvl == llItemCount || lvl == llExamination;
+        // Every language takes its style fields from the same row: the lowest language of the version.
+        if (!countOnly)
+            ReadStyleColumns(FBaseTableName.isEmpty() ? QStringLiteral("sca") : FBaseTableName, true);
+        if ((lvl >= 4 && lvl <= 9) || countOnly || lvl == llAll) {
+            // Levels 4 and 5 keep empty options that carry only the bank name.
+            const bool ok = LoadTextItems(QStringLiteral("scait"), countOnly, lvl >= 6, bankName);
+            for (const auto &item : fItems)
+                if (static_cast<const TSCAItem *>(item.get())->HasHotspot())
                     fHotspots = true;
-                fItems.push_back(std::move(item));
-                ++fItemsRead;
-            }
+            if (!ok)
+                return false;
         }
-        fStats.clear();
-        if ((lvl == 7 || (lvl >= 9 && lvl <= 29) || lvl >= 31) &&
-            !LoadStatsRows(
-                QStringLiteral("scast"), VersionRows(),
-                [&bankName](TRecordset *rs) { return std::make_unique<TSCAQnStats>(bankName, rs); }, level))
-            return false;
-        fLoadedLevel = level;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+        return !(lvl == 7 || (lvl >= 9 && lvl <= 29) || lvl > llExamination) ||
+               LoadStatsRows(
+                   QStringLiteral("scast"), VersionRows(),
+                   [&bankName](TRecordset *rs) { return std::make_unique<TSCAQnStats>(bankName, rs); }, level);
+    });
 }
 
 void TSCAQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
-    if (!table || bankName.isEmpty())
+    if (!SaveText(table, bankName))
         return;
-    CheckCanSave();
-    TBaseQuestion::SaveToFile(table, bankName);
-    TRecordset &t = *table;
-    t.FieldByName(QStringLiteral("answer"))->SetAsInteger(fAnswer);
-    WriteStatFloat(t, QStringLiteral("correct"), fCorrect);
-    WriteStatFloat(t, QStringLiteral("incorrect"), fIncorrect);
-    WriteStatFloat(t, QStringLiteral("void"), fVoid);
-    WritePlainFloat(t, QStringLiteral("passmark"), fPassMark);
-    t.FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
-    t.FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
-    WritePlainFloat(t, QStringLiteral("ebelscore"), fEbelScore);
-    WritePlainFloat(t, QStringLiteral("cctscore"), fCCTScore);
-
-    const TRowScope text = TextRows();
-    ClearRows({QStringLiteral("scait")}, text);
-    AppendItemRows(QStringLiteral("scait"), text);
-
-    // The statistics carry no language: every text holds the same records, and only the first text writes
-    // them, so a stale copy in another language can never overwrite what was edited in the first.
-    if (fLanguage != 0)
-        return;
-    const TRowScope version = VersionRows();
-    ClearRows({QStringLiteral("scast"), QStringLiteral("scaitst")}, version);
-    AppendStatsRows(QStringLiteral("scast"), version);
+    ReplaceItemRows(QStringLiteral("scait"));
+    ReplaceStatsRows(QStringLiteral("scast"), {QStringLiteral("scaitst")});
 }
 
 float TSCAQuestion::GetMeanPointBiserial() const
@@ -418,10 +272,7 @@ float TSCAQuestion::GetMeanDiscrimination() const
 
 bool TSCAQuestion::Compare(const TCustomBaseQuestion *other) const
 {
-    const auto *o = dynamic_cast<const TSCAQuestion *>(other);
-    return o && TBaseQuestion::Compare(other) && fAnswer == o->fAnswer && SameFloat(fCorrect, o->fCorrect) &&
-           SameFloat(fIncorrect, o->fIncorrect) && SameFloat(fVoid, o->fVoid) && fPassMark == o->fPassMark &&
-           fColumns == o->fColumns && fLayout == o->fLayout && fEbelScore == o->fEbelScore && fCCTScore == o->fCCTScore;
+    return dynamic_cast<const TSCAQuestion *>(other) && TBaseQuestion::Compare(other);
 }
 
 void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
@@ -436,14 +287,10 @@ void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TSCAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScore(fCorrect, bank.CorrectScore);
-    InheritBankScore(fIncorrect, bank.IncorrectScore);
-    InheritBankScore(fVoid, bank.VoidScore);
+    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
 
 void TSCAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    UnsetBankScore(fCorrect, bank.CorrectScore);
-    UnsetBankScore(fIncorrect, bank.IncorrectScore);
-    UnsetBankScore(fVoid, bank.VoidScore);
+    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
 }

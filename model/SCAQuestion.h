@@ -31,9 +31,7 @@ public:
     using TItemStats::TItemStats;
 
     bool Compare(const TItemStats *other) const override;
-    bool LoadFromFile() override;
     void Assign(const TItemStats *other) override;
-    void SaveToFile() override;
 
     int ThisResp() const { return fThisResp; }
     void SetThisResp(int v) { fThisResp = v; }
@@ -49,6 +47,9 @@ public:
     void SetTestPCMean(float v) { fTestPCMean = v; }
     float ItemDisc() const { return fItemDisc; }
     void SetItemDisc(float v) { fItemDisc = v; }
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     std::int32_t fThisResp = 0;
@@ -81,6 +82,9 @@ public:
     // Index 1 to 5; anything else raises ERangeError.
     float Pentiles(int index) const { return fPentiles[index]; }
     void SetPentiles(int index, float v) { fPentiles[index] = v; }
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     std::int32_t fAnswer = 0;
@@ -130,6 +134,7 @@ public:
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
+    void StyleColumns(TStyleColumns &c) override;
 
 private:
     std::int32_t fAnswer = 0;

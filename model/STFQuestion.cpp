@@ -22,17 +22,10 @@ bool TSTFQnStats::Compare(const TQnStats *other) const
     return o && TQnStats::Compare(other) && SameAnswerStats(*o);
 }
 
-bool TSTFQnStats::LoadFromFile()
+void TSTFQnStats::Columns(TStyleColumns &c)
 {
-    if (!fTable)
-        return false;
-    try {
-        TQnStats::PartialLoadFromFile(999);
-        ReadAnswerStats(*fTable);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    TQnStats::Columns(c);
+    AnswerColumns(c);
 }
 
 void TSTFQnStats::Assign(const TQnStats *other)
@@ -40,14 +33,6 @@ void TSTFQnStats::Assign(const TQnStats *other)
     TQnStats::Assign(other);
     if (const auto *o = dynamic_cast<const TSTFQnStats *>(other))
         AssignAnswerStats(*o);
-}
-
-void TSTFQnStats::SaveToFile()
-{
-    if (!fTable)
-        return;
-    TQnStats::SaveToFile();
-    WriteAnswerStats(*fTable);
 }
 
 // --- TSTFQuestion ---
@@ -61,13 +46,21 @@ namespace
 {
 bool LevelReadsStyleFields(unsigned lvl)
 {
-    return lvl != 12 && lvl != 30;
+    return lvl != llItemCount && lvl != llExamination;
 }
 bool LevelReadsStats(unsigned lvl)
 {
-    return lvl >= 7 && lvl != 30;
+    return lvl >= 7 && lvl != llExamination;
 }
 } // namespace
+
+void TSTFQuestion::StyleColumns(TStyleColumns &c)
+{
+    c.ChoiceScores(fCorrect, fIncorrect, fVoid, fPassMark, fEbelScore, fCCTScore);
+    c.Int("answer", fAnswer);
+    c.Int("columns", fColumns);
+    c.Int("layout", fLayout);
+}
 
 bool TSTFQuestion::LoadLevelIsComplete(int level) const
 {
@@ -83,92 +76,24 @@ void TSTFQuestion::Assign(const TCustomBaseQuestion *other)
     const auto *o = dynamic_cast<const TSTFQuestion *>(other);
     if (!o)
         return;
-    fAnswer = o->fAnswer;
-    fCCTScore = o->fCCTScore;
-    fColumns = o->fColumns;
-    fCorrect = o->fCorrect;
-    fEbelScore = o->fEbelScore;
-    fIncorrect = o->fIncorrect;
-    fLayout = o->fLayout;
-    fPassMark = o->fPassMark;
-    fVoid = o->fVoid;
-    for (const auto &stats : o->fStats) {
-        auto copy = std::make_unique<TSTFQnStats>();
-        copy->Assign(stats.get());
-        fStats.push_back(std::move(copy));
-    }
+    AppendCopies<TSTFQnStats>(fStats, o->fStats);
 }
 
 bool TSTFQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
-    if (!table || bankName.isEmpty())
-        return false;
-    fLoadedLevel = -1;
-    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
-        return false;
-    const unsigned lvl = static_cast<std::uint16_t>(level);
-    try {
-        const TSqlParams key = VersionKey(fNumber, fVersion, fBankName);
-        const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("stf") : FBaseTableName;
-        if (LevelReadsStyleFields(lvl)) {
-            TRecordset rs;
-            rs.SetCommandType(cmdText);
-            rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [correct], [incorrect], [void], "
-                                             "[passmark], [ebelscore], [cctscore], [answer], [columns], [layout] "
-                                             "FROM [dbo].[%1] WHERE %2 ORDER BY [language]")
-                                  .arg(tableName, VersionWhere()));
-            rs.SetParams(key);
-            rs.Open();
-            if (!rs.IsEmpty()) {
-                rs.First();
-                fCorrect = ReadStatFloat(rs, QStringLiteral("correct"));
-                fIncorrect = ReadStatFloat(rs, QStringLiteral("incorrect"));
-                fVoid = ReadStatFloat(rs, QStringLiteral("void"));
-                fPassMark = ReadPlainFloat(rs, QStringLiteral("passmark"));
-                fEbelScore = ReadPlainFloat(rs, QStringLiteral("ebelscore"));
-                fCCTScore = ReadPlainFloat(rs, QStringLiteral("cctscore"));
-                fAnswer = rs.FieldByName(QStringLiteral("answer"))->AsInteger();
-                fColumns = rs.FieldByName(QStringLiteral("columns"))->AsInteger();
-                fLayout = rs.FieldByName(QStringLiteral("layout"))->AsInteger();
-            }
-        }
-        fItems.clear();
-        fItemsRead = 0;
-        fStats.clear();
-        if (LevelReadsStats(lvl) && !LoadStatsRows(QStringLiteral("stfst"), VersionRows(), [&bankName](TRecordset *rs) {
-                return std::make_unique<TSTFQnStats>(bankName, rs);
-            }))
-            return false;
-        fLoadedLevel = level;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return LoadText(table, bankName, level, [&](unsigned lvl) {
+        if (LevelReadsStyleFields(lvl))
+            ReadStyleColumns(FBaseTableName.isEmpty() ? QStringLiteral("stf") : FBaseTableName, true);
+        return !LevelReadsStats(lvl) ||
+               LoadStatsRows(QStringLiteral("stfst"), VersionRows(),
+                             [&bankName](TRecordset *rs) { return std::make_unique<TSTFQnStats>(bankName, rs); });
+    });
 }
 
 void TSTFQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
-    if (!table || bankName.isEmpty())
-        return;
-    CheckCanSave();
-    TBaseQuestion::SaveToFile(table, bankName);
-    TRecordset &t = *table;
-    WriteStatFloat(t, QStringLiteral("correct"), fCorrect);
-    WriteStatFloat(t, QStringLiteral("incorrect"), fIncorrect);
-    WriteStatFloat(t, QStringLiteral("void"), fVoid);
-    WritePlainFloat(t, QStringLiteral("passmark"), fPassMark);
-    WritePlainFloat(t, QStringLiteral("ebelscore"), fEbelScore);
-    WritePlainFloat(t, QStringLiteral("cctscore"), fCCTScore);
-    t.FieldByName(QStringLiteral("answer"))->SetAsInteger(fAnswer);
-    t.FieldByName(QStringLiteral("columns"))->SetAsInteger(fColumns);
-    t.FieldByName(QStringLiteral("layout"))->SetAsInteger(fLayout);
-
-    // The statistics carry no language: only the first text writes them.
-    if (fLanguage != 0)
-        return;
-    const TRowScope version = VersionRows();
-    ClearRows({QStringLiteral("stfst")}, version);
-    AppendStatsRows(QStringLiteral("stfst"), version);
+    if (SaveText(table, bankName))
+        ReplaceStatsRows(QStringLiteral("stfst"), {});
 }
 
 namespace
@@ -203,11 +128,7 @@ float TSTFQuestion::GetMeanDiscrimination() const
 
 bool TSTFQuestion::Compare(const TCustomBaseQuestion *other) const
 {
-    const auto *o = dynamic_cast<const TSTFQuestion *>(other);
-    return o && TBaseQuestion::Compare(other) && SameFloat(fCorrect, o->fCorrect) &&
-           SameFloat(fIncorrect, o->fIncorrect) && SameFloat(fVoid, o->fVoid) && fPassMark == o->fPassMark &&
-           fEbelScore == o->fEbelScore && fCCTScore == o->fCCTScore && fAnswer == o->fAnswer &&
-           fColumns == o->fColumns && fLayout == o->fLayout;
+    return dynamic_cast<const TSTFQuestion *>(other) && TBaseQuestion::Compare(other);
 }
 
 void TSTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
@@ -224,14 +145,10 @@ void TSTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TSTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScore(fCorrect, bank.CorrectScore);
-    InheritBankScore(fIncorrect, bank.IncorrectScore);
-    InheritBankScore(fVoid, bank.VoidScore);
+    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
 
 void TSTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    UnsetBankScore(fCorrect, bank.CorrectScore);
-    UnsetBankScore(fIncorrect, bank.IncorrectScore);
-    UnsetBankScore(fVoid, bank.VoidScore);
+    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
 }

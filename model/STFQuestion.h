@@ -9,9 +9,10 @@ public:
     using TQnStats::TQnStats;
 
     bool Compare(const TQnStats *other) const override;
-    bool LoadFromFile() override;
     void Assign(const TQnStats *other) override;
-    void SaveToFile() override;
+
+protected:
+    void Columns(TStyleColumns &c) override;
 };
 
 class TSTFQuestion : public TBaseQuestion
@@ -44,6 +45,7 @@ public:
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
+    void StyleColumns(TStyleColumns &c) override;
 
 private:
     std::int32_t fAnswer = 0;

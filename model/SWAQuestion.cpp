@@ -24,20 +24,12 @@ bool TSWAQnStats::Compare(const TQnStats *other) const
            SameFloat(fCorrCoeff, o->fCorrCoeff);
 }
 
-bool TSWAQnStats::PartialLoadFromFile(int level)
+void TSWAQnStats::Columns(TStyleColumns &c)
 {
-    if (!fTable)
-        return false;
-    try {
-        if (!TQnStats::PartialLoadFromFile(level))
-            return false;
-        fNoPassed = fTable->FieldByName(QStringLiteral("passed"))->AsInteger();
-        fFacility = ReadStatFloat(*fTable, QStringLiteral("facility"));
-        fCorrCoeff = ReadStatFloat(*fTable, QStringLiteral("corrcoeff"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    TQnStats::Columns(c);
+    c.Int("passed", fNoPassed);
+    c.Stat("facility", fFacility);
+    c.Stat("corrcoeff", fCorrCoeff);
 }
 
 void TSWAQnStats::Assign(const TQnStats *other)
@@ -50,21 +42,20 @@ void TSWAQnStats::Assign(const TQnStats *other)
     }
 }
 
-void TSWAQnStats::SaveToFile()
-{
-    if (!fTable)
-        return;
-    TQnStats::SaveToFile();
-    fTable->FieldByName(QStringLiteral("passed"))->SetAsInteger(fNoPassed);
-    WriteStatFloat(*fTable, QStringLiteral("facility"), fFacility);
-    WriteStatFloat(*fTable, QStringLiteral("corrcoeff"), fCorrCoeff);
-}
-
 // --- TSWAQuestion ---
 
 TSWAQuestion::TSWAQuestion(TQuestion *owner) : TBaseQuestion(owner)
 {
     fQuestionStyle = qsShortEssay;
+}
+
+void TSWAQuestion::StyleColumns(TStyleColumns &c)
+{
+    c.Stat("maxscore", fMaxScore);
+    c.Stat("passmark", fPassMark);
+    c.Blob("answer", fAnswer);
+    c.Plain("ebelscore", fEbelScore);
+    c.Plain("cctscore", fCCTScore);
 }
 
 bool TSWAQuestion::LoadLevelIsComplete(int level) const
@@ -82,83 +73,29 @@ void TSWAQuestion::Assign(const TCustomBaseQuestion *other)
     const auto *o = dynamic_cast<const TSWAQuestion *>(other);
     if (!o)
         return;
-    fMaxScore = o->GetMaxScore();
-    fPassMark = o->fPassMark;
-    fEbelScore = o->fEbelScore;
-    fCCTScore = o->fCCTScore;
-    fAnswer = o->fAnswer;
-    for (const auto &stats : o->fStats) {
-        auto copy = std::make_unique<TSWAQnStats>();
-        copy->Assign(stats.get());
-        fStats.push_back(std::move(copy));
-    }
+    AppendCopies<TSWAQnStats>(fStats, o->fStats);
 }
 
 bool TSWAQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
-    if (!table || bankName.isEmpty())
-        return false;
-    fLoadedLevel = -1;
-    if (!TBaseQuestion::PartialLoadFromFile(table, bankName, level))
-        return false;
-    const unsigned lvl = static_cast<std::uint16_t>(level);
-    try {
-        const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("swa") : FBaseTableName;
-        {
-            TRecordset rs;
-            rs.SetCommandType(cmdText);
-            rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [maxscore], [passmark], [answer], "
-                                             "[ebelscore], [cctscore] FROM [dbo].[%1] WHERE %2")
-                                  .arg(tableName, LanguageWhere()));
-            rs.SetParams(LanguageKey(fNumber, fVersion, fLanguage, fBankName));
-            rs.Open();
-            if (!rs.IsEmpty()) {
-                rs.First();
-                fMaxScore = ReadStatFloat(rs, QStringLiteral("maxscore"));
-                fPassMark = ReadStatFloat(rs, QStringLiteral("passmark"));
-                fAnswer = ReadBlobField(*rs.FieldByName(QStringLiteral("answer")));
-                fEbelScore = ReadPlainFloat(rs, QStringLiteral("ebelscore"));
-                fCCTScore = ReadPlainFloat(rs, QStringLiteral("cctscore"));
-            }
-        }
-        fStats.clear();
-        if (lvl > 6 && !LoadStatsRows(QStringLiteral("swast"), VersionRows(), [&bankName](TRecordset *rs) {
-                return std::make_unique<TSWAQnStats>(bankName, rs);
-            }))
-            return false;
-        fLoadedLevel = level;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return LoadText(table, bankName, level, [&](unsigned lvl) {
+        // Each language keeps its own model answer and scores.
+        ReadStyleColumns(FBaseTableName.isEmpty() ? QStringLiteral("swa") : FBaseTableName, false);
+        return lvl <= 6 || LoadStatsRows(QStringLiteral("swast"), VersionRows(), [&bankName](TRecordset *rs) {
+                   return std::make_unique<TSWAQnStats>(bankName, rs);
+               });
+    });
 }
 
 void TSWAQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
-    if (!table || bankName.isEmpty())
-        return;
-    CheckCanSave();
-    TBaseQuestion::SaveToFile(table, bankName);
-    WriteStatFloat(*table, QStringLiteral("maxscore"), fMaxScore);
-    WriteStatFloat(*table, QStringLiteral("passmark"), fPassMark);
-    WritePlainFloat(*table, QStringLiteral("ebelscore"), fEbelScore);
-    WritePlainFloat(*table, QStringLiteral("cctscore"), fCCTScore);
-    WriteBlobField(*table->FieldByName(QStringLiteral("answer")), fAnswer);
-
-    // The statistics carry no language: only the first text writes them, replacing the stored rows.
-    if (fLanguage != 0)
-        return;
-    const TRowScope version = VersionRows();
-    ClearRows({QStringLiteral("swast")}, version);
-    AppendStatsRows(QStringLiteral("swast"), version);
+    if (SaveText(table, bankName))
+        ReplaceStatsRows(QStringLiteral("swast"), {});
 }
 
 bool TSWAQuestion::Compare(const TCustomBaseQuestion *other) const
 {
-    const auto *o = dynamic_cast<const TSWAQuestion *>(other);
-    return o && TBaseQuestion::Compare(other) && SameFloat(fMaxScore, o->fMaxScore) &&
-           SameFloat(fPassMark, o->fPassMark) && fEbelScore == o->fEbelScore && fCCTScore == o->fCCTScore &&
-           RichStreamsEqual(fAnswer, o->fAnswer);
+    return dynamic_cast<const TSWAQuestion *>(other) && TBaseQuestion::Compare(other);
 }
 
 void TSWAQuestion::FindReplace(const QString &findText, const QString &replaceText, bool &found,

@@ -4,19 +4,21 @@
 // pass mark.
 #include "model/MTFQuestion.h"
 
+// The statistics of a written answer; the essay styles' records add their parts.
 class TSWAQnStats : public TQnStats
 {
 public:
     using TQnStats::TQnStats;
 
     bool Compare(const TQnStats *other) const override;
-    bool PartialLoadFromFile(int level) override;
     void Assign(const TQnStats *other) override;
-    void SaveToFile() override;
 
     TH_TF_PROPERTY(int, NoPassed)
     TH_TF_PROPERTY(float, Facility)
     TH_TF_PROPERTY(float, CorrCoeff)
+
+protected:
+    void Columns(TStyleColumns &c) override;
 
 private:
     std::int32_t fNoPassed = 0;
@@ -52,6 +54,7 @@ public:
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
+    void StyleColumns(TStyleColumns &c) override;
 
 private:
     QByteArray fAnswer;

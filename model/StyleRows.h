@@ -3,9 +3,15 @@
 // main connection whose rows can be written back, and the keys of text, item and statistics rows.
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
+#include "model/LoadLevels.h"
 #include "model/QnStats.h"
+#include "model/StyleColumns.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace stylerows
 {
@@ -24,6 +30,96 @@ inline void WritePlainFloat(TRecordset &t, const QString &column, float value)
     t.FieldByName(column)->SetAsFloat(std::isnan(value) ? 0.0 : double(value));
 }
 
+// The type an object's Assign copies from, so a copy can be made from an entry of a list of its base class.
+template <class Member> struct TAssignSource;
+template <class C, class Source> struct TAssignSource<void (C::*)(const Source *)> {
+    using type = Source;
+};
+
+// Appends to target one copy per entry of source, made by make() and filled by its Assign from the entry seen as
+// a From.
+template <class From, class Target, class Source, class Make>
+void AppendCopiesAs(std::vector<std::unique_ptr<Target>> &target, const std::vector<std::unique_ptr<Source>> &source,
+                    Make make)
+{
+    for (const auto &entry : source) {
+        auto copy = make();
+        copy->Assign(dynamic_cast<const From *>(entry.get()));
+        target.push_back(std::move(copy));
+    }
+}
+template <class Target, class Source, class Make>
+void AppendCopies(std::vector<std::unique_ptr<Target>> &target, const std::vector<std::unique_ptr<Source>> &source,
+                  Make make)
+{
+    using T = typename std::invoke_result_t<Make>::element_type;
+    AppendCopiesAs<typename TAssignSource<decltype(&T::Assign)>::type>(target, source, make);
+}
+template <class T, class Target, class Source>
+void AppendCopies(std::vector<std::unique_ptr<Target>> &target, const std::vector<std::unique_ptr<Source>> &source)
+{
+    AppendCopies(target, source, [] { return std::make_unique<T>(); });
+}
+
+// Loads an object from the current row: items take the row, statistics records read the table they are given.
+template <class T> bool LoadFromRow(T &object, TRecordset &rs)
+{
+    if constexpr (requires { object.LoadFromFile(&rs); }) {
+        return object.LoadFromFile(&rs);
+    } else {
+        object.SetTable(&rs);
+        return object.LoadFromFile();
+    }
+}
+template <class T> void SaveToRow(T &object, TRecordset &rs)
+{
+    if constexpr (requires { object.SaveToFile(&rs); }) {
+        object.SaveToFile(&rs);
+    } else {
+        object.SetTable(&rs);
+        object.SaveToFile();
+    }
+}
+
+// Appends to into one object per row of rs, from the first: make() creates it and load(object) fills it from the
+// row. No object keeps pointing at rs. False at the first row that does not load.
+template <class List, class Make, class Load> bool LoadEachRow(TRecordset &rs, List &into, Make make, Load load)
+{
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        auto object = make();
+        const bool ok = load(*object);
+        object->SetTable(nullptr);
+        if (!ok)
+            return false;
+        into.push_back(std::move(object));
+    }
+    return true;
+}
+template <class List, class Make> bool LoadEachRow(TRecordset &rs, List &into, Make make)
+{
+    return LoadEachRow(rs, into, make, [&rs](auto &object) { return LoadFromRow(object, rs); });
+}
+
+// Appends one row to rs per object, in list order; keys(object, index) first gives the object what ties its row
+// to the owner. No object keeps pointing at rs, whatever happens.
+template <class List, class Keys> void AppendEachRow(TRecordset &rs, List &objects, Keys keys)
+{
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        auto &object = *objects[i];
+        rs.Append();
+        keys(object, int(i));
+        try {
+            SaveToRow(object, rs);
+        } catch (...) {
+            object.SetTable(nullptr);
+            rs.Cancel();
+            throw;
+        }
+        object.SetTable(nullptr);
+        rs.Post();
+    }
+}
+
 inline void OpenSelection(TRecordset &rs, const QString &table, const QString &where, const TSqlParams &params,
                           const QString &order = QString())
 {
@@ -33,6 +129,38 @@ inline void OpenSelection(TRecordset &rs, const QString &table, const QString &w
     rs.SetParams(params);
     rs.SetUpdateTable(table);
     rs.Open();
+}
+
+// Reads the columns a text keeps in its style table from the first row the condition selects; with
+// lowestLanguageFirst the rows are ordered by language, so every language of a version reads the same row.
+// The values stay as they are when there is no row.
+inline void ReadStyleRow(const QString &table, const QString &where, const TSqlParams &params, bool lowestLanguageFirst,
+                         const std::function<void(TStyleColumns &)> &columns)
+{
+    TColumnNames names;
+    columns(names);
+    TRecordset rs;
+    rs.SetCommandType(cmdText);
+    rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], %1 FROM [dbo].[%2] WHERE %3%4")
+                          .arg(names.SelectList(), table, where,
+                               lowestLanguageFirst ? QStringLiteral(" ORDER BY [language]") : QString()));
+    rs.SetParams(params);
+    rs.Open();
+    if (rs.IsEmpty())
+        return;
+    rs.First();
+    TColumnReader reader(rs);
+    columns(reader);
+}
+inline void WriteColumns(TRecordset &table, const std::function<void(TStyleColumns &)> &columns)
+{
+    TColumnWriter writer(table);
+    columns(writer);
+}
+inline void ReadColumns(const TRecordset &table, const std::function<void(TStyleColumns &)> &columns)
+{
+    TColumnReader reader(table);
+    columns(reader);
 }
 
 // number, version, bank

@@ -19,7 +19,7 @@ void SetHelpHandler(THelpHandler handler);
 void ShowHelpContext(int helpContext);
 
 // Whether the command line switches help designer mode on: an argument "/h" of its own. Matching " /h" anywhere in
-// the joined command line, as the original did, would switch it on for any file argument under /home.
+// the joined command line would also switch it on for any file argument under /home.
 bool CommandLineHasHelpDesignerSwitch(const QStringList &arguments);
 
 class TfrmBase : public QDialog
@@ -83,7 +83,7 @@ public:
 public slots:
     // Closing goes through CloseQuery first; a refusal keeps the window open.
     void done(int result) override;
-    // Escape and the window's close button mean Cancel, as on the original platform.
+    // Escape and the window's close button mean Cancel, as users of dialogs expect.
     void reject() override;
 
 protected:

@@ -34,7 +34,7 @@ const ButtonInfo kButtons[] = {
     {mbHelp, "&Help", QMessageBox::HelpRole},       {mbClose, "&Close", QMessageBox::RejectRole},
 };
 
-// Message texts are built with CR LF as on the original platform; a label shows a CR as a blank line.
+// Message texts are built with CR LF line ends; a label would show the CR as a blank line.
 QString DisplayText(const QString &text)
 {
     QString result = text;
@@ -118,7 +118,7 @@ QString QtFilterFromDelphi(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString masks = parts[i + 1];
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // "*.*" means every file on the original platform, also files without an extension.
+        // "*.*" in a filter means every file, also files without an extension.
         masks.replace(QStringLiteral("*.*"), QStringLiteral("*"));
         result << QStringLiteral("%1 (%2)").arg(parts[i], masks);
     }

@@ -14,7 +14,7 @@ public:
     QString Title;
     QString InitialDir;
     QString FileName; // in: the proposed name; out: the chosen one (the first when several)
-    QString Filter;   // the original form: "Text files|*.txt|All files|*.*"
+    QString Filter;   // pairs of caption and masks: "Text files|*.txt|All files|*.*"
     int FilterIndex = 1;
     QString DefaultExt;
     QStringList Files;

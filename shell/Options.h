@@ -159,7 +159,7 @@ public:
     QWidget *pnlFlags = nullptr;
     QLabel *lblShowFlags = nullptr;
 
-    // The colour of a facility grid row (the header row is row 0 of the original grid; here rows are data rows).
+    // The colour of a facility grid row; row 0 is the first data row (the header is not a row here).
     QColor RowColour(int row) const;
 
 public slots:

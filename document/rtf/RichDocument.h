@@ -30,7 +30,7 @@ public:
     void SetPlainText(bool value) { fPlainText = value; }
 
     void Clear();
-    // Bytes that are not RTF load as plain text, as the original control took them.
+    // Bytes that are not RTF load as plain text, so texts stored before they were rich still show.
     void LoadFromStream(const QByteArray &bytes);
     QByteArray SaveToStream() const;
     void LoadRtf(const QByteArray &bytes);

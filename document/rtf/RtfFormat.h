@@ -14,7 +14,7 @@ inline double TwipsToPixels(int twips)
 }
 int PixelsToTwips(double pixels);
 
-// Default tab stops every half inch, as the original control had.
+// Default tab stops every half inch, the RTF default when a document sets none.
 inline constexpr int kDefaultTabTwips = 720;
 
 enum Property : int {

@@ -2,6 +2,7 @@
 
 #include "bankui/BankChild.h"
 #include "bankui/CategoryChild.h"
+#include "bankui/Columns.h"
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
@@ -11,6 +12,8 @@
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
+#include "document/Formatting.h"
+#include "document/Reports.h"
 #include "document/rtf/BlobStorage.h"
 #include "model/Bank.h"
 #include "shell/AuditMaintenance.h"
@@ -52,6 +55,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -109,6 +113,8 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     fQuestionChild->SetCategoryPane(fCategoryChild.get());
     RegisterView(QStringLiteral("Categories"), fCategoryChild.get());
     RegisterView(QStringLiteral("Questions"), fQuestionChild.get());
+    // The column chooser the question grids share (frmColumns).
+    fColumns = std::make_unique<TfrmColumns>(this);
 }
 
 TfrmMain::~TfrmMain()
@@ -124,6 +130,7 @@ TfrmMain::~TfrmMain()
     fQuestionChild.reset();
     fCategoryChild.reset();
     fBankChild.reset();
+    fColumns.reset();
 }
 
 void TfrmMain::BuildLayout()
@@ -326,10 +333,12 @@ void TfrmMain::BindMainHandlers()
     bind("actLogOff", &TfrmMain::actLogOffExecute);
     bind("actFileExit", &TfrmMain::actFileExitExecute);
     bind("actOptions", &TfrmMain::actOptionsExecute);
+    bind("actFormatting", &TfrmMain::actFormattingExecute);
     bind("actChangePassword", &TfrmMain::actChangePasswordExecute);
     bind("actViewAuditLog", &TfrmMain::actViewAuditLogExecute);
     bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
     bind("actDatabaseMaintenance", &TfrmMain::actDatabaseMaintenanceExecute);
+    bind("actReports", &TfrmMain::actReportsExecute);
     bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
     bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
     bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
@@ -463,6 +472,8 @@ void TfrmMain::EnableAll(bool enable)
     if (enable) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+        if (ViewShowing(fBankChild.get()))
+            fBankChild->setFocus();
     }
 }
 
@@ -821,13 +832,13 @@ void TfrmMain::MainActionListUpdate()
     Action("actReports")
         ->setEnabled(rights.CanViewBank && (view == mvQuestions || (view == mvExaminations && !examOpen)));
     Action("actOptions")->setVisible(!(d.ForceLogon && level != ulAdministrator));
-    Action("actFormatting")->setVisible(!(d.ForceLogon && level < ulAuthor));
+    Action("actFormatting")->setVisible(TfrmFormatting::MayEditStyles(d.ForceLogon, level));
     Action("actDatabaseMaintenance")->setVisible(!(d.ForceLogon && level != ulAdministrator && !rights.CanBackup));
     const bool auditHidden = !d.AuditEnabled || (d.ForceLogon && level != ulAdministrator);
     Action("actViewAuditLog")->setVisible(!auditHidden);
     Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
     // Commands whose windows join the program later stay off until they do.
-    for (const char *name : {"actFormatting", "actReports", "actBankOverview", "actImportStats", "actBankObjectives"})
+    for (const char *name : {"actBankOverview", "actImportStats", "actBankObjectives"})
         Action(name)->setEnabled(false);
     QWidget *focus = QApplication::focusWidget();
     const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
@@ -1000,22 +1011,35 @@ void TfrmMain::RestoreGeometry()
 {
     fResizeAttached = false;
     const TDefaults &d = *Defaults;
+    const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame a window manager adds around the client area; nothing without one.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect area = desktop.marginsRemoved(margins);
     if (d.MainWidth > 0 && d.MainHeight > 0) {
-        int left = d.MainLeft;
-        const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-        if (desktop.width() + 10 < left + d.MainWidth)
-            left = (desktop.width() - 640) / 2;
-        setGeometry(left, d.MainTop, d.MainWidth, d.MainHeight);
-    } else if (QScreen *s = screen()) {
+        // The saved place, but never larger than the work area and always with its title bar on the screen, so a
+        // window saved on a larger or another screen can still be moved and its status bar seen.
+        QRect r(d.MainLeft, d.MainTop, std::min(d.MainWidth, area.width()), std::min(d.MainHeight, area.height()));
+        if (r.right() > area.right() + 10 || r.left() < area.left() - r.width() / 2)
+            r.moveLeft(area.left() + (area.width() - r.width()) / 2);
+        if (r.top() < area.top() || r.top() > area.bottom() - 40)
+            r.moveTop(area.top());
+        if (r.bottom() > area.bottom())
+            r.moveBottom(area.bottom());
+        setGeometry(r);
+    } else {
         // Nothing saved yet: the window starts maximised; without a window manager to do that, it takes the
         // work area itself.
-        setGeometry(s->availableGeometry());
+        setGeometry(area);
         setWindowState(Qt::WindowMaximized);
     }
+    // A window closed while minimised comes back as a normal one.
     if (d.MainWindowState == wsMaximized)
         setWindowState(Qt::WindowMaximized);
-    else if (d.MainWindowState == wsMinimized)
-        setWindowState(Qt::WindowMinimized);
+    else if (d.MainWidth > 0 && d.MainHeight > 0)
+        setWindowState(Qt::WindowNoState);
     fResizeAttached = true;
 }
 
@@ -1303,6 +1327,15 @@ void TfrmMain::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------------------------
 // Commands
 
+void TfrmMain::actFormattingExecute(QObject *)
+{
+    // The styles are every user's: the rule that hides the command also holds when it is reached another way.
+    if (!TfrmFormatting::MayEditStyles(Defaults->ForceLogon, int(fUser->UserLevel())))
+        return;
+    TfrmFormatting formatting(this);
+    DialogService().ExecDialog(formatting);
+}
+
 void TfrmMain::actOptionsExecute(QObject *)
 {
     TDefaults &d = *Defaults;
@@ -1444,6 +1477,13 @@ void TfrmMain::actToolsAuditMaintenanceExecute(QObject *)
     TfrmAuditMaintain dialog(this);
     dialog.SetAudit(&audit);
     DialogService().ExecDialog(dialog);
+}
+
+void TfrmMain::actReportsExecute(QObject *)
+{
+    TfrmReports form(this);
+    form.SetCurrentBank(CurrentBank());
+    DialogService().ExecDialog(form);
 }
 
 void TfrmMain::actDatabaseMaintenanceExecute(QObject *)

@@ -21,6 +21,7 @@ class TBank;
 class TfrmBankChild;
 class TfrmCategoryChild;
 class TfrmQuestionChild;
+class TfrmColumns;
 class TShortcutDispatcher;
 class TSideBar;
 class TStatusPanels;
@@ -139,12 +140,14 @@ public:
 
     // --- commands ---
     void actOptionsExecute(QObject *sender);
+    void actFormattingExecute(QObject *sender);
     void actLogOffExecute(QObject *sender);
     void actFileExitExecute(QObject *sender);
     void actChangePasswordExecute(QObject *sender);
     void actViewAuditLogExecute(QObject *sender);
     void actToolsAuditMaintenanceExecute(QObject *sender);
     void actDatabaseMaintenanceExecute(QObject *sender);
+    void actReportsExecute(QObject *sender);
     void actHelpContentsExecute(QObject *sender);
     void actHelpIntroductionExecute(QObject *sender);
     void actHelpSupportExecute(QObject *sender);
@@ -173,7 +176,7 @@ private:
     void DockView(TfrmBaseChild *view, QWidget *panel);
     // The settings' picture and large-text policy handed to the rich-text storage after the settings load.
     void ApplyLargeContentPolicy();
-    // Our connection editor in place of the system's data link editor.
+    // The connection dialog that edits the data link file.
     void EditConnection(const QString &udlFile);
     void SetQuestionLabel();
     QString Label(const QString &label) const;
@@ -195,6 +198,7 @@ private:
     std::unique_ptr<TfrmBankChild> fBankChild;
     std::unique_ptr<TfrmCategoryChild> fCategoryChild;
     std::unique_ptr<TfrmQuestionChild> fQuestionChild;
+    std::unique_ptr<TfrmColumns> fColumns;
     QList<QPair<QString, TfrmBaseChild *>> fViews;
     TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;

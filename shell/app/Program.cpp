@@ -2,6 +2,7 @@
 
 #include "data/Audit.h"
 #include "data/Defaults.h"
+#include "document/OvRichEdit.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/DialogService.h"
@@ -23,6 +24,8 @@ void InstallProgramHooks(TDefaults &defaults)
     InstallFormSettings(defaults);
     // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
     InstallFieldSelectionHook(defaults);
+    // RTF to HTML for the layers below, and the preview's temporary files of earlier runs removed.
+    InstallRichEditPrinting();
 }
 
 void RemoveProgramHooks(TDefaults &defaults)

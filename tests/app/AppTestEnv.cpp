@@ -5,9 +5,10 @@
 
 QString TestHome()
 {
-    static QTemporaryDir *home = [] {
-        auto *dir = new QTemporaryDir;
-        const QString root = dir->path();
+    // Removed with everything in it when the test program ends.
+    static QTemporaryDir home;
+    static const bool prepared = [] {
+        const QString root = home.path();
         for (const char *sub : {"config", "data", "shared", "cache", "runtime", "Documents"})
             QDir().mkpath(root + "/" + sub);
         QFile::setPermissions(root + "/runtime",
@@ -19,7 +20,8 @@ QString TestHome()
         qputenv("XDG_CACHE_HOME", (root + "/cache").toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toLocal8Bit());
         qputenv("XDG_DOCUMENTS_DIR", (root + "/Documents").toLocal8Bit());
-        return dir;
+        return true;
     }();
-    return home->path();
+    Q_UNUSED(prepared);
+    return home.path();
 }

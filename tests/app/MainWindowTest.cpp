@@ -7,6 +7,7 @@
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "document/Reports.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
@@ -21,6 +22,7 @@
 #include "shell/app/StatusPanels.h"
 #include "shell/app/TollhavenUserChild.h"
 #include "tests/app/AppTestEnv.h"
+#include "tests/common/FixedClock.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -101,6 +103,8 @@ const QString kChosenPassword = "Fresh-Start1";
 class MainWindowTest : public ::testing::Test
 {
 protected:
+    // From before the database is made, so "today" is one day for the whole test.
+    TFixedClock fClock;
     void SetUp() override
     {
         TestHome();
@@ -256,6 +260,53 @@ TEST_F(MainWindowTest, ALogOnCancelledAtStartEndsTheProgramWithoutLoggingAnyoneO
     EXPECT_EQ(lines.last(), "Tollhaven started.");
 }
 
+TEST_F(MainWindowTest, TheSavedWindowComesBackOnTheScreenAndMaximisedOnlyWhenItWasSo)
+{
+    ASSERT_NE(fMain->screen(), nullptr);
+    const QRect desktop = fMain->screen()->availableGeometry();
+    struct Case {
+        int left, top, width, height;
+        TWindowState state;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {40, 30, 700, 500, wsNormal, false},                                    // as it was saved
+        {40, -300, 700, 500, wsNormal, false},                                  // title bar above the screen
+        {desktop.right() + 200, 30, 700, 500, wsNormal, false},                 // right of the screen
+        {0, 0, desktop.width() + 400, desktop.height() + 400, wsNormal, false}, // larger than the screen
+        {40, 30, 700, 500, wsMaximized, true},
+        {40, 30, 700, 500, wsMinimized, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height << " state "
+                                        << int(c.state));
+        Defaults->MainLeft = c.left;
+        Defaults->MainTop = c.top;
+        Defaults->MainWidth = c.width;
+        Defaults->MainHeight = c.height;
+        Defaults->MainWindowState = c.state;
+        Defaults->SaveSettings();
+        // Closing would save the window as it is; hidden, it leaves what this case saved for the next start.
+        fMain->hide();
+        Restart();
+        EXPECT_EQ(fMain->isMaximized(), c.maximised);
+        if (c.maximised)
+            continue;
+        const QRect g = fMain->geometry();
+        EXPECT_TRUE(desktop.contains(g.topLeft())) << g.x() << "," << g.y();
+        EXPECT_LE(g.width(), desktop.width());
+        EXPECT_LE(g.height(), desktop.height());
+        EXPECT_GE(g.bottom(), desktop.top());
+        const bool fits = c.width < desktop.width() && c.height < desktop.height();
+        if (fits) {
+            EXPECT_EQ(g.size(), QSize(c.width, c.height));
+        }
+        if (fits && c.top >= 0 && c.left < desktop.right()) {
+            EXPECT_EQ(g.topLeft(), QPoint(c.left, c.top));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
 {
     Defaults->ForceLogon = true; // the users view is offered only with enforced log-on or the right to edit users
@@ -307,12 +358,18 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_TRUE(fMain->Menu("mnuBank")->menuAction()->isVisible());
     EXPECT_TRUE(banks->tbBank->actions().contains(fMain->Action("actBankOpen")));
 
-    TBank made(AppBankTable());
-    made.SetFileName("ANATOMY");
-    made.SetName("Anatomy");
-    made.SaveBank(AppBankTable());
-    fMain->Action("actRefresh")->trigger();
+    // The user creates the first bank through the details dialog; it becomes the current bank.
+    ASSERT_TRUE(fMain->Action("actBankNew")->isEnabled());
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("edtBankName");
+        name->selectAll();
+        QTest::keyClicks(name, "Anatomy");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    fMain->Action("actBankNew")->trigger();
     ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1) << fDialogs.Problems().join("; ").toStdString();
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
     QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
                       banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
     ASSERT_NE(fMain->CurrentBank(), nullptr);
@@ -323,8 +380,12 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_TRUE(fMain->Action("actViewQuestions")->isEnabled());
     ASSERT_TRUE(fMain->Action("actBankOpen")->isEnabled());
 
-    // Open hands the bank to the questions view; the banks view and its commands are gone meanwhile.
-    fMain->Action("actBankOpen")->trigger();
+    // Open (Enter in the grid) hands the bank to the questions view; the banks view and its commands are gone
+    // meanwhile.
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    ASSERT_EQ(fMain->Dispatcher().Target(QKeySequence(Qt::Key_Return)), fMain->Action("actBankOpen"));
+    QTest::keyClick(banks->dbgBanks, Qt::Key_Return);
     EXPECT_EQ(fMain->SelectedView(), mvQuestions);
     EXPECT_TRUE(banks->isHidden());
     EXPECT_EQ(fMain->CurrentBank()->FileName(), "ANATOMY");
@@ -656,7 +717,7 @@ TEST_F(MainWindowTest, UserMenuIsShownWithTheUsersViewOnly)
                                                  fMain->Action("actEditUser")}));
     // The menus name the main Enter key as the key tables do, not as Qt's "Return".
     EXPECT_EQ(fMain->Action("actEditUser")->text(), "Edit\tEnter");
-    EXPECT_EQ(fMain->Action("actBankEdit")->text(), "Edit\tCtrl+Enter");
+    EXPECT_EQ(fMain->Action("actBankEdit")->text(), "&Edit\tCtrl+Enter") << "as the banks view captions it";
     QAction *changePassword = fMain->Action("actChangePassword");
     EXPECT_FALSE(menu->menuAction()->isVisible());
     fMain->MainActionListUpdate();
@@ -842,6 +903,30 @@ TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
     QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
+}
+
+TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
+{
+    TBank bank(AppBankTable());
+    bank.SetFileName("ANATOMY");
+    bank.SetName("Anatomy bank");
+    bank.SaveBank(AppBankTable());
+    Defaults->LastBank = "ANATOMY";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    TBank *given = nullptr;
+    QString caption;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        if (auto *reports = dynamic_cast<TfrmReports *>(&d))
+            given = reports->CurrentBank();
+        d.done(mrCancel);
+    });
+    fMain->actReportsExecute(nullptr);
+    EXPECT_EQ(caption, "Report Selection");
+    EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 } // namespace

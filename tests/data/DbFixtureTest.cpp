@@ -48,7 +48,7 @@ TEST_P(DbFixtureSchema, InstallsTheFullSchemaWithItsFirstUser)
     TovTable users;
     users.SetTableName("admin");
     users.Open();
-    // Text compares without case on both backends, as the original collation did.
+    // Text compares without case on both backends.
     QSqlQuery q = ExecSql(Db(), "SELECT COUNT(*) FROM [admin] WHERE [username] = :u", {{":u", "ADMINISTRATOR"}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);

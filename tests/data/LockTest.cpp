@@ -2,6 +2,7 @@
 #include "data/Lock.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
+#include "tests/common/FixedClock.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 
@@ -56,14 +57,12 @@ TEST_P(Locks, TheSameUsersStaleLockStillBlocks)
 
 TEST_P(Locks, ATimeOfZeroTakesTheCurrentTime)
 {
-    const TDateTime before = Now();
+    const TFixedClock clock;
     TLock lock(Db(), "Question", 0, "alice", "ANAT_2", "qn");
     ASSERT_TRUE(lock.Obtain());
     QSqlQuery q = ExecSql(Db(), "SELECT [lockedon] FROM [locks]");
     ASSERT_TRUE(q.next());
-    const TDateTime stored = QDateTimeToDateTime(ParseStoredDateTime(q.value(0)));
-    EXPECT_GE(stored, before - 1.0 / 86400);
-    EXPECT_LE(stored, Now() + 1.0 / 86400);
+    EXPECT_NEAR(QDateTimeToDateTime(ParseStoredDateTime(q.value(0))), clock.Now(), 0.5 / 86400000);
 }
 
 TEST_P(Locks, ReleasingAfterAnAdministratorRemovedTheLockDeletesNobodyElsesRow)

@@ -55,6 +55,14 @@ void ApplyPgSettings(QSqlDatabase &db, const QString &settings)
     }
 }
 
+// A test database is thrown away after the test, so SQLite need not wait for the disk after each write; the
+// program's own connections keep their safe setting.
+void SkipDiskSync(QSqlDatabase &db)
+{
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        ExecSql(db, "PRAGMA synchronous = OFF");
+}
+
 } // namespace
 
 std::string TestBackendName(const ::testing::TestParamInfo<TestBackend> &info)
@@ -98,6 +106,7 @@ void DbTest::SetUp()
     }
     try {
         OpenConfigured(db);
+        SkipDiskSync(db);
         if (GetParam() == TestBackend::PostgreSQL)
             ExecSql(db, "CREATE EXTENSION IF NOT EXISTS citext");
         dmTHADOData->AttachConnection(db);
@@ -146,7 +155,9 @@ QSqlDatabase DbTest::OpenSecondConnection()
 {
     const QString name = UniqueName("th_test_second");
     fExtraConnections << name;
-    return OpenSiblingConnection(Db(), name);
+    QSqlDatabase db = OpenSiblingConnection(Db(), name);
+    SkipDiskSync(db);
+    return db;
 }
 
 void DbTest::Exec(const QString &bracketSql)

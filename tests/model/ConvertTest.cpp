@@ -2,6 +2,7 @@
 #include "model/Bank.h"
 #include "model/MTFQuestion.h"
 #include "model/STFQuestion.h"
+#include "tests/common/FixedClock.h"
 #include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,8 @@ std::unique_ptr<TQuestion> MakeSource(int number, int statements, const QString 
 class ConvertStorage : public QuestionDbTest
 {
 protected:
+    // The converted questions record the day of the conversion.
+    TFixedClock fClock;
     void SetUp() override
     {
         QuestionDbTest::SetUp();

@@ -145,6 +145,18 @@ TEST_P(OSCEStatsStorage, ASheetLeftEmptyCountsAsTheCandidatesSheet)
     EXPECT_EQ(ItemOfSheet(s, 0).Resps().size(), 2u);
 }
 
+TEST_P(OSCEStatsStorage, ItemsComeInSheetOrderWithAnEmptySheetAsTheCandidates)
+{
+    // The backends place NULL at opposite ends of an order; an empty sheet number is the candidate's sheet 0.
+    Store();
+    Exec("UPDATE [dbo].[osceitst] SET [sheetno] = NULL WHERE [sheetno] = 0");
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 7);
+    const TOSCEQnStats &s = Loaded(*q);
+    ASSERT_EQ(s.Items().size(), 2u);
+    EXPECT_EQ(dynamic_cast<const TOSCEItemStats &>(*s.Items()[0]).SheetNo(), 0);
+    EXPECT_EQ(dynamic_cast<const TOSCEItemStats &>(*s.Items()[1]).SheetNo(), 1);
+}
+
 TEST_P(OSCEStatsStorage, RecordsAreSelectedBySubjectAndFilter)
 {
     Store();

@@ -179,11 +179,11 @@ class ObjectiveList : public ObjectiveDb
 {
 };
 
-TEST_P(ObjectiveList, TheTreeIsBuiltFromTheTableAndAChildBeforeItsParentIsDropped)
+TEST_P(ObjectiveList, TheTreeIsBuiltFromTheTableParentsFirstWhateverOrderTheRowsWereStoredIn)
 {
     (*fSettings)->ObjectivesTable = true;
     AddObjective(0, 1, 0, "Medicine");
-    AddObjective(2, 1, 1, "Auscultation"); // before its course: dropped
+    AddObjective(2, 1, 1, "Auscultation"); // stored before its course
     AddObjective(1, 1, 1, "Cardiology");
     AddObjective(2, 2, 1, "Examination");
     AddObjective(3, 1, 2, "Heart sounds");
@@ -197,9 +197,11 @@ TEST_P(ObjectiveList, TheTreeIsBuiltFromTheTableAndAChildBeforeItsParentIsDroppe
     ASSERT_EQ(medicine->Items().Count(), 1);
     const TCourse *cardiology = medicine->Items().Items(0);
     EXPECT_EQ(cardiology->Name(), "Cardiology");
-    ASSERT_EQ(cardiology->Items().Count(), 1);
-    EXPECT_EQ(cardiology->Items().Strings(0), "Examination");
-    EXPECT_EQ(cardiology->Items().Items(0)->Items().Strings(0), "Heart sounds");
+    ASSERT_EQ(cardiology->Items().Count(), 2);
+    EXPECT_EQ(cardiology->Items().Strings(0), "Auscultation");
+    EXPECT_EQ(cardiology->Items().Strings(1), "Examination");
+    EXPECT_EQ(cardiology->Items().Items(1)->Items().Strings(0), "Heart sounds");
+    EXPECT_EQ(fObjectives->dsCourse->IndexFieldNames(), "id") << "the table's own order is given back";
     EXPECT_FALSE(fObjectives->dsCourse->Active()) << "left closed as it was found";
 
     ASSERT_TRUE(bank->OpenObjectiveTables());

@@ -3,6 +3,7 @@
 #include "data/DbTransaction.h"
 #include "model/Course.h"
 #include "model/EMQuestion.h"
+#include "model/ModelError.h"
 #include "model/OSCEStation.h"
 #include "tests/model/QuestionTestSupport.h"
 
@@ -192,8 +193,13 @@ TEST_P(QuestionPersistence, AQuestionWhoseLoadFailedIsReadOnly)
     Exec("DROP TABLE [dbo].[scait]");
     auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
     EXPECT_FALSE(q->IsLoaded());
+    // The reason stays behind for the caller to show.
+    EXPECT_TRUE(LastError().contains(QStringLiteral("scait"), Qt::CaseInsensitive)) << LastError().toStdString();
     EXPECT_TRUE(q->ReadOnly());
     EXPECT_THROW(q->PartialSaveToDatabase(1), EDatabaseError);
+    // A load that succeeds starts afresh.
+    ASSERT_TRUE(LoadQuestion(QStringLiteral("BANKA"), 5, llHeader)->IsLoaded());
+    EXPECT_EQ(LastError(), QString());
 }
 
 TEST_P(QuestionPersistence, StatisticsSurviveALevelThreeSaveAndItemKeywordsSurviveIt)

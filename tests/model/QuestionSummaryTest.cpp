@@ -1,5 +1,6 @@
 // Summaries of a question for lists and reports: statistics strings, last use, sub-tests, report paragraphs and
 // the examination's choice of items.
+#include "model/MTFQuestion.h"
 #include "model/QuestionStyleFactory.h"
 #include "tests/model/QuestionTestSupport.h"
 
@@ -199,7 +200,8 @@ protected:
         bank.DefaultNoItems = 5;
         q.CreateQuestion(&bank);
     }
-    void TearDown() override { RegisterQuestionStyle(qsMultipleTF, nullptr); }
+    // The real style again, for the tests that run after these in the same process.
+    void TearDown() override { RegisterMTFStyle(); }
     QString Selected()
     {
         QString s;

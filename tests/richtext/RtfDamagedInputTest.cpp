@@ -4,7 +4,6 @@
 #include "document/rtf/RtfWriter.h"
 #include "tests/richtext/RtfTestUtil.h"
 
-#include <QElapsedTimer>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 #include <random>
@@ -68,7 +67,8 @@ TEST(RtfDamaged, DeepNestingIsCut)
     EXPECT_TRUE(doc.Text().endsWith("z"));
 }
 
-// Seeded random mutations of the fixtures, bounded in time so the case stays fast in CI.
+// Seeded random mutations of the fixtures: a fixed count, so every run checks the same inputs whatever the
+// machine's load.
 TEST(RtfFuzz, MutatedFixturesNeverCrash)
 {
     const char *files[] = {"wordpad.rtf",  "word.rtf", "cp1251.rtf", "png.rtf",  "jpeg.rtf",
@@ -79,10 +79,8 @@ TEST(RtfFuzz, MutatedFixturesNeverCrash)
     const char tokens[][12] = {"{",   "}",     "\\",    "\\par", "\\cell", "\\row",   "\\intbl", "\\pict", "\\bin5 ",
                                "\\'", "\\u-1", "\\uc9", "{\\*",  "\\pn",   "\\trowd", "\\page",  "\0"};
     std::mt19937 rng(20240517);
-    QElapsedTimer timer;
-    timer.start();
-    int runs = 0;
-    for (; runs < 3000 && timer.elapsed() < 4000; ++runs) {
+    constexpr int kMutations = 500;
+    for (int runs = 0; runs < kMutations; ++runs) {
         QByteArray bytes = corpus[rng() % corpus.size()];
         const int edits = 1 + int(rng() % 8);
         for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
@@ -118,7 +116,6 @@ TEST(RtfFuzz, MutatedFixturesNeverCrash)
                                                      << written.toStdString();
         ASSERT_EQ(rtf::WriteRtf(back), written) << "run " << runs << "\n" << bytes.toStdString();
     }
-    EXPECT_GT(runs, 100);
 }
 
 } // namespace

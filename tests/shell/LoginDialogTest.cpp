@@ -6,6 +6,7 @@
 #include "shell/Login.h"
 #include "shell/Password.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/common/FixedClock.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@ namespace
 class LoginDialog : public SchemaDbTest
 {
 protected:
+    // From before the schema seeds its accounts, so "today" is one day for the whole test.
+    TFixedClock fClock;
     void SetUp() override
     {
         SchemaDbTest::SetUp();

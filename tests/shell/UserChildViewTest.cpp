@@ -5,6 +5,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "shell/UserChild.h"
 #include "shell/UserEditor.h"
+#include "tests/common/FixedClock.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <QAction>
 #include <QCheckBox>
@@ -214,6 +215,7 @@ TH_INSTANTIATE_DB_TEST(UserChildView);
 
 TEST(UserEditorDialog, TheLifetimeProposesThirtyDaysAndTheLevelItsRights)
 {
+    const TFixedClock clock;
     TUser current;
     current.SetUserLevel(ulAdministrator);
     current.SetPrivileges(DefaultUserPrivs(ulAdministrator));

@@ -25,7 +25,10 @@ class XdgFolders : public ::testing::Environment
 public:
     void SetUp() override
     {
-        fRoot = std::make_unique<QTemporaryDir>();
+        // Neither in the temporary folder nor in the program's: both are tags that PathEncode tries before the
+        // XDG folders (a temporary folder of one component, the usual /tmp, is never one, but TMPDIR=/var/tmp/x
+        // is), so the paths below would be encoded by them instead.
+        fRoot = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + "/../xdg-XXXXXX");
         const QString r = fRoot->path();
         qputenv("XDG_DATA_HOME", QFile::encodeName(r + "/data"));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(r + "/config"));

@@ -1,0 +1,68 @@
+#pragma once
+// The column chooser's rules, without widgets: which columns a kind of question grid may show (in their
+// order, with their captions), the available and selected lists and their six moves, the display options the
+// selected columns ask of the question list, and storing the choice and the grid's widths into the settings.
+#include "data/ShowType.h"
+#include "model/DisplayQuestion.h"
+
+#include <QList>
+#include <QString>
+
+class TDefaults;
+
+struct TColumnEntry {
+    QString Caption;
+    TShowType *Setting = nullptr;
+};
+using TColumnEntries = QList<TColumnEntry>;
+
+class TColumnsLogic
+{
+public:
+    explicit TColumnsLogic(TDefaults &defaults) : fDefaults(defaults) {}
+
+    TCalledFrom CalledFrom() const { return fCalledFrom; }
+    void SetCalledFrom(TCalledFrom value) { fCalledFrom = value; }
+    int MaxCategories() const { return fMaxCategories; }
+    void SetMaxCategories(int value) { fMaxCategories = value; }
+    // The bank and kind the lists were last filled for.
+    const QString &FilledForBank() const { return fFilledForBank; }
+    TCalledFrom FilledFor() const { return fFilledFor; }
+
+    // Every column the program knows, in the chooser's order, with its caption; missing category settings up to
+    // MaxCategories are created in the settings first.
+    TColumnEntries AllColumns();
+    // Fills both lists for CalledFrom: the offered columns, the visible ones selected in the order of their
+    // positions; the display options follow.
+    void Populate();
+
+    const TColumnEntries &Available() const { return fAvailable; }
+    const TColumnEntries &Selected() const { return fSelected; }
+    // The moves; each takes the index of the entry it works on and returns the index to select afterwards
+    // (-1 for none).
+    void AddAll();
+    int Add(int availableIndex);
+    int Remove(int selectedIndex);
+    void RemoveAll();
+    int MoveUp(int selectedIndex);
+    int MoveDown(int selectedIndex);
+
+    static TDisplayQuestionOptions OptionsFor(const TColumnEntries &selected);
+    TDisplayQuestionOptions DisplayOptions() const { return fDisplayOptions; }
+    // OK: the available columns hidden, the selected ones visible at their places; the settings are saved.
+    void Confirm();
+    // Each selected column takes the grid's width of the column at its index; nothing when the lists were filled
+    // for another bank or kind (false then, with the reason in note).
+    bool StoreWidths(const QList<int> &widths, QString *note = nullptr);
+
+private:
+    static int IndexOfSetting(const TColumnEntries &list, const TShowType *setting);
+
+    TDefaults &fDefaults;
+    TCalledFrom fCalledFrom = cfNone;
+    TCalledFrom fFilledFor = cfNone;
+    int fMaxCategories = 0;
+    QString fFilledForBank;
+    TColumnEntries fAvailable, fSelected;
+    TDisplayQuestionOptions fDisplayOptions;
+};

@@ -1,0 +1,34 @@
+#include "bankui/NumberKeyFilter.h"
+
+#include "shell/UIHelpers.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+TNumberKeyFilter *TNumberKeyFilter::Install(QWidget *edit, TKind kind)
+{
+    auto *filter = new TNumberKeyFilter(edit, kind);
+    edit->installEventFilter(filter);
+    return filter;
+}
+
+bool TNumberKeyFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QString text = key->text();
+    // Shortcuts (Ctrl+V and the like) and keys without text are the edit's own business.
+    if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    for (QChar c : text) {
+        QChar kept = c;
+        if (fKind == nkInteger)
+            FilterIntegerKey(kept);
+        else
+            FilterFloatKey(kept);
+        if (kept.isNull())
+            return true;
+    }
+    return false;
+}

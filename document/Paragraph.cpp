@@ -1,0 +1,119 @@
+#include "document/Paragraph.h"
+
+#include "document/PrintDefs.h"
+#include "shell/OvdButtons.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TfrmParagraph::TfrmParagraph(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmParagraph"));
+    setWindowTitle(QStringLiteral("Paragraph Style"));
+    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+
+    rgpJustify = new QGroupBox(QStringLiteral("Justification"), this);
+    rgpJustify->setObjectName(QStringLiteral("rgpJustify"));
+    grpJustify = new QButtonGroup(this);
+    auto *justify = new QVBoxLayout(rgpJustify);
+    const char *items[] = {"Left", "Right", "Centre"};
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QRadioButton(QString::fromLatin1(items[i]), rgpJustify);
+        button->setObjectName(QStringLiteral("rgpJustify") + QString::fromLatin1(items[i]));
+        grpJustify->addButton(button, i);
+        justify->addWidget(button);
+    }
+    justify->addStretch(1);
+    row->addWidget(rgpJustify);
+
+    gbxIndents = new QGroupBox(QStringLiteral("Indents"), this);
+    gbxIndents->setObjectName(QStringLiteral("gbxIndents"));
+    auto *grid = new QGridLayout(gbxIndents);
+    const auto indent = [this, grid](const char *name, const char *caption, int line) {
+        auto *edit = new QLineEdit(gbxIndents);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMaximumWidth(90);
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), gbxIndents), line, 0);
+        grid->addWidget(edit, line, 1);
+        connect(edit, &QLineEdit::textChanged, this, &TfrmParagraph::IndentsChanged);
+        return edit;
+    };
+    edtFirst = indent("edtFirst", "First", 0);
+    edtLeft = indent("edtLeft", "Left", 1);
+    edtRight = indent("edtRight", "Right", 2);
+    rbInch = new QRadioButton(QStringLiteral("inch"), gbxIndents);
+    rbInch->setObjectName(QStringLiteral("rbInch"));
+    rbCm = new QRadioButton(QStringLiteral("cm"), gbxIndents);
+    rbCm->setObjectName(QStringLiteral("rbCm"));
+    grid->addWidget(rbInch, 0, 2);
+    grid->addWidget(rbCm, 1, 2);
+    for (QRadioButton *units : {rbInch, rbCm})
+        connect(units, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                UnitsChanged();
+        });
+    row->addWidget(gbxIndents, 1);
+    layout->addLayout(row);
+
+    fraButtons = new TfraButtons(this);
+    layout->addWidget(fraButtons);
+    // OK reads the boxes before the dialog closes.
+    disconnect(fraButtons->btnOK, &QPushButton::clicked, fraButtons, nullptr);
+    connect(fraButtons->btnOK, &QPushButton::clicked, this, &TfrmParagraph::TfraButtonsbtnOKClick);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+}
+
+void TfrmParagraph::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmParagraph::FormShow()
+{
+    if (QAbstractButton *button = grpJustify->button(FPara.Alignment))
+        button->setChecked(true);
+    ++FUnitLock;
+    QRadioButton *units = FUnits == suCm ? rbCm : rbInch;
+    if (units->isChecked())
+        UnitsChanged();
+    else
+        units->setChecked(true);
+    --FUnitLock;
+}
+
+void TfrmParagraph::UnitsChanged()
+{
+    if (FUnitLock <= 0)
+        FUnits = rbCm->isChecked() ? suCm : suInch;
+    ++FParaLock;
+    edtFirst->setText(LengthToText(FPara.FirstIndent, FUnits));
+    edtLeft->setText(LengthToText(FPara.LeftIndent, FUnits));
+    edtRight->setText(LengthToText(FPara.RightIndent, FUnits));
+    --FParaLock;
+}
+
+void TfrmParagraph::IndentsChanged()
+{
+    if (FParaLock > 0)
+        return;
+    FPara.FirstIndent = LengthFromText(edtFirst->text(), FUnits);
+    FPara.LeftIndent = LengthFromText(edtLeft->text(), FUnits);
+    FPara.RightIndent = LengthFromText(edtRight->text(), FUnits);
+}
+
+void TfrmParagraph::TfraButtonsbtnOKClick()
+{
+    const int justify = grpJustify->checkedId();
+    FPara.Alignment = justify >= taLeftJustify && justify <= taCenter ? TAlignment(justify) : taLeftJustify;
+    IndentsChanged();
+    done(mrOK);
+}

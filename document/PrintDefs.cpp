@@ -1,0 +1,36 @@
+#include "document/PrintDefs.h"
+
+#include "util/SysUtils.h"
+
+#include <climits>
+#include <cmath>
+
+TOvPaperSize PaperSizeFromName(const QString &name)
+{
+    for (int i = 0; i < PaperSizeCount; ++i)
+        if (PaperSizeNames[i] == name)
+            return TOvPaperSize(i);
+    return opsA4;
+}
+
+QString LengthToText(int hundredths, TOvUnits units)
+{
+    const double value = units == suCm ? hundredths * 2.54 / 100.0 : hundredths / 100.0;
+    return FloatToStrF(value, ffFixed, 6, 2, LocalFormatSettings());
+}
+
+int LengthFromText(const QString &text, TOvUnits units)
+{
+    double value = 0;
+    if (!TryStrToFloat(text, value, LocalFormatSettings()) || !std::isfinite(value))
+        value = 0;
+    if (units == suCm)
+        value /= 2.54;
+    // Ties go to the even neighbour, as the default rounding mode does.
+    const double rounded = std::nearbyint(value * 100.0);
+    if (rounded >= double(INT_MAX))
+        return INT_MAX;
+    if (rounded <= double(INT_MIN))
+        return INT_MIN;
+    return int(rounded);
+}

@@ -1,0 +1,490 @@
+#include "document/Reports.h"
+
+#include "data/Defaults.h"
+#include "data/Field.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "document/PrintSetup.h"
+#include "model/Bank.h"
+#include "model/Question.h"
+#include "shell/OvdButtons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace Reports
+{
+
+std::vector<TQuestionItem> QuestionsInExams(const QString &bankName, int minExams)
+{
+    // Current versions of the examinations that are not deleted, their current question rows of this bank, and
+    // the current version of each question. Rows of one question within an examination (the items of an
+    // extended-matching question) come lowest position first, and the first is the one that counts.
+    QSqlQuery q = ExecSql(MainConnection(),
+                          QStringLiteral("SELECT eq.bankname, eq.bankqnno, eq.examqnno, q.title, e.examno, e.examname, "
+                                         "e.examdate, e.startqn\n"
+                                         "FROM [dbo].[exams] e\n"
+                                         "JOIN [dbo].[examqn] eq ON eq.examno = e.examno AND eq.version = -1\n"
+                                         "JOIN [dbo].[qn] q ON q.bank = eq.bankname AND q.number = eq.bankqnno AND "
+                                         "q.version = -1\n"
+                                         "WHERE e.version = -1 AND e.status <> :status AND eq.bankname = :bank\n"
+                                         "ORDER BY eq.bankname, eq.bankqnno, e.examno, eq.examqnno"),
+                          {{QStringLiteral(":status"), int(esDeleted)}, {QStringLiteral(":bank"), bankName}});
+    std::vector<TQuestionItem> result;
+    TQuestionItem current;
+    bool open = false;
+    auto finish = [&] {
+        if (open && current.BankQnNo > 0 && int(current.Exams.size()) >= minExams)
+            result.push_back(std::move(current));
+        current = TQuestionItem();
+    };
+    while (q.next()) {
+        const int number = q.value(1).toInt();
+        if (!open || number != current.BankQnNo) {
+            finish();
+            open = true;
+            current.BankName = q.value(0).toString();
+            current.BankQnNo = number;
+            current.Title = q.value(3).toString();
+        }
+        TExamItem exam;
+        exam.ExamNo = q.value(4).toInt();
+        exam.ExamName = q.value(5).toString();
+        exam.ExamDate = QDateTimeToDateTime(ParseStoredDateTime(q.value(6)));
+        exam.ExamQnNo = q.value(2).toInt() + q.value(7).toInt() - 1;
+        current.Exams.emplace(QString::number(exam.ExamNo).rightJustified(10, u'0'), exam);
+    }
+    finish();
+    return result;
+}
+
+std::vector<std::unique_ptr<TQuestion>> WriterQuestions(const QString &bankName, const TWriterReportOptions &options)
+{
+    TRecordset table;
+    table.SetCommandType(cmdText);
+    table.SetCommandText(
+        QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 ORDER BY [number]"));
+    table.SetParams({{QStringLiteral(":b"), bankName}});
+    table.Open();
+    // The to-date counts as a whole day, whatever time of day a question was created at.
+    const TDateTime from = DateOf(options.FromDate), toEnd = DateOf(options.ToDate) + 1;
+    std::vector<std::pair<QString, std::unique_ptr<TQuestion>>> keyed;
+    for (table.First(); !table.Eof(); table.Next()) {
+        // The stored column compares without case; the report wants the code exactly as chosen.
+        if (table.FieldByName(QStringLiteral("writercode"))->AsString() != options.WriterCode)
+            continue;
+        const TDateTime created = table.FieldByName(QStringLiteral("created"))->AsDateTime();
+        if (created < from || created >= toEnd)
+            continue;
+        auto question = std::make_unique<TQuestion>();
+        if (!question->PartialLoadFromFile(&table, 1))
+            continue;
+        const QString key = question->WriterCode().trimmed() + FormatDateTime(QStringLiteral("yyyymmdd"), created);
+        keyed.emplace_back(key, std::move(question));
+    }
+    table.Close();
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::unique_ptr<TQuestion>> result;
+    for (auto &entry : keyed)
+        result.push_back(std::move(entry.second));
+    return result;
+}
+
+QStringList WriterFeedbackLines(const TQuestion &question, const TWriterReportOptions &options)
+{
+    const TDefaults &d = *Defaults;
+    QStringList lines;
+    lines << d.BankLabel + QStringLiteral(" ") + d.QuestionLabel + QStringLiteral(" Number: ") +
+                 QString::number(question.Number())
+          << QString() << QStringLiteral("Month: ") + FormatDateTime(QStringLiteral("mm/yy"), question.CreatedDate())
+          << QString();
+    auto field = [&](bool wanted, const QString &caption, const QString &value) {
+        if (!wanted)
+            return;
+        lines << caption;
+        for (const QString &line : QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n'))
+            lines << QStringLiteral("\t") + line;
+        lines << QString();
+    };
+    field(options.QuestionTitle, d.QuestionLabel + QStringLiteral(" Title:"), question.Title());
+    field(options.Stage2Ref, d.Stage2RefLabel + QStringLiteral(":"), question.Stage2Ref());
+    field(options.CrossReference, d.CrossRefLabel + QStringLiteral(":"), question.CrossRef());
+    field(options.ProofReadingQA, d.ProofReadingQALabel + QStringLiteral(":"), question.ProofReadingQA());
+    field(options.SyllabusQA, d.SyllabusQALabel + QStringLiteral(":"), question.SyllabusQA());
+    field(options.StructuralQA, d.StructuralQALabel + QStringLiteral(":"), question.StructuralQA());
+    field(options.Comment, QStringLiteral("Comments:"), question.Comments());
+    return lines;
+}
+
+void SetUpReportPage(TReportCanvas &canvas, TTHReport type)
+{
+    canvas.SetOrientation(type == rtInExam ? QPageLayout::Landscape : QPageLayout::Portrait);
+    canvas.SetPaperSize(QStringLiteral("A4"));
+    canvas.SetMargins(0.5, 0.5, 0.5, 0.5);
+}
+
+void PrintReportHeader(TReportCanvas &canvas, const QString &title, const QString &bankName)
+{
+    canvas.SetFont(QStringLiteral("Arial"), 14);
+    canvas.SetBold(true);
+    canvas.SetYPos(canvas.SectionTop() + 0.25);
+    canvas.PrintCenter(title, canvas.PageWidth() / 2);
+    canvas.NewLine();
+    canvas.NewLine();
+    canvas.PrintCenter(Defaults->BankLabel + QStringLiteral(": ") + bankName, canvas.PageWidth() / 2);
+    canvas.NewLine();
+}
+
+void PrintReportFooter(TReportCanvas &canvas)
+{
+    canvas.SetFont(QStringLiteral("Arial"), 8);
+    canvas.SetBold(false);
+    canvas.GotoFooter();
+    const TDateTime now = Now();
+    canvas.PrintLeft(
+        QStringLiteral("Printed on %1 at %2")
+            .arg(FormatDateTime(QStringLiteral("d mmmm yyyy"), now), FormatDateTime(QStringLiteral("hh:mm"), now)),
+        canvas.SectionLeft());
+    canvas.PrintRight(QStringLiteral("Page %1").arg(canvas.CurrentPage()), canvas.SectionRight());
+}
+
+namespace
+{
+
+void PrintQuestionHeading(TReportCanvas &c, const TQuestionItem &item)
+{
+    const TDefaults &d = *Defaults;
+    c.SetFont(QStringLiteral("Arial"), 12);
+    c.ClearTabs();
+    c.SetTab(0.5, pjLeft, 1.5);
+    c.SetTab(NA, pjLeft, 1.5);
+    c.SetTab(NA, pjLeft, 7.5);
+    c.SetBold(true);
+    c.PrintTab(d.QuestionLabel + QStringLiteral(" No:"));
+    c.PrintTab(d.QuestionLabel + QStringLiteral(" Title:"));
+    c.NewLine();
+    c.SetBold(false);
+    c.PrintTab(QString::number(item.BankQnNo));
+    c.PrintBlock(item.Title, 2.0, 11.0);
+    c.NewLine();
+    c.ClearTabs();
+    c.SetTab(0.75, pjLeft, 1.5);
+    c.SetTab(NA, pjLeft, 1.5);
+    c.SetTab(NA, pjLeft, 1.5);
+    c.SetTab(NA, pjLeft, 6.0);
+    c.SetBold(true);
+    c.PrintTab(d.ExamLabel + QStringLiteral(" No:"));
+    c.PrintTab(d.ExamLabel + QStringLiteral(" Date:"));
+    c.PrintTab(d.QuestionLabel + QStringLiteral(" No:"));
+    c.PrintTab(d.ExamLabel + QStringLiteral(" Name:"));
+    c.NewLine();
+    c.SetBold(false);
+}
+
+} // namespace
+
+void PrintQuestionsInExams(TReportCanvas &c, const std::vector<TQuestionItem> &questions)
+{
+    c.SetFont(QStringLiteral("Arial"), 12);
+    for (const TQuestionItem &item : questions) {
+        if (c.LinesLeft() < std::min(int(item.Exams.size()) + 5, 10))
+            c.NewPage();
+        PrintQuestionHeading(c, item);
+        size_t printed = 0;
+        for (const auto &[key, exam] : item.Exams) {
+            c.PrintTab(QString::number(exam.ExamNo));
+            c.PrintTab(FormatDateTime(Defaults->DateFormat, exam.ExamDate));
+            c.PrintTab(QString::number(exam.ExamQnNo));
+            c.PrintBlock(exam.ExamName, 5.25, 11.0);
+            c.NewLine();
+            ++printed;
+            if (c.LinesLeft() <= 1 && printed < item.Exams.size()) {
+                c.NewPage();
+                PrintQuestionHeading(c, item);
+            }
+        }
+        c.NewLine();
+    }
+}
+
+void PrintWriterFeedback(TReportCanvas &c, const std::vector<std::unique_ptr<TQuestion>> &questions,
+                         const TWriterReportOptions &options)
+{
+    if (questions.empty())
+        return;
+    const TDefaults &d = *Defaults;
+    c.SetFont(QStringLiteral("Arial"), 14);
+    c.SetBold(false);
+    c.SetYPos(3.0);
+    const double centre = c.PageWidth() / 2;
+    c.PrintCenter(d.QuestionLabel + QStringLiteral(" Writer Feedback Report"), centre);
+    c.NewLine();
+    c.NewLine();
+    c.PrintCenter(d.WriterCodeLabel + QStringLiteral(" - ") + options.WriterCode, centre);
+    c.NewLine();
+    c.NewLine();
+    c.PrintCenter(FormatDateTime(QStringLiteral("mm/yy"), options.FromDate) + QStringLiteral(" - ") +
+                      FormatDateTime(QStringLiteral("mm/yy"), options.ToDate),
+                  centre);
+    c.NewPage();
+    c.SetFont(QStringLiteral("Arial"), 12);
+    c.SetBold(false);
+    const double left = 0.5, indented = 1.0;
+    const double room = c.PageWidth() - c.MarginLeft() - c.MarginRight() - 0.5;
+    for (const auto &question : questions) {
+        const QStringList lines = WriterFeedbackLines(*question, options);
+        if (c.LinesLeft() < int(lines.size()) + 5) {
+            c.NewPage();
+            c.SetFont(QStringLiteral("Arial"), 12);
+            c.SetBold(false);
+        }
+        for (const QString &line : lines) {
+            // A leading tab is the field's indent: the text goes one step in rather than printing the tab.
+            const bool tabbed = line.startsWith(u'\t');
+            const QString text = tabbed ? line.mid(1) : line;
+            const double x = tabbed ? indented : left;
+            if (c.TextWidth(text) <= room - (x - left))
+                c.PrintLeft(text, x);
+            else
+                c.PrintBlock(text, x, c.SectionRight());
+            c.NewLine();
+            if (c.LinesLeft() < 1) {
+                c.NewPage();
+                c.SetFont(QStringLiteral("Arial"), 12);
+                c.SetBold(false);
+            }
+        }
+        c.HorizontalRule();
+        c.NewLine();
+        c.NewLine();
+    }
+}
+
+} // namespace Reports
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmReports"));
+    setWindowTitle(QStringLiteral("Report Selection"));
+    auto *top = new QVBoxLayout(this);
+    pgcReports = new QStackedWidget(this);
+    pgcReports->setObjectName(QStringLiteral("pgcReports"));
+    top->addWidget(pgcReports);
+
+    tbsSelect = new QWidget(pgcReports);
+    tbsSelect->setObjectName(QStringLiteral("tbsSelect"));
+    auto *selectLayout = new QVBoxLayout(tbsSelect);
+    auto *gbxReports = new QGroupBox(QStringLiteral("Reports Required"), tbsSelect);
+    gbxReports->setObjectName(QStringLiteral("gbxReports"));
+    auto *reports = new QGridLayout(gbxReports);
+    chkQuestionsInExams = new QCheckBox(QStringLiteral("Questions in"), gbxReports);
+    chkQuestionsInExams->setObjectName(QStringLiteral("chkQuestionsInExams"));
+    speQuestionsInExams = new QSpinBox(gbxReports);
+    speQuestionsInExams->setObjectName(QStringLiteral("speQuestionsInExams"));
+    speQuestionsInExams->setRange(1, INT_MAX);
+    speQuestionsInExams->setValue(2);
+    speQuestionsInExams->setEnabled(false);
+    lblQuestionsInExams = new QLabel(QStringLiteral("or more Exams"), gbxReports);
+    lblQuestionsInExams->setObjectName(QStringLiteral("lblQuestionsInExams"));
+    chkWriterFeedback = new QCheckBox(QStringLiteral("Writer Feedback Report"), gbxReports);
+    chkWriterFeedback->setObjectName(QStringLiteral("chkWriterFeedback"));
+    reports->addWidget(chkQuestionsInExams, 0, 0);
+    reports->addWidget(speQuestionsInExams, 0, 1);
+    reports->addWidget(lblQuestionsInExams, 0, 2);
+    reports->addWidget(chkWriterFeedback, 1, 0, 1, 3);
+    reports->setColumnStretch(2, 1);
+    selectLayout->addWidget(gbxReports);
+    selectLayout->addStretch();
+    pgcReports->addWidget(tbsSelect);
+
+    tbsWriter = new QWidget(pgcReports);
+    tbsWriter->setObjectName(QStringLiteral("tbsWriter"));
+    auto *writer = new QGridLayout(tbsWriter);
+    lblWriterCode = new QLabel(QStringLiteral("Writer Code"), tbsWriter);
+    lblWriterCode->setObjectName(QStringLiteral("lblWriterCode"));
+    cmbWriterCode = new QComboBox(tbsWriter);
+    cmbWriterCode->setObjectName(QStringLiteral("cmbWriterCode"));
+    cmbWriterCode->setEditable(true);
+    lblFromDate = new QLabel(QStringLiteral("From"), tbsWriter);
+    lblFromDate->setObjectName(QStringLiteral("lblFromDate"));
+    lblToDate = new QLabel(QStringLiteral("To"), tbsWriter);
+    lblToDate->setObjectName(QStringLiteral("lblToDate"));
+    dtpFromDate = new QDateEdit(tbsWriter);
+    dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
+    dtpToDate = new QDateEdit(tbsWriter);
+    dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
+    for (QDateEdit *e : {dtpFromDate, dtpToDate}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    auto check = [&](QCheckBox *&box, const char *name, const QString &caption) {
+        box = new QCheckBox(caption, tbsWriter);
+        box->setObjectName(QString::fromLatin1(name));
+    };
+    check(chkStage2Ref, "chkStage2Ref", QStringLiteral("Stage 2 Reference"));
+    check(chkProofReadingQA, "chkProofReadingQA", QStringLiteral("Proof Reading Quality Assurance"));
+    check(chkSyllabusQA, "chkSyllabusQA", QStringLiteral("Syllabus/Objective Quality Assurance"));
+    check(chkStructuralQA, "chkStructuralQA", QStringLiteral("Legal/Structural Quality Assurance"));
+    check(chkQuestionNumber, "chkQuestionNumber", QStringLiteral("Question Number"));
+    check(chkQuestionTitle, "chkQuestionTitle", QStringLiteral("Question Title"));
+    check(chkCrossReference, "chkCrossReference", QStringLiteral("Cross Reference"));
+    check(chkComment, "chkComment", QStringLiteral("Comments"));
+    chkQuestionNumber->setChecked(true);
+    chkQuestionNumber->setVisible(false);
+    writer->addWidget(lblWriterCode, 0, 0);
+    writer->addWidget(cmbWriterCode, 0, 1, 1, 3);
+    writer->addWidget(lblFromDate, 1, 0);
+    writer->addWidget(dtpFromDate, 1, 1);
+    writer->addWidget(lblToDate, 1, 2);
+    writer->addWidget(dtpToDate, 1, 3);
+    int row = 2;
+    for (QCheckBox *box : {chkQuestionNumber, chkQuestionTitle, chkStage2Ref, chkCrossReference, chkProofReadingQA,
+                           chkSyllabusQA, chkStructuralQA, chkComment})
+        writer->addWidget(box, row++, 0, 1, 4);
+    writer->setRowStretch(row, 1);
+    pgcReports->addWidget(tbsWriter);
+
+    fraButtons = new TfraButtons(this);
+    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons->btnOK->setText(QStringLiteral("Print"));
+    fraButtons->btnOK->setEnabled(false);
+    // Print runs the reports and decides itself whether the dialog closes.
+    disconnect(fraButtons->btnOK, &QPushButton::clicked, fraButtons, nullptr);
+    connect(fraButtons->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    top->addWidget(fraButtons);
+
+    connect(chkQuestionsInExams, &QCheckBox::toggled, this, [this] { ReportCheckClick(); });
+    connect(chkWriterFeedback, &QCheckBox::toggled, this, [this] { ReportCheckClick(); });
+
+    rpsReport.SetupTitle = QStringLiteral("Report Setup");
+    rpsReport.StatusTitle = QStringLiteral("Report Status");
+    rpsReport.PreviewTitle = QStringLiteral("Report Preview");
+    rpsReport.JobTitle = QStringLiteral("TLHV Report");
+    rpsReport.PreviewZoom = 100;
+    rpsReport.PreviewMaximized = true;
+    rpsReport.OnBeforePrint = [this](TReportCanvas &c) { Reports::SetUpReportPage(c, fReportType); };
+    rpsReport.OnPrintHeader = [this](TReportCanvas &c) {
+        Reports::PrintReportHeader(c, fReportTitle, fCurrentBank ? fCurrentBank->Name() : QString());
+    };
+    rpsReport.OnPrintFooter = [](TReportCanvas &c) { Reports::PrintReportFooter(c); };
+    rpsReport.OnPrint = [this](TReportCanvas &c) { rpsReportPrint(c); };
+}
+
+TfrmReports::~TfrmReports() = default;
+
+void TfrmReports::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    if (!fShown) {
+        fShown = true;
+        FormShow();
+    }
+}
+
+void TfrmReports::FormShow()
+{
+    const TDefaults &d = *Defaults;
+    pgcReports->setCurrentWidget(tbsSelect);
+    chkQuestionsInExams->setText(d.QuestionLabel + QStringLiteral("s in"));
+    lblQuestionsInExams->setText(QStringLiteral("or more ") + d.ExamLabel + QStringLiteral("s"));
+    chkQuestionNumber->setText(d.QuestionLabel + QStringLiteral(" Number"));
+    chkQuestionTitle->setText(d.QuestionLabel + QStringLiteral(" Title"));
+    lblWriterCode->setText(d.WriterCodeLabel);
+    chkWriterFeedback->setVisible(d.ShowWriterCode);
+    chkStage2Ref->setVisible(d.ShowStage2Ref);
+    chkStage2Ref->setText(d.Stage2RefLabel);
+    chkProofReadingQA->setVisible(d.ShowProofReadingQA);
+    chkProofReadingQA->setText(d.ProofReadingQALabel);
+    chkSyllabusQA->setVisible(d.ShowSyllabusQA);
+    chkSyllabusQA->setText(d.SyllabusQALabel);
+    chkStructuralQA->setVisible(d.ShowStructuralQA);
+    chkStructuralQA->setText(d.StructuralQALabel);
+    const QDate today = DateTimeToQDateTime(Date()).date();
+    dtpFromDate->setDate(today);
+    dtpToDate->setDate(today);
+}
+
+void TfrmReports::ReportCheckClick()
+{
+    fraButtons->btnOK->setEnabled(chkQuestionsInExams->isChecked() || chkWriterFeedback->isChecked());
+    speQuestionsInExams->setEnabled(chkQuestionsInExams->isChecked());
+}
+
+void TfrmReports::RunReport()
+{
+    ShowPrintSetup(&rpsReport, QString(), ftPDF, this);
+}
+
+void TfrmReports::btnOKClick()
+{
+    const TDefaults &d = *Defaults;
+    if (pgcReports->currentWidget() == tbsSelect) {
+        if (chkQuestionsInExams->isChecked()) {
+            fReportTitle = d.QuestionLabel + QStringLiteral("s in ") + QString::number(speQuestionsInExams->value()) +
+                           QStringLiteral(" or more ") + d.ExamLabel + QStringLiteral("s");
+            fReportType = Reports::rtInExam;
+            RunReport();
+        }
+        if (chkWriterFeedback->isChecked() && chkWriterFeedback->isVisible()) {
+            pgcReports->setCurrentWidget(tbsWriter);
+            QStringList codes;
+            if (fCurrentBank)
+                GetDistinctValues(MainConnection(), codes, QStringLiteral("qn"), QStringLiteral("[bank] = :b"),
+                                  QStringLiteral("writercode"), true,
+                                  {{QStringLiteral(":b"), fCurrentBank->FileName()}});
+            codes.removeAll(QString());
+            cmbWriterCode->clear();
+            cmbWriterCode->addItems(codes);
+            cmbWriterCode->setFocus();
+            fraButtons->btnOK->setEnabled(true);
+            return;
+        }
+        done(mrOK);
+        return;
+    }
+    if (dtpFromDate->date() > dtpToDate->date()) {
+        MessageDlg(QStringLiteral("Dates are not in sequence."), mtError, 0, mbRetry);
+        dtpFromDate->setFocus();
+        return;
+    }
+    fReportTitle = d.QuestionLabel + QStringLiteral(" Writer Feedback Report");
+    fReportType = Reports::rtWriter;
+    fWriterOptions = Reports::TWriterReportOptions();
+    fWriterOptions.WriterCode = cmbWriterCode->currentText();
+    fWriterOptions.FromDate = QDateToDateTime(dtpFromDate->date());
+    fWriterOptions.ToDate = QDateToDateTime(dtpToDate->date());
+    auto on = [](QCheckBox *box) { return box->isVisibleTo(box->parentWidget()) && box->isChecked(); };
+    fWriterOptions.QuestionTitle = chkQuestionTitle->isChecked();
+    fWriterOptions.Stage2Ref = on(chkStage2Ref);
+    fWriterOptions.CrossReference = chkCrossReference->isChecked();
+    fWriterOptions.ProofReadingQA = on(chkProofReadingQA);
+    fWriterOptions.SyllabusQA = on(chkSyllabusQA);
+    fWriterOptions.StructuralQA = on(chkStructuralQA);
+    fWriterOptions.Comment = chkComment->isChecked();
+    RunReport();
+    done(mrOK);
+}
+
+void TfrmReports::rpsReportPrint(TReportCanvas &canvas)
+{
+    const QString bank = fCurrentBank ? fCurrentBank->FileName() : QString();
+    if (fReportType == Reports::rtInExam)
+        Reports::PrintQuestionsInExams(canvas, Reports::QuestionsInExams(bank, speQuestionsInExams->value()));
+    else if (fReportType == Reports::rtWriter)
+        Reports::PrintWriterFeedback(canvas, Reports::WriterQuestions(bank, fWriterOptions), fWriterOptions);
+}

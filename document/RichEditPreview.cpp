@@ -1,0 +1,371 @@
+#include "document/RichEditPreview.h"
+
+#include "document/PrinterRegistry.h"
+#include "document/RichPageView.h"
+#include "document/rtf/RichDocument.h"
+#include "shell/DialogService.h"
+#include "util/OvPaths.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace
+{
+
+// The pages are laid out once at this resolution and drawn scaled for the screen, a printer or a PDF file, so
+// every output shows the same pages.
+constexpr int kLayoutDpi = 1200;
+
+// RTF's own defaults for margins a file does not give.
+constexpr int kDefaultMarginLR = 1800;
+constexpr int kDefaultMarginTB = 1440;
+
+TOvRichEditPreview *gCurrent = nullptr;
+QString gTempFolder;
+
+double TwipsToLayout(int twips)
+{
+    return twips * double(kLayoutDpi) / 1440.0;
+}
+
+const struct {
+    const char *Text;
+    int Zoom; // 0 page width, -1 whole page
+} kZooms[] = {{"25%", 25},   {"50%", 50},   {"75%", 75},       {"100%", 100},     {"150%", 150},
+              {"200%", 200}, {"400%", 400}, {"Page Width", 0}, {"Whole Page", -1}};
+
+} // namespace
+
+TOvRichEditPreview::TOvRichEditPreview(QWidget *owner)
+    : TfrmBaseSizeableDialog(owner), fLayoutDevice(MakeLayoutDevice(kLayoutDpi))
+{
+    setObjectName(QStringLiteral("OvRichEditPreview"));
+    setWindowTitle(QStringLiteral("Preview"));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    resize(857, 692);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tlbPreview = new QToolBar(this);
+    tlbPreview->setObjectName(QStringLiteral("tlbPreview"));
+    tlbPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(tlbPreview);
+    fView = new TRichPageView(this);
+    layout->addWidget(fView, 1);
+
+    const auto action = [this](const char *name, const QString &text, const QKeySequence &key = QKeySequence()) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        tlbPreview->addAction(a);
+        return a;
+    };
+    actPrint = action("actPrint", QStringLiteral("&Print..."), QKeySequence::Print);
+    actSavePdf = action("actSavePdf", QStringLiteral("Save as P&DF..."));
+    tlbPreview->addSeparator();
+    actFirstPage = action("actFirstPage", QStringLiteral("&First"));
+    actPriorPage = action("actPriorPage", QStringLiteral("P&revious"));
+    lblPage = new QLabel(this);
+    lblPage->setObjectName(QStringLiteral("lblPage"));
+    lblPage->setContentsMargins(8, 0, 8, 0);
+    tlbPreview->addWidget(lblPage);
+    actNextPage = action("actNextPage", QStringLiteral("&Next"));
+    actLastPage = action("actLastPage", QStringLiteral("&Last"));
+    tlbPreview->addSeparator();
+    actZoomOut = action("actZoomOut", QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut);
+    cbxZoom = new QComboBox(this);
+    cbxZoom->setObjectName(QStringLiteral("cbxZoom"));
+    for (const auto &z : kZooms)
+        cbxZoom->addItem(QLatin1String(z.Text), z.Zoom);
+    tlbPreview->addWidget(cbxZoom);
+    actZoomIn = action("actZoomIn", QStringLiteral("Zoom &In"), QKeySequence::ZoomIn);
+    tlbPreview->addSeparator();
+    actClose = action("actClose", QStringLiteral("&Close"));
+
+    connect(actPrint, &QAction::triggered, this, &TOvRichEditPreview::PrintClick);
+    connect(actSavePdf, &QAction::triggered, this, &TOvRichEditPreview::SavePdfClick);
+    connect(actFirstPage, &QAction::triggered, fView, &TRichPageView::FirstPage);
+    connect(actPriorPage, &QAction::triggered, fView, &TRichPageView::PriorPage);
+    connect(actNextPage, &QAction::triggered, fView, &TRichPageView::NextPage);
+    connect(actLastPage, &QAction::triggered, fView, &TRichPageView::LastPage);
+    connect(actZoomIn, &QAction::triggered, fView, &TRichPageView::ZoomIn);
+    connect(actZoomOut, &QAction::triggered, fView, &TRichPageView::ZoomOut);
+    connect(actClose, &QAction::triggered, this, [this] { done(mrCancel); });
+    connect(cbxZoom, &QComboBox::activated, this, &TOvRichEditPreview::ZoomChosen);
+    connect(fView, &TRichPageView::CurrentPageChanged, this, [this] { UpdatePageControls(); });
+    connect(fView, &TRichPageView::ZoomChanged, this, [this](int zoom) {
+        if (fView->ZoomMode() == TRichPageView::zmPercent) {
+            const int index = cbxZoom->findData(zoom);
+            if (index >= 0)
+                cbxZoom->setCurrentIndex(index);
+            else
+                cbxZoom->setEditText(QStringLiteral("%1%").arg(zoom));
+        }
+    });
+    cbxZoom->setCurrentIndex(cbxZoom->findData(-1));
+    UpdatePageControls();
+}
+
+TOvRichEditPreview::~TOvRichEditPreview()
+{
+    Finish();
+}
+
+TOvRichEditPreview *TOvRichEditPreview::Current()
+{
+    return gCurrent;
+}
+
+QString TOvRichEditPreview::TempFolder()
+{
+    if (!gTempFolder.isEmpty())
+        return gTempFolder;
+    return GetLocalAppDataFolder(false, QStringLiteral("RTF"));
+}
+
+void TOvRichEditPreview::SetTempFolder(const QString &folder)
+{
+    gTempFolder = folder;
+    if (!gTempFolder.isEmpty() && !gTempFolder.endsWith(QLatin1Char('/')))
+        gTempFolder += QLatin1Char('/');
+}
+
+void TOvRichEditPreview::RemoveStaleFiles()
+{
+    // Only names the preview gives its files (eight hexadecimal digits), and never the open preview's.
+    const QDir dir(TempFolder());
+    static const QRegularExpression name(QStringLiteral("^[0-9A-Fa-f]{8}\\.rtf$"));
+    for (const QString &file : dir.entryList({QStringLiteral("*.rtf")}, QDir::Files)) {
+        if (!name.match(file).hasMatch())
+            continue;
+        const QString path = dir.filePath(file);
+        if (gCurrent && QFileInfo(gCurrent->fFileName) == QFileInfo(path))
+            continue;
+        QFile::remove(path);
+    }
+}
+
+void TOvRichEditPreview::showEvent(QShowEvent *event)
+{
+    TfrmBaseSizeableDialog::showEvent(event);
+    if (!fStarted) {
+        fStarted = true;
+        Start();
+    }
+}
+
+void TOvRichEditPreview::Start()
+{
+    // One preview at a time: an earlier one still open is closed first.
+    if (gCurrent && gCurrent != this)
+        gCurrent->done(mrCancel);
+    gCurrent = this;
+    if (fFileName.isEmpty()) {
+        if (gTempFolder.isEmpty()) {
+            fFileName = GetUniqueTempFileName(QStringLiteral(".rtf"), QStringLiteral("RTF"));
+        } else {
+            QDir().mkpath(gTempFolder);
+            fFileName = UniqueFileNameIn(gTempFolder, QStringLiteral(".rtf"));
+        }
+    }
+    if (fRichEdit) {
+        if (!fRichEdit->SaveWithMargins(fFileName, false)) {
+            QFile::remove(fFileName);
+            fFileName.clear();
+        }
+    } else if (!QFileInfo::exists(fFileName)) {
+        fFileName.clear();
+    }
+    LoadFile();
+    if (fStartAction == reaPrint)
+        QTimer::singleShot(0, this, &TOvRichEditPreview::PrintClick);
+}
+
+void TOvRichEditPreview::LoadFile()
+{
+    fDocument = std::make_unique<TRichDocument>();
+    if (!fFileName.isEmpty()) {
+        QFile file(fFileName);
+        if (file.open(QIODevice::ReadOnly))
+            fDocument->LoadRtf(file.readAll());
+    }
+    const rtf::TRtfPageSetup &page = fDocument->PageSetup();
+    fPaperW = page.PaperWidth;
+    fPaperH = page.PaperHeight;
+    if (fPaperW <= 0 || fPaperH <= 0) { // the current printer's paper, A4 without one
+        const QSizeF inches = TPrinterRegistry::Instance().PaperSizeInches();
+        fPaperW = int(std::lround(inches.width() * 1440));
+        fPaperH = int(std::lround(inches.height() * 1440));
+    }
+    if (page.Landscape && fPaperW < fPaperH)
+        std::swap(fPaperW, fPaperH);
+    fMarginL = page.MarginLeft > 0 ? page.MarginLeft : kDefaultMarginLR;
+    fMarginR = page.MarginRight > 0 ? page.MarginRight : kDefaultMarginLR;
+    fMarginT = page.MarginTop > 0 ? page.MarginTop : kDefaultMarginTB;
+    fMarginB = page.MarginBottom > 0 ? page.MarginBottom : kDefaultMarginTB;
+    const double width = TwipsToLayout(std::max(144, fPaperW - fMarginL - fMarginR));
+    const double height = TwipsToLayout(std::max(144, fPaperH - fMarginT - fMarginB));
+    fPager = std::make_unique<TRichPager>(fDocument->Document(), &fLayoutDevice, width);
+    fPages = fPager->Paginate(height, true);
+    fView->SetPages(int(fPages.size()), PaperInches(),
+                    [this](int pageIndex, qreal dpi) { return RenderPage(pageIndex, dpi); });
+    fView->SetZoomMode(TRichPageView::zmWholePage);
+    UpdatePageControls();
+}
+
+QSizeF TOvRichEditPreview::PaperInches() const
+{
+    return QSizeF(fPaperW / 1440.0, fPaperH / 1440.0);
+}
+
+QImage TOvRichEditPreview::RenderPage(int page, qreal dpi) const
+{
+    const QSize size(int(std::lround(fPaperW / 1440.0 * dpi)), int(std::lround(fPaperH / 1440.0 * dpi)));
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    if (!fPager || page < 0 || page >= fPages.size())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(dpi / kLayoutDpi, dpi / kLayoutDpi);
+    fPager->Render(painter, fPages[page], QPointF(TwipsToLayout(fMarginL), TwipsToLayout(fMarginT)),
+                   TwipsToLayout(fPaperW - fMarginL - fMarginR));
+    return image;
+}
+
+bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to) const
+{
+    if (!fPager || fPages.isEmpty())
+        return false;
+    if (to < 0 || to >= fPages.size())
+        to = int(fPages.size()) - 1;
+    from = std::max(0, from);
+    if (!canvas.Active() && !canvas.Begin())
+        return false;
+    for (int i = from; i <= to; ++i) {
+        if (i > from && !canvas.NewPage())
+            return false;
+        QPainter *painter = canvas.Painter();
+        painter->save();
+        const QPoint offset = canvas.Offset();
+        painter->translate(-offset.x(), -offset.y());
+        painter->scale(double(canvas.LogX()) / kLayoutDpi, double(canvas.LogY()) / kLayoutDpi);
+        fPager->Render(*painter, fPages[i], QPointF(TwipsToLayout(fMarginL), TwipsToLayout(fMarginT)),
+                       TwipsToLayout(fPaperW - fMarginL - fMarginR));
+        painter->restore();
+    }
+    return true;
+}
+
+void TOvRichEditPreview::PrintClick()
+{
+    TPrinterRegistry &registry = TPrinterRegistry::Instance();
+    QPrinter *printer = registry.Printer();
+    if (!printer) {
+        MessageDlg(TPrinterRegistry::NoPrinterMessage(), mtInformation, 0, mbOK);
+        return;
+    }
+    printer->setDocName(TPrinterRegistry::ReportJobTitle());
+    printer->setPageSize(QPageSize(PaperInches(), QPageSize::Inch));
+    printer->setPageOrientation(fPaperW > fPaperH ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(printer, this);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    dialog.setMinMax(1, std::max(1, PageCount()));
+    if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    int from = 0, to = PageCount() - 1;
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        from = printer->fromPage() - 1;
+        to = std::max(from, printer->toPage() - 1);
+    } else if (printer->printRange() == QPrinter::CurrentPage) {
+        from = to = fView->CurrentPage();
+    }
+    TPrinterTarget target(printer);
+    if (!PrintTo(target, from, to) && !target.ErrorText().isEmpty())
+        MessageDlg(target.ErrorText(), mtError, 0, mbOK);
+    target.End();
+}
+
+void TOvRichEditPreview::SavePdfClick()
+{
+    TFileRequest request;
+    request.Kind = TFileDialogKind::Save;
+    request.Title = QStringLiteral("Save as PDF");
+    request.Filter = QStringLiteral("PDF files (*.pdf);;All files (*)");
+    request.DefaultExt = QStringLiteral("pdf");
+    request.OverwritePrompt = true;
+    request.Owner = this;
+    const TFileAnswer answer = DialogService().ChooseFile(request);
+    if (!answer.Accepted || answer.Files.isEmpty())
+        return;
+    TPdfTarget target(answer.Files.first(), QPageSize(PaperInches(), QPageSize::Inch),
+                      fPaperW > fPaperH ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const bool ok = PrintTo(target);
+    target.End();
+    if (!ok)
+        MessageDlg(QStringLiteral("Cannot write to: %1. Please check if you have sufficient permissions to write to "
+                                  "this file.")
+                       .arg(answer.Files.first()),
+                   mtWarning, 0, mbOK);
+}
+
+void TOvRichEditPreview::ZoomChosen(int index)
+{
+    const int zoom = cbxZoom->itemData(index).toInt();
+    if (zoom == 0)
+        fView->SetZoomMode(TRichPageView::zmPageWidth);
+    else if (zoom < 0)
+        fView->SetZoomMode(TRichPageView::zmWholePage);
+    else
+        fView->SetZoom(zoom);
+}
+
+void TOvRichEditPreview::UpdatePageControls()
+{
+    const int count = PageCount();
+    const int page = fView->CurrentPage();
+    lblPage->setText(QStringLiteral("Page %1 of %2").arg(count ? page + 1 : 0).arg(count));
+    actFirstPage->setEnabled(count > 1 && page > 0);
+    actPriorPage->setEnabled(count > 1 && page > 0);
+    actNextPage->setEnabled(count > 1 && page < count - 1);
+    actLastPage->setEnabled(count > 1 && page < count - 1);
+    actPrint->setEnabled(count > 0);
+    actSavePdf->setEnabled(count > 0);
+}
+
+void TOvRichEditPreview::done(int result)
+{
+    TfrmBaseSizeableDialog::done(result);
+    if (!isVisible())
+        Finish();
+}
+
+void TOvRichEditPreview::Finish()
+{
+    if (fFinished)
+        return;
+    fFinished = true;
+    if (gCurrent == this)
+        gCurrent = nullptr;
+    if (!fFileName.isEmpty() && QFileInfo::exists(fFileName))
+        QFile::remove(fFileName);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// TOvRichEditPreview (unit OvRichEditPreview), the program's own paged "Preview" in place of the embedded
+// word processor (DESIGN Decision 18): the document of a TOvRichEdit is saved as an RTF file with paper and
+// margins, read back through the RTF reader (so the saved file is what is shown, \page honoured) and shown page
+// by page as it will print, with zoom, page navigation, printing through the print dialog and saving as PDF.
+// One preview at a time; its temporary file goes when it closes, and those left by earlier runs at start-up.
+#include "document/OvRichEdit.h"
+#include "document/RichPaging.h"
+#include "shell/BaseDialogForm.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QToolBar;
+class TRichDocument;
+class TRichPageView;
+
+class TOvRichEditPreview : public TfrmBaseSizeableDialog
+{
+    Q_OBJECT
+public:
+    explicit TOvRichEditPreview(QWidget *owner = nullptr);
+    ~TOvRichEditPreview() override;
+
+    // The document to show; not owned. Without one an existing FileName is shown.
+    TOvRichEdit *RichEdit() const { return fRichEdit; }
+    void SetRichEdit(TOvRichEdit *edit) { fRichEdit = edit; }
+    TOvRichEditAction StartAction() const { return fStartAction; }
+    void SetStartAction(TOvRichEditAction action) { fStartAction = action; }
+    const QString &FileName() const { return fFileName; }
+    void SetFileName(const QString &fileName) { fFileName = fileName; }
+
+    // The preview open now, if any.
+    static TOvRichEditPreview *Current();
+    // Folder of the temporary files: the versioned local data folder's "RTF" unless a test set another.
+    static QString TempFolder();
+    static void SetTempFolder(const QString &folder);
+    // Removes the temporary files that earlier runs left there.
+    static void RemoveStaleFiles();
+
+    // The document as shown: pages, paper (inches) and margins (twips).
+    int PageCount() const { return int(fPages.size()); }
+    QSizeF PaperInches() const;
+    TRichPageView &PageView() const { return *fView; }
+    // Page `page` (from 0) at a resolution, as the view shows it.
+    QImage RenderPage(int page, qreal dpi) const;
+    // Pages from..to (from 0, inclusive) onto a canvas: the same pages the view shows, scaled to its resolution.
+    bool PrintTo(TPaintTarget &canvas, int from = 0, int to = -1) const;
+
+    // The commands.
+    void PrintClick();
+    void SavePdfClick();
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TOvRichEdit *fRichEdit = nullptr;
+    TOvRichEditAction fStartAction = reaNone;
+    QString fFileName;
+    bool fStarted = false;
+    bool fFinished = false;
+
+    std::unique_ptr<TRichDocument> fDocument;
+    QImage fLayoutDevice;
+    std::unique_ptr<TRichPager> fPager;
+    QList<TPageFit> fPages;
+    int fPaperW = 0, fPaperH = 0; // twips
+    int fMarginL = 0, fMarginR = 0, fMarginT = 0, fMarginB = 0;
+
+    QToolBar *tlbPreview = nullptr;
+    QAction *actPrint = nullptr;
+    QAction *actSavePdf = nullptr;
+    QAction *actFirstPage = nullptr;
+    QAction *actPriorPage = nullptr;
+    QAction *actNextPage = nullptr;
+    QAction *actLastPage = nullptr;
+    QAction *actZoomIn = nullptr;
+    QAction *actZoomOut = nullptr;
+    QAction *actClose = nullptr;
+    QComboBox *cbxZoom = nullptr;
+    QLabel *lblPage = nullptr;
+    TRichPageView *fView = nullptr;
+
+    void Start();
+    void LoadFile();
+    void Finish();
+    void UpdatePageControls();
+    void ZoomChosen(int index);
+};

@@ -1,0 +1,418 @@
+#include "document/RichPaging.h"
+
+#include "document/PrinterRegistry.h"
+#include "util/OvPaths.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------------------------------------------------------
+// Paint targets
+
+TPaintTarget::~TPaintTarget() = default;
+
+bool TPaintTarget::Begin()
+{
+    if (fActive)
+        return true;
+    fError.clear();
+    if (!DoBegin(fPainter)) {
+        if (fPainter.isActive())
+            fPainter.end();
+        return false;
+    }
+    fActive = true;
+    fPageCount = 1;
+    return true;
+}
+
+bool TPaintTarget::NewPage()
+{
+    if (!fActive)
+        return Begin();
+    if (!DoNewPage(fPainter))
+        return false;
+    ++fPageCount;
+    return true;
+}
+
+bool TPaintTarget::End()
+{
+    if (!fActive)
+        return true;
+    fActive = false;
+    return DoEnd(fPainter);
+}
+
+bool TPaintTarget::DoEnd(QPainter &painter)
+{
+    return painter.end();
+}
+
+QImage MakeLayoutDevice(int dpi)
+{
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    device.setDotsPerMeterX(dpm);
+    device.setDotsPerMeterY(dpm);
+    return device;
+}
+
+// --- printer
+
+TPrinterTarget::TPrinterTarget() : TPrinterTarget(TPrinterRegistry::Instance().Printer()) {}
+
+TPrinterTarget::TPrinterTarget(QPrinter *printer) : fPrinter(printer), fNoDevice(MakeLayoutDevice(96)) {}
+
+TPrinterTarget::~TPrinterTarget()
+{
+    End();
+}
+
+QPaintDevice *TPrinterTarget::LayoutDevice()
+{
+    if (fPrinter)
+        return fPrinter;
+    return &fNoDevice;
+}
+
+QPoint TPrinterTarget::Offset() const
+{
+    if (!fPrinter)
+        return {};
+    const QPageLayout layout = fPrinter->pageLayout();
+    return layout.paintRectPixels(fPrinter->resolution()).topLeft() -
+           layout.fullRectPixels(fPrinter->resolution()).topLeft();
+}
+
+QSize TPrinterTarget::PageSizePixels()
+{
+    if (!fPrinter) {
+        const QSizeF in = paper::ByCode(ppcA4).Inches;
+        return QSize(int(std::lround(in.width() * 96)), int(std::lround(in.height() * 96)));
+    }
+    return fPrinter->pageLayout().paintRectPixels(fPrinter->resolution()).size();
+}
+
+QSize TPrinterTarget::PaperSizePixels()
+{
+    if (!fPrinter)
+        return PageSizePixels();
+    return fPrinter->pageLayout().fullRectPixels(fPrinter->resolution()).size();
+}
+
+bool TPrinterTarget::DoBegin(QPainter &painter)
+{
+    if (!fPrinter) {
+        SetError(TPrinterRegistry::NoPrinterMessage());
+        return false;
+    }
+    if (fPrinter->docName().isEmpty())
+        fPrinter->setDocName(TPrinterRegistry::ReportJobTitle());
+    if (!painter.begin(fPrinter)) {
+        SetError(QStringLiteral("The printer could not be started."));
+        return false;
+    }
+    return true;
+}
+
+bool TPrinterTarget::DoNewPage(QPainter &)
+{
+    return fPrinter->newPage();
+}
+
+// --- PDF
+
+TPdfTarget::TPdfTarget(const QString &fileName, const QPageSize &pageSize, QPageLayout::Orientation orientation,
+                       int resolution)
+    : fFileName(fileName), fWriter(std::make_unique<QPdfWriter>(fileName))
+{
+    fWriter->setResolution(resolution);
+    fWriter->setPageLayout(
+        QPageLayout(pageSize.isValid() ? pageSize : QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+    fWriter->setCreator(GetProductName());
+    fWriter->setTitle(TPrinterRegistry::ReportJobTitle());
+}
+
+TPdfTarget::~TPdfTarget()
+{
+    End();
+}
+
+QPaintDevice *TPdfTarget::LayoutDevice()
+{
+    return fWriter.get();
+}
+
+QSize TPdfTarget::PageSizePixels()
+{
+    return fWriter->pageLayout().fullRectPixels(fWriter->resolution()).size();
+}
+
+bool TPdfTarget::DoBegin(QPainter &painter)
+{
+    if (!painter.begin(fWriter.get())) {
+        SetError(QStringLiteral("Cannot write to: %1").arg(fFileName));
+        return false;
+    }
+    return true;
+}
+
+bool TPdfTarget::DoNewPage(QPainter &)
+{
+    return fWriter->newPage();
+}
+
+// --- page images
+
+int TImageTarget::ScreenDpi()
+{
+    if (QGuiApplication::instance())
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            return std::max(1, int(std::lround(screen->logicalDotsPerInchY())));
+    return 96;
+}
+
+TImageTarget::TImageTarget(const QSizeF &paperInches, int dpi)
+    : fDpi(dpi > 0 ? dpi : ScreenDpi()), fLayout(MakeLayoutDevice(fDpi))
+{
+    const QSizeF in = paperInches.width() > 0 && paperInches.height() > 0 ? paperInches : paper::ByCode(ppcA4).Inches;
+    fSize = QSize(int(std::lround(in.width() * fDpi)), int(std::lround(in.height() * fDpi)));
+}
+
+TImageTarget::~TImageTarget()
+{
+    End();
+}
+
+bool TImageTarget::DoBegin(QPainter &painter)
+{
+    QImage page(fSize, QImage::Format_ARGB32_Premultiplied);
+    page.setDotsPerMeterX(fLayout.dotsPerMeterX());
+    page.setDotsPerMeterY(fLayout.dotsPerMeterY());
+    page.fill(Qt::white);
+    fPages.append(page);
+    return painter.begin(&fPages.last());
+}
+
+bool TImageTarget::DoNewPage(QPainter &painter)
+{
+    painter.end();
+    return DoBegin(painter);
+}
+
+bool TImageTarget::DoEnd(QPainter &painter)
+{
+    return painter.end();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Paging
+
+namespace
+{
+
+bool IsBlankCode(QChar c)
+{
+    return c.unicode() <= 32 || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+QTextFormat::PageBreakFlags BreakPolicy(const QTextFormat &format)
+{
+    return QTextFormat::PageBreakFlags(format.intProperty(QTextFormat::PageBreakPolicy));
+}
+
+bool BreaksBefore(const QTextFormat &format)
+{
+    return BreakPolicy(format) & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+bool BreaksAfter(const QTextFormat &format)
+{
+    return BreakPolicy(format) & QTextFormat::PageBreak_AlwaysAfter;
+}
+
+} // namespace
+
+TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width)
+    : fDoc(document.clone()), fDevice(device)
+{
+    fDoc->setDocumentMargin(0);
+    fDoc->documentLayout()->setPaintDevice(device);
+    fDoc->setTextWidth(std::max<qreal>(1, width));
+    fDoc->size(); // the whole layout, before positions are read
+    BuildBands();
+}
+
+TRichPager::~TRichPager() = default;
+
+void TRichPager::BuildBands()
+{
+    fBands.clear();
+    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+    bool breakPending = false;
+    for (QTextFrame::iterator it = fDoc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            const QRectF frameRect = layout->frameBoundingRect(frame);
+            QTextTable *table = qobject_cast<QTextTable *>(frame);
+            const bool before = breakPending || BreaksBefore(frame->frameFormat());
+            breakPending = BreaksAfter(frame->frameFormat());
+            if (!table || table->rows() == 0) {
+                fBands.push_back({frame->firstPosition(), frameRect.top(), frameRect.bottom(), before, false});
+                continue;
+            }
+            const int rows = table->rows(), cols = table->columns();
+            std::vector<qreal> tops(rows, frameRect.bottom());
+            std::vector<bool> joined(rows, false);
+            std::vector<int> starts(rows, frame->lastPosition());
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                        continue;
+                    for (int s = r; s < r + cell.rowSpan() - 1 && s < rows; ++s)
+                        joined[s] = true;
+                    const QTextBlock first = cell.firstCursorPosition().block();
+                    const QRectF br = layout->blockBoundingRect(first);
+                    const qreal pad = cell.format().toTableCellFormat().topPadding() + table->format().border() +
+                                      table->format().cellSpacing();
+                    tops[r] = std::min(tops[r], br.top() - pad * fDevice->logicalDpiY() / 96.0);
+                    starts[r] = std::min(starts[r], cell.firstPosition());
+                }
+            tops[0] = frameRect.top();
+            for (int r = 1; r < rows; ++r)
+                tops[r] = std::max(tops[r], tops[r - 1]);
+            for (int r = 0; r < rows; ++r) {
+                const qreal bottom = r + 1 < rows ? tops[r + 1] : frameRect.bottom();
+                fBands.push_back(
+                    {r == 0 ? frame->firstPosition() - 1 : starts[r], tops[r], bottom, r == 0 && before, joined[r]});
+            }
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid() || !block.isVisible())
+            continue;
+        const QTextLayout *tl = block.layout();
+        const QRectF br = layout->blockBoundingRect(block);
+        const QRectF lbr = tl->boundingRect();
+        const bool before = breakPending || BreaksBefore(block.blockFormat());
+        breakPending = BreaksAfter(block.blockFormat());
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const qreal top = br.top() + line.y() - lbr.top();
+            fBands.push_back({block.position() + line.textStart(), top, top + line.height(), i == 0 && before, false});
+        }
+    }
+}
+
+int TRichPager::TextEnd(bool stripSpaces) const
+{
+    int end = std::max(0, fDoc->characterCount() - 1);
+    if (stripSpaces)
+        while (end > 0 && IsBlankCode(fDoc->characterAt(end - 1)))
+            --end;
+    return end;
+}
+
+int TRichPager::BandAt(int position) const
+{
+    // The band that holds the position: the last one starting at or before it.
+    int found = 0;
+    for (int i = 0; i < int(fBands.size()); ++i) {
+        if (fBands[i].Start > position)
+            break;
+        found = i;
+    }
+    return found;
+}
+
+TPageFit TRichPager::Measure(int start, qreal height, int end) const
+{
+    TPageFit fit;
+    fit.Start = start;
+    fit.End = start;
+    if (fBands.empty() || start >= end) {
+        fit.End = std::max(start, std::min(end, start));
+        return fit;
+    }
+    const int first = BandAt(start);
+    const qreal top = fBands[first].Top;
+    int last = first; // bands [first, last) taken
+    int lastSafe = first;
+    for (int i = first; i < int(fBands.size()) && fBands[i].Start < end; ++i) {
+        if (i > first && fBands[i].BreakBefore)
+            break;
+        if (fBands[i].Bottom - top > height + 0.01 && i > first)
+            break;
+        last = i + 1;
+        if (!fBands[i].KeepWithNext)
+            lastSafe = last;
+    }
+    // Rows joined by a spanning cell stay together unless they alone are taller than the space.
+    if (lastSafe > first && lastSafe < last)
+        last = lastSafe;
+    fit.FirstBand = first;
+    fit.LastBand = last;
+    fit.Height = fBands[last - 1].Bottom - top;
+    fit.Forced = fit.Height > height + 0.01;
+    fit.End = last < int(fBands.size()) ? std::min(fBands[last].Start, end) : end;
+    fit.More = fit.End < end;
+    if (fit.End <= start) { // never stand still
+        fit.End = end;
+        fit.More = false;
+    }
+    return fit;
+}
+
+void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &topLeft, qreal width,
+                        const QColor &fill) const
+{
+    if (fit.LastBand <= fit.FirstBand)
+        return;
+    const qreal top = fBands[fit.FirstBand].Top;
+    const qreal height = fit.Height;
+    painter.save();
+    if (fill.isValid())
+        painter.fillRect(QRectF(topLeft, QSizeF(width, height)), fill);
+    painter.translate(topLeft.x(), topLeft.y() - top);
+    painter.setClipRect(QRectF(-width, top, 3 * width, height), Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Lines and blocks that only touch the fitted stretch are not drawn at all: clipped away they would still be
+    // in a PDF's text.
+    context.clip = QRectF(-width, top + 0.5, 3 * width, std::max<qreal>(0.5, height - 1));
+    context.palette.setColor(QPalette::Text, Qt::black);
+    fDoc->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+QList<TPageFit> TRichPager::Paginate(qreal pageHeight, bool stripSpaces) const
+{
+    QList<TPageFit> pages;
+    const int end = TextEnd(stripSpaces);
+    int position = 0;
+    do {
+        const TPageFit fit = Measure(position, pageHeight, end);
+        pages.append(fit);
+        position = fit.End;
+        if (!fit.More)
+            break;
+    } while (position < end);
+    return pages;
+}
+
+qreal TRichPager::DefaultLineHeight() const
+{
+    return QFontMetricsF(fDoc->defaultFont(), fDevice).height();
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The paging service of every rich-text print (DESIGN Decision 18), in place of the rich edit's EM_FORMATRANGE:
+// a document is laid out at the resolution of the device it goes to, measured from a position into a
+// rectangle (what fits, whether more remains, where the text ends), and rendered a range at a time, so a
+// caller can continue a text in another rectangle after it began a new page. Breaks fall between lines only
+// (and between table rows); a line or picture taller than the rectangle goes on a fresh page alone, so every
+// step advances. Explicit page breaks (RTF \page) end a page.
+//
+// The paint targets give one API over a printer, a PDF file and page images at screen resolution.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPdfWriter;
+class QPrinter;
+class QTextDocument;
+
+// A device pages are painted on. Coordinates are device pixels with the origin at the top-left of the
+// printable area, as the printer canvas had them.
+class TPaintTarget
+{
+public:
+    virtual ~TPaintTarget();
+
+    // Starts the job on its first page; false (with ErrorText) when that cannot be done.
+    bool Begin();
+    // Ends the current page and starts the next.
+    bool NewPage();
+    // Ends the job (the file is complete). Safe to call more than once.
+    bool End();
+    bool Active() const { return fActive; }
+
+    // The painter of the current page; null before Begin and after End. It changes with every page of an
+    // image target, so take it again after NewPage.
+    QPainter *Painter() { return fActive ? &fPainter : nullptr; }
+    // The device to lay text out for; valid before Begin.
+    virtual QPaintDevice *LayoutDevice() = 0;
+    int LogX() { return LayoutDevice()->logicalDpiX(); }
+    int LogY() { return LayoutDevice()->logicalDpiY(); }
+    // Physical offset of the printable area from the paper's edge (device pixels).
+    virtual QPoint Offset() const { return {}; }
+    // The printable page and the whole paper in device pixels.
+    virtual QSize PageSizePixels() = 0;
+    virtual QSize PaperSizePixels() { return PageSizePixels(); }
+
+    // Pages begun so far.
+    int PageCount() const { return fPageCount; }
+    const QString &ErrorText() const { return fError; }
+
+protected:
+    virtual bool DoBegin(QPainter &painter) = 0;
+    virtual bool DoNewPage(QPainter &painter) = 0;
+    virtual bool DoEnd(QPainter &painter);
+    void SetError(const QString &text) { fError = text; }
+
+private:
+    QPainter fPainter;
+    bool fActive = false;
+    int fPageCount = 0;
+    QString fError;
+};
+
+// The current printer of the registry (or a given one). Without a printer Begin fails with "No printer has
+// been installed.".
+class TPrinterTarget : public TPaintTarget
+{
+public:
+    // The registry's current printer.
+    TPrinterTarget();
+    explicit TPrinterTarget(QPrinter *printer);
+    ~TPrinterTarget() override;
+    QPrinter *Printer() const { return fPrinter; }
+
+    QPaintDevice *LayoutDevice() override;
+    QPoint Offset() const override;
+    QSize PageSizePixels() override;
+    QSize PaperSizePixels() override;
+
+protected:
+    bool DoBegin(QPainter &painter) override;
+    bool DoNewPage(QPainter &painter) override;
+
+private:
+    QPrinter *fPrinter = nullptr;
+    QImage fNoDevice; // layout device while there is no printer: 96 per inch
+};
+
+// A PDF file, whole paper, no offset. The file is complete after End.
+class TPdfTarget : public TPaintTarget
+{
+public:
+    TPdfTarget(const QString &fileName, const QPageSize &pageSize,
+               QPageLayout::Orientation orientation = QPageLayout::Portrait, int resolution = 1200);
+    ~TPdfTarget() override;
+    QPdfWriter &Writer() { return *fWriter; }
+
+    QPaintDevice *LayoutDevice() override;
+    QSize PageSizePixels() override;
+
+protected:
+    bool DoBegin(QPainter &painter) override;
+    bool DoNewPage(QPainter &painter) override;
+
+private:
+    QString fFileName;
+    std::unique_ptr<QPdfWriter> fWriter;
+};
+
+// Page images (white paper) at a resolution, by default the screen's: what the page previews show.
+class TImageTarget : public TPaintTarget
+{
+public:
+    // dpi 0: the screen's logical resolution (96 without a screen).
+    explicit TImageTarget(const QSizeF &paperInches, int dpi = 0);
+    ~TImageTarget() override;
+    static int ScreenDpi();
+
+    const QList<QImage> &Pages() const { return fPages; }
+    QImage TakePage(int index) const { return fPages.value(index); }
+
+    QPaintDevice *LayoutDevice() override { return &fLayout; }
+    QSize PageSizePixels() override { return fSize; }
+
+protected:
+    bool DoBegin(QPainter &painter) override;
+    bool DoNewPage(QPainter &painter) override;
+    bool DoEnd(QPainter &painter) override;
+
+private:
+    QSize fSize;
+    int fDpi;
+    QImage fLayout;
+    QList<QImage> fPages;
+};
+
+// A paint device that only measures: layout at a chosen resolution without painting anywhere.
+QImage MakeLayoutDevice(int dpi);
+
+// One stretch of a document that goes on one page.
+struct TPageFit {
+    int Start = 0;       // document position of the first character laid out
+    int End = 0;         // position after the last one (the next start)
+    bool More = false;   // text remains after End
+    qreal Height = 0;    // height of the fitted text in device pixels (0: nothing laid out)
+    bool Forced = false; // one line or picture taller than the space, placed all the same
+    int FirstBand = 0;   // internal: bands [FirstBand, LastBand)
+    int LastBand = 0;
+};
+
+class TRichPager
+{
+public:
+    // Lays out a copy of the document for the device, `width` device pixels wide (no document margin).
+    TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width);
+    ~TRichPager();
+    TRichPager(const TRichPager &) = delete;
+    TRichPager &operator=(const TRichPager &) = delete;
+
+    const QTextDocument &Document() const { return *fDoc; }
+    // The position the text runs to: the whole text, or with stripSpaces without trailing characters of code
+    // 32 or below.
+    int TextEnd(bool stripSpaces) const;
+    // What fits from start into a space `height` pixels high, up to end. At least one line is taken when any
+    // text is left (Forced when it is taller than the space); an explicit page break ends the fit.
+    TPageFit Measure(int start, qreal height, int end) const;
+    // Draws a fit with its top-left at `topLeft` (device pixels of the painter), clipped to the fitted lines,
+    // with a transparent background unless a fill colour is given. The painter may scale (a preview).
+    void Render(QPainter &painter, const TPageFit &fit, const QPointF &topLeft, qreal width,
+                const QColor &fill = QColor()) const;
+    // The whole text in pages of the given height.
+    QList<TPageFit> Paginate(qreal pageHeight, bool stripSpaces = false) const;
+    // Height of one line of the document's default font on the layout device.
+    qreal DefaultLineHeight() const;
+
+private:
+    struct TBand {
+        int Start = 0;
+        qreal Top = 0, Bottom = 0;
+        bool BreakBefore = false;  // an explicit page break in front of this band
+        bool KeepWithNext = false; // table rows joined by a cell that spans them
+    };
+    std::unique_ptr<QTextDocument> fDoc;
+    QPaintDevice *fDevice;
+    std::vector<TBand> fBands;
+    void BuildBands();
+    int BandAt(int position) const;
+};

@@ -1,0 +1,223 @@
+#include "model/StyleColumns.h"
+#include "model/ModelError.h"
+
+#include "data/Recordset.h"
+#include "document/rtf/RichTextFieldHelpers.h"
+#include "model/Item.h"
+#include "model/QnStats.h"
+#include "model/StyleRows.h"
+#include "util/StringUtils.h"
+
+void TStyleColumns::Pentiles(TPentiles &values)
+{
+    static const char *const names[] = {"pentile1", "pentile2", "pentile3", "pentile4", "pentile5"};
+    for (int i = 1; i <= 5; ++i)
+        Stat(names[i - 1], values[i]);
+}
+
+void TStyleColumns::ChoiceScores(float &correct, float &incorrect, float &voidScore, float &passMark, float &ebelScore,
+                                 float &cctScore)
+{
+    Stat("correct", correct);
+    Stat("incorrect", incorrect);
+    Stat("void", voidScore);
+    Plain("passmark", passMark);
+    Plain("ebelscore", ebelScore);
+    Plain("cctscore", cctScore);
+}
+
+bool ReadColumnsOrFail(const TRecordset &table, const std::function<void(TStyleColumns &)> &columns)
+{
+    try {
+        TColumnReader reader(table);
+        columns(reader);
+        return true;
+    } catch (const std::exception &e) {
+        return Failed("ReadColumnsOrFail", e);
+    }
+}
+
+namespace
+{
+QString Name(const char *column)
+{
+    return QString::fromLatin1(column);
+}
+} // namespace
+
+// --- TColumnReader ---
+
+void TColumnReader::Int(const char *column, std::int32_t &value)
+{
+    value = fTable.FieldByName(Name(column))->AsInteger();
+}
+
+void TColumnReader::Stat(const char *column, float &value)
+{
+    value = ReadStatFloat(fTable, Name(column));
+}
+
+void TColumnReader::Plain(const char *column, float &value)
+{
+    value = stylerows::ReadPlainFloat(fTable, Name(column));
+}
+
+void TColumnReader::Blob(const char *column, QByteArray &value)
+{
+    value = ReadBlobField(*fTable.FieldByName(Name(column)));
+}
+
+void TColumnReader::Text(const char *column, QString &value, TTrim trim)
+{
+    value = fTable.FieldByName(Name(column))->AsString();
+    if (trim == trimOnRead || trim == trimBoth)
+        value = value.trimmed();
+}
+
+void TColumnReader::Date(const char *column, TDateTime &value)
+{
+    value = fTable.FieldByName(Name(column))->AsDateTime();
+}
+
+// --- TColumnWriter ---
+
+void TColumnWriter::Int(const char *column, std::int32_t &value)
+{
+    fTable.FieldByName(Name(column))->SetAsInteger(value);
+}
+
+void TColumnWriter::Stat(const char *column, float &value)
+{
+    WriteStatFloat(fTable, Name(column), value);
+}
+
+void TColumnWriter::Plain(const char *column, float &value)
+{
+    stylerows::WritePlainFloat(fTable, Name(column), value);
+}
+
+void TColumnWriter::Blob(const char *column, QByteArray &value)
+{
+    WriteBlobField(*fTable.FieldByName(Name(column)), value);
+}
+
+void TColumnWriter::Text(const char *column, QString &value, TTrim trim)
+{
+    fTable.FieldByName(Name(column))->SetAsString(trim == trimOnWrite || trim == trimBoth ? value.trimmed() : value);
+}
+
+void TColumnWriter::Date(const char *column, TDateTime &value)
+{
+    TField *f = fTable.FieldByName(Name(column));
+    if (value == 0)
+        f->Clear();
+    else
+        f->SetAsDateTime(value);
+}
+
+// --- TColumnNames ---
+
+QString TColumnNames::SelectList() const
+{
+    QStringList bracketed;
+    for (const QString &name : fNames)
+        bracketed.append(QLatin1Char('[') + name + QLatin1Char(']'));
+    return bracketed.join(QStringLiteral(", "));
+}
+
+// --- TColumnValues ---
+
+TColumnValues::TValue &TColumnValues::Next(TKind kind)
+{
+    if (!fGiving) {
+        fValues.emplace_back();
+        fValues.back().Kind = kind;
+        return fValues.back();
+    }
+    return fValues.at(fNext++);
+}
+
+void TColumnValues::Int(const char *, std::int32_t &value)
+{
+    TValue &v = Next(kInt);
+    if (fGiving)
+        value = static_cast<std::int32_t>(v.Number);
+    else
+        v.Number = value;
+}
+
+void TColumnValues::Stat(const char *, float &value)
+{
+    TValue &v = Next(kStat);
+    if (fGiving)
+        value = static_cast<float>(v.Number);
+    else
+        v.Number = value;
+}
+
+void TColumnValues::Plain(const char *, float &value)
+{
+    TValue &v = Next(kPlain);
+    if (fGiving)
+        value = static_cast<float>(v.Number);
+    else
+        v.Number = value;
+}
+
+void TColumnValues::Blob(const char *, QByteArray &value)
+{
+    TValue &v = Next(kBlob);
+    if (fGiving)
+        value = v.Bytes;
+    else
+        v.Bytes = value;
+}
+
+void TColumnValues::Text(const char *, QString &value, TTrim)
+{
+    TValue &v = Next(kText);
+    if (fGiving)
+        value = v.Text;
+    else
+        v.Text = value;
+}
+
+void TColumnValues::Date(const char *, TDateTime &value)
+{
+    TValue &v = Next(kDate);
+    if (fGiving)
+        value = v.Number;
+    else
+        v.Number = value;
+}
+
+bool TColumnValues::Same(const TColumnValues &other) const
+{
+    if (fValues.size() != other.fValues.size())
+        return false;
+    for (std::size_t i = 0; i < fValues.size(); ++i) {
+        const TValue &a = fValues[i];
+        const TValue &b = other.fValues[i];
+        if (a.Kind != b.Kind)
+            return false;
+        switch (a.Kind) {
+        case kStat:
+            if (!SameFloat(static_cast<float>(a.Number), static_cast<float>(b.Number)))
+                return false;
+            break;
+        case kBlob:
+            if (!RichStreamsEqual(a.Bytes, b.Bytes))
+                return false;
+            break;
+        case kText:
+            if (a.Text != b.Text)
+                return false;
+            break;
+        default:
+            // Plain scores compare exactly, as the numbers they are.
+            if (!(a.Number == b.Number))
+                return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// A style table's own columns, named once. A class lists its columns in one member that takes a TStyleColumns;
+// reading a row, writing a row and the select list of a style row all go through that list, so a column can never
+// be read under one name and written under another.
+#include "util/DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TPentiles;
+class TRecordset;
+
+class TStyleColumns
+{
+public:
+    // Which way a text column is trimmed.
+    enum TTrim { trimNone, trimOnRead, trimOnWrite, trimBoth };
+
+    virtual ~TStyleColumns() = default;
+    virtual void Int(const char *column, std::int32_t &value) = 0;
+    // A statistic or a score that may be unset: NULL reads as NaN and NaN is written as NULL.
+    virtual void Stat(const char *column, float &value) = 0;
+    // A score that is never unset: NULL and NaN read as 0 and NaN is written as 0.
+    virtual void Plain(const char *column, float &value) = 0;
+    // Rich text or a picture in a binary column.
+    virtual void Blob(const char *column, QByteArray &value) = 0;
+    virtual void Text(const char *column, QString &value, TTrim trim = trimNone) = 0;
+    // A date where 0 is no date, written as NULL.
+    virtual void Date(const char *column, TDateTime &value) = 0;
+    // Columns pentile1 to pentile5.
+    void Pentiles(TPentiles &values);
+    // The scores of the choice styles: correct, incorrect and void (unset means the bank's), the pass mark and
+    // the standard-setting scores.
+    void ChoiceScores(float &correct, float &incorrect, float &voidScore, float &passMark, float &ebelScore,
+                      float &cctScore);
+};
+
+// Reads the listed columns from the current row; false when one is missing or does not convert.
+bool ReadColumnsOrFail(const TRecordset &table, const std::function<void(TStyleColumns &)> &columns);
+
+// Fills the values from the current row.
+class TColumnReader final : public TStyleColumns
+{
+public:
+    explicit TColumnReader(const TRecordset &table) : fTable(table) {}
+    void Int(const char *column, std::int32_t &value) override;
+    void Stat(const char *column, float &value) override;
+    void Plain(const char *column, float &value) override;
+    void Blob(const char *column, QByteArray &value) override;
+    void Text(const char *column, QString &value, TTrim trim) override;
+    void Date(const char *column, TDateTime &value) override;
+
+private:
+    const TRecordset &fTable;
+};
+
+// Writes the values into the current row, which the caller has put into edit or insert state.
+class TColumnWriter final : public TStyleColumns
+{
+public:
+    explicit TColumnWriter(TRecordset &table) : fTable(table) {}
+    void Int(const char *column, std::int32_t &value) override;
+    void Stat(const char *column, float &value) override;
+    void Plain(const char *column, float &value) override;
+    void Blob(const char *column, QByteArray &value) override;
+    void Text(const char *column, QString &value, TTrim trim) override;
+    void Date(const char *column, TDateTime &value) override;
+
+private:
+    TRecordset &fTable;
+};
+
+// Collects the column names for a select list.
+class TColumnNames final : public TStyleColumns
+{
+public:
+    void Int(const char *column, std::int32_t &) override { Add(column); }
+    void Stat(const char *column, float &) override { Add(column); }
+    void Plain(const char *column, float &) override { Add(column); }
+    void Blob(const char *column, QByteArray &) override { Add(column); }
+    void Text(const char *column, QString &, TTrim) override { Add(column); }
+    void Date(const char *column, TDateTime &) override { Add(column); }
+    // "[a], [b], ..." in the order listed.
+    QString SelectList() const;
+
+private:
+    void Add(const char *column) { fNames.append(QLatin1String(column)); }
+    QStringList fNames;
+};
+
+// The values of the listed columns of one object: given to another object of the same class, or compared with
+// another's the way each kind compares (statistics and unset scores NaN-aware, rich text by its visible text).
+class TColumnValues final : public TStyleColumns
+{
+public:
+    void Int(const char *column, std::int32_t &value) override;
+    void Stat(const char *column, float &value) override;
+    void Plain(const char *column, float &value) override;
+    void Blob(const char *column, QByteArray &value) override;
+    void Text(const char *column, QString &value, TTrim trim) override;
+    void Date(const char *column, TDateTime &value) override;
+    bool Same(const TColumnValues &other) const;
+    // From now on the values are given back, in the order they were taken, to the columns listed.
+    void StartGiving() { fGiving = true; }
+
+private:
+    enum TKind { kInt, kStat, kPlain, kBlob, kText, kDate };
+    struct TValue {
+        TKind Kind = kInt;
+        double Number = 0;
+        QByteArray Bytes;
+        QString Text;
+    };
+    TValue &Next(TKind kind);
+
+    std::vector<TValue> fValues;
+    std::size_t fNext = 0;
+    bool fGiving = false;
+};

@@ -1,0 +1,323 @@
+// The banks view and its dialogs, driven offscreen through object names on both databases: creating a bank on
+// an empty database, editing it, deleting and restoring it, opening it, the refusals and the rights.
+#include "bankui/BankChild.h"
+#include "bankui/BankEdit.h"
+#include "bankui/BankSave.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/User.h"
+#include "data/ovDataset.h"
+#include "model/Bank.h"
+#include "shell/OvDBGrid.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/bankui/BankUiTestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Types the name into the details dialog (as a user would, so the internal name follows) and presses OK.
+std::function<void(QDialog &)> NewBankNamed(const QString &name, const QString &internalName = QString())
+{
+    return [=](QDialog &d) {
+        auto *edit = d.findChild<QLineEdit *>("edtBankName");
+        ASSERT_NE(edit, nullptr) << d.objectName().toStdString();
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        if (!internalName.isNull()) {
+            auto *file = d.findChild<QLineEdit *>("edtFileName");
+            file->selectAll();
+            QTest::keyClicks(file, internalName);
+        }
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
+
+class BankChildView : public BankUiDbTest
+{
+protected:
+    void SetUp() override
+    {
+        BankUiDbTest::SetUp();
+        if (!fSettings)
+            return;
+        fMainForm = std::make_unique<TTestMainForm>();
+        fRows.SetCommandType(cmdText);
+        fRows.SetCommandText("SELECT * FROM [dbo].[banks]");
+        fRows.SetUpdateTable("banks");
+        fRows.SetFilter("status = :bankstatus", {{":bankstatus", 2}});
+        fRows.SetFiltered(true);
+        fTable.SetADODataset(&fRows);
+        fAdmin.SetUserName("Administrator");
+        fAdmin.SetDescription("Ada Admin");
+        fAdmin.SetUserLevel(ulAdministrator);
+        fAdmin.SetPrivileges(DefaultUserPrivs(ulAdministrator));
+    }
+    void TearDown() override
+    {
+        fView.reset();
+        fHost.reset();
+        fRows.Close();
+        fMainForm.reset();
+        BankUiDbTest::TearDown();
+    }
+    TfrmBankChild &Show(TUser &user)
+    {
+        fHost = std::make_unique<QWidget>();
+        fHost->resize(900, 500);
+        fView = std::make_unique<TfrmBankChild>();
+        fView->SetBankTable(&fTable);
+        fView->SetCurrentUser(&user);
+        fView->Embed(fHost.get());
+        fHost->show();
+        fView->show();
+        return *fView;
+    }
+    QAction *Action(const char *name) const { return fMainForm->Action(name); }
+    int Status(const QString &file)
+    {
+        QSqlQuery q = ExecSqlValues(Db(), "SELECT [status] FROM [dbo].[banks] WHERE [filename] = ?", {file});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    void AddBank(const QString &file, const QString &name, int status = bsActive)
+    {
+        ExecSqlValues(Db(), "INSERT INTO [dbo].[banks] ([filename], [name], [status], [qnstyle]) VALUES (?, ?, ?, 1)",
+                      {file, name, status});
+    }
+    QString Cell(int row, int column) const { return fView->dbgBanks->model()->index(row, column).data().toString(); }
+
+    TScriptedDialogService fDialogs;
+    std::unique_ptr<TTestMainForm> fMainForm;
+    TRecordset fRows;
+    TovDataset fTable{dtADO};
+    TUser fAdmin;
+    std::unique_ptr<QWidget> fHost;
+    std::unique_ptr<TfrmBankChild> fView;
+};
+
+TEST_P(BankChildView, ABankIsCreatedEditedDeletedRestoredAndOpenedFromAnEmptyDatabase)
+{
+    TfrmBankChild &view = Show(fAdmin);
+    EXPECT_EQ(view.dbgBanks->model()->rowCount(), 0);
+    EXPECT_TRUE(Action("actBankNew")->isEnabled());
+    for (const char *name : {"actBankEdit", "actBankDelete", "actBankOpen", "actBankSaveAs", "actBankUndelete"})
+        EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    EXPECT_FALSE(Action("actBankSaveAs")->isVisible());
+    EXPECT_TRUE(fMainForm->Menu("mnuBank")->menuAction()->isVisible());
+    EXPECT_EQ(view.windowTitle(), "Close Banks");
+
+    // New: the internal name follows the name as it is typed.
+    QString shownInternal;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Bank Details");
+        EXPECT_TRUE(d.findChild<QLineEdit *>("edtFileName")->isEnabled());
+        EXPECT_FALSE(d.findChild<QLabel *>("lblHistory")->isVisible());
+        auto *edit = d.findChild<QLineEdit *>("edtBankName");
+        edit->selectAll();
+        QTest::keyClicks(edit, "Cardiology 2nd Year");
+        shownInternal = d.findChild<QLineEdit *>("edtFileName")->text();
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Action("actBankNew")->trigger();
+    EXPECT_EQ(shownInternal, "CARDYEAR");
+    ASSERT_EQ(view.dbgBanks->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TfrmBankChild::bcName), "Cardiology 2nd Year");
+    EXPECT_EQ(Cell(0, TfrmBankChild::bcFileName), "CARDYEAR");
+    EXPECT_EQ(Cell(0, TfrmBankChild::bcQuestions), "0");
+    EXPECT_EQ(Cell(0, TfrmBankChild::bcStyle), "Single Correct Answer");
+    ASSERT_NE(view.CurrentBank(), nullptr);
+    EXPECT_EQ(view.CurrentBank()->FileName(), "CARDYEAR");
+    EXPECT_EQ(view.CurrentBank()->Creator(), "Ada Admin");
+    EXPECT_EQ(fMainForm->CurrentBank(), view.CurrentBank());
+    EXPECT_EQ(fSettings->AuditLines, QStringList({"CARDYEAR: New Bank 'CARDYEAR' added."}));
+    EXPECT_TRUE(Action("actBankEdit")->isEnabled());
+    EXPECT_EQ(ActionCaption(Action("actBankEdit")), "&Edit");
+
+    // Edit: a changed description is written and audited; OK without a change writes no audit line.
+    fDialogs.DriveDialog([](QDialog &d) {
+        EXPECT_FALSE(d.findChild<QLineEdit *>("edtFileName")->isEnabled());
+        EXPECT_TRUE(d.findChild<QLabel *>("lblHistory")->text().startsWith("Bank created by Ada Admin on "));
+        d.findChild<QPlainTextEdit *>("memDescription")->setPlainText("Heart and vessels");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Action("actBankEdit")->trigger();
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    Action("actBankEdit")->trigger();
+    QSqlQuery q =
+        ExecSqlValues(Db(), "SELECT [description], [changedby] FROM [dbo].[banks] WHERE [filename] = ?", {"CARDYEAR"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Heart and vessels");
+    EXPECT_EQ(q.value(1).toString(), "Ada Admin");
+    EXPECT_EQ(fSettings->AuditLines.mid(1), QStringList({"CARDYEAR: Bank 'CARDYEAR' details changed."}));
+
+    // Open hands the current bank to the main window.
+    Action("actBankOpen")->trigger();
+    EXPECT_EQ(fMainForm->OpenedBanks, QStringList({"CARDYEAR"}));
+
+    // Delete: asked first, then the row goes from the list (deleted banks hidden) and its status is 3.
+    fDialogs.AnswerMessage(mrYes);
+    Action("actBankDelete")->trigger();
+    EXPECT_EQ(fDialogs.Last().Text, "Do you want to delete Bank 'Cardiology 2nd Year'.");
+    EXPECT_EQ(Status("CARDYEAR"), bsDeleted);
+    EXPECT_EQ(view.dbgBanks->model()->rowCount(), 0);
+    EXPECT_EQ(view.CurrentBank(), nullptr);
+    EXPECT_EQ(fMainForm->CurrentBank(), nullptr);
+    EXPECT_EQ(fSettings->AuditLines.last(), "CARDYEAR: Bank 'CARDYEAR' deleted.");
+
+    // With deleted banks visible an administrator sees it in red and may restore it.
+    (*fSettings)->SetDeletedVisible(true);
+    view.RefreshData(nullptr);
+    view.SetActions();
+    ASSERT_EQ(view.dbgBanks->model()->rowCount(), 1);
+    EXPECT_EQ(view.dbgBanks->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_TRUE(Action("actBankUndelete")->isEnabled());
+    EXPECT_FALSE(Action("actBankEdit")->isEnabled());
+    EXPECT_FALSE(Action("actBankOpen")->isEnabled());
+    fDialogs.AnswerMessage(mrYes);
+    Action("actBankUndelete")->trigger();
+    EXPECT_EQ(fDialogs.Last().Text, "Do you want to restore Bank 'Cardiology 2nd Year'.");
+    EXPECT_EQ(Status("CARDYEAR"), bsActive);
+    EXPECT_EQ(fSettings->AuditLines.last(), "CARDYEAR: Bank 'CARDYEAR' undeleted.");
+    EXPECT_NE(view.dbgBanks->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_TRUE(Action("actBankOpen")->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_P(BankChildView, NewBankNamesThatAreTakenDeletedOrEmptyAreRefused)
+{
+    AddBank("ANATOMY", "Anatomy");
+    AddBank("PHYSIOL", "Physiology", bsDeleted);
+    Show(fAdmin);
+    ASSERT_EQ(fView->dbgBanks->model()->rowCount(), 1);
+
+    // A name in the list: the dialog says so and Retry keeps it open, Cancel closes it.
+    int result = mrNone;
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            NewBankNamed("Anatomy")(d);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit *>("edtFileName"));
+            d.findChild<QPushButton *>("btnOK")->click();
+            result = d.result();
+        })
+        .AnswerMessage(mrRetry)
+        .AnswerMessage(mrCancel);
+    Action("actBankNew")->trigger();
+    EXPECT_EQ(result, mrCancel);
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Text, "Bank \"ANATOMY\" already exists.");
+    EXPECT_EQ(messages[0].Buttons, TMsgDlgButtons(mbRetry | mbCancel));
+
+    // A deleted bank's name is not written over: the user is offered to restore it instead.
+    fDialogs.DriveDialog(NewBankNamed("Physiol")).AnswerMessage(mrNo);
+    Action("actBankNew")->trigger();
+    EXPECT_EQ(fDialogs.Last().Text, "Bank \"PHYSIOL\" was deleted. Do you want to restore it?");
+    EXPECT_EQ(Status("PHYSIOL"), bsDeleted);
+    QSqlQuery q = ExecSqlValues(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = ?", {"PHYSIOL"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Physiology");
+    fDialogs.DriveDialog(NewBankNamed("Physiol")).AnswerMessage(mrYes);
+    Action("actBankNew")->trigger();
+    EXPECT_EQ(Status("PHYSIOL"), bsActive);
+    EXPECT_EQ(fView->dbgBanks->model()->rowCount(), 2);
+    EXPECT_EQ(fView->CurrentRowFileName(), "PHYSIOL");
+
+    // A name that cleans to nothing is refused in the dialog.
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto *edit = d.findChild<QLineEdit *>("edtBankName");
+        edit->selectAll();
+        QTest::keyClicks(edit, "- . -");
+        EXPECT_EQ(d.findChild<QLineEdit *>("edtFileName")->text(), "");
+        d.findChild<QPushButton *>("btnOK")->click();
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        d.findChild<QPushButton *>("btnCancel")->click();
+    });
+    fDialogs.AnswerMessage(mrOK);
+    Action("actBankNew")->trigger();
+    EXPECT_EQ(fDialogs.Last().Text, "Please enter an internal name made of letters or digits.");
+    QSqlQuery count = ExecSql(Db(), "SELECT COUNT(*) FROM [dbo].[banks]");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 2);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_P(BankChildView, AViewOnlyUserSeesViewAndReadOnlyDetails)
+{
+    AddBank("ANATOMY", "Anatomy");
+    TUser reader;
+    reader.SetUserName("reader");
+    reader.SetDescription("Rita Reader");
+    TUserPrivs rights;
+    rights.CanViewBank = true;
+    reader.SetPrivileges(rights);
+    Show(reader);
+    EXPECT_FALSE(Action("actBankNew")->isEnabled());
+    EXPECT_FALSE(Action("actBankDelete")->isEnabled());
+    EXPECT_TRUE(Action("actBankOpen")->isEnabled());
+    ASSERT_TRUE(Action("actBankEdit")->isEnabled());
+    EXPECT_EQ(ActionCaption(Action("actBankEdit")), "&View");
+    EXPECT_EQ(Action("actBankEdit")->toolTip(), "View Bank");
+    fDialogs.DriveDialog([](QDialog &d) {
+        EXPECT_FALSE(d.findChild<QPushButton *>("btnOK")->isEnabled());
+        for (const char *name : {"edtBankName", "edtFileName", "edtCorrect"})
+            EXPECT_FALSE(d.findChild<QLineEdit *>(name)->isEnabled()) << name;
+        EXPECT_FALSE(d.findChild<QComboBox *>("cbxQnStyle")->isEnabled());
+        d.findChild<QPushButton *>("btnCancel")->click();
+    });
+    Action("actBankEdit")->trigger();
+    EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u);
+    // Commands the user may not run do nothing even when called.
+    fView->mnuBankDeleteClick();
+    EXPECT_EQ(Status("ANATOMY"), bsActive);
+    EXPECT_TRUE(fSettings->AuditLines.isEmpty());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_P(BankChildView, SaveAsCopiesTheSettingsUnderACleanNewNameAndRefusesTakenOnes)
+{
+    AddBank("ANATOMY", "Anatomy");
+    AddBank("OLDBANK", "Old", bsDeleted);
+    ExecSql(Db(), "UPDATE [dbo].[banks] SET [numitems] = 7, [qnsep] = ')' WHERE [filename] = 'ANATOMY'");
+    Show(fAdmin);
+    auto saveAs = [](const QString &name, const QString &file) {
+        return [=](QDialog &d) {
+            EXPECT_EQ(d.windowTitle(), "Save Bank As ...");
+            d.findChild<QLineEdit *>("edtBankName")->setText(name);
+            d.findChild<QLineEdit *>("edtFileName")->setText(file);
+            d.findChild<QPushButton *>("btnOK")->click();
+        };
+    };
+    // The source's own name is refused by the dialog; a deleted bank's name by the view.
+    fDialogs.DriveDialog(saveAs("Anatomy copy", "anatomy")).AnswerMessage(mrCancel);
+    fView->mnuBankSaveAsClick();
+    EXPECT_EQ(fDialogs.Last().Text, "Bank \"ANATOMY\" already exists.");
+    fDialogs.DriveDialog(saveAs("Anatomy copy", "oldbank")).AnswerMessage(mrOK);
+    fView->mnuBankSaveAsClick();
+    EXPECT_EQ(fDialogs.Last().Text, "Bank \"OLDBANK\" already exists.");
+    EXPECT_EQ(Status("OLDBANK"), bsDeleted);
+    fDialogs.DriveDialog(saveAs("Anatomy copy", "an.copy"));
+    fView->mnuBankSaveAsClick();
+    QSqlQuery q =
+        ExecSqlValues(Db(), "SELECT [name], [numitems], [qnsep] FROM [dbo].[banks] WHERE [filename] = ?", {"ANCOPY"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Anatomy copy");
+    EXPECT_EQ(q.value(1).toInt(), 7);
+    EXPECT_EQ(q.value(2).toString(), ")");
+    EXPECT_TRUE(fSettings->AuditLines.isEmpty());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TH_INSTANTIATE_DB_TEST(BankChildView);
+
+} // namespace

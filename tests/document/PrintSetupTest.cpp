@@ -1,0 +1,229 @@
+// "Print Setup" driven offscreen: the destinations offered with and without printers, file types and their
+// extensions, page ranges, the suffix rule, Cancel, and Shift for the output options.
+#include "document/PrintSetup.h"
+#include "document/ReportRenderers.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/document/ReportTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class PrintSetup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        reporttest::SetUpSample(fSystem, 150, QPageLayout::Portrait);
+        fSystem.OnPrint = [inner = fSystem.OnPrint, this](TReportCanvas &c) {
+            ++fRuns;
+            inner(c);
+        };
+    }
+    void TearDown() override { SetInstalledPrintersOverride(std::nullopt); }
+    QString Path(const QString &name) const { return fDir.filePath(name); }
+    template <class T> static T *Find(QDialog &d, const char *name)
+    {
+        T *w = d.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QTemporaryDir fDir;
+    TReportSystem fSystem;
+    int fRuns = 0;
+};
+
+TEST_F(PrintSetup, WithNoPrinterOnlyFileIsOfferedAndPrintWritesThePdf)
+{
+    SetInstalledPrintersOverride(QStringList());
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Setup"));
+        EXPECT_FALSE(Find<QRadioButton>(d, "rbScreen")->isEnabled());
+        EXPECT_FALSE(Find<QRadioButton>(d, "rbPrinter")->isEnabled());
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbFile")->isEnabled());
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbFile")->isChecked());
+        EXPECT_FALSE(Find<QComboBox>(d, "cbxPrinter")->isEnabled());
+        EXPECT_TRUE(Find<QLineEdit>(d, "edtFile")->isEnabled());
+        EXPECT_EQ(Find<QLineEdit>(d, "edtFile")->text(), Path("out.pdf"));
+        EXPECT_EQ(Find<QSpinBox>(d, "speCopies")->maximum(), 20);
+        EXPECT_FALSE(Find<QCheckBox>(d, "chkSeparate")->isVisibleTo(&d));
+        Find<QPushButton>(d, "btnOK")->click();
+    });
+    dialogs.AnswerMessage(mrOK);
+    EXPECT_TRUE(ShowPrintSetup(&fSystem, Path("out.pdf"), ftPDF));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message)[0].Text,
+              QStringLiteral("No printer has been installed."));
+    EXPECT_EQ(fRuns, 1);
+    EXPECT_EQ(fSystem.FirstPage, 1) << "All Pages";
+    EXPECT_EQ(fSystem.LastPage, 99999);
+    const QString info = reporttest::PdfInfo(Path("out.pdf"));
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(fSystem.LastDocument()->PageCount()))))
+        << qPrintable(info);
+    EXPECT_FALSE(fSystem.OnAfterPrint) << "the dialog's handler does not outlive it";
+}
+
+TEST_F(PrintSetup, WithPrintersTheListFollowsTheDeviceAndThePreviewRuns)
+{
+    SetInstalledPrintersOverride(QStringList{QStringLiteral("Office"), QStringLiteral("Lab")});
+    fSystem.OnBeforePrint = [](TReportCanvas &c) { c.SetMargins(0.5, 0.5, 0.5, 0.5); }; // orientation left to the user
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) {
+        auto *printers = Find<QComboBox>(d, "cbxPrinter");
+        EXPECT_EQ(printers->count(), 2);
+        EXPECT_EQ(printers->currentText(), QStringLiteral("Office")) << "the current printer";
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbPrinter")->isChecked());
+        EXPECT_TRUE(printers->isEnabled());
+        EXPECT_FALSE(Find<QLineEdit>(d, "edtFile")->isEnabled());
+        EXPECT_TRUE(Find<QLineEdit>(d, "edtFile")->text().endsWith(QLatin1String("/report.pdf")));
+        Find<QRadioButton>(d, "rbFile")->click();
+        EXPECT_FALSE(printers->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(d, "btnBrowse")->isEnabled());
+        Find<QRadioButton>(d, "rbPages")->click();
+        EXPECT_TRUE(Find<QSpinBox>(d, "speFromPage")->isEnabled());
+        Find<QSpinBox>(d, "speFromPage")->setValue(5);
+        EXPECT_EQ(Find<QSpinBox>(d, "speToPage")->minimum(), 5);
+        Find<QRadioButton>(d, "rbScreen")->click();
+        Find<QRadioButton>(d, "rbLandscape")->click();
+        Find<QPushButton>(d, "btnOK")->click();
+    });
+    bool previewed = false;
+    dialogs.DriveDialog([&](QDialog &d) {
+        previewed = d.objectName() == QLatin1String("frmReportPreview");
+        d.done(mrClose);
+    });
+    EXPECT_TRUE(ShowPrintSetup(&fSystem, QString(), ftPDF));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(fSystem.Orientation, QPageLayout::Landscape);
+    EXPECT_NEAR(fSystem.LastDocument()->Pages[0].Width, 11.69, 0.01);
+    EXPECT_EQ(fSystem.PrinterName, QStringLiteral("Office"));
+}
+
+TEST_F(PrintSetup, CancelRunsNothing)
+{
+    SetInstalledPrintersOverride(QStringList{QStringLiteral("Office")});
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) { Find<QPushButton>(d, "btnCancel")->click(); });
+    EXPECT_FALSE(ShowPrintSetup(&fSystem, Path("out.pdf"), ftPDF));
+    EXPECT_EQ(fRuns, 0);
+    EXPECT_FALSE(QFile::exists(Path("out.pdf")));
+}
+
+TEST_F(PrintSetup, BrowseGivesTheFileTheExtensionOfTheChosenTypeAndAPageRangeIsWritten)
+{
+    SetInstalledPrintersOverride(QStringList());
+    struct TCase {
+        int FilterIndex;
+        const char *Expected;
+    };
+    for (const TCase &c :
+         {TCase{5, "out.xlsx"}, TCase{2, "out.htm"}, TCase{3, "out.rtf"}, TCase{4, "out.txt"}, TCase{1, "out.pdf"}}) {
+        SCOPED_TRACE(c.Expected);
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([&](QDialog &d) {
+            Find<QPushButton>(d, "btnBrowse")->click();
+            EXPECT_EQ(Find<QLineEdit>(d, "edtFile")->text(), Path(c.Expected));
+            Find<QRadioButton>(d, "rbPages")->click();
+            Find<QSpinBox>(d, "speFromPage")->setValue(2);
+            Find<QSpinBox>(d, "speToPage")->setValue(3);
+            Find<QPushButton>(d, "btnOK")->click();
+        });
+        dialogs.AnswerMessage(mrOK);
+        dialogs.AnswerFile({Path("out.pdf")}, c.FilterIndex);
+        ASSERT_TRUE(ShowPrintSetup(&fSystem, Path("report.pdf"), ftPDF));
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
+        const auto files = dialogs.RequestsOf(TScriptedDialogService::TKind::File);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].Text, QStringLiteral("Save Report As ..."));
+        ASSERT_TRUE(QFile::exists(Path(c.Expected)));
+        EXPECT_EQ(fSystem.FirstPage, 2);
+        EXPECT_EQ(fSystem.LastPage, 3);
+    }
+    QFile txt(Path("out.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(txt.readAll());
+    EXPECT_FALSE(text.contains(QLatin1String("Page 1\r\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("Page 2")));
+    EXPECT_TRUE(text.contains(QLatin1String("Page 3")));
+    EXPECT_FALSE(text.contains(QLatin1String("Page 4")));
+}
+
+TEST_F(PrintSetup, CsvIsOfferedOnlyWhenAllowedAndIsLeftToTheReport)
+{
+    TfrmPrintSetup dialog;
+    SetInstalledPrintersOverride(QStringList{QStringLiteral("Office")});
+    dialog.SetReportSystem(&fSystem);
+    dialog.AllowCSV = true;
+    dialog.OutputFile = Path("list.csv");
+    dialog.OutputFileType = ftCSV;
+    dialog.DefaultAfterPrint = true;
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) {
+        Find<QRadioButton>(d, "rbFile")->click();
+        Find<QPushButton>(d, "btnOK")->click();
+    });
+    ASSERT_EQ(DialogService().ExecDialog(dialog), mrOK);
+    EXPECT_TRUE(dialog.dlgFile.Filter.endsWith(QLatin1String("|Comma Separated Values (*.csv)|*.csv")));
+    EXPECT_EQ(fSystem.OutputFileName, Path("list.csv")) << "the report writes its own CSV there";
+    fSystem.Execute();
+    EXPECT_FALSE(QFile::exists(Path("list.csv")));
+    EXPECT_EQ(fRuns, 1);
+}
+
+TEST_F(PrintSetup, TheSuffixGoesBeforeTheExtension)
+{
+    TfrmPrintSetup dialog;
+    dialog.SetReportSystem(&fSystem);
+    for (auto [file, suffix, expected] : {std::tuple{"/tmp/out/report.pdf", "_2", "/tmp/out/report_2.pdf"},
+                                          std::tuple{"/tmp/out.d/report", "_3", "/tmp/out.d/report_3"},
+                                          std::tuple{"/tmp/out/report.final.htm", "", "/tmp/out/report.final.htm"}}) {
+        dialog.OutputFile = QString::fromLatin1(file);
+        dialog.SetOutputFileSuffix(QString::fromLatin1(suffix));
+        EXPECT_EQ(dialog.TargetFileName(), QString::fromLatin1(expected));
+        EXPECT_EQ(fSystem.OutputFileName, QString::fromLatin1(expected));
+    }
+}
+
+TEST_F(PrintSetup, ShiftOnPrintShowsTheOutputOptionsBeforeTheFileIsWritten)
+{
+    SetInstalledPrintersOverride(QStringList());
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(
+        [&](QDialog &d) { QTest::mouseClick(Find<QPushButton>(d, "btnOK"), Qt::LeftButton, Qt::ShiftModifier); });
+    dialogs.AnswerMessage(mrOK);
+    QString shownFile;
+    dialogs.DriveDialog([&](QDialog &d) {
+        shownFile = Find<QLineEdit>(d, "edtFile")->text();
+        Find<QLineEdit>(d, "edtFile")->setText(Path("other.pdf"));
+        Find<QPushButton>(d, "btnOK")->click();
+    });
+    EXPECT_TRUE(ShowPrintSetup(&fSystem, Path("out.pdf"), ftPDF));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
+    const auto shown = dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].DialogName, QStringLiteral("frmOutputOptions"));
+    EXPECT_EQ(shown[1].Caption, QStringLiteral("Output Options"));
+    EXPECT_EQ(shownFile, Path("out.pdf"));
+    EXPECT_TRUE(QFile::exists(Path("other.pdf")));
+    EXPECT_FALSE(QFile::exists(Path("out.pdf")));
+}
+
+} // namespace

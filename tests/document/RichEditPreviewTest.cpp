@@ -1,0 +1,259 @@
+// The paged "Preview": the pages of the saved file as they will print (paper and margins from the RTF, \page
+// honoured), zoom and page navigation, printing without a printer, PDF output of the same pages, one preview at
+// a time, and its temporary files.
+#include "document/RichEditPreview.h"
+#include "document/OvRichEdit.h"
+#include "document/PrinterRegistry.h"
+#include "document/RichPageView.h"
+#include "document/RichPaging.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/document/PrintTestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class RichEditPreviewTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir fDir;
+    void SetUp() override
+    {
+        TOvRichEditPreview::SetTempFolder(fDir.path());
+        TPrinterRegistry::Instance().SetPrinterLister([] { return QStringList(); });
+    }
+    void TearDown() override
+    {
+        TOvRichEditPreview::SetTempFolder(QString());
+        TPrinterRegistry::Instance().SetPrinterLister(nullptr);
+    }
+    QStringList TempFiles() const { return QDir(fDir.path()).entryList(QDir::Files); }
+};
+
+// A report of `count` lines with a page break before line `breakAt` (0: none).
+void FillReport(TOvRichEdit &report, int count, int breakAt = 0)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i) {
+        if (i == breakAt)
+            lines << QStringLiteral("<<New Page>>");
+        lines << QStringLiteral("Line %1 end of the report text").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    report.SetText(lines.join(QStringLiteral("\r\n")));
+    report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
+}
+
+bool Inked(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 128)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(RichEditPreviewTest, ShowsThePagesOfTheSavedFile)
+{
+    TOvRichEdit report;
+    FillReport(report, 130, 20);
+    TScriptedDialogService dialogs;
+    int pages = 0;
+    QString fileShown;
+    QImage shot, page1;
+    QString label1, label2;
+    dialogs.DriveDialog([&](QDialog &dialog) {
+        auto &preview = dynamic_cast<TOvRichEditPreview &>(dialog);
+        EXPECT_EQ(preview.windowTitle(), QStringLiteral("Preview"));
+        fileShown = preview.FileName();
+        EXPECT_TRUE(QFile::exists(fileShown));
+        EXPECT_EQ(TOvRichEditPreview::Current(), &preview);
+        pages = preview.PageCount();
+        const QSizeF paper = preview.PaperInches();
+        EXPECT_NEAR(paper.width(), 11907 / 1440.0, 1e-9);
+        EXPECT_NEAR(paper.height(), 16840 / 1440.0, 1e-9);
+        label1 = preview.findChild<QLabel *>(QStringLiteral("lblPage"))->text();
+        page1 = preview.PageView().CurrentImage();
+        preview.findChild<QAction *>(QStringLiteral("actNextPage"))->trigger();
+        label2 = preview.findChild<QLabel *>(QStringLiteral("lblPage"))->text();
+        EXPECT_EQ(preview.PageView().CurrentPage(), 1);
+        preview.findChild<QAction *>(QStringLiteral("actLastPage"))->trigger();
+        EXPECT_EQ(preview.PageView().CurrentPage(), pages - 1);
+        EXPECT_FALSE(preview.findChild<QAction *>(QStringLiteral("actNextPage"))->isEnabled());
+        preview.findChild<QAction *>(QStringLiteral("actFirstPage"))->trigger();
+        shot = preview.grab().toImage();
+        printtest::KeepImage(shot, QStringLiteral("preview.png"));
+        dialog.done(mrOK);
+    });
+    report.ShowPrintPreview();
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char(' ')).toStdString();
+
+    // The break after line 19 ends the first page; the rest runs over the next pages of A4 with 1-inch margins.
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(label1, QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_EQ(label2, QStringLiteral("Page 2 of %1").arg(pages));
+    EXPECT_FALSE(shot.isNull());
+    // The page shown whole fits the window and has the paper's proportions.
+    ASSERT_FALSE(page1.isNull());
+    EXPECT_NEAR(double(page1.height()) / page1.width(), 16840.0 / 11907.0, 0.01);
+    EXPECT_LE(page1.height(), shot.height());
+
+    // The same pages as the PDF of the file: count and size.
+    TOvRichEditPreview again;
+    const QString copy = fDir.filePath(QStringLiteral("kept.rtf"));
+    report.SaveWithMargins(copy, false);
+    again.SetFileName(copy);
+    again.show();
+    EXPECT_EQ(again.PageCount(), pages);
+    const QString pdf = fDir.filePath(QStringLiteral("preview.pdf"));
+    {
+        TPdfTarget target(pdf, QPageSize(again.PaperInches(), QPageSize::Inch));
+        ASSERT_TRUE(again.PrintTo(target));
+        target.End();
+    }
+    printtest::KeepOutput(pdf);
+    printtest::KeepOutput(copy);
+    const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
+    EXPECT_EQ(info.Pages, pages);
+    EXPECT_NEAR(info.Width, 595, 1);
+    EXPECT_NEAR(info.Height, 842, 1);
+    const QStringList texts = printtest::PdfPages(pdf);
+    ASSERT_EQ(texts.size(), pages);
+    EXPECT_EQ(printtest::LineNumbers(texts[0]).size(), 19);
+    EXPECT_EQ(printtest::LineNumbers(texts[1]).value(0), 20);
+    again.done(mrOK);
+
+    // Closing removed the temporary file of the first preview.
+    EXPECT_FALSE(QFile::exists(fileShown));
+    EXPECT_EQ(TOvRichEditPreview::Current(), nullptr);
+}
+
+TEST_F(RichEditPreviewTest, PageImagesFollowTheMarginsAndZoom)
+{
+    TOvRichEdit report;
+    FillReport(report, 3);
+    report.SetShowPage(8420, 11907, TRect{200, 150, 50, 50}); // A5, two inches on the left
+    const QString file = fDir.filePath(QStringLiteral("a5.rtf"));
+    ASSERT_TRUE(report.SaveWithMargins(file, false));
+    TOvRichEditPreview preview;
+    preview.SetFileName(file);
+    preview.show();
+    ASSERT_EQ(preview.PageCount(), 1);
+    const QImage page = preview.RenderPage(0, 96);
+    EXPECT_EQ(page.size(), QSize(int(std::lround(8420 / 15.0)), int(std::lround(11907 / 15.0))));
+    EXPECT_FALSE(Inked(page, QRect(0, 0, 190, page.height())));
+    EXPECT_TRUE(Inked(page, QRect(192, 144, 120, 20)));
+    EXPECT_FALSE(Inked(page, QRect(192, 0, 200, 140)));
+
+    TRichPageView &view = preview.PageView();
+    view.SetZoom(200);
+    EXPECT_EQ(view.Zoom(), 200);
+    EXPECT_NEAR(view.CurrentImage().width(), 2 * TRichPageView::ScreenDpi() * 8420 / 1440.0, 2);
+    view.ZoomOut();
+    EXPECT_EQ(view.Zoom(), 150);
+    auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("cbxZoom"));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("150%"));
+    view.SetZoomMode(TRichPageView::zmPageWidth);
+    EXPECT_LE(view.CurrentImage().width(), view.viewport()->width());
+    preview.done(mrOK);
+    EXPECT_FALSE(QFile::exists(file)); // the preview's file goes when it closes
+}
+
+TEST_F(RichEditPreviewTest, PrintWithoutAPrinterSaysSo)
+{
+    TOvRichEdit report;
+    FillReport(report, 5);
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &dialog) {
+        QTest::qWait(50); // the print command runs once the window is up
+        dialog.done(mrOK);
+    });
+    dialogs.AnswerMessage(mrOK);
+    report.ShowPrint();
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, QStringLiteral("No printer has been installed."));
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(RichEditPreviewTest, SaveAsPdfWritesThePages)
+{
+    TOvRichEdit report;
+    FillReport(report, 80);
+    const QString pdf = fDir.filePath(QStringLiteral("out/saved.pdf"));
+    QDir().mkpath(fDir.filePath(QStringLiteral("out")));
+    TScriptedDialogService dialogs;
+    int pages = 0;
+    dialogs.DriveDialog([&](QDialog &dialog) {
+        auto &preview = dynamic_cast<TOvRichEditPreview &>(dialog);
+        pages = preview.PageCount();
+        preview.findChild<QAction *>(QStringLiteral("actSavePdf"))->trigger();
+        dialog.done(mrOK);
+    });
+    dialogs.AnswerFile({pdf});
+    report.ShowPrintPreview();
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(printtest::PdfInfo(pdf).Pages, pages);
+}
+
+TEST_F(RichEditPreviewTest, OnePreviewAtATime)
+{
+    TOvRichEdit one, two;
+    FillReport(one, 2);
+    FillReport(two, 2);
+    TOvRichEditPreview first;
+    first.SetRichEdit(&one);
+    first.show();
+    const QString firstFile = first.FileName();
+    ASSERT_TRUE(QFile::exists(firstFile));
+    EXPECT_EQ(TOvRichEditPreview::Current(), &first);
+    TOvRichEditPreview second;
+    second.SetRichEdit(&two);
+    second.show();
+    EXPECT_EQ(TOvRichEditPreview::Current(), &second);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_FALSE(QFile::exists(firstFile));
+    second.done(mrOK);
+    EXPECT_EQ(TOvRichEditPreview::Current(), nullptr);
+}
+
+TEST_F(RichEditPreviewTest, StaleFilesAreRemovedAtStartUp)
+{
+    const auto touch = [&](const QString &name) {
+        QFile f(fDir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("{\\rtf1 x}");
+    };
+    touch(QStringLiteral("0A1B2C3D.rtf"));
+    touch(QStringLiteral("DEADBEEF.rtf"));
+    touch(QStringLiteral("keep-me.rtf"));
+    touch(QStringLiteral("12345678.txt"));
+    InstallRichEditPrinting();
+    EXPECT_EQ(TempFiles(), QStringList({QStringLiteral("12345678.txt"), QStringLiteral("keep-me.rtf")}));
+}
+
+TEST_F(RichEditPreviewTest, AFileWithoutPaperUsesTheFallbackPaper)
+{
+    const QString file = fDir.filePath(QStringLiteral("plain.rtf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 one\\par\r\n\\page two\\par\r\n}");
+    f.close();
+    TOvRichEditPreview preview;
+    preview.SetFileName(file);
+    preview.show();
+    EXPECT_EQ(preview.PageCount(), 2);
+    EXPECT_NEAR(preview.PaperInches().width(), 8.27, 0.01); // no printer: A4
+    EXPECT_NEAR(preview.PaperInches().height(), 11.69, 0.01);
+    preview.done(mrOK);
+}

@@ -1,0 +1,257 @@
+// The paging service: layout at the target's resolution, measuring into a rectangle, rendering page by page
+// into PDF files and page images, explicit page breaks, pictures taller than the page.
+#include "document/RichPaging.h"
+#include "document/PrinterRegistry.h"
+#include "document/rtf/RichDocument.h"
+#include "tests/document/PrintTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString LongLine(int n)
+{
+    return QStringLiteral("Line %1 end, then words enough to wrap over the width of the page so that one "
+                          "paragraph takes two printed lines of text at ten points.")
+        .arg(n, 3, 10, QLatin1Char('0'));
+}
+
+void FillLongText(TRichDocument &doc, int count)
+{
+    doc.SetText(LongLine(1));
+    for (int i = 2; i <= count; ++i)
+        doc.AddParagraph(LongLine(i));
+}
+
+// Renders the whole document into a PDF with one-inch margins; returns the number of pages drawn.
+int RenderToPdf(const QTextDocument &doc, const QString &file)
+{
+    TPdfTarget target(file, QPageSize(QPageSize::A4));
+    EXPECT_TRUE(target.Begin());
+    const int dpi = target.LogX();
+    const QSize page = target.PageSizePixels();
+    const qreal width = page.width() - 2 * dpi, height = page.height() - 2 * dpi;
+    TRichPager pager(doc, target.LayoutDevice(), width);
+    const QList<TPageFit> pages = pager.Paginate(height, true);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            target.NewPage();
+        pager.Render(*target.Painter(), pages[i], QPointF(dpi, dpi), width);
+    }
+    target.End();
+    printtest::KeepOutput(file);
+    return int(pages.size());
+}
+
+} // namespace
+
+TEST(RichPagingTest, LongTextFlowsOverA4PdfPagesInOrderWithoutCutLines)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.pdf"));
+    TRichDocument doc;
+    FillLongText(doc, 120);
+    const int drawn = RenderToPdf(doc.Document(), file);
+    ASSERT_GT(drawn, 2);
+
+    const printtest::TPdfInfo info = printtest::PdfInfo(file);
+    EXPECT_EQ(info.Pages, drawn);
+    EXPECT_NEAR(info.Width, 595, 1);
+    EXPECT_NEAR(info.Height, 842, 1);
+
+    const QStringList pages = printtest::PdfPages(file);
+    ASSERT_EQ(pages.size(), drawn);
+    QList<int> all;
+    for (const QString &page : pages) {
+        const QList<int> numbers = printtest::LineNumbers(page);
+        EXPECT_FALSE(numbers.isEmpty());
+        all += numbers;
+    }
+    // Every line once, in order: a line cut by a page end would be drawn (and found) on both pages.
+    ASSERT_EQ(all.size(), 120);
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], i + 1);
+}
+
+TEST(RichPagingTest, MeasureTellsWhatFitsAndWhereTheTextEnds)
+{
+    TRichDocument doc;
+    doc.SetText(QStringLiteral("one"));
+    doc.AddParagraph(QStringLiteral("two"));
+    doc.AddParagraph(QStringLiteral("three"));
+    QImage device = MakeLayoutDevice(96);
+    TRichPager pager(doc.Document(), &device, 600);
+    const int end = pager.TextEnd(false);
+    const qreal line = pager.DefaultLineHeight();
+    const TPageFit all = pager.Measure(0, 1000, end);
+    EXPECT_FALSE(all.More);
+    EXPECT_EQ(all.End, end);
+    EXPECT_NEAR(all.Height, 3 * line, line * 0.5);
+
+    const TPageFit two = pager.Measure(0, all.Height * 0.7, end);
+    EXPECT_TRUE(two.More);
+    EXPECT_EQ(two.End, doc.LinePos(2));
+    const TPageFit rest = pager.Measure(two.End, 1000, end);
+    EXPECT_FALSE(rest.More);
+    EXPECT_NEAR(rest.Height, all.Height - two.Height, line * 0.5);
+}
+
+TEST(RichPagingTest, StripSpacesLeavesTrailingBlankLinesOut)
+{
+    TRichDocument doc;
+    doc.SetText(QStringLiteral("text\r\n\r\n\r\n \t"));
+    QImage device = MakeLayoutDevice(96);
+    TRichPager pager(doc.Document(), &device, 600);
+    EXPECT_EQ(pager.TextEnd(true), 4);
+    const TPageFit stripped = pager.Measure(0, 1000, pager.TextEnd(true));
+    const TPageFit whole = pager.Measure(0, 1000, pager.TextEnd(false));
+    EXPECT_LT(stripped.Height, whole.Height);
+}
+
+TEST(RichPagingTest, EmptyRangeLaysOutNothing)
+{
+    TRichDocument doc;
+    QImage device = MakeLayoutDevice(96);
+    TRichPager pager(doc.Document(), &device, 600);
+    const TPageFit fit = pager.Measure(0, 100, pager.TextEnd(true));
+    EXPECT_EQ(fit.Height, 0);
+    EXPECT_FALSE(fit.More);
+}
+
+TEST(RichPagingTest, ExplicitPageBreaksEndPages)
+{
+    TRichDocument doc;
+    doc.LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 first\\par\r\n"
+                "\\page second\\par\r\nstill second\\par\r\n\\page third\\par\r\n}");
+    QImage device = MakeLayoutDevice(96);
+    TRichPager pager(doc.Document(), &device, 600);
+    const QList<TPageFit> pages = pager.Paginate(1000, true);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages[1].Start, doc.LinePos(1));
+    EXPECT_EQ(pages[2].Start, doc.LinePos(3));
+}
+
+TEST(RichPagingTest, PictureTallerThanThePageStillAdvances)
+{
+    TRichDocument doc;
+    doc.SetText(QStringLiteral("before"));
+    QImage picture(50, 2000, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    doc.Document().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("test:tall")), picture);
+    QTextCursor c(&doc.Document());
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    QTextImageFormat image;
+    image.setName(QStringLiteral("test:tall"));
+    image.setWidth(50);
+    image.setHeight(2000);
+    c.insertImage(image);
+    c.insertBlock();
+    c.insertText(QStringLiteral("after"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tall.pdf"));
+    const int drawn = RenderToPdf(doc.Document(), file);
+    EXPECT_EQ(drawn, 3); // "before", the picture alone, "after"
+    EXPECT_EQ(printtest::PdfInfo(file).Pages, 3);
+    const QStringList pages = printtest::PdfPages(file);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("before")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("after")));
+}
+
+TEST(RichPagingTest, TableRowsAreNotCut)
+{
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 head\\par\r\n";
+    for (int r = 1; r <= 80; ++r)
+        rtf += "\\trowd\\cellx2000\\cellx5000\\pard\\intbl Row " + QByteArray::number(1000 + r) +
+               " end\\cell cell two\\cell\\row\r\n";
+    rtf += "\\pard tail\\par\r\n}";
+    TRichDocument doc;
+    doc.LoadRtf(rtf);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("table.pdf"));
+    const int drawn = RenderToPdf(doc.Document(), file);
+    EXPECT_GE(drawn, 2);
+    const QStringList pages = printtest::PdfPages(file);
+    QString all = pages.join(QString());
+    QList<int> rows;
+    QRegularExpression re(QStringLiteral("Row (\\d{4}) end"));
+    for (auto it = re.globalMatch(all); it.hasNext();)
+        rows.append(it.next().captured(1).toInt());
+    ASSERT_EQ(rows.size(), 80);
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], 1001 + i);
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("tail")));
+}
+
+TEST(RichPagingTest, ImageTargetGivesWhitePagesAtItsResolution)
+{
+    TImageTarget target(paper::ByCode(ppcA4).Inches, 96);
+    EXPECT_EQ(target.PageSizePixels(), QSize(794, 1122));
+    ASSERT_TRUE(target.Begin());
+    TRichDocument doc;
+    doc.SetText(QStringLiteral("Visible text"));
+    TRichPager pager(doc.Document(), target.LayoutDevice(), 600);
+    pager.Render(*target.Painter(), pager.Measure(0, 1000, pager.TextEnd(true)), QPointF(96, 96), 600);
+    target.NewPage();
+    target.End();
+    ASSERT_EQ(target.Pages().size(), 2);
+    const QImage first = target.Pages()[0];
+    EXPECT_EQ(first.size(), QSize(794, 1122));
+    EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::white));
+    bool inked = false;
+    for (int y = 96; y < 120 && !inked; ++y)
+        for (int x = 96; x < 200 && !inked; ++x)
+            inked = first.pixelColor(x, y).lightness() < 128;
+    EXPECT_TRUE(inked);
+}
+
+TEST(PrinterRegistryTest, NoPrinterIsANormalState)
+{
+    TPrinterRegistry &registry = TPrinterRegistry::Instance();
+    registry.SetPrinterLister([] { return QStringList(); });
+    EXPECT_FALSE(registry.HasPrinter());
+    EXPECT_TRUE(registry.CurrentPrinterName().isEmpty());
+    EXPECT_EQ(registry.Printer(), nullptr);
+    EXPECT_EQ(registry.PaperCode(), int(ppcA4));
+    EXPECT_NEAR(registry.PaperSizeInches().width(), 8.27, 1e-9);
+    TPrinterTarget target;
+    EXPECT_FALSE(target.Begin());
+    EXPECT_EQ(target.ErrorText(), QStringLiteral("No printer has been installed."));
+    registry.SetPrinterLister(nullptr);
+}
+
+TEST(PrinterRegistryTest, CurrentPrinterFollowsTheList)
+{
+    TPrinterRegistry &registry = TPrinterRegistry::Instance();
+    registry.SetPrinterLister([] { return QStringList{QStringLiteral("Office"), QStringLiteral("Lab")}; });
+    EXPECT_EQ(registry.CurrentPrinterName(), QStringLiteral("Office"));
+    EXPECT_TRUE(registry.SetCurrentPrinter(QStringLiteral("Lab")));
+    EXPECT_EQ(registry.CurrentPrinterName(), QStringLiteral("Lab"));
+    EXPECT_FALSE(registry.SetCurrentPrinter(QStringLiteral("Nowhere")));
+    EXPECT_EQ(registry.CurrentPrinterName(), QStringLiteral("Lab"));
+    registry.SetPrinterLister(nullptr);
+}
+
+TEST(PrinterRegistryTest, UnknownPaperFallsBackToItsRealSizeOrA4)
+{
+    EXPECT_EQ(paper::ByCode(ppcA5).WidthTwips, 8420);
+    EXPECT_EQ(paper::ByCode(ppcLegal).HeightTwips, 20160);
+    EXPECT_EQ(paper::ByCode(42).Code, 0);
+    const QSizeF b5 = paper::InchesFor(QPageSize(QPageSize::B5));
+    EXPECT_NEAR(b5.width(), 176 / 25.4, 0.05);
+    EXPECT_NEAR(b5.height(), 250 / 25.4, 0.05);
+    const QSizeF none = paper::InchesFor(QPageSize());
+    EXPECT_NEAR(none.width(), 8.27, 1e-9);
+    EXPECT_NEAR(none.height(), 11.69, 1e-9);
+    EXPECT_EQ(paper::ByTwips(11907, 16840).Code, int(ppcA4));
+    EXPECT_EQ(paper::ByTwips(16840, 11907).Code, int(ppcA4));
+    EXPECT_EQ(paper::ByTwips(1000, 1000).Code, 0);
+}
