@@ -7,6 +7,7 @@
 #include "bankui/Keyword.h"
 #include "bankui/QuestionDocuments.h"
 #include "bankui/QuestionEditLists.h"
+#include "bankui/QuestionList.h"
 #include "bankui/VarelLayout.h"
 
 #include "data/Defaults.h"
@@ -345,9 +346,7 @@ QWidget *TfrmQuestionEdit::BuildPropertiesPage()
     objectiveButtons->addStretch();
     multiple->addLayout(objectiveButtons);
     connect(deleteObjective, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteObjectiveClick);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list, deleteObjective] {
-        deleteObjective->setEnabled(!fReadOnly && list->currentItem() && list->currentItem()->isSelected());
-    });
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvObjectivesClick);
     pnlMultiple->hide();
     props->addRow(pnlMultiple);
     form->addRow(pnlProperties);
@@ -1805,6 +1804,8 @@ bool TfrmQuestionEdit::ValidateForm()
 void TfrmQuestionEdit::btnOKClick()
 {
     MainPageControlChanging();
+    // The options follow the count asked for before anything is checked.
+    SyncOptionCount();
     if (!ValidateForm())
         return;
     MainPageControlChanging();
@@ -2000,6 +2001,7 @@ void TfrmQuestionEdit::SetCaptions()
                                    : QStringLiteral("No statistics are entered for this style"));
     }
     lvHistoryClick();
+    lvObjectivesClick();
     UpdateLinkButtons();
     lbxItemCategoriesClick();
     rbEMMultipleCorrectClick();
@@ -2285,13 +2287,25 @@ void TfrmQuestionEdit::btnAddItemKeywordClick()
 
 void TfrmQuestionEdit::AddLinks(bool linked)
 {
-    if (fReadOnly || !fQuestionChooser)
+    if (fReadOnly)
         return;
     QStringList chosen;
     const QString caption =
         (linked ? QStringLiteral("Choose Linked ") : QStringLiteral("Choose Related ")) + Defaults->QuestionLabel;
-    if (!fQuestionChooser(caption, fQuestion->Number(), chosen))
-        return;
+    if (fQuestionChooser) {
+        if (!fQuestionChooser(caption, fQuestion->Number(), chosen))
+            return;
+    } else {
+        if (!fQuestionListForm)
+            fQuestionListForm = std::make_unique<TfrmQuestionList>(this);
+        fQuestionListForm->setWindowTitle(caption);
+        fQuestionListForm->SetQuestionTable(fQuestionTable);
+        fQuestionListForm->SetCurrentQuestion(fQuestion->Number());
+        fQuestionListForm->SetBankName(fQuestion->BankName());
+        if (DialogService().ExecDialog(*fQuestionListForm) != mrOK)
+            return;
+        chosen = fQuestionListForm->QuestionList();
+    }
     const QString bank = fQuestion->BankName();
     const int version = fQuestion->Version();
     chosen = TQuestionEditLists::ExpandChosen(chosen, fQuestion->Number(), [&](int number) {
@@ -2339,10 +2353,8 @@ void TfrmQuestionEdit::UpdateLinkButtons()
     button("btnDeleteRelated")->setEnabled(!fReadOnly && selected("lbxRelated"));
     button("btnAddCategory")->setEnabled(!fReadOnly);
     button("btnAddKeyword")->setEnabled(!fReadOnly);
-    for (const char *name : {"btnAddLinked", "btnAddRelated"}) {
-        button(name)->setEnabled(!fReadOnly && fQuestionChooser != nullptr);
-        button(name)->setToolTip(fQuestionChooser ? QString() : QStringLiteral("Add") + kNotYet);
-    }
+    button("btnAddLinked")->setEnabled(!fReadOnly);
+    button("btnAddRelated")->setEnabled(!fReadOnly);
 }
 
 // --- history ---
@@ -2506,6 +2518,13 @@ void TfrmQuestionEdit::LoadObjectivesList()
         new QTreeWidgetItem(list, cells);
     }
     list->setUpdatesEnabled(true);
+}
+
+void TfrmQuestionEdit::lvObjectivesClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    QTreeWidgetItem *row = list->currentItem();
+    findChild<QPushButton *>(QStringLiteral("btnDeleteObjective"))->setEnabled(!fReadOnly && row && row->isSelected());
 }
 
 void TfrmQuestionEdit::btnDeleteObjectiveClick()

@@ -30,6 +30,7 @@ class TBank;
 class TOvCustomRichEdit;
 class TQuestion;
 class TQuestionEditLists;
+class TfrmQuestionList;
 class TUser;
 class TovDataset;
 
@@ -61,7 +62,7 @@ public:
     bool HasItems() const { return fHasItems; }
 
     // Chooses questions of the bank for the Links page: the caption, the question itself as the current one;
-    // true on OK with the numbers chosen. Without one the linked and related Add buttons stay disabled.
+    // true on OK with the numbers chosen. The question-list dialog unless a test installs another.
     using TQuestionChooser = std::function<bool(const QString &caption, int current, QStringList &numbers)>;
     void SetQuestionChooser(TQuestionChooser chooser) { fQuestionChooser = std::move(chooser); }
     // Picks one category of the bank (0 for none); the category picker window unless a test installs another.
@@ -194,6 +195,7 @@ private:
     void actNewDocumentExecute();
     void actRemoveDocumentExecute();
     void btnDeleteObjectiveClick();
+    void lvObjectivesClick();
     void lbxItemCategoriesClick();
     void rbEMMultipleCorrectClick();
     void actEditResponsesExecute();
@@ -228,6 +230,8 @@ private:
     std::unique_ptr<TQuestionEditLogic> fLogic;
     std::unique_ptr<TQuestionEditLists> fLists;
     TQuestionChooser fQuestionChooser;
+    // Made at the first choice and kept, so the bank's list is read once.
+    std::unique_ptr<TfrmQuestionList> fQuestionListForm;
     TCategoryPicker fCategoryPicker;
     QString fImageFileName;
     int fHistoryColumn = 0;

@@ -7,6 +7,7 @@
 #include "bankui/EMResponses.h"
 #include "bankui/Keyword.h"
 #include "bankui/QuestionDocuments.h"
+#include "bankui/QuestionList.h"
 #include "data/dmTHData.h"
 #include "document/OvCustomRichEdit.h"
 #include "shell/ScriptedDialogService.h"
@@ -236,10 +237,36 @@ TEST_P(EditorCommands, LinkedQuestionsBringTheirLinksAndAreStoredBothWays)
             made->Linked().Add("23"); // already related to 20: skipped
         InsertQuestion(*made);
     }
+    TdmTHData data;
+    data.SetDatasets(dtADO);
     auto q = LoadQuestion(QStringLiteral("BANKA"), 20);
     auto form = Open(*q);
+    form->SetQuestionTable(data.dsQuestion.get());
     form->ActivatePage("tbsLinks");
-    EXPECT_FALSE(form->findChild<QPushButton *>("btnAddLinked")->isEnabled()) << "no chooser, no Add";
+    // The question list: the user picks 23 and 22 (a range) for the related list; 23 is related already.
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) {
+            auto &list = static_cast<TfrmQuestionList &>(d);
+            EXPECT_EQ(list.windowTitle(), QStringLiteral("Choose Related Question"));
+            QTableWidget *grid = list.sgdQuestions;
+            int row22 = -1;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 0) && grid->item(r, 0)->text() == "22")
+                    row22 = r;
+            ASSERT_GE(row22, 0);
+            grid->clearSelection();
+            grid->setRangeSelected(QTableWidgetSelectionRange(row22, 0, row22 + 1, 1), true);
+            list.btnOK->click();
+        });
+        form->findChild<QPushButton *>("btnAddRelated")->click();
+        ASSERT_EQ(dialogs.Remaining(), 0);
+    }
+    EXPECT_EQ(Entries(*form, "lbxRelated"), QStringList({"23", "22"}));
+    auto *related = form->findChild<QListWidget *>("lbxRelated");
+    related->setCurrentRow(1);
+    form->findChild<QPushButton *>("btnDeleteRelated")->click();
+    EXPECT_EQ(Entries(*form, "lbxRelated"), QStringList({"23"}));
     QString caption;
     form->SetQuestionChooser([&](const QString &c, int current, QStringList &numbers) {
         caption = c;
@@ -467,6 +494,45 @@ TEST_P(EditorCommands, ExtendedMatchingItemResponsesScoresAndKeywordsThroughTheE
     EXPECT_TRUE(TextOf<TEMQuestion>(*stored)->Stem(0)->Multiple());
     EXPECT_EQ(TextOf<TEMQuestion>(*stored)->Stem(0)->Keywords().ToQStringList(), QStringList({"Stemword"}));
     EXPECT_TRUE(TextOf<TEMQuestion>(*stored)->Stem(0)->Responses()[1]->Correct());
+}
+
+TEST_P(EditorCommands, ObjectivesListShowsEachChainAndDeletesItsEntry)
+{
+    Defaults->ObjectivesTable = true;
+    InsertQuestion(*MakeEditorQuestion(qsSingleCA, 60));
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 60);
+    // Domain, course and skill: an objective chosen at skill level; and a second one at domain level.
+    auto chain = [](const QStringList &names) {
+        auto top = std::make_unique<TCourse>();
+        top->SetName(names[0]);
+        TCourse *node = top.get();
+        for (int i = 1; i < names.size(); ++i) {
+            auto child = std::make_unique<TCourse>();
+            child->SetName(names[i]);
+            child->SetLevel(i);
+            TCourse *next = child.get();
+            node->Items().AddObject(names[i], std::move(child));
+            node = next;
+        }
+        return top;
+    };
+    q->Objectives().AddObject("Medicine", chain({"Medicine", "Anatomy", "Recall"}));
+    q->Objectives().AddObject("Surgery", chain({"Surgery"}));
+    auto form = Open(*q);
+    form->ActivatePage("tbsProperties");
+    auto *list = form->findChild<QTreeWidget *>("lvObjectives");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Medicine"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Recall"));
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QString()) << "nothing below the level chosen";
+    EXPECT_FALSE(form->findChild<QPushButton *>("btnAddObjective")->isEnabled()) << "the objectives window comes later";
+    auto *del = form->findChild<QPushButton *>("btnDeleteObjective");
+    EXPECT_FALSE(del->isEnabled());
+    list->setCurrentItem(list->topLevelItem(0));
+    ASSERT_TRUE(del->isEnabled());
+    del->click();
+    EXPECT_EQ(q->Objectives().ToQStringList(), QStringList({"Surgery"}));
+    EXPECT_EQ(list->topLevelItemCount(), 1);
 }
 
 TH_INSTANTIATE_DB_TEST(EditorCommands);
