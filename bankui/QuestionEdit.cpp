@@ -1245,6 +1245,7 @@ void TfrmQuestionEdit::showEvent(QShowEvent *event)
 void TfrmQuestionEdit::resizeEvent(QResizeEvent *event)
 {
     TfrmBaseDialog::resizeEvent(event);
+    splQuestionMoved();
     if (splQuestion && splQuestion->sizes().size() == 2 && pnlFeedback->isVisible()) {
         QList<int> sizes = splQuestion->sizes();
         const int total = sizes[0] + sizes[1];
@@ -1609,6 +1610,7 @@ void TfrmQuestionEdit::MainPageControlChange()
         ApplyLayout(tag == 0
                         ? QuestionPageLayout(qs, Defaults->ShowFeedback, fReadOnly)
                         : ItemPageLayout(qs, Defaults->ShowFeedback, fReadOnly, hotspots, Defaults->ShowItemKeywords));
+        splQuestionMoved();
         if (tag > 0 && redQuestion->Lines().Count() == 1)
             redQuestion->moveCursor(QTextCursor::End);
         if (tag > 0 && qs == qsExtended)
