@@ -5,11 +5,13 @@
 #include "bankui/CategoryChild.h"
 #include "bankui/EMItemScores.h"
 #include "bankui/EMResponses.h"
+#include "bankui/Hotspots.h"
 #include "bankui/Keyword.h"
 #include "bankui/QuestionDocuments.h"
 #include "bankui/QuestionList.h"
 #include "data/dmTHData.h"
 #include "document/OvCustomRichEdit.h"
+#include "model/SCAQuestion.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/ShellLauncher.h"
 #include "tests/bankui/EditorTestSupport.h"
@@ -19,12 +21,16 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -360,6 +366,14 @@ TEST_P(EditorCommands, OnlyExistingPlainDocumentsAreOpenedOrPrinted)
     EXPECT_EQ(launcher.Opened, QStringList({notes}));
     EXPECT_EQ(printed, QStringList({"lp -- " + notes}));
     EXPECT_FALSE(form->findChild<QAction *>("actRemoveDocument")->isEnabled());
+    // Nothing else that changes the lists is open to a viewer either.
+    form->ActivatePage("tbsLinks");
+    form->findChild<QListWidget *>("lbxKeywords")->setCurrentRow(0);
+    for (const char *name : {"btnAddCategory", "btnAddKeyword", "btnDeleteKeyword", "btnAddLinked", "btnAddRelated"})
+        EXPECT_FALSE(form->findChild<QPushButton *>(name)->isEnabled()) << name;
+    form->ActivatePage("tbsItem1");
+    for (const char *name : {"actAddItem", "actDeleteItem", "actMoveRight"})
+        EXPECT_FALSE(form->findChild<QAction *>(name)->isEnabled()) << name;
 }
 
 TEST_P(EditorCommands, DocumentsAreAddedOnceAndRemovedWithoutTouchingTheFile)
@@ -533,6 +547,51 @@ TEST_P(EditorCommands, ObjectivesListShowsEachChainAndDeletesItsEntry)
     del->click();
     EXPECT_EQ(q->Objectives().ToQStringList(), QStringList({"Surgery"}));
     EXPECT_EQ(list->topLevelItemCount(), 1);
+}
+
+TEST_P(EditorCommands, EditOnAHotspotOptionDrawsItsRectangleAndStoresIt)
+{
+    Defaults->ShowFeedback = false;
+    auto made = MakeEditorQuestion(qsSingleCA, 70);
+    QImage picture(100, 60, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    TRichDocument doc;
+    doc.Document().addResource(QTextDocument::ImageResource, QUrl("pic"), picture);
+    QTextCursor(&doc.Document()).insertImage("pic");
+    made->Text(0)->SetText(doc.SaveToStream());
+    dynamic_cast<TSCAItem *>(TextOf<TSCAQuestion>(*made)->GetItem(0))->SetHotspot(QRect(QPoint(1, 1), QPoint(9, 9)));
+    InsertQuestion(*made);
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 70);
+    auto form = Open(*q);
+    form->ActivatePage("tbsItem2");
+    ASSERT_TRUE(form->findChild<QWidget *>("pnlImage")->isVisible()) << "a hotspot option shows its picture part";
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) {
+            auto &h = static_cast<TfrmHotspots &>(d);
+            EXPECT_EQ(h.SelectedItem(), 2);
+            auto mouse = [&](QEvent::Type type, QPoint at) {
+                QMouseEvent e(type, QPointF(at), h.imgHotspot->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(h.imgHotspot, &e);
+            };
+            mouse(QEvent::MouseButtonPress, QPoint(60, 50));
+            mouse(QEvent::MouseMove, QPoint(20, 10));
+            mouse(QEvent::MouseButtonRelease, QPoint(20, 10));
+            h.findChild<QPushButton *>("btnOK")->click();
+        });
+        Trigger(*form, "actEdit");
+        ASSERT_EQ(dialogs.Remaining(), 0) << dialogs.Problems().join("; ").toStdString();
+    }
+    EXPECT_EQ(form->findChild<QLabel *>("imgHotspot")->pixmap().size(), QSize(40, 40));
+    const QString image = form->ImageFileName();
+    EXPECT_TRUE(QFile::exists(image));
+    form->btnOK->click();
+    EXPECT_FALSE(QFile::exists(image)) << "the temporary picture goes when the editor closes";
+    SaveEdited(*q);
+    auto stored = LoadQuestion(QStringLiteral("BANKA"), 70);
+    const QRect r = dynamic_cast<TSCAItem *>(TextOf<TSCAQuestion>(*stored)->GetItem(1))->Hotspot();
+    EXPECT_EQ((std::vector<int>{r.left(), r.top(), r.right(), r.bottom()}), (std::vector<int>{20, 10, 60, 50}));
 }
 
 TH_INSTANTIATE_DB_TEST(EditorCommands);
