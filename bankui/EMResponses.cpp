@@ -176,8 +176,8 @@ void TfrmEMResponses::FillGrid()
     const int count = fOptions ? int(fOptions->size()) : 0;
     sgdResponses->clear();
     sgdResponses->setRowCount(count);
-    sgdResponses->setHorizontalHeaderLabels(
-        {QString(), QString(), option, QStringLiteral("Score if marked"), QStringLiteral("Score if not marked")});
+    sgdResponses->setHorizontalHeaderLabels({QStringLiteral("\u2713"), QString(), option,
+                                             QStringLiteral("Score if marked"), QStringLiteral("Score if not marked")});
     QHeaderView *header = sgdResponses->horizontalHeader();
     const QFontMetrics metrics(header->font());
     int used = 0;

@@ -17,6 +17,7 @@
 #include "tests/bankui/EditorTestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -169,7 +170,13 @@ TEST_P(EditorCommands, OptionsKeepSingleAnswersAndResponsesInStep)
     EXPECT_EQ(em->Options().size(), 2u);
     EXPECT_EQ(em->Stem(1)->Responses().size(), 2u) << "the count keeps the responses one per option";
     EXPECT_EQ(em->Stem(2)->Answer(), 0) << "an answer past the last option is none";
+    // Options on the picture hide the rows; the options stay as they are.
+    auto *onPicture = form->findChild<QCheckBox *>("chkOptionsOnPicture");
+    onPicture->click();
+    EXPECT_FALSE(form->findChild<QWidget *>("pnlOptions")->isVisible());
+    EXPECT_EQ(em->Options().size(), 2u);
     form->btnOK->click();
+    EXPECT_EQ(em->Layout() & 2, 2);
     SaveEdited(*q);
     auto stored = LoadQuestion(QStringLiteral("BANKA"), 11);
     EXPECT_EQ(TextOf<TEMQuestion>(*stored)->Options().size(), 2u);
