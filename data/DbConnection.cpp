@@ -17,13 +17,6 @@ QString LocalDataFolder()
     return QDir::cleanPath(TextDecode("%LocalAppData%/%CompanyName%/%ProductName%/All Versions")) + "/";
 }
 
-bool IsSqlServerProvider(const QString &provider)
-{
-    const QString p = provider.trimmed().toLower();
-    return p.startsWith("sqloledb") || p.startsWith("sqlncli") || p.startsWith("msoledbsql") ||
-           p.startsWith("sqlserver") || p == "sql server";
-}
-
 bool WantsPassword(const QSqlError &error)
 {
     const QString text = error.text().toLower();
@@ -137,4 +130,11 @@ void CloseAndRemoveConnection(const QString &connectionName)
     ForgetTransactions(connectionName);
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool IsSqlServerProvider(const QString &provider)
+{
+    const QString p = provider.trimmed().toLower();
+    return p.startsWith("sqloledb") || p.startsWith("sqlncli") || p.startsWith("msoledbsql") ||
+           p.startsWith("sqlserver") || p == "sql server";
 }

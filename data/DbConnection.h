@@ -12,6 +12,8 @@
 extern std::function<bool(const QString &host, const QString &database, const QString &user, QString &password)>
     PasswordPromptHook;
 
+// A provider name of the SQL Server family, which this program does not use.
+bool IsSqlServerProvider(const QString &provider);
 // The default embedded database file of a catalog.
 QString DefaultSqliteFile(const QString &catalog);
 

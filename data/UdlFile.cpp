@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <unistd.h>
 
 namespace
@@ -82,11 +83,62 @@ TUdlFile TUdlFile::CreateBlank(const QString &server, const QString &catalog)
     return udl;
 }
 
+namespace
+{
+// A value as it stands in the connection string: quoted when it holds a ";" or starts with a quote.
+QString QuotedValue(const QString &value)
+{
+    if (!value.contains(';') && !value.startsWith('"') && !value.startsWith('\''))
+        return value;
+    return '"' + QString(value).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+QString UnquotedValue(const QString &raw)
+{
+    const QString v = raw.trimmed();
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        const QString quote(v.front());
+        return v.mid(1, v.size() - 2).replace(quote + quote, quote);
+    }
+    return v;
+}
+
+// Splits at the semicolons that are not inside a quoted value.
+QStringList SplitConnectionString(const QString &text)
+{
+    QStringList parts;
+    QString current;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote && i + 1 < text.size() && text.at(i + 1) == quote)
+                current += text.at(++i); // a doubled quote stands for itself
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == ';') {
+            parts << current;
+            current.clear();
+            continue;
+        }
+        const qsizetype eq = current.indexOf('=');
+        if ((c == '"' || c == '\'') && eq >= 0 && current.mid(eq + 1).trimmed().isEmpty())
+            quote = c; // the value starts with a quote
+        current += c;
+    }
+    parts << current;
+    return parts;
+}
+} // namespace
+
 int TUdlFile::IndexOfKey(const QString &key) const
 {
     for (int i = 0; i < fLines.size(); ++i) {
         const qsizetype eq = fLines.at(i).indexOf('=');
-        if (eq > 0 && fLines.at(i).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+        if (eq > 0 && fLines.at(i).left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -95,7 +147,15 @@ int TUdlFile::IndexOfKey(const QString &key) const
 QString TUdlFile::Value(const QString &key) const
 {
     const int i = IndexOfKey(key);
-    return i < 0 ? QString() : fLines.at(i).mid(fLines.at(i).indexOf('=') + 1);
+    return i < 0 ? QString() : UnquotedValue(fLines.at(i).mid(fLines.at(i).indexOf('=') + 1));
+}
+
+QString TUdlFile::DataSource() const
+{
+    // Files written on Windows name embedded database files with backslashes.
+    const QString source = Value("Data Source");
+    return ProviderName().trimmed().compare("SQLite", Qt::CaseInsensitive) == 0 ? QString(source).replace('\\', '/')
+                                                                                : source;
 }
 
 void TUdlFile::SetValue(const QString &key, const QString &value)
@@ -105,9 +165,9 @@ void TUdlFile::SetValue(const QString &key, const QString &value)
         if (i >= 0)
             fLines.removeAt(i);
     } else if (i >= 0) {
-        fLines[i] = key + '=' + value;
+        fLines[i] = key + '=' + QuotedValue(value);
     } else {
-        fLines << key + '=' + value;
+        fLines << key + '=' + QuotedValue(value);
     }
 }
 
@@ -127,9 +187,10 @@ QString TUdlFile::ConnectionString() const
 
 void TUdlFile::SetConnectionString(const QString &text)
 {
-    fLines = text.split(';');
-    if (text.endsWith(';') || text.isEmpty())
-        fLines.removeLast();
+    fLines.clear();
+    for (const QString &part : SplitConnectionString(text))
+        if (!part.trimmed().isEmpty())
+            fLines << part.trimmed();
 }
 
 QByteArray TUdlFile::ToBytes() const
@@ -148,15 +209,26 @@ void TUdlFile::SaveToFile(const QString &fileName) const
 {
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and renamed over it once every byte is on disk, so a full disk or a crash never
+    // leaves half a connection behind.
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.errorString());
-    // A password in the file is for this user's eyes only, before a byte of it is written.
+    // A password in the file is for this user's eyes only, before a byte of it is written; otherwise the file
+    // keeps the permissions an existing one has, or those of a new file.
+    const QFileInfo existing(fileName);
     if (HasPassword())
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    else
+        file.setPermissions(existing.exists() ? existing.permissions()
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
     const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0 &&
+                         QFileInfo(file.fileName()).size() == bytes.size();
+    if (!written || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()))
         throw EWriteError("Cannot write file \"" + fileName + "\". " + file.errorString());
+    file.setAutoRemove(false);
 }
 
 void TUdlFile::LoadFromFile(const QString &fileName)

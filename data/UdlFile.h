@@ -22,7 +22,8 @@ public:
     void SetIntegratedSecurity(const QString &v) { SetValue("Integrated Security", v); }
     bool PersistSecurityInfo() const;
     void SetPersistSecurityInfo(bool v) { SetValue("Persist Security Info", v ? "True" : "False"); }
-    QString DataSource() const { return Value("Data Source"); }
+    // Backslashes of an embedded database's path become "/".
+    QString DataSource() const;
     void SetDataSource(const QString &v) { SetValue("Data Source", v); }
     QString InitialCatalog() const { return Value("Initial Catalog"); }
     void SetInitialCatalog(const QString &v) { SetValue("Initial Catalog", v); }

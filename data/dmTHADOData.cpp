@@ -79,7 +79,7 @@ void TdmTHADOData::SetDatabase(const QString &connectionString, const QString &p
     bool newDatabase = false;
     const TSchemaCheckHook &check = SchemaCheckHook ? SchemaCheckHook : TSchemaCheckHook(DefaultSchemaCheck);
     if (!check(dbADOMain, productCode.isEmpty() ? UdlProductName() : productCode, majorUpgradeText, newDatabase))
-        throw EDatabaseError("Error connecting to database.");
+        throw ESchemaNotReady("Error connecting to database.");
     fNewDatabase = newDatabase;
     fDatabaseName = GetSQLDatabaseName(dbADOMain);
     SetConnection(MainConnectionName());

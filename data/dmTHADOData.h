@@ -1,9 +1,14 @@
 #pragma once
 // The data module that holds the program's one connection, dbADOMain, and the recordsets over the main tables.
 #include "data/Recordset.h"
+#include "util/Exceptions.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+
+// The schema check did not leave a usable schema: the user declined the installation or upgrade, or it failed and
+// said so itself. Nothing further needs to be told.
+TH_DECLARE_EXCEPTION(ESchemaNotReady, EDatabaseError)
 
 class TdmTHADOData
 {

@@ -126,7 +126,7 @@ void THTMLImageList::Append(const THTMLImageList &images)
 
 QString THTMLImageList::UnescapeImageName(const QString &text)
 {
-    // The original turned "/" into "\"; here "/" is the separator already.
+    // Image names in the tags use "/" as the path separator already: only the URL escapes are undone.
     return UnescapeURL(text);
 }
 

@@ -12,7 +12,7 @@
 
 class QPrinter;
 
-// Paper codes of the original printer settings (the Windows DEVMODE numbers) and their sizes. The report
+// Paper codes as stored print settings number them (the Windows DEVMODE numbers) and their sizes. The report
 // options' own tables (PrintDefs) live with the print options; these are the ones the paging code needs.
 enum TPrinterPaperCode : int { ppcLetter = 1, ppcLegal = 5, ppcA4 = 9, ppcA5 = 11 };
 

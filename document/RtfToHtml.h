@@ -28,7 +28,7 @@ QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images);
 // cannot be written.
 bool RTFFileToHTML(QString &fileName, THTMLImageList *images);
 
-// TQTIStringList.SaveToHTML of the QTI writers (Part 4.107): the RTF text written to fileName, then converted
+// TQTIStringList.SaveToHTML of the QTI writers: the RTF text written to fileName, then converted
 // beside it (".html") with its pictures collected in images; a failure shows "Failed to convert from RTF to
 // HTML" and gives false.
 bool SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images);

@@ -8,22 +8,29 @@ TfrmBaseDialog::TfrmBaseDialog(QWidget *owner) : TfrmBase(owner)
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 }
 
+QString TfrmBaseDialog::FormSettingsKey() const
+{
+    const QString className = QString::fromLatin1(metaObject()->className());
+    const QString key = GetFormKey();
+    return key == className ? key : className + QLatin1Char('_') + key;
+}
+
 bool TfrmBaseDialog::HasFormSettings() const
 {
     const TFormSettingsList *list = FormSettingsList();
-    return list && list->Find(GetFormKey());
+    return list && list->Find(FormSettingsKey());
 }
 
 void TfrmBaseDialog::LoadFormSettings()
 {
     if (TFormSettingsList *list = FormSettingsList(); list && isWindow())
-        list->LoadForm(GetFormKey(), *this);
+        list->LoadForm(FormSettingsKey(), *this);
 }
 
 void TfrmBaseDialog::SaveFormSettings()
 {
     if (TFormSettingsList *list = FormSettingsList())
-        list->SaveForm(GetFormKey(), *this);
+        list->SaveForm(FormSettingsKey(), *this);
 }
 
 void TfrmBaseDialog::setVisible(bool visible)

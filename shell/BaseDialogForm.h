@@ -12,8 +12,11 @@ public:
     bool AskBeforeClose() const { return fAskBeforeClose; }
     void SetAskBeforeClose(bool value) { fAskBeforeClose = value; }
 
-    // The global list exists and holds an entry for the form key.
+    // The global list exists and holds an entry for this dialog's settings key.
     virtual bool HasFormSettings() const;
+    // The key the dialog's bounds are kept under: the form key, prefixed by the class name where a dialog gives
+    // itself a key of its own ("NEW", "CHANGE"), so that two dialogs with the same key keep their own sizes.
+    QString FormSettingsKey() const;
     // Only for a form that is a window of its own (an embedded one keeps its place).
     virtual void LoadFormSettings();
     virtual void SaveFormSettings();

@@ -1,4 +1,5 @@
 #include "shell/ConnectionDialog.h"
+#include "data/DbConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,10 @@ void TfrmConnection::UpdateControls()
 
 void TfrmConnection::LoadFrom(const TUdlFile &udl)
 {
-    const bool server = udl.ProviderName().compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0;
+    // A file written for SQL Server names a server too: it is offered as a PostgreSQL server, never as an
+    // embedded file named after that server.
+    const bool server = udl.ProviderName().compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0 ||
+                        IsSqlServerProvider(udl.ProviderName());
     cbxProvider->setCurrentIndex(server ? 1 : 0);
     edtDataSource->setText(udl.DataSource());
     edtCatalog->setText(udl.InitialCatalog());

@@ -1054,10 +1054,17 @@ bool TfrmMain::ConnectToDatabase()
             OpenDatabase();
             if (AppDatabaseIsNew())
                 Defaults->LastUser = QStringLiteral("Administrator");
+        } catch (const ESchemaNotReady &) {
+            // The installation or upgrade step was declined or has shown its own error: nothing more to say.
+            DisconnectAppDatabase();
+            fExitCode = 1;
+            return false;
         } catch (const Exception &e) {
             DisconnectAppDatabase();
-            const int answer = MessageDlg(QStringLiteral("Cannot connect to Tollhaven database.\nDo you want to "
-                                                         "configure the connection now?"),
+            // The reason comes first, so the user knows what to put right before choosing.
+            const int answer = MessageDlg(QStringLiteral("Cannot connect to Tollhaven database.\n\n%1\n\nDo you want "
+                                                         "to configure the connection now?")
+                                              .arg(e.Message()),
                                           mtError, 0, mbYes | mbNo);
             if (answer == mrYes) {
                 EditConnection(udl);

@@ -307,6 +307,92 @@ TEST_F(MainWindowTest, TheSavedWindowComesBackOnTheScreenAndMaximisedOnlyWhenItW
     }
 }
 
+TEST_F(MainWindowTest, AFailedConnectionSaysWhyFirstAndADeclinedInstallationEndsQuietly)
+{
+    const QString udlFile = LocateUdlFile();
+    Stop();
+    TUdlFile udl;
+    udl.SetProviderName("SQLOLEDB.1");
+    udl.SetDataSource("EXAMSRV");
+    udl.SetInitialCatalog("Tollhaven");
+    udl.SaveToFile(udlFile);
+    RemoveProgramHooks(*Defaults);
+    fDefaults = std::make_unique<TDefaults>();
+    Defaults.Replace(fDefaults.get());
+    InstallProgramHooks(*Defaults);
+    const size_t before = fDialogs.Requests().size();
+    fDialogs.AnswerMessage(mrNo).AnswerMessage(mrNo); // not now; and no details of the closing message
+    fMain = std::make_unique<TfrmMain>();
+    fModules = std::make_unique<TAppDataModules>();
+    fMain->show();
+    fMain->FormShow();
+    EXPECT_TRUE(fMain->Terminated());
+    ASSERT_GT(fDialogs.Requests().size(), before);
+    const auto &first = fDialogs.Requests()[before];
+    EXPECT_TRUE(first.Text.startsWith("Cannot connect to Tollhaven database.")) << first.Text.toStdString();
+    EXPECT_TRUE(first.Text.contains("SQL Server")) << "the reason comes in the first message";
+    EXPECT_TRUE(first.Text.endsWith("Do you want to configure the connection now?"));
+
+    // A new database whose installation the user quits: that is the end, with no messages piled on top.
+    Stop();
+    QFile::remove(udlFile);
+    QFile::remove(DefaultSqliteFile("Tollhaven"));
+    RemoveProgramHooks(*Defaults);
+    fDefaults = std::make_unique<TDefaults>();
+    Defaults.Replace(fDefaults.get());
+    InstallProgramHooks(*Defaults);
+    fDialogs.DriveDialog([](QDialog &d) { d.reject(); });
+    const size_t messagesBefore = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+    fMain = std::make_unique<TfrmMain>();
+    fModules = std::make_unique<TAppDataModules>();
+    fMain->show();
+    fMain->FormShow();
+    EXPECT_TRUE(fMain->Terminated());
+    EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), messagesBefore)
+        << "no message after the installation was quit";
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, TheMasterRowStaysUndeletableAndSelectedWhenTheToolbarLabelsChange)
+{
+    Defaults->ForceLogon = true;
+    TUser jdoe;
+    jdoe.SetUserName("jdoe");
+    jdoe.SetDescription("Jane Doe");
+    jdoe.SetPassword("Secret-Pass1");
+    jdoe.SaveToDatabase(MainConnection(), &fMain->CurrentUser());
+    fMain->actViewUsersExecute(nullptr);
+    TTollhavenUserChildForm *view = fMain->UserChild();
+    ASSERT_NE(view, nullptr);
+    QTableView *grid = view->dbgUsers;
+    int master = -1, other = -1;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        (grid->model()->index(row, 0).data().toString() == "Administrator" ? master : other) = row;
+    ASSERT_GE(master, 0);
+    ASSERT_GE(other, 0);
+    for (int row : {master, other}) {
+        SCOPED_TRACE(row == master ? "master row" : "another row");
+        grid->selectRow(row);
+        fMain->MainActionListUpdate();
+        const bool deletable = fMain->Action("actDeleteUser")->isEnabled();
+        EXPECT_EQ(deletable, row != master);
+        fMain->Action("actViewLabels")->trigger();
+        fMain->MainActionListUpdate();
+        EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), row) << "the selection is kept";
+        EXPECT_EQ(fMain->Action("actDeleteUser")->isEnabled(), deletable);
+        fMain->Action("actViewLabels")->trigger();
+        fMain->MainActionListUpdate();
+        EXPECT_EQ(fMain->Action("actDeleteUser")->isEnabled(), deletable);
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+        fMain->Action("actOptions")->trigger();
+        fMain->MainActionListUpdate();
+        if (grid->selectionModel()->selectedRows().value(0).row() == master) {
+            EXPECT_FALSE(fMain->Action("actDeleteUser")->isEnabled()) << "after Options";
+        }
+    }
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TEST_F(MainWindowTest, UsersViewSwitchFollowsTheProtocol)
 {
     Defaults->ForceLogon = true; // the users view is offered only with enforced log-on or the right to edit users

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,62 @@ TEST(UdlFile, FirstKeyValueLineWinsOverHeadersCommentsAndBlanks)
         udl.LoadFromBytes(Utf16File(QString::fromLatin1(c.text)));
         EXPECT_EQ(udl.ConnectionString().toStdString(), c.expected) << c.text;
     }
+}
+
+TEST(UdlFile, KeysWithBlanksQuotedValuesAndWindowsPathsAreRead)
+{
+    const struct {
+        const char *text;
+        const char *provider, *source, *catalog;
+    } cases[] = {
+        {"Provider = SQLite ; Data Source = /data/th.db ; Initial Catalog = Bank", "SQLite", "/data/th.db", "Bank"},
+        {"Provider=PostgreSQL;Data Source=\"db;1:5432\";Initial Catalog='a;b'", "PostgreSQL", "db;1:5432", "a;b"},
+        {"Provider=SQLite;Data Source=C:\\Data\\th.db;Initial Catalog=\"say \"\"hi\"\"\"", "SQLite", "C:/Data/th.db",
+         "say \"hi\""},
+        {"Provider=SQLOLEDB.1;Data Source=SERVER\\EXAMS;Initial Catalog=Bank", "SQLOLEDB.1", "SERVER\\EXAMS", "Bank"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TUdlFile udl;
+        udl.SetConnectionString(QString::fromUtf8(c.text));
+        EXPECT_EQ(udl.ProviderName(), c.provider);
+        EXPECT_EQ(udl.DataSource(), c.source);
+        EXPECT_EQ(udl.InitialCatalog(), c.catalog);
+        // What is written reads back the same.
+        TUdlFile again;
+        again.LoadFromBytes(udl.ToBytes());
+        EXPECT_EQ(again.InitialCatalog(), c.catalog);
+        again.SetInitialCatalog(QString::fromUtf8(c.catalog));
+        TUdlFile third;
+        third.LoadFromBytes(again.ToBytes());
+        EXPECT_EQ(third.InitialCatalog(), c.catalog);
+    }
+}
+
+TEST(UdlFile, AFailedSaveLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Tollhaven.udl");
+    TUdlFile::CreateBlank(".", "Before").SaveToFile(file);
+    // A disk that fills up during the write: files of this process may not grow past a few bytes for a moment.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    bool raised = false;
+    try {
+        TUdlFile::CreateBlank(".", "After, with a much longer name than before").SaveToFile(file);
+    } catch (const Exception &) {
+        raised = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(raised);
+    TUdlFile read;
+    read.LoadFromFile(file);
+    EXPECT_EQ(read.InitialCatalog(), "Before") << "the file keeps its whole old content";
 }
 
 TEST(UdlFile, PropertiesEditTheirLines)

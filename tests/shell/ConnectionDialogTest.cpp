@@ -18,6 +18,37 @@
 namespace
 {
 
+TEST(OptionsConnectionDialogTest, AFileWrittenForSqlServerOpensOnTheServerPageAndCancelWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Tollhaven.udl");
+    TUdlFile udl;
+    udl.SetProviderName("SQLOLEDB.1");
+    udl.SetDataSource("EXAMSRV");
+    udl.SetInitialCatalog("Tollhaven");
+    udl.SaveToFile(file);
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    TScriptedDialogService dialogs;
+    QString provider, source, catalog;
+    dialogs.DriveDialog([&](QDialog &d) {
+        provider = d.findChild<QComboBox *>("cbxProvider")->currentText();
+        source = d.findChild<QLineEdit *>("edtDataSource")->text();
+        catalog = d.findChild<QLineEdit *>("edtCatalog")->text();
+        d.findChild<QPushButton *>("btnCancel")->click();
+    });
+    EXPECT_FALSE(TfrmConnection::EditUdlFile(file, nullptr));
+    EXPECT_EQ(provider, "PostgreSQL");
+    EXPECT_EQ(source, "EXAMSRV");
+    EXPECT_EQ(catalog, "Tollhaven");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("EXAMSRV"))) << "no embedded database is made for the server name";
+}
+
 TEST(OptionsConnectionDialogTest, FieldsGoBackIntoTheFileWithoutAPassword)
 {
     const struct {

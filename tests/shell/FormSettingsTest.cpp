@@ -3,6 +3,8 @@
 #include "data/DatabaseIniFile.h"
 #include "data/Defaults.h"
 #include "shell/BaseDialogForm.h"
+#include "shell/Password.h"
+#include "shell/UserEditor.h"
 #include "util/IniFiles.h"
 
 #include <QTemporaryDir>
@@ -164,6 +166,32 @@ TEST(FormSettings, DialogOpensWhereItWasLeftOnceItsBoundsAreKept)
                       list.Find(QStringLiteral("TfrmBoundsProbe"))->Left,
                   embedded.width());
     }
+    SetFormSettingsList(nullptr);
+}
+
+TEST(FormSettings, DialogsThatShareAFormKeyKeepTheirOwnSizes)
+{
+    TFormSettingsList list(QStringLiteral("Forms"));
+    list.SetOptions(kBoth);
+    SetFormSettingsList(&list);
+    {
+        TfrmUserEdit editor; // a new user: form key "NEW"
+        editor.show();
+        editor.resize(700, 520);
+        editor.hide();
+        TfrmPassword password; // its password: form key "NEW" too
+        password.show();
+        password.resize(420, 230);
+        password.hide();
+    }
+    TfrmUserEdit editor;
+    editor.show();
+    EXPECT_EQ(editor.size(), QSize(700, 520));
+    editor.hide();
+    TfrmPassword password;
+    password.show();
+    EXPECT_EQ(password.size(), QSize(420, 230));
+    password.hide();
     SetFormSettingsList(nullptr);
 }
 
