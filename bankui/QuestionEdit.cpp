@@ -2068,14 +2068,19 @@ void TfrmQuestionEdit::DeleteItem()
     // The deleted page's contents are not stored; the fixed pages are, so the answer below is the one shown.
     StoreForm();
     fLists->DeleteItem(fLanguage, n);
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(fQuestion->Text(fLanguage))) {
-        fAnswer = sca->Answer();
-        findChild<QLineEdit *>(QStringLiteral("edtAnswer"))->setText(fAnswer > 0 ? ItemNumberText(fAnswer) : QString());
-    }
+    ShowSingleAnswer();
     ShowItemPages();
     fActiveIndex = -1;
     ActivatePage(n > 1 ? ItemPageName(n - 1) : QStringLiteral("tbsQuestion"));
     MainPageControlChange();
+}
+
+void TfrmQuestionEdit::ShowSingleAnswer()
+{
+    if (auto *sca = dynamic_cast<TSCAQuestion *>(fQuestion->Text(fLanguage))) {
+        fAnswer = sca->Answer();
+        findChild<QLineEdit *>(QStringLiteral("edtAnswer"))->setText(fAnswer > 0 ? ItemNumberText(fAnswer) : QString());
+    }
 }
 
 void TfrmQuestionEdit::MoveItem(bool left)
@@ -2085,10 +2090,7 @@ void TfrmQuestionEdit::MoveItem(bool left)
     StoreForm();
     if (!fLists->MoveItem(fLanguage, n, left))
         return;
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(fQuestion->Text(fLanguage))) {
-        fAnswer = sca->Answer();
-        findChild<QLineEdit *>(QStringLiteral("edtAnswer"))->setText(ItemNumberText(fAnswer));
-    }
+    ShowSingleAnswer();
     // The moved item is shown on its new page; the page left was stored before the move.
     fActiveIndex = -1;
     ActivatePage(ItemPageName(left ? n - 1 : n + 1));

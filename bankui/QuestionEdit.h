@@ -171,6 +171,8 @@ private:
     void OnAddAction();
     void OnDeleteAction();
     void OnMoveAction(bool left);
+    // The single correct answer of the text into the answer edit, after items moved or went.
+    void ShowSingleAnswer();
     // The option edit that has the focus (its number), 0 for none.
     int FocusedOption() const;
     void AddOption();
