@@ -219,9 +219,9 @@ void TfrmQuestionEdit::BuildActions()
     // Tool bar captions differ from the actions' own.
     auto button = [this](const char *action, const QString &caption) {
         QAction *a = fActions.value(QString::fromLatin1(action));
+        // A tool button takes its caption from the action's icon text again whenever the action changes.
+        a->setIconText(caption);
         tbQuestion->addAction(a);
-        if (auto *b = qobject_cast<QToolButton *>(tbQuestion->widgetForAction(a)))
-            b->setText(caption);
     };
     button("actMoveLeft", QStringLiteral("&Left"));
     button("actMoveRight", QStringLiteral("Ri&ght"));

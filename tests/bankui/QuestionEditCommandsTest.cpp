@@ -543,6 +543,7 @@ TEST_P(EditorCommands, ObjectivesListShowsEachChainAndDeletesItsEntry)
     form->ActivatePage("tbsProperties");
     auto *list = form->findChild<QTreeWidget *>("lvObjectives");
     ASSERT_EQ(list->topLevelItemCount(), 2);
+    SaveShot(*form, "editor-objectives");
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Medicine"));
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Recall"));
     EXPECT_EQ(list->topLevelItem(0)->text(3), QString()) << "nothing below the level chosen";
