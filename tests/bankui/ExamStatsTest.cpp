@@ -7,6 +7,7 @@
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
 #include "model/MTFQuestion.h"
+#include "model/OSCEStats.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
@@ -284,6 +285,69 @@ TEST_F(ExamStatsWindow, ExtendedMatchingStemWithTwoCorrectOptionsShowsBothAndNoP
     form->btnMTFCharts->click();
     EXPECT_EQ(Rows(form->lvMTFThirds),
               (QStringList{"Blank*|0|0|0|1|  0.00", "A*|0|0|0|3|  0.00", "B|0|0|0|3|  0.00", "C*|0|0|0|3|  0.00"}));
+}
+
+TEST_F(ExamStatsWindow, EssayAndStationPagesShowTheirPartsAndItems)
+{
+    Make(qsEssay, 2);
+    auto &essay = AddUse<TEssayQnStats>(6, "Essay paper", 0, 40, 12);
+    essay.SetNoPassed(30);
+    essay.SetFacility(0.55f);
+    essay.SetCorrCoeff(NAN);
+    for (int i = 0; i < 2; ++i) {
+        auto part = std::make_unique<TEssayItemStats>();
+        part->SetCandCount(i == 0 ? 40 : -1);
+        part->SetMean(6.5f);
+        part->SetFacility(0.65f);
+        part->SetStdDev(1.2f);
+        part->SetCorrCoeff(0.3f);
+        essay.Items().push_back(std::move(part));
+    }
+    {
+        auto form = Window(0);
+        form->show();
+        EXPECT_EQ(form->pgcStyle->currentWidget(), form->tbsEssayStats);
+        EXPECT_TRUE(form->lvEssayStats->isVisibleTo(form.get()));
+        EXPECT_FALSE(form->tabOSCEItems->isVisibleTo(form.get()));
+        EXPECT_EQ(form->edtEssayPassed->text(), "30");
+        EXPECT_EQ(form->edtEssayFacility->text(), "  0.55");
+        EXPECT_EQ(form->edtEssayCorr->text(), "n/a");
+        EXPECT_EQ(form->lvEssayStats->headerItem()->text(0), "Item");
+        EXPECT_EQ(form->lvEssayStats->headerItem()->text(2), "");
+        EXPECT_EQ(Rows(form->lvEssayStats),
+                  (QStringList{"A|40||  6.50|  0.65|  1.20|  0.30", "B|n/a||  6.50|  0.65|  1.20|  0.30"}));
+    }
+
+    Defaults->QuestLabel = "Task";
+    Make(qsOSCE, 2);
+    auto &station = AddUse<TOSCEQnStats>(8, "OSCE", 0, 20, 14);
+    station.SetPassMark(12);
+    station.SetNoPassed(15);
+    for (int sheet : {1, 2}) {
+        auto item = std::make_unique<TOSCEItemStats>();
+        item->SetItemNo(1);
+        item->SetSheetNo(sheet);
+        item->SetCandCount(20);
+        item->SetMean(3.5f);
+        for (int r = 0; r < 2; ++r) {
+            auto resp = std::make_unique<TOSCERespStats>();
+            resp->SetCandCount(10 + r);
+            item->Resps().push_back(std::move(resp));
+        }
+        station.Items().push_back(std::move(item));
+    }
+    auto form = Window(0);
+    form->show();
+    EXPECT_TRUE(form->tabOSCEItems->isVisibleTo(form.get()));
+    ASSERT_EQ(form->tabOSCEItems->count(), 2);
+    EXPECT_EQ(form->tabOSCEItems->tabText(0), "Task A");
+    EXPECT_EQ(form->tabOSCEItems->tabText(1), "ETask A") << "the examiner's sheet";
+    EXPECT_EQ(form->edtEssayPassMark->text(), " 12.00");
+    EXPECT_EQ(form->edtOSCECands->text(), "20");
+    EXPECT_EQ(form->edtOSCEMean->text(), "  3.50");
+    EXPECT_EQ(form->edtOSCEFacility->text(), "n/a");
+    EXPECT_EQ(form->lvEssayStats->topLevelItemCount(), 2);
+    EXPECT_EQ(form->lvEssayStats->topLevelItem(1)->text(1), "11");
 }
 
 TEST_F(ExamStatsWindow, NavigationOverUsesAndTheSummary)
