@@ -706,12 +706,12 @@ void TfrmExamStats::PrepareEntry()
     fCorrectAnswers.clear();
     const TBaseQuestion *text = Text();
     const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    auto caseFor = [](TNumberStyle numbering, QLineEdit *edit) {
+    auto caseFor = [this](TNumberStyle numbering, QLineEdit *edit) {
         if (numbering == nsUpperCase || numbering == nsLowerCase) {
             edit->setMaxLength(1);
             edit->setProperty("upperCase", numbering == nsUpperCase);
             edit->setProperty("lowerCase", numbering == nsLowerCase);
-            edit->installEventFilter(edit->window());
+            edit->installEventFilter(this);
         }
     };
     if (style == qsSingleCA || style == qsMultipleCA) {
@@ -774,16 +774,16 @@ void TfrmExamStats::EntryLayout()
     switch (style) {
     case qsSingleCA:
     case qsMultipleCA:
-        pgcStyle->setCurrentWidget(tbsSCATables);
-        btnSCAGraphs->hide();
-        lvSCADiscrim->hide();
-        edtExamQnNo->hide();
-        LabelOf(edtExamQnNo)->hide();
-        break;
     case qsSingleTF:
         pgcStyle->setCurrentWidget(tbsSCATables);
+        ShowSCATables(true);
         btnSCAGraphs->hide();
         lvSCADiscrim->hide();
+        // With the discrimination table hidden there is nothing for its switch to show.
+        btnSCACounts->hide();
+        btnSCADiscrim->hide();
+        edtExamQnNo->show();
+        LabelOf(edtExamQnNo)->show();
         break;
     case qsMultipleTF:
     case qsExtended: {
