@@ -3,6 +3,7 @@
 #include "bankui/BankChild.h"
 #include "bankui/CategoryChild.h"
 #include "bankui/Columns.h"
+#include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
@@ -339,6 +340,7 @@ void TfrmMain::BindMainHandlers()
     bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
     bind("actDatabaseMaintenance", &TfrmMain::actDatabaseMaintenanceExecute);
     bind("actReports", &TfrmMain::actReportsExecute);
+    bind("actBankObjectives", &TfrmMain::actBankObjectivesExecute);
     bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
     bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
     bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
@@ -838,7 +840,7 @@ void TfrmMain::MainActionListUpdate()
     Action("actViewAuditLog")->setVisible(!auditHidden);
     Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
     // Commands whose windows join the program later stay off until they do.
-    for (const char *name : {"actBankOverview", "actImportStats", "actBankObjectives"})
+    for (const char *name : {"actBankOverview", "actImportStats"})
         Action(name)->setEnabled(false);
     QWidget *focus = QApplication::focusWidget();
     const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
@@ -1490,6 +1492,19 @@ void TfrmMain::actReportsExecute(QObject *)
 {
     TfrmReports form(this);
     form.SetCurrentBank(CurrentBank());
+    DialogService().ExecDialog(form);
+}
+
+void TfrmMain::actBankObjectivesExecute(QObject *)
+{
+    if (!CurrentBank())
+        return;
+    TfrmObjectives form(this);
+    form.SetBank(CurrentBank());
+    form.SetUser(fUser.get());
+    form.SetLoadBank(false);
+    form.SetShowMenus(true);
+    form.HideCloseButton();
     DialogService().ExecDialog(form);
 }
 

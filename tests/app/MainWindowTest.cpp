@@ -1,6 +1,7 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
 #include "bankui/BankChild.h"
+#include "bankui/Objectives.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
@@ -11,6 +12,7 @@
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
+#include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/app/AppData.h"
 #include "shell/app/CrashReport.h"
@@ -46,6 +48,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,17 @@ protected:
         InstallProgramHooks(*Defaults);
         fDialogs.DriveDialog(LogOnAs("Administrator", kChosenPassword));
         Start();
+    }
+    // A bank that the next start opens as the last bank.
+    void RestartWithBank(const QString &fileName, const QString &name)
+    {
+        TBank bank(AppBankTable());
+        bank.SetFileName(fileName);
+        bank.SetName(name);
+        bank.SaveBank(AppBankTable());
+        Defaults->LastBank = fileName;
+        Defaults->SaveSettings();
+        Restart();
     }
     std::vector<TScriptedDialogService::TRecord> Dialogs() const
     {
@@ -993,13 +1007,7 @@ TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
 
 TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
 {
-    TBank bank(AppBankTable());
-    bank.SetFileName("ANATOMY");
-    bank.SetName("Anatomy bank");
-    bank.SaveBank(AppBankTable());
-    Defaults->LastBank = "ANATOMY";
-    Defaults->SaveSettings();
-    Restart();
+    RestartWithBank("ANATOMY", "Anatomy bank");
     ASSERT_NE(fMain->CurrentBank(), nullptr);
     TBank *given = nullptr;
     QString caption;
@@ -1012,6 +1020,37 @@ TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
     fMain->actReportsExecute(nullptr);
     EXPECT_EQ(caption, "Report Selection");
     EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurrentBankInEditMode)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    Defaults->ObjectivesTable = true;
+    fMain->sbMainItemClick(10); // the banks view offers the command
+    fMain->MainActionListUpdate();
+    QAction *objectives = fMain->Action("actBankObjectives");
+    ASSERT_TRUE(objectives->isVisible());
+    ASSERT_TRUE(objectives->isEnabled());
+    TBank *given = nullptr;
+    QString caption;
+    bool menus = false, closeShown = true;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        if (auto *form = dynamic_cast<TfrmObjectives *>(&d)) {
+            given = form->Bank();
+            menus = form->ShowMenus();
+            closeShown = form->fraButtons->btnCancel->isVisibleTo(form);
+            EXPECT_EQ(form->TreeView->topLevelItem(0)->text(0), "Anatomy bank");
+        }
+        d.done(mrCancel);
+    });
+    objectives->trigger();
+    EXPECT_EQ(caption, "Course Objectives");
+    EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(menus);
+    EXPECT_FALSE(closeShown);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
