@@ -93,7 +93,7 @@ TfrmReplaceText::TfrmReplaceText(QWidget *owner) : TfrmBaseDialog(owner)
     // Two columns of eight rows.
     for (int i = 0; i < int(std::size(fields)); ++i)
         fieldsLayout->addWidget(fields[i], i % 8, i / 8);
-    fieldsLayout->setRowStretch(8, 1);
+    fieldsLayout->setAlignment(Qt::AlignTop);
 
     AddDialogButtons(layout, this, btnOK, btnCancel, &btnHelp);
     connect(edFind, &QLineEdit::textChanged, this, [this] { UpdateEnabled(); });
