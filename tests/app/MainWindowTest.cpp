@@ -103,6 +103,17 @@ std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const 
 
 const QString kChosenPassword = "Fresh-Start1";
 
+// Types the name into the bank details dialog and presses OK.
+std::function<void(QDialog &)> NameNewBank(const QString &bankName)
+{
+    return [=](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("edtBankName");
+        name->selectAll();
+        QTest::keyClicks(name, bankName);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -314,12 +325,7 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
 
     // The user creates the first bank through the details dialog; it becomes the current bank.
     ASSERT_TRUE(fMain->Action("actBankNew")->isEnabled());
-    fDialogs.DriveDialog([](QDialog &d) {
-        auto *name = d.findChild<QLineEdit *>("edtBankName");
-        name->selectAll();
-        QTest::keyClicks(name, "Anatomy");
-        d.findChild<QPushButton *>("btnOK")->click();
-    });
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
     fMain->Action("actBankNew")->trigger();
     ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1) << fDialogs.Problems().join("; ").toStdString();
     fMain->Action("actRefresh")->trigger();
@@ -887,12 +893,7 @@ TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAn
 {
     // A bank made through the banks view and opened in the questions view.
     TfrmBankChild *banks = fMain->BankChild();
-    fDialogs.DriveDialog([](QDialog &d) {
-        auto *name = d.findChild<QLineEdit *>("edtBankName");
-        name->selectAll();
-        QTest::keyClicks(name, "Anatomy");
-        d.findChild<QPushButton *>("btnOK")->click();
-    });
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
     fMain->Action("actBankNew")->trigger();
     ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
     QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
