@@ -9,6 +9,8 @@
 #include "tests/bankui/EditorTestSupport.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -132,6 +134,8 @@ TEST_P(QuestionPaste, AcrossBanksCopiesRenumberKeepTheirTextsAndACutSourceIsDele
     Open();
     ListBankAndSelect({4, 6});
     Trigger("actCopyQuestion");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().remove(QLatin1Char('\r')), "BANK1\\0000000004\nBANK1\\0000000006\n")
+        << "the system clipboard holds the keys as text";
     fView->SetCurrentBank(fBank2.get());
     fView->UpdateQuestions(2, true, true);
     QString askedFirst;
