@@ -947,6 +947,8 @@ TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAn
     fDialogs
         .DriveDialog([](QDialog &d) {
             d.findChild<QLineEdit *>("edtQnTitle")->setText("Edited title");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/editor-from-view.png");
             static_cast<TfrmQuestionEdit &>(d).btnOK->click();
         })
         .AnswerInput(true, "Retitled");

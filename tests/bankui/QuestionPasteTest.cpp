@@ -64,6 +64,8 @@ protected:
             if (yesEnabled)
                 *yesEnabled = yn.btnYes->isEnabled();
             yn.chkDontAsk->setChecked(dontAsk);
+            if (const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS"); !dir.isEmpty())
+                yn.grab().save(dir + "/paste-question.png");
             yn.findChild<QPushButton *>(QString::fromLatin1(button))->click();
         };
     }
