@@ -617,8 +617,12 @@ void TfrmQuestionChild::RefreshData(QObject *sender)
         QuestionModel->ColoursChanged();
     }
     UpdateQuestions(fCurrentCategory, fExpanded, true);
-    if (fCategoryPane)
+    if (fCategoryPane) {
         fCategoryPane->RefreshData(sender);
+        // Reloading the tree clears the status bar; the list's count is what the user should see after a command.
+        if (!fStatusText.isEmpty())
+            SetStatus(fStatusText);
+    }
 }
 
 // --- commands ---------------------------------------------------------------------------------------------------

@@ -938,6 +938,7 @@ TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAn
     EXPECT_EQ(
         count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'ANATOMY' AND catnumber = %1").arg(category)), 8);
     EXPECT_EQ(questions->QuestionList().Count(), 8);
+    EXPECT_EQ(fMain->Status(), "8 Questions in this Category");
     EXPECT_EQ(count("SELECT COUNT(DISTINCT style) FROM qn WHERE bank = 'ANATOMY'"), 8);
     if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
         fMain->grab().save(dir + "/questions-view.png");
