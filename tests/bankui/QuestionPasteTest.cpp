@@ -227,6 +227,39 @@ TEST_P(QuestionPaste, LockedSourcesAreListedAndAViewerCannotPasteAtAll)
     EXPECT_TRUE(AuditLines.isEmpty());
 }
 
+TEST_P(QuestionPaste, CtrlDropOnACategoryFilesAndCtrlShiftDropMovesForThoseWhoMay)
+{
+    Open();
+    fPane->tvwCategories->setCurrentItem(Node("Renal"));
+    ASSERT_EQ(Listed(), QList<int>({3, 6}));
+    const QObject *list = fView->lvQuestions->viewport();
+    EXPECT_FALSE(fPane->AcceptsDrop(list, Qt::NoModifier)) << "a plain drag is not a drop on a category";
+    EXPECT_TRUE(fPane->AcceptsDrop(list, Qt::ControlModifier));
+    EXPECT_FALSE(fPane->AcceptsDrop(fPane->tvwCategories, Qt::ControlModifier)) << "only questions are dropped";
+
+    fView->SelectOnly(1);
+    {
+        TScriptedDialogService dialogs;
+        EXPECT_TRUE(fPane->DropQuestions(Node("Rhythm"), Qt::ControlModifier));
+        EXPECT_TRUE(dialogs.Requests().empty());
+    }
+    EXPECT_EQ(CategoriesOf(6), QList<int>({3, 4}));
+    fView->SelectOnly(0);
+    {
+        TScriptedDialogService dialogs;
+        EXPECT_TRUE(fPane->DropQuestions(Node("Cardiology"), Qt::ControlModifier | Qt::ShiftModifier));
+    }
+    EXPECT_EQ(CategoriesOf(3), QList<int>({2})) << "moved out of Renal";
+    EXPECT_EQ(Listed(), QList<int>({6})) << "the list is reloaded after a move";
+    EXPECT_TRUE(QuestionClipboard().IsEmpty()) << "a drop leaves the clipboard alone";
+    EXPECT_EQ(Locks(), 0);
+
+    // Someone who may only view questions drops nothing.
+    SetRights(false, true, false, false);
+    EXPECT_FALSE(fPane->AcceptsDrop(list, Qt::ControlModifier));
+    EXPECT_FALSE(fPane->AcceptsDrop(list, Qt::ControlModifier | Qt::ShiftModifier));
+}
+
 } // namespace
 
 TH_INSTANTIATE_DB_TEST(QuestionPaste);
