@@ -1,7 +1,10 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
 #include "bankui/BankChild.h"
+#include "bankui/CategoryChild.h"
 #include "bankui/Objectives.h"
+#include "bankui/QuestionChild.h"
+#include "bankui/QuestionEdit.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
@@ -34,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -102,6 +106,17 @@ std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const 
 }
 
 const QString kChosenPassword = "Fresh-Start1";
+
+// Types the name into the bank details dialog and presses OK.
+std::function<void(QDialog &)> NameNewBank(const QString &bankName)
+{
+    return [=](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("edtBankName");
+        name->selectAll();
+        QTest::keyClicks(name, bankName);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
 
 class MainWindowTest : public ::testing::Test
 {
@@ -460,12 +475,7 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
 
     // The user creates the first bank through the details dialog; it becomes the current bank.
     ASSERT_TRUE(fMain->Action("actBankNew")->isEnabled());
-    fDialogs.DriveDialog([](QDialog &d) {
-        auto *name = d.findChild<QLineEdit *>("edtBankName");
-        name->selectAll();
-        QTest::keyClicks(name, "Anatomy");
-        d.findChild<QPushButton *>("btnOK")->click();
-    });
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
     fMain->Action("actBankNew")->trigger();
     ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1) << fDialogs.Problems().join("; ").toStdString();
     fMain->Action("actRefresh")->trigger();
@@ -1051,6 +1061,91 @@ TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurr
     EXPECT_EQ(given, fMain->CurrentBank());
     EXPECT_TRUE(menus);
     EXPECT_FALSE(closeShown);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAndDeleted)
+{
+    // A bank made through the banks view and opened in the questions view.
+    TfrmBankChild *banks = fMain->BankChild();
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
+    fMain->Action("actBankNew")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
+    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+    fMain->Action("actBankOpen")->trigger();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    TfrmQuestionChild *questions = fMain->QuestionChild();
+    TfrmCategoryChild *pane = fMain->CategoryChild();
+    ASSERT_TRUE(questions->isVisible() && pane->isVisible());
+    Defaults->QuestionValidate = false;
+
+    // A category under the bank's root, then one question of every style filed under it.
+    fMain->Action("actAddCategory")->trigger();
+    pane->SaveCategories();
+    const int category = questions->CurrentCategory();
+    ASSERT_GT(category, 1);
+    const TQuestionStyle styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
+                                     qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
+    for (TQuestionStyle style : styles) {
+        fDialogs
+            .DriveDialog([style](QDialog &d) {
+                auto *box = d.findChild<QComboBox *>("cbxStyle");
+                box->setCurrentIndex(box->findData(int(style)));
+                d.findChild<QPushButton *>("btnOK")->click();
+            })
+            .DriveDialog([](QDialog &d) {
+                auto &editor = static_cast<TfrmQuestionEdit &>(d);
+                editor.findChild<QLineEdit *>("edtQnTitle")->setText("Style " + editor.windowTitle());
+                editor.btnOK->click();
+            })
+            .AnswerInput(true, "Written for the test");
+        ASSERT_TRUE(fMain->Action("actAddQuestion")->isEnabled());
+        fMain->Action("actAddQuestion")->trigger();
+        ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    }
+    const auto count = [](const QString &sql) {
+        QSqlQuery q(MainConnection());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND status = 2"), 8);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'ANATOMY' AND catnumber = %1").arg(category)), 8);
+    EXPECT_EQ(questions->QuestionList().Count(), 8);
+    EXPECT_EQ(fMain->Status(), "8 Questions in this Category");
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT style) FROM qn WHERE bank = 'ANATOMY'"), 8);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/questions-view.png");
+
+    // The third is edited, then duplicated, then the first is deleted.
+    questions->SelectOnly(2);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QLineEdit *>("edtQnTitle")->setText("Edited title");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/editor-from-view.png");
+            static_cast<TfrmQuestionEdit &>(d).btnOK->click();
+        })
+        .AnswerInput(true, "Retitled");
+    fMain->Action("actEditQuestion")->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 3 AND title = 'Edited title'"), 1);
+    questions->SelectOnly(2);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    fMain->Action("actDuplicateQuestion")->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 9 AND title = 'Copy of Edited title'"),
+              1);
+    questions->SelectOnly(0);
+    fDialogs.AnswerMessage(mrYes);
+    fMain->Action("actDeleteQuestion")->trigger();
+    EXPECT_EQ(count("SELECT status FROM qn WHERE bank = 'ANATOMY' AND number = 1"), 3);
+    EXPECT_EQ(questions->QuestionList().Count(), 8) << "eight active, one of them the copy";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM locks"), 0);
+    const QStringList audit = AuditLines();
+    EXPECT_TRUE(audit.contains("Question 8 added in Bank 'ANATOMY'")) << audit.join("; ").toStdString();
+    EXPECT_TRUE(audit.contains("Question 3 changed in Bank 'ANATOMY'"));
+    EXPECT_TRUE(audit.contains("Question 9 duplicated from 3 in Bank 'ANATOMY'"));
+    EXPECT_TRUE(audit.contains("Question 1 deleted from Bank 'ANATOMY'"));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
