@@ -353,7 +353,7 @@ void TfrmBankOverview::ViewQuestion()
         return;
     if (fSelectedQn->BankName().compare(fBank->FileName(), Qt::CaseInsensitive) != 0) {
         fBank->LoadFromDatabase(MainConnection(), fSelectedQn->BankName());
-        fBank->OpenQuestionTables();
+        fOpenedTables = fBank->OpenQuestionTables();
     }
     TQuestion question(fSelectedQn);
     TfrmQuestionEdit editor(this);
@@ -434,6 +434,9 @@ void TfrmBankOverview::FormClose()
 void TfrmBankOverview::hideEvent(QHideEvent *event)
 {
     TfrmBaseChild::hideEvent(event);
-    if (fBank && !event->spontaneous())
+    // Only tables the overview opened itself are closed: the caller's view may still work on its own.
+    if (fBank && fOpenedTables && !event->spontaneous()) {
         fBank->CloseQuestionTables();
+        fOpenedTables = false;
+    }
 }

@@ -113,4 +113,5 @@ private:
     QPoint fMouse;
     QPersistentModelIndex fCell;
     bool fClosed = false;
+    bool fOpenedTables = false;
 };

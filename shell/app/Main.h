@@ -148,6 +148,7 @@ public:
     void actToolsAuditMaintenanceExecute(QObject *sender);
     void actDatabaseMaintenanceExecute(QObject *sender);
     void actReportsExecute(QObject *sender);
+    void actBankOverviewExecute(QObject *sender);
     void actHelpContentsExecute(QObject *sender);
     void actHelpIntroductionExecute(QObject *sender);
     void actHelpSupportExecute(QObject *sender);
