@@ -93,7 +93,9 @@ void TBankOverviewLogic::LoadTrees(const QSqlDatabase &connection, TBank &bank, 
         const std::unique_ptr<TStringList> banks = questions.CreateBankList();
         for (int i = 0; i < banks->Count(); ++i) {
             const QString &name = banks->Strings(i);
-            bank.LoadFromDatabase(connection, name);
+            // The caller's bank object keeps its own dataset while it already holds the bank wanted.
+            if (bank.FileName().compare(name, Qt::CaseInsensitive) != 0)
+                bank.LoadFromDatabase(connection, name);
             if (fMode == TOverviewMode::Objectives) {
                 bank.BuildObjectiveList(false);
                 AddObjectiveTree(bank.ObjectiveList());
