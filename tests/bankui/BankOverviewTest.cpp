@@ -15,7 +15,9 @@
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableView>
@@ -302,9 +304,20 @@ TEST_P(BankOverviewTest, SelectingPicksQuestionsAndMarksThemWhenTheListCloses)
     Click(1, 0); // a header selects nothing
     Click(3, 1); // question 1
     EXPECT_EQ(selected->Entries(), (QStringList{"4", "2", "1"}));
+    // Resting the mouse on a cell shows its details; a click on them picks the question too.
+    QTableView *grid = fOverview->xlsOverview;
+    const QPoint over = grid->visualRect(grid->model()->index(2, 2)).center(); // question 5
+    QMouseEvent move(QEvent::MouseMove, over, grid->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTRY_VERIFY(fOverview->memPopUp->isVisible());
+    EXPECT_TRUE(fOverview->memPopUp->toPlainText().startsWith("Question 5\n"));
+    QTest::mouseClick(fOverview->memPopUp->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(fOverview->memPopUp->isVisible());
+    EXPECT_EQ(selected->Entries(), (QStringList{"4", "2", "1", "5"}));
     EXPECT_TRUE(fOverview->Sheet().FindCell(2, 1)->Bold);
-    EXPECT_EQ(selected->windowTitle(), "3 Questions Selected");
-    EXPECT_EQ(fOverview->SelectedCount(), 3);
+    EXPECT_EQ(selected->windowTitle(), "4 Questions Selected");
+    EXPECT_EQ(fOverview->SelectedCount(), 4);
     SaveShot(selected, "overview-selected");
 
     // 4 is taken off the list again (it stays marked), and an entry that no longer matches warns at closing.
@@ -324,8 +337,8 @@ TEST_P(BankOverviewTest, SelectingPicksQuestionsAndMarksThemWhenTheListCloses)
     for (int i = 0; i < fList->Count(); ++i)
         if (fList->Items(i)->ExamStatus() == estSelected)
             marked << fList->Items(i)->Number();
-    EXPECT_EQ(marked, (QList<int>{1, 2, 4}));
-    EXPECT_EQ(fOverview->SelectedCount(), 3);
+    EXPECT_EQ(marked, (QList<int>{1, 2, 4, 5}));
+    EXPECT_EQ(fOverview->SelectedCount(), 4);
 }
 
 TEST_P(BankOverviewTest, ViewOpensTheQuestionReadOnly)
