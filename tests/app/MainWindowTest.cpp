@@ -1,6 +1,7 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
 #include "bankui/BankChild.h"
+#include "bankui/BankOverview.h"
 #include "bankui/CategoryChild.h"
 #include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
@@ -8,6 +9,7 @@
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
+#include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -1146,6 +1148,46 @@ TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAn
     EXPECT_TRUE(audit.contains("Question 3 changed in Bank 'ANATOMY'"));
     EXPECT_TRUE(audit.contains("Question 9 duplicated from 3 in Bank 'ANATOMY'"));
     EXPECT_TRUE(audit.contains("Question 1 deleted from Bank 'ANATOMY'"));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
+{
+    TBank bank(AppBankTable());
+    bank.SetFileName("ANATOMY");
+    bank.SetName("Anatomy bank");
+    bank.SaveBank(AppBankTable());
+    for (int n : {1, 2})
+        ExecSqlValues(MainConnection(),
+                      "INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], "
+                      "[userst]) VALUES ('ANATOMY', ?, -1, 1, 2, 'Bones', 0, 0)",
+                      {n});
+    Defaults->LastBank = "ANATOMY";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    fMain->SetActions();
+    EXPECT_TRUE(fMain->Action("actBankOverview")->isEnabled());
+
+    QStringList shown;
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([&](QDialog &d) {
+        auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
+        ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
+        EXPECT_EQ(overview->Bank(), fMain->CurrentBank());
+        EXPECT_FALSE(overview->Selecting());
+        for (int r = overview->Logic().FirstDataRow(); r < overview->Sheet().RowCount(); ++r)
+            if (const TOverviewCell *cell = overview->Sheet().FindCell(1, r))
+                shown << cell->Text;
+        d.done(mrCancel);
+    });
+    fMain->Action("actBankOverview")->trigger();
+    EXPECT_EQ(shown, (QStringList{"1", "2"}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+
+    // Cancelled options show no overview.
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
+    fMain->Action("actBankOverview")->trigger();
+    EXPECT_EQ(fDialogs.Remaining(), 0);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
