@@ -76,25 +76,6 @@ bool TCustomBaseQuestion::FindQuestion(TRecordset *table, int number, int langua
     }
 }
 
-namespace
-{
-bool SkipsProtocolColumns(unsigned level)
-{
-    switch (level) {
-    case 5:
-    case 6:
-    case 10:
-    case 11:
-    case 12:
-    case 20:
-    case 30:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &, int level)
 {
     if (!table)
@@ -106,7 +87,7 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
         fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
         fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
         fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
-        const bool skip = SkipsProtocolColumns(lvl);
+        const bool skip = !stylerows::LevelReadsProtocolTexts(lvl);
         const QString tableName = FBaseTableName.isEmpty() ? table->UpdateTable() : FBaseTableName;
         if (tableName.isEmpty())
             return false;
