@@ -304,6 +304,14 @@ void TQuestion::AddParagraph(const QString &title, const TRichDocument &text, un
     fRichEdit->AppendParagraph(p);
 }
 
+void TQuestion::PrintToFile(TOvRichEdit &richEdit, const TReportOptions &options)
+{
+    IQuestionReport *report = QuestionReport();
+    if (!report)
+        throw Exception(QStringLiteral("No question report is installed."));
+    report->PrintToFile(*this, richEdit, options);
+}
+
 // --- examination selection ---
 
 void TQuestion::ApplySelectedItems(bool merge, const TSelectedItems *items)

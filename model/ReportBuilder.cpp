@@ -14,3 +14,18 @@ void SetTextImageWriter(ITextImageWriter *writer)
 {
     gTextImageWriter = writer;
 }
+
+namespace
+{
+IQuestionReport *gQuestionReport = nullptr;
+}
+
+IQuestionReport *QuestionReport()
+{
+    return gQuestionReport;
+}
+
+void SetQuestionReport(IQuestionReport *report)
+{
+    gQuestionReport = report;
+}
