@@ -262,6 +262,13 @@ void TQuestionReport::Print()
 {
     fQuestion.ClearTabs();
     fQuestion.SetRichEdit(&fBuilder);
+    // The report continues on a line of its own, also after a line the caller added (a page-break marker).
+    {
+        QTextCursor end(fReport.document());
+        end.movePosition(QTextCursor::End);
+        if (end.block().length() > 1)
+            end.insertBlock();
+    }
     fScratch = std::make_unique<TOvRichEdit>();
     fBank = std::make_unique<TCustomBank>();
     // A bank that cannot be found leaves the defaults of a new bank.

@@ -90,11 +90,12 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
         QList<QTextOption::Tab> tabs;
         for (double stop : paragraph.TabStops)
             tabs.append(QTextOption::Tab(PointsToDocument(stop), QTextOption::LeftTab));
-        const double hanging = PointsToDocument(paragraph.HangingIndent);
+        // The first line starts at the margin; every line after it, wrapped or not, starts at the indent.
+        const double indent = PointsToDocument(paragraph.HangingIndent);
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
             QTextBlockFormat f = b.blockFormat();
-            f.setLeftMargin(hanging);
-            f.setTextIndent(-hanging);
+            f.setLeftMargin(indent);
+            f.setTextIndent(b == doc->begin() ? -indent : 0);
             f.setTabPositions(tabs);
             QTextCursor(b).setBlockFormat(f);
         }

@@ -4,8 +4,10 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QChartView>
+#include <QCoreApplication>
 #include <QFont>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPainter>
@@ -33,14 +35,18 @@ QImage Render(QChart *chart)
     chart->setTitleFont(TitleFont());
     chart->setTitleBrush(Qt::black);
     chart->setAnimationOptions(QChart::NoAnimation);
-    QChartView view(chart); // owns the chart
-    view.setRenderHint(QPainter::Antialiasing);
-    view.resize(kStatsChartWidth, kStatsChartHeight);
+    QGraphicsScene scene; // owns the chart
+    scene.addItem(chart);
+    chart->resize(kStatsChartWidth, kStatsChartHeight);
+    // The chart lays out its axes, series and legend on the layout request the resize posted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (chart->layout())
+        chart->layout()->activate();
     QImage image(kStatsChartWidth, kStatsChartHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    view.render(&painter, QRectF(image.rect()), view.rect());
+    scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, kStatsChartWidth, kStatsChartHeight));
     return image;
 }
 

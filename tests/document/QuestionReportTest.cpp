@@ -5,9 +5,11 @@
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
 #include "model/EMQuestion.h"
+#include "model/EMStats.h"
 #include "model/EssayQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/OSCEStation.h"
+#include "model/OSCEStats.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
@@ -320,6 +322,155 @@ TEST_P(QuestionReportTest, StatisticsTablesDiscriminationBarChartsAndSummary)
     const QString again = Report({q.get()}).join('|');
     EXPECT_TRUE(again.contains("Mean Facility:\t0.50")) << again.toStdString();
     EXPECT_EQ(Pictures(fRead.Document()), 0);
+}
+
+// True/false answer statistics: 40 candidates, 25 true, 10 false, 5 not knowing.
+template <typename T> void FillTrueFalse(T &s)
+{
+    s.SetAnswer(1);
+    s.SetFacility(0.62f);
+    s.SetItemDisc(0.3f);
+    s.SetPointBiser(NAN);
+    s.SetCandsTrue(25);
+    s.SetCandsFalse(10);
+    s.SetCandsDontKnow(5);
+    s.SetItemDiscTrue(0.3f);
+    s.SetItemDiscFalse(-0.25f);
+    s.SetItemDiscDK(0.0f);
+    s.SetTopThirdRight(12);
+    s.SetMidThirdRight(8);
+    s.SetLowThirdRight(5);
+    s.SetTestMeanRight(0.7f);
+    for (int k = 1; k <= 5; ++k)
+        s.SetPentile(k, 15.0f * float(k));
+}
+
+TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
+{
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    const QStringList items = {"First answer", "Second answer", "Third answer"};
+    for (TQuestionStyle style :
+         {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended, qsEssay, qsPMP, qsShortEssay, qsOSCE}) {
+        auto q = NewQuestion(style, QStringLiteral("The question text of ") + QuestionStyleNames[style],
+                             style == qsSingleTF || style == qsShortEssay ? QStringList() : items);
+        q->SetTitle(QuestionStyleNames[style]);
+        q->SetQnTime(90);
+        TBaseQuestion *t = q->Text(0);
+        t->SetFeedback(Rtf(QStringLiteral("Feedback of the question")));
+        if (auto *em = dynamic_cast<TEMQuestion *>(t))
+            for (auto &o : em->Options())
+                o->SetText(Rtf(QStringLiteral("An option")));
+        TDateTime date = 46000;
+        std::unique_ptr<TQnStats> stats;
+        if (style == qsSingleCA) {
+            stats = SCAEntry(3, date, 100, 0.55f);
+        } else if (style == qsSingleTF) {
+            auto s = std::make_unique<TSTFQnStats>(QStringLiteral("BANKA"));
+            FillTrueFalse(*s);
+            stats = std::move(s);
+        } else if (style == qsMultipleTF) {
+            auto s = std::make_unique<TMTFQnStats>(QStringLiteral("BANKA"));
+            for (int i = 0; i < 3; ++i) {
+                auto item = std::make_unique<TMTFItemStats>();
+                FillTrueFalse(*item);
+                s->Items().push_back(std::move(item));
+            }
+            stats = std::move(s);
+        } else if (style == qsExtended) {
+            auto s = std::make_unique<TEMQnStats>(QStringLiteral("BANKA"));
+            for (int i = 0; i < 3; ++i) {
+                auto item = std::make_unique<TEMItemStats>();
+                item->SetAnswer(i);
+                for (int k = 1; k <= 5; ++k)
+                    item->SetPentile(k, 18.0f * float(k));
+                for (int optionNo = -1; optionNo < 3; ++optionNo) {
+                    auto option = std::make_unique<TEMOptionStats>();
+                    option->SetOptionNo(optionNo);
+                    option->SetThisResp(optionNo == i ? 24 : 5);
+                    option->SetItemDisc(optionNo == i ? 0.4f : -0.1f);
+                    option->SetCorrect(optionNo == i);
+                    item->Options().push_back(std::move(option));
+                }
+                s->Items().push_back(std::move(item));
+            }
+            stats = std::move(s);
+        } else if (style == qsOSCE) {
+            auto s = std::make_unique<TOSCEQnStats>(QStringLiteral("BANKA"));
+            s->SetFacility(0.7f);
+            auto item = std::make_unique<TOSCEItemStats>();
+            item->SetMean(3.5f);
+            auto resp = std::make_unique<TOSCERespStats>();
+            resp->SetMean(1.5f);
+            item->Resps().push_back(std::move(resp));
+            s->Items().push_back(std::move(item));
+            stats = std::move(s);
+        } else {
+            auto s = std::make_unique<TEssayQnStats>(QStringLiteral("BANKA"));
+            s->SetFacility(0.45f);
+            auto part = std::make_unique<TEssayItemStats>();
+            part->SetMean(2.25f);
+            s->Items().push_back(std::move(part));
+            stats = std::move(s);
+        }
+        if (style != qsSingleCA)
+            stats->SetNoOfCands(style == qsExtended ? 39 : 40);
+        stats->SetTestDate(date);
+        stats->SetMean(0.6f);
+        t->Stats().push_back(std::move(stats));
+        questions.push_back(std::move(q));
+    }
+    fOptions.Title = fOptions.BankQnNo = fOptions.QuestionText = fOptions.ShowFeedback = true;
+    fOptions.ShowCorrect = fOptions.ShowScores = fOptions.ShowCorrectStar = fOptions.Time = fOptions.Style = true;
+    fOptions.EssayMarks = true;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsCands = fOptions.StatsMean = fOptions.StatsFacility = fOptions.StatsDiscrim = true;
+    fOptions.StatsCorrect = fOptions.StatsThirds = fOptions.StatsRespFreq = fOptions.StatsPercent = true;
+    fOptions.StatsItemDisc = fOptions.StatsItems = fOptions.StatsResponses = true;
+    fOptions.StatsPentiles = fOptions.StatsFreqPie = true;
+    fOptions.StatsTimesUsed = fOptions.StatsMeanFacility = true;
+
+    TOvRichEdit report;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        if (i > 0)
+            report.Lines().Add(QStringLiteral("<<New Page>>"));
+        questions[i]->PrintToFile(report, fOptions);
+    }
+    report.SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], TRect{125, 50, 125, 50});
+    const QString rtf = fTempDir.filePath(QStringLiteral("every-style.rtf"));
+    ASSERT_TRUE(report.SaveWithMargins(rtf, false));
+    printtest::KeepOutput(rtf);
+
+    // One picture per chart: pentiles and frequencies for single correct answer and single true/false, per item
+    // for multiple true/false and extended matching (three items each).
+    QFile file(rtf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    fRead.LoadRtf(file.readAll());
+    EXPECT_EQ(Pictures(fRead.Document()), 2 + 2 + 6 + 6);
+
+    TOvRichEditPreview preview;
+    preview.SetFileName(rtf);
+    preview.show();
+    const QString pdf = fTempDir.filePath(QStringLiteral("every-style.pdf"));
+    {
+        TPdfTarget target(pdf, QPageSize(preview.PaperInches(), QPageSize::Inch));
+        ASSERT_TRUE(preview.PrintTo(target));
+        target.End();
+    }
+    printtest::KeepOutput(pdf);
+    for (int page = 0; page < preview.PageCount(); ++page)
+        printtest::KeepImage(preview.RenderPage(page, 96), QStringLiteral("every-style-%1.png").arg(page + 1));
+    const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
+    EXPECT_GE(info.Pages, int(questions.size()));
+    EXPECT_NEAR(info.Width, 595, 1);
+    const QStringList pages = printtest::PdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString text = pages.join(QString());
+    for (const char *expected : {"Single Correct Answer", "Pass Mark:", "NAN", "Time for Completion:", "90s",
+                                 "Item Discrimination:", "| 60 *", "Station Scores:", "Response Analysis:"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected;
+    // Each question starts a page: the first page holds only the first question.
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Multiple True/False")));
+    preview.close();
 }
 
 TEST_P(QuestionReportTest, NothingForOutputThatIsNotADocument)
