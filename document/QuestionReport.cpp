@@ -174,7 +174,7 @@ bool TQuestionReport::LoadScratch(const QByteArray &rich)
 {
     fScratch->Clear();
     fScratch->LoadFromStream(rich);
-    return fScratch->Lines().Count() > 0;
+    return !IsBlankReportText(fScratch->RichDocument());
 }
 
 void TQuestionReport::AddRichParagraph(const QString &title, const QByteArray &rich, bool blankParagraphs)
@@ -463,7 +463,7 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
         }
         if (format && format->BlankParagraphs >= 0)
             fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
-        if (fScratch->Lines().Count() > 0) {
+        if (!IsBlankReportText(fScratch->RichDocument())) {
             QString prefix;
             if (ItemsAsQuestions() && fOptions.QnNumbering != nsNone && style != qsOSCE)
                 prefix = TQuestion::FormatNumber(fOptions.QnNumbering, fOptions.EMQnNumber + fCounter,

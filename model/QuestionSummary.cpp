@@ -283,7 +283,7 @@ void TQuestion::AddParagraph(const QString &title, const QString &text, unsigned
 
 void TQuestion::AddParagraph(const QString &title, const TRichDocument &text, unsigned options)
 {
-    if (!fRichEdit || !fRichEdit->BuildsDocument() || text.LineCount() == 0)
+    if (!fRichEdit || !fRichEdit->BuildsDocument() || IsBlankReportText(text))
         return;
     TReportParagraph p;
     p.Title = title;

@@ -1,5 +1,10 @@
 #include "model/ReportBuilder.h"
 
+#include "document/rtf/RichDocument.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
 namespace
 {
 ITextImageWriter *gTextImageWriter = nullptr;
@@ -28,4 +33,15 @@ IQuestionReport *QuestionReport()
 void SetQuestionReport(IQuestionReport *report)
 {
     gQuestionReport = report;
+}
+
+bool IsBlankReportText(const TRichDocument &text)
+{
+    if (text.LineCount() > 0)
+        return false;
+    for (QTextBlock b = text.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                return false;
+    return true;
 }

@@ -97,3 +97,7 @@ public:
 // The report the document layer installed (not owned); without one PrintToFile raises an error.
 IQuestionReport *QuestionReport();
 void SetQuestionReport(IQuestionReport *report);
+
+// A rich text without a line of text and without a picture: the report leaves it out. (A picture alone gives no
+// character of plain text, but an option or feedback that is only a picture is printed.)
+bool IsBlankReportText(const TRichDocument &text);

@@ -38,7 +38,7 @@ int Pictures(const QTextDocument &doc)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat())
-                ++count;
+                count += it.fragment().length();
     return count;
 }
 
@@ -165,7 +165,7 @@ TEST_P(QuestionReportTest, SingleCorrectAnswerWithTitleItemsStarDetailsAndScores
     EXPECT_EQ(Report({q.get()}).join('|').toStdString(), "Which bone is in the arm?|A.\tFemur|B.\t* Humerus|C.\tTibia");
 }
 
-TEST_P(QuestionReportTest, HotspotItemsAndFeedbackWithoutText)
+TEST_P(QuestionReportTest, HotspotAndPictureItemsAndFeedbackWithoutText)
 {
     auto q = NewQuestion(qsSingleCA, QStringLiteral("Click the heart"), {QStringLiteral("one"), QStringLiteral("two")});
     auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
@@ -179,6 +179,20 @@ TEST_P(QuestionReportTest, HotspotItemsAndFeedbackWithoutText)
     fOptions.QuestionText = false;
     fOptions.ShowFeedback = true;
     EXPECT_EQ(Report({q.get()}).join('|').toStdString(), "7.\t||Feedback:|Well done");
+
+    // An option that is only a picture is printed with its number, and so is feedback that is only a picture
+    // (its line, then the blank line after it).
+    TOvRichEdit picture;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    picture.InsertPicture(image);
+    const QByteArray pictureOnly = picture.RichDocument().SaveRtf();
+    sca->SetHotspots(false);
+    sca->GetItem(1)->SetText(pictureOnly);
+    sca->SetFeedback(pictureOnly);
+    fOptions.QuestionText = true;
+    EXPECT_EQ(Report({q.get()}).join('|').toStdString(), "7.\tClick the heart||Feedback:|||A.\tone|B.\t");
+    EXPECT_EQ(Pictures(fRead.Document()), 2);
 }
 
 TEST_P(QuestionReportTest, TrueFalseStylesListCorrectAnswersAndScores)
@@ -471,6 +485,187 @@ TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
     // Each question starts a page: the first page holds only the first question.
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Multiple True/False")));
     preview.close();
+}
+
+TEST_P(QuestionReportTest, ExaminationPrintsOnlyTheChosenItems)
+{
+    auto q = NewQuestion(qsMultipleTF, QStringLiteral("Stem"), {"one", "two", "three", "four", "five"});
+    auto *m = dynamic_cast<TMTFQuestion *>(q->Text(0));
+    for (int i : {1, 3}) {
+        m->MTFItem(i)->SetExamStatus(estSelected);
+        m->MTFItem(i)->SetAnswer(1);
+    }
+    auto stats = std::make_unique<TMTFQnStats>(QStringLiteral("BANKA"));
+    for (int i = 0; i < 5; ++i) {
+        auto item = std::make_unique<TMTFItemStats>();
+        FillTrueFalse(*item);
+        stats->Items().push_back(std::move(item));
+    }
+    stats->SetNoOfCands(40);
+    m->Stats().push_back(std::move(stats));
+    fOptions.ExamPrint = fOptions.ItemsSelected = fOptions.ExamQnNo = true;
+    fOptions.QuestionText = fOptions.ShowCorrect = true;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsCands = fOptions.StatsFacility = fOptions.StatsPentiles = true;
+    QString all = Report({q.get()}, QStringLiteral("mtf-exam.rtf")).join(QLatin1Char('|'));
+    // Printed items are numbered one after another; the answers keep the items' own letters.
+    EXPECT_TRUE(all.startsWith("7.\tStem|A.\ttwo|B.\tfour|Corrects:|B:\tTrue|D:\tTrue|")) << all.toStdString();
+    EXPECT_EQ(all.count("Most Recent Statistics:"), 1);
+    EXPECT_TRUE(all.contains("Item B Statistics:") && all.contains("Item D Statistics:")) << all.toStdString();
+    EXPECT_FALSE(all.contains("Item A Statistics:") || all.contains("Item C Statistics:")) << all.toStdString();
+    EXPECT_EQ(Pictures(fRead.Document()), 2) << "charts only for the chosen items";
+
+    // Items numbered in one sequence across the examination: in the question numbering after the base, and no
+    // question number of their own.
+    fOptions.SequentialItems = true;
+    fOptions.EMQnNumber = 10;
+    fOptions.MostRecentStats = 0;
+    all = Report({q.get()}).join('|');
+    EXPECT_TRUE(all.startsWith("Stem|11.\ttwo|12.\tfour|")) << all.toStdString();
+
+    // An extended-matching stem printed on its own: only its text, answer and keywords.
+    auto em = NewQuestion(qsExtended, QStringLiteral("Match"), {"first", "second", "third"});
+    auto *e = dynamic_cast<TEMQuestion *>(em->Text(0));
+    for (int i = 0; i < 3; ++i) {
+        e->Stem(i)->SetAnswer(i + 1);
+        e->Stem(i)->Keywords().Add(QStringLiteral("kw%1").arg(i + 1));
+    }
+    em->SetCurrentItem(2);
+    fOptions = TReportOptions{};
+    fOptions.OutputDevice = sodFile;
+    fOptions.ExamPrint = fOptions.QuestionText = fOptions.ShowCorrect = fOptions.Keywords = true;
+    fOptions.QnNumbering = nsNumeric;
+    fOptions.QnSeparator = QStringLiteral(".");
+    all = Report({em.get()}).join('|');
+    EXPECT_TRUE(all.endsWith("|7.\tMatch|3.\tthird|Corrects:\tItem 3:\tC|Keyword(s):\tkw3")) << all.toStdString();
+    EXPECT_FALSE(all.contains("first") || all.contains("kw1")) << all.toStdString();
+}
+
+TEST_P(QuestionReportTest, FormatStyleGivesNumberingFontsAndBlankLines)
+{
+    auto style = std::make_shared<TFormat>();
+    style->ItemStyle = nsLowerCase;
+    style->ItemSeparator = QStringLiteral(")");
+    style->TitleFont = TFont(QStringLiteral("Courier New"), 14);
+    style->BlankParagraphs = -1;
+    fOptions.Format = style;
+    fOptions.BlankLinesQnItems = 1;
+    fOptions.Title = fOptions.QuestionText = true;
+    auto q = NewQuestion(qsSingleCA, QStringLiteral("Stem"), {"Femur", "Humerus"});
+    q->SetTitle(QStringLiteral("Bones"));
+    EXPECT_EQ(Report({q.get()}).join('|').toStdString(), "Bones||7.\tStem||a)\tFemur|b)\tHumerus");
+    const QTextCharFormat title = fRead.Document().firstBlock().begin().fragment().charFormat();
+    EXPECT_EQ(title.fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+    EXPECT_EQ(title.fontWeight(), QFont::Bold);
+}
+
+TEST_P(QuestionReportTest, StationSheetsAndResponseStatistics)
+{
+    auto q = NewQuestion(qsOSCE, QStringLiteral("History"), {"Greets", "Asks"});
+    dynamic_cast<TOSCEStation *>(q->Text(0))->SetStnStyle(ossRolePlay);
+    TQuestionBankDefaults bank;
+    bank.DefaultNoItems = 0;
+    q->CreateQuestion(&bank);
+    ASSERT_EQ(q->Texts().size(), 3u);
+    auto stats = std::make_unique<TOSCEQnStats>(QStringLiteral("BANKA"));
+    for (int i = 0; i < 2; ++i) {
+        auto item = std::make_unique<TOSCEItemStats>();
+        for (int r = 0; r < 2; ++r) {
+            auto resp = std::make_unique<TOSCERespStats>();
+            resp->SetMean(1.5f + float(r));
+            item->Resps().push_back(std::move(resp));
+        }
+        stats->Items().push_back(std::move(item));
+    }
+    q->Text(0)->Stats().push_back(std::move(stats));
+    fOptions.AllLanguages = fOptions.QuestionText = true;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsResponses = fOptions.StatsMean = fOptions.StatsPentiles = true;
+    const QString all = Report({q.get()}).join('|');
+    for (const char *sheet : {"Sheet:\tCandidate Sheet", "Sheet:\tExaminer Sheet", "Sheet:\tRole Player Sheet"})
+        EXPECT_TRUE(all.contains(QString::fromLatin1(sheet))) << sheet;
+    // Without item analysis each item's first response paragraph opens with the item line and an empty line.
+    EXPECT_TRUE(all.contains("Response Analysis:|\tQuestion 1:\t||\tItem A:\tMean Score:\t1.50")) << all.toStdString();
+    // The second response's paragraph is one line, so it stands on its title's line.
+    EXPECT_TRUE(all.contains("Response Analysis:\t\tItem B:\tMean Score:\t2.50")) << all.toStdString();
+    EXPECT_EQ(all.count("\tQuestion 2:\t"), 1);
+    EXPECT_EQ(Pictures(fRead.Document()), 0) << "stations have no charts";
+}
+
+TEST_P(QuestionReportTest, StatisticsEdgeCasesOfMatchingAndTrueFalse)
+{
+    // A stem with two correct options: both letters without a separator, then the response scores.
+    auto em = NewQuestion(qsExtended, QStringLiteral("Match"), {"first"});
+    auto emStats = std::make_unique<TEMQnStats>(QStringLiteral("BANKA"));
+    auto stem = std::make_unique<TEMItemStats>();
+    stem->SetAnswer(-1);
+    for (int optionNo = 0; optionNo < 3; ++optionNo) {
+        auto option = std::make_unique<TEMOptionStats>();
+        option->SetOptionNo(optionNo);
+        option->SetCorrect(optionNo != 1);
+        option->SetMarkedScore(optionNo != 1 ? 1.0f : -0.5f);
+        option->SetThisResp(10);
+        stem->Options().push_back(std::move(option));
+    }
+    emStats->Items().push_back(std::move(stem));
+    emStats->SetNoOfCands(30);
+    em->Text(0)->Stats().push_back(std::move(emStats));
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsCorrect = fOptions.StatsRespFreq = true;
+    QString all = Report({em.get()}).join('|');
+    EXPECT_TRUE(all.contains("Correct:\tAC")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Response Analysis:|Response\tTotal\t|A*\t10|B\t10|C*\t10|Response Scores:|"
+                             "Response\tScore if Marked\tScore if not Marked|A*\t1.00\t0.00|B\t-0.50\t0.00|"
+                             "C*\t1.00\t0.00"))
+        << all.toStdString();
+
+    // A true/false entry without answers: no pie, but the empty line before the charts; a multiple true/false
+    // item without statistics still gets its (empty) pentile chart.
+    auto stf = NewQuestion(qsSingleTF, QStringLiteral("True?"), {});
+    stf->Text(0)->Stats().push_back(std::make_unique<TSTFQnStats>(QStringLiteral("BANKA")));
+    auto mtf = NewQuestion(qsMultipleTF, QStringLiteral("Items"), {"one"});
+    mtf->Text(0)->Stats().push_back(std::make_unique<TMTFQnStats>(QStringLiteral("BANKA")));
+    fOptions = TReportOptions{};
+    fOptions.OutputDevice = sodFile;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsFreqPie = true;
+    Report({stf.get()});
+    EXPECT_EQ(Pictures(fRead.Document()), 0);
+    EXPECT_EQ(fRead.Lines(), QStringList({"", "", ""})) << "the empty line, then two for the pie left out";
+    fOptions.StatsFreqPie = false;
+    fOptions.StatsPentiles = true;
+    Report({mtf.get()});
+    EXPECT_EQ(Pictures(fRead.Document()), 1);
+
+    // Pentiles on an essay draw nothing; its analysis needs the item statistics option.
+    auto essay = NewQuestion(qsEssay, QStringLiteral("Essay"), {"part"});
+    auto essayStats = std::make_unique<TEssayQnStats>(QStringLiteral("BANKA"));
+    essayStats->Items().push_back(std::make_unique<TEssayItemStats>());
+    essay->Text(0)->Stats().push_back(std::move(essayStats));
+    fOptions.StatsMean = true;
+    all = Report({essay.get()}).join('|');
+    EXPECT_EQ(Pictures(fRead.Document()), 0);
+    EXPECT_FALSE(all.contains("Response Analysis:"));
+    fOptions.StatsItems = true;
+    EXPECT_TRUE(Report({essay.get()}).join('|').contains("Response Analysis:\t\tItem A:\tMean Score:\t0.00"));
+}
+
+TEST_P(QuestionReportTest, AllStatisticsNewestFirstEqualDatesInListOrder)
+{
+    auto q = NewQuestion(qsSingleCA, QStringLiteral("Text"), {"a"});
+    for (const auto &[testNo, date] : {std::pair{1, 45000}, std::pair{2, 46000}, std::pair{3, 45000}})
+        q->Text(0)->Stats().push_back(SCAEntry(testNo, date, 10, 0.5f));
+    fOptions.AllStats = fOptions.StatsName = true;
+    QStringList numbers;
+    for (const QString &line : Report({q.get()}))
+        if (line.startsWith("Question Statistics:\tExamination Number:\t"))
+            numbers << line.section('\t', 2);
+    // Sorted by date, equal dates keeping their order (1 before 3), then printed from the last: 2, 3, 1.
+    EXPECT_EQ(numbers, QStringList({"2", "3", "1"}));
+    fOptions.AllStats = false;
+    fOptions.MostRecentStats = 5;
+    EXPECT_EQ(Report({q.get()}).filter("Examination Number:"),
+              QStringList({"Most Recent Statistics:\tExamination Number:\t2"}));
 }
 
 TEST_P(QuestionReportTest, NothingForOutputThatIsNotADocument)
