@@ -508,12 +508,13 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                             slices.append({QString::fromLatin1(name), double(count) * 100.0 / total});
                 }
             }
-            // Without candidates every share is 0 and there is nothing to draw.
+            // Without candidates every share is 0: a pie of nothing is left out like one without slices.
             const bool anyShare = std::any_of(slices.begin(), slices.end(), [](const auto &s) { return s.second > 0; });
-            if (!slices.isEmpty() && anyShare)
+            if (anyShare) {
                 fReport.AddPicture(ResponseFrequencyChartImage(slices));
-            fReport.AddEmptyLine();
-            fReport.AddEmptyLine();
+                fReport.AddEmptyLine();
+                fReport.AddEmptyLine();
+            }
         }
     }
     if (!perItem)

@@ -292,12 +292,13 @@ void TQuestion::AddParagraph(const QString &title, const TRichDocument &text, un
     p.ApplyBodyFont = !(options & apDontApplyDefaultFont);
     p.SetTabs = !(options & apDontSetTabs);
     if (p.SetTabs) {
+        // Hundredths of an inch to whole points, each value on its own, as the stops were always laid out.
         if (!title.isEmpty() && fTabs[0] >= 0)
-            p.HangingIndent = fTabs[0] * 72.0 / 100.0;
-        double stop = 0;
+            p.HangingIndent = fTabs[0] * 72 / 100;
+        int stop = 0;
         for (int tab : fTabs)
             if (tab > 0) {
-                stop += tab * 72.0 / 100.0;
+                stop += tab * 72 / 100;
                 p.TabStops.push_back(stop);
             }
     }

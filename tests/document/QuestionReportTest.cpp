@@ -631,7 +631,7 @@ TEST_P(QuestionReportTest, StatisticsEdgeCasesOfMatchingAndTrueFalse)
     fOptions.StatsFreqPie = true;
     Report({stf.get()});
     EXPECT_EQ(Pictures(fRead.Document()), 0);
-    EXPECT_EQ(fRead.Lines(), QStringList({"", "", ""})) << "the empty line, then two for the pie left out";
+    EXPECT_EQ(fRead.Lines(), QStringList({""})) << "only the empty line before the charts";
     fOptions.StatsFreqPie = false;
     fOptions.StatsPentiles = true;
     Report({mtf.get()});
