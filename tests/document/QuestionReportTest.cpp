@@ -4,6 +4,7 @@
 #include "document/OvRichEdit.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
+#include "model/Course.h"
 #include "model/EMQuestion.h"
 #include "model/EMStats.h"
 #include "model/EssayQuestion.h"
@@ -666,6 +667,57 @@ TEST_P(QuestionReportTest, AllStatisticsNewestFirstEqualDatesInListOrder)
     fOptions.MostRecentStats = 5;
     EXPECT_EQ(Report({q.get()}).filter("Examination Number:"),
               QStringList({"Most Recent Statistics:\tExamination Number:\t2"}));
+}
+
+// A chain of objective nodes from a domain down, each the first child of the one before.
+std::unique_ptr<TCourse> Chain(const QStringList &names)
+{
+    std::unique_ptr<TCourse> top;
+    TCourse *parent = nullptr;
+    for (const QString &name : names) {
+        auto node = std::make_unique<TCourse>();
+        node->SetName(name);
+        TCourse *raw = node.get();
+        if (parent)
+            parent->Items().AddObject(name, std::move(node));
+        else
+            top = std::move(node);
+        parent = raw;
+    }
+    return top;
+}
+
+TEST_P(QuestionReportTest, DetailsObjectivesHistoryReviewAndFlags)
+{
+    auto q = NewQuestion(qsSingleCA, QStringLiteral("Text"), {"a"});
+    q->SetSynopsis(QStringLiteral("A short one"));
+    q->SetComments(QStringLiteral("Check the wording"));
+    q->Keywords().Add(QStringLiteral("heart"));
+    q->Keywords().Add(QStringLiteral("blood"));
+    q->AddChange(QStringLiteral("alice"), QStringLiteral("10:15"), QStringLiteral("01/02/2026"), QStringLiteral("New"));
+    q->SetWriterCode(QStringLiteral("W1"));
+    q->SetFlags(2u);
+    q->Objectives().AddObject(QStringLiteral("Medicine"), Chain({"Medicine", "Year 1", "Anatomy"}));
+    q->Objectives().AddObject(QStringLiteral("Surgery"), Chain({"Surgery", "Year 2"}));
+    Defaults->SynopsisLabel = QStringLiteral("Synopsis");
+    Defaults->DomainLabel = QStringLiteral("Domain");
+    Defaults->CourseLabel = QStringLiteral("Course");
+    Defaults->SkillLabel = QStringLiteral("Skill");
+    Defaults->ObjectivesTable = true;
+    Defaults->ShowWriterCode = true;
+    Defaults->ShowAccessNo = false;
+    Defaults->WriterCodeLabel = QStringLiteral("Writer");
+    Defaults->Flags.Clear();
+    Defaults->Flags.AddObject(QStringLiteral("Reviewed"),
+                              std::make_unique<TFlagType>(QStringLiteral("Reviewed"), true));
+    Defaults->Flags.AddObject(QStringLiteral("Checked"), std::make_unique<TFlagType>(QStringLiteral("Checked"), true));
+    Defaults->Flags.AddObject(QStringLiteral("Hidden"), std::make_unique<TFlagType>(QStringLiteral("Hidden"), false));
+    fOptions.Synopsis = fOptions.Course = fOptions.Comment = fOptions.Keywords = fOptions.History = true;
+    fOptions.Review = fOptions.Flags = true;
+    EXPECT_EQ(Report({q.get()}).join('|').toStdString(),
+              "Synopsis:\tA short one|Objectives:|Domain:\tMedicine|Course:\tYear 1|Skill:\tAnatomy||"
+              "Domain:\tSurgery|Course:\tYear 2|Comments:\tCheck the wording|Keywords:|heart|blood|"
+              "Change History:\talice\t10:15\t01/02/2026\tNew|Writer:|W1|Reviewed:|False|Checked:|True");
 }
 
 TEST_P(QuestionReportTest, NothingForOutputThatIsNotADocument)
