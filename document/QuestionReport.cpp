@@ -384,7 +384,8 @@ void TQuestionReport::PrintOptions(TBaseQuestion &text)
 {
     auto &em = dynamic_cast<TEMQuestion &>(text);
     const TFormat *format = fOptions.Format.get();
-    if (!(em.Layout() & 2)) {
+    // Without a vocabulary label for options there is no heading to print.
+    if (!(em.Layout() & 2) && !Defaults->OptionLabel.trimmed().isEmpty()) {
         QString label = Defaults->OptionLabel;
         if (!label.endsWith(QLatin1Char('s')))
             label += QLatin1Char('s');

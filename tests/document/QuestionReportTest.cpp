@@ -234,7 +234,9 @@ TEST_P(QuestionReportTest, ExtendedMatchingOptionsHeadingFollowsTheVocabulary)
                                              "1.\tPumps blood|2.\tFilters blood|Corrects:|Item 1:\tA|Item 2:\tB");
 
     // A label already ending in a lower-case "s" gets no second one; an upper-case "S" gets one.
-    for (const auto &[label, heading] : {std::pair{"Answers", "Answers:"}, std::pair{"ANSWERS", "ANSWERSs:"}}) {
+    // Without a label there is no heading.
+    for (const auto &[label, heading] :
+         {std::pair{"Answers", "Answers:"}, std::pair{"ANSWERS", "ANSWERSs:"}, std::pair{"", "A.\tHeart"}}) {
         Defaults->OptionLabel = QString::fromLatin1(label);
         EXPECT_EQ(Report({q.get()}).value(0), QString::fromLatin1(heading));
     }
@@ -329,6 +331,12 @@ TEST_P(QuestionReportTest, StatisticsTablesDiscriminationBarChartsAndSummary)
     // Weighted by the candidates: (100 x 0.5 + 50 x 0.8) / 150.
     EXPECT_TRUE(all.contains("Summary Statistics:|Times Used:\t2|Total Candidates:\t150|Overall Mean:\t0.60"))
         << all.toStdString();
+
+    // An entry with candidates but no mean leaves the weighted mean as it was: its candidates do not count.
+    t->Stats().push_back(SCAEntry(15, 42000, 50, NAN));
+    fOptions.StatsPentiles = fOptions.StatsFreqPie = false;
+    EXPECT_TRUE(Report({q.get()}).join('|').contains("Total Candidates:\t200|Overall Mean:\t0.60"))
+        << fRead.Text().toStdString();
 
     // An entry without candidates: the plain average of the means, and an entry without a mean does not count.
     t->Stats().push_back(SCAEntry(13, 44000, 0, NAN));
