@@ -1,6 +1,7 @@
 // The question report seen from outside: the report of a question of every style is saved as RTF with its
 // paper and margins, read back with the RTF reader, and its plain lines compared with the layouts users see.
 #include "document/QuestionReport.h"
+#include "document/HTMLImage.h"
 #include "document/OvRichEdit.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
@@ -494,6 +495,14 @@ TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
     // Each question starts a page: the first page holds only the first question.
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Multiple True/False")));
     preview.close();
+
+    // The HTML file of the editor's export: every chart a picture file beside the page.
+    THTMLImageList images(fTempDir.path(), hifDefault, QStringLiteral("report"));
+    const QString html = fTempDir.filePath(QStringLiteral("every-style.htm"));
+    ASSERT_TRUE(report.SaveToHTML(html, &images));
+    EXPECT_EQ(images.Count(), 16);
+    for (int i = 0; i < images.Count(); ++i)
+        EXPECT_GT(QFileInfo(images.FilePath(i)).size(), 1000) << images.FilePath(i).toStdString();
 }
 
 TEST_P(QuestionReportTest, ExaminationPrintsOnlyTheChosenItems)
