@@ -338,11 +338,11 @@ void TQuestionReport::PrintTextBlock()
         }
         if (style == qsOSCE && to > from)
             fQuestion.AddParagraph(QStringLiteral("Sheet:"), PersonTypeNames[index] + QStringLiteral(" Sheet"), 0);
-        PrintText(index, *text);
+        PrintText(*text);
     }
 }
 
-void TQuestionReport::PrintText(int, TBaseQuestion &text)
+void TQuestionReport::PrintText(TBaseQuestion &text)
 {
     const TQuestionStyle style = fQuestion.Style();
     const TFormat *format = fOptions.Format.get();
@@ -440,16 +440,16 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
         fReport.SetBlankLines(0, fOptions.BlankLinesItems, format != nullptr);
     fCounter = fOptions.ExamQnNo ? fCounter + 1 : n;
 
-    fItemWidth = 0;
+    double itemWidth = 0;
     if (style != qsOSCE && text.ItemNumbering() != nsNone) {
         const TBaseQuestion *def = DefaultText();
         if (style == qsExtended) {
             const auto *em = dynamic_cast<const TEMQuestion *>(def);
             const int options = em ? int(em->Options().size()) : 0;
-            fItemWidth =
+            itemWidth =
                 TextWidth((def ? def->GetFullItemString(options) : QString()) + QStringLiteral("  "), ItemFont());
         } else {
-            fItemWidth = TextWidth(text.GetFullItemString(int(text.Items().size())) + QStringLiteral("  "), ItemFont());
+            itemWidth = TextWidth(text.GetFullItemString(int(text.Items().size())) + QStringLiteral("  "), ItemFont());
         }
     }
 
@@ -486,7 +486,7 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
                 ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format->ItemFont);
                 ApplyPara(format->ItemPara);
             } else {
-                fScratch->SetIndentsAllParagraphs(Points(fQnWidth), Points(fItemWidth), 0);
+                fScratch->SetIndentsAllParagraphs(Points(fQnWidth), Points(itemWidth), 0);
             }
             fReport.Append(*fScratch);
             if (auto *part = dynamic_cast<TEssayItem *>(item); part && (style == qsEssay || style == qsPMP))

@@ -57,12 +57,11 @@ private:
     std::unique_ptr<TCustomBank> fBank;
     TQuestionBankDefaults fBankDefaults;
     double fQnWidth = 0;
-    double fItemWidth = 0;
     int fCounter = 0;
 
     void PrintTitle();
     void PrintTextBlock();
-    void PrintText(int index, TBaseQuestion &text);
+    void PrintText(TBaseQuestion &text);
     void PrintOptions(TBaseQuestion &text);
     void PrintItem(TBaseQuestion &text, int i);
     void PrintStationResponses(TBaseQuestion &text, int i);

@@ -517,6 +517,4 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             }
         }
     }
-    if (!perItem)
-        q.ClearTabs();
 }
