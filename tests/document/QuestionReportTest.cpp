@@ -737,6 +737,19 @@ TEST_P(QuestionReportTest, DetailsObjectivesHistoryReviewAndFlags)
               "Change History:\talice\t10:15\t01/02/2026\tNew|Writer:|W1|Reviewed:|False|Checked:|True");
 }
 
+TEST_P(QuestionReportTest, AllLanguagesOrTheChosenOne)
+{
+    Defaults->Languages = 2;
+    auto q = NewQuestion(qsSingleCA, QStringLiteral("English"), {"yes"});
+    q->Text(1)->SetText(Rtf(QStringLiteral("Deutsch")));
+    q->Text(1)->GetItem(0)->SetText(Rtf(QStringLiteral("ja")));
+    fOptions.QuestionText = true;
+    fOptions.Language = 1;
+    EXPECT_EQ(Report({q.get()}).join('|').toStdString(), "7.\tDeutsch|A.\tja");
+    fOptions.AllLanguages = true;
+    EXPECT_EQ(Report({q.get()}).join('|').toStdString(), "7.\tEnglish|A.\tyes|7.\tDeutsch|A.\tja");
+}
+
 TEST_P(QuestionReportTest, NothingForOutputThatIsNotADocument)
 {
     auto q = NewQuestion(qsSingleCA, QStringLiteral("Text"), {QStringLiteral("one")});
