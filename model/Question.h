@@ -121,6 +121,8 @@ public:
     void CheckNewPage(int lineCount);
     void AddParagraph(const QString &title, const QString &text, unsigned options);
     void AddParagraph(const QString &title, const TRichDocument &text, unsigned options);
+    // Appends the question's report to the rich edit through the report the document layer installed.
+    void PrintToFile(TOvRichEdit &richEdit, const TReportOptions &options);
     IReportBuilder *RichEdit() const { return fRichEdit; }
     void SetRichEdit(IReportBuilder *v) { fRichEdit = v; }
     const std::array<int, 11> &Tabs() const { return fTabs; }

@@ -3,6 +3,7 @@
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
+#include "document/QuestionReport.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/DialogService.h"
@@ -40,6 +41,8 @@ void InstallProgramHooks(TDefaults &defaults)
     gServices = std::make_unique<TInstalledServices>();
     // RTF to HTML for the layers below, and the preview's temporary files of earlier runs removed.
     InstallRichEditPrinting();
+    // The question's PrintToFile reaches the report through the model's interface.
+    InstallQuestionReport();
 }
 
 void RemoveProgramHooks(TDefaults &defaults)
