@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -26,14 +28,40 @@ namespace
 
 constexpr int kMaxDepth = 1000;
 constexpr int kMaxTabs = 64;
+// Word stops at 63 cells a row, other writers do not; the bound only keeps hostile rows finite.
+constexpr int kMaxCells = 1024;
+constexpr int kMaxListLevels = 9;
+// Decoded pictures may take this much plus a multiple of the input's size; past it a picture keeps its bytes and
+// shows the placeholder, so a small hostile file cannot ask for gigabytes.
+constexpr qint64 kPictureBudgetBase = 2 << 20;
+constexpr qint64 kPictureBudgetPerByte = 256;
+constexpr qint64 kPictureBudgetMax = qint64(1) << 30;
 
-enum class TDest { Text, Skip, FontTable, ColorTable, Pict, PnGroup, PnTextBefore, PnTextAfter };
+enum class TDest {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    Pict,
+    PnGroup,
+    PnTextBefore,
+    PnTextAfter,
+    Label,
+    FieldInst,
+    ListTable,
+    ListDef,
+    ListLevelDef,
+    LevelText,
+    ListOverrideTable,
+    ListOverride
+};
 
 struct TCharState {
     int Font = -1; // -1: the document's default font
     int HalfPoints = 24;
     bool Bold = false, Italic = false, Underline = false, Strike = false, Hidden = false;
     int Vertical = 0; // 1 super, 2 sub
+    int Offset = 0;   // half points of \up or \dn when not the usual amount
     int Fore = 0, Back = 0;
     bool operator==(const TCharState &) const = default;
 };
@@ -41,9 +69,17 @@ struct TCharState {
 struct TNumbering {
     bool Active = false;
     bool Bullet = false;
+    bool KindGiven = false; // a number style word was seen
     QTextListFormat::Style Style = QTextListFormat::ListDecimal;
     int Start = 1;
+    int Level = 0;
     QString Before, After;
+};
+
+// One level of a list of the list table.
+struct TListLevel {
+    TNumbering Numbering;
+    QString Text; // \leveltext: its length, then text with the level numbers as characters 0-8
 };
 
 struct TParaState {
@@ -54,6 +90,9 @@ struct TParaState {
     QTextOption::TabType PendingTabType = QTextOption::LeftTab;
     bool InTable = false;
     bool PageBreakBefore = false;
+    bool RightToLeft = false;
+    int ListOverride = 0; // \ls
+    int ListLevel = 0;    // \ilvl
     TNumbering Numbering;
 };
 
@@ -62,6 +101,7 @@ struct TState {
     TCharState Char;
     TParaState Para;
     int Uc = 1;
+    QString Href; // hyperlink target of a field result
     qsizetype GroupStart = 0;
     bool OwnsPict = false;
     bool OwnsFontEntry = false;
@@ -83,6 +123,25 @@ struct TPara {
 };
 
 using TCell = std::vector<TPara>;
+
+struct TBorder {
+    bool Given = false;
+    QTextFrameFormat::BorderStyle Style = QTextFrameFormat::BorderStyle_None;
+    int Width = 0; // twips
+    int Color = 0;
+};
+
+// A cell's definition in the row's \trowd: its right edge, merges and borders (top, left, bottom, right).
+struct TCellDef {
+    int Right = 0;
+    int HMerge = 0, VMerge = 0; // 1 first, 2 continued
+    std::array<TBorder, 4> Borders;
+};
+
+struct TRow {
+    std::vector<TCell> Cells;
+    std::vector<TCellDef> Defs;
+};
 
 class TReader
 {
@@ -118,20 +177,37 @@ private:
     bool fPictWhole = false;
     bool fTruncated = false; // groups are being closed because the input ended
     QByteArray fPictHex;
+    qint64 fPictureBudget = 0;
+    QSet<QString> fPictNames;
 
     bool fBlockHasContent = false;
     bool fPageBreakPending = false;
-    QTextList *fList = nullptr;
-    QTextListFormat fListFormat;
+    std::array<QTextList *, kMaxListLevels> fLists{};
+    std::array<QTextListFormat, kMaxListLevels> fListFormats;
     bool fStar = false;
+    int fFootnotes = 0;
 
-    // Table rows are collected and written out at \row.
+    // A list label ({\listtext}, {\pntext}) is kept until the paragraph ends: it is text only when the paragraph
+    // is not a list, or the label would be written twice.
+    std::vector<TRun> fLabel;
+    QString fFieldInst;
+
+    // The list table: levels by \listid, and the \ls numbers that stand for the lists.
+    QHash<int, std::vector<TListLevel>> fListDefs;
+    QHash<int, int> fOverrides;
+    std::vector<TListLevel> fListDef;
+    int fListId = 0;
+    int fOverrideList = 0, fOverrideLs = 0;
+
+    // Table rows are collected and the table is made when it ends, in one go.
     std::vector<TCell> fRow;
     TCell fCell;
     TPara fCellPara;
-    std::vector<int> fCellX;
-    QTextTable *fTable = nullptr;
-    bool fTableOpen = false;
+    std::vector<TCellDef> fCellDefs;
+    TCellDef fCellDef;
+    std::array<TBorder, 4> fRowBorders;
+    TBorder *fBorder = nullptr; // the border the \brdr words describe
+    std::vector<TRow> fTableRows;
 
     void Push();
     void Pop();
@@ -155,11 +231,28 @@ private:
     void EndParagraph();
     void EndCell();
     void EndRow();
+    void CloseTable();
+    void BuildTable(const std::vector<TRow> &rows);
     void PageBreak();
     void Finish();
     void InsertPara(QTextCursor &cursor, const TPara &para, bool first);
     void AddToList(const TNumbering &numbering);
+    TNumbering ParagraphNumbering() const;
+    void ResolveLabel(bool isList);
+    void EndLevelText();
+    void EndFieldInst();
+    bool BorderWord(const QByteArray &name, int param);
 };
+
+// The list style a bullet's mark stands for.
+QTextListFormat::Style BulletStyle(const QString &mark)
+{
+    if (mark == QLatin1String("o"))
+        return QTextListFormat::ListCircle;
+    if (mark == QChar(0xF0A7) || mark == QChar(0x25AA) || mark == QChar(0x25A0))
+        return QTextListFormat::ListSquare;
+    return QTextListFormat::ListDisc;
+}
 
 bool IsAlpha(char c)
 {
@@ -203,6 +296,7 @@ QByteArray HexToBytes(const QByteArray &hex)
 TRtfReadResult TReader::Run()
 {
     fResult.WasRtf = true;
+    fPictureBudget = std::min(kPictureBudgetMax, kPictureBudgetBase + kPictureBudgetPerByte * fSrc.size());
     fDoc.clear();
     fCursor = QTextCursor(&fDoc);
     QTextOption option = fDoc.defaultTextOption();
@@ -277,6 +371,29 @@ void TReader::Pop()
     if (dest == TDest::PnGroup || dest == TDest::PnTextBefore || dest == TDest::PnTextAfter) {
         if (fState.Dest == TDest::PnGroup || fState.Dest == TDest::Text)
             fState.Para.Numbering = numbering;
+    }
+    if (dest == fState.Dest)
+        return; // the inner group of a destination ends, not the destination
+    switch (dest) {
+    case TDest::FieldInst:
+        EndFieldInst();
+        break;
+    case TDest::LevelText:
+        EndLevelText();
+        break;
+    case TDest::ListDef:
+        if (fListId != 0 && !fListDef.empty() && fListDefs.size() < 4096)
+            fListDefs.insert(fListId, fListDef);
+        fListDef.clear();
+        fListId = 0;
+        break;
+    case TDest::ListOverride:
+        if (fOverrideLs != 0 && fOverrides.size() < 4096)
+            fOverrides.insert(fOverrideLs, fOverrideList);
+        fOverrideList = fOverrideLs = 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -417,72 +534,21 @@ void TReader::Symbol(char c)
 
 bool TReader::StartDestination(const QByteArray &name)
 {
-    static const QSet<QByteArray> skipped = {"stylesheet",
-                                             "info",
-                                             "listtable",
-                                             "listoverridetable",
-                                             "rsidtbl",
-                                             "header",
-                                             "headerl",
-                                             "headerr",
-                                             "headerf",
-                                             "footer",
-                                             "footerl",
-                                             "footerr",
-                                             "footerf",
-                                             "pgdsctbl",
-                                             "xmlnstbl",
-                                             "themedata",
-                                             "colorschememapping",
-                                             "latentstyles",
-                                             "datastore",
-                                             "bkmkstart",
-                                             "bkmkend",
-                                             "pntext",
-                                             "fldinst",
-                                             "objdata",
-                                             "nonshppict",
-                                             "footnote",
-                                             "annotation",
-                                             "atnid",
-                                             "atnauthor",
-                                             "revtbl",
-                                             "filetbl",
-                                             "fchars",
-                                             "lchars",
-                                             "private",
-                                             "pnseclvl",
-                                             "xe",
-                                             "tc",
-                                             "txe",
-                                             "author",
-                                             "operator",
-                                             "title",
-                                             "subject",
-                                             "comment",
-                                             "company",
-                                             "doccomm",
-                                             "keywords",
-                                             "generator",
-                                             "picprop",
-                                             "blipuid",
-                                             "falt",
-                                             "panose",
-                                             "shpinst",
-                                             "objclass",
-                                             "objname",
-                                             "template",
-                                             "userprops",
-                                             "mmathPr",
-                                             "wgrffmtfilter",
-                                             "ftnsep",
-                                             "ftnsepc",
-                                             "aftnsep",
-                                             "aftnsepc",
-                                             "listpicture",
-                                             "sp",
-                                             "sn",
-                                             "sv"};
+    static const QSet<QByteArray> skipped = {
+        "stylesheet",   "info",      "rsidtbl",      "header",        "headerl",
+        "headerr",      "headerf",   "footer",       "footerl",       "footerr",
+        "footerf",      "pgdsctbl",  "xmlnstbl",     "themedata",     "colorschememapping",
+        "latentstyles", "datastore", "bkmkstart",    "bkmkend",       "objdata",
+        "nonshppict",   "footnote",  "annotation",   "atnid",         "atnauthor",
+        "revtbl",       "filetbl",   "fchars",       "lchars",        "private",
+        "pnseclvl",     "xe",        "tc",           "txe",           "author",
+        "operator",     "title",     "subject",      "comment",       "company",
+        "doccomm",      "keywords",  "generator",    "picprop",       "blipuid",
+        "falt",         "panose",    "shpinst",      "objclass",      "objname",
+        "template",     "userprops", "mmathPr",      "wgrffmtfilter", "ftnsep",
+        "ftnsepc",      "aftnsep",   "aftnsepc",     "listpicture",   "sp",
+        "sn",           "sv",        "nonesttables", "listname",      "levelnumbers",
+        "lfolevel"};
     if (skipped.contains(name)) {
         fState.Dest = TDest::Skip;
         SkipGroup();
@@ -490,6 +556,46 @@ bool TReader::StartDestination(const QByteArray &name)
     }
     if (name == "fonttbl") {
         fState.Dest = TDest::FontTable;
+        return true;
+    }
+    if (name == "listtext" || name == "pntext") {
+        if (fState.Dest != TDest::Text)
+            return false;
+        fState.Dest = TDest::Label;
+        return true;
+    }
+    if (name == "fldinst") {
+        fState.Dest = fState.Dest == TDest::Text ? TDest::FieldInst : TDest::Skip;
+        if (fState.Dest == TDest::Skip)
+            SkipGroup();
+        fFieldInst.clear();
+        return true;
+    }
+    if (name == "listtable" || name == "listoverridetable") {
+        fState.Dest = name == "listtable" ? TDest::ListTable : TDest::ListOverrideTable;
+        return true;
+    }
+    if (name == "list" && fState.Dest == TDest::ListTable) {
+        fState.Dest = TDest::ListDef;
+        fListDef.clear();
+        fListId = 0;
+        return true;
+    }
+    if (name == "listlevel" && fState.Dest == TDest::ListDef) {
+        fState.Dest = TDest::ListLevelDef;
+        if (fListDef.size() < size_t(kMaxListLevels))
+            fListDef.push_back(TListLevel{});
+        return true;
+    }
+    if (name == "leveltext" && fState.Dest == TDest::ListLevelDef) {
+        fState.Dest = TDest::LevelText;
+        if (!fListDef.empty())
+            fListDef.back().Text.clear();
+        return true;
+    }
+    if (name == "listoverride" && fState.Dest == TDest::ListOverrideTable) {
+        fState.Dest = TDest::ListOverride;
+        fOverrideList = fOverrideLs = 0;
         return true;
     }
     if (name == "colortbl") {
@@ -521,13 +627,48 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
     if (s.Dest == TDest::Skip)
         return;
     // "{\*\name": keep only the destinations this reader knows, skip the rest whole.
-    if (star && name != "pn" && name != "shppict" && name != "pntxta" && name != "pntxtb") {
+    static const QSet<QByteArray> starredKnown = {"pn",      "shppict",   "pntxta",   "pntxtb", "fldrslt",
+                                                  "fldinst", "listtable", "listtext", "pntext", "listoverridetable"};
+    if (star && !starredKnown.contains(name)) {
         s.Dest = TDest::Skip;
         SkipGroup();
         return;
     }
     if (StartDestination(name))
         return;
+
+    switch (s.Dest) {
+    case TDest::ListTable:
+    case TDest::ListOverrideTable:
+        return;
+    case TDest::ListDef:
+        if (name == "listid")
+            fListId = param;
+        return;
+    case TDest::ListOverride:
+        if (name == "listid")
+            fOverrideList = param;
+        else if (name == "ls")
+            fOverrideLs = param;
+        return;
+    case TDest::ListLevelDef:
+        if (!fListDef.empty()) {
+            TNumbering &num = fListDef.back().Numbering;
+            if (name == "levelnfc" || name == "levelnfcn") {
+                num.Bullet = param == 23;
+                num.Style = param == 1   ? QTextListFormat::ListUpperRoman
+                            : param == 2 ? QTextListFormat::ListLowerRoman
+                            : param == 3 ? QTextListFormat::ListUpperAlpha
+                            : param == 4 ? QTextListFormat::ListLowerAlpha
+                                         : QTextListFormat::ListDecimal;
+            } else if (name == "levelstartat") {
+                num.Start = param;
+            }
+        }
+        return;
+    default:
+        break;
+    }
 
     if (s.Dest == TDest::FontTable) {
         if (name == "f") {
@@ -589,18 +730,27 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
         if (name == "pnlvlblt") {
             num.Bullet = true;
             num.Style = QTextListFormat::ListDisc;
-        } else if (name == "pnlvlbody" || name == "pnlvl") {
+        } else if (name == "pnlvlbody") {
             num.Bullet = false;
+        } else if (name == "pnlvl") {
+            // Levels 2-9 are nested; a level without a number style and with one mark before it is a bullet.
+            num.Bullet = false;
+            num.Level = std::clamp(param, 1, kMaxListLevels) - 1;
         } else if (name == "pndec") {
             num.Style = QTextListFormat::ListDecimal;
+            num.KindGiven = true;
         } else if (name == "pnlcltr") {
             num.Style = QTextListFormat::ListLowerAlpha;
+            num.KindGiven = true;
         } else if (name == "pnucltr") {
             num.Style = QTextListFormat::ListUpperAlpha;
+            num.KindGiven = true;
         } else if (name == "pnlcrm") {
             num.Style = QTextListFormat::ListLowerRoman;
+            num.KindGiven = true;
         } else if (name == "pnucrm") {
             num.Style = QTextListFormat::ListUpperRoman;
+            num.KindGiven = true;
         } else if (name == "pnstart") {
             num.Start = param;
         } else if (name == "pntxtb") {
@@ -657,10 +807,37 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
         ch.Strike = on;
     } else if (name == "super") {
         ch.Vertical = on ? 1 : 0;
+        ch.Offset = 0;
     } else if (name == "sub") {
         ch.Vertical = on ? 2 : 0;
+        ch.Offset = 0;
     } else if (name == "nosupersub") {
         ch.Vertical = 0;
+        ch.Offset = 0;
+    } else if (name == "up" || name == "dn") {
+        // Raised and lowered text is how several writers give super- and subscript.
+        const int amount = hasParam ? std::clamp(param, 0, 3276) : kDefaultVerticalOffset;
+        ch.Vertical = amount == 0 ? 0 : name == "up" ? 1 : 2;
+        ch.Offset = amount == kDefaultVerticalOffset ? 0 : amount;
+    } else if (name == "chftn") {
+        AppendText(QString::number(++fFootnotes));
+    } else if (name == "rtlpar") {
+        para.RightToLeft = true;
+    } else if (name == "ltrpar") {
+        para.RightToLeft = false;
+    } else if (name == "ls") {
+        para.ListOverride = param;
+    } else if (name == "ilvl") {
+        para.ListLevel = std::clamp(param, 0, kMaxListLevels - 1);
+    } else if (BorderWord(name, param)) {
+    } else if (name == "clmgf") {
+        fCellDef.HMerge = 1;
+    } else if (name == "clmrg") {
+        fCellDef.HMerge = 2;
+    } else if (name == "clvmgf") {
+        fCellDef.VMerge = 1;
+    } else if (name == "clvmrg") {
+        fCellDef.VMerge = 2;
     } else if (name == "cf") {
         ch.Fore = param;
     } else if (name == "cb" || name == "highlight" || name == "chcbpat") {
@@ -718,14 +895,28 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
     } else if (name == "intbl") {
         para.InTable = true;
     } else if (name == "trowd") {
-        fCellX.clear();
+        fCellDefs.clear();
+        fCellDef = TCellDef{};
+        fRowBorders = {};
+        fBorder = nullptr;
     } else if (name == "cellx") {
-        if (fCellX.size() < 64)
-            fCellX.push_back(param);
-    } else if (name == "cell" || name == "nestcell") {
+        fCellDef.Right = param;
+        for (size_t side = 0; side < 4; ++side)
+            if (!fCellDef.Borders[side].Given)
+                fCellDef.Borders[side] = fRowBorders[side];
+        if (fCellDefs.size() < size_t(kMaxCells))
+            fCellDefs.push_back(fCellDef);
+        fCellDef = TCellDef{};
+        fBorder = nullptr;
+    } else if (name == "cell") {
         if (para.InTable)
             EndCell();
-    } else if (name == "row" || name == "nestrow") {
+    } else if (name == "nestcell") {
+        // A table inside a cell: the document holds no nesting, so its cells become paragraphs of the outer cell
+        // and the outer table keeps its width.
+        if (para.InTable)
+            EndParagraph();
+    } else if (name == "row") {
         if (para.InTable || !fRow.empty())
             EndRow();
     } else if (name == "paperw") {
@@ -784,6 +975,11 @@ void TReader::TextByte(char c)
     switch (fState.Dest) {
     case TDest::Skip:
     case TDest::PnGroup:
+    case TDest::ListTable:
+    case TDest::ListDef:
+    case TDest::ListLevelDef:
+    case TDest::ListOverrideTable:
+    case TDest::ListOverride:
         return;
     case TDest::Pict:
         fPictHex.append(c);
@@ -838,7 +1034,7 @@ void TReader::EndFontEntry()
     TFontEntry entry;
     entry.Charset = fFontCharset;
     int cp = codepage::FromCharset(fFontCharset);
-    entry.Name = codepage::Decode(name, cp ? cp : fAnsiCodePage);
+    entry.Name = codepage::Decode(name, cp && cp != codepage::kSymbolCodePage ? cp : fAnsiCodePage);
     if (!entry.Name.isEmpty() && !fFonts.contains(fFontNum) && fFonts.size() < 4096)
         fFonts.insert(fFontNum, entry);
 }
@@ -875,6 +1071,19 @@ QTextCharFormat TReader::CharFormat() const
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (ch.Vertical == 2)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (ch.Vertical != 0 && ch.Offset != 0) {
+        f.setProperty(VerticalOffset, ch.Offset);
+        // Qt places super- and subscript by a share of the font's height.
+        const double share = 100.0 * ch.Offset / std::max(1, ch.HalfPoints);
+        if (ch.Vertical == 1)
+            f.setSuperScriptBaseline(share);
+        else
+            f.setSubScriptBaseline(share);
+    }
+    if (!fState.Href.isEmpty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(fState.Href);
+    }
     if (ch.Fore > 0 && ch.Fore < int(fColors.size()) && fColors[size_t(ch.Fore)])
         f.setForeground(*fColors[size_t(ch.Fore)]);
     if (ch.Back > 0 && ch.Back < int(fColors.size()) && fColors[size_t(ch.Back)])
@@ -910,6 +1119,8 @@ QTextBlockFormat TReader::BlockFormat() const
         f.setTabPositions(QList<QTextOption::Tab>(p.Tabs.begin(), p.Tabs.end()));
     if (p.PageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.RightToLeft)
+        f.setLayoutDirection(Qt::RightToLeft);
     return f;
 }
 
@@ -922,6 +1133,15 @@ void TReader::AppendText(const QString &text)
     case TDest::PnTextAfter:
         fState.Para.Numbering.After += text;
         return;
+    case TDest::FieldInst:
+        if (fFieldInst.size() < 4096)
+            fFieldInst += text;
+        return;
+    case TDest::LevelText:
+        if (!fListDef.empty() && fListDef.back().Text.size() < 256)
+            fListDef.back().Text += text;
+        return;
+    case TDest::Label:
     case TDest::Text:
         break;
     default:
@@ -940,6 +1160,13 @@ void TReader::AppendText(const QString &text)
     }
     if (clean.isEmpty())
         return;
+    if (fState.Dest == TDest::Label) {
+        if (!fLabel.empty() && fLabel.back().Format == CharFormat())
+            fLabel.back().Text += clean;
+        else if (fLabel.size() < 64)
+            fLabel.push_back({clean, CharFormat()});
+        return;
+    }
     AppendBody(clean);
 }
 
@@ -952,7 +1179,7 @@ void TReader::AppendBody(const QString &text)
             fCellPara.Runs.push_back({text, CharFormat()});
         return;
     }
-    fTableOpen = false; // body text after a row ends the table
+    CloseTable(); // body text after a row ends the table
     fCursor.insertText(text, CharFormat());
     fBlockHasContent = true;
 }
@@ -962,12 +1189,24 @@ void TReader::EndPict()
     fPict.Bytes.append(HexToBytes(fPictHex));
     fPictHex.clear();
     const qsizetype end = std::min<qsizetype>(fPos, fSrc.size());
+    // The picture goes where the group stood: the enclosing destination decides whether it is text.
+    const TState &outer = fStack.empty() ? fState : fStack.back();
+    if (outer.Dest != TDest::Text || outer.Char.Hidden)
+        return;
     const QByteArray original = fSrc.mid(fState.GroupStart, end - fState.GroupStart);
-    const QImage image = DecodePicture(fPict);
-    const QSize shown = ShownSize(fPict, image);
     const QString name = QStringLiteral("rtfpict:") +
                          QString::fromLatin1(QCryptographicHash::hash(original, QCryptographicHash::Sha1).toHex());
-    fDoc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
+    QImage image;
+    if (fPictNames.contains(name)) {
+        image = fDoc.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+    } else {
+        image = DecodePicture(fPict, fPictureBudget);
+        if (image.cacheKey() != PlaceholderImage().cacheKey())
+            fPictureBudget -= image.sizeInBytes();
+        fDoc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
+        fPictNames.insert(name);
+    }
+    const QSize shown = ShownSize(fPict, image);
     QTextImageFormat f;
     f.setName(name);
     f.setWidth(shown.width());
@@ -979,16 +1218,12 @@ void TReader::EndPict()
         f.setProperty(PictLoadedWidth, double(shown.width()));
         f.setProperty(PictLoadedHeight, double(shown.height()));
     }
-    // The picture goes where the group stood: the enclosing destination decides whether it is text.
-    TState &outer = fStack.empty() ? fState : fStack.back();
-    if (outer.Dest != TDest::Text || outer.Char.Hidden)
-        return;
     const QString object(QChar::ObjectReplacementCharacter);
     if (outer.Para.InTable) {
         fCellPara.Runs.push_back({object, f});
         return;
     }
-    fTableOpen = false;
+    CloseTable();
     fCursor.insertImage(f);
     fBlockHasContent = true;
 }
@@ -1004,25 +1239,196 @@ void TReader::PageBreak()
     fPageBreakPending = true;
 }
 
+bool TReader::BorderWord(const QByteArray &name, int param)
+{
+    static const QHash<QByteArray, int> sides = {{"clbrdrt", 0},  {"clbrdrl", 1},  {"clbrdrb", 2},  {"clbrdrr", 3},
+                                                 {"trbrdrt", 4},  {"trbrdrl", 5},  {"trbrdrb", 6},  {"trbrdrr", 7},
+                                                 {"trbrdrh", -1}, {"trbrdrv", -1}, {"brdrt", -1},   {"brdrl", -1},
+                                                 {"brdrb", -1},   {"brdrr", -1},   {"brdrbox", -1}, {"box", -1}};
+    if (const auto it = sides.constFind(name); it != sides.constEnd()) {
+        // Inner row borders and paragraph borders are not kept; their \brdr words go nowhere.
+        fBorder = *it < 0 ? nullptr : *it < 4 ? &fCellDef.Borders[size_t(*it)] : &fRowBorders[size_t(*it - 4)];
+        if (fBorder) {
+            *fBorder = TBorder{};
+            fBorder->Given = true;
+            fBorder->Style = QTextFrameFormat::BorderStyle_Solid;
+            fBorder->Width = 15;
+        }
+        return true;
+    }
+    if (!name.startsWith("brdr"))
+        return false;
+    if (!fBorder)
+        return true;
+    if (name == "brdrw")
+        fBorder->Width = std::clamp(param, 0, 255);
+    else if (name == "brdrcf")
+        fBorder->Color = param;
+    else if (name == "brdrnone" || name == "brdrnil")
+        fBorder->Style = QTextFrameFormat::BorderStyle_None;
+    else if (name == "brdrdb")
+        fBorder->Style = QTextFrameFormat::BorderStyle_Double;
+    else if (name == "brdrdot")
+        fBorder->Style = QTextFrameFormat::BorderStyle_Dotted;
+    else if (name == "brdrdash" || name == "brdrdashsm")
+        fBorder->Style = QTextFrameFormat::BorderStyle_Dashed;
+    else if (name == "brdrs" || name == "brdrth" || name == "brdrsh")
+        fBorder->Style = QTextFrameFormat::BorderStyle_Solid;
+    return true;
+}
+
+void TReader::EndFieldInst()
+{
+    // HYPERLINK "target" [\l "bookmark"]: the result text of the field links to the target.
+    struct TWord {
+        QString Text;
+        bool Quoted = false;
+    };
+    std::vector<TWord> words;
+    QString word;
+    bool quoted = false;
+    for (QChar c : std::as_const(fFieldInst)) {
+        if (c == QLatin1Char('"')) {
+            if (quoted || !word.isEmpty())
+                words.push_back({word, quoted});
+            word.clear();
+            quoted = !quoted;
+        } else if (c.isSpace() && !quoted) {
+            if (!word.isEmpty())
+                words.push_back({word, false});
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words.push_back({word, quoted});
+    fFieldInst.clear();
+    if (words.empty() || words.front().Text.compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
+        return;
+    QString target, bookmark;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const TWord &w = words[i];
+        if (!w.Quoted && w.Text.startsWith(QLatin1Char('\\'))) {
+            if (w.Text == QLatin1String("\\l") && i + 1 < words.size())
+                bookmark = words[++i].Text;
+            else if (w.Text != QLatin1String("\\m") && w.Text != QLatin1String("\\n") && i + 1 < words.size())
+                ++i; // a switch with an argument (\o tip, \t frame)
+        } else if (target.isEmpty()) {
+            target = w.Text;
+        }
+    }
+    if (!bookmark.isEmpty())
+        target += QLatin1Char('#') + bookmark;
+    target.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    fState.Href = target.trimmed();
+}
+
+void TReader::EndLevelText()
+{
+    // The first character counts the characters that follow; those below 9 stand for the number of that level.
+    if (fListDef.empty())
+        return;
+    TListLevel &level = fListDef.back();
+    const int levelIndex = int(fListDef.size()) - 1;
+    QString text = level.Text;
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        text.truncate(semicolon);
+    if (!text.isEmpty() && text[0].unicode() < 0x100)
+        text = text.mid(1, text[0].unicode());
+    TNumbering &num = level.Numbering;
+    if (num.Bullet) {
+        num.Style = BulletStyle(text.trimmed());
+        return;
+    }
+    const qsizetype at = text.indexOf(QChar(char16_t(levelIndex)));
+    if (at < 0) {
+        num.Before = text; // a level without its number shows only its text
+        num.Style = QTextListFormat::ListDisc;
+        num.Bullet = true;
+        return;
+    }
+    qsizetype from = at;
+    while (from > 0 && text[from - 1].unicode() >= kMaxListLevels)
+        --from;
+    qsizetype to = at + 1;
+    while (to < text.size() && text[to].unicode() >= kMaxListLevels)
+        ++to;
+    num.Before = from == 0 ? text.left(at) : QString();
+    num.After = text.mid(at + 1, to - at - 1);
+}
+
+TNumbering TReader::ParagraphNumbering() const
+{
+    const TParaState &p = fState.Para;
+    if (p.ListOverride != 0) {
+        const auto ov = fOverrides.constFind(p.ListOverride);
+        if (ov != fOverrides.constEnd()) {
+            const auto def = fListDefs.constFind(*ov);
+            if (def != fListDefs.constEnd() && !def->empty()) {
+                const size_t level = std::min(size_t(p.ListLevel), def->size() - 1);
+                TNumbering num = (*def)[level].Numbering;
+                num.Active = true;
+                num.Level = int(level);
+                return num;
+            }
+        }
+    }
+    TNumbering num = p.Numbering;
+    if (num.Active && num.Level > 0 && !num.Bullet && !num.KindGiven && num.After.isEmpty() &&
+        num.Before.trimmed().size() == 1)
+        num.Bullet = true; // a nested \pn level that shows only one mark
+    if (num.Bullet)
+        num.Style = BulletStyle(num.Before.trimmed());
+    return num;
+}
+
+void TReader::ResolveLabel(bool isList)
+{
+    std::vector<TRun> label;
+    label.swap(fLabel);
+    if (isList || label.empty())
+        return;
+    if (fState.Para.InTable) {
+        fCellPara.Runs.insert(fCellPara.Runs.begin(), label.begin(), label.end());
+        return;
+    }
+    QTextCursor at(fCursor.block());
+    for (const TRun &run : label)
+        at.insertText(run.Text, run.Format);
+    fBlockHasContent = true;
+}
+
 void TReader::AddToList(const TNumbering &numbering)
 {
     if (!numbering.Active) {
-        fList = nullptr;
+        fLists.fill(nullptr);
         return;
     }
     QTextListFormat lf;
-    lf.setStyle(numbering.Bullet ? QTextListFormat::ListDisc : numbering.Style);
+    lf.setStyle(numbering.Bullet
+                    ? (numbering.Style == QTextListFormat::ListCircle || numbering.Style == QTextListFormat::ListSquare
+                           ? numbering.Style
+                           : QTextListFormat::ListDisc)
+                    : numbering.Style);
     lf.setIndent(0);
     if (!numbering.Bullet) {
         lf.setNumberPrefix(numbering.Before);
         lf.setNumberSuffix(numbering.After);
         lf.setProperty(ListStart, numbering.Start);
     }
-    if (fList && fListFormat == lf) {
-        fList->add(fCursor.block());
+    const size_t level = size_t(std::clamp(numbering.Level, 0, kMaxListLevels - 1));
+    if (level > 0)
+        lf.setProperty(ListLevel, int(level));
+    // A deeper level starts again under each item of the level above it.
+    for (size_t deeper = level + 1; deeper < fLists.size(); ++deeper)
+        fLists[deeper] = nullptr;
+    if (fLists[level] && fListFormats[level] == lf) {
+        fLists[level]->add(fCursor.block());
     } else {
-        fList = fCursor.createList(lf);
-        fListFormat = lf;
+        fLists[level] = fCursor.createList(lf);
+        fListFormats[level] = lf;
     }
 }
 
@@ -1033,19 +1439,22 @@ void TReader::EndParagraph()
     FlushText();
     if (fState.Para.InTable) {
         // A paragraph mark inside a cell: the cell goes on with another paragraph.
+        ResolveLabel(false);
         fCellPara.Format = BlockFormat();
         fCell.push_back(std::move(fCellPara));
         fCellPara = TPara{};
         return;
     }
-    fTableOpen = false;
+    CloseTable();
+    const TNumbering numbering = ParagraphNumbering();
+    ResolveLabel(numbering.Active);
     QTextBlockFormat f = BlockFormat();
     if (fPageBreakPending) {
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         fPageBreakPending = false;
     }
     fCursor.setBlockFormat(f);
-    AddToList(fState.Para.Numbering);
+    AddToList(numbering);
     fCursor.insertBlock(QTextBlockFormat(), CharFormat());
     fBlockHasContent = false;
 }
@@ -1055,10 +1464,11 @@ void TReader::EndCell()
     if (fState.Dest != TDest::Text)
         return;
     FlushText();
+    ResolveLabel(false);
     fCellPara.Format = BlockFormat();
     fCell.push_back(std::move(fCellPara));
     fCellPara = TPara{};
-    if (fRow.size() < 64)
+    if (fRow.size() < size_t(kMaxCells))
         fRow.push_back(std::move(fCell));
     fCell.clear();
 }
@@ -1085,51 +1495,166 @@ void TReader::EndRow()
         EndCell();
     if (fRow.empty())
         return;
-    const int columns = int(fRow.size());
-    if (!fTableOpen || !fTable) {
-        // A table stands in an empty paragraph of its own (Qt keeps that paragraph in front of it). Right after
-        // another table an extra one keeps the two tables apart, so the written text reads back the same.
-        if (fBlockHasContent || fCursor.block().length() > 1) {
-            // The paragraph in front of the row had no mark of its own; the row's state is the table's.
-            fCursor.insertBlock();
-            fBlockHasContent = false;
-        } else if (const QTextBlock before = fCursor.block().previous();
-                   before.isValid() && QTextCursor(before).currentTable()) {
-            fCursor.insertBlock();
-        }
-        QTextTableFormat tf;
-        tf.setCellPadding(0);
-        tf.setCellSpacing(0);
-        tf.setBorder(1);
-        if (int(fCellX.size()) == columns) {
-            QList<QTextLength> widths;
-            int left = 0;
-            for (int x : fCellX) {
-                widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(std::max(0, x - left))));
-                left = x;
-            }
-            tf.setColumnWidthConstraints(widths);
-        }
-        fTable = fCursor.insertTable(1, columns, tf);
-    } else {
-        fTable->appendRows(1);
-        if (columns > fTable->columns())
-            fTable->appendColumns(columns - fTable->columns());
-    }
-    const int row = fTable->rows() - 1;
-    for (int c = 0; c < columns; ++c) {
-        QTextCursor cell = fTable->cellAt(row, c).firstCursorPosition();
-        bool first = true;
-        for (const TPara &para : fRow[size_t(c)]) {
-            InsertPara(cell, para, first);
-            first = false;
-        }
-    }
-    fRow.clear();
-    fCursor = fTable->lastCursorPosition();
-    fCursor.movePosition(QTextCursor::NextBlock);
-    fTableOpen = true;
+    TRow row;
+    row.Cells.swap(fRow);
+    row.Defs = fCellDefs;
+    fTableRows.push_back(std::move(row));
     fBlockHasContent = false;
+}
+
+void TReader::CloseTable()
+{
+    if (fTableRows.empty())
+        return;
+    std::vector<TRow> rows;
+    rows.swap(fTableRows);
+    // A table stands in an empty paragraph of its own (Qt keeps that paragraph in front of it). Right after
+    // another table an extra one keeps the two tables apart, so the written text reads back the same.
+    if (fBlockHasContent || fCursor.block().length() > 1) {
+        // The paragraph in front of the row had no mark of its own; the row's state is the table's.
+        fCursor.insertBlock();
+        fBlockHasContent = false;
+    } else if (const QTextBlock before = fCursor.block().previous();
+               before.isValid() && QTextCursor(before).currentTable()) {
+        fCursor.insertBlock();
+    }
+    BuildTable(rows);
+    fBlockHasContent = false;
+}
+
+void TReader::BuildTable(const std::vector<TRow> &rows)
+{
+    // The columns are the union of every row's cell edges, so a cell that spans the edges of other rows spans
+    // their columns. Rows whose edges do not rise give one column per cell instead.
+    std::vector<int> edges;
+    bool grid = true;
+    for (const TRow &row : rows) {
+        if (row.Defs.size() < row.Cells.size()) {
+            grid = false;
+            break;
+        }
+        int last = std::numeric_limits<int>::min();
+        for (size_t c = 0; c < row.Cells.size(); ++c) {
+            if (row.Defs[c].Right <= last) {
+                grid = false;
+                break;
+            }
+            last = row.Defs[c].Right;
+            edges.push_back(last);
+        }
+        if (!grid)
+            break;
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    if (edges.size() > size_t(kMaxCells))
+        grid = false;
+    size_t columns = 0;
+    for (const TRow &row : rows)
+        columns = std::max(columns, row.Cells.size());
+    if (grid)
+        columns = edges.size();
+
+    QTextTableFormat tf;
+    tf.setCellPadding(0);
+    tf.setCellSpacing(0);
+    tf.setBorder(1);
+    QList<QTextLength> widths;
+    if (grid) {
+        int left = 0;
+        for (int x : edges) {
+            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(std::max(0, x - left))));
+            left = x;
+        }
+    } else if (rows.front().Defs.size() == columns) {
+        int left = 0;
+        for (const TCellDef &d : rows.front().Defs) {
+            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(std::max(0, d.Right - left))));
+            left = d.Right;
+        }
+    }
+    if (!widths.isEmpty())
+        tf.setColumnWidthConstraints(widths);
+    bool anyBorder = false;
+    for (const TRow &row : rows)
+        for (const TCellDef &d : row.Defs)
+            for (const TBorder &b : d.Borders)
+                anyBorder = anyBorder || b.Given;
+    if (anyBorder) {
+        // Borders drawn per cell, as the text gives them; a table without border words keeps the thin grid.
+        tf.setBorder(0);
+        tf.setBorderCollapse(true);
+    }
+    QTextTable *table = fCursor.insertTable(int(rows.size()), int(columns), tf);
+
+    struct TMerge {
+        int Row, Column, Rows, Columns;
+    };
+    std::vector<TMerge> merges;
+    std::vector<int> openVertical(columns, -1); // per first column: the merge that continues downwards
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const TRow &row = rows[r];
+        std::vector<int> stillOpen(columns, -1);
+        int left = grid ? 0 : -1;
+        for (size_t c = 0; c < row.Cells.size(); ++c) {
+            int first = int(c), span = 1;
+            if (grid) {
+                const int right = row.Defs[c].Right;
+                first = int(std::upper_bound(edges.begin(), edges.end(), left) - edges.begin());
+                const int last = int(std::lower_bound(edges.begin(), edges.end(), right) - edges.begin());
+                span = std::max(1, last - first + 1);
+                left = right;
+            }
+            const TCellDef def = c < row.Defs.size() ? row.Defs[c] : TCellDef{};
+            if (def.VMerge == 2 && openVertical[size_t(first)] >= 0) {
+                TMerge &m = merges[size_t(openVertical[size_t(first)])];
+                if (m.Columns == span) {
+                    ++m.Rows;
+                    stillOpen[size_t(first)] = openVertical[size_t(first)];
+                    continue; // the cell is covered; its content, if any, is not shown by other readers either
+                }
+            }
+            QTextTableCell cell = table->cellAt(int(r), first);
+            QTextCursor cursor = cell.firstCursorPosition();
+            bool firstPara = true;
+            for (const TPara &para : row.Cells[c]) {
+                InsertPara(cursor, para, firstPara);
+                firstPara = false;
+            }
+            if (anyBorder) {
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                const auto set = [&](int side, const TBorder &b) {
+                    const double width = b.Style == QTextFrameFormat::BorderStyle_None ? 0 : TwipsToPixels(b.Width);
+                    const QBrush brush(b.Color > 0 && b.Color < int(fColors.size()) && fColors[size_t(b.Color)]
+                                           ? *fColors[size_t(b.Color)]
+                                           : QColor(Qt::black));
+                    if (side == 0) {
+                        cf.setTopBorder(width), cf.setTopBorderStyle(b.Style), cf.setTopBorderBrush(brush);
+                    } else if (side == 1) {
+                        cf.setLeftBorder(width), cf.setLeftBorderStyle(b.Style), cf.setLeftBorderBrush(brush);
+                    } else if (side == 2) {
+                        cf.setBottomBorder(width), cf.setBottomBorderStyle(b.Style), cf.setBottomBorderBrush(brush);
+                    } else {
+                        cf.setRightBorder(width), cf.setRightBorderStyle(b.Style), cf.setRightBorderBrush(brush);
+                    }
+                };
+                for (int side = 0; side < 4; ++side)
+                    set(side, def.Borders[size_t(side)]);
+                cell.setFormat(cf);
+            }
+            if (span > 1 || def.VMerge == 1) {
+                merges.push_back({int(r), first, 1, span});
+                if (def.VMerge == 1)
+                    stillOpen[size_t(first)] = int(merges.size()) - 1;
+            }
+        }
+        openVertical.swap(stillOpen);
+    }
+    for (const TMerge &m : merges)
+        if (m.Rows > 1 || m.Columns > 1)
+            table->mergeCells(m.Row, m.Column, m.Rows, m.Columns);
+    fCursor = table->lastCursorPosition();
+    fCursor.movePosition(QTextCursor::NextBlock);
 }
 
 void TReader::Finish()
@@ -1138,14 +1663,22 @@ void TReader::Finish()
     fState.Dest = TDest::Text;
     if (!fRow.empty() || !fCell.empty() || !fCellPara.Runs.empty())
         EndRow();
+    const TNumbering numbering = ParagraphNumbering();
+    if (!fLabel.empty() && !numbering.Active) {
+        CloseTable();
+        ResolveLabel(false);
+    }
+    fLabel.clear();
     if (fBlockHasContent) {
+        CloseTable();
         QTextBlockFormat f = BlockFormat();
         if (fPageBreakPending)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         fCursor.setBlockFormat(f);
-        AddToList(fState.Para.Numbering);
+        AddToList(numbering);
         return;
     }
+    CloseTable();
     // Every paragraph ends in \par, so the mark of the last one opens no paragraph of its own.
     QTextBlock last = fDoc.lastBlock();
     QTextBlock before = last.previous();

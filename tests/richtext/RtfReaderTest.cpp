@@ -2,6 +2,7 @@
 #include "document/rtf/RtfReader.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
+#include "document/rtf/RtfPicture.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QImage>
@@ -227,8 +228,9 @@ TEST(RtfRead, VectorMetafileBecomesAPlaceholderOfItsShownSize)
             pictures.push_back(it.fragment().charFormat().toImageFormat());
     ASSERT_EQ(pictures.size(), 2u);
     const QImage placeholder = doc.resource(QTextDocument::ImageResource, QUrl(pictures[1].name())).value<QImage>();
-    EXPECT_EQ(placeholder.size(), QSize(20, 20));
+    EXPECT_EQ(placeholder.cacheKey(), rtf::PlaceholderImage().cacheKey());
     EXPECT_EQ(pictures[1].width(), 20);
+    EXPECT_EQ(pictures[1].height(), 20);
 }
 
 TEST(RtfRead, UnicodeFallbackCountsFollowUc)
