@@ -112,6 +112,35 @@ int Twips(double px)
     return PixelsToTwips(px);
 }
 
+// The number of a list item as its label shows it; Qt's own label text does not know the first number.
+QString NumberText(int n, QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha: {
+        QString text;
+        for (int v = std::max(n, 1); v > 0; v = (v - 1) / 26)
+            text.prepend(QChar(char16_t((style == QTextListFormat::ListLowerAlpha ? 'a' : 'A') + (v - 1) % 26)));
+        return text;
+    }
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman: {
+        if (n <= 0 || n >= 4000)
+            return QString::number(n);
+        static const std::pair<int, const char *> parts[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        QString text;
+        for (const auto &[value, letters] : parts)
+            for (; n >= value; n -= value)
+                text += QLatin1String(letters);
+        return style == QTextListFormat::ListUpperRoman ? text.toUpper() : text;
+    }
+    default:
+        return QString::number(n);
+    }
+}
+
 // Plain super- and subscript are \super and \sub; raised or lowered text of another amount is \upN or \dnN
 // alone, which every reader takes as it is. \up0 (\dn0) ends the second, \nosupersub the first.
 QByteArray VerticalWords(const TRunState &from, const TRunState &to)
@@ -296,7 +325,8 @@ QByteArray TWriter::Numbering(const QTextBlock &block) const
     WriteText(lf.numberPrefix(), 0, before);
     WriteText(lf.numberSuffix(), 0, after);
     QByteArray shown;
-    WriteText(list->itemText(block), 0, shown);
+    WriteText(lf.numberPrefix() + NumberText(list->itemNumber(block) + start, lf.style()) + lf.numberSuffix(), 0,
+              shown);
     QByteArray out = "{\\pntext\\f0 " + shown + "\\tab}{\\*\\pn" +
                      (level == 0 ? QByteArray("\\pnlvlbody") : "\\pnlvl" + Num(level + 1)) +
                      "\\pnf0\\pnindent0\\pnstart" + Num(start) + kind;
