@@ -247,7 +247,7 @@ private:
 // The list style a bullet's mark stands for.
 QTextListFormat::Style BulletStyle(const QString &mark)
 {
-    if (mark == QLatin1String("o"))
+    if (mark == QLatin1String("o") || mark == QChar(0x25E6))
         return QTextListFormat::ListCircle;
     if (mark == QChar(0xF0A7) || mark == QChar(0x25AA) || mark == QChar(0x25A0))
         return QTextListFormat::ListSquare;
@@ -1653,6 +1653,20 @@ void TReader::BuildTable(const std::vector<TRow> &rows)
     for (const TMerge &m : merges)
         if (m.Rows > 1 || m.Columns > 1)
             table->mergeCells(m.Row, m.Column, m.Rows, m.Columns);
+    if (anyBorder) {
+        // Places a short row leaves empty have no borders, as they will have when the text is read again.
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                if (cf.hasProperty(QTextFormat::TableCellTopBorder))
+                    continue;
+                cf.setBorder(0);
+                cf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+                cf.setBorderBrush(QColor(Qt::black));
+                cell.setFormat(cf);
+            }
+    }
     fCursor = table->lastCursorPosition();
     fCursor.movePosition(QTextCursor::NextBlock);
 }

@@ -14,7 +14,9 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace rtf
@@ -55,6 +57,10 @@ private:
     std::vector<QColor> fColors; // index 1.. in the table
     QHash<QRgb, int> fColorIndex;
     int fSymbolFont = -1;
+    // Nested lists are also written as lists of the list table (\ls, \ilvl), which is where other readers look
+    // for levels: each run of list paragraphs is one list, with the formats of its levels.
+    std::vector<std::array<std::optional<QTextListFormat>, 9>> fListDefs;
+    QHash<int, int> fListOfBlock; // block number → index in fListDefs
     TRunState fRun;
     TRunState fRunOutsideLink;
     bool fLinkOpen = false;
@@ -63,6 +69,8 @@ private:
     bool fFirstLine = true;
 
     void Collect();
+    void CollectLists();
+    QByteArray ListTable() const;
     void CollectBlock(const QTextBlock &block);
     int FontIndex(const QTextCharFormat &f) const;
     TFontKey FontOf(const QTextCharFormat &f) const;
@@ -110,6 +118,27 @@ bool EndsInWord(const QByteArray &line)
 int Twips(double px)
 {
     return PixelsToTwips(px);
+}
+
+// \levelnfc of a list style: 0 decimal, 1 and 2 upper and lower roman, 3 and 4 upper and lower letters, 23 bullet.
+int ListNfc(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    case QTextListFormat::ListDisc:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListSquare:
+        return 23;
+    default:
+        return 0;
+    }
 }
 
 // The number of a list item as its label shows it; Qt's own label text does not know the first number.
@@ -234,6 +263,75 @@ void TWriter::Collect()
         CollectBlock(b);
     if (fSymbolFont > 0)
         fSymbolFont = AddFont({QStringLiteral("Symbol"), 2});
+    CollectLists();
+}
+
+void TWriter::CollectLists()
+{
+    bool nested = false;
+    for (QTextBlock b = fDoc.begin(); b.isValid() && !nested; b = b.next())
+        nested = b.textList() && b.textList()->format().intProperty(ListLevel) > 0;
+    if (!nested)
+        return;
+    int current = -1;
+    for (QTextBlock b = fDoc.begin(); b.isValid(); b = b.next()) {
+        const QTextList *list = b.textList();
+        if (!list) {
+            current = -1;
+            continue;
+        }
+        const QTextListFormat lf = list->format();
+        const size_t level = size_t(std::clamp(lf.intProperty(ListLevel), 0, 8));
+        if (current < 0 || (fListDefs[size_t(current)][level] && *fListDefs[size_t(current)][level] != lf)) {
+            fListDefs.emplace_back();
+            current = int(fListDefs.size()) - 1;
+        }
+        if (!fListDefs[size_t(current)][level])
+            fListDefs[size_t(current)][level] = lf;
+        fListOfBlock.insert(b.blockNumber(), current);
+    }
+}
+
+QByteArray TWriter::ListTable() const
+{
+    if (fListDefs.empty())
+        return {};
+    QByteArray table = "{\\*\\listtable";
+    QByteArray overrides = "{\\*\\listoverridetable";
+    for (size_t i = 0; i < fListDefs.size(); ++i) {
+        const QByteArray id = Num(int(i) + 1);
+        table += "{\\list\\listtemplateid" + id;
+        for (size_t level = 0; level < fListDefs[i].size(); ++level) {
+            const QTextListFormat lf = fListDefs[i][level].value_or(QTextListFormat());
+            const QTextListFormat::Style style = fListDefs[i][level] ? lf.style() : QTextListFormat::ListDecimal;
+            table += "{\\listlevel\\levelnfc" + Num(ListNfc(style)) + "\\levelnfcn" + Num(ListNfc(style)) +
+                     "\\leveljc0\\levelfollow0\\levelstartat" +
+                     Num(lf.hasProperty(ListStart) ? lf.intProperty(ListStart) : 1);
+            // The level text counts its characters first; \'0N stands for the number of level N.
+            QByteArray text;
+            QByteArray numbers;
+            if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                style == QTextListFormat::ListSquare) {
+                text = "\\'01" + QByteArray(style == QTextListFormat::ListDisc     ? "\\u8226 ?"
+                                            : style == QTextListFormat::ListCircle ? "\\u9702 ?"
+                                                                                   : "\\u9642 ?");
+            } else {
+                const QString prefix = lf.numberPrefix(), suffix = lf.numberSuffix();
+                QByteArray before, after;
+                WriteText(prefix, 0, before);
+                WriteText(suffix, 0, after);
+                const auto hex = [](qsizetype n) {
+                    return "\\'" + QByteArray::number(int(n), 16).rightJustified(2, '0');
+                };
+                text = hex(prefix.size() + 1 + suffix.size()) + before + hex(qsizetype(level)) + after;
+                numbers = hex(prefix.size() + 1);
+            }
+            table += "{\\leveltext" + text + ";}{\\levelnumbers" + numbers + ";}}";
+        }
+        table += "\\listid" + id + "}";
+        overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+    }
+    return table + "}\r\n" + overrides + "}\r\n";
 }
 
 QByteArray TWriter::ParagraphWords(const QTextBlock &block, bool inTable) const
@@ -295,31 +393,24 @@ QByteArray TWriter::Numbering(const QTextBlock &block) const
     const QTextListFormat lf = list->format();
     // The outer level is \pnlvlbody or \pnlvlblt; nested levels are \pnlvl2 to \pnlvl9.
     const int level = std::clamp(lf.intProperty(ListLevel), 0, 8);
+    // Readers that know the list table take \ls and \ilvl, which come last so they win over \pn.
+    QByteArray listWords;
+    if (const auto it = fListOfBlock.constFind(block.blockNumber()); it != fListOfBlock.constEnd())
+        listWords = "\\ls" + Num(*it + 1) + (level > 0 ? "\\ilvl" + Num(level) : QByteArray());
     if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
         lf.style() == QTextListFormat::ListSquare) {
         const bool disc = lf.style() == QTextListFormat::ListDisc;
         const QByteArray f = Num(disc ? std::max(fSymbolFont, 0) : 0);
         const QByteArray mark = disc ? "\\'B7" : lf.style() == QTextListFormat::ListCircle ? " o" : "\\u9642?";
         const QByteArray kind = level == 0 ? QByteArray("\\pnlvlblt") : "\\pnlvl" + Num(level + 1);
-        return "{\\pntext\\f" + f + mark + "\\tab}{\\*\\pn" + kind + "\\pnf" + f + "\\pnindent0{\\pntxtb" + mark + "}}";
+        return "{\\pntext\\f" + f + mark + "\\tab}{\\*\\pn" + kind + "\\pnf" + f + "\\pnindent0{\\pntxtb" + mark +
+               "}}" + listWords;
     }
-    QByteArray kind = "\\pndec";
-    switch (lf.style()) {
-    case QTextListFormat::ListLowerAlpha:
-        kind = "\\pnlcltr";
-        break;
-    case QTextListFormat::ListUpperAlpha:
-        kind = "\\pnucltr";
-        break;
-    case QTextListFormat::ListLowerRoman:
-        kind = "\\pnlcrm";
-        break;
-    case QTextListFormat::ListUpperRoman:
-        kind = "\\pnucrm";
-        break;
-    default:
-        break;
-    }
+    const QByteArray kind = lf.style() == QTextListFormat::ListLowerAlpha   ? "\\pnlcltr"
+                            : lf.style() == QTextListFormat::ListUpperAlpha ? "\\pnucltr"
+                            : lf.style() == QTextListFormat::ListLowerRoman ? "\\pnlcrm"
+                            : lf.style() == QTextListFormat::ListUpperRoman ? "\\pnucrm"
+                                                                            : "\\pndec";
     const int start = lf.hasProperty(ListStart) ? lf.property(ListStart).toInt() : 1;
     QByteArray before, after;
     WriteText(lf.numberPrefix(), 0, before);
@@ -334,7 +425,7 @@ QByteArray TWriter::Numbering(const QTextBlock &block) const
         out += "{\\pntxtb " + before + "}";
     if (!after.isEmpty())
         out += "{\\pntxta " + after + "}";
-    return out + "}";
+    return out + "}" + listWords;
 }
 
 void TWriter::WriteText(const QString &text, int charset, QByteArray &line) const
@@ -694,6 +785,7 @@ QByteArray TWriter::Run()
             fOut += "\\red" + Num(c.red()) + "\\green" + Num(c.green()) + "\\blue" + Num(c.blue()) + ";";
         fOut += "}\r\n";
     }
+    fOut += ListTable();
     WriteFrame(fDoc.rootFrame());
     if (fFirstLine)
         fOut += "\\viewkind4\\uc1\\pard\\par\r\n";

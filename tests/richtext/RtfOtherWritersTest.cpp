@@ -112,7 +112,10 @@ TEST(RtfOtherWriters, ListsFromTheListTableKeepTheirLevelsAndOneLabel)
     const QByteArray written = rtf::WriteRtf(doc);
     EXPECT_EQ(written.count("{\\pntext"), 7) << written.constData();
     EXPECT_FALSE(written.contains("\\tab Fruit")) << "the label is not body text too";
-    for (const char *label : {"{\\pntext\\f0 3.\\tab}", "{\\pntext\\f0 4.\\tab}", "\\pnlvl2", "\\pnlvl3"})
+    // Nested levels also go out as lists of the list table, where other readers look for levels.
+    for (const char *label : {"{\\pntext\\f0 3.\\tab}", "{\\pntext\\f0 4.\\tab}", "\\pnlvl2", "\\pnlvl3",
+                              "}}\\ls1\\ilvl1 Apple", "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23",
+                              "{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}", "\\ls2 Third"})
         EXPECT_TRUE(written.contains(label)) << label << "\n" << written.constData();
 }
 
