@@ -1,4 +1,4 @@
-// bench_rtf make DIR: writes table.rtf (20,000 rows of 3 cells), fonts.rtf (100,000 runs over 4,000 fonts and
+// bench_rtf make DIR: writes table.rtf (20,000 rows of 3 bordered cells), fonts.rtf (100,000 runs over 4,000 fonts and
 // 500 colours) and hostile.rtf (200 undecodable pictures that ask to be shown 4000 px wide, under 10 KB).
 // bench_rtf load FILE: reads the file. bench_rtf save FILE: reads it, then writes it. Each phase prints its time;
 // run it under farm-bench for the whole process and its peak memory.
@@ -24,10 +24,13 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
 QByteArray Table(int rows)
 {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n";
+    // Every cell has its four borders, as word processors write them.
+    const QByteArray borders =
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
     for (int r = 0; r < rows; ++r)
-        rtf += "\\trowd\\trgaph108\\cellx1440\\cellx4320\\cellx5760\\pard\\intbl\\f0\\fs20 Row " +
-               QByteArray::number(r) + "\\cell\\b " + QByteArray::number(r * 7 % 100) +
-               "\\b0\\cell Note\\cell\\row\r\n";
+        rtf += "\\trowd\\trgaph108" + borders + "\\cellx1440" + borders + "\\cellx4320" + borders +
+               "\\cellx5760\\pard\\intbl\\f0\\fs20 Row " + QByteArray::number(r) + "\\cell\\b " +
+               QByteArray::number(r * 7 % 100) + "\\b0\\cell Note\\cell\\row\r\n";
     return rtf + "\\pard After\\par\r\n}\r\n";
 }
 

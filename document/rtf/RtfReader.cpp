@@ -17,8 +17,10 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace rtf
@@ -244,6 +246,12 @@ private:
     bool BorderWord(const QByteArray &name, int param);
 };
 
+// Control words are told apart by length first: most words a reader meets are none of those it looks for.
+inline bool Is(const QByteArray &name, std::string_view word)
+{
+    return size_t(name.size()) == word.size() && std::memcmp(name.constData(), word.data(), word.size()) == 0;
+}
+
 // The list style a bullet's mark stands for.
 QTextListFormat::Style BulletStyle(const QString &mark)
 {
@@ -428,7 +436,7 @@ void TReader::SkipGroup()
                 }
                 if (fPos < n && fSrc[fPos] == ' ')
                     ++fPos;
-                if (name == "bin" && digits && !neg)
+                if (Is(name, "bin") && digits && !neg)
                     fPos = std::min<qint64>(n, fPos + value);
             } else {
                 ++fPos;
@@ -488,7 +496,7 @@ void TReader::ControlWord()
         ++fPos;
     const int param = int(std::clamp<qint64>(negative ? -value : value, -2000000000, 2000000000));
 
-    if (name == "bin") {
+    if (Is(name, "bin")) {
         const qint64 length = hasParam && param > 0 ? std::min<qint64>(param, n - fPos) : 0;
         if (fState.Dest == TDest::Pict) {
             fPict.Bytes.append(fSrc.mid(fPos, qsizetype(length)));
@@ -496,7 +504,7 @@ void TReader::ControlWord()
         fPos += qsizetype(length);
         return;
     }
-    if (name != "u")
+    if (!Is(name, "u"))
         FlushText();
     Word(name, hasParam, param);
 }
@@ -554,58 +562,58 @@ bool TReader::StartDestination(const QByteArray &name)
         SkipGroup();
         return true;
     }
-    if (name == "fonttbl") {
+    if (Is(name, "fonttbl")) {
         fState.Dest = TDest::FontTable;
         return true;
     }
-    if (name == "listtext" || name == "pntext") {
+    if (Is(name, "listtext") || Is(name, "pntext")) {
         if (fState.Dest != TDest::Text)
             return false;
         fState.Dest = TDest::Label;
         return true;
     }
-    if (name == "fldinst") {
+    if (Is(name, "fldinst")) {
         fState.Dest = fState.Dest == TDest::Text ? TDest::FieldInst : TDest::Skip;
         if (fState.Dest == TDest::Skip)
             SkipGroup();
         fFieldInst.clear();
         return true;
     }
-    if (name == "listtable" || name == "listoverridetable") {
-        fState.Dest = name == "listtable" ? TDest::ListTable : TDest::ListOverrideTable;
+    if (Is(name, "listtable") || Is(name, "listoverridetable")) {
+        fState.Dest = Is(name, "listtable") ? TDest::ListTable : TDest::ListOverrideTable;
         return true;
     }
-    if (name == "list" && fState.Dest == TDest::ListTable) {
+    if (Is(name, "list") && fState.Dest == TDest::ListTable) {
         fState.Dest = TDest::ListDef;
         fListDef.clear();
         fListId = 0;
         return true;
     }
-    if (name == "listlevel" && fState.Dest == TDest::ListDef) {
+    if (Is(name, "listlevel") && fState.Dest == TDest::ListDef) {
         fState.Dest = TDest::ListLevelDef;
         if (fListDef.size() < size_t(kMaxListLevels))
             fListDef.push_back(TListLevel{});
         return true;
     }
-    if (name == "leveltext" && fState.Dest == TDest::ListLevelDef) {
+    if (Is(name, "leveltext") && fState.Dest == TDest::ListLevelDef) {
         fState.Dest = TDest::LevelText;
         if (!fListDef.empty())
             fListDef.back().Text.clear();
         return true;
     }
-    if (name == "listoverride" && fState.Dest == TDest::ListOverrideTable) {
+    if (Is(name, "listoverride") && fState.Dest == TDest::ListOverrideTable) {
         fState.Dest = TDest::ListOverride;
         fOverrideList = fOverrideLs = 0;
         return true;
     }
-    if (name == "colortbl") {
+    if (Is(name, "colortbl")) {
         fState.Dest = TDest::ColorTable;
         fColors.clear();
         fColorSeen = false;
         fRed = fGreen = fBlue = 0;
         return true;
     }
-    if (name == "pict") {
+    if (Is(name, "pict")) {
         if (fState.Dest == TDest::Pict)
             return true;
         // Only a group that is the picture and nothing else can be given back as it was read.
@@ -642,26 +650,26 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
     case TDest::ListOverrideTable:
         return;
     case TDest::ListDef:
-        if (name == "listid")
+        if (Is(name, "listid"))
             fListId = param;
         return;
     case TDest::ListOverride:
-        if (name == "listid")
+        if (Is(name, "listid"))
             fOverrideList = param;
-        else if (name == "ls")
+        else if (Is(name, "ls"))
             fOverrideLs = param;
         return;
     case TDest::ListLevelDef:
         if (!fListDef.empty()) {
             TNumbering &num = fListDef.back().Numbering;
-            if (name == "levelnfc" || name == "levelnfcn") {
+            if (Is(name, "levelnfc") || Is(name, "levelnfcn")) {
                 num.Bullet = param == 23;
                 num.Style = param == 1   ? QTextListFormat::ListUpperRoman
                             : param == 2 ? QTextListFormat::ListLowerRoman
                             : param == 3 ? QTextListFormat::ListUpperAlpha
                             : param == 4 ? QTextListFormat::ListLowerAlpha
                                          : QTextListFormat::ListDecimal;
-            } else if (name == "levelstartat") {
+            } else if (Is(name, "levelstartat")) {
                 num.Start = param;
             }
         }
@@ -671,92 +679,92 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
     }
 
     if (s.Dest == TDest::FontTable) {
-        if (name == "f") {
+        if (Is(name, "f")) {
             if (!fFontName.isEmpty())
                 EndFontEntry();
             fFontNum = param;
             fFontCharset = 0;
             fFontName.clear();
             s.OwnsFontEntry = true;
-        } else if (name == "fcharset") {
+        } else if (Is(name, "fcharset")) {
             fFontCharset = param;
         }
         return;
     }
     if (s.Dest == TDest::ColorTable) {
-        if (name == "red")
+        if (Is(name, "red"))
             fRed = std::clamp(param, 0, 255), fColorSeen = true;
-        else if (name == "green")
+        else if (Is(name, "green"))
             fGreen = std::clamp(param, 0, 255), fColorSeen = true;
-        else if (name == "blue")
+        else if (Is(name, "blue"))
             fBlue = std::clamp(param, 0, 255), fColorSeen = true;
         return;
     }
     if (s.Dest == TDest::Pict) {
-        if (name == "pngblip")
+        if (Is(name, "pngblip"))
             fPict.Kind = TPictKind::Png;
-        else if (name == "jpegblip")
+        else if (Is(name, "jpegblip"))
             fPict.Kind = TPictKind::Jpeg;
-        else if (name == "emfblip")
+        else if (Is(name, "emfblip"))
             fPict.Kind = TPictKind::Emf;
-        else if (name == "wmetafile")
+        else if (Is(name, "wmetafile"))
             fPict.Kind = TPictKind::Wmf;
-        else if (name == "dibitmap")
+        else if (Is(name, "dibitmap"))
             fPict.Kind = TPictKind::Dib;
-        else if (name == "wbitmap")
+        else if (Is(name, "wbitmap"))
             fPict.Kind = TPictKind::Ddb;
-        else if (name == "picw")
+        else if (Is(name, "picw"))
             fPict.PicW = param;
-        else if (name == "pich")
+        else if (Is(name, "pich"))
             fPict.PicH = param;
-        else if (name == "picwgoal")
+        else if (Is(name, "picwgoal"))
             fPict.GoalW = param;
-        else if (name == "pichgoal")
+        else if (Is(name, "pichgoal"))
             fPict.GoalH = param;
-        else if (name == "picscalex")
+        else if (Is(name, "picscalex"))
             fPict.ScaleX = param;
-        else if (name == "picscaley")
+        else if (Is(name, "picscaley"))
             fPict.ScaleY = param;
-        else if (name == "wbmbitspixel")
+        else if (Is(name, "wbmbitspixel"))
             fPict.BitsPixel = std::clamp(param, 1, 32);
-        else if (name == "wbmplanes")
+        else if (Is(name, "wbmplanes"))
             fPict.Planes = std::clamp(param, 1, 4);
-        else if (name == "wbmwidthbytes")
+        else if (Is(name, "wbmwidthbytes"))
             fPict.WidthBytes = std::clamp(param, 0, 1 << 20);
         return;
     }
     if (s.Dest == TDest::PnGroup || s.Dest == TDest::PnTextBefore || s.Dest == TDest::PnTextAfter) {
         TNumbering &num = s.Para.Numbering;
-        if (name == "pnlvlblt") {
+        if (Is(name, "pnlvlblt")) {
             num.Bullet = true;
             num.Style = QTextListFormat::ListDisc;
-        } else if (name == "pnlvlbody") {
+        } else if (Is(name, "pnlvlbody")) {
             num.Bullet = false;
-        } else if (name == "pnlvl") {
+        } else if (Is(name, "pnlvl")) {
             // Levels 2-9 are nested; a level without a number style and with one mark before it is a bullet.
             num.Bullet = false;
             num.Level = std::clamp(param, 1, kMaxListLevels) - 1;
-        } else if (name == "pndec") {
+        } else if (Is(name, "pndec")) {
             num.Style = QTextListFormat::ListDecimal;
             num.KindGiven = true;
-        } else if (name == "pnlcltr") {
+        } else if (Is(name, "pnlcltr")) {
             num.Style = QTextListFormat::ListLowerAlpha;
             num.KindGiven = true;
-        } else if (name == "pnucltr") {
+        } else if (Is(name, "pnucltr")) {
             num.Style = QTextListFormat::ListUpperAlpha;
             num.KindGiven = true;
-        } else if (name == "pnlcrm") {
+        } else if (Is(name, "pnlcrm")) {
             num.Style = QTextListFormat::ListLowerRoman;
             num.KindGiven = true;
-        } else if (name == "pnucrm") {
+        } else if (Is(name, "pnucrm")) {
             num.Style = QTextListFormat::ListUpperRoman;
             num.KindGiven = true;
-        } else if (name == "pnstart") {
+        } else if (Is(name, "pnstart")) {
             num.Start = param;
-        } else if (name == "pntxtb") {
+        } else if (Is(name, "pntxtb")) {
             s.Dest = TDest::PnTextBefore;
             num.Before.clear();
-        } else if (name == "pntxta") {
+        } else if (Is(name, "pntxta")) {
             s.Dest = TDest::PnTextAfter;
             num.After.clear();
         }
@@ -767,120 +775,120 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
     TCharState &ch = s.Char;
     TParaState &para = s.Para;
     const bool on = !hasParam || param != 0;
-    if (name == "rtf" || name == "ansi") {
-        if (name == "ansi")
+    if (Is(name, "rtf") || Is(name, "ansi")) {
+        if (Is(name, "ansi"))
             fAnsiCodePage = 1252;
-    } else if (name == "ansicpg") {
+    } else if (Is(name, "ansicpg")) {
         fAnsiCodePage = param > 0 ? param : 1252;
-    } else if (name == "mac") {
+    } else if (Is(name, "mac")) {
         fAnsiCodePage = 10000;
-    } else if (name == "pc") {
+    } else if (Is(name, "pc")) {
         fAnsiCodePage = 437;
-    } else if (name == "pca") {
+    } else if (Is(name, "pca")) {
         fAnsiCodePage = 850;
-    } else if (name == "deff") {
+    } else if (Is(name, "deff")) {
         fDefaultFont = param;
-    } else if (name == "uc") {
+    } else if (Is(name, "uc")) {
         s.Uc = std::clamp(param, 0, 10);
-    } else if (name == "u") {
+    } else if (Is(name, "u")) {
         AppendUnicode(param);
-    } else if (name == "pn") {
+    } else if (Is(name, "pn")) {
         s.Dest = TDest::PnGroup;
         para.Numbering = TNumbering{};
         para.Numbering.Active = true;
-    } else if (name == "plain") {
+    } else if (Is(name, "plain")) {
         ch = TCharState{};
-    } else if (name == "f") {
+    } else if (Is(name, "f")) {
         ch.Font = param;
-    } else if (name == "fs") {
+    } else if (Is(name, "fs")) {
         ch.HalfPoints = hasParam && param > 0 ? std::min(param, 3276) : 24;
-    } else if (name == "b") {
+    } else if (Is(name, "b")) {
         ch.Bold = on;
-    } else if (name == "i") {
+    } else if (Is(name, "i")) {
         ch.Italic = on;
-    } else if (name == "ul" || name == "uld" || name == "uldb" || name == "ulw" || name == "uldash" || name == "ulth" ||
-               name == "ulwave") {
+    } else if (Is(name, "ul") || Is(name, "uld") || Is(name, "uldb") || Is(name, "ulw") || Is(name, "uldash") ||
+               Is(name, "ulth") || Is(name, "ulwave")) {
         ch.Underline = on;
-    } else if (name == "ulnone") {
+    } else if (Is(name, "ulnone")) {
         ch.Underline = false;
-    } else if (name == "strike" || name == "striked") {
+    } else if (Is(name, "strike") || Is(name, "striked")) {
         ch.Strike = on;
-    } else if (name == "super") {
+    } else if (Is(name, "super")) {
         ch.Vertical = on ? 1 : 0;
         ch.Offset = 0;
-    } else if (name == "sub") {
+    } else if (Is(name, "sub")) {
         ch.Vertical = on ? 2 : 0;
         ch.Offset = 0;
-    } else if (name == "nosupersub") {
+    } else if (Is(name, "nosupersub")) {
         ch.Vertical = 0;
         ch.Offset = 0;
-    } else if (name == "up" || name == "dn") {
+    } else if (Is(name, "up") || Is(name, "dn")) {
         // Raised and lowered text is how several writers give super- and subscript.
         const int amount = hasParam ? std::clamp(param, 0, 3276) : kDefaultVerticalOffset;
-        ch.Vertical = amount == 0 ? 0 : name == "up" ? 1 : 2;
+        ch.Vertical = amount == 0 ? 0 : Is(name, "up") ? 1 : 2;
         ch.Offset = amount == kDefaultVerticalOffset ? 0 : amount;
-    } else if (name == "chftn") {
+    } else if (Is(name, "chftn")) {
         AppendText(QString::number(++fFootnotes));
-    } else if (name == "rtlpar") {
+    } else if (Is(name, "rtlpar")) {
         para.RightToLeft = true;
-    } else if (name == "ltrpar") {
+    } else if (Is(name, "ltrpar")) {
         para.RightToLeft = false;
-    } else if (name == "ls") {
+    } else if (Is(name, "ls")) {
         para.ListOverride = param;
-    } else if (name == "ilvl") {
+    } else if (Is(name, "ilvl")) {
         para.ListLevel = std::clamp(param, 0, kMaxListLevels - 1);
     } else if (BorderWord(name, param)) {
-    } else if (name == "clmgf") {
+    } else if (Is(name, "clmgf")) {
         fCellDef.HMerge = 1;
-    } else if (name == "clmrg") {
+    } else if (Is(name, "clmrg")) {
         fCellDef.HMerge = 2;
-    } else if (name == "clvmgf") {
+    } else if (Is(name, "clvmgf")) {
         fCellDef.VMerge = 1;
-    } else if (name == "clvmrg") {
+    } else if (Is(name, "clvmrg")) {
         fCellDef.VMerge = 2;
-    } else if (name == "cf") {
+    } else if (Is(name, "cf")) {
         ch.Fore = param;
-    } else if (name == "cb" || name == "highlight" || name == "chcbpat") {
+    } else if (Is(name, "cb") || Is(name, "highlight") || Is(name, "chcbpat")) {
         ch.Back = param;
-    } else if (name == "v") {
+    } else if (Is(name, "v")) {
         ch.Hidden = on;
-    } else if (name == "pard") {
+    } else if (Is(name, "pard")) {
         para = TParaState{}; // \intbl too: a row's paragraphs say it again
-    } else if (name == "par") {
+    } else if (Is(name, "par")) {
         EndParagraph();
-    } else if (name == "line") {
+    } else if (Is(name, "line")) {
         AppendText(QString(QChar::LineSeparator));
-    } else if (name == "tab") {
+    } else if (Is(name, "tab")) {
         AppendText(QStringLiteral("\t"));
-    } else if (name == "ql") {
+    } else if (Is(name, "ql")) {
         para.Align = Qt::AlignLeft;
-    } else if (name == "qr") {
+    } else if (Is(name, "qr")) {
         para.Align = Qt::AlignRight;
-    } else if (name == "qc") {
+    } else if (Is(name, "qc")) {
         para.Align = Qt::AlignHCenter;
-    } else if (name == "qj") {
+    } else if (Is(name, "qj")) {
         para.Align = Qt::AlignJustify;
-    } else if (name == "fi") {
+    } else if (Is(name, "fi")) {
         para.First = param;
-    } else if (name == "li") {
+    } else if (Is(name, "li")) {
         para.Left = param;
-    } else if (name == "ri") {
+    } else if (Is(name, "ri")) {
         para.Right = param;
-    } else if (name == "sb") {
+    } else if (Is(name, "sb")) {
         para.Before = param;
-    } else if (name == "sa") {
+    } else if (Is(name, "sa")) {
         para.After = param;
-    } else if (name == "sl") {
+    } else if (Is(name, "sl")) {
         para.LineSpace = param;
-    } else if (name == "slmult") {
+    } else if (Is(name, "slmult")) {
         para.LineMult = param;
-    } else if (name == "tqr") {
+    } else if (Is(name, "tqr")) {
         para.PendingTabType = QTextOption::RightTab;
-    } else if (name == "tqc") {
+    } else if (Is(name, "tqc")) {
         para.PendingTabType = QTextOption::CenterTab;
-    } else if (name == "tqdec") {
+    } else if (Is(name, "tqdec")) {
         para.PendingTabType = QTextOption::DelimiterTab;
-    } else if (name == "tx" || name == "tb") {
+    } else if (Is(name, "tx") || Is(name, "tb")) {
         if (int(para.Tabs.size()) < kMaxTabs) {
             QTextOption::Tab tab(TwipsToPixels(param), para.PendingTabType);
             if (tab.type == QTextOption::DelimiterTab)
@@ -888,18 +896,18 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
             para.Tabs.push_back(tab);
         }
         para.PendingTabType = QTextOption::LeftTab;
-    } else if (name == "pagebb") {
+    } else if (Is(name, "pagebb")) {
         para.PageBreakBefore = true;
-    } else if (name == "page" || name == "sect") {
+    } else if (Is(name, "page") || Is(name, "sect")) {
         PageBreak();
-    } else if (name == "intbl") {
+    } else if (Is(name, "intbl")) {
         para.InTable = true;
-    } else if (name == "trowd") {
+    } else if (Is(name, "trowd")) {
         fCellDefs.clear();
         fCellDef = TCellDef{};
         fRowBorders = {};
         fBorder = nullptr;
-    } else if (name == "cellx") {
+    } else if (Is(name, "cellx")) {
         fCellDef.Right = param;
         for (size_t side = 0; side < 4; ++side)
             if (!fCellDef.Borders[side].Given)
@@ -908,50 +916,50 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
             fCellDefs.push_back(fCellDef);
         fCellDef = TCellDef{};
         fBorder = nullptr;
-    } else if (name == "cell") {
+    } else if (Is(name, "cell")) {
         if (para.InTable)
             EndCell();
-    } else if (name == "nestcell") {
+    } else if (Is(name, "nestcell")) {
         // A table inside a cell: the document holds no nesting, so its cells become paragraphs of the outer cell
         // and the outer table keeps its width.
         if (para.InTable)
             EndParagraph();
-    } else if (name == "row") {
+    } else if (Is(name, "row")) {
         if (para.InTable || !fRow.empty())
             EndRow();
-    } else if (name == "paperw") {
+    } else if (Is(name, "paperw")) {
         fResult.Page.PaperWidth = param;
-    } else if (name == "paperh") {
+    } else if (Is(name, "paperh")) {
         fResult.Page.PaperHeight = param;
-    } else if (name == "margl") {
+    } else if (Is(name, "margl")) {
         fResult.Page.MarginLeft = param;
-    } else if (name == "margr") {
+    } else if (Is(name, "margr")) {
         fResult.Page.MarginRight = param;
-    } else if (name == "margt") {
+    } else if (Is(name, "margt")) {
         fResult.Page.MarginTop = param;
-    } else if (name == "margb") {
+    } else if (Is(name, "margb")) {
         fResult.Page.MarginBottom = param;
-    } else if (name == "landscape") {
+    } else if (Is(name, "landscape")) {
         fResult.Page.Landscape = true;
-    } else if (name == "emdash") {
+    } else if (Is(name, "emdash")) {
         AppendText(QString(QChar(0x2014)));
-    } else if (name == "endash") {
+    } else if (Is(name, "endash")) {
         AppendText(QString(QChar(0x2013)));
-    } else if (name == "emspace") {
+    } else if (Is(name, "emspace")) {
         AppendText(QString(QChar(0x2003)));
-    } else if (name == "enspace") {
+    } else if (Is(name, "enspace")) {
         AppendText(QString(QChar(0x2002)));
-    } else if (name == "qmspace") {
+    } else if (Is(name, "qmspace")) {
         AppendText(QString(QChar(0x2005)));
-    } else if (name == "bullet") {
+    } else if (Is(name, "bullet")) {
         AppendText(QString(QChar(0x2022)));
-    } else if (name == "lquote") {
+    } else if (Is(name, "lquote")) {
         AppendText(QString(QChar(0x2018)));
-    } else if (name == "rquote") {
+    } else if (Is(name, "rquote")) {
         AppendText(QString(QChar(0x2019)));
-    } else if (name == "ldblquote") {
+    } else if (Is(name, "ldblquote")) {
         AppendText(QString(QChar(0x201C)));
-    } else if (name == "rdblquote") {
+    } else if (Is(name, "rdblquote")) {
         AppendText(QString(QChar(0x201D)));
     }
     // Every other word (\lang, \deflang, \viewkind, \nouicompat, \keep, \expnd, \field, \fldrslt, \shppict,
@@ -1260,19 +1268,19 @@ bool TReader::BorderWord(const QByteArray &name, int param)
         return false;
     if (!fBorder)
         return true;
-    if (name == "brdrw")
+    if (Is(name, "brdrw"))
         fBorder->Width = std::clamp(param, 0, 255);
-    else if (name == "brdrcf")
+    else if (Is(name, "brdrcf"))
         fBorder->Color = param;
-    else if (name == "brdrnone" || name == "brdrnil")
+    else if (Is(name, "brdrnone") || Is(name, "brdrnil"))
         fBorder->Style = QTextFrameFormat::BorderStyle_None;
-    else if (name == "brdrdb")
+    else if (Is(name, "brdrdb"))
         fBorder->Style = QTextFrameFormat::BorderStyle_Double;
-    else if (name == "brdrdot")
+    else if (Is(name, "brdrdot"))
         fBorder->Style = QTextFrameFormat::BorderStyle_Dotted;
-    else if (name == "brdrdash" || name == "brdrdashsm")
+    else if (Is(name, "brdrdash") || Is(name, "brdrdashsm"))
         fBorder->Style = QTextFrameFormat::BorderStyle_Dashed;
-    else if (name == "brdrs" || name == "brdrth" || name == "brdrsh")
+    else if (Is(name, "brdrs") || Is(name, "brdrth") || Is(name, "brdrsh"))
         fBorder->Style = QTextFrameFormat::BorderStyle_Solid;
     return true;
 }
