@@ -76,7 +76,11 @@ bool IconvConvert(const char *from, const char *to, const QByteArray &in, QByteA
     size_t inLeft = size_t(in.size());
     char *outPtr = out.data();
     size_t outLeft = size_t(out.size());
-    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    // Pages that combine letters with the marks after them (1255, 1258) hold the last letter back until the
+    // conversion is told that the input has ended.
+    if (rc != size_t(-1))
+        rc = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     iconv_close(cd);
     if (rc == size_t(-1))
         return false;

@@ -157,6 +157,7 @@ private:
     QTextDocument &fDoc;
     QTextCursor fCursor;
     qsizetype fPos = 0;
+    qsizetype fWordStart = 0; // the backslash of the control word being read
     std::vector<TState> fStack;
     TState fState;
     TRtfReadResult fResult;
@@ -474,6 +475,7 @@ void TReader::ControlWord()
         return;
     }
     const qsizetype start = fPos;
+    fWordStart = start - 1;
     while (fPos < n && IsAlpha(fSrc[fPos]) && fPos - start < 32)
         ++fPos;
     const QByteArray name = fSrc.mid(start, fPos - start);
@@ -617,7 +619,7 @@ bool TReader::StartDestination(const QByteArray &name)
         if (fState.Dest == TDest::Pict)
             return true;
         // Only a group that is the picture and nothing else can be given back as it was read.
-        fPictWhole = fSrc.mid(fState.GroupStart, 6) == "{\\pict" && fState.Dest == TDest::Text;
+        fPictWhole = fWordStart == fState.GroupStart + 1 && fState.Dest == TDest::Text;
         fState.Dest = TDest::Pict;
         fState.OwnsPict = true;
         fPict = TPictData{};
@@ -1541,7 +1543,7 @@ void TReader::BuildTable(const std::vector<TRow> &rows)
             grid = false;
             break;
         }
-        int last = std::numeric_limits<int>::min();
+        int last = 0; // a row starts at the left edge, so an edge at or before it spans nothing
         for (size_t c = 0; c < row.Cells.size(); ++c) {
             if (row.Defs[c].Right <= last) {
                 grid = false;

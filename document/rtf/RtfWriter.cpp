@@ -120,6 +120,29 @@ int Twips(double px)
     return PixelsToTwips(px);
 }
 
+struct TBorderSide {
+    const char *Word;
+    QTextFormat::Property Width, Style, Brush;
+};
+constexpr TBorderSide kBorderSides[] = {
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     QTextFormat::TableCellTopBorderBrush},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     QTextFormat::TableCellLeftBorderBrush},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
+
+// A border side that is drawn: a style and a width of at least one twip.
+bool BorderShown(const QTextTableCellFormat &cf, const TBorderSide &side)
+{
+    return cf.hasProperty(side.Width) &&
+           QTextFrameFormat::BorderStyle(cf.intProperty(side.Style)) != QTextFrameFormat::BorderStyle_None &&
+           PixelsToTwips(cf.doubleProperty(side.Width)) > 0;
+}
+
 // \levelnfc of a list style: 0 decimal, 1 and 2 upper and lower roman, 3 and 4 upper and lower letters, 23 bullet.
 int ListNfc(QTextListFormat::Style style)
 {
@@ -248,10 +271,9 @@ void TWriter::CollectBlock(const QTextBlock &block)
         fSymbolFont = 1;
     if (const QTextTable *table = QTextCursor(block).currentTable()) {
         const QTextTableCellFormat cf = table->cellAt(block.position()).format().toTableCellFormat();
-        for (auto property : {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellLeftBorderBrush,
-                              QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush})
-            if (cf.hasProperty(property))
-                AddColor(cf.brushProperty(property).color());
+        for (const TBorderSide &side : kBorderSides)
+            if (BorderShown(cf, side) && cf.hasProperty(side.Brush))
+                AddColor(cf.brushProperty(side.Brush).color());
     }
 }
 
@@ -623,31 +645,16 @@ QByteArray TWriter::CellDefinition(const QTextTableCell &cell, bool covered) con
     else if (cell.rowSpan() > 1)
         w += "\\clvmgf";
     const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-    struct TSide {
-        const char *Word;
-        QTextFormat::Property Width, Style, Brush;
-    };
-    static const TSide sides[] = {
-        {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
-         QTextFormat::TableCellTopBorderBrush},
-        {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
-         QTextFormat::TableCellLeftBorderBrush},
-        {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
-         QTextFormat::TableCellBottomBorderBrush},
-        {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-         QTextFormat::TableCellRightBorderBrush},
-    };
-    for (const TSide &side : sides) {
+    for (const TBorderSide &side : kBorderSides) {
         if (!cf.hasProperty(side.Width))
             continue;
         w += side.Word;
-        const auto style = QTextFrameFormat::BorderStyle(cf.intProperty(side.Style));
-        const int width = Twips(cf.doubleProperty(side.Width));
-        if (style == QTextFrameFormat::BorderStyle_None || width <= 0) {
+        if (!BorderShown(cf, side)) {
             w += "\\brdrnone";
             continue;
         }
-        switch (style) {
+        const int width = Twips(cf.doubleProperty(side.Width));
+        switch (QTextFrameFormat::BorderStyle(cf.intProperty(side.Style))) {
         case QTextFrameFormat::BorderStyle_Double:
             w += "\\brdrdb";
             break;

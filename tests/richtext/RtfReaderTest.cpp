@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"Fruit\r\nApple\r\nGreen\r\nPear\r\nNuts\r\nThird\r\nFourth\r\n9.\tUnknown list\r\nAfter"},
         TextCase{"symbol.rtf", u"Mark \uf0b7 and \u2022 and \uf0b7 and a."},
         TextCase{"footnotes.rtf", u"First claim1 and second2."},
-        TextCase{"rtl.rtf", u"\u05e9\u05dc\u05d5\u05dd world\r\nLeft to right"},
+        TextCase{"rtl.rtf", u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd world\r\nLeft to right"},
         TextCase{"tables2.rtf",
                  u"Tall\r\nTop\r\nRight\r\nWide\r\nAfter\r\nOuter\r\nInner one\r\nInner two\r\nTail\r\nEnd"}));
 
