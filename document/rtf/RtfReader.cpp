@@ -421,7 +421,8 @@ void TReader::SkipGroup()
                 const qsizetype start = fPos;
                 while (fPos < n && IsAlpha(fSrc[fPos]))
                     ++fPos;
-                const QByteArray name = fSrc.mid(start, fPos - start);
+                // The word points into the input, which outlives it: no copy for each of the many words.
+                const QByteArray name = QByteArray::fromRawData(fSrc.constData() + start, fPos - start);
                 bool neg = false;
                 if (fPos < n && fSrc[fPos] == '-') {
                     neg = true;
@@ -478,7 +479,8 @@ void TReader::ControlWord()
     fWordStart = start - 1;
     while (fPos < n && IsAlpha(fSrc[fPos]) && fPos - start < 32)
         ++fPos;
-    const QByteArray name = fSrc.mid(start, fPos - start);
+    // The word points into the input, which outlives it: no copy for each of the many words.
+    const QByteArray name = QByteArray::fromRawData(fSrc.constData() + start, fPos - start);
     while (fPos < n && IsAlpha(fSrc[fPos])) // overlong words are cut, not read as text
         ++fPos;
     bool hasParam = false;
