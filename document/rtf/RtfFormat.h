@@ -32,6 +32,9 @@ enum Property : int {
     // QTextCharFormat of super- or subscript: how far the text is raised or lowered, in half points, when it is
     // not the usual amount (\upN, \dnN).
     VerticalOffset = QTextFormat::UserProperty + 7,
+    // QTextTableCellFormat: a place at the end of a row that the row's text did not fill (rows of one table can
+    // hold fewer cells than others); while it stays empty it is not written.
+    CellAbsent = QTextFormat::UserProperty + 8,
 };
 
 // The usual raise of \up and drop of \dn, in half points.

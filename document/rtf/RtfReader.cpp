@@ -1578,9 +1578,12 @@ void TReader::BuildTable(const std::vector<TRow> &rows)
             widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(std::max(0, x - left))));
             left = x;
         }
-    } else if (rows.front().Defs.size() == columns) {
+    } else {
+        // The widths of the first row that defines every column.
+        const auto full =
+            std::find_if(rows.begin(), rows.end(), [&](const TRow &row) { return row.Defs.size() == columns; });
         int left = 0;
-        for (const TCellDef &d : rows.front().Defs) {
+        for (const TCellDef &d : full != rows.end() ? full->Defs : std::vector<TCellDef>{}) {
             widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(std::max(0, d.Right - left))));
             left = d.Right;
         }
@@ -1607,6 +1610,7 @@ void TReader::BuildTable(const std::vector<TRow> &rows)
     for (size_t r = 0; r < rows.size(); ++r) {
         const TRow &row = rows[r];
         std::vector<int> stillOpen(columns, -1);
+        size_t filled = 0; // columns up to the end of the row's last cell
         int left = grid ? 0 : -1;
         for (size_t c = 0; c < row.Cells.size(); ++c) {
             int first = int(c), span = 1;
@@ -1623,9 +1627,11 @@ void TReader::BuildTable(const std::vector<TRow> &rows)
                 if (m.Columns == span) {
                     ++m.Rows;
                     stillOpen[size_t(first)] = openVertical[size_t(first)];
+                    filled = std::max(filled, size_t(first + span));
                     continue; // the cell is covered; its content, if any, is not shown by other readers either
                 }
             }
+            filled = std::max(filled, size_t(first + span));
             QTextTableCell cell = table->cellAt(int(r), first);
             QTextCursor cursor = cell.firstCursorPosition();
             bool firstPara = true;
@@ -1661,6 +1667,12 @@ void TReader::BuildTable(const std::vector<TRow> &rows)
             }
         }
         openVertical.swap(stillOpen);
+        for (size_t c = filled; c < columns; ++c) {
+            QTextTableCell cell = table->cellAt(int(r), int(c));
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            cf.setProperty(CellAbsent, true);
+            cell.setFormat(cf);
+        }
     }
     for (const TMerge &m : merges)
         if (m.Rows > 1 || m.Columns > 1)

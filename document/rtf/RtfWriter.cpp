@@ -693,7 +693,16 @@ void TWriter::WriteTable(const QTextTable *table)
         // an empty cell that continues the merge.
         QByteArray def = "\\trowd\\trgaph108";
         QByteArray cells;
-        for (int c = 0; c < table->columns();) {
+        // Places at the row's end that its text did not fill stay out while nothing was written into them.
+        int end = table->columns();
+        while (end > 1) {
+            const QTextTableCell last = table->cellAt(r, end - 1);
+            if (!last.format().boolProperty(CellAbsent) || last.row() != r ||
+                last.firstPosition() != last.lastPosition())
+                break;
+            end = last.column();
+        }
+        for (int c = 0; c < end;) {
             const QTextTableCell cell = table->cellAt(r, c);
             const int span = std::max(1, cell.columnSpan());
             const bool covered = cell.row() != r;

@@ -211,6 +211,31 @@ TEST(RtfOtherWriters, TableBordersMergesAndSpansSurviveAndNestedTablesStayInThei
         EXPECT_TRUE(written.contains(words)) << words << "\n" << written.constData();
 }
 
+TEST(RtfOtherWriters, ShortRowsKeepTheirCellsUnlessTheyAreFilledIn)
+{
+    const QByteArray source = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx1000\\cellx2000\\cellx3000"
+                              "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\trowd\\cellx1000\\pard\\intbl d\\cell\\row"
+                              "\\pard z\\par}";
+    QTextDocument doc;
+    rtf::ReadRtf(source, doc);
+    QTextTable *table = FirstTable(doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns(), 3);
+    const QByteArray written = rtf::WriteRtf(doc);
+    EXPECT_TRUE(written.contains("\r\n\\trowd\\trgaph108\\cellx1000\\pard\\intbl d\\cell\\row\r\n"))
+        << written.constData();
+    QTextDocument back;
+    rtf::ReadRtf(written, back);
+    EXPECT_EQ(rtf::WriteRtf(back), written);
+
+    // Text typed into a place the row did not have is written with the row.
+    table->cellAt(1, 2).firstCursorPosition().insertText("e");
+    const QByteArray edited = rtf::WriteRtf(doc);
+    EXPECT_TRUE(edited.contains("\\cellx3000\\pard\\intbl d\\cell\\pard\\intbl\\cell\\pard\\intbl"))
+        << edited.constData();
+    EXPECT_TRUE(edited.contains(" e\\cell\\row")) << edited.constData();
+}
+
 // Picture groups that cannot be decoded, each asking to be shown very large.
 QByteArray HostilePictures(int count)
 {
