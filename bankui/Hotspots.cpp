@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,8 +60,11 @@ QString HotspotTempImage(const TQuestion &question)
                 continue;
             const QString folder = QDir::temp().filePath(QStringLiteral("hotspots"));
             QDir().mkpath(folder);
-            const QString file = QDir(folder).filePath(
-                QStringLiteral("%1_%2.png").arg(question.BankName().trimmed()).arg(question.Number()));
+            // The process in the name keeps two programs on one machine (and parallel tests) apart.
+            const QString file = QDir(folder).filePath(QStringLiteral("%1_%2_%3.png")
+                                                           .arg(question.BankName().trimmed())
+                                                           .arg(question.Number())
+                                                           .arg(QCoreApplication::applicationPid()));
             if (image.save(file, "PNG"))
                 return file;
             return QString();
