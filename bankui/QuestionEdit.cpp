@@ -1,4 +1,6 @@
 #include "bankui/QuestionEdit.h"
+#include "bankui/ExamStats.h"
+#include "bankui/Objectives.h"
 
 #include "bankui/CategoryChild.h"
 #include "bankui/EMItemScores.h"
@@ -335,9 +337,7 @@ QWidget *TfrmQuestionEdit::BuildPropertiesPage()
     multiple->addWidget(list);
     auto *objectiveButtons = new QHBoxLayout;
     auto *addObjective = Named(new QPushButton(QStringLiteral("Add"), pnlMultiple), QStringLiteral("btnAddObjective"));
-    // Objectives are chosen in the objectives window, which comes with its own work.
-    addObjective->setProperty("NotYet", true);
-    addObjective->setToolTip(QStringLiteral("Choose from the objectives window") + kNotYet);
+    addObjective->setToolTip(QStringLiteral("Choose from the objectives window"));
     auto *deleteObjective =
         Named(new QPushButton(QStringLiteral("Delete"), pnlMultiple), QStringLiteral("btnDeleteObjective"));
     deleteObjective->setEnabled(false);
@@ -345,6 +345,7 @@ QWidget *TfrmQuestionEdit::BuildPropertiesPage()
     objectiveButtons->addWidget(deleteObjective);
     objectiveButtons->addStretch();
     multiple->addLayout(objectiveButtons);
+    connect(addObjective, &QPushButton::clicked, this, &TfrmQuestionEdit::btnAddObjectiveClick);
     connect(deleteObjective, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteObjectiveClick);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvObjectivesClick);
     pnlMultiple->hide();
@@ -620,6 +621,8 @@ QWidget *TfrmQuestionEdit::BuildHistoryPage()
         auto *button = Named(new QPushButton(QString::fromLatin1(b.Caption), page), QString::fromLatin1(b.Name));
         button->setProperty(kTag, b.Tag);
         row->addWidget(button);
+        const int tag = b.Tag;
+        connect(button, &QPushButton::clicked, this, [this, tag] { btnDetailsClick(tag); });
     }
     auto *del = Named(new QPushButton(QStringLiteral("Delete"), page), QStringLiteral("btnDelete"));
     row->addWidget(del);
@@ -630,6 +633,7 @@ QWidget *TfrmQuestionEdit::BuildHistoryPage()
     changes->setItemDelegate(new TTabStopDelegate(changes));
     box->addWidget(changes, 1);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvHistoryClick);
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { btnDetailsClick(0); });
     connect(list->header(), &QHeaderView::sectionClicked, this, &TfrmQuestionEdit::SortHistory);
     connect(del, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteClick);
     return page;
@@ -1996,10 +2000,9 @@ void TfrmQuestionEdit::SetCaptions()
         findChild<QSpinBox *>(QStringLiteral("speResponses"))->setEnabled(responses);
     }
     if (auto *add = findChild<QPushButton *>(QStringLiteral("btnAdd"))) {
-        const bool statsStyle =
-            qs == qsSingleCA || qs == qsMultipleCA || qs == qsMultipleTF || qs == qsSingleTF || qs == qsExtended;
-        add->setEnabled(false);
-        add->setToolTip(statsStyle ? QStringLiteral("Add statistics") + kNotYet
+        const bool statsStyle = StatsEntryStyle();
+        add->setEnabled(statsStyle && !fReadOnly);
+        add->setToolTip(statsStyle ? QStringLiteral("Add statistics")
                                    : QStringLiteral("No statistics are entered for this style"));
     }
     lvHistoryClick();
@@ -2421,14 +2424,49 @@ void TfrmQuestionEdit::lvHistoryClick()
 {
     auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
     const bool selected = list && list->currentItem() && list->currentItem()->isSelected();
-    // The statistics window (details, edit, add) comes with its own dialog.
-    for (const char *name : {"btnDetails", "btnEdit", "btnAdd"})
-        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name))) {
-            b->setEnabled(false);
-            b->setToolTip(QStringLiteral("The statistics window") + kNotYet);
-        }
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnDetails")))
+        b->setEnabled(selected);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnEdit")))
+        b->setEnabled(selected && !fReadOnly && StatsEntryStyle());
     if (auto *del = findChild<QPushButton *>(QStringLiteral("btnDelete")))
         del->setEnabled(selected && !fReadOnly);
+}
+
+bool TfrmQuestionEdit::StatsEntryStyle() const
+{
+    const TQuestionStyle qs = CurrentStyle();
+    return qs == qsSingleCA || qs == qsMultipleCA || qs == qsMultipleTF || qs == qsSingleTF || qs == qsExtended;
+}
+
+void TfrmQuestionEdit::btnDetailsClick(int tag)
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
+    if (!list || !fQuestion)
+        return;
+    QTreeWidgetItem *row = list->currentItem();
+    const bool selected = row && row->isSelected();
+    if (!selected && tag != 3)
+        return;
+    if ((tag == 2 || tag == 3) && (fReadOnly || !StatsEntryStyle()))
+        return;
+    // The window walks the rows in date order; the user's own sort comes back afterwards.
+    const quintptr record = selected ? row->data(0, Qt::UserRole).value<quintptr>() : 0;
+    const int column = fHistoryColumn;
+    SortHistory(0);
+    int exam = -1;
+    for (int i = 0; tag != 3 && i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).value<quintptr>() == record)
+            exam = i;
+    if (exam < 0 && tag != 3)
+        return;
+    try {
+        if (ShowQuestionStatistics(this, fQuestion, fCurrentBank, list, exam, tag == 2 || tag == 3))
+            RebuildStatsFromRows(fQuestion, list);
+    } catch (const std::exception &e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
+    }
+    SortHistory(column);
+    lvHistoryClick();
 }
 
 void TfrmQuestionEdit::btnDeleteClick()
@@ -2529,6 +2567,22 @@ void TfrmQuestionEdit::lvObjectivesClick()
     auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
     QTreeWidgetItem *row = list->currentItem();
     findChild<QPushButton *>(QStringLiteral("btnDeleteObjective"))->setEnabled(!fReadOnly && row && row->isSelected());
+}
+
+void TfrmQuestionEdit::btnAddObjectiveClick()
+{
+    if (fReadOnly || !fQuestion)
+        return;
+    std::unique_ptr<TCourse> chain = PickCourseObjective(this, fCurrentBank, fCurrentUser);
+    if (!chain)
+        return;
+    TStringListOf<TCourse> &objectives = fQuestion->Objectives();
+    for (int i = 0; i < objectives.Count(); ++i)
+        if (objectives.Items(i) && objectives.Items(i)->Compare(chain.get()))
+            return;
+    const QString name = chain->Name();
+    objectives.AddObject(name, std::move(chain));
+    LoadObjectivesList();
 }
 
 void TfrmQuestionEdit::btnDeleteObjectiveClick()

@@ -112,6 +112,11 @@ public:
     void SyncOptionCount();
     void FillChangeHistory(const QStringList &lines);
     void LoadObjectivesList();
+    void btnAddObjectiveClick();
+    // Details (tag 1), Edit (2), Add (3) and a double click (0) on the examination history.
+    void btnDetailsClick(int tag);
+    // The styles whose statistics can be typed in.
+    bool StatsEntryStyle() const;
     // The keyword panel's lists share its height.
     void splQuestionMoved();
 

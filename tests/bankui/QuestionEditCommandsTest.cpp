@@ -448,6 +448,24 @@ TEST_P(EditorCommands, HistoryListsNewestFirstAndDeletesOneExamination)
     }
     EXPECT_EQ(names(), QStringList({"Spring", "Winter"}));
     EXPECT_EQ(TextOf<TSCAQuestion>(*q)->Stats().size(), 2u);
+
+    // Details, Edit and Add open the statistics window on the chosen use; the list keeps the user's sort.
+    history->setCurrentItem(history->topLevelItem(1)); // "Winter" in number order
+    ASSERT_TRUE(form->findChild<QPushButton *>("btnDetails")->isEnabled());
+    ASSERT_TRUE(form->findChild<QPushButton *>("btnEdit")->isEnabled());
+    ASSERT_TRUE(form->findChild<QPushButton *>("btnAdd")->isEnabled());
+    QString shownName;
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([&](QDialog &d) {
+            shownName = d.objectName();
+            d.reject();
+        });
+        form->findChild<QPushButton *>("btnDetails")->click();
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    EXPECT_EQ(shownName, "frmExamStats");
+    EXPECT_EQ(names(), QStringList({"Spring", "Winter"})) << "the number order comes back after the window";
     auto *changes = form->findChild<QListWidget *>("lbHistory");
     ASSERT_EQ(changes->count(), 1);
     EXPECT_TRUE(changes->item(0)->text().startsWith("anna\t"));
@@ -547,7 +565,7 @@ TEST_P(EditorCommands, ObjectivesListShowsEachChainAndDeletesItsEntry)
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Medicine"));
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Recall"));
     EXPECT_EQ(list->topLevelItem(0)->text(3), QString()) << "nothing below the level chosen";
-    EXPECT_FALSE(form->findChild<QPushButton *>("btnAddObjective")->isEnabled()) << "the objectives window comes later";
+    EXPECT_TRUE(form->findChild<QPushButton *>("btnAddObjective")->isEnabled()) << "chosen in the objectives window";
     auto *del = form->findChild<QPushButton *>("btnDeleteObjective");
     EXPECT_FALSE(del->isEnabled());
     list->setCurrentItem(list->topLevelItem(0));
