@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
+#include <map>
 
 std::function<void(const QString &)> SqlWarningHook;
 
@@ -87,15 +88,73 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)
     return sql && IsConnected(db) && TSqlDialect::ForDatabase(db).IsUniqueViolation(sql->SqlError());
 }
 
+namespace
+{
+
+// Inside a write transaction the same few statements run once per row (a question's items, its statistics and
+// their rows), so each connection keeps the statements it prepared until its outermost transaction ends. Per
+// thread, like the connections and their transaction depths.
+using TKeptStatements = std::map<QString, QSqlQuery>;
+std::map<QString, TKeptStatements> &TransactionStatements()
+{
+    thread_local std::map<QString, TKeptStatements> statements;
+    return statements;
+}
+
+// The caller and the list of kept statements share one prepared statement: that sharing is the point here.
+QSqlQuery SharedStatement(const QSqlQuery &kept)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return kept;
+    QT_WARNING_POP
+}
+
+QSqlQuery FreshStatement(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw ESqlError(q.lastError().text(), q.lastError());
+    return q;
+}
+
+// A kept statement is handed out again unless a reader may still be going through its rows, or its last run
+// failed (the embedded driver may then have let it go); otherwise a fresh one takes its place.
+QSqlQuery TransactionStatement(const QSqlDatabase &db, const QString &sql)
+{
+    TKeptStatements &kept = TransactionStatements()[db.connectionName()];
+    auto it = kept.find(sql);
+    if (it != kept.end()) {
+        const QSqlQuery &q = it->second;
+        if (!(q.isSelect() && q.isActive()) && !q.lastError().isValid())
+            return SharedStatement(q);
+        kept.erase(it);
+    }
+    it = kept.emplace(sql, FreshStatement(db, sql)).first;
+    return SharedStatement(it->second);
+}
+
+void ForgetStatement(const QSqlDatabase &db, const QString &sql)
+{
+    auto it = TransactionStatements().find(db.connectionName());
+    if (it != TransactionStatements().end())
+        it->second.erase(sql);
+}
+
+} // namespace
+
+void ForgetTransactionStatements(const QString &connectionName)
+{
+    TransactionStatements().erase(connectionName);
+}
+
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
     if (!IsConnected(db))
         throw EDatabaseError("Connection is not open.");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
-    if (!q.prepare(sql))
-        throw ESqlError(q.lastError().text(), q.lastError());
+    QSqlQuery q = InTransaction(db) ? TransactionStatement(db, sql) : FreshStatement(db, sql);
     for (const auto &p : params)
         q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
     return q;
@@ -107,6 +166,8 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
         // Statements without values run unprepared: the server cannot prepare DDL and other utility statements.
         if (!IsConnected(db))
             throw EDatabaseError("Connection is not open.");
+        // A change of the schema may change what a kept statement returns: they are prepared afresh after one.
+        ForgetTransactionStatements(db.connectionName());
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
@@ -114,8 +175,11 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
         return q;
     }
     QSqlQuery q = PrepareSql(db, bracketSql, params);
-    if (!q.exec())
-        throw ESqlError(q.lastError().text(), q.lastError());
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        ForgetStatement(db, q.lastQuery());
+        throw ESqlError(error.text(), error);
+    }
     return q;
 }
 

@@ -31,8 +31,12 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error);
 QVariant SqlBindValue(const QVariant &value);
 
 // Translates the bracketed SQL for the connection's dialect, prepares it and binds the parameters.
-// Raises EDatabaseError with the server's text when preparing fails.
+// Raises EDatabaseError with the server's text when preparing fails. Inside a write transaction a statement is
+// prepared once and handed out again until the outermost transaction ends; one whose rows may still be read is
+// never handed out twice.
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// Lets a connection's kept statements go (at the end of its outermost transaction, or when it closes).
+void ForgetTransactionStatements(const QString &connectionName);
 // As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
 // On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
