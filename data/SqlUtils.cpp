@@ -101,6 +101,31 @@ std::map<QString, TKeptStatements> &TransactionStatements()
     return statements;
 }
 
+// The columns and primary keys of the tables written in the transaction, by connection and table.
+using TKeptColumns = std::map<std::pair<QString, QString>, QStringList>;
+TKeptColumns &TransactionColumns()
+{
+    thread_local TKeptColumns columns;
+    return columns;
+}
+TKeptColumns &TransactionKeys()
+{
+    thread_local TKeptColumns keys;
+    return keys;
+}
+
+QStringList KeptColumns(TKeptColumns &kept, const QSqlDatabase &db, const QString &table,
+                        const std::function<QStringList()> &read)
+{
+    if (!InTransaction(db))
+        return read();
+    const auto key = std::make_pair(db.connectionName(), table.toLower());
+    auto it = kept.find(key);
+    if (it == kept.end())
+        it = kept.emplace(key, read()).first;
+    return it->second;
+}
+
 // The caller and the list of kept statements share one prepared statement: that sharing is the point here.
 QSqlQuery SharedStatement(const QSqlQuery &kept)
 {
@@ -147,6 +172,20 @@ void ForgetStatement(const QSqlDatabase &db, const QString &sql)
 void ForgetTransactionStatements(const QString &connectionName)
 {
     TransactionStatements().erase(connectionName);
+    for (TKeptColumns *kept : {&TransactionColumns(), &TransactionKeys()})
+        std::erase_if(*kept, [&](const auto &entry) { return entry.first.first == connectionName; });
+}
+
+QStringList TableColumns(const QSqlDatabase &db, const QString &table)
+{
+    return KeptColumns(TransactionColumns(), db, table,
+                       [&] { return TSqlDialect::ForDatabase(db).ListColumns(db, table); });
+}
+
+QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table)
+{
+    return KeptColumns(TransactionKeys(), db, table,
+                       [&] { return TSqlDialect::ForDatabase(db).PrimaryKeyColumns(db, table); });
 }
 
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)

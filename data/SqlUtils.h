@@ -35,7 +35,12 @@ QVariant SqlBindValue(const QVariant &value);
 // prepared once and handed out again until the outermost transaction ends; one whose rows may still be read is
 // never handed out twice.
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
-// Lets a connection's kept statements go (at the end of its outermost transaction, or when it closes).
+// The columns (in order) and the primary key columns of a table; inside a write transaction each is read once
+// per table and kept with the transaction's statements.
+QStringList TableColumns(const QSqlDatabase &db, const QString &table);
+QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table);
+// Lets a connection's kept statements and table columns go (at the end of its outermost transaction, or when it
+// closes).
 void ForgetTransactionStatements(const QString &connectionName);
 // As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
 // On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
