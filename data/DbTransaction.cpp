@@ -1,5 +1,6 @@
 #include "data/DbTransaction.h"
 #include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
 #include "util/Exceptions.h"
 #include <QHash>
 #include <QSqlError>
@@ -57,6 +58,9 @@ void CommitTrans(QSqlDatabase &db)
     if (it == Depths().end() || it.value() == 0)
         throw EDatabaseError("No transaction is active.");
     const int depth = it.value();
+    // Kept statements go first: the embedded database ends a transaction's unfinished reads with it.
+    if (depth == 1)
+        ForgetTransactionStatements(db.connectionName());
     Run(db, depth == 1 ? QStringLiteral("COMMIT") : "RELEASE SAVEPOINT " + SavepointName(depth));
     --it.value();
 }
@@ -70,6 +74,7 @@ void RollbackTrans(QSqlDatabase &db)
     // The depth goes down even when the server refuses, so the program's count never outlives the server's.
     --it.value();
     if (depth == 1) {
+        ForgetTransactionStatements(db.connectionName());
         Run(db, "ROLLBACK");
     } else {
         Run(db, "ROLLBACK TO SAVEPOINT " + SavepointName(depth));
@@ -79,6 +84,7 @@ void RollbackTrans(QSqlDatabase &db)
 
 void ForgetTransactions(const QString &connectionName)
 {
+    ForgetTransactionStatements(connectionName);
     Depths().remove(connectionName);
 }
 

@@ -211,15 +211,14 @@ void TRecordset::ResolveWriteInfo()
     if (fWriteTable == table)
         return;
     QSqlDatabase db = Connection();
-    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
-    const QStringList columns = dialect.ListColumns(db, table);
+    const QStringList columns = TableColumns(db, table);
     if (columns.isEmpty())
         throw EDatabaseError("Table '" + table + "' does not exist");
     fWritable.fill(false, FieldCount());
     for (int i = 0; i < FieldCount(); ++i)
         fWritable[i] = columns.contains(fFieldNames.at(i).toLower());
     fKeyFields.clear();
-    const QStringList key = dialect.PrimaryKeyColumns(db, table);
+    const QStringList key = TablePrimaryKey(db, table);
     for (const QString &k : key) {
         const int index = int(fFieldNames.indexOf(
             QRegularExpression("^" + QRegularExpression::escape(k) + "$", QRegularExpression::CaseInsensitiveOption)));

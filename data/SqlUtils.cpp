@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -86,15 +87,112 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)
     return sql && IsConnected(db) && TSqlDialect::ForDatabase(db).IsUniqueViolation(sql->SqlError());
 }
 
+namespace
+{
+
+// Inside a write transaction the same few statements run once per row (a question's items, its statistics and
+// their rows), so each connection keeps the statements it prepared until its outermost transaction ends. Per
+// thread, like the connections and their transaction depths.
+using TKeptStatements = std::map<QString, QSqlQuery>;
+std::map<QString, TKeptStatements> &TransactionStatements()
+{
+    thread_local std::map<QString, TKeptStatements> statements;
+    return statements;
+}
+
+// The columns and primary keys of the tables written in the transaction, by connection and table.
+using TKeptColumns = std::map<std::pair<QString, QString>, QStringList>;
+TKeptColumns &TransactionColumns()
+{
+    thread_local TKeptColumns columns;
+    return columns;
+}
+TKeptColumns &TransactionKeys()
+{
+    thread_local TKeptColumns keys;
+    return keys;
+}
+
+QStringList KeptColumns(TKeptColumns &kept, const QSqlDatabase &db, const QString &table,
+                        const std::function<QStringList()> &read)
+{
+    if (!InTransaction(db))
+        return read();
+    const auto key = std::make_pair(db.connectionName(), table.toLower());
+    auto it = kept.find(key);
+    if (it == kept.end())
+        it = kept.emplace(key, read()).first;
+    return it->second;
+}
+
+// The caller and the list of kept statements share one prepared statement: that sharing is the point here.
+QSqlQuery SharedStatement(const QSqlQuery &kept)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return kept;
+    QT_WARNING_POP
+}
+
+QSqlQuery FreshStatement(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw ESqlError(q.lastError().text(), q.lastError());
+    return q;
+}
+
+// A kept statement is handed out again unless a reader may still be going through its rows, or its last run
+// failed (the embedded driver may then have let it go); otherwise a fresh one takes its place.
+QSqlQuery TransactionStatement(const QSqlDatabase &db, const QString &sql)
+{
+    TKeptStatements &kept = TransactionStatements()[db.connectionName()];
+    auto it = kept.find(sql);
+    if (it != kept.end()) {
+        const QSqlQuery &q = it->second;
+        if (!(q.isSelect() && q.isActive()) && !q.lastError().isValid())
+            return SharedStatement(q);
+        kept.erase(it);
+    }
+    it = kept.emplace(sql, FreshStatement(db, sql)).first;
+    return SharedStatement(it->second);
+}
+
+void ForgetStatement(const QSqlDatabase &db, const QString &sql)
+{
+    auto it = TransactionStatements().find(db.connectionName());
+    if (it != TransactionStatements().end())
+        it->second.erase(sql);
+}
+
+} // namespace
+
+void ForgetTransactionStatements(const QString &connectionName)
+{
+    TransactionStatements().erase(connectionName);
+    for (TKeptColumns *kept : {&TransactionColumns(), &TransactionKeys()})
+        std::erase_if(*kept, [&](const auto &entry) { return entry.first.first == connectionName; });
+}
+
+QStringList TableColumns(const QSqlDatabase &db, const QString &table)
+{
+    return KeptColumns(TransactionColumns(), db, table,
+                       [&] { return TSqlDialect::ForDatabase(db).ListColumns(db, table); });
+}
+
+QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table)
+{
+    return KeptColumns(TransactionKeys(), db, table,
+                       [&] { return TSqlDialect::ForDatabase(db).PrimaryKeyColumns(db, table); });
+}
+
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
     if (!IsConnected(db))
         throw EDatabaseError("Connection is not open.");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
-    if (!q.prepare(sql))
-        throw ESqlError(q.lastError().text(), q.lastError());
+    QSqlQuery q = InTransaction(db) ? TransactionStatement(db, sql) : FreshStatement(db, sql);
     for (const auto &p : params)
         q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
     return q;
@@ -106,6 +204,8 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
         // Statements without values run unprepared: the server cannot prepare DDL and other utility statements.
         if (!IsConnected(db))
             throw EDatabaseError("Connection is not open.");
+        // A change of the schema may change what a kept statement returns: they are prepared afresh after one.
+        ForgetTransactionStatements(db.connectionName());
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
@@ -113,8 +213,11 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
         return q;
     }
     QSqlQuery q = PrepareSql(db, bracketSql, params);
-    if (!q.exec())
-        throw ESqlError(q.lastError().text(), q.lastError());
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        ForgetStatement(db, q.lastQuery());
+        throw ESqlError(error.text(), error);
+    }
     return q;
 }
 

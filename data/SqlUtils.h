@@ -31,8 +31,17 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error);
 QVariant SqlBindValue(const QVariant &value);
 
 // Translates the bracketed SQL for the connection's dialect, prepares it and binds the parameters.
-// Raises EDatabaseError with the server's text when preparing fails.
+// Raises EDatabaseError with the server's text when preparing fails. Inside a write transaction a statement is
+// prepared once and handed out again until the outermost transaction ends; one whose rows may still be read is
+// never handed out twice.
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// The columns (in order) and the primary key columns of a table; inside a write transaction each is read once
+// per table and kept with the transaction's statements.
+QStringList TableColumns(const QSqlDatabase &db, const QString &table);
+QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table);
+// Lets a connection's kept statements and table columns go (at the end of its outermost transaction, or when it
+// closes).
+void ForgetTransactionStatements(const QString &connectionName);
 // As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
 // On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});

@@ -184,14 +184,17 @@ void TBuilder::AddLastStats()
         const QString alias = QStringLiteral("ls_") + s.Name;
         const QString cond = StatsCondition(QStringLiteral("s"));
         // The latest use: PostgreSQL plans this best as a lateral join; the embedded database has none, and
-        // finds the row by its id through the key index instead.
+        // finds the row by its id through the key index instead. The style test goes inside the subquery too:
+        // the embedded database computes the id before it looks at the rest of the join condition, so a
+        // question of another style would otherwise pay a search of every statistics table.
         if (fPg)
             fJoins << QStringLiteral(" LEFT JOIN LATERAL (SELECT s.* FROM [dbo].[%1] s WHERE %3 AND %4%5 ORDER BY "
                                      "s.[testdate] DESC NULLS LAST, s.[testno] DESC LIMIT 1) %2 ON TRUE")
                           .arg(s.Name, alias, StyleIn(s), QnKey(QStringLiteral("s")), cond);
         else
             fJoins << QStringLiteral(" LEFT JOIN [dbo].[%1] %2 ON %3 AND %2.[id] = (SELECT s.[id] FROM [dbo].[%1] s "
-                                     "WHERE %4%5 ORDER BY s.[testdate] DESC NULLS LAST, s.[testno] DESC LIMIT 1)")
+                                     "WHERE %3 AND %4%5 ORDER BY s.[testdate] DESC NULLS LAST, s.[testno] DESC "
+                                     "LIMIT 1)")
                           .arg(s.Name, alias, StyleIn(s), QnKey(QStringLiteral("s")), cond);
         fColumns << QStringLiteral("%1 AS [%2]")
                         .arg(ForStyles(s, QStringLiteral("(SELECT COUNT(*) FROM [dbo].[%1] s WHERE %2%3)")

@@ -1,8 +1,8 @@
 // How long a question grid takes to fill: TDisplayQuestionList::Fill with every display option, side by side
 // with the same statement run bare through QSqlQuery (every value read, no objects built), on banks of 5,000
-// and 20,000 questions of mixed styles with categories, keywords, links, items and five uses each.
-// The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server (libpq key/value
-// text of a role that may create databases).
+// and 20,000 questions (or the sizes --bank_sizes names) of mixed styles with categories, keywords, links, items and
+// five uses each. The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server (libpq
+// key/value text of a role that may create databases).
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
@@ -25,11 +25,33 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 
-const int BankSizes[] = {5000, 20000};
+// The bank sizes to generate and list; --bank_sizes=5000,20000,50000 picks others.
+std::vector<int> BankSizes = {5000, 20000};
+
+// Takes --bank_sizes=... out of the arguments before the benchmark library reads them.
+void TakeBankSizes(int &argc, char **argv)
+{
+    const std::string flag = "--bank_sizes=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        BankSizes.clear();
+        for (const QString &v : QString::fromStdString(arg.substr(flag.size())).split(',', Qt::SkipEmptyParts))
+            if (v.toInt() > 0)
+                BankSizes.push_back(v.toInt());
+    }
+    argc = kept;
+}
 
 QString BankOf(int size)
 {
@@ -244,6 +266,7 @@ void Register(const TBackendDb &backend)
                                          BM_Fill(s, bank);
                                      })
             ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
             ->MinTime(2.0);
         benchmark::RegisterBenchmark(("BareQuery" + suffix).toStdString().c_str(),
                                      [connection, bank](benchmark::State &s) {
@@ -251,6 +274,7 @@ void Register(const TBackendDb &backend)
                                          BM_BareQuery(s, bank);
                                      })
             ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
             ->MinTime(2.0);
     }
 }
@@ -271,6 +295,7 @@ void Prepare(QSqlDatabase &db)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv);
     QGuiApplication app(argc, argv);
     TdmTHADOData data;
     Defaults->DateFormat = QStringLiteral("dd/mm/yyyy");

@@ -113,7 +113,7 @@ void BM_LoadQuestion(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LoadQuestion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveQuestion(benchmark::State &state)
 {
@@ -128,7 +128,7 @@ void BM_SaveQuestion(benchmark::State &state)
         q.PartialSaveToDatabase(999);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SaveQuestion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

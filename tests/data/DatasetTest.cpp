@@ -1,5 +1,6 @@
 // The dataset facade on real tables of both backends: filter, locate, edit, append, post and delete, and the
 // field conversions every model object reads and writes through.
+#include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
 #include "tests/dbsupport/DbTestEnv.h"
@@ -68,6 +69,29 @@ TEST_P(Dataset, AppendPostStoresTheRowAndReadsBackIdentityAndDefaults)
     EXPECT_TRUE(std::isnan(table.FieldByName("score")->AsFloat()));
     // NaN is never stored: the database holds NULL.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item] WHERE [score] IS NULL AND [number] = 4").toInt(), 1);
+}
+
+TEST_P(Dataset, RowsPostedInOneTransactionFollowAColumnAddedInIt)
+{
+    const auto append = [](int number, bool withNote) {
+        TovTable table;
+        table.SetTableName("item");
+        table.Open();
+        table.Append();
+        table.FieldByName("bank")->SetAsString("T");
+        table.FieldByName("number")->SetAsInteger(number);
+        if (withNote)
+            table.FieldByName("note")->SetAsString("added");
+        table.Post();
+    };
+    BeginTrans(Db());
+    append(1, false);
+    append(2, false);
+    ExecSql(Db(), "ALTER TABLE [item] ADD [note] " + TSqlDialect::ForDatabase(Db()).ColumnType(TSqlColumnType::Text));
+    append(3, true);
+    CommitTrans(Db());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item] WHERE [bank] = 'T'").toInt(), 3);
+    EXPECT_EQ(Scalar("SELECT [note] FROM [item] WHERE [bank] = 'T' AND [number] = 3").toString(), "added");
 }
 
 TEST_P(Dataset, FieldsConvertBetweenStoredAndProgramValues)

@@ -148,6 +148,63 @@ TEST_P(SqlUtils, NestedTransactionsUndoOnlyTheInnerPart)
     EXPECT_THROW(CommitTrans(Db()), EDatabaseError);
 }
 
+TEST_P(SqlUtils, StatementsKeptInATransactionServeEveryRowSavepointAndLaterTransaction)
+{
+    MakeItems();
+    const QString insert = "INSERT INTO [item] ([id], [bank], [number]) VALUES (:id, :b, :n)";
+    const auto add = [&](int id, int number) { ExecSql(Db(), insert, {{":id", id}, {":b", "A"}, {":n", number}}); };
+    const auto ids = [&] {
+        QStringList list;
+        GetDistinctValues(Db(), list, "item", "", "id", true);
+        return list;
+    };
+    BeginTrans(Db());
+    add(1, 1);
+    add(2, 2);
+    add(3, 3);
+    BeginTrans(Db());
+    add(4, 4);
+    // A run that fails leaves the statement usable for the next row.
+    EXPECT_THROW(add(5, 1), EDatabaseError);
+    RollbackTrans(Db());
+    add(5, 5);
+    const QString update = "UPDATE [item] SET [code] = :c WHERE [bank] = :b AND [number] <= :n";
+    EXPECT_EQ(ExecSql(Db(), update, {{":c", "x"}, {":b", "A"}, {":n", 1}}).numRowsAffected(), 1);
+    EXPECT_EQ(ExecSql(Db(), update, {{":c", "y"}, {":b", "A"}, {":n", 3}}).numRowsAffected(), 3);
+    // The same query run again while its rows are being read does not disturb the reader. The server streams
+    // the rows of a forward-only query and drops them when another statement runs, so there the reader takes
+    // all its rows first; the embedded database reads on between the inner runs.
+    const QString select = "SELECT [id] FROM [item] WHERE [bank] = :b ORDER BY [id]";
+    QSqlQuery outer = ExecSql(Db(), select, {{":b", "A"}});
+    QStringList read, readFirst;
+    if (!IsSQLite())
+        while (outer.next())
+            readFirst << outer.value(0).toString();
+    for (int i = 0; i < 4; ++i) {
+        if (IsSQLite() && outer.next())
+            read << outer.value(0).toString();
+        QSqlQuery inner = ExecSql(Db(), select, {{":b", "A"}});
+        QStringList rows;
+        while (inner.next())
+            rows << inner.value(0).toString();
+        EXPECT_EQ(rows, (QStringList{"1", "2", "3", "5"}));
+    }
+    outer.finish();
+    EXPECT_EQ(IsSQLite() ? read : readFirst, (QStringList{"1", "2", "3", "5"}));
+    CommitTrans(Db());
+    EXPECT_EQ(ids(), (QStringList{"1", "2", "3", "5"}));
+    BeginTrans(Db());
+    add(6, 6);
+    RollbackTrans(Db());
+    BeginTrans(Db());
+    add(7, 7);
+    CommitTrans(Db());
+    EXPECT_EQ(ids(), (QStringList{"1", "2", "3", "5", "7"}));
+    QSqlQuery codes = ExecSql(Db(), "SELECT COUNT(*) FROM [item] WHERE [code] = :c", {{":c", "y"}});
+    ASSERT_TRUE(codes.next());
+    EXPECT_EQ(codes.value(0).toInt(), 3);
+}
+
 TEST_P(SqlUtils, DistinctValuesAreGroupedSortedAndFiltered)
 {
     MakeItems();
