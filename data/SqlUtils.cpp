@@ -45,10 +45,11 @@ void Warn(const QString &text)
 
 QString Scope(const QString &condition, const TSqlParams &params)
 {
+    // Text columns compare without case, so "QCASE" and "qcase" are one scope.
     QString scope = condition;
     for (const auto &p : params)
         scope += '|' + p.first + '=' + p.second.toString();
-    return scope;
+    return scope.toLower();
 }
 
 } // namespace
@@ -213,15 +214,19 @@ int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, con
 {
     if (!IsConnected(db))
         return 0;
-    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
-    if (InTransaction(db))
-        dialect.LockForNextId(db, table, Scope(condition, params));
+    LockNextId(db, table, condition, params);
     QString sql = "SELECT COALESCE(MAX(" + CheckedColumnName(db, table, column) + ") + 1, 1) AS next FROM " +
                   CheckedTableName(db, table);
     if (!condition.trimmed().isEmpty())
         sql += "\nWHERE " + condition;
     QSqlQuery q = ExecSql(db, sql, params);
     return q.next() ? q.value(0).toInt() : 1;
+}
+
+void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
+{
+    if (IsConnected(db) && InTransaction(db))
+        TSqlDialect::ForDatabase(db).LockForNextId(db, table, Scope(condition, params));
 }
 
 int InsertWithNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,

@@ -1,6 +1,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcessEnvironment>
@@ -78,6 +79,23 @@ std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &ar
     if (!process->waitForStarted(10000))
         return nullptr;
     return process;
+}
+
+QString WaitForLine(QProcess &process, const QStringList &wanted)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (wanted.contains(line))
+                return line;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return {};
+        process.waitForReadyRead(1000);
+    }
+    return {};
 }
 
 } // namespace testsupport

@@ -28,6 +28,9 @@ bool RunTestChild(int argc, char **argv, int &exitCode);
 // Starts this binary as the named helper (standard error passes through, standard output is read by the test).
 // Returns the running process, or none when it could not be started.
 std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments);
+// Reads a helper's lines until one of the wanted ones comes and returns it; empty when the helper ends first or
+// a minute passes.
+QString WaitForLine(QProcess &process, const QStringList &wanted);
 
 } // namespace testsupport
 

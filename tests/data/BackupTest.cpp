@@ -7,7 +7,6 @@
 #include "util/Exceptions.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -146,24 +145,6 @@ TH_TEST_CHILD(RestoreUntilKilled)
     }
 }
 
-// The helper's next line among the wanted ones; empty when it ends without one.
-QString ReadUntil(QProcess &process, const QStringList &wanted)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
-            if (wanted.contains(line))
-                return line;
-        }
-        if (process.state() == QProcess::NotRunning)
-            return {};
-        process.waitForReadyRead(1000);
-    }
-    return {};
-}
-
 TEST_P(BackupRestoreTest, ARestoreKilledAtAnyStepLeavesTheOldDataWholeAndTheDatabaseOpen)
 {
     const QStringList backedUp = Snapshot(Db());
@@ -181,7 +162,7 @@ TEST_P(BackupRestoreTest, ARestoreKilledAtAnyStepLeavesTheOldDataWholeAndTheData
         std::unique_ptr<QProcess> helper = testsupport::StartTestChild(
             "RestoreUntilKilled", ChildDatabaseArguments() << info.FileName << QString::number(stopAt));
         ASSERT_TRUE(helper);
-        const QString line = ReadUntil(*helper, {stopLine, QStringLiteral("done")});
+        const QString line = testsupport::WaitForLine(*helper, {stopLine, QStringLiteral("done")});
         if (line == stopLine)
             helper->kill();
         helper->waitForFinished(30000);
