@@ -77,6 +77,10 @@ public:
     QTreeWidgetItem *NodeOfCategory(int number) const;
     // Shows the picker modally; the chosen category (0 after Esc).
     int Pick();
+    // Dropping the questions view's selection on a node, as the tree's drag and drop events run it: Ctrl files
+    // the questions under the node's category as well, Ctrl+Shift moves them there.
+    bool AcceptsDrop(const QObject *source, Qt::KeyboardModifiers modifiers) const;
+    bool DropQuestions(QTreeWidgetItem *node, Qt::KeyboardModifiers modifiers);
 
     QTreeWidget *tvwCategories;
     QToolBar *tbCategory;
@@ -97,8 +101,6 @@ private:
     QMenu *CategoryMenu() const;
     int TakeNextNumber();
     void SelectInitialNode();
-    bool AcceptsDrop(const QObject *source, Qt::KeyboardModifiers modifiers) const;
-    bool DropQuestions(QTreeWidgetItem *node, Qt::KeyboardModifiers modifiers);
 
     TCategoryChildFormPurpose fFormPurpose = fpUndefined;
     TBank *fCurrentBank = nullptr;

@@ -161,6 +161,11 @@ void TfrmColumns::StoreListViewColumnWidths(const QHeaderView *header)
     QList<int> widths;
     for (int i = 0; i < header->count(); ++i)
         widths << header->sectionSize(i);
+    StoreColumnWidths(widths);
+}
+
+void TfrmColumns::StoreColumnWidths(const QList<int> &widths)
+{
     QString note;
     if (!fLogic->StoreWidths(widths, &note))
         qDebug().noquote() << note;

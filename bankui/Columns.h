@@ -3,6 +3,7 @@
 // view, the examination-questions view and the selector's preview, told apart by CalledFrom; its selected list
 // is the column list those grids build their columns from, also when it is not shown.
 #include "bankui/ColumnsLogic.h"
+#include "bankui/QuestionColumns.h"
 #include "shell/BaseDialogForm.h"
 
 #include <memory>
@@ -12,22 +13,23 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 
-class TfrmColumns : public TfrmBaseDialog
+class TfrmColumns : public TfrmBaseDialog, public IQuestionColumns
 {
     Q_OBJECT
 public:
     explicit TfrmColumns(QWidget *owner = nullptr);
     ~TfrmColumns() override;
 
-    TCalledFrom CalledFrom() const { return fLogic->CalledFrom(); }
-    void SetCalledFrom(TCalledFrom value) { fLogic->SetCalledFrom(value); }
+    TCalledFrom CalledFrom() const override { return fLogic->CalledFrom(); }
+    void SetCalledFrom(TCalledFrom value) override { fLogic->SetCalledFrom(value); }
     void SetMaxCategories(int value) { fLogic->SetMaxCategories(value); }
-    void PopulateListBoxes();
-    int SelectedCount() const { return int(fLogic->Selected().size()); }
+    void PopulateListBoxes() override;
+    int SelectedCount() const override { return int(fLogic->Selected().size()); }
     // nullptr and an empty caption beyond the list.
-    TShowType *GetSelectedColumn(int index) const;
-    QString GetSelectedColumnName(int index) const;
-    TDisplayQuestionOptions DisplayOptions() const { return fLogic->DisplayOptions(); }
+    TShowType *GetSelectedColumn(int index) const override;
+    QString GetSelectedColumnName(int index) const override;
+    TDisplayQuestionOptions DisplayOptions() const override { return fLogic->DisplayOptions(); }
+    void StoreColumnWidths(const QList<int> &widths) override;
     // The widths of the grid's columns into the selected columns' settings.
     void StoreListViewColumnWidths(const QHeaderView *header);
     const TColumnsLogic &Logic() const { return *fLogic; }

@@ -1,6 +1,8 @@
 #include "bankui/QuestionChild.h"
 #include "bankui/CategoryChild.h"
+#include "bankui/Columns.h"
 #include "bankui/QuestionClipboard.h"
+#include "bankui/QuestionCommands.h"
 #include "bankui/SettingsColumns.h"
 #include "data/Defaults.h"
 #include "data/User.h"
@@ -170,7 +172,6 @@ TfrmQuestionChild::TfrmQuestionChild(QWidget *owner) : TfrmBaseChild(owner)
     }
 
     fOwnColumns = std::make_unique<TSettingsColumns>();
-    fColumns = fOwnColumns.get();
     BuildActions({});
 
     fCommands["actRefresh"] = [this] { RefreshData(SharedAction("actRefresh")); };
@@ -182,6 +183,8 @@ TfrmQuestionChild::TfrmQuestionChild(QWidget *owner) : TfrmBaseChild(owner)
     for (const char *toggle :
          {"actShowStatus", "actShowStyle", "actShowCrossRef", "actShowBiserial", "actShowLastUsed"})
         fCommands[toggle] = [this, name = QString::fromLatin1(toggle)] { ToggleShow(name); };
+    fQuestionCommands = std::make_unique<TQuestionCommands>(*this);
+    fQuestionCommands->Register();
 }
 
 TfrmQuestionChild::~TfrmQuestionChild()
@@ -193,7 +196,16 @@ TfrmQuestionChild::~TfrmQuestionChild()
 
 void TfrmQuestionChild::SetColumnSource(IQuestionColumns *columns)
 {
-    fColumns = columns ? columns : fOwnColumns.get();
+    fColumnSource = columns;
+}
+
+IQuestionColumns &TfrmQuestionChild::ColumnSource() const
+{
+    if (fColumnSource)
+        return *fColumnSource;
+    if (frmColumns)
+        return *frmColumns;
+    return *fOwnColumns;
 }
 
 void TfrmQuestionChild::BuildActions(const QList<QAction *> &actions)
@@ -325,15 +337,15 @@ void TfrmQuestionChild::UpdateColumns()
 {
     const bool wasUpdating = fUpdating;
     fUpdating = true;
-    fColumns->SetCalledFrom(cfQnChild);
-    fColumns->PopulateListBoxes();
+    ColumnSource().SetCalledFrom(cfQnChild);
+    ColumnSource().PopulateListBoxes();
     QVector<TQuestionListModel::TColumn> columns;
     std::vector<TShowType *> settings;
-    for (int i = 0; i < fColumns->SelectedCount(); ++i) {
-        TShowType *setting = fColumns->GetSelectedColumn(i);
+    for (int i = 0; i < ColumnSource().SelectedCount(); ++i) {
+        TShowType *setting = ColumnSource().GetSelectedColumn(i);
         if (!setting || !setting->InList(cfQnChild))
             continue;
-        columns.push_back({setting->FieldName(), fColumns->GetSelectedColumnName(i)});
+        columns.push_back({setting->FieldName(), ColumnSource().GetSelectedColumnName(i)});
         settings.push_back(setting);
     }
     const QVector<TQuestionListModel::TColumn> &old = QuestionModel->Columns();
@@ -354,7 +366,7 @@ void TfrmQuestionChild::SaveColumnWidths()
     QList<int> widths;
     for (int i = 0; i < QuestionModel->columnCount(); ++i)
         widths << lvQuestions->header()->sectionSize(i);
-    fColumns->StoreColumnWidths(widths);
+    ColumnSource().StoreColumnWidths(widths);
 }
 
 void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceRefresh)
@@ -365,8 +377,8 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
     if (!forceRefresh && category == fCurrentCategory && expanded == fExpanded && !bankChanged)
         return;
     const QString q = Label();
-    fColumns->SetCalledFrom(cfQnChild);
-    fColumns->PopulateListBoxes();
+    ColumnSource().SetCalledFrom(cfQnChild);
+    ColumnSource().PopulateListBoxes();
     if (fQuestionTable && fQuestionTable->Active())
         fQuestionTable->Close();
 
@@ -376,7 +388,7 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
     setEnabled(false);
     fCurrentQuestion = 0;
     fCurrentEntry = nullptr;
-    if (fColumns->SelectedCount() == QuestionModel->columnCount())
+    if (ColumnSource().SelectedCount() == QuestionModel->columnCount())
         SaveColumnWidths();
     fUpdating = true;
 
@@ -387,7 +399,7 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
         fQuestionList.Clear();
         fQuestionList.SetBankName(fCurrentBank->FileName());
         fQuestionList.SetQuestionTable(fQuestionTable ? GetUnderlyingDataset(fQuestionTable) : nullptr);
-        TDisplayQuestionOptions options = fColumns->DisplayOptions();
+        TDisplayQuestionOptions options = ColumnSource().DisplayOptions();
         options.Include(dqoDetails);
         if (expanded)
             options.Include(dqoNoSubcategories);
@@ -605,8 +617,12 @@ void TfrmQuestionChild::RefreshData(QObject *sender)
         QuestionModel->ColoursChanged();
     }
     UpdateQuestions(fCurrentCategory, fExpanded, true);
-    if (fCategoryPane)
+    if (fCategoryPane) {
         fCategoryPane->RefreshData(sender);
+        // Reloading the tree clears the status bar; the list's count is what the user should see after a command.
+        if (!fStatusText.isEmpty())
+            SetStatus(fStatusText);
+    }
 }
 
 // --- commands ---------------------------------------------------------------------------------------------------
@@ -669,8 +685,8 @@ void TfrmQuestionChild::showEvent(QShowEvent *event)
     if (MainFormIntf)
         BuildActions({});
     Bind();
-    fColumns->SetCalledFrom(cfQnChild);
-    fColumns->PopulateListBoxes();
+    ColumnSource().SetCalledFrom(cfQnChild);
+    ColumnSource().PopulateListBoxes();
     if (fQuestionTable) {
         if (fEditing && fCategoryPane && fCategoryPane->isVisible())
             fCategoryPane->NodeChanged(nullptr, this);

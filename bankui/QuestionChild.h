@@ -25,6 +25,7 @@ class QTreeView;
 class TBank;
 class TfrmCategoryChild;
 class TovDataset;
+class TQuestionCommands;
 class TUser;
 
 class TfrmQuestionChild : public TfrmBaseChild
@@ -63,9 +64,12 @@ public:
     // The category pane beside the view; not owned.
     TfrmCategoryChild *CategoryPane() const { return fCategoryPane; }
     void SetCategoryPane(TfrmCategoryChild *pane) { fCategoryPane = pane; }
-    // The column settings the grid is built from; not owned. Without one the view reads the settings itself.
+    // The column settings the grid is built from; not owned. Without one the view takes the program's column
+    // chooser while it exists, else reads the settings itself.
     void SetColumnSource(IQuestionColumns *columns);
-    IQuestionColumns &ColumnSource() const { return *fColumns; }
+    IQuestionColumns &ColumnSource() const;
+    // The commands that change questions (add, edit, duplicate, delete, paste, find and replace).
+    TQuestionCommands &Commands() const { return *fQuestionCommands; }
 
     // The shared actions are the main window's (by name) while it exists; these are used in its place, and
     // the view makes its own for any name missing from both.
@@ -143,7 +147,8 @@ private:
     QString fFilledBank;
     TDisplayQuestionList fQuestionList;
     std::unique_ptr<IQuestionColumns> fOwnColumns;
-    IQuestionColumns *fColumns = nullptr;
+    IQuestionColumns *fColumnSource = nullptr;
+    std::unique_ptr<TQuestionCommands> fQuestionCommands;
     std::map<QString, QAction *> fActions;
     std::map<QString, std::function<void()>> fCommands;
     std::vector<QAction *> fSheetItems;

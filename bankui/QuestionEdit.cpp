@@ -1,16 +1,30 @@
 #include "bankui/QuestionEdit.h"
 
+#include "bankui/CategoryChild.h"
+#include "bankui/EMItemScores.h"
+#include "bankui/EMResponses.h"
+#include "bankui/Hotspots.h"
+#include "bankui/Keyword.h"
+#include "bankui/QuestionDocuments.h"
+#include "bankui/QuestionEditLists.h"
+#include "bankui/QuestionList.h"
+#include "bankui/VarelLayout.h"
+
 #include "data/Defaults.h"
 #include "data/User.h"
+#include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "document/OvCustomRichEdit.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Bank.h"
 #include "model/Category.h"
+#include "model/EMQuestion.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "shell/FileDialog.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
+#include "util/OvPaths.h"
 #include "util/SysUtils.h"
 
 #include <QAbstractButton>
@@ -28,6 +42,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,6 +51,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -83,6 +99,34 @@ QString Plural(const QString &label)
 {
     return label.endsWith(QLatin1Char('s')) ? label : label + QLatin1Char('s');
 }
+
+// The change history's user, time, date and comment stand at tab stops 110, 150 and 220 pixels.
+class TTabStopDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        const QStringList parts = plain.text.split(QLatin1Char('\t'));
+        plain.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        static const int stops[] = {0, 110, 150, 220};
+        painter->save();
+        painter->setPen(
+            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        for (int i = 0; i < parts.size(); ++i) {
+            const int left = option.rect.left() + 2 + (i < 4 ? stops[i] : stops[3] + (i - 3) * 70);
+            // A part ends a little before the next stop, so neighbours never touch.
+            const int right =
+                i + 1 < 4 && i + 1 < parts.size() ? option.rect.left() + stops[i + 1] - 4 : option.rect.right();
+            painter->drawText(QRect(left, option.rect.top(), std::max(0, right - left), option.rect.height()),
+                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, parts[i]);
+        }
+        painter->restore();
+    }
+};
 
 QString ChangeLine(const QString &start, const QString &who, TDateTime when)
 {
@@ -175,9 +219,9 @@ void TfrmQuestionEdit::BuildActions()
     // Tool bar captions differ from the actions' own.
     auto button = [this](const char *action, const QString &caption) {
         QAction *a = fActions.value(QString::fromLatin1(action));
+        // A tool button takes its caption from the action's icon text again whenever the action changes.
+        a->setIconText(caption);
         tbQuestion->addAction(a);
-        if (auto *b = qobject_cast<QToolButton *>(tbQuestion->widgetForAction(a)))
-            b->setText(caption);
     };
     button("actMoveLeft", QStringLiteral("&Left"));
     button("actMoveRight", QStringLiteral("Ri&ght"));
@@ -198,10 +242,33 @@ void TfrmQuestionEdit::BuildActions()
         w->setObjectName(QStringLiteral("tbbVarel"));
     varel->setVisible(false);
     connect(fActions.value(QStringLiteral("actEdit")), &QAction::triggered, this, &TfrmQuestionEdit::OnEditAction);
+    connect(fActions.value(QStringLiteral("actAddItem")), &QAction::triggered, this, &TfrmQuestionEdit::OnAddAction);
+    connect(fActions.value(QStringLiteral("actDeleteItem")), &QAction::triggered, this,
+            &TfrmQuestionEdit::OnDeleteAction);
+    connect(fActions.value(QStringLiteral("actMoveLeft")), &QAction::triggered, this, [this] { OnMoveAction(true); });
+    connect(fActions.value(QStringLiteral("actMoveRight")), &QAction::triggered, this, [this] { OnMoveAction(false); });
+    connect(fActions.value(QStringLiteral("actOpenDocument")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actOpenDocumentExecute);
+    connect(fActions.value(QStringLiteral("actPrintDocument")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actPrintDocumentExecute);
+    connect(fActions.value(QStringLiteral("actNewDocument")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actNewDocumentExecute);
+    connect(fActions.value(QStringLiteral("actRemoveDocument")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actRemoveDocumentExecute);
+    connect(fActions.value(QStringLiteral("actEditResponses")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actEditResponsesExecute);
+    fActions.value(QStringLiteral("actOpenDocument"))->setToolTip(QStringLiteral("Open Document"));
+    fActions.value(QStringLiteral("actPrintDocument"))->setToolTip(QStringLiteral("Print Document"));
+    fActions.value(QStringLiteral("actNewDocument"))->setToolTip(QStringLiteral("Add New Document"));
+    fActions.value(QStringLiteral("actRemoveDocument"))->setToolTip(QStringLiteral("Remove Document"));
 
     pupItems = Named(new QMenu(this), QStringLiteral("pupItems"));
-    pupItems->addAction(Named(new QAction(QStringLiteral("Move &Left"), this), QStringLiteral("mnuMoveLeft")));
-    pupItems->addAction(Named(new QAction(QStringLiteral("Move &Right"), this), QStringLiteral("mnuMoveRight")));
+    QAction *mnuLeft = Named(new QAction(QStringLiteral("Move &Left"), this), QStringLiteral("mnuMoveLeft"));
+    QAction *mnuRight = Named(new QAction(QStringLiteral("Move &Right"), this), QStringLiteral("mnuMoveRight"));
+    connect(mnuLeft, &QAction::triggered, this, [this] { OnMoveAction(true); });
+    connect(mnuRight, &QAction::triggered, this, [this] { OnMoveAction(false); });
+    pupItems->addAction(mnuLeft);
+    pupItems->addAction(mnuRight);
     pupItems->addAction(fActions.value(QStringLiteral("actAddItem")));
     pupItems->addAction(fActions.value(QStringLiteral("actDeleteItem")));
     pupItems->addSeparator();
@@ -264,7 +331,22 @@ QWidget *TfrmQuestionEdit::BuildPropertiesPage()
     auto *list = Named(new QTreeWidget(pnlMultiple), QStringLiteral("lvObjectives"));
     list->setRootIsDecorated(false);
     list->setMaximumHeight(110);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     multiple->addWidget(list);
+    auto *objectiveButtons = new QHBoxLayout;
+    auto *addObjective = Named(new QPushButton(QStringLiteral("Add"), pnlMultiple), QStringLiteral("btnAddObjective"));
+    // Objectives are chosen in the objectives window, which comes with its own work.
+    addObjective->setProperty("NotYet", true);
+    addObjective->setToolTip(QStringLiteral("Choose from the objectives window") + kNotYet);
+    auto *deleteObjective =
+        Named(new QPushButton(QStringLiteral("Delete"), pnlMultiple), QStringLiteral("btnDeleteObjective"));
+    deleteObjective->setEnabled(false);
+    objectiveButtons->addWidget(addObjective);
+    objectiveButtons->addWidget(deleteObjective);
+    objectiveButtons->addStretch();
+    multiple->addLayout(objectiveButtons);
+    connect(deleteObjective, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteObjectiveClick);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvObjectivesClick);
     pnlMultiple->hide();
     props->addRow(pnlMultiple);
     form->addRow(pnlProperties);
@@ -404,12 +486,28 @@ QWidget *TfrmQuestionEdit::BuildCommentsPage()
     auto *box = new QVBoxLayout(page);
     box->addWidget(new QLabel(QStringLiteral("Comments"), page));
     box->addWidget(NewMemo(QStringLiteral("memComments"), page), 2);
-    box->addWidget(new QLabel(QStringLiteral("Documents"), page));
+    box->addWidget(NewLabel(QStringLiteral("lblDocuments"), QStringLiteral("Associated Documents"), page));
     auto *row = new QHBoxLayout;
-    row->addWidget(Named(new QListWidget(page), QStringLiteral("memDocuments")), 1);
+    auto *documents = Named(new QListWidget(page), QStringLiteral("memDocuments"));
+    row->addWidget(documents, 1);
+    auto *pupDocuments = Named(new QMenu(this), QStringLiteral("pupDocuments"));
+    pupDocuments->addAction(fActions.value(QStringLiteral("actOpenDocument")));
+    pupDocuments->setDefaultAction(fActions.value(QStringLiteral("actOpenDocument")));
+    pupDocuments->addAction(fActions.value(QStringLiteral("actPrintDocument")));
+    pupDocuments->addSeparator();
+    pupDocuments->addAction(fActions.value(QStringLiteral("actNewDocument")));
+    pupDocuments->addAction(fActions.value(QStringLiteral("actRemoveDocument")));
+    documents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(documents, &QWidget::customContextMenuRequested, this, [documents, pupDocuments](const QPoint &at) {
+        pupDocuments->popup(documents->viewport()->mapToGlobal(at));
+    });
+    connect(documents, &QListWidget::itemSelectionChanged, this, &TfrmQuestionEdit::SetCaptions);
+    connect(documents, &QListWidget::itemDoubleClicked, this, &TfrmQuestionEdit::actOpenDocumentExecute);
     auto *buttons = new QVBoxLayout;
+    const char *const buttonNames[] = {"btnOpenDocument", "btnPrintDocument", "btnAddDocument", "btnRemoveDocument"};
+    int b_ = 0;
     for (const char *name : {"actOpenDocument", "actPrintDocument", "actNewDocument", "actRemoveDocument"}) {
-        auto *b = new QToolButton(page);
+        auto *b = Named(new QToolButton(page), QString::fromLatin1(buttonNames[b_++]));
         b->setDefaultAction(fActions.value(QString::fromLatin1(name)));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumWidth(70);
@@ -426,29 +524,44 @@ QWidget *TfrmQuestionEdit::BuildLinksPage()
     auto *page = Named(new QWidget, QStringLiteral("tbsLinks"));
     auto *grid = new QGridLayout(page);
     struct {
-        const char *List, *Label, *Caption;
-    } const lists[] = {{"lbxCategories", "lblCategories", "Categories"},
-                       {"lbxKeywords", "lblKeywords", "Keywords"},
-                       {"lbxLinked", "lblLinked", "Linked Questions"},
-                       {"lbxRelated", "lblRelated", "Related Questions"}};
+        const char *List, *Label, *Caption, *Stem;
+    } const lists[] = {{"lbxCategories", "lblCategories", "Categories", "Category"},
+                       {"lbxKeywords", "lblKeywords", "Keywords", "Keyword"},
+                       {"lbxLinked", "lblLinked", "Linked Questions", "Linked"},
+                       {"lbxRelated", "lblRelated", "Related Questions", "Related"}};
     int i = 0;
     for (const auto &l : lists) {
         auto *cell = new QVBoxLayout;
         cell->addWidget(NewLabel(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption), page));
-        cell->addWidget(Named(new QListWidget(page), QString::fromLatin1(l.List)), 1);
+        auto *list = Named(new QListWidget(page), QString::fromLatin1(l.List));
+        // Linked and related questions are removed several at once.
+        if (i >= 2)
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(list, &QListWidget::itemSelectionChanged, this, &TfrmQuestionEdit::UpdateLinkButtons);
+        cell->addWidget(list, 1);
         auto *buttons = new QHBoxLayout;
-        for (const char *caption : {"Add", "Delete"}) {
-            auto *b = Named(new QPushButton(QString::fromLatin1(caption), page),
-                            QStringLiteral("btn") + QLatin1String(caption) + QString::fromLatin1(l.List + 3));
-            b->setProperty("NotYet", true);
-            b->setToolTip(QString::fromLatin1(caption) + kNotYet);
-            buttons->addWidget(b);
-        }
+        for (const char *caption : {"Add", "Delete"})
+            buttons->addWidget(Named(new QPushButton(QString::fromLatin1(caption), page),
+                                     QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem)));
         buttons->addStretch();
         cell->addLayout(buttons);
         grid->addLayout(cell, i / 2, i % 2);
         ++i;
     }
+    auto button = [page](const char *name) { return page->findChild<QPushButton *>(QString::fromLatin1(name)); };
+    connect(button("btnAddCategory"), &QPushButton::clicked, this,
+            [this] { AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxCategories"))); });
+    connect(button("btnDeleteCategory"), &QPushButton::clicked, this,
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxCategories")), true); });
+    connect(button("btnAddKeyword"), &QPushButton::clicked, this, &TfrmQuestionEdit::btnAddKeywordClick);
+    connect(button("btnDeleteKeyword"), &QPushButton::clicked, this,
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxKeywords")), false); });
+    connect(button("btnAddLinked"), &QPushButton::clicked, this, [this] { AddLinks(true); });
+    connect(button("btnAddRelated"), &QPushButton::clicked, this, [this] { AddLinks(false); });
+    connect(button("btnDeleteLinked"), &QPushButton::clicked, this,
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxLinked")), false); });
+    connect(button("btnDeleteRelated"), &QPushButton::clicked, this,
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxRelated")), false); });
     return page;
 }
 
@@ -495,18 +608,30 @@ QWidget *TfrmQuestionEdit::BuildHistoryPage()
     box->addWidget(NewLabel(QStringLiteral("lblExamHistory"), QStringLiteral("History"), page));
     auto *list = Named(new QTreeWidget(page), QStringLiteral("lvHistory"));
     list->setRootIsDecorated(false);
-    list->setHeaderLabels(
-        {QStringLiteral("Date"), QStringLiteral("Test"), QStringLiteral("Candidates"), QStringLiteral("Mean")});
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setSectionsClickable(true);
     box->addWidget(list, 1);
-    auto *add = Named(new QPushButton(QStringLiteral("Add"), page), QStringLiteral("btnAdd"));
-    add->setToolTip(QStringLiteral("Add statistics") + kNotYet);
     auto *row = new QHBoxLayout;
-    row->addWidget(add);
+    struct {
+        const char *Name, *Caption;
+        int Tag;
+    } const buttons[] = {{"btnDetails", "Details", 1}, {"btnEdit", "Edit", 2}, {"btnAdd", "Add", 3}};
+    for (const auto &b : buttons) {
+        auto *button = Named(new QPushButton(QString::fromLatin1(b.Caption), page), QString::fromLatin1(b.Name));
+        button->setProperty(kTag, b.Tag);
+        row->addWidget(button);
+    }
+    auto *del = Named(new QPushButton(QStringLiteral("Delete"), page), QStringLiteral("btnDelete"));
+    row->addWidget(del);
     row->addStretch();
     box->addLayout(row);
-    box->addWidget(new QLabel(QStringLiteral("Change History"), page));
-    auto *changes = Named(new QListWidget(page), QStringLiteral("lbxChanges"));
+    box->addWidget(NewLabel(QStringLiteral("lblChangeHistory"), QStringLiteral("Change History"), page));
+    auto *changes = Named(new QListWidget(page), QStringLiteral("lbHistory"));
+    changes->setItemDelegate(new TTabStopDelegate(changes));
     box->addWidget(changes, 1);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvHistoryClick);
+    connect(list->header(), &QHeaderView::sectionClicked, this, &TfrmQuestionEdit::SortHistory);
+    connect(del, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteClick);
     return page;
 }
 
@@ -520,8 +645,7 @@ QWidget *TfrmQuestionEdit::BuildOptionsPage()
     top->addWidget(NewLabel(QStringLiteral("lblNoOfOptions"), QStringLiteral("Number of Options"), page));
     auto *spin = Named(new QSpinBox(page), QStringLiteral("seOptions"));
     spin->setRange(0, 99);
-    spin->setProperty("NotYet", true);
-    spin->setToolTip(QStringLiteral("Changing the number of options") + kNotYet);
+    connect(spin, &QSpinBox::valueChanged, this, &TfrmQuestionEdit::seOptionsChange);
     top->addWidget(spin);
     auto *onPicture = Named(new QCheckBox(page), QStringLiteral("chkOptionsOnPicture"));
     top->addWidget(onPicture);
@@ -533,7 +657,7 @@ QWidget *TfrmQuestionEdit::BuildOptionsPage()
     rows->addStretch();
     scroll->setWidget(pnlOptions);
     box->addWidget(scroll, 1);
-    connect(onPicture, &QCheckBox::toggled, this, [this](bool on) { pnlOptions->setVisible(!on); });
+    connect(onPicture, &QCheckBox::clicked, this, &TfrmQuestionEdit::chkOptionsOnPictureClick);
     return page;
 }
 
@@ -569,12 +693,13 @@ QWidget *TfrmQuestionEdit::BuildItemPanels()
         h->setContentsMargins(2, 2, 2, 2);
         return h;
     };
-    auto columns = [](QHBoxLayout *h, QWidget *parent, const QString &panel, const QString &button) {
+    auto columns = [this](QHBoxLayout *h, QWidget *parent, const QString &panel, const QString &button) {
         auto *p = Named(new QWidget(parent), panel);
         auto *ph = new QHBoxLayout(p);
         ph->setContentsMargins(0, 0, 0, 0);
-        auto *b = Named(new QPushButton(QStringLiteral("Layout"), p), button);
+        auto *b = Named(new QPushButton(QStringLiteral("QTI Layout"), p), button);
         b->hide();
+        connect(b, &QPushButton::clicked, this, &TfrmQuestionEdit::btnSCALayoutClick);
         ph->addWidget(b);
         h->addWidget(p);
     };
@@ -617,13 +742,29 @@ QWidget *TfrmQuestionEdit::BuildItemPanels()
     emGroup->addButton(single);
     emGroup->addButton(multi);
     h->addWidget(single);
-    h->addWidget(NewLabel(QStringLiteral("lblEMItemCorrect"), QStringLiteral("Answer"), em));
-    auto *emAnswer = NewEdit(QStringLiteral("edtEMItemAnswer"), em);
+    auto *pnlEMSingleCorrect = Named(new QWidget(em), QStringLiteral("pnlEMSingleCorrect"));
+    auto *sh = new QHBoxLayout(pnlEMSingleCorrect);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->addWidget(NewLabel(QStringLiteral("lblEMItemCorrect"), QStringLiteral("Answer"), pnlEMSingleCorrect));
+    auto *emAnswer = NewEdit(QStringLiteral("edtEMItemAnswer"), pnlEMSingleCorrect);
     emAnswer->setMaximumWidth(50);
     emAnswer->installEventFilter(this);
-    h->addWidget(emAnswer);
+    sh->addWidget(emAnswer);
+    h->addWidget(pnlEMSingleCorrect);
     h->addWidget(multi);
+    // "Set" runs the responses action and follows its state.
+    auto *emResponses = Named(new QPushButton(QStringLiteral("Set"), em), QStringLiteral("btnEMResponses"));
+    QAction *editResponses = fActions.value(QStringLiteral("actEditResponses"));
+    connect(emResponses, &QPushButton::clicked, editResponses, &QAction::trigger);
+    connect(editResponses, &QAction::changed, emResponses,
+            [emResponses, editResponses] { emResponses->setEnabled(editResponses->isEnabled()); });
+    h->addWidget(emResponses);
     h->addStretch();
+    auto *scoresButton = Named(new QPushButton(QStringLiteral("Scores"), em), QStringLiteral("btnEMItemScores"));
+    h->addWidget(scoresButton);
+    connect(single, &QRadioButton::toggled, this, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
+    connect(multi, &QRadioButton::toggled, this, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
+    connect(scoresButton, &QPushButton::clicked, this, &TfrmQuestionEdit::btnEMItemScoresClick);
     // Essay part
     h = page(QStringLiteral("tbsEssayItem"));
     QWidget *essay = h->parentWidget();
@@ -677,6 +818,7 @@ QWidget *TfrmQuestionEdit::BuildQuestionPage()
 
     splQuestion = Named(new QSplitter(Qt::Vertical, pnlMain), QStringLiteral("splQuestion"));
     splQuestion->setChildrenCollapsible(false);
+    connect(splQuestion, &QSplitter::splitterMoved, this, &TfrmQuestionEdit::splQuestionMoved);
     auto *upper = new QWidget(splQuestion);
     auto *uh = new QHBoxLayout(upper);
     uh->setContentsMargins(0, 0, 0, 0);
@@ -695,17 +837,41 @@ QWidget *TfrmQuestionEdit::BuildQuestionPage()
     auto *pnlKeywords = Named(new QWidget(upper), QStringLiteral("pnlKeywords"));
     auto *kv = new QVBoxLayout(pnlKeywords);
     kv->setContentsMargins(0, 0, 0, 0);
-    kv->addWidget(new QLabel(QStringLiteral("Keywords"), pnlKeywords));
-    kv->addWidget(Named(new QListWidget(pnlKeywords), QStringLiteral("lbxItemKeywords")));
-    kv->addWidget(NewLabel(QStringLiteral("lblItemCategories"), QStringLiteral("Categories"), pnlKeywords));
-    kv->addWidget(Named(new QListWidget(pnlKeywords), QStringLiteral("lbxItemCategories")));
-    auto *kb = new QHBoxLayout;
-    for (const char *name : {"btnAddItemCategory", "btnDeleteItemCategory"}) {
-        auto *b = Named(new QPushButton(QString::fromLatin1(name + 3).left(3), pnlKeywords), QString::fromLatin1(name));
-        b->setProperty("NotYet", true);
-        kb->addWidget(b);
-    }
-    kv->addLayout(kb);
+    auto itemList = [this, pnlKeywords, kv](const char *label, const QString &caption, const char *list,
+                                            const char *add, const char *del) {
+        auto *head = new QHBoxLayout;
+        head->addWidget(NewLabel(QString::fromLatin1(label), caption, pnlKeywords), 1);
+        for (const char *name : {add, del}) {
+            auto *b = Named(new QToolButton(pnlKeywords), QString::fromLatin1(name));
+            b->setText(name == add ? QStringLiteral("+") : QStringLiteral("-"));
+            head->addWidget(b);
+        }
+        kv->addLayout(head);
+        auto *l = Named(new QListWidget(pnlKeywords), QString::fromLatin1(list));
+        connect(l, &QListWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lbxItemCategoriesClick);
+        kv->addWidget(l);
+    };
+    itemList("lblItemCategories", QStringLiteral("Categories"), "lbxItemCategories", "btnAddItemCategory",
+             "btnDeleteItemCategory");
+    itemList("lblItemKeywords", QStringLiteral("Keywords"), "lbxItemKeywords", "btnAddItemKeyword",
+             "btnDeleteItemKeyword");
+    kv->addStretch();
+    auto itemButton = [pnlKeywords](const char *name) {
+        return pnlKeywords->findChild<QToolButton *>(QString::fromLatin1(name));
+    };
+    itemButton("btnAddItemKeyword")->setToolTip(QStringLiteral("Add Keyword"));
+    itemButton("btnDeleteItemKeyword")->setToolTip(QStringLiteral("Delete Keyword"));
+    connect(itemButton("btnAddItemCategory"), &QToolButton::clicked, this,
+            [this] { AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxItemCategories"))); });
+    connect(itemButton("btnDeleteItemCategory"), &QToolButton::clicked, this, [this] {
+        DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemCategories")), false);
+        lbxItemCategoriesClick();
+    });
+    connect(itemButton("btnAddItemKeyword"), &QToolButton::clicked, this, &TfrmQuestionEdit::btnAddItemKeywordClick);
+    connect(itemButton("btnDeleteItemKeyword"), &QToolButton::clicked, this, [this] {
+        DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemKeywords")), false);
+        lbxItemCategoriesClick();
+    });
     pnlKeywords->setFixedWidth(160);
     pnlKeywords->hide();
     uh->addWidget(pnlKeywords);
@@ -1079,6 +1245,7 @@ void TfrmQuestionEdit::showEvent(QShowEvent *event)
 void TfrmQuestionEdit::resizeEvent(QResizeEvent *event)
 {
     TfrmBaseDialog::resizeEvent(event);
+    splQuestionMoved();
     if (splQuestion && splQuestion->sizes().size() == 2 && pnlFeedback->isVisible()) {
         QList<int> sizes = splQuestion->sizes();
         const int total = sizes[0] + sizes[1];
@@ -1092,8 +1259,21 @@ void TfrmQuestionEdit::OnEditAction()
     auto *edit = qobject_cast<TOvCustomRichEdit *>(focusWidget());
     if (!edit && redQuestion->isVisible())
         edit = redQuestion;
-    if (edit && !fReadOnly)
+    if (edit && !fReadOnly) {
         edit->Execute();
+        return;
+    }
+    // A hotspot option shows the picture part instead of a text: Edit draws its rectangle.
+    const bool hotspots = findChild<QCheckBox *>(QStringLiteral("chkSCAHotspots"))->isChecked();
+    if (!edit && !fReadOnly && CurrentStyle() == qsSingleCA && hotspots && ActiveTag() > 0) {
+        btnHotspotClick();
+        if (const TCustomItem *item = fQuestion->Text(fLanguage)->GetItem(ActiveTag() - 1);
+            item && !item->Text().isEmpty()) {
+            TEditorValues values;
+            values.Rich[QStringLiteral("imgHotspot")] = item->Text();
+            ApplyValues(values);
+        }
+    }
 }
 
 // --- loading ---
@@ -1105,17 +1285,12 @@ void TfrmQuestionEdit::LoadForm()
     fLoaded = false;
     fInAnswer = 0;
     fLogic = std::make_unique<TQuestionEditLogic>(*fQuestion, fCurrentBank);
+    fLists = std::make_unique<TQuestionEditLists>(*fQuestion);
     fLogic->SetNewQuestion(fNewQuestion);
     fLogic->SetCurrentUser(fCurrentUser);
     if (fCategoryTable)
-        fLogic->SetCategoryLookup([this](int number, QString &description) {
-            TCategory category;
-            if (!category.FindCategory(fCategoryTable, fQuestion->BankName(), number) ||
-                !category.LoadFromFile(fCategoryTable))
-                return false;
-            description = category.Description();
-            return true;
-        });
+        fLogic->SetCategoryLookup(
+            [this](int number, QString &description) { return LookupCategory(number, description); });
     // Style combo box: the question's style, never changed here.
     auto *style = findChild<QComboBox *>(QStringLiteral("cbxStyle"));
     style->clear();
@@ -1205,9 +1380,9 @@ void TfrmQuestionEdit::LoadForm()
                         Defaults->ShowProofReadingQA || Defaults->ShowSyllabusQA || Defaults->ShowStructuralQA;
     SetPageVisible(QStringLiteral("tbsReview"), review);
     SetPageVisible(QStringLiteral("tbsOSCE"), qs == qsOSCE);
-    auto *changes = findChild<QListWidget *>(QStringLiteral("lbxChanges"));
-    changes->clear();
-    changes->addItems(fQuestion->GetChanges().ToQStringList());
+    FillChangeHistory(fQuestion->GetChanges().ToQStringList());
+    if (Defaults->ObjectivesTable)
+        LoadObjectivesList();
 
     // Language or person-sheet tabs.
     {
@@ -1229,6 +1404,7 @@ void TfrmQuestionEdit::LoadForm()
         fLanguage = fLogic->SheetLanguage(0);
     }
     ApplyVocabulary();
+    LoadHistory();
     fLoaded = true;
     ShowItemPages();
 
@@ -1434,6 +1610,7 @@ void TfrmQuestionEdit::MainPageControlChange()
         ApplyLayout(tag == 0
                         ? QuestionPageLayout(qs, Defaults->ShowFeedback, fReadOnly)
                         : ItemPageLayout(qs, Defaults->ShowFeedback, fReadOnly, hotspots, Defaults->ShowItemKeywords));
+        splQuestionMoved();
         if (tag > 0 && redQuestion->Lines().Count() == 1)
             redQuestion->moveCursor(QTextCursor::End);
         if (tag > 0 && qs == qsExtended)
@@ -1629,6 +1806,8 @@ bool TfrmQuestionEdit::ValidateForm()
 void TfrmQuestionEdit::btnOKClick()
 {
     MainPageControlChanging();
+    // The options follow the count asked for before anything is checked.
+    SyncOptionCount();
     if (!ValidateForm())
         return;
     MainPageControlChanging();
@@ -1718,26 +1897,37 @@ void TfrmQuestionEdit::SetCaptions()
                             : QStringLiteral("Add ") + d.ItemLabel + QStringLiteral(" to ") + d.QuestionLabel;
     else if (options)
         hint = QStringLiteral("Add ") + d.OptionLabel + QStringLiteral(" to ") + d.QuestionLabel;
-    later(act("actAddItem"), fHasItems, hint);
+    auto set = [](QAction *a, bool visible, bool enabled, const QString &hint) {
+        a->setVisible(visible);
+        a->setEnabled(visible && enabled);
+        a->setToolTip(hint);
+    };
+    set(act("actAddItem"), fHasItems, !fReadOnly && (tag >= 0 || options), hint);
     hint.clear();
-    if (active && tag > 0)
+    bool enabled = !fReadOnly && active && (tag > 0 || (options && option > 0));
+    if (enabled && tag > 0)
         hint = QStringLiteral("Delete ") + page;
-    else if (active && options && option > 0)
+    else if (enabled)
         hint = QStringLiteral("Delete ") + d.OptionLabel + QLatin1Char(' ') + optionText;
-    later(act("actDeleteItem"), fHasItems, hint);
+    set(act("actDeleteItem"), fHasItems, enabled, hint);
     hint.clear();
-    if (active && tag > 1)
+    enabled = !fReadOnly && active && (tag > 1 || (options && option > 1));
+    if (enabled && tag > 1)
         hint = QStringLiteral("Move ") + page + QStringLiteral(" up the list");
-    else if (active && options && option > 1)
+    else if (enabled)
         hint = QStringLiteral("Move ") + d.OptionLabel + QLatin1Char(' ') + optionText + QStringLiteral(" up the list");
-    later(act("actMoveLeft"), fHasItems, hint);
+    set(act("actMoveLeft"), fHasItems, enabled, hint);
     hint.clear();
-    if (active && tag > 0 && tag < items)
+    enabled = !fReadOnly && active && ((tag > 0 && tag < items) || (options && option > 0 && option < fOptionsCount));
+    if (enabled && tag > 0)
         hint = QStringLiteral("Move ") + page + QStringLiteral(" down the list");
-    else if (active && options && option > 0 && option < fOptionsCount)
+    else if (enabled)
         hint =
             QStringLiteral("Move ") + d.OptionLabel + QLatin1Char(' ') + optionText + QStringLiteral(" down the list");
-    later(act("actMoveRight"), fHasItems, hint);
+    set(act("actMoveRight"), fHasItems, enabled, hint);
+    for (const char *name : {"mnuMoveLeft", "mnuMoveRight"})
+        findChild<QAction *>(QString::fromLatin1(name))
+            ->setEnabled(act(name[7] == 'L' ? "actMoveLeft" : "actMoveRight")->isEnabled());
 
     QAction *edit = act("actEdit");
     const bool canEdit = !fReadOnly && (tag >= 0 || (options && option > 0));
@@ -1758,7 +1948,12 @@ void TfrmQuestionEdit::SetCaptions()
     else if (tag > 0)
         hint = qs == qsOSCE ? view + d.QuestLabel + QLatin1Char(' ') + d.ItemLabel + QLatin1Char('s')
                             : view + d.ItemLabel + QStringLiteral(" Responses");
-    later(act("actEditResponses"), qs == qsExtended || qs == qsOSCE, hint);
+    if (qs == qsExtended) {
+        // Also when read-only: the responses are then only viewed.
+        const bool multiple = findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"))->isChecked();
+        set(act("actEditResponses"), true, tag > 0 && multiple, hint);
+    } else
+        later(act("actEditResponses"), qs == qsOSCE, hint);
     later(act("actBorders"), qs == qsOSCE, tag >= 0 ? view + page + QStringLiteral(" Borders") : QString());
     later(act("actScores"), qs == qsOSCE, tag > 0 ? view + page + QStringLiteral(" Scores") : QString());
     act("actVarel")->setVisible(false);
@@ -1766,8 +1961,11 @@ void TfrmQuestionEdit::SetCaptions()
           QStringLiteral("Print ") + d.QuestionLabel +
               (fHasItems ? QStringLiteral(" and ") + d.ItemLabel + QStringLiteral(" Text") : QString()));
     later(act("actPreview"), true, QString());
-    for (const char *name : {"actOpenDocument", "actPrintDocument", "actNewDocument", "actRemoveDocument"})
-        later(act(name), true, QString());
+    const bool document = !findChild<QListWidget *>(QStringLiteral("memDocuments"))->selectedItems().isEmpty();
+    act("actOpenDocument")->setEnabled(document);
+    act("actPrintDocument")->setEnabled(document);
+    act("actRemoveDocument")->setEnabled(document && !fReadOnly);
+    act("actNewDocument")->setEnabled(!fReadOnly);
     for (QAction *a : tbQuestion->actions())
         if (a->isSeparator() && a->objectName() == QLatin1String("tbs1"))
             a->setVisible(fHasItems);
@@ -1804,4 +2002,679 @@ void TfrmQuestionEdit::SetCaptions()
         add->setToolTip(statsStyle ? QStringLiteral("Add statistics") + kNotYet
                                    : QStringLiteral("No statistics are entered for this style"));
     }
+    lvHistoryClick();
+    lvObjectivesClick();
+    UpdateLinkButtons();
+    lbxItemCategoriesClick();
+    rbEMMultipleCorrectClick();
+}
+
+// --- items ---
+
+void TfrmQuestionEdit::OnAddAction()
+{
+    if (fReadOnly || !fLoaded)
+        return;
+    if (MainPageControl->currentWidget() == Page(QStringLiteral("tbsOptions")) && CurrentStyle() == qsExtended)
+        AddOption();
+    else if (ActiveTag() >= 0)
+        AddItem();
+}
+
+void TfrmQuestionEdit::OnDeleteAction()
+{
+    if (fReadOnly || !fLoaded)
+        return;
+    if (MainPageControl->currentWidget() == Page(QStringLiteral("tbsOptions")) && CurrentStyle() == qsExtended) {
+        if (const int n = FocusedOption(); n > 0)
+            DeleteOption(n);
+    } else if (ActiveTag() > 0)
+        DeleteItem();
+}
+
+void TfrmQuestionEdit::OnMoveAction(bool left)
+{
+    if (fReadOnly || !fLoaded)
+        return;
+    if (MainPageControl->currentWidget() == Page(QStringLiteral("tbsOptions")) && CurrentStyle() == qsExtended) {
+        if (const int n = FocusedOption(); n > 0)
+            MoveOption(n, left);
+    } else if (ActiveTag() > 0)
+        MoveItem(left);
+}
+
+void TfrmQuestionEdit::AddItem()
+{
+    MainPageControlChanging();
+    StoreForm();
+    const int n = fLists->AddItem(fLanguage);
+    if (n <= 0)
+        return;
+    ShowItemPages();
+    // The new page is active and loaded; what the page left held was stored above.
+    fActiveIndex = -1;
+    ActivatePage(ItemPageName(n));
+    if (MainPageControl->currentWidget() != Page(ItemPageName(n)))
+        return;
+    MainPageControlChange();
+}
+
+void TfrmQuestionEdit::DeleteItem()
+{
+    const int n = ActiveTag();
+    const QString caption = MainPageControl->tabText(MainPageControl->currentIndex()).remove(QLatin1Char('&'));
+    if (MessageDlg(QStringLiteral("Delete ") + caption + QStringLiteral("?"), mtConfirmation, 0, mbYes | mbNo) != mrYes)
+        return;
+    // The deleted page's contents are not stored; the fixed pages are, so the answer below is the one shown.
+    StoreForm();
+    fLists->DeleteItem(fLanguage, n);
+    ShowSingleAnswer();
+    ShowItemPages();
+    fActiveIndex = -1;
+    ActivatePage(n > 1 ? ItemPageName(n - 1) : QStringLiteral("tbsQuestion"));
+    MainPageControlChange();
+}
+
+void TfrmQuestionEdit::ShowSingleAnswer()
+{
+    if (auto *sca = dynamic_cast<TSCAQuestion *>(fQuestion->Text(fLanguage))) {
+        fAnswer = sca->Answer();
+        findChild<QLineEdit *>(QStringLiteral("edtAnswer"))->setText(fAnswer > 0 ? ItemNumberText(fAnswer) : QString());
+    }
+}
+
+void TfrmQuestionEdit::MoveItem(bool left)
+{
+    const int n = ActiveTag();
+    MainPageControlChanging();
+    StoreForm();
+    if (!fLists->MoveItem(fLanguage, n, left))
+        return;
+    ShowSingleAnswer();
+    // The moved item is shown on its new page; the page left was stored before the move.
+    fActiveIndex = -1;
+    ActivatePage(ItemPageName(left ? n - 1 : n + 1));
+    MainPageControlChange();
+}
+
+// --- options ---
+
+int TfrmQuestionEdit::FocusedOption() const
+{
+    QWidget *focused = focusWidget();
+    if (focused && focused->objectName().startsWith(QLatin1String("redOption")))
+        return TagOf(focused);
+    return 0;
+}
+
+void TfrmQuestionEdit::AddOption()
+{
+    StoreForm();
+    const int language = fLogic->SettingsLanguage();
+    const int n = fLists->AddOption(language);
+    if (n <= 0)
+        return;
+    AddOptionRow(n);
+    if (auto *edit = findChild<TOvCustomRichEdit *>(QStringLiteral("redOption") + QString::number(n))) {
+        edit->LoadFromStream(QByteArray());
+        edit->document()->setModified(false);
+        fLoadedRich[edit->objectName()] = QByteArray();
+        edit->DefAttributes().Assign(Defaults->Font);
+    }
+    SetOptionsCount(fOptionsCount + 1);
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::DeleteOption(int n)
+{
+    if (MessageDlg(QStringLiteral("Delete ") + Defaults->OptionLabel + QLatin1Char(' ') + OptionNumberText(n) +
+                       QStringLiteral("?"),
+                   mtConfirmation, 0, mbYes | mbNo) != mrYes) {
+        SetCaptions();
+        return;
+    }
+    StoreForm();
+    fLists->DeleteOption(fLogic->SettingsLanguage(), n);
+    RebuildOptionRows(n);
+    SetOptionsCount(fOptionsCount - 1);
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::MoveOption(int n, bool up)
+{
+    StoreForm();
+    if (!fLists->MoveOption(fLogic->SettingsLanguage(), n, up))
+        return;
+    RebuildOptionRows(up ? n - 1 : n + 1);
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::RebuildOptionRows(int focus)
+{
+    if (!fLoaded)
+        return;
+    for (QWidget *row : pnlOptions->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^pnlOption\\d+$")),
+                                                            Qt::FindDirectChildrenOnly)) {
+        fLoadedRich.remove(QStringLiteral("redOption") + row->objectName().mid(9));
+        delete row;
+    }
+    const auto *em = dynamic_cast<const TEMQuestion *>(fQuestion->Text(fLogic->SettingsLanguage()));
+    if (!em)
+        return;
+    TEditorValues values;
+    for (int n = 1; n <= int(em->Options().size()); ++n) {
+        AddOptionRow(n);
+        values.Rich[QStringLiteral("redOption") + QString::number(n)] = em->Options()[std::size_t(n - 1)]->Text();
+    }
+    ApplyValues(values);
+    if (pnlOptions->isVisible())
+        if (auto *edit = findChild<TOvCustomRichEdit *>(QStringLiteral("redOption") + QString::number(focus)))
+            edit->setFocus();
+}
+
+void TfrmQuestionEdit::SyncOptionCount()
+{
+    if (!fLoaded || CurrentStyle() != qsExtended)
+        return;
+    StoreForm();
+    const int language = fLogic->SettingsLanguage();
+    if (fLogic->OptionCount(language) == fOptionsCount)
+        return;
+    fLists->SyncOptionCount(language, fOptionsCount);
+    RebuildOptionRows(0);
+}
+
+void TfrmQuestionEdit::seOptionsChange(int value)
+{
+    if (!fLoaded || fReadOnly)
+        return;
+    if (value < 0) {
+        fOptionsCount = 0;
+        return;
+    }
+    fOptionsCount = value;
+    SyncOptionCount();
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::chkOptionsOnPictureClick()
+{
+    auto *check = findChild<QCheckBox *>(QStringLiteral("chkOptionsOnPicture"));
+    const bool hide = check->isVisibleTo(this) && check->isChecked();
+    if (hide == pnlOptions->isHidden())
+        return;
+    fOptionsCount = fLogic ? fLogic->OptionCount(fLogic->SettingsLanguage()) : fOptionsCount;
+    pnlOptions->setVisible(!hide);
+    if (hide)
+        SyncOptionCount();
+}
+
+// --- categories, keywords, links ---
+
+bool TfrmQuestionEdit::LookupCategory(int number, QString &description) const
+{
+    if (number <= 0)
+        return false;
+    TCategory category;
+    const bool found = fCategoryTable ? category.FindCategory(fCategoryTable, fQuestion->BankName(), number) &&
+                                            category.LoadFromFile(fCategoryTable)
+                                      : category.LoadFromDatabase(MainConnection(), fQuestion->BankName(), number);
+    if (!found)
+        return false;
+    description = category.Description();
+    return true;
+}
+
+void TfrmQuestionEdit::AddCategoryTo(QListWidget *list)
+{
+    if (fReadOnly || !list)
+        return;
+    int number = 0;
+    if (fCategoryPicker)
+        number = fCategoryPicker();
+    else {
+        TfrmCategoryChild picker(this);
+        picker.SetFormPurpose(fpCategoryPicker);
+        picker.SetCurrentBank(fCurrentBank);
+        picker.SetCurrentUser(fCurrentUser);
+        picker.SetCategoryTable(fCategoryTable);
+        picker.SetEditing(false);
+        picker.SetCurrentCategory(0);
+        number = picker.Pick();
+    }
+    QString description;
+    if (LookupCategory(number, description) && list->findItems(description, Qt::MatchExactly).isEmpty()) {
+        auto *item = new QListWidgetItem(description, list);
+        item->setData(Qt::UserRole, number);
+    }
+    if (list->objectName() == QLatin1String("lbxItemCategories"))
+        lbxItemCategoriesClick();
+    else
+        UpdateLinkButtons();
+}
+
+void TfrmQuestionEdit::btnAddKeywordClick()
+{
+    if (fReadOnly)
+        return;
+    TfrmKeyword dialog(this);
+    dialog.SetBankName(fQuestion->BankName());
+    if (DialogService().ExecDialog(dialog) == mrOK)
+        findChild<QListWidget *>(QStringLiteral("lbxKeywords"))->addItem(dialog.Keyword());
+    UpdateLinkButtons();
+}
+
+void TfrmQuestionEdit::btnAddItemKeywordClick()
+{
+    if (fReadOnly)
+        return;
+    auto *list = findChild<QListWidget *>(QStringLiteral("lbxItemKeywords"));
+    TfrmKeyword dialog(this);
+    dialog.SetBankName(fQuestion->BankName());
+    for (int i = 0; i < list->count(); ++i)
+        dialog.AddKeyword(list->item(i)->text());
+    // The keywords of the text's other items are offered too.
+    if (const TBaseQuestion *text = fQuestion->Text(fLogic->SettingsLanguage()))
+        for (int i = 0; i < int(text->Items().size()); ++i)
+            if (const auto *item = dynamic_cast<const TItem *>(text->GetItem(i)))
+                for (int k = 0; k < item->Keywords().Count(); ++k)
+                    dialog.AddKeyword(item->Keywords()[k]);
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        bool listed = false;
+        for (int i = 0; i < list->count(); ++i)
+            listed = listed || list->item(i)->text().compare(dialog.Keyword(), Qt::CaseInsensitive) == 0;
+        if (!listed)
+            list->addItem(dialog.Keyword());
+    }
+    lbxItemCategoriesClick();
+}
+
+void TfrmQuestionEdit::AddLinks(bool linked)
+{
+    if (fReadOnly)
+        return;
+    QStringList chosen;
+    const QString caption =
+        (linked ? QStringLiteral("Choose Linked ") : QStringLiteral("Choose Related ")) + Defaults->QuestionLabel;
+    if (fQuestionChooser) {
+        if (!fQuestionChooser(caption, fQuestion->Number(), chosen))
+            return;
+    } else {
+        if (!fQuestionListForm)
+            fQuestionListForm = std::make_unique<TfrmQuestionList>(this);
+        fQuestionListForm->setWindowTitle(caption);
+        fQuestionListForm->SetQuestionTable(fQuestionTable);
+        fQuestionListForm->SetCurrentQuestion(fQuestion->Number());
+        fQuestionListForm->SetBankName(fQuestion->BankName());
+        if (DialogService().ExecDialog(*fQuestionListForm) != mrOK)
+            return;
+        chosen = fQuestionListForm->QuestionList();
+    }
+    const QString bank = fQuestion->BankName();
+    const int version = fQuestion->Version();
+    chosen = TQuestionEditLists::ExpandChosen(chosen, fQuestion->Number(), [&](int number) {
+        TQuestion other(bank, version, number);
+        if (!other.PartialLoadFromDatabase(bank, number, 4, version))
+            return QStringList();
+        return (linked ? other.Linked() : other.Related()).ToQStringList();
+    });
+    auto items = [this](const char *name) {
+        QStringList texts;
+        auto *list = findChild<QListWidget *>(QString::fromLatin1(name));
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    };
+    auto *target = findChild<QListWidget *>(linked ? QStringLiteral("lbxLinked") : QStringLiteral("lbxRelated"));
+    target->addItems(
+        TQuestionEditLists::NewLinks(chosen, fQuestion->Number(), items("lbxLinked"), items("lbxRelated")));
+    UpdateLinkButtons();
+}
+
+void TfrmQuestionEdit::DeleteSelected(QListWidget *list, bool keepOne)
+{
+    if (fReadOnly || !list || list->selectedItems().isEmpty() || (keepOne && list->count() <= 1))
+        return;
+    for (QListWidgetItem *item : list->selectedItems())
+        delete item;
+    UpdateLinkButtons();
+}
+
+void TfrmQuestionEdit::UpdateLinkButtons()
+{
+    if (!fLoaded)
+        return;
+    auto selected = [this](const char *name) {
+        return !findChild<QListWidget *>(QString::fromLatin1(name))->selectedItems().isEmpty();
+    };
+    auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
+    // The last category of a question cannot be removed.
+    button("btnDeleteCategory")
+        ->setEnabled(!fReadOnly && selected("lbxCategories") &&
+                     findChild<QListWidget *>(QStringLiteral("lbxCategories"))->count() > 1);
+    button("btnDeleteKeyword")->setEnabled(!fReadOnly && selected("lbxKeywords"));
+    button("btnDeleteLinked")->setEnabled(!fReadOnly && selected("lbxLinked"));
+    button("btnDeleteRelated")->setEnabled(!fReadOnly && selected("lbxRelated"));
+    button("btnAddCategory")->setEnabled(!fReadOnly);
+    button("btnAddKeyword")->setEnabled(!fReadOnly);
+    button("btnAddLinked")->setEnabled(!fReadOnly);
+    button("btnAddRelated")->setEnabled(!fReadOnly);
+}
+
+// --- history ---
+
+void TfrmQuestionEdit::LoadHistory()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
+    QStringList headers = {QStringLiteral("Date"), QStringLiteral("No."), QStringLiteral("Name")};
+    int name = 400;
+    if (Defaults->ShowStatsSubject) {
+        headers << Defaults->StatsSubjectLabel;
+        name -= 75;
+    }
+    if (Defaults->ShowStatsFilter) {
+        headers << Defaults->StatsFilterLabel;
+        name -= 75;
+    }
+    list->clear();
+    list->setColumnCount(int(headers.size()));
+    list->setHeaderLabels(headers);
+    list->setColumnWidth(0, 75);
+    list->setColumnWidth(1, 35);
+    list->setColumnWidth(2, name);
+    for (int c = 3; c < headers.size(); ++c)
+        list->setColumnWidth(c, 75);
+    fHistoryColumn = 0;
+    SortHistory(0);
+}
+
+void TfrmQuestionEdit::SortHistory(int column)
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
+    fHistoryColumn = column;
+    std::vector<TQnStats *> records;
+    if (const TBaseQuestion *text = fQuestion ? fQuestion->Text(fLogic->SettingsLanguage()) : nullptr)
+        for (const auto &stats : text->Stats())
+            records.push_back(stats.get());
+    std::stable_sort(records.begin(), records.end(), [column](const TQnStats *a, const TQnStats *b) {
+        return TQuestionEditLists::CompareHistory(*a, *b, column) < 0;
+    });
+    const QString format = Defaults->DateFormat.isEmpty() ? QStringLiteral("d mmm yyyy") : Defaults->DateFormat;
+    list->clear();
+    for (TQnStats *stats : records) {
+        QStringList cells = {stats->TestDate() > 0 ? FormatDateTime(format, stats->TestDate()) : QString(),
+                             stats->TestNo() >= 1 ? QString::number(stats->TestNo()) : QString(), stats->TestName()};
+        if (Defaults->ShowStatsSubject)
+            cells << stats->Subject();
+        if (Defaults->ShowStatsFilter)
+            cells << stats->Filter();
+        auto *row = new QTreeWidgetItem(list, cells);
+        row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(stats)));
+    }
+    // Dates in the settings' format may need more than the column's width.
+    list->resizeColumnToContents(0);
+    list->setColumnWidth(0, std::max(75, list->columnWidth(0)));
+    lvHistoryClick();
+}
+
+void TfrmQuestionEdit::lvHistoryClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
+    const bool selected = list && list->currentItem() && list->currentItem()->isSelected();
+    // The statistics window (details, edit, add) comes with its own dialog.
+    for (const char *name : {"btnDetails", "btnEdit", "btnAdd"})
+        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name))) {
+            b->setEnabled(false);
+            b->setToolTip(QStringLiteral("The statistics window") + kNotYet);
+        }
+    if (auto *del = findChild<QPushButton *>(QStringLiteral("btnDelete")))
+        del->setEnabled(selected && !fReadOnly);
+}
+
+void TfrmQuestionEdit::btnDeleteClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
+    QTreeWidgetItem *row = list->currentItem();
+    if (fReadOnly || !row || !row->isSelected())
+        return;
+    const auto *stats = reinterpret_cast<const TQnStats *>(row->data(0, Qt::UserRole).value<quintptr>());
+    if (!stats)
+        return;
+    QString text = QStringLiteral("Delete statistics for ") + stats->TestName();
+    if (stats->TestDate() != 0)
+        text += QStringLiteral(" on ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), stats->TestDate());
+    text += QStringLiteral("?");
+    if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) != mrYes)
+        return;
+    const TDateTime date = stats->TestDate();
+    const int testNo = stats->TestNo();
+    delete row;
+    fLists->DeleteStats(date, testNo);
+    SortHistory(fHistoryColumn);
+}
+
+void TfrmQuestionEdit::FillChangeHistory(const QStringList &lines)
+{
+    // Tab stops are drawn by the list's own delegate, so setting them cannot fail.
+    auto *list = findChild<QListWidget *>(QStringLiteral("lbHistory"));
+    list->clear();
+    list->addItems(lines);
+}
+
+// --- documents ---
+
+void TfrmQuestionEdit::actOpenDocumentExecute()
+{
+    auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+    if (QListWidgetItem *item = list->currentItem(); item && item->isSelected())
+        TQuestionDocuments::Open(item->text());
+}
+
+void TfrmQuestionEdit::actPrintDocumentExecute()
+{
+    auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+    if (QListWidgetItem *item = list->currentItem(); item && item->isSelected())
+        TQuestionDocuments::Print(item->text());
+}
+
+void TfrmQuestionEdit::actNewDocumentExecute()
+{
+    if (fReadOnly)
+        return;
+    TOpenDialog dialog;
+    dialog.Owner = this;
+    dialog.InitialDir = GetMyDocumentsFolder(true);
+    if (ExecuteOpenDialog(dialog)) {
+        auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+        bool listed = false;
+        for (int i = 0; i < list->count(); ++i)
+            listed = listed || list->item(i)->text().compare(dialog.FileName, Qt::CaseInsensitive) == 0;
+        if (!listed)
+            list->addItem(dialog.FileName);
+    }
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::actRemoveDocumentExecute()
+{
+    auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+    if (QListWidgetItem *item = list->currentItem(); !fReadOnly && item && item->isSelected())
+        delete item;
+    SetCaptions();
+}
+
+// --- objectives ---
+
+void TfrmQuestionEdit::LoadObjectivesList()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    list->setUpdatesEnabled(false);
+    list->clear();
+    const TStringListOf<TCourse> &objectives = fQuestion->Objectives();
+    for (int i = 0; i < objectives.Count(); ++i) {
+        QStringList cells = {objectives[i]};
+        for (const TCourse *node = objectives.Items(i); node && node->Items().Count() > 0;) {
+            node = node->Items().Items(0);
+            if (!node)
+                break;
+            cells << node->Name();
+        }
+        new QTreeWidgetItem(list, cells);
+    }
+    list->setUpdatesEnabled(true);
+}
+
+void TfrmQuestionEdit::lvObjectivesClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    QTreeWidgetItem *row = list->currentItem();
+    findChild<QPushButton *>(QStringLiteral("btnDeleteObjective"))->setEnabled(!fReadOnly && row && row->isSelected());
+}
+
+void TfrmQuestionEdit::btnDeleteObjectiveClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    QTreeWidgetItem *row = list->currentItem();
+    if (fReadOnly || !row)
+        return;
+    const int index = list->indexOfTopLevelItem(row);
+    delete row;
+    TStringListOf<TCourse> &objectives = fQuestion->Objectives();
+    if (index >= 0 && index < objectives.Count())
+        objectives.Delete(index);
+}
+
+// --- item keywords and categories, extended-matching items ---
+
+void TfrmQuestionEdit::lbxItemCategoriesClick()
+{
+    auto selected = [this](const char *name) {
+        auto *list = findChild<QListWidget *>(QString::fromLatin1(name));
+        return list && !list->selectedItems().isEmpty();
+    };
+    const QString category = Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel;
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnAddItemCategory"))) {
+        b->setEnabled(!fReadOnly);
+        b->setToolTip(QStringLiteral("Add ") + category);
+    }
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnDeleteItemCategory"))) {
+        b->setEnabled(!fReadOnly && selected("lbxItemCategories"));
+        b->setToolTip(QStringLiteral("Delete ") + category);
+    }
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnAddItemKeyword")))
+        b->setEnabled(!fReadOnly);
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnDeleteItemKeyword")))
+        b->setEnabled(!fReadOnly && selected("lbxItemKeywords"));
+}
+
+void TfrmQuestionEdit::splQuestionMoved()
+{
+    auto *panel = findChild<QWidget *>(QStringLiteral("pnlKeywords"));
+    if (!panel || !panel->isVisible())
+        return;
+    const int h = panel->height();
+    findChild<QWidget *>(QStringLiteral("lbxItemCategories"))->setFixedHeight(std::max(20, (h - 40) / 2));
+    findChild<QWidget *>(QStringLiteral("lbxItemKeywords"))->setFixedHeight(std::max(20, (h - 40) / 2 - 5));
+}
+
+void TfrmQuestionEdit::rbEMMultipleCorrectClick()
+{
+    auto *multiple = findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"));
+    if (!multiple)
+        return;
+    const bool many = multiple->isChecked();
+    findChild<QWidget *>(QStringLiteral("pnlEMSingleCorrect"))->setVisible(!many);
+    findChild<QWidget *>(QStringLiteral("btnEMResponses"))->setVisible(many);
+    if (fLoaded && CurrentStyle() == qsExtended)
+        fActions.value(QStringLiteral("actEditResponses"))->setEnabled(many && ActiveTag() > 0);
+}
+
+void TfrmQuestionEdit::actEditResponsesExecute()
+{
+    const int n = ActiveTag();
+    if (!fLoaded || CurrentStyle() != qsExtended || n <= 0)
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    auto *em = dynamic_cast<TEMQuestion *>(fQuestion->Text(fLanguage));
+    TEMItem *item = em ? em->Stem(n - 1) : nullptr;
+    if (!item)
+        return;
+    if (fCurrentBank)
+        em->SetQnNumbering(fCurrentBank->QnNumbering());
+    TfrmEMResponses dialog(this);
+    dialog.setWindowTitle(Defaults->ItemLabel + QLatin1Char(' ') + em->GetItemString(n) + QStringLiteral(" - ") +
+                          Defaults->CorrectLabel + QStringLiteral("s"));
+    item->SetItemNo(n);
+    dialog.SetItemNo(n);
+    dialog.SetOptionNumbering(em->ItemNumbering());
+    dialog.SetOptionList(&em->Options());
+    dialog.SetResponseList(&item->Responses());
+    dialog.SetBank(fCurrentBank);
+    dialog.SetMaxResponses(item->MaxAnswers());
+    dialog.SetReadOnly(fReadOnly);
+    if (DialogService().ExecDialog(dialog) == mrOK && !fReadOnly)
+        item->SetMaxAnswers(dialog.MaxResponses());
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::btnEMItemScoresClick()
+{
+    const int n = ActiveTag();
+    if (!fLoaded || CurrentStyle() != qsExtended || n <= 0)
+        return;
+    MainPageControlChanging();
+    auto *em = dynamic_cast<TEMQuestion *>(fQuestion->Text(fLanguage));
+    TEMItem *item = em ? em->Stem(n - 1) : nullptr;
+    if (!item)
+        return;
+    TfrmEMItemScores dialog(this);
+    dialog.setWindowTitle(MainPageControl->tabText(MainPageControl->currentIndex()).remove(QLatin1Char('&')) +
+                          QStringLiteral(" Scores"));
+    dialog.SetBank(fCurrentBank);
+    dialog.SetMultipleCorrect(findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"))->isChecked());
+    if (fReadOnly)
+        dialog.SetFormReadOnly(true);
+    dialog.EMItem().Assign(item);
+    if (DialogService().ExecDialog(dialog) == mrOK && !fReadOnly)
+        item->Assign(&dialog.EMItem());
+}
+
+// --- hotspots and layout ---
+
+void TfrmQuestionEdit::btnHotspotClick()
+{
+    MainPageControlChanging();
+    StoreForm();
+    TfrmHotspots::Define(fQuestion, std::max(1, ActiveTag()), fImageFileName, this);
+}
+
+void TfrmQuestionEdit::btnSCALayoutClick()
+{
+    MainPageControlChanging();
+    StoreForm();
+    TfrmVarelLayout dialog(this);
+    dialog.SetQuestion(fQuestion);
+    dialog.SetImageFileName(fImageFileName);
+    auto *hotspots = findChild<QCheckBox *>(QStringLiteral("chkSCAHotspots"));
+    dialog.LoadFromQuestion(hotspots->isChecked());
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        const bool on = dialog.StoreToQuestion();
+        if (CurrentStyle() == qsSingleCA)
+            hotspots->setChecked(on);
+    }
+    fImageFileName = dialog.ImageFileName();
+}
+
+void TfrmQuestionEdit::DeleteImageFile()
+{
+    if (!fImageFileName.isEmpty())
+        QFile::remove(fImageFileName);
+    fImageFileName.clear();
+}
+
+void TfrmQuestionEdit::hideEvent(QHideEvent *event)
+{
+    DeleteImageFile();
+    TfrmBaseDialog::hideEvent(event);
 }

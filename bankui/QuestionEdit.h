@@ -7,6 +7,8 @@
 #include "shell/BaseDialogForm.h"
 
 #include <QHash>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -27,6 +29,8 @@ class QTreeWidget;
 class TBank;
 class TOvCustomRichEdit;
 class TQuestion;
+class TQuestionEditLists;
+class TfrmQuestionList;
 class TUser;
 class TovDataset;
 
@@ -56,6 +60,16 @@ public:
     TBaseQuestion *BaseQuestion() const;
     bool CanUnlock() const { return fCanUnlock; }
     bool HasItems() const { return fHasItems; }
+
+    // Chooses questions of the bank for the Links page: the caption, the question itself as the current one;
+    // true on OK with the numbers chosen. The question-list dialog unless a test installs another.
+    using TQuestionChooser = std::function<bool(const QString &caption, int current, QStringList &numbers)>;
+    void SetQuestionChooser(TQuestionChooser chooser) { fQuestionChooser = std::move(chooser); }
+    // Picks one category of the bank (0 for none); the category picker window unless a test installs another.
+    using TCategoryPicker = std::function<int()>;
+    void SetCategoryPicker(TCategoryPicker picker) { fCategoryPicker = std::move(picker); }
+    // The temporary question picture of the hotspot dialogs; removed when the editor closes.
+    const QString &ImageFileName() const { return fImageFileName; }
 
     // --- operations ---
     TQuestionStyle CurrentStyle() const;
@@ -88,6 +102,19 @@ public:
     // Switches the language or person-sheet tab; refused (false) unless the Question page is active.
     bool ChangeLanguageTab(int tab);
 
+    // --- items, options and lists (the commands of the tool bar and the pages) ---
+    void AddItem();
+    void DeleteItem();
+    void MoveItem(bool left);
+    // The option rows again from the options of the settings text, focusing option `focus`.
+    void RebuildOptionRows(int focus);
+    // The option list (and the responses of multi-answer items) in step with the option count.
+    void SyncOptionCount();
+    void FillChangeHistory(const QStringList &lines);
+    void LoadObjectivesList();
+    // The keyword panel's lists share its height.
+    void splQuestionMoved();
+
     // The controls the other parts of the form and the tests reach by name.
     QTabWidget *MainPageControl = nullptr;
     QTabBar *tabLanguage = nullptr;
@@ -106,6 +133,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -140,6 +168,43 @@ private:
     void OnNumberingChanged();
     void OnAnswerExit(QLineEdit *edit);
     void OnEditAction();
+    void OnAddAction();
+    void OnDeleteAction();
+    void OnMoveAction(bool left);
+    // The single correct answer of the text into the answer edit, after items moved or went.
+    void ShowSingleAnswer();
+    // The option edit that has the focus (its number), 0 for none.
+    int FocusedOption() const;
+    void AddOption();
+    void DeleteOption(int n);
+    void MoveOption(int n, bool up);
+    void seOptionsChange(int value);
+    void chkOptionsOnPictureClick();
+    // A category the picker chose, by number: its description, false when the bank has none of that number.
+    bool LookupCategory(int number, QString &description) const;
+    void AddCategoryTo(QListWidget *list);
+    void btnAddKeywordClick();
+    void btnAddItemKeywordClick();
+    void AddLinks(bool linked);
+    void DeleteSelected(QListWidget *list, bool keepOne);
+    void UpdateLinkButtons();
+    void LoadHistory();
+    void SortHistory(int column);
+    void lvHistoryClick();
+    void btnDeleteClick();
+    void actOpenDocumentExecute();
+    void actPrintDocumentExecute();
+    void actNewDocumentExecute();
+    void actRemoveDocumentExecute();
+    void btnDeleteObjectiveClick();
+    void lvObjectivesClick();
+    void lbxItemCategoriesClick();
+    void rbEMMultipleCorrectClick();
+    void actEditResponsesExecute();
+    void btnEMItemScoresClick();
+    void btnHotspotClick();
+    void btnSCALayoutClick();
+    void DeleteImageFile();
 
     // Retry or Ignore on one failed check; Retry records the failure.
     bool ReportFailure(const TValidationFailure &failure, QString &focus);
@@ -165,6 +230,14 @@ private:
     bool fLoaded = false;
     TAnswerKeys fValidKeys;
     std::unique_ptr<TQuestionEditLogic> fLogic;
+    std::unique_ptr<TQuestionEditLists> fLists;
+    TQuestionChooser fQuestionChooser;
+    // Made at the first choice and kept, so the bank's list is read once.
+    std::unique_ptr<TfrmQuestionList> fQuestionListForm;
+    TCategoryPicker fCategoryPicker;
+    QString fImageFileName;
+    int fHistoryColumn = 0;
+    int fLastOption = 0;
     // The stream each rich edit was last loaded with, given back unchanged while the user has not edited it.
     QHash<QString, QByteArray> fLoadedRich;
     QHash<QString, QAction *> fActions;

@@ -2,14 +2,13 @@
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Field.h"
+#include "data/ProgramServices.h"
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
 #include <QSaveFile>
 #include <QSqlRecord>
-
-std::function<void(const QString &, const QStringList &)> AuditViewerHook;
 
 namespace
 {
@@ -117,8 +116,8 @@ void TAudit::View() const
     if (!Connection().isValid())
         return;
     const QStringList lines = ReportLines();
-    if (AuditViewerHook)
-        AuditViewerHook(QStringLiteral("Audit Log"), lines);
+    if (IReportViewer *viewer = ProgramServices().ReportViewer)
+        viewer->ShowLines(QStringLiteral("Audit Log"), lines);
 }
 
 QList<TAudit::TRow> TAudit::ArchiveRows(QSqlDatabase &db, int months) const

@@ -41,7 +41,7 @@ public:
     void Write(const QString &text);
     // The report: one line per row of GetViewSQL (time, tab, user, tab, text).
     QStringList ReportLines() const;
-    // Shows the report in the file viewer (through AuditViewerHook); nothing without a connection.
+    // Shows the report in the file viewer (the program's IReportViewer); nothing without a connection.
     void View() const;
 
     // Rows whose time plus the months lies before the server's current time.
@@ -94,9 +94,6 @@ private:
 QString AuditReportLine(const QDateTime &when, const QString &user, const QString &comment);
 // The archive file offered by default: "<product> Audit Log yyyy-mm-dd hh-nn-ss.txt" in the user's documents.
 QString DefaultAuditArchiveFileName(TDateTime now);
-
-// Shows a report (caption, lines); the window layer installs the file viewer here.
-extern std::function<void(const QString &caption, const QStringList &lines)> AuditViewerHook;
 
 // Makes the settings object write its audit lines into table audit on the main connection.
 void InstallAudit(TDefaults &defaults);

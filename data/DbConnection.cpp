@@ -1,13 +1,12 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/ProgramServices.h"
 #include "data/SqlDialect.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
-
-std::function<bool(const QString &, const QString &, const QString &, QString &)> PasswordPromptHook;
 
 namespace
 {
@@ -93,8 +92,9 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
             OpenConfigured(db);
         } catch (const EDatabaseError &) {
             QString password;
-            if (!WantsPassword(db.lastError()) || !PasswordPromptHook ||
-                !PasswordPromptHook(db.hostName(), db.databaseName(), db.userName(), password))
+            IConnectionPrompts *prompts = ProgramServices().ConnectionPrompts;
+            if (!WantsPassword(db.lastError()) || !prompts ||
+                !prompts->AskPassword(db.hostName(), db.databaseName(), db.userName(), password))
                 throw;
             db.setPassword(password);
             OpenConfigured(db);

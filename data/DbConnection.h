@@ -8,9 +8,7 @@
 #include <QString>
 #include <functional>
 
-// Asked for a PostgreSQL password when the server wants one that .pgpass did not give; false = cancelled.
-extern std::function<bool(const QString &host, const QString &database, const QString &user, QString &password)>
-    PasswordPromptHook;
+// A PostgreSQL password that .pgpass did not give is asked through the program's IConnectionPrompts.
 
 // A provider name of the SQL Server family, which this program does not use.
 bool IsSqlServerProvider(const QString &provider);

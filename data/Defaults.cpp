@@ -1,4 +1,5 @@
 #include "data/Defaults.h"
+#include "data/ProgramServices.h"
 
 #include "data/dmTHADOData.h"
 #include "util/DateTime.h"
@@ -456,8 +457,8 @@ void TDefaults::LoadUserSettings(bool refresh)
     TDatabaseIniFile &ini = *fUserSettings;
     if (!ini.ChangeRoot(LastUser, refresh))
         return;
-    if (LoadFormSettingsHook)
-        LoadFormSettingsHook(ini);
+    if (IFormSettingsStore *forms = ProgramServices().FormSettings)
+        forms->Load(ini);
     SortBanks = ini.ReadString(QStringLiteral("Sort"), QStringLiteral("Banks"), QStringLiteral("name ASC"));
     SortExams = ini.ReadString(QStringLiteral("Sort"), QStringLiteral("Exams"), QStringLiteral("examno ASC"));
     AskBeforeClose = ini.ReadBool(QStringLiteral("Display"), QStringLiteral("AskBeforeClose"), false);
@@ -472,8 +473,8 @@ void TDefaults::SaveUserSettings()
     TDatabaseIniFile &ini = *fUserSettings;
     if (LastUser.isEmpty() || ini.Root() != LastUser)
         return;
-    if (SaveFormSettingsHook)
-        SaveFormSettingsHook(ini);
+    if (IFormSettingsStore *forms = ProgramServices().FormSettings)
+        forms->Save(ini);
     ini.WriteString(QStringLiteral("Sort"), QStringLiteral("Banks"), SortBanks);
     ini.WriteString(QStringLiteral("Sort"), QStringLiteral("Exams"), SortExams);
     ini.WriteBool(QStringLiteral("Display"), QStringLiteral("AskBeforeClose"), AskBeforeClose);
@@ -940,8 +941,8 @@ void TDefaults::LoadBankSettings(bool refresh)
     // Fall-backs before the field registry is rebuilt, so its captions never take an empty label.
     for (const TLabelKey &label : kBankLabels)
         FallBack(this->*label.field, label.fallBack);
-    if (RebuildFieldRegistryHook)
-        RebuildFieldRegistryHook(*this);
+    if (IFieldRegistry *registry = ProgramServices().FieldRegistry)
+        registry->Rebuild(*this);
 }
 
 void TDefaults::SaveBankSettings()

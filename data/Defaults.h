@@ -182,12 +182,7 @@ public:
     TDatabaseIniFile &UserSettings() { return *fUserSettings; }
     TDatabaseIniFile &UserBankSettings() { return *fUserBankSettings; }
 
-    // --- hooks filled by higher layers ---
-    // Rebuilds the registry of selectable question fields so its captions use the new labels.
-    std::function<void(TDefaults &)> RebuildFieldRegistryHook;
-    // Reads and writes the remembered window bounds (sections "Forms" and "Forms_<key>") of the user scope.
-    std::function<void(TDatabaseIniFile &)> LoadFormSettingsHook;
-    std::function<void(TDatabaseIniFile &)> SaveFormSettingsHook;
+    // --- hooks within this layer; the layers above are reached through data/ProgramServices.h ---
     // The display name of a bank from its file name; empty when it cannot be found.
     std::function<QString(const QString &)> BankNameHook;
     // Writes one audit line: text, user name, bank name, examination number.

@@ -1,6 +1,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/DbTransaction.h"
 #include "data/Field.h"
+#include "data/ProgramServices.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "util/DateTime.h"
@@ -10,11 +11,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-
-std::function<void(const QString &)> UpgradeWarningHook;
-std::function<bool(QSqlDatabase &)> UpgradeLogOnHook;
-std::function<void(const QString &, const QString &)> UpgradeErrorHook;
-std::function<bool(TUpgradeDatabase &, const TUpgradeDialogSetup &)> UpgradeDialogHook;
 
 namespace
 {
@@ -91,8 +87,8 @@ QString TUpgradeDatabase::ProductCode() const
 
 void TUpgradeDatabase::Warn(const QString &text) const
 {
-    if (!(fFlags & ufQuiet) && UpgradeWarningHook)
-        UpgradeWarningHook(text);
+    if (IUpgradeDialogs *dialogs = ProgramServices().UpgradeDialogs; dialogs && !(fFlags & ufQuiet))
+        dialogs->ShowUpgradeWarning(text);
 }
 
 void TUpgradeDatabase::Progress(int position)
@@ -211,7 +207,8 @@ bool TUpgradeDatabase::LogOnAsAdministrator()
 {
     if (!IsConnected() || IsNewDatabase())
         return true;
-    return UpgradeLogOnHook && UpgradeLogOnHook(fConnection);
+    IUpgradeDialogs *dialogs = ProgramServices().UpgradeDialogs;
+    return dialogs && dialogs->LogOnForUpgrade(fConnection);
 }
 
 bool TUpgradeDatabase::RunUpgradeScript(const QString &scriptName, int version)
@@ -282,7 +279,8 @@ bool TUpgradeDatabase::RunUpgrade()
         return false;
     if (!NeedsUpgrade())
         return true;
-    if (!UpgradeDialogHook)
+    IUpgradeDialogs *dialogs = ProgramServices().UpgradeDialogs;
+    if (!dialogs)
         return DoUpgrade(nullptr);
     TUpgradeDialogSetup setup;
     setup.ApplicationName = ProductCode();
@@ -290,7 +288,7 @@ bool TUpgradeDatabase::RunUpgrade()
     setup.UpgradeMode = !IsNewDatabase();
     setup.MajorUpgrade = !VersionTableExists();
     setup.MajorUpgradeText = fMajorUpgradeText;
-    return UpgradeDialogHook(*this, setup);
+    return dialogs->RunUpgradeDialog(*this, setup);
 }
 
 bool TUpgradeDatabase::DoUpgrade(IUpgradeProgress *progress)
@@ -355,9 +353,9 @@ bool TUpgradeDatabase::DoUpgrade(IUpgradeProgress *progress)
         try {
             ShrinkAndReindexDatabase(fConnection);
         } catch (const Exception &e) {
-            if (!(fFlags & ufQuiet) && UpgradeErrorHook)
-                UpgradeErrorHook("Error running \"" + fCurrentText + "\". Please contact database administrator.",
-                                 e.Message());
+            if (IUpgradeDialogs *dialogs = ProgramServices().UpgradeDialogs; dialogs && !(fFlags & ufQuiet))
+                dialogs->ShowUpgradeError(
+                    "Error running \"" + fCurrentText + "\". Please contact database administrator.", e.Message());
         }
     }
     return true;

@@ -104,12 +104,4 @@ private:
 bool CheckAndUpgradeDatabase(QSqlDatabase &db, TUpgradeFlags flags, const QString &majorUpgradeText,
                              const QString &productCode, bool &newDatabase);
 
-// --- what the window layer provides; without it the upgrade runs as if Start had been pressed ---
-// Warnings of the checks (unless quiet).
-extern std::function<void(const QString &text)> UpgradeWarningHook;
-// The log-on that must name an administrator before an existing database is changed; none installed = refused.
-extern std::function<bool(QSqlDatabase &db)> UpgradeLogOnHook;
-// The error dialog for a failed shrink-and-reindex (message, details).
-extern std::function<void(const QString &message, const QString &details)> UpgradeErrorHook;
-// Shows the installation or upgrade dialog; its Start runs DoUpgrade. True when it closed with OK.
-extern std::function<bool(TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup)> UpgradeDialogHook;
+// The windows around an upgrade are the program's IUpgradeDialogs (data/ProgramServices.h).

@@ -1,6 +1,7 @@
 #include "data/SqlUtils.h"
 #include "data/DbTransaction.h"
 #include "data/Field.h"
+#include "data/ProgramServices.h"
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -8,8 +9,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
-
-std::function<void(const QString &)> SqlWarningHook;
 
 namespace
 {
@@ -39,8 +38,8 @@ QString CommaText(const QStringList &items)
 
 void Warn(const QString &text)
 {
-    if (SqlWarningHook)
-        SqlWarningHook(text);
+    if (IConnectionPrompts *prompts = ProgramServices().ConnectionPrompts)
+        prompts->ShowSqlWarning(text);
 }
 
 QString Scope(const QString &condition, const TSqlParams &params)

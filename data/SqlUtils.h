@@ -76,8 +76,7 @@ int GetDistinctValues(const QSqlDatabase &db, QStringList &list, const QString &
 void GetConnectedUsers(const QSqlDatabase &db, QStringList &list, const QStringList *exclude = nullptr);
 
 bool CheckDatabasePermissions(const QSqlDatabase &db, QStringList &permissions);
-// Shows its warning through this hook when set (the form layer installs the message box); tests read it.
-extern std::function<void(const QString &)> SqlWarningHook;
+// Shows its warning through the program's IConnectionPrompts when one is installed.
 bool RequirePermissions(const QSqlDatabase &db, const QString &permissions, bool quiet);
 bool IsRoleMember(const QSqlDatabase &db, const QString &role, bool quiet);
 

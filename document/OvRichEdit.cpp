@@ -1,6 +1,7 @@
 #include "document/OvRichEdit.h"
 
 #include "document/PrinterRegistry.h"
+#include "document/QuestionExport.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
 #include "document/RtfToHtml.h"
@@ -476,7 +477,17 @@ void TOvRichEdit::AddLine(const QString &line)
 
 bool TOvRichEdit::IsEmptyLine(int line) const
 {
-    return RichDocument().Line(line).isEmpty();
+    if (!RichDocument().Line(line).isEmpty())
+        return false;
+    // A picture gives no character of the plain text but its line is not blank: trimming must keep it.
+    const int position = RichDocument().LinePos(line);
+    if (position < 0)
+        return true;
+    const QTextBlock block = document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            return false;
+    return true;
 }
 
 void TOvRichEdit::InsertEmptyLine(int index)
@@ -514,18 +525,18 @@ void TOvRichEdit::AddTrailingBlankLines(int lines)
 
 void TOvRichEdit::MinLeadingBlankLines(int lines)
 {
-    const QStringList all = RichDocument().Lines();
+    const int count = RichDocument().LineCount();
     int leading = 0;
-    while (leading < all.size() && all[leading].isEmpty())
+    while (leading < count && IsEmptyLine(leading))
         ++leading;
     AddLeadingBlankLines(lines - leading);
 }
 
 void TOvRichEdit::MinTrailingBlankLines(int lines)
 {
-    const QStringList all = RichDocument().Lines();
+    const int count = RichDocument().LineCount();
     int trailing = 0;
-    while (trailing < all.size() && all[all.size() - 1 - trailing].isEmpty())
+    while (trailing < count && IsEmptyLine(count - 1 - trailing))
         ++trailing;
     AddTrailingBlankLines(lines - trailing);
 }
@@ -636,5 +647,6 @@ QString TOvRichEdit::FindOrReplaceText(const QString &text, const QString &findT
 void InstallRichEditPrinting()
 {
     InstallRtfToHtml();
+    InstallQuestionExport();
     TOvRichEditPreview::RemoveStaleFiles();
 }

@@ -250,6 +250,32 @@ TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qrea
     : fDoc(document.clone()), fDevice(device)
 {
     fDoc->setDocumentMargin(0);
+    // The layout scales fonts and tab stops to the device but takes paragraph indents and spacing as device
+    // pixels, while the document holds them at 96 per inch; without this an indent shrinks on a printer. And it
+    // measures tab stops from where a line starts, while they count from the margin, as in RTF: a paragraph
+    // indented by an inch with a stop at three inches would put the text at four.
+    const qreal scale = device && device->logicalDpiX() > 0 ? device->logicalDpiX() / 96.0 : 1.0;
+    QTextCursor c(fDoc.get());
+    for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        const qreal start = f.leftMargin() + f.textIndent();
+        if (qFuzzyIsNull(start) && qFuzzyCompare(scale, 1.0))
+            continue;
+        QList<QTextOption::Tab> tabs;
+        for (QTextOption::Tab tab : f.tabPositions())
+            if (tab.position > start) {
+                tab.position -= start;
+                tabs.append(tab);
+            }
+        f.setTabPositions(tabs);
+        f.setLeftMargin(f.leftMargin() * scale);
+        f.setRightMargin(f.rightMargin() * scale);
+        f.setTextIndent(f.textIndent() * scale);
+        f.setTopMargin(f.topMargin() * scale);
+        f.setBottomMargin(f.bottomMargin() * scale);
+        c.setPosition(b.position());
+        c.setBlockFormat(f);
+    }
     fDoc->documentLayout()->setPaintDevice(device);
     fDoc->setTextWidth(std::max<qreal>(1, width));
     fDoc->size(); // the whole layout, before positions are read

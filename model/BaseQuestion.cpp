@@ -76,25 +76,6 @@ bool TCustomBaseQuestion::FindQuestion(TRecordset *table, int number, int langua
     }
 }
 
-namespace
-{
-bool SkipsProtocolColumns(unsigned level)
-{
-    switch (level) {
-    case 5:
-    case 6:
-    case 10:
-    case 11:
-    case 12:
-    case 20:
-    case 30:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &, int level)
 {
     if (!table)
@@ -102,24 +83,24 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
     const unsigned lvl = static_cast<std::uint16_t>(level);
     try {
         fBaseTable = table;
-        fNumber = table->FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-        fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
-        fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
-        fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
-        const bool skip = SkipsProtocolColumns(lvl);
+        stylerows::ReadColumns(*table, [this](TStyleColumns &c) { KeyColumns(c); });
+        const bool skip = !stylerows::LevelReadsProtocolTexts(lvl);
         const QString tableName = FBaseTableName.isEmpty() ? table->UpdateTable() : FBaseTableName;
         if (tableName.isEmpty())
             return false;
+        const auto columns = [this, skip](TStyleColumns &c) {
+            KeyColumns(c);
+            if (!skip)
+                ProtocolColumns(c);
+        };
+        TColumnNames names;
+        columns(names);
         TRecordset row;
         row.SetConnectionName(table->ConnectionName());
         row.SetCommandType(cmdText);
-        row.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank]%1 FROM [dbo].[%2] "
-                                          "WHERE [qnnumber] = :n AND [bank] = :b AND [version] = :v AND "
-                                          "[language] = :l%3")
-                               .arg(skip ? QString()
-                                         : QStringLiteral(", [text], [feedback], [negfeedback], [itemstyle], "
-                                                          "[itemsep]"),
-                                    tableName,
+        row.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [qnnumber] = :n AND [bank] = :b AND "
+                                          "[version] = :v AND [language] = :l%3")
+                               .arg(names.SelectList(), tableName,
                                     // A station's examination copies share its key; its own row is the bank's.
                                     fQuestionStyle == qsOSCE ? QStringLiteral(" AND ") + BankRowsOnly() : QString()));
         row.SetParams({{QStringLiteral(":n"), fNumber},
@@ -127,19 +108,8 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
                        {QStringLiteral(":v"), fVersion},
                        {QStringLiteral(":l"), fLanguage}});
         row.Open();
-        if (!row.IsEmpty()) {
-            fNumber = row.FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-            fVersion = row.FieldByName(QStringLiteral("version"))->AsInteger();
-            fLanguage = row.FieldByName(QStringLiteral("language"))->AsInteger();
-            fBankName = row.FieldByName(QStringLiteral("bank"))->AsString();
-            if (!skip) {
-                fText = ReadBlobField(*row.FieldByName(QStringLiteral("text")));
-                fFeedback = ReadBlobField(*row.FieldByName(QStringLiteral("feedback")));
-                fNegFeedback = ReadBlobField(*row.FieldByName(QStringLiteral("negfeedback")));
-                fItemNumbering = static_cast<TNumberStyle>(row.FieldByName(QStringLiteral("itemstyle"))->AsInteger());
-                fItemSeparator = row.FieldByName(QStringLiteral("itemsep"))->AsString();
-            }
-        }
+        if (!row.IsEmpty())
+            stylerows::ReadColumns(row, columns);
         fItems.clear();
         fStats.clear();
         fItemsRead = 0;
@@ -154,19 +124,27 @@ void TCustomBaseQuestion::SaveToFile(TRecordset *table, const QString &)
     if (!table)
         return;
     fBaseTable = table;
-    table->FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    table->FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    table->FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
-    const QString bank = fBankName.trimmed();
-    if (bank.isEmpty())
-        table->FieldByName(QStringLiteral("bank"))->Clear();
-    else
-        table->FieldByName(QStringLiteral("bank"))->SetAsString(bank);
-    WriteBlobField(*table->FieldByName(QStringLiteral("text")), fText);
-    WriteBlobField(*table->FieldByName(QStringLiteral("feedback")), fFeedback);
-    WriteBlobField(*table->FieldByName(QStringLiteral("negfeedback")), fNegFeedback);
-    table->FieldByName(QStringLiteral("itemstyle"))->SetAsInteger(fItemNumbering);
-    table->FieldByName(QStringLiteral("itemsep"))->SetAsString(fItemSeparator);
+    stylerows::WriteColumns(*table, [this](TStyleColumns &c) {
+        KeyColumns(c);
+        ProtocolColumns(c);
+    });
+}
+
+void TCustomBaseQuestion::KeyColumns(TStyleColumns &c)
+{
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("language", fLanguage);
+    c.Key("bank", fBankName);
+}
+
+void TCustomBaseQuestion::ProtocolColumns(TStyleColumns &c)
+{
+    c.RichTexts(fText, fFeedback, fNegFeedback);
+    std::int32_t numbering = fItemNumbering;
+    c.Int("itemstyle", numbering);
+    fItemNumbering = static_cast<TNumberStyle>(numbering);
+    c.Text("itemsep", fItemSeparator);
 }
 
 void TCustomBaseQuestion::CheckCanSave() const

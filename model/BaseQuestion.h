@@ -130,6 +130,10 @@ public:
     void CheckCanSave() const;
 
 protected:
+    // The key columns of every style table (qnnumber, version, language, bank) and the protocol columns (text,
+    // feedback, negfeedback, itemstyle, itemsep).
+    void KeyColumns(TStyleColumns &c);
+    void ProtocolColumns(TStyleColumns &c);
     // Whether a load at this level read every row a save writes; styles with other level tables override it.
     virtual bool LoadLevelIsComplete(int level) const { return level == llAll; }
 

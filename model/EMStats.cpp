@@ -2,6 +2,7 @@
 #include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
+#include "model/Objective.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
@@ -66,7 +67,7 @@ void TEMOptionStats::Columns(TStyleColumns &c)
     // A one-character Boolean column, written "T" or "F": T, t, Y or y reads as true.
     QString correct = fCorrect ? QStringLiteral("T") : QStringLiteral("F");
     c.Text("correct", correct);
-    fCorrect = !correct.isEmpty() && QStringLiteral("TtYy").contains(correct.at(0));
+    fCorrect = CharColumnIsTrue(correct);
     c.Plain("marked", fMarkedScore);
     c.Plain("notmarked", fNotMarkedScore);
 }

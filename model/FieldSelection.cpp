@@ -273,8 +273,3 @@ TFieldSelectionList &FieldSelections()
         BuildFieldSelections();
     return *gRegistry;
 }
-
-void InstallFieldSelectionHook(TDefaults &settings)
-{
-    settings.RebuildFieldRegistryHook = [](TDefaults &d) { BuildFieldSelections(d); };
-}

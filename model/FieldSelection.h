@@ -3,6 +3,7 @@
 // (caption, the routine that gives a display question's value as text, the kind of value and the list options
 // that must be loaded for it), rebuilt whenever a bank's settings are loaded because captions and the optional
 // fields come from those settings; and the class of one criterion.
+#include "data/ProgramServices.h"
 #include "model/DisplayQuestion.h"
 #include "util/TypedStringList.h"
 
@@ -98,5 +99,9 @@ TFieldSelectionList &FieldSelections();
 // settings object. Entries of an earlier build are freed.
 void BuildFieldSelections();
 void BuildFieldSelections(const TDefaults &settings);
-// Makes the settings object rebuild the registry whenever it has loaded a bank's settings.
-void InstallFieldSelectionHook(TDefaults &settings);
+// The registry as a program service: rebuilt whenever the settings object has loaded a bank's labels.
+class TFieldSelectionService : public IFieldRegistry
+{
+public:
+    void Rebuild(const TDefaults &settings) override { BuildFieldSelections(settings); }
+};

@@ -1,5 +1,6 @@
 #include "model/Item.h"
 #include "model/ModelError.h"
+#include "model/StyleRows.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -94,21 +95,24 @@ bool TCustomItem::PartialLoadFromFile(TRecordset *table, int level)
         return false;
     try {
         fTable = table;
-        fNumber = table->FieldByName(QStringLiteral("qnnumber"))->AsInteger();
-        fVersion = table->FieldByName(QStringLiteral("version"))->AsInteger();
-        fLanguage = table->FieldByName(QStringLiteral("language"))->AsInteger();
-        fBankName = table->FieldByName(QStringLiteral("bank"))->AsString();
-        fItemNo = table->FieldByName(QStringLiteral("itemnumber"))->AsInteger();
-        if (level != 20) {
-            fText = ReadBlobField(*table->FieldByName(QStringLiteral("text")));
-            fFeedback = ReadBlobField(*table->FieldByName(QStringLiteral("feedback")));
-            fNegFeedback = ReadBlobField(*table->FieldByName(QStringLiteral("negfeedback")));
-        }
+        // Level 20 reads an item's keys and score without its rich texts.
+        stylerows::ReadColumns(*table, [this, level](TStyleColumns &c) { KeyColumns(c, level != 20); });
         fScore = static_cast<float>(GetFieldFloatNaN(*table->FieldByName(QStringLiteral("score"))));
         return true;
     } catch (const std::exception &e) {
         return Failed("TCustomItem::PartialLoadFromFile", e);
     }
+}
+
+void TCustomItem::KeyColumns(TStyleColumns &c, bool richTexts)
+{
+    c.Int("qnnumber", fNumber);
+    c.Int("version", fVersion);
+    c.Int("language", fLanguage);
+    c.Key("bank", fBankName);
+    c.Int("itemnumber", fItemNo);
+    if (richTexts)
+        c.RichTexts(fText, fFeedback, fNegFeedback);
 }
 
 void TCustomItem::CreateItem(int itemNo)
@@ -133,18 +137,7 @@ void TCustomItem::SaveToFile(TRecordset *table)
     if (!table)
         return;
     fTable = table;
-    table->FieldByName(QStringLiteral("qnnumber"))->SetAsInteger(fNumber);
-    table->FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
-    table->FieldByName(QStringLiteral("language"))->SetAsInteger(fLanguage);
-    table->FieldByName(QStringLiteral("itemnumber"))->SetAsInteger(fItemNo);
-    const QString bank = fBankName.trimmed();
-    if (bank.isEmpty())
-        table->FieldByName(QStringLiteral("bank"))->Clear();
-    else
-        table->FieldByName(QStringLiteral("bank"))->SetAsString(bank);
-    WriteBlobField(*table->FieldByName(QStringLiteral("text")), fText);
-    WriteBlobField(*table->FieldByName(QStringLiteral("feedback")), fFeedback);
-    WriteBlobField(*table->FieldByName(QStringLiteral("negfeedback")), fNegFeedback);
+    stylerows::WriteColumns(*table, [this](TStyleColumns &c) { KeyColumns(c, true); });
     SetFieldFloatNaN(*table->FieldByName(QStringLiteral("score")), fScore);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TRecordset;
+class TStyleColumns;
 
 enum TItemStatus : int { isNone, isOmit };
 
@@ -63,6 +64,10 @@ public:
     void SetVersion(int v) { fVersion = v; }
 
 protected:
+    // The key columns of every item table (qnnumber, version, language, bank, itemnumber) and, when asked, the
+    // rich texts.
+    void KeyColumns(TStyleColumns &c, bool richTexts);
+
     QString fBankName;
     QByteArray fFeedback;
     std::int32_t fItemNo = 0;

@@ -1,4 +1,5 @@
 #include "model/OSCEItem.h"
+#include "model/Objective.h"
 #include "model/StyleRows.h"
 
 #include "data/Defaults.h"
@@ -31,15 +32,6 @@ bool IsNumberAboveZero(float v)
 bool CountsForScore(const TCustomOSCEResponse &r)
 {
     return (r.Kind() == rtNormal || r.Kind() == rtSpecial) && r.ScoringEnabled();
-}
-
-bool ReadBooleanText(const TField &field)
-{
-    const QString text = field.AsString();
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.at(0);
-    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
 QString ScoreText(float value)
@@ -177,7 +169,7 @@ bool TCustomOSCEItem::LoadFromTables(TRecordset *itemTable, TRecordset *response
     fRespBorderWidth = static_cast<TBorderLineWidth>(f("rwidth")->AsInteger());
     fGradeText.SetCommaText(f("gradetext")->AsString());
     fGradeScore.SetCommaText(f("gradescore")->AsString());
-    fNoTickBox = ReadBooleanText(*f("notickbox"));
+    fNoTickBox = CharColumnIsTrue(f("notickbox")->AsString());
     fTopic = f("topic")->AsInteger();
     fResponses.clear();
     fResponsesRead = 0;

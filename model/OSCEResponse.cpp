@@ -1,5 +1,6 @@
 #include "model/OSCEResponse.h"
 #include "model/ModelError.h"
+#include "model/Objective.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -40,15 +41,6 @@ QString CheckedListText(const TStringList &list, const QString &column)
 
 namespace
 {
-
-bool ReadBooleanText(const TField &field)
-{
-    const QString text = field.AsString();
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.at(0);
-    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
-}
 
 QString YesNo(bool v)
 {
@@ -216,8 +208,8 @@ bool TCustomOSCEResponse::LoadFromFile(TRecordset *table)
     fBorderWidth = static_cast<TBorderLineWidth>(f("borderwidth")->AsInteger());
     fKind = static_cast<TResponseType>(f("kind")->AsInteger());
     fImportance = f("importance")->AsInteger();
-    fMultiMark = ReadBooleanText(*f("multimark"));
-    fTakeLast = ReadBooleanText(*f("takelast"));
+    fMultiMark = CharColumnIsTrue(f("multimark")->AsString());
+    fTakeLast = CharColumnIsTrue(f("takelast")->AsString());
     fInitialScore = static_cast<float>(GetFieldFloatNaN(*f("initialscore")));
     fThreshold = static_cast<float>(GetFieldFloatNaN(*f("threshold")));
     fPage = f("pageno")->AsInteger();

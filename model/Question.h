@@ -121,6 +121,8 @@ public:
     void CheckNewPage(int lineCount);
     void AddParagraph(const QString &title, const QString &text, unsigned options);
     void AddParagraph(const QString &title, const TRichDocument &text, unsigned options);
+    // Appends the question's report to the rich edit through the report the document layer installed.
+    void PrintToFile(TOvRichEdit &richEdit, const TReportOptions &options);
     IReportBuilder *RichEdit() const { return fRichEdit; }
     void SetRichEdit(IReportBuilder *v) { fRichEdit = v; }
     const std::array<int, 11> &Tabs() const { return fTabs; }
@@ -131,6 +133,12 @@ public:
     int PageBottom() const { return fPageBottom; }
     void SetPageBottom(int v) { fPageBottom = v; }
     std::function<void(int)> &NewPageProc() { return fNewPageProc; }
+
+    // --- exports (built by the document layer) ---
+    // Appends the CSV rows of this question to the list of its style, keeping the heading row at line 0.
+    void ExportToFile(TOvRichEdit &richEdit, TQuestionStyleList &strings, const TReportOptions &options);
+    // Shows the question in the delivery layout in the user's browser.
+    void VarelPreview(const TReportOptions &options);
 
     // --- examination selection ---
     void ApplySelectedItems(bool merge, const TSelectedItems *items = nullptr);

@@ -283,7 +283,7 @@ void TQuestion::AddParagraph(const QString &title, const QString &text, unsigned
 
 void TQuestion::AddParagraph(const QString &title, const TRichDocument &text, unsigned options)
 {
-    if (!fRichEdit || !fRichEdit->BuildsDocument() || text.LineCount() == 0)
+    if (!fRichEdit || !fRichEdit->BuildsDocument() || IsBlankReportText(text))
         return;
     TReportParagraph p;
     p.Title = title;
@@ -292,16 +292,25 @@ void TQuestion::AddParagraph(const QString &title, const TRichDocument &text, un
     p.ApplyBodyFont = !(options & apDontApplyDefaultFont);
     p.SetTabs = !(options & apDontSetTabs);
     if (p.SetTabs) {
+        // Hundredths of an inch to whole points, each value on its own, as the stops were always laid out.
         if (!title.isEmpty() && fTabs[0] >= 0)
-            p.HangingIndent = fTabs[0] * 72.0 / 100.0;
-        double stop = 0;
+            p.HangingIndent = fTabs[0] * 72 / 100;
+        int stop = 0;
         for (int tab : fTabs)
             if (tab > 0) {
-                stop += tab * 72.0 / 100.0;
+                stop += tab * 72 / 100;
                 p.TabStops.push_back(stop);
             }
     }
     fRichEdit->AppendParagraph(p);
+}
+
+void TQuestion::PrintToFile(TOvRichEdit &richEdit, const TReportOptions &options)
+{
+    IQuestionReport *report = QuestionReport();
+    if (!report)
+        throw Exception(QStringLiteral("No question report is installed."));
+    report->PrintToFile(*this, richEdit, options);
 }
 
 // --- examination selection ---

@@ -62,3 +62,42 @@ public:
 // The writer the document layer installed (not owned); without one no pictures are written.
 ITextImageWriter *TextImageWriter();
 void SetTextImageWriter(ITextImageWriter *writer);
+
+// --- Question exports: the CSV rows of a question and its delivery-layout preview. The document layer builds
+// them; the model's ExportToFile and VarelPreview forward here.
+class TOvRichEdit;
+class TQuestion;
+class TQuestionStyleList;
+struct TReportOptions;
+
+class IQuestionExporter
+{
+public:
+    virtual ~IQuestionExporter() = default;
+    virtual void ExportToFile(TQuestion &question, TOvRichEdit &richEdit, TQuestionStyleList &strings,
+                              const TReportOptions &options) = 0;
+    virtual void VarelPreview(TQuestion &question, const TReportOptions &options) = 0;
+};
+
+// The exporter the document layer installed (not owned); without one an export raises an error.
+IQuestionExporter *QuestionExporter();
+void SetQuestionExporter(IQuestionExporter *exporter);
+
+// --- the question report ---
+// The question's PrintToFile hands the report it is appended to, and the options it is built under, to the
+// document layer's report; the model only names them (declared with the exports above).
+
+class IQuestionReport
+{
+public:
+    virtual ~IQuestionReport() = default;
+    virtual void PrintToFile(TQuestion &question, TOvRichEdit &richEdit, const TReportOptions &options) = 0;
+};
+
+// The report the document layer installed (not owned); without one PrintToFile raises an error.
+IQuestionReport *QuestionReport();
+void SetQuestionReport(IQuestionReport *report);
+
+// A rich text without a line of text and without a picture: the report leaves it out. (A picture alone gives no
+// character of plain text, but an option or feedback that is only a picture is printed.)
+bool IsBlankReportText(const TRichDocument &text);

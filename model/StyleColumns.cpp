@@ -15,6 +15,13 @@ void TStyleColumns::Pentiles(TPentiles &values)
         Stat(names[i - 1], values[i]);
 }
 
+void TStyleColumns::RichTexts(QByteArray &text, QByteArray &feedback, QByteArray &negFeedback)
+{
+    Blob("text", text);
+    Blob("feedback", feedback);
+    Blob("negfeedback", negFeedback);
+}
+
 void TStyleColumns::ChoiceScores(float &correct, float &incorrect, float &voidScore, float &passMark, float &ebelScore,
                                  float &cctScore)
 {
@@ -79,6 +86,11 @@ void TColumnReader::Date(const char *column, TDateTime &value)
     value = fTable.FieldByName(Name(column))->AsDateTime();
 }
 
+void TColumnReader::Key(const char *column, QString &value)
+{
+    value = fTable.FieldByName(Name(column))->AsString();
+}
+
 // --- TColumnWriter ---
 
 void TColumnWriter::Int(const char *column, std::int32_t &value)
@@ -113,6 +125,16 @@ void TColumnWriter::Date(const char *column, TDateTime &value)
         f->Clear();
     else
         f->SetAsDateTime(value);
+}
+
+void TColumnWriter::Key(const char *column, QString &value)
+{
+    TField *f = fTable.FieldByName(Name(column));
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        f->Clear();
+    else
+        f->SetAsString(trimmed);
 }
 
 // --- TColumnNames ---

@@ -31,6 +31,10 @@ public:
     virtual void Text(const char *column, QString &value, TTrim trim = trimNone) = 0;
     // A date where 0 is no date, written as NULL.
     virtual void Date(const char *column, TDateTime &value) = 0;
+    // A key text such as the bank: read as it stands, written trimmed, and NULL when that leaves it empty.
+    virtual void Key(const char *column, QString &value) = 0;
+    // The rich texts every text and item keeps: text, feedback and negfeedback.
+    void RichTexts(QByteArray &text, QByteArray &feedback, QByteArray &negFeedback);
     // Columns pentile1 to pentile5.
     void Pentiles(TPentiles &values);
     // The scores of the choice styles: correct, incorrect and void (unset means the bank's), the pass mark and
@@ -53,6 +57,7 @@ public:
     void Blob(const char *column, QByteArray &value) override;
     void Text(const char *column, QString &value, TTrim trim) override;
     void Date(const char *column, TDateTime &value) override;
+    void Key(const char *column, QString &value) override;
 
 private:
     const TRecordset &fTable;
@@ -69,6 +74,7 @@ public:
     void Blob(const char *column, QByteArray &value) override;
     void Text(const char *column, QString &value, TTrim trim) override;
     void Date(const char *column, TDateTime &value) override;
+    void Key(const char *column, QString &value) override;
 
 private:
     TRecordset &fTable;
@@ -84,6 +90,7 @@ public:
     void Blob(const char *column, QByteArray &) override { Add(column); }
     void Text(const char *column, QString &, TTrim) override { Add(column); }
     void Date(const char *column, TDateTime &) override { Add(column); }
+    void Key(const char *column, QString &) override { Add(column); }
     // "[a], [b], ..." in the order listed.
     QString SelectList() const;
 
@@ -103,6 +110,7 @@ public:
     void Blob(const char *column, QByteArray &value) override;
     void Text(const char *column, QString &value, TTrim trim) override;
     void Date(const char *column, TDateTime &value) override;
+    void Key(const char *column, QString &value) override { Text(column, value, trimNone); }
     bool Same(const TColumnValues &other) const;
     // From now on the values are given back, in the order they were taken, to the columns listed.
     void StartGiving() { fGiving = true; }

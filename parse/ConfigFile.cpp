@@ -38,6 +38,7 @@ TConfigFile::~TConfigFile() = default;
 void TConfigFile::LoadFromFile(const QString &AFileName)
 {
     FText.clear();
+    FIndex.reset();
     // The list is sorted again even when reading fails, so lookups never see an unsorted list.
     struct TSortOnExit {
         QStringList &Lines;
@@ -69,6 +70,7 @@ bool TConfigFile::AddLine(const QString &ALine)
     if (it != FText.end() && it->compare(ALine, Qt::CaseInsensitive) == 0)
         return false;
     FText.insert(it, ALine);
+    FIndex.reset();
     return true;
 }
 
@@ -91,12 +93,23 @@ bool TConfigFile::FindKey(const QString &AKey, QString &AValue) const
     // A name never holds "=", so such a key matches no line.
     if (AKey.contains(u'='))
         return false;
-    // Lines sharing the prefix "key=" (case ignored) stand together in the sorted list, so the
-    // first of them is the first line, in sorted order, that has this name.
-    const QString probe = AKey + u'=';
-    auto it = std::lower_bound(FText.cbegin(), FText.cend(), probe, LessNoCase);
-    if (it == FText.cend() || !it->startsWith(probe, Qt::CaseInsensitive))
+    if (!FIndex) {
+        // A line's name is the text before its first "="; of lines with the same name (case ignored) the
+        // first in sorted order counts.
+        FIndex.emplace();
+        FIndex->reserve(FText.size());
+        for (const QString &line : FText) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString name = line.left(eq).toCaseFolded();
+            if (!FIndex->contains(name))
+                FIndex->insert(name, line.mid(eq + 1));
+        }
+    }
+    const auto it = FIndex->constFind(AKey.toCaseFolded());
+    if (it == FIndex->constEnd())
         return false;
-    AValue = it->mid(probe.size());
+    AValue = *it;
     return true;
 }

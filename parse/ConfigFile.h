@@ -1,11 +1,13 @@
 #pragma once
 // One source of values: the lines of a configuration file (or of the command line) as
 // key=value and section.key=value, plus every section's lines as they were read.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class TConfigFile
 {
@@ -32,6 +34,9 @@ public:
 
 private:
     QStringList FText;
+    // Case-folded name to the value of the first line of that name in sorted order; made at the first lookup
+    // after a change.
+    mutable std::optional<QHash<QString, QString>> FIndex;
     // Keyed by the case-folded section name; two headers differing only in case share one list.
     std::map<QString, std::unique_ptr<QStringList>> FSections;
 };

@@ -98,7 +98,10 @@ int RunParse(TCommandLine &ACommandLine, FILE *AOut, FILE *AErr, FILE *AIn)
         parser.SetDebug(ACommandLine.Find(QStringLiteral(":debug")));
 
         const QString templateParam = ACommandLine.GetParam(0);
+        const QString target = ACommandLine.GetParam(count - 1);
         TTextEncoding encoding = TTextEncoding::teASCII;
+        // A template file filled into a result file is read and written a line at a time.
+        QString templateFile;
         if (templateParam.startsWith(u':')) {
             parser.Template() = textfile::SplitLines(templateParam.mid(1));
         } else {
@@ -109,7 +112,13 @@ int RunParse(TCommandLine &ACommandLine, FILE *AOut, FILE *AErr, FILE *AIn)
             } else {
                 if (!QFileInfo(templateParam).isFile())
                     throw EParseError(QStringLiteral("Template not found"));
-                parser.Template() = textfile::SplitLines(textfile::ReadTextFile(templateParam));
+                if (target.startsWith(u'$') || target.startsWith(u':')) {
+                    parser.Template() = textfile::SplitLines(textfile::ReadTextFile(templateParam));
+                } else {
+                    // Opened once here, so a template that cannot be read fails before the configuration does.
+                    textfile::TLineReader check(templateParam);
+                    templateFile = templateParam;
+                }
                 encoding = TParser::DetectEncoding(templateParam);
             }
         }
@@ -121,7 +130,10 @@ int RunParse(TCommandLine &ACommandLine, FILE *AOut, FILE *AErr, FILE *AIn)
                 throw EParseError(QStringLiteral("Configuration file not found: ") + ACommandLine.GetParam(i));
         }
 
-        result = parser.Parse(ACommandLine.GetParam(count - 1), encoding);
+        if (templateFile.isEmpty())
+            result = parser.Parse(target, encoding);
+        else
+            parser.ParseFile(templateFile, target, encoding);
         exitCode = parser.SqlFailed() ? 10 : 0;
     } catch (const EParseError &e) {
         if (verbose)

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <unistd.h>
+
 namespace
 {
 
@@ -151,14 +154,52 @@ void TParser::ForEachOption(const QString &AOptions, const TOptionCallback &ACal
 
 bool TParser::HasOption(const QString &AName, const QString &AOptions)
 {
-    if (AOptions.isEmpty())
+    // The walk of ForEachOption, comparing names in place: this runs for every tag that has options.
+    const QStringView options(AOptions);
+    const qsizetype n = options.size();
+    qsizetype p = 0;
+    while (true) {
+        while (p < n && options[p] == u',')
+            ++p;
+        if (p >= n)
+            return false;
+        const qsizetype lp = options.indexOf(u'(', p);
+        const qsizetype cm = options.indexOf(u',', p);
+        qsizetype nameEnd;
+        qsizetype next;
+        if (lp >= 0 && (cm < 0 || lp < cm)) {
+            const qsizetype rp = options.indexOf(u')', lp + 1);
+            nameEnd = lp;
+            next = (rp < 0 ? n : rp) + 1;
+        } else {
+            nameEnd = cm < 0 ? n : cm;
+            next = cm < 0 ? n : cm + 1;
+        }
+        if (options.sliced(p, nameEnd - p).compare(AName, Qt::CaseInsensitive) == 0)
+            return true;
+        p = next;
+    }
+}
+
+bool TParser::FindEnvironment(const QString &AName, QString &AValue)
+{
+    if (!FEnvironment) {
+        FEnvironment.emplace();
+        for (char **entry = environ; entry && *entry; ++entry) {
+            const char *eq = std::strchr(*entry, '=');
+            if (!eq)
+                continue;
+            const QString name = QString::fromLocal8Bit(*entry, eq - *entry);
+            // The first of two entries of one name is the one getenv answers with.
+            if (!FEnvironment->contains(name))
+                FEnvironment->insert(name, QString::fromLocal8Bit(eq + 1));
+        }
+    }
+    const auto it = FEnvironment->constFind(AName);
+    if (it == FEnvironment->constEnd())
         return false;
-    bool found = false;
-    ForEachOption(AOptions, [&](const QString &AEntry, const QString &) {
-        found = AEntry.compare(AName, Qt::CaseInsensitive) == 0;
-        return found;
-    });
-    return found;
+    AValue = *it;
+    return true;
 }
 
 bool TParser::FindValue(const QString &AName, const QString &AOptions, QString &AValue)
@@ -174,14 +215,8 @@ bool TParser::FindValue(const QString &AName, const QString &AOptions, QString &
     const bool all = HasOption(QStringLiteral("a"), AOptions);
     const bool blank = HasOption(QStringLiteral("b"), AOptions);
 
-    if (HasOption(QStringLiteral("e"), AOptions)) {
-        const QByteArray name = AName.toLocal8Bit();
-        if (qEnvironmentVariableIsSet(name.constData())) {
-            AValue = qEnvironmentVariable(name.constData());
-            return true;
-        }
-        return blank;
-    }
+    if (HasOption(QStringLiteral("e"), AOptions))
+        return FindEnvironment(AName, AValue) || blank;
 
     const bool section = HasOption(QStringLiteral("s"), AOptions);
     if (!section && HasOption(QStringLiteral("d"), AOptions)) {
@@ -252,15 +287,80 @@ bool TParser::GetDatePart(const QString &AName, const QString &AOptions, const Q
     return true;
 }
 
+bool TParser::TagValue(QStringView AInner, int ADepth, QString &AValue)
+{
+    const qsizetype colon = AInner.indexOf(u':');
+    const QString key = (colon < 0 ? AInner : AInner.first(colon)).toString();
+    const QString options = colon < 0 ? QString() : AInner.sliced(colon + 1).toString();
+    if (key.isEmpty() || !FindValue(key, options, AValue))
+        return false;
+    if (ADepth >= MaxValueDepth)
+        throw EParseError(QStringLiteral("Recursive value: ") + key);
+    TDepthScope scope(FDepth, ADepth + 1);
+    ApplyValueOptions(AValue, options);
+    return true;
+}
+
 int TParser::ParseText(QString &AText)
 {
+    // Most values hold no tag and cannot start one with the text after them; while that holds, the line is
+    // built up in one pass instead of being rewritten in place at every tag. The first value that might take
+    // part in a further tag hands the rest of the line to the general scan, which reads values again in place.
+    const QLatin1String open("${");
+    qsizetype i = AText.indexOf(open);
+    if (i < 0)
+        return 0;
     int count = 0;
+    QString out;
+    qsizetype copied = 0;
+    while (i >= 0) {
+        if (i + 2 < AText.size() && AText[i + 2] == u'{') {
+            out += QStringView(AText).sliced(copied, i + 2 - copied);
+            copied = i + 3;
+            i = AText.indexOf(open, i + 3);
+            continue;
+        }
+        const qsizetype j = AText.indexOf(u'}', i + 2);
+        if (j < 0)
+            break;
+        ++count;
+        QString value;
+        if (!TagValue(QStringView(AText).sliced(i + 2, j - i - 2), FDepth, value)) {
+            i = AText.indexOf(open, j + 1);
+            continue;
+        }
+        ++count;
+        if (value.contains(open) || value.endsWith(u'$')) {
+            QString rest = value;
+            rest += QStringView(AText).sliced(j + 1);
+            const qsizetype inserted = value.size();
+            count = ParseTextFrom(rest, 0, {inserted}, count);
+            out += QStringView(AText).sliced(copied, i - copied);
+            out += rest;
+            AText = std::move(out);
+            return count;
+        }
+        out += QStringView(AText).sliced(copied, i - copied);
+        out += value;
+        copied = j + 1;
+        i = AText.indexOf(open, j + 1);
+    }
+    if (copied == 0)
+        return count;
+    out += QStringView(AText).sliced(copied);
+    AText = std::move(out);
+    return count;
+}
+
+int TParser::ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizetype> AInserted, int ACount)
+{
+    int count = ACount;
     // Ends of the inserted values the scan is still inside, innermost last: how deeply the text at
     // the scan position was produced by values, which only a value that refers back to itself
     // can drive without end.
-    std::vector<qsizetype> inserted;
+    std::vector<qsizetype> &inserted = AInserted;
     const QLatin1String open("${");
-    qsizetype i = AText.indexOf(open);
+    qsizetype i = AText.indexOf(open, AStart);
     while (i >= 0) {
         while (!inserted.empty() && inserted.back() <= i)
             inserted.pop_back();
@@ -273,23 +373,12 @@ int TParser::ParseText(QString &AText)
         if (j < 0)
             break;
         ++count;
-        const QString inner = AText.mid(i + 2, j - i - 2);
-        const qsizetype colon = inner.indexOf(u':');
-        const QString key = colon < 0 ? inner : inner.left(colon);
-        const QString options = colon < 0 ? QString() : inner.mid(colon + 1);
         QString value;
-        if (key.isEmpty() || !FindValue(key, options, value)) {
+        if (!TagValue(QStringView(AText).sliced(i + 2, j - i - 2), FDepth + int(inserted.size()), value)) {
             i = AText.indexOf(open, j + 1);
             continue;
         }
         ++count;
-        const int depth = FDepth + int(inserted.size());
-        if (depth >= MaxValueDepth)
-            throw EParseError(QStringLiteral("Recursive value: ") + key);
-        {
-            TDepthScope scope(FDepth, depth + 1);
-            ApplyValueOptions(value, options);
-        }
         const qsizetype tagLength = j - i + 1;
         AText.replace(i, tagLength, value);
         const qsizetype shift = value.size() - tagLength;
@@ -478,7 +567,9 @@ QString TParser::Parse(const QString &AFileName, TTextEncoding AEncoding)
     QStringList lines = FTemplate;
     ParseLines(lines);
     if (AFileName.startsWith(u'$')) {
-        if (!SetEnvironmentVariablePersistent(AFileName.mid(1), textfile::JoinLinesCrLf(lines)))
+        const bool set = SetEnvironmentVariablePersistent(AFileName.mid(1), textfile::JoinLinesCrLf(lines));
+        FEnvironment.reset();
+        if (!set)
             throw EParseError(QStringLiteral("Error setting environment variable: ") + AFileName);
         return QString();
     }
@@ -488,4 +579,16 @@ QString TParser::Parse(const QString &AFileName, TTextEncoding AEncoding)
         QFile::remove(AFileName);
     textfile::WriteLinesFile(AFileName, lines, AEncoding);
     return QString();
+}
+
+void TParser::ParseFile(const QString &ATemplateFile, const QString &AResultFile, TTextEncoding AEncoding)
+{
+    textfile::TLineReader reader(ATemplateFile);
+    textfile::TLineWriter writer(AResultFile, AEncoding);
+    QString line;
+    while (reader.Next(line)) {
+        ParseText(line);
+        writer.Write(line);
+    }
+    writer.Commit();
 }

@@ -5,11 +5,13 @@
 #include "parse/TextFile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TParser
@@ -60,8 +62,19 @@ public:
     // Fills the template into the result target: a file, "$NAME" (a persistent environment variable)
     // or ":" (standard output, whose text is returned).
     QString Parse(const QString &AFileName, TTextEncoding AEncoding);
+    // Fills a template file into a result file a line at a time, so neither is ever held whole; the result
+    // replaces the file only when the whole template was filled.
+    void ParseFile(const QString &ATemplateFile, const QString &AResultFile, TTextEncoding AEncoding);
 
 private:
+    // The value of the tag whose text between "${" and "}" is AInner, its options applied one level below
+    // ADepth; false when the tag stays as it is.
+    bool TagValue(QStringView AInner, int ADepth, QString &AValue);
+    // The tag scan from a position, with the ends of the inserted values it starts inside.
+    int ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizetype> AInserted, int ACount);
+    // The process environment, read once into a hash at the first look-up and again after this parser set
+    // a variable.
+    bool FindEnvironment(const QString &AName, QString &AValue);
     bool LookupCondition(const QString &AKey, QString &AValue);
     bool TestCondition(const QString &AName, const QString &AArgument, bool &AResult);
     void SaveValue(QString &AValue, const QString &AKey, TTextEncoding AEncoding);
@@ -74,4 +87,5 @@ private:
     bool FSqlFailed = false;
     int FDepth = 0;
     std::function<QDateTime()> FClock;
+    std::optional<QHash<QString, QString>> FEnvironment;
 };

@@ -3,7 +3,9 @@
 #include "parse/ParseError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 namespace textfile
 {
@@ -120,39 +122,56 @@ void AppendUtf16(QByteArray &AOut, const QString &AText, bool ABigEndian)
 
 } // namespace
 
-QByteArray EncodeLines(const QStringList &ALines, TTextEncoding AEncoding)
+namespace
 {
-    QByteArray out;
+
+void AppendLine(QByteArray &AOut, const QString &ALine, TTextEncoding AEncoding)
+{
     switch (AEncoding) {
-    case TTextEncoding::teASCII: {
-        qsizetype total = 0;
-        for (const QString &l : ALines)
-            total += l.size() + 2;
-        out.reserve(total);
-        for (const QString &l : ALines) {
-            AppendAscii(out, l);
-            out.append("\r\n");
-        }
+    case TTextEncoding::teASCII:
+        AppendAscii(AOut, ALine);
+        AOut.append("\r\n");
         break;
-    }
     case TTextEncoding::teUTF8:
-        out.append("\xEF\xBB\xBF");
-        for (const QString &l : ALines) {
-            out.append(l.toUtf8());
-            out.append("\r\n");
-        }
+        AOut.append(ALine.toUtf8());
+        AOut.append("\r\n");
         break;
     case TTextEncoding::teUTF16LE:
     case TTextEncoding::teUTF16BE: {
         const bool be = AEncoding == TTextEncoding::teUTF16BE;
-        out.append(be ? "\xFE\xFF" : "\xFF\xFE");
-        for (const QString &l : ALines) {
-            AppendUtf16(out, l, be);
-            AppendUtf16(out, QStringLiteral("\r\n"), be);
-        }
+        AppendUtf16(AOut, ALine, be);
+        AppendUtf16(AOut, QStringLiteral("\r\n"), be);
         break;
     }
     }
+}
+
+QByteArray ByteOrderMark(TTextEncoding AEncoding)
+{
+    switch (AEncoding) {
+    case TTextEncoding::teUTF8:
+        return QByteArray("\xEF\xBB\xBF");
+    case TTextEncoding::teUTF16LE:
+        return QByteArray("\xFF\xFE");
+    case TTextEncoding::teUTF16BE:
+        return QByteArray("\xFE\xFF");
+    case TTextEncoding::teASCII:
+        break;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+QByteArray EncodeLines(const QStringList &ALines, TTextEncoding AEncoding)
+{
+    QByteArray out = ByteOrderMark(AEncoding);
+    qsizetype total = 0;
+    for (const QString &l : ALines)
+        total += l.size() + 2;
+    out.reserve(out.size() + (AEncoding == TTextEncoding::teASCII ? total : 2 * total));
+    for (const QString &l : ALines)
+        AppendLine(out, l, AEncoding);
     return out;
 }
 
@@ -174,6 +193,149 @@ void WriteLinesFile(const QString &AFileName, const QStringList &ALines, TTextEn
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, f.errorString()));
     f.close();
+}
+
+// --- TLineReader ---
+
+namespace
+{
+constexpr qsizetype kReadSize = 1 << 16;
+}
+
+TLineReader::TLineReader(const QString &AFileName) : FFileName(AFileName), FFile(AFileName)
+{
+    if (!FFile.open(QIODevice::ReadOnly))
+        throw EParseError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, FFile.errorString()));
+}
+
+namespace
+{
+// Where the bytes stop being whole UTF-8 characters: the start of a character the end of the bytes cuts short,
+// or the size when none is.
+qsizetype WholeUtf8(const QByteArray &ABytes)
+{
+    qsizetype start = ABytes.size();
+    for (int back = 0; back < 3 && start > 0 && (uchar(ABytes[start - 1]) & 0xC0) == 0x80; ++back)
+        --start;
+    if (start == 0 || uchar(ABytes[start - 1]) < 0xC0)
+        return ABytes.size();
+    const uchar lead = uchar(ABytes[start - 1]);
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return ABytes.size() - (start - 1) < length ? start - 1 : ABytes.size();
+}
+} // namespace
+
+void TLineReader::Fill()
+{
+    QByteArray bytes = FFile.read(kReadSize);
+    if (FFile.error() != QFileDevice::NoError)
+        throw EParseError(QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile.errorString()));
+    if (!FStarted) {
+        FStarted = true;
+        FEncoding = EncodingFromBom(bytes);
+        switch (FEncoding) {
+        case TTextEncoding::teUTF8:
+            bytes.remove(0, 3);
+            FDecoder = QStringDecoder(QStringDecoder::Utf8);
+            break;
+        case TTextEncoding::teUTF16LE:
+            bytes.remove(0, 2);
+            FDecoder = QStringDecoder(QStringDecoder::Utf16LE);
+            break;
+        case TTextEncoding::teUTF16BE:
+            bytes.remove(0, 2);
+            FDecoder = QStringDecoder(QStringDecoder::Utf16BE);
+            break;
+        case TTextEncoding::teASCII:
+            FDecoder = QStringDecoder(QStringDecoder::Utf8);
+            break;
+        }
+    }
+    FAtEnd = FFile.atEnd();
+    FText.remove(0, FPos);
+    FPos = 0;
+    if (FEncoding == TTextEncoding::teUTF16LE || FEncoding == TTextEncoding::teUTF16BE) {
+        FText += FDecoder(bytes);
+        return;
+    }
+    // UTF-8 goes to the decoder in whole characters. A character a read cuts in two waits for the next read; one
+    // the file itself cuts short is decoded on its own, as it would be at the end of the whole text.
+    bytes.prepend(FPending);
+    const qsizetype whole = WholeUtf8(bytes);
+    FPending = bytes.mid(whole);
+    bytes.truncate(whole);
+    FText += FDecoder(bytes);
+    if (FAtEnd && !FPending.isEmpty()) {
+        FText += QString::fromUtf8(FPending);
+        FPending.clear();
+    }
+}
+
+bool TLineReader::Next(QString &ALine)
+{
+    while (true) {
+        const QChar *d = FText.constData();
+        const qsizetype n = FText.size();
+        for (qsizetype i = FPos; i < n; ++i) {
+            const QChar c = d[i];
+            if (c != u'\r' && c != u'\n')
+                continue;
+            // A CR at the end of what is decoded may be the first half of CR LF.
+            if (c == u'\r' && i + 1 == n && !FAtEnd)
+                break;
+            ALine = FText.mid(FPos, i - FPos);
+            FPos = (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ? i + 2 : i + 1;
+            return true;
+        }
+        if (FAtEnd) {
+            if (FPos >= FText.size())
+                return false;
+            ALine = FText.mid(FPos);
+            FPos = FText.size();
+            return true;
+        }
+        Fill();
+    }
+}
+
+// --- TLineWriter ---
+
+TLineWriter::TLineWriter(const QString &AFileName, TTextEncoding AEncoding)
+    : FFileName(AFileName), FEncoding(AEncoding), FFile(std::make_unique<QTemporaryFile>(AFileName + ".XXXXXX"))
+{
+    if (!FFile->open())
+        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, FFile->errorString()));
+    FBuffer = ByteOrderMark(AEncoding);
+}
+
+TLineWriter::~TLineWriter() = default;
+
+void TLineWriter::Write(const QString &ALine)
+{
+    AppendLine(FBuffer, ALine, FEncoding);
+    if (FBuffer.size() >= kReadSize)
+        Flush();
+}
+
+void TLineWriter::Flush()
+{
+    if (FFile->write(FBuffer) != FBuffer.size())
+        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
+    FBuffer.clear();
+}
+
+void TLineWriter::Commit()
+{
+    Flush();
+    if (!FFile->flush())
+        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
+    // The new file takes the old one's place; its permissions are those a newly created file gets.
+    FFile->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (QFileInfo::exists(FFileName))
+        QFile::remove(FFileName);
+    if (!FFile->rename(FFileName))
+        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
+    FFile->setAutoRemove(false);
 }
 
 } // namespace textfile

@@ -2,8 +2,14 @@
 // Reading and writing the tool's text files: byte-order-mark detection on input, and the four result
 // encodings on output. Lines always leave this unit ended by CR LF, whatever the platform.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <memory>
+
+class QTemporaryFile;
 
 enum class TTextEncoding { teASCII, teUTF8, teUTF16LE, teUTF16BE };
 
@@ -32,5 +38,53 @@ QString ReadTextFile(const QString &AFileName);
 
 // Replaces the file with the encoded lines; throws EParseError when it cannot be written.
 void WriteLinesFile(const QString &AFileName, const QStringList &ALines, TTextEncoding AEncoding);
+
+// The lines of a file one at a time, decoded and split as ReadTextFile and SplitLines do, so that a file of any
+// size is read in a buffer of fixed size.
+class TLineReader
+{
+public:
+    // Throws EParseError naming the file when it cannot be opened.
+    explicit TLineReader(const QString &AFileName);
+    // The next line; false at the end of the file.
+    bool Next(QString &ALine);
+
+private:
+    void Fill();
+
+    QString FFileName;
+    QFile FFile;
+    TTextEncoding FEncoding = TTextEncoding::teASCII;
+    QStringDecoder FDecoder;
+    // Bytes of a UTF-8 character that the last read cut in two.
+    QByteArray FPending;
+    QString FText;
+    qsizetype FPos = 0;
+    bool FAtEnd = false;
+    bool FStarted = false;
+};
+
+// A result file written line by line as WriteLinesFile writes it: into a new file beside the target, which
+// replaces the target only when Commit is reached, so a failed run leaves the old result as it was.
+class TLineWriter
+{
+public:
+    // Throws EParseError ("Cannot create file") when the new file cannot be made.
+    TLineWriter(const QString &AFileName, TTextEncoding AEncoding);
+    ~TLineWriter();
+    TLineWriter(const TLineWriter &) = delete;
+    TLineWriter &operator=(const TLineWriter &) = delete;
+
+    void Write(const QString &ALine);
+    void Commit();
+
+private:
+    void Flush();
+
+    QString FFileName;
+    TTextEncoding FEncoding;
+    std::unique_ptr<QTemporaryFile> FFile;
+    QByteArray FBuffer;
+};
 
 } // namespace textfile

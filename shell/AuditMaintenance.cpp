@@ -26,14 +26,12 @@ QString AuditFoundText(int count, int months)
         .arg(months == 1 ? "month" : "months");
 }
 
-void InstallAuditViewer()
+void TReportFileViewer::ShowLines(const QString &caption, const QStringList &lines)
 {
-    AuditViewerHook = [](const QString &caption, const QStringList &lines) {
-        TStringList strings;
-        for (const QString &line : lines)
-            strings.Add(line);
-        ShowStringsInViewer(strings, caption, "AUDIT");
-    };
+    TStringList strings;
+    for (const QString &line : lines)
+        strings.Add(line);
+    ShowStringsInViewer(strings, caption, "AUDIT");
 }
 
 TfrmAuditMaintain::TfrmAuditMaintain(QWidget *owner) : TfrmBaseDialog(owner)

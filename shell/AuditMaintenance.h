@@ -1,5 +1,6 @@
 #pragma once
 // "Audit Maintenance": moves audit entries older than a number of months into a text file.
+#include "data/ProgramServices.h"
 #include "shell/BaseDialogForm.h"
 
 class QLabel;
@@ -43,5 +44,9 @@ private:
 // "Found %d Audit Log %s older than %d %s." with entry/entries and month/months by count.
 QString AuditFoundText(int count, int months);
 
-// Shows audit reports in the file viewer.
-void InstallAuditViewer();
+// Shows reports (the audit log) in the file viewer.
+class TReportFileViewer : public IReportViewer
+{
+public:
+    void ShowLines(const QString &caption, const QStringList &lines) override;
+};

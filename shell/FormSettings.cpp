@@ -14,7 +14,6 @@ namespace
 {
 
 TFormSettingsList *gList = nullptr;
-std::unique_ptr<TFormSettingsList> gInstalled;
 
 bool IsSizeable(const QWidget &form)
 {
@@ -210,26 +209,24 @@ void SetFormSettingsList(TFormSettingsList *list)
     gList = list;
 }
 
-void InstallFormSettings(TDefaults &defaults)
+TFormSettingsService::TFormSettingsService() : fList(std::make_unique<TFormSettingsList>(QStringLiteral("Forms")))
 {
-    gInstalled = std::make_unique<TFormSettingsList>(QStringLiteral("Forms"));
-    gInstalled->SetOptions(TFormSettingsOptions(fsoForcePosition) | fsoForceSize);
-    SetFormSettingsList(gInstalled.get());
-    defaults.LoadFormSettingsHook = [](TDatabaseIniFile &ini) {
-        if (gInstalled)
-            gInstalled->ReadIni(ini);
-    };
-    defaults.SaveFormSettingsHook = [](TDatabaseIniFile &ini) {
-        if (gInstalled)
-            gInstalled->WriteIni(ini);
-    };
+    fList->SetOptions(TFormSettingsOptions(fsoForcePosition) | fsoForceSize);
+    SetFormSettingsList(fList.get());
 }
 
-void RemoveFormSettings(TDefaults &defaults)
+TFormSettingsService::~TFormSettingsService()
 {
-    defaults.LoadFormSettingsHook = nullptr;
-    defaults.SaveFormSettingsHook = nullptr;
-    if (gList == gInstalled.get())
+    if (gList == fList.get())
         SetFormSettingsList(nullptr);
-    gInstalled.reset();
+}
+
+void TFormSettingsService::Load(TDatabaseIniFile &ini)
+{
+    fList->ReadIni(ini);
+}
+
+void TFormSettingsService::Save(TDatabaseIniFile &ini)
+{
+    fList->WriteIni(ini);
 }

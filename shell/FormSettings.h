@@ -1,12 +1,15 @@
 #pragma once
 // Remembered window bounds per form key, kept in the settings store: section "Forms" lists the keys (value "1"),
 // and section "Forms_<key>" holds "Left", "Top", "Right", "Bottom" and "WindowState".
+#include "data/ProgramServices.h"
 #include "util/StringList.h"
 
 #include <QFlags>
 #include <QList>
 #include <QRect>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 class TCustomIniFile;
@@ -74,7 +77,18 @@ TFormSettingsList *FormSettingsList();
 // Makes list the global one (not owned); nullptr clears it.
 void SetFormSettingsList(TFormSettingsList *list);
 
-// Creates the global list (section "Forms", both options), hands its reading and writing to the settings object's
-// user scope and makes it the global one. RemoveFormSettings undoes that; call it before the settings object goes.
-void InstallFormSettings(TDefaults &defaults);
-void RemoveFormSettings(TDefaults &defaults);
+// The remembered window bounds as a program service: while it lives, its list (section "Forms", both options) is
+// the global one, read and written with the settings object's user scope.
+class TFormSettingsService : public IFormSettingsStore
+{
+public:
+    TFormSettingsService();
+    ~TFormSettingsService() override;
+    TFormSettingsService(const TFormSettingsService &) = delete;
+    TFormSettingsService &operator=(const TFormSettingsService &) = delete;
+    void Load(TDatabaseIniFile &ini) override;
+    void Save(TDatabaseIniFile &ini) override;
+
+private:
+    std::unique_ptr<TFormSettingsList> fList;
+};

@@ -132,34 +132,38 @@ void TfrmUpgrade::btnStartClick()
         done(mrOK);
 }
 
-void InstallUpgradeDialogs()
+bool TUpgradeDialogs::RunUpgradeDialog(TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup)
 {
-    UpgradeDialogHook = [](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
-        TfrmUpgrade dialog;
-        dialog.SetProgressMax(100);
-        dialog.SetApplicationName(setup.ApplicationName);
-        dialog.SetDatabaseName(setup.DatabaseName);
-        dialog.SetUpgradeMode(setup.UpgradeMode);
-        dialog.SetMajorUpgrade(setup.MajorUpgrade);
-        dialog.SetMajorUpgradeText(setup.MajorUpgradeText);
-        dialog.OnStart = [&upgrade](TfrmUpgrade &sender) { return upgrade.DoUpgrade(&sender); };
-        return DialogService().ExecDialog(dialog) == mrOK;
-    };
-    UpgradeWarningHook = [](const QString &text) {
-        TfrmBase::MessageDlg(text, mtWarning, QString(), &TfrmUpgrade::staticMetaObject, mbOK);
-    };
-    UpgradeErrorHook = [](const QString &message, const QString &details) {
-        const Exception error(details);
-        ShowErrorDialog(message, &error, 0);
-    };
-    UpgradeLogOnHook = [](QSqlDatabase &db) {
-        TRecordset table;
-        table.SetConnectionName(db.connectionName());
-        table.SetCommandType(cmdText);
-        table.SetCommandText("SELECT * FROM [dbo].[admin] ORDER BY [username]");
-        table.SetUpdateTable("admin");
-        TUser user;
-        user.SetUserName(QString());
-        return ShowLoginDialog(&table, &user, true, true);
-    };
+    TfrmUpgrade dialog;
+    dialog.SetProgressMax(100);
+    dialog.SetApplicationName(setup.ApplicationName);
+    dialog.SetDatabaseName(setup.DatabaseName);
+    dialog.SetUpgradeMode(setup.UpgradeMode);
+    dialog.SetMajorUpgrade(setup.MajorUpgrade);
+    dialog.SetMajorUpgradeText(setup.MajorUpgradeText);
+    dialog.OnStart = [&upgrade](TfrmUpgrade &sender) { return upgrade.DoUpgrade(&sender); };
+    return DialogService().ExecDialog(dialog) == mrOK;
+}
+
+void TUpgradeDialogs::ShowUpgradeWarning(const QString &text)
+{
+    TfrmBase::MessageDlg(text, mtWarning, QString(), &TfrmUpgrade::staticMetaObject, mbOK);
+}
+
+void TUpgradeDialogs::ShowUpgradeError(const QString &message, const QString &details)
+{
+    const Exception error(details);
+    ShowErrorDialog(message, &error, 0);
+}
+
+bool TUpgradeDialogs::LogOnForUpgrade(QSqlDatabase &db)
+{
+    TRecordset table;
+    table.SetConnectionName(db.connectionName());
+    table.SetCommandType(cmdText);
+    table.SetCommandText("SELECT * FROM [dbo].[admin] ORDER BY [username]");
+    table.SetUpdateTable("admin");
+    TUser user;
+    user.SetUserName(QString());
+    return ShowLoginDialog(&table, &user, true, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The installation and upgrade dialog shown when the database needs its schema created or brought up to date.
+#include "data/ProgramServices.h"
 #include "data/SchemaUpgrade.h"
 #include "shell/BaseDialogForm.h"
 #include <functional>
@@ -54,5 +55,12 @@ private:
     QString fMajorUpgradeText;
 };
 
-// Puts the dialog, the warnings, the error dialog and the administrator's log-on behind the schema upgrade.
-void InstallUpgradeDialogs();
+// The dialog, the warnings, the error dialog and the administrator's log-on behind the schema upgrade.
+class TUpgradeDialogs : public IUpgradeDialogs
+{
+public:
+    bool RunUpgradeDialog(TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) override;
+    void ShowUpgradeWarning(const QString &text) override;
+    void ShowUpgradeError(const QString &message, const QString &details) override;
+    bool LogOnForUpgrade(QSqlDatabase &db) override;
+};

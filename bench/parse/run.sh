@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Fills a generated 20 MB template (500,000 tags over 1,000 keys) with parse and with GNU envsubst
-# and prints the best wall time of each.
+# Fills generated templates with parse and with GNU envsubst and prints the best wall time of each, with parse's
+# peak memory. Four kinds of 20 MB template: many short lines with one tag each, or long lines with many tags
+# each; the keys taken from the configuration, or from the environment (option e). envsubst always reads the
+# environment. The short-line configuration template is filled a second time at a quarter of its size, so
+# that the two peaks show whether memory grows with the template.
 #   run.sh PARSE_BINARY [WORK_FOLDER]
 set -euo pipefail
 parse=${1:?usage: run.sh PARSE_BINARY [WORK_FOLDER]}
@@ -8,46 +11,61 @@ work=${2:-$(mktemp -d)}
 keep=${2:+1}
 mkdir -p "$work"
 command -v envsubst >/dev/null || { echo "envsubst not found (package gettext-base)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time not found (package time)" >&2; exit 1; }
 
 keys=1000
-tags=500000
 runs=${BENCH_RUNS:-3}
 
-# Configuration: one bare key per line. The same names go into the environment for envsubst.
+# Configuration: one bare key per line. The same names go into the environment for envsubst and option e.
 awk -v n=$keys 'BEGIN { for (i = 0; i < n; i++) printf "BENCH_KEY_%04d=value_number_%04d_of_the_set\n", i, i }' \
     >"$work/config.ini"
-# Template: 40 bytes per tag, five tags per line, 20 MB in all; no other "$" anywhere.
-awk -v n=$tags -v k=$keys 'BEGIN {
-    srand(7);
-    for (i = 0; i < n; i++) {
-        printf "text %06d ${BENCH_KEY_%04d} filler ab", i, int(rand() * k);
-        if (i % 5 == 4) printf "\n"; else printf " ";
-    }
-}' >"$work/template.txt"
-
-echo "template: $(stat -c %s "$work/template.txt") bytes, $tags tags, $keys keys"
-
-# envsubst reads the same keys from the environment.
 set -a
 # shellcheck disable=SC1091
 . "$work/config.ini"
 set +a
 
+# template NAME TAGS TAGS_PER_LINE OPTION: NAME.txt for parse, NAME.env.txt for envsubst. 40 bytes per tag and
+# no other "$" anywhere.
+template() {
+    awk -v n="$2" -v per="$3" -v k=$keys -v opt="$4" 'BEGIN {
+        srand(7);
+        for (i = 0; i < n; i++) {
+            printf "text %06d ${BENCH_KEY_%04d%s} filler ab", i % 1000000, int(rand() * k), opt;
+            if (i % per == per - 1) printf "\n"; else printf " ";
+        }
+    }' >"$work/$1.txt"
+    if [ -n "$4" ]; then sed "s/$4}/}/g" "$work/$1.txt" >"$work/$1.env.txt"; else ln -sf "$1.txt" "$work/$1.env.txt"; fi
+}
+
 best() { sort -n | head -n 1; }
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'; }
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
-parse_times=()
-env_times=()
-for _ in $(seq 1 "$runs"); do
-    parse_times+=("$(seconds "$parse" "$work/template.txt" "$work/config.ini" "$work/parse.out")")
-    env_times+=("$(seconds sh -c 'envsubst <"$0" >"$1"' "$work/template.txt" "$work/envsubst.out")")
+status=0
+measure() {
+    local name=$1 parse_times=() env_times=()
+    for _ in $(seq 1 "$runs"); do
+        parse_times+=("$(seconds "$parse" "$work/$name.txt" "$work/config.ini" "$work/$name.out")")
+        env_times+=("$(seconds sh -c 'envsubst <"$0" >"$1"' "$work/$name.env.txt" "$work/$name.envsubst")")
+    done
+    local kib
+    kib=$(peak "$parse" "$work/$name.txt" "$work/config.ini" "$work/$name.out")
+    # Same substitutions; parse ends its lines with CR LF.
+    local same=yes
+    tr -d '\r' <"$work/$name.out" | cmp -s - "$work/$name.envsubst" || { same=NO; status=1; }
+    printf '%-14s %9d bytes  parse %.3f s  envsubst %.3f s  parse peak %6d KiB  same output: %s\n' "$name" \
+        "$(stat -c %s "$work/$name.txt")" "$(printf '%s\n' "${parse_times[@]}" | best)" \
+        "$(printf '%s\n' "${env_times[@]}" | best)" "$kib" "$same"
+}
+
+echo "best of $runs runs, $keys keys"
+template short-config 500000 1 ""
+template short-env 500000 1 ":e"
+template long-config 500000 100 ""
+template long-env 500000 100 ":e"
+template short-quarter 125000 1 ""
+for name in short-config short-env long-config long-env short-quarter; do
+    measure "$name"
 done
-
-# Same substitutions; parse ends its lines with CR LF.
-if tr -d '\r' <"$work/parse.out" | cmp -s - "$work/envsubst.out"; then same=yes; else same=NO; fi
-
-printf 'parse:    %.3f s (best of %d)\n' "$(printf '%s\n' "${parse_times[@]}" | best)" "$runs"
-printf 'envsubst: %.3f s (best of %d)\n' "$(printf '%s\n' "${env_times[@]}" | best)" "$runs"
-echo "same output: $same"
 [ -n "$keep" ] || rm -rf "$work"
-[ "$same" = yes ]
+exit $status

@@ -76,7 +76,11 @@ bool IconvConvert(const char *from, const char *to, const QByteArray &in, QByteA
     size_t inLeft = size_t(in.size());
     char *outPtr = out.data();
     size_t outLeft = size_t(out.size());
-    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    // Pages that combine letters with the marks after them (1255, 1258) hold the last letter back until the
+    // conversion is told that the input has ended.
+    if (rc != size_t(-1))
+        rc = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     iconv_close(cd);
     if (rc == size_t(-1))
         return false;
@@ -117,8 +121,10 @@ int FromCharset(int charset)
         return 874;
     case 238:
         return 1250;
+    case 2:
+        return kSymbolCodePage;
     default:
-        return 0; // 0 (ANSI), 1 (default) and 2 (symbol) read through the document's page
+        return 0; // 0 (ANSI) and 1 (default) read through the document's page
     }
 }
 
@@ -150,6 +156,15 @@ QString Decode(const QByteArray &bytes, int codePage)
 {
     if (codePage == 1252 || codePage == 0 || bytes.isEmpty())
         return DecodeCp1252(bytes);
+    if (codePage == kSymbolCodePage) {
+        QString text;
+        text.reserve(bytes.size());
+        for (char b : bytes) {
+            const auto u = static_cast<unsigned char>(b);
+            text += QChar(char16_t(u < 0x80 ? u : 0xF000 + u));
+        }
+        return text;
+    }
     const char *name = IconvName(codePage);
     QByteArray utf8;
     if (name && IconvConvert(name, "UTF-8", bytes, utf8))
@@ -164,6 +179,12 @@ bool EncodeChar(char32_t ch, int codePage, QByteArray &out)
         if (b < 0)
             return false;
         out.append(char(b));
+        return true;
+    }
+    if (codePage == kSymbolCodePage) {
+        if (ch >= 0x80 && (ch < 0xF080 || ch > 0xF0FF))
+            return false;
+        out.append(char(ch & 0xFF));
         return true;
     }
     const char *name = IconvName(codePage);

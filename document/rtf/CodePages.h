@@ -7,6 +7,10 @@
 namespace codepage
 {
 
+// Fonts of \fcharset2 (Symbol, Wingdings) have no code page of their own: their bytes 0x80-0xFF stand for the
+// characters U+F080-U+F0FF that symbol fonts are mapped at, as every other reader takes them.
+inline constexpr int kSymbolCodePage = 42;
+
 // The code page an RTF \fcharset stands for; 0 when the charset takes the document's \ansicpg.
 int FromCharset(int charset);
 

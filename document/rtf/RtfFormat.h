@@ -27,6 +27,17 @@ enum Property : int {
     FontCharset = QTextFormat::UserProperty + 4,
     // QTextListFormat: the first number of a numbered list (\pnstart).
     ListStart = QTextFormat::UserProperty + 5,
+    // QTextListFormat: the nesting level of a list, 1 to 8 (absent for the outer level, 0).
+    ListLevel = QTextFormat::UserProperty + 6,
+    // QTextCharFormat of super- or subscript: how far the text is raised or lowered, in half points, when it is
+    // not the usual amount (\upN, \dnN).
+    VerticalOffset = QTextFormat::UserProperty + 7,
+    // QTextTableCellFormat: a place at the end of a row that the row's text did not fill (rows of one table can
+    // hold fewer cells than others); while it stays empty it is not written.
+    CellAbsent = QTextFormat::UserProperty + 8,
 };
+
+// The usual raise of \up and drop of \dn, in half points.
+inline constexpr int kDefaultVerticalOffset = 6;
 
 } // namespace rtf

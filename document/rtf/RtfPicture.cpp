@@ -2,11 +2,14 @@
 
 #include "document/rtf/RtfFormat.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace rtf
 {
@@ -27,19 +30,33 @@ quint32 U32(const QByteArray &b, qsizetype at)
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
-QImage Placeholder(QSize size)
+constexpr qint64 kUnlimited = std::numeric_limits<qint64>::max();
+
+// What a decoded image of this size may take: Qt's formats use at most 8 bytes a pixel (4 for all but 16-bit
+// colour), so 4 is the estimate unless the reader says more.
+qint64 EstimatedBytes(qint64 width, qint64 height, int bytesPerPixel = 4)
 {
-    if (size.width() < 8 || size.height() < 8)
-        size = QSize(32, 32);
-    size = size.boundedTo(QSize(4000, 4000));
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setPen(QPen(Qt::gray, 1));
-    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    p.drawLine(0, 0, size.width() - 1, size.height() - 1);
-    p.drawLine(0, size.height() - 1, size.width() - 1, 0);
-    return image;
+    if (width <= 0 || height <= 0)
+        return 0;
+    return width * height * bytesPerPixel;
+}
+
+QImage ImageFromDib(const QByteArray &dib, qint64 budget);
+
+// Formats Qt reads itself (PNG, JPEG and what it can guess): the header's size is checked before decoding.
+QImage ReadImage(const QByteArray &bytes, const char *format, qint64 budget)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return {};
+    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    if (EstimatedBytes(size.width(), size.height(), bits > 32 ? 8 : 4) > budget)
+        return {};
+    return reader.read();
 }
 
 // Device-dependent bitmap rows of \wbitmap: monochrome or true colour, top row first.
@@ -63,18 +80,22 @@ QImage ImageFromDdb(const TPictData &pict)
     } else {
         return {};
     }
+    if (image.isNull())
+        return {};
     const int rowBytes = std::min<int>(image.bytesPerLine(), stride);
     for (int y = 0; y < h; ++y)
         memcpy(image.scanLine(y), pict.Bytes.constData() + qsizetype(y) * stride, size_t(rowBytes));
     return image;
 }
 
-} // namespace
-
-QImage ImageFromDib(const QByteArray &dib)
+QImage ImageFromDib(const QByteArray &dib, qint64 budget)
 {
     const quint32 headerSize = U32(dib, 0);
     if (headerSize < 12 || headerSize > quint32(dib.size()))
+        return {};
+    const qint64 width = headerSize == 12 ? U16(dib, 4) : qint32(U32(dib, 4));
+    const qint64 height = headerSize == 12 ? U16(dib, 6) : std::abs(qint64(qint32(U32(dib, 8))));
+    if (EstimatedBytes(width, height) > budget)
         return {};
     quint32 paletteBytes = 0;
     if (headerSize == 12) {
@@ -105,7 +126,7 @@ QImage ImageFromDib(const QByteArray &dib)
     return image;
 }
 
-QImage BitmapFromWmf(const QByteArray &wmf)
+QImage BitmapFromWmf(const QByteArray &wmf, qint64 budget)
 {
     qsizetype at = 0;
     if (U32(wmf, 0) == 0x9AC6CDD7u) // placeable header
@@ -138,7 +159,7 @@ QImage BitmapFromWmf(const QByteArray &wmf)
             break;
         }
         if (dibAt > 0 && dibAt < size && at + size <= wmf.size()) {
-            const QImage image = ImageFromDib(wmf.mid(at + dibAt, size - dibAt));
+            const QImage image = ImageFromDib(wmf.mid(at + dibAt, size - dibAt), budget);
             if (!image.isNull())
                 return image;
         }
@@ -149,7 +170,7 @@ QImage BitmapFromWmf(const QByteArray &wmf)
     return {};
 }
 
-QImage BitmapFromEmf(const QByteArray &emf)
+QImage BitmapFromEmf(const QByteArray &emf, qint64 budget)
 {
     qsizetype at = 0;
     while (at + 8 <= emf.size()) {
@@ -166,7 +187,7 @@ QImage BitmapFromEmf(const QByteArray &emf)
             const quint32 offBmi = U32(emf, at + offsets), cbBmi = U32(emf, at + offsets + 4);
             const quint32 offBits = U32(emf, at + offsets + 8), cbBits = U32(emf, at + offsets + 12);
             if (cbBmi > 0 && qint64(offBmi) + cbBmi <= size && qint64(offBits) + cbBits <= size) {
-                const QImage image = ImageFromDib(emf.mid(at + offBmi, cbBmi) + emf.mid(at + offBits, cbBits));
+                const QImage image = ImageFromDib(emf.mid(at + offBmi, cbBmi) + emf.mid(at + offBits, cbBits), budget);
                 if (!image.isNull())
                     return image;
             }
@@ -178,8 +199,42 @@ QImage BitmapFromEmf(const QByteArray &emf)
     return {};
 }
 
-QSize ShownSize(const TPictData &pict, const QImage &image)
+} // namespace
+
+QImage ImageFromDib(const QByteArray &dib)
 {
+    return ImageFromDib(dib, kUnlimited);
+}
+
+QImage BitmapFromWmf(const QByteArray &wmf)
+{
+    return BitmapFromWmf(wmf, kUnlimited);
+}
+
+QImage BitmapFromEmf(const QByteArray &emf)
+{
+    return BitmapFromEmf(emf, kUnlimited);
+}
+
+QImage PlaceholderImage()
+{
+    static const QImage placeholder = [] {
+        constexpr int side = 96;
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::gray, 1));
+        p.drawRect(0, 0, side - 1, side - 1);
+        p.drawLine(0, 0, side - 1, side - 1);
+        p.drawLine(0, side - 1, side - 1, 0);
+        return image;
+    }();
+    return placeholder;
+}
+
+QSize ShownSize(const TPictData &pict, const QImage &decoded)
+{
+    const QImage image = decoded.cacheKey() == PlaceholderImage().cacheKey() ? QImage() : decoded;
     double w = pict.GoalW > 0 ? TwipsToPixels(pict.GoalW) : 0;
     double h = pict.GoalH > 0 ? TwipsToPixels(pict.GoalH) : 0;
     if (w <= 0)
@@ -198,32 +253,38 @@ QSize ShownSize(const TPictData &pict, const QImage &image)
 
 QImage DecodePicture(const TPictData &pict)
 {
+    return DecodePicture(pict, kUnlimited);
+}
+
+QImage DecodePicture(const TPictData &pict, qint64 budget)
+{
     QImage image;
     switch (pict.Kind) {
     case TPictKind::Png:
-        image.loadFromData(pict.Bytes, "PNG");
+        image = ReadImage(pict.Bytes, "PNG", budget);
         break;
     case TPictKind::Jpeg:
-        image.loadFromData(pict.Bytes, "JPEG");
+        image = ReadImage(pict.Bytes, "JPEG", budget);
         break;
     case TPictKind::Dib:
-        image = ImageFromDib(pict.Bytes);
+        image = ImageFromDib(pict.Bytes, budget);
         break;
     case TPictKind::Ddb:
-        image = ImageFromDdb(pict);
+        if (EstimatedBytes(pict.PicW, pict.PicH) <= budget)
+            image = ImageFromDdb(pict);
         break;
     case TPictKind::Wmf:
-        image = BitmapFromWmf(pict.Bytes);
+        image = BitmapFromWmf(pict.Bytes, budget);
         break;
     case TPictKind::Emf:
-        image = BitmapFromEmf(pict.Bytes);
+        image = BitmapFromEmf(pict.Bytes, budget);
         break;
     case TPictKind::Unknown:
-        image.loadFromData(pict.Bytes);
+        image = ReadImage(pict.Bytes, nullptr, budget);
         break;
     }
-    if (image.isNull())
-        image = Placeholder(ShownSize(pict, QImage()));
+    if (image.isNull() || image.sizeInBytes() > budget)
+        return PlaceholderImage();
     return image;
 }
 

@@ -24,8 +24,14 @@ QImage ImageFromDib(const QByteArray &dib);
 QImage BitmapFromWmf(const QByteArray &wmf);
 QImage BitmapFromEmf(const QByteArray &emf);
 
-// The picture as an image; vector-only metafiles and undecodable data give a framed placeholder of the shown size.
+// The picture as an image; vector-only metafiles and undecodable data give the placeholder.
 QImage DecodePicture(const TPictData &pict);
+// The same, but a picture whose decoded image would take more than the budget (bytes) gives the placeholder.
+QImage DecodePicture(const TPictData &pict, qint64 budget);
+
+// The framed placeholder of pictures that cannot be shown: one small image shared by all of them, which the
+// document scales to each picture's shown size when it paints.
+QImage PlaceholderImage();
 
 // The shown size in layout pixels.
 QSize ShownSize(const TPictData &pict, const QImage &image);

@@ -4,6 +4,7 @@
 #include "document/rtf/RtfFormat.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,7 +13,10 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace rtf
@@ -26,11 +30,17 @@ struct TFontKey {
     bool operator==(const TFontKey &) const = default;
 };
 
+size_t qHash(const TFontKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.Family, key.Charset);
+}
+
 struct TRunState {
     int Font = -1;
     int HalfPoints = -1;
     bool Bold = false, Italic = false, Underline = false, Strike = false;
     int Vertical = 0;
+    int Offset = 0; // half points of \up or \dn, 0 for the usual amount
     int Fore = 0, Back = 0;
 };
 
@@ -43,18 +53,32 @@ public:
 private:
     const QTextDocument &fDoc;
     std::vector<TFontKey> fFonts;
+    QHash<TFontKey, int> fFontIndex;
     std::vector<QColor> fColors; // index 1.. in the table
+    QHash<QRgb, int> fColorIndex;
     int fSymbolFont = -1;
+    // Nested lists are also written as lists of the list table (\ls, \ilvl), which is where other readers look
+    // for levels: each run of list paragraphs is one list, with the formats of its levels.
+    std::vector<std::array<std::optional<QTextListFormat>, 9>> fListDefs;
+    QHash<int, int> fListOfBlock; // block number → index in fListDefs
     TRunState fRun;
+    TRunState fRunOutsideLink;
+    bool fLinkOpen = false;
+    QString fLink;
     QByteArray fOut;
     bool fFirstLine = true;
 
     void Collect();
+    void CollectLists();
+    QByteArray ListTable() const;
     void CollectBlock(const QTextBlock &block);
     int FontIndex(const QTextCharFormat &f) const;
     TFontKey FontOf(const QTextCharFormat &f) const;
     int ColorIndex(const QColor &c) const;
     void AddColor(const QColor &c);
+    int AddFont(const TFontKey &key);
+    QByteArray CellDefinition(const QTextTableCell &cell, bool covered) const;
+    void CloseLink(QByteArray &line);
 
     QByteArray ParagraphWords(const QTextBlock &block, bool inTable) const;
     // The line ends in a control word: text that follows needs a delimiter.
@@ -63,6 +87,7 @@ private:
     QByteArray Picture(const QTextImageFormat &f) const;
     QByteArray Numbering(const QTextBlock &block) const;
     void LineStart(QByteArray &line);
+    void EndVertical(QByteArray &line);
     void WriteFrame(const QTextFrame *frame);
     void WriteTable(const QTextTable *table);
 };
@@ -95,6 +120,99 @@ int Twips(double px)
     return PixelsToTwips(px);
 }
 
+struct TBorderSide {
+    const char *Word;
+    QTextFormat::Property Width, Style, Brush;
+};
+constexpr TBorderSide kBorderSides[] = {
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     QTextFormat::TableCellTopBorderBrush},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     QTextFormat::TableCellLeftBorderBrush},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
+
+// A border side that is drawn: a style and a width of at least one twip.
+bool BorderShown(const QTextTableCellFormat &cf, const TBorderSide &side)
+{
+    return cf.hasProperty(side.Width) &&
+           QTextFrameFormat::BorderStyle(cf.intProperty(side.Style)) != QTextFrameFormat::BorderStyle_None &&
+           PixelsToTwips(cf.doubleProperty(side.Width)) > 0;
+}
+
+// \levelnfc of a list style: 0 decimal, 1 and 2 upper and lower roman, 3 and 4 upper and lower letters, 23 bullet.
+int ListNfc(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    case QTextListFormat::ListDisc:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListSquare:
+        return 23;
+    default:
+        return 0;
+    }
+}
+
+// The number of a list item as its label shows it; Qt's own label text does not know the first number.
+QString NumberText(int n, QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha: {
+        QString text;
+        for (int v = std::max(n, 1); v > 0; v = (v - 1) / 26)
+            text.prepend(QChar(char16_t((style == QTextListFormat::ListLowerAlpha ? 'a' : 'A') + (v - 1) % 26)));
+        return text;
+    }
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman: {
+        if (n <= 0 || n >= 4000)
+            return QString::number(n);
+        static const std::pair<int, const char *> parts[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        QString text;
+        for (const auto &[value, letters] : parts)
+            for (; n >= value; n -= value)
+                text += QLatin1String(letters);
+        return style == QTextListFormat::ListUpperRoman ? text.toUpper() : text;
+    }
+    default:
+        return QString::number(n);
+    }
+}
+
+// Plain super- and subscript are \super and \sub; raised or lowered text of another amount is \upN or \dnN
+// alone, which every reader takes as it is. \up0 (\dn0) ends the second, \nosupersub the first.
+QByteArray VerticalWords(const TRunState &from, const TRunState &to)
+{
+    QByteArray w;
+    if (to.Offset != 0) {
+        if (from.Vertical != 0 && from.Offset == 0)
+            w += "\\nosupersub";
+        w += (to.Vertical == 1 ? "\\up" : "\\dn") + Num(to.Offset);
+        return w;
+    }
+    if (from.Offset != 0)
+        w += from.Vertical == 1 ? "\\up0" : "\\dn0";
+    if (to.Vertical != 0)
+        w += to.Vertical == 1 ? "\\super" : "\\sub";
+    else if (from.Offset == 0 && from.Vertical != 0)
+        w += "\\nosupersub";
+    return w;
+}
+
 TFontKey TWriter::FontOf(const QTextCharFormat &f) const
 {
     TFontKey key;
@@ -108,25 +226,30 @@ TFontKey TWriter::FontOf(const QTextCharFormat &f) const
 
 int TWriter::FontIndex(const QTextCharFormat &f) const
 {
-    const TFontKey key = FontOf(f);
-    for (size_t i = 0; i < fFonts.size(); ++i)
-        if (fFonts[i] == key)
-            return int(i);
-    return 0;
+    return fFontIndex.value(FontOf(f), 0);
+}
+
+int TWriter::AddFont(const TFontKey &key)
+{
+    const auto it = fFontIndex.constFind(key);
+    if (it != fFontIndex.constEnd())
+        return *it;
+    fFonts.push_back(key);
+    fFontIndex.insert(key, int(fFonts.size()) - 1);
+    return int(fFonts.size()) - 1;
 }
 
 int TWriter::ColorIndex(const QColor &c) const
 {
-    for (size_t i = 0; i < fColors.size(); ++i)
-        if (fColors[i].rgb() == c.rgb())
-            return int(i) + 1;
-    return 0;
+    return fColorIndex.value(c.rgb(), 0);
 }
 
 void TWriter::AddColor(const QColor &c)
 {
-    if (ColorIndex(c) == 0)
+    if (ColorIndex(c) == 0) {
         fColors.push_back(c);
+        fColorIndex.insert(c.rgb(), int(fColors.size()));
+    }
 }
 
 void TWriter::CollectBlock(const QTextBlock &block)
@@ -138,9 +261,7 @@ void TWriter::CollectBlock(const QTextBlock &block)
         const QTextCharFormat f = frag.charFormat();
         if (f.isImageFormat())
             continue;
-        const TFontKey key = FontOf(f);
-        if (std::find(fFonts.begin(), fFonts.end(), key) == fFonts.end())
-            fFonts.push_back(key);
+        AddFont(FontOf(f));
         if (f.foreground().style() != Qt::NoBrush)
             AddColor(f.foreground().color());
         if (f.background().style() != Qt::NoBrush)
@@ -148,24 +269,91 @@ void TWriter::CollectBlock(const QTextBlock &block)
     }
     if (QTextList *list = block.textList(); list && list->format().style() == QTextListFormat::ListDisc)
         fSymbolFont = 1;
+    if (const QTextTable *table = QTextCursor(block).currentTable()) {
+        const QTextTableCellFormat cf = table->cellAt(block.position()).format().toTableCellFormat();
+        for (const TBorderSide &side : kBorderSides)
+            if (BorderShown(cf, side) && cf.hasProperty(side.Brush))
+                AddColor(cf.brushProperty(side.Brush).color());
+    }
 }
 
 void TWriter::Collect()
 {
     QTextCharFormat base;
-    fFonts.push_back(FontOf(base));
+    AddFont(FontOf(base));
     for (QTextBlock b = fDoc.begin(); b.isValid(); b = b.next())
         CollectBlock(b);
-    if (fSymbolFont > 0) {
-        const TFontKey symbol{QStringLiteral("Symbol"), 2};
-        auto it = std::find(fFonts.begin(), fFonts.end(), symbol);
-        if (it == fFonts.end()) {
-            fFonts.push_back(symbol);
-            fSymbolFont = int(fFonts.size()) - 1;
-        } else {
-            fSymbolFont = int(it - fFonts.begin());
+    if (fSymbolFont > 0)
+        fSymbolFont = AddFont({QStringLiteral("Symbol"), 2});
+    CollectLists();
+}
+
+void TWriter::CollectLists()
+{
+    bool nested = false;
+    for (QTextBlock b = fDoc.begin(); b.isValid() && !nested; b = b.next())
+        nested = b.textList() && b.textList()->format().intProperty(ListLevel) > 0;
+    if (!nested)
+        return;
+    int current = -1;
+    for (QTextBlock b = fDoc.begin(); b.isValid(); b = b.next()) {
+        const QTextList *list = b.textList();
+        if (!list) {
+            current = -1;
+            continue;
         }
+        const QTextListFormat lf = list->format();
+        const size_t level = size_t(std::clamp(lf.intProperty(ListLevel), 0, 8));
+        if (current < 0 || (fListDefs[size_t(current)][level] && *fListDefs[size_t(current)][level] != lf)) {
+            fListDefs.emplace_back();
+            current = int(fListDefs.size()) - 1;
+        }
+        if (!fListDefs[size_t(current)][level])
+            fListDefs[size_t(current)][level] = lf;
+        fListOfBlock.insert(b.blockNumber(), current);
     }
+}
+
+QByteArray TWriter::ListTable() const
+{
+    if (fListDefs.empty())
+        return {};
+    QByteArray table = "{\\*\\listtable";
+    QByteArray overrides = "{\\*\\listoverridetable";
+    for (size_t i = 0; i < fListDefs.size(); ++i) {
+        const QByteArray id = Num(int(i) + 1);
+        table += "{\\list\\listtemplateid" + id;
+        for (size_t level = 0; level < fListDefs[i].size(); ++level) {
+            const QTextListFormat lf = fListDefs[i][level].value_or(QTextListFormat());
+            const QTextListFormat::Style style = fListDefs[i][level] ? lf.style() : QTextListFormat::ListDecimal;
+            table += "{\\listlevel\\levelnfc" + Num(ListNfc(style)) + "\\levelnfcn" + Num(ListNfc(style)) +
+                     "\\leveljc0\\levelfollow0\\levelstartat" +
+                     Num(lf.hasProperty(ListStart) ? lf.intProperty(ListStart) : 1);
+            // The level text counts its characters first; \'0N stands for the number of level N.
+            QByteArray text;
+            QByteArray numbers;
+            if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                style == QTextListFormat::ListSquare) {
+                text = "\\'01" + QByteArray(style == QTextListFormat::ListDisc     ? "\\u8226 ?"
+                                            : style == QTextListFormat::ListCircle ? "\\u9702 ?"
+                                                                                   : "\\u9642 ?");
+            } else {
+                const QString prefix = lf.numberPrefix(), suffix = lf.numberSuffix();
+                QByteArray before, after;
+                WriteText(prefix, 0, before);
+                WriteText(suffix, 0, after);
+                const auto hex = [](qsizetype n) {
+                    return "\\'" + QByteArray::number(int(n), 16).rightJustified(2, '0');
+                };
+                text = hex(prefix.size() + 1 + suffix.size()) + before + hex(qsizetype(level)) + after;
+                numbers = hex(prefix.size() + 1);
+            }
+            table += "{\\leveltext" + text + ";}{\\levelnumbers" + numbers + ";}}";
+        }
+        table += "\\listid" + id + "}";
+        overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+    }
+    return table + "}\r\n" + overrides + "}\r\n";
 }
 
 QByteArray TWriter::ParagraphWords(const QTextBlock &block, bool inTable) const
@@ -174,6 +362,8 @@ QByteArray TWriter::ParagraphWords(const QTextBlock &block, bool inTable) const
     QByteArray w = "\\pard";
     if (inTable)
         w += "\\intbl";
+    if (f.layoutDirection() == Qt::RightToLeft)
+        w += "\\rtlpar";
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter)
         w += "\\qc";
@@ -223,41 +413,41 @@ QByteArray TWriter::Numbering(const QTextBlock &block) const
     if (!list)
         return {};
     const QTextListFormat lf = list->format();
+    // The outer level is \pnlvlbody or \pnlvlblt; nested levels are \pnlvl2 to \pnlvl9.
+    const int level = std::clamp(lf.intProperty(ListLevel), 0, 8);
+    // Readers that know the list table take \ls and \ilvl, which come last so they win over \pn.
+    QByteArray listWords;
+    if (const auto it = fListOfBlock.constFind(block.blockNumber()); it != fListOfBlock.constEnd())
+        listWords = "\\ls" + Num(*it + 1) + (level > 0 ? "\\ilvl" + Num(level) : QByteArray());
     if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
         lf.style() == QTextListFormat::ListSquare) {
-        const QByteArray f = Num(std::max(fSymbolFont, 0));
-        return "{\\pntext\\f" + f + "\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + f + "\\pnindent0{\\pntxtb\\'B7}}";
+        const bool disc = lf.style() == QTextListFormat::ListDisc;
+        const QByteArray f = Num(disc ? std::max(fSymbolFont, 0) : 0);
+        const QByteArray mark = disc ? "\\'B7" : lf.style() == QTextListFormat::ListCircle ? " o" : "\\u9642?";
+        const QByteArray kind = level == 0 ? QByteArray("\\pnlvlblt") : "\\pnlvl" + Num(level + 1);
+        return "{\\pntext\\f" + f + mark + "\\tab}{\\*\\pn" + kind + "\\pnf" + f + "\\pnindent0{\\pntxtb" + mark +
+               "}}" + listWords;
     }
-    QByteArray kind = "\\pndec";
-    switch (lf.style()) {
-    case QTextListFormat::ListLowerAlpha:
-        kind = "\\pnlcltr";
-        break;
-    case QTextListFormat::ListUpperAlpha:
-        kind = "\\pnucltr";
-        break;
-    case QTextListFormat::ListLowerRoman:
-        kind = "\\pnlcrm";
-        break;
-    case QTextListFormat::ListUpperRoman:
-        kind = "\\pnucrm";
-        break;
-    default:
-        break;
-    }
+    const QByteArray kind = lf.style() == QTextListFormat::ListLowerAlpha   ? "\\pnlcltr"
+                            : lf.style() == QTextListFormat::ListUpperAlpha ? "\\pnucltr"
+                            : lf.style() == QTextListFormat::ListLowerRoman ? "\\pnlcrm"
+                            : lf.style() == QTextListFormat::ListUpperRoman ? "\\pnucrm"
+                                                                            : "\\pndec";
     const int start = lf.hasProperty(ListStart) ? lf.property(ListStart).toInt() : 1;
     QByteArray before, after;
     WriteText(lf.numberPrefix(), 0, before);
     WriteText(lf.numberSuffix(), 0, after);
     QByteArray shown;
-    WriteText(list->itemText(block), 0, shown);
-    QByteArray out =
-        "{\\pntext\\f0 " + shown + "\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart" + Num(start) + kind;
+    WriteText(lf.numberPrefix() + NumberText(list->itemNumber(block) + start, lf.style()) + lf.numberSuffix(), 0,
+              shown);
+    QByteArray out = "{\\pntext\\f0 " + shown + "\\tab}{\\*\\pn" +
+                     (level == 0 ? QByteArray("\\pnlvlbody") : "\\pnlvl" + Num(level + 1)) +
+                     "\\pnf0\\pnindent0\\pnstart" + Num(start) + kind;
     if (!before.isEmpty())
         out += "{\\pntxtb " + before + "}";
     if (!after.isEmpty())
         out += "{\\pntxta " + after + "}";
-    return out + "}";
+    return out + "}" + listWords;
 }
 
 void TWriter::WriteText(const QString &text, int charset, QByteArray &line) const
@@ -342,6 +532,16 @@ QByteArray TWriter::Picture(const QTextImageFormat &f) const
     return out + "}";
 }
 
+void TWriter::CloseLink(QByteArray &line)
+{
+    if (!fLinkOpen)
+        return;
+    line += "}}}";
+    fRun = fRunOutsideLink; // the field's groups end every format set inside them
+    fLinkOpen = false;
+    fLink.clear();
+}
+
 void TWriter::WriteRuns(const QTextBlock &block, QByteArray &line)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -349,6 +549,21 @@ void TWriter::WriteRuns(const QTextBlock &block, QByteArray &line)
         if (!frag.isValid())
             continue;
         const QTextCharFormat f = frag.charFormat();
+        // Linked text is a HYPERLINK field whose result is the text.
+        const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        if (href != fLink) {
+            CloseLink(line);
+            if (!href.isEmpty()) {
+                QString target = href;
+                target.replace(QLatin1Char('"'), QLatin1String("%22"));
+                QByteArray escaped;
+                WriteText(target, 0, escaped);
+                line += "{\\field{\\*\\fldinst{HYPERLINK \"" + escaped + "\"}}{\\fldrslt{";
+                fRunOutsideLink = fRun;
+                fLinkOpen = true;
+                fLink = href;
+            }
+        }
         if (f.isImageFormat()) {
             // One fragment may hold several equal pictures.
             for (qsizetype i = 0; i < frag.text().size(); ++i)
@@ -368,6 +583,8 @@ void TWriter::WriteRuns(const QTextBlock &block, QByteArray &line)
         s.Vertical = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
                      : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2
                                                                                 : 0;
+        if (s.Vertical != 0)
+            s.Offset = std::clamp(f.intProperty(VerticalOffset), 0, 3276);
         s.Fore = f.foreground().style() != Qt::NoBrush ? ColorIndex(f.foreground().color()) : 0;
         s.Back = f.background().style() != Qt::NoBrush ? ColorIndex(f.background().color()) : 0;
         QByteArray words;
@@ -383,8 +600,8 @@ void TWriter::WriteRuns(const QTextBlock &block, QByteArray &line)
             words += s.Underline ? "\\ul" : "\\ulnone";
         if (s.Strike != fRun.Strike)
             words += s.Strike ? "\\strike" : "\\strike0";
-        if (s.Vertical != fRun.Vertical)
-            words += s.Vertical == 1 ? "\\super" : s.Vertical == 2 ? "\\sub" : "\\nosupersub";
+        if (s.Vertical != fRun.Vertical || s.Offset != fRun.Offset)
+            words += VerticalWords(fRun, s);
         if (s.Fore != fRun.Fore)
             words += "\\cf" + Num(s.Fore);
         if (s.Back != fRun.Back)
@@ -400,6 +617,18 @@ void TWriter::WriteRuns(const QTextBlock &block, QByteArray &line)
     }
 }
 
+void TWriter::EndVertical(QByteArray &line)
+{
+    // Super- and subscript end with the paragraph, as word processors expect.
+    if (fRun.Vertical == 0)
+        return;
+    TRunState plain = fRun;
+    plain.Vertical = 0;
+    plain.Offset = 0;
+    line += VerticalWords(fRun, plain);
+    fRun = plain;
+}
+
 void TWriter::LineStart(QByteArray &line)
 {
     if (fFirstLine) {
@@ -408,40 +637,99 @@ void TWriter::LineStart(QByteArray &line)
     }
 }
 
+QByteArray TWriter::CellDefinition(const QTextTableCell &cell, bool covered) const
+{
+    QByteArray w;
+    if (covered)
+        w += "\\clvmrg";
+    else if (cell.rowSpan() > 1)
+        w += "\\clvmgf";
+    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    for (const TBorderSide &side : kBorderSides) {
+        if (!cf.hasProperty(side.Width))
+            continue;
+        w += side.Word;
+        if (!BorderShown(cf, side)) {
+            w += "\\brdrnone";
+            continue;
+        }
+        const int width = Twips(cf.doubleProperty(side.Width));
+        switch (QTextFrameFormat::BorderStyle(cf.intProperty(side.Style))) {
+        case QTextFrameFormat::BorderStyle_Double:
+            w += "\\brdrdb";
+            break;
+        case QTextFrameFormat::BorderStyle_Dotted:
+            w += "\\brdrdot";
+            break;
+        case QTextFrameFormat::BorderStyle_Dashed:
+            w += "\\brdrdash";
+            break;
+        default:
+            w += "\\brdrs";
+            break;
+        }
+        w += "\\brdrw" + Num(width);
+        if (cf.hasProperty(side.Brush))
+            if (const int color = ColorIndex(cf.brushProperty(side.Brush).color()))
+                w += "\\brdrcf" + Num(color);
+    }
+    return w;
+}
+
 void TWriter::WriteTable(const QTextTable *table)
 {
     const QTextTableFormat tf = table->format();
     const QList<QTextLength> widths = tf.columnWidthConstraints();
-    QByteArray def = "\\trowd\\trgaph108";
+    std::vector<int> edges;
     int x = 0;
     for (int c = 0; c < table->columns(); ++c) {
         const double w = c < widths.size() && widths[c].type() == QTextLength::FixedLength ? widths[c].rawValue()
                                                                                            : TwipsToPixels(2880);
         x += Twips(w);
-        def += "\\cellx" + Num(x);
+        edges.push_back(x);
     }
     for (int r = 0; r < table->rows(); ++r) {
-        QByteArray line;
-        LineStart(line);
-        line += def;
-        for (int c = 0; c < table->columns(); ++c) {
+        // Each cell has its right edge at the end of the columns it spans; a cell covered from the row above is
+        // an empty cell that continues the merge.
+        QByteArray def = "\\trowd\\trgaph108";
+        QByteArray cells;
+        // Places at the row's end that its text did not fill stay out while nothing was written into them.
+        int end = table->columns();
+        while (end > 1) {
+            const QTextTableCell last = table->cellAt(r, end - 1);
+            if (!last.format().boolProperty(CellAbsent) || last.row() != r ||
+                last.firstPosition() != last.lastPosition())
+                break;
+            end = last.column();
+        }
+        for (int c = 0; c < end;) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
-                continue; // covered by a merged cell
+            const int span = std::max(1, cell.columnSpan());
+            const bool covered = cell.row() != r;
+            def += CellDefinition(cell, covered) + "\\cellx" +
+                   Num(edges[size_t(std::min(c + span, table->columns()) - 1)]);
+            c += span;
+            if (covered) {
+                cells += "\\pard\\intbl\\cell";
+                continue;
+            }
             bool first = true;
             for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
                 const QTextBlock block = it.currentBlock();
                 if (!block.isValid())
                     continue;
                 if (!first)
-                    line += "\\par";
+                    cells += "\\par";
                 first = false;
-                line += ParagraphWords(block, true);
-                WriteRuns(block, line);
+                cells += ParagraphWords(block, true);
+                WriteRuns(block, cells);
+                CloseLink(cells);
             }
-            line += "\\cell";
+            cells += "\\cell";
         }
-        line += "\\row\r\n";
+        QByteArray line;
+        LineStart(line);
+        line += def + cells + "\\row\r\n";
         fOut += line;
     }
 }
@@ -477,11 +765,8 @@ void TWriter::WriteFrame(const QTextFrame *frame)
         line += ParagraphWords(block, false);
         line += Numbering(block);
         WriteRuns(block, line);
-        // Super- and subscript end with the paragraph, as word processors expect.
-        if (fRun.Vertical != 0) {
-            line += "\\nosupersub";
-            fRun.Vertical = 0;
-        }
+        CloseLink(line);
+        EndVertical(line);
         line += "\\par\r\n";
         fOut += line;
     }
@@ -498,7 +783,7 @@ QByteArray TWriter::Run()
         for (QChar ch : fFonts[i].Family) {
             QByteArray bytes;
             if (ch.unicode() < 0x20 || QStringLiteral(";{}\\").contains(ch) ||
-                !codepage::EncodeChar(ch.unicode(), cp ? cp : 1252, bytes))
+                !codepage::EncodeChar(ch.unicode(), cp && cp != codepage::kSymbolCodePage ? cp : 1252, bytes))
                 bytes = "?";
             for (char b : bytes) {
                 if (static_cast<unsigned char>(b) >= 0x80)
@@ -516,6 +801,7 @@ QByteArray TWriter::Run()
             fOut += "\\red" + Num(c.red()) + "\\green" + Num(c.green()) + "\\blue" + Num(c.blue()) + ";";
         fOut += "}\r\n";
     }
+    fOut += ListTable();
     WriteFrame(fDoc.rootFrame());
     if (fFirstLine)
         fOut += "\\viewkind4\\uc1\\pard\\par\r\n";

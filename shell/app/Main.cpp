@@ -1,8 +1,11 @@
 #include "shell/app/Main.h"
 
 #include "bankui/BankChild.h"
+#include "bankui/BankOverview.h"
+#include "bankui/BankOverviewOptions.h"
 #include "bankui/CategoryChild.h"
 #include "bankui/Columns.h"
+#include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
@@ -16,6 +19,7 @@
 #include "document/Reports.h"
 #include "document/rtf/BlobStorage.h"
 #include "model/Bank.h"
+#include "model/DisplayQuestion.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/DatabaseMaintenance.h"
@@ -339,6 +343,8 @@ void TfrmMain::BindMainHandlers()
     bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
     bind("actDatabaseMaintenance", &TfrmMain::actDatabaseMaintenanceExecute);
     bind("actReports", &TfrmMain::actReportsExecute);
+    bind("actBankObjectives", &TfrmMain::actBankObjectivesExecute);
+    bind("actBankOverview", &TfrmMain::actBankOverviewExecute);
     bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
     bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
     bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
@@ -838,7 +844,7 @@ void TfrmMain::MainActionListUpdate()
     Action("actViewAuditLog")->setVisible(!auditHidden);
     Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
     // Commands whose windows join the program later stay off until they do.
-    for (const char *name : {"actBankOverview", "actImportStats", "actBankObjectives"})
+    for (const char *name : {"actImportStats"})
         Action(name)->setEnabled(false);
     QWidget *focus = QApplication::focusWidget();
     const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
@@ -1491,6 +1497,53 @@ void TfrmMain::actReportsExecute(QObject *)
     TfrmReports form(this);
     form.SetCurrentBank(CurrentBank());
     DialogService().ExecDialog(form);
+}
+
+void TfrmMain::actBankObjectivesExecute(QObject *)
+{
+    if (!CurrentBank())
+        return;
+    TfrmObjectives form(this);
+    form.SetBank(CurrentBank());
+    form.SetUser(fUser.get());
+    form.SetLoadBank(false);
+    form.SetShowMenus(true);
+    form.HideCloseButton();
+    DialogService().ExecDialog(form);
+}
+
+void TfrmMain::actBankOverviewExecute(QObject *)
+{
+    if (!FCurrentBank)
+        return;
+    if (fCategoryChild->isVisible())
+        fCategoryChild->SaveCategories();
+    // The options of the overview stand where the template dialog's overview page will: they choose the layout
+    // and statistic, and the overview shows every question of the bank.
+    TfrmBankOverviewOptions options(this);
+    options.SetEnableObjectives(Defaults->ObjectivesTable);
+    options.SetFilteringVisible(false);
+    if (DialogService().ExecDialog(options) != mrOK)
+        return;
+    TDisplayQuestionList questions;
+    questions.SetBankName(FCurrentBank->FileName());
+    questions.Fill({dqoCategories, dqoStats, dqoObjectives, dqoKeywords, dqoRelated});
+    if (questions.Count() == 0)
+        return;
+    TfrmBankOverview overview(this);
+    FCurrentBank->BuildSkillList();
+    overview.SetBank(FCurrentBank);
+    overview.SetSelecting(false);
+    overview.SetQuestionList(&questions);
+    EnableAll(false);
+    try {
+        overview.BuildGrid();
+    } catch (...) {
+        EnableAll(true);
+        throw;
+    }
+    EnableAll(true);
+    DialogService().ExecDialog(overview);
 }
 
 void TfrmMain::actDatabaseMaintenanceExecute(QObject *)

@@ -148,6 +148,8 @@ public:
     void actToolsAuditMaintenanceExecute(QObject *sender);
     void actDatabaseMaintenanceExecute(QObject *sender);
     void actReportsExecute(QObject *sender);
+    void actBankObjectivesExecute(QObject *sender);
+    void actBankOverviewExecute(QObject *sender);
     void actHelpContentsExecute(QObject *sender);
     void actHelpIntroductionExecute(QObject *sender);
     void actHelpSupportExecute(QObject *sender);

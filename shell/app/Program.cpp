@@ -3,6 +3,7 @@
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
+#include "document/QuestionReport.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/DialogService.h"
@@ -16,21 +17,38 @@
 #include <QApplication>
 #include <QScreen>
 
+namespace
+{
+
+// The services the lower layers ask for, made in this order and removed in the reverse one: the scope that
+// hands them out goes first, then the services themselves.
+struct TInstalledServices {
+    TUpgradeDialogs UpgradeDialogs;
+    TReportFileViewer ReportViewer;
+    TFormSettingsService FormSettings;
+    // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
+    TFieldSelectionService FieldRegistry;
+    TProgramServicesScope Scope{{&UpgradeDialogs, nullptr, &ReportViewer, &FieldRegistry, &FormSettings}};
+};
+
+std::unique_ptr<TInstalledServices> gServices;
+
+} // namespace
+
 void InstallProgramHooks(TDefaults &defaults)
 {
-    InstallUpgradeDialogs();
-    InstallAuditViewer();
     InstallAudit(defaults);
-    InstallFormSettings(defaults);
-    // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
-    InstallFieldSelectionHook(defaults);
+    gServices = std::make_unique<TInstalledServices>();
     // RTF to HTML for the layers below, and the preview's temporary files of earlier runs removed.
     InstallRichEditPrinting();
+    // The question's PrintToFile reaches the report through the model's interface.
+    InstallQuestionReport();
 }
 
 void RemoveProgramHooks(TDefaults &defaults)
 {
-    RemoveFormSettings(defaults);
+    gServices.reset();
+    defaults.AuditHook = nullptr;
 }
 
 int RunProgram(const QStringList &arguments)

@@ -5,8 +5,9 @@
 
 class TDefaults;
 
-// The windows behind the schema upgrade, the audit report viewer, the audit trail and the remembered dialog
-// bounds, hung on the settings object before the main window first reads it.
+// The program services the lower layers ask for (data/ProgramServices.h: the windows behind the schema upgrade,
+// the report viewer, the field registry and the remembered dialog bounds) and the settings object's audit trail,
+// installed before the main window first reads the settings and removed, in the reverse order, after it.
 void InstallProgramHooks(TDefaults &defaults);
 void RemoveProgramHooks(TDefaults &defaults);
 

@@ -1,9 +1,15 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
 #include "bankui/BankChild.h"
+#include "bankui/BankOverview.h"
+#include "bankui/CategoryChild.h"
+#include "bankui/Objectives.h"
+#include "bankui/QuestionChild.h"
+#include "bankui/QuestionEdit.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
+#include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -11,6 +17,7 @@
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
+#include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/app/AppData.h"
 #include "shell/app/CrashReport.h"
@@ -32,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -46,6 +54,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +108,17 @@ std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const 
 }
 
 const QString kChosenPassword = "Fresh-Start1";
+
+// Types the name into the bank details dialog and presses OK.
+std::function<void(QDialog &)> NameNewBank(const QString &bankName)
+{
+    return [=](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("edtBankName");
+        name->selectAll();
+        QTest::keyClicks(name, bankName);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
 
 class MainWindowTest : public ::testing::Test
 {
@@ -155,6 +175,17 @@ protected:
         InstallProgramHooks(*Defaults);
         fDialogs.DriveDialog(LogOnAs("Administrator", kChosenPassword));
         Start();
+    }
+    // A bank that the next start opens as the last bank.
+    void RestartWithBank(const QString &fileName, const QString &name)
+    {
+        TBank bank(AppBankTable());
+        bank.SetFileName(fileName);
+        bank.SetName(name);
+        bank.SaveBank(AppBankTable());
+        Defaults->LastBank = fileName;
+        Defaults->SaveSettings();
+        Restart();
     }
     std::vector<TScriptedDialogService::TRecord> Dialogs() const
     {
@@ -446,12 +477,7 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
 
     // The user creates the first bank through the details dialog; it becomes the current bank.
     ASSERT_TRUE(fMain->Action("actBankNew")->isEnabled());
-    fDialogs.DriveDialog([](QDialog &d) {
-        auto *name = d.findChild<QLineEdit *>("edtBankName");
-        name->selectAll();
-        QTest::keyClicks(name, "Anatomy");
-        d.findChild<QPushButton *>("btnOK")->click();
-    });
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
     fMain->Action("actBankNew")->trigger();
     ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1) << fDialogs.Problems().join("; ").toStdString();
     fMain->Action("actRefresh")->trigger();
@@ -993,13 +1019,7 @@ TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
 
 TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
 {
-    TBank bank(AppBankTable());
-    bank.SetFileName("ANATOMY");
-    bank.SetName("Anatomy bank");
-    bank.SaveBank(AppBankTable());
-    Defaults->LastBank = "ANATOMY";
-    Defaults->SaveSettings();
-    Restart();
+    RestartWithBank("ANATOMY", "Anatomy bank");
     ASSERT_NE(fMain->CurrentBank(), nullptr);
     TBank *given = nullptr;
     QString caption;
@@ -1012,6 +1032,162 @@ TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
     fMain->actReportsExecute(nullptr);
     EXPECT_EQ(caption, "Report Selection");
     EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurrentBankInEditMode)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    Defaults->ObjectivesTable = true;
+    fMain->sbMainItemClick(10); // the banks view offers the command
+    fMain->MainActionListUpdate();
+    QAction *objectives = fMain->Action("actBankObjectives");
+    ASSERT_TRUE(objectives->isVisible());
+    ASSERT_TRUE(objectives->isEnabled());
+    TBank *given = nullptr;
+    QString caption;
+    bool menus = false, closeShown = true;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        if (auto *form = dynamic_cast<TfrmObjectives *>(&d)) {
+            given = form->Bank();
+            menus = form->ShowMenus();
+            closeShown = form->fraButtons->btnCancel->isVisibleTo(form);
+            EXPECT_EQ(form->TreeView->topLevelItem(0)->text(0), "Anatomy bank");
+        }
+        d.done(mrCancel);
+    });
+    objectives->trigger();
+    EXPECT_EQ(caption, "Course Objectives");
+    EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(menus);
+    EXPECT_FALSE(closeShown);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAndDeleted)
+{
+    // A bank made through the banks view and opened in the questions view.
+    TfrmBankChild *banks = fMain->BankChild();
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
+    fMain->Action("actBankNew")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
+    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+    fMain->Action("actBankOpen")->trigger();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    TfrmQuestionChild *questions = fMain->QuestionChild();
+    TfrmCategoryChild *pane = fMain->CategoryChild();
+    ASSERT_TRUE(questions->isVisible() && pane->isVisible());
+    Defaults->QuestionValidate = false;
+
+    // A category under the bank's root, then one question of every style filed under it.
+    fMain->Action("actAddCategory")->trigger();
+    pane->SaveCategories();
+    const int category = questions->CurrentCategory();
+    ASSERT_GT(category, 1);
+    const TQuestionStyle styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
+                                     qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
+    for (TQuestionStyle style : styles) {
+        fDialogs
+            .DriveDialog([style](QDialog &d) {
+                auto *box = d.findChild<QComboBox *>("cbxStyle");
+                box->setCurrentIndex(box->findData(int(style)));
+                d.findChild<QPushButton *>("btnOK")->click();
+            })
+            .DriveDialog([](QDialog &d) {
+                auto &editor = static_cast<TfrmQuestionEdit &>(d);
+                editor.findChild<QLineEdit *>("edtQnTitle")->setText("Style " + editor.windowTitle());
+                editor.btnOK->click();
+            })
+            .AnswerInput(true, "Written for the test");
+        ASSERT_TRUE(fMain->Action("actAddQuestion")->isEnabled());
+        fMain->Action("actAddQuestion")->trigger();
+        ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    }
+    const auto count = [](const QString &sql) {
+        QSqlQuery q(MainConnection());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND status = 2"), 8);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'ANATOMY' AND catnumber = %1").arg(category)), 8);
+    EXPECT_EQ(questions->QuestionList().Count(), 8);
+    EXPECT_EQ(fMain->Status(), "8 Questions in this Category");
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT style) FROM qn WHERE bank = 'ANATOMY'"), 8);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/questions-view.png");
+
+    // The third is edited, then duplicated, then the first is deleted.
+    questions->SelectOnly(2);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QLineEdit *>("edtQnTitle")->setText("Edited title");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/editor-from-view.png");
+            static_cast<TfrmQuestionEdit &>(d).btnOK->click();
+        })
+        .AnswerInput(true, "Retitled");
+    fMain->Action("actEditQuestion")->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 3 AND title = 'Edited title'"), 1);
+    questions->SelectOnly(2);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    fMain->Action("actDuplicateQuestion")->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 9 AND title = 'Copy of Edited title'"),
+              1);
+    questions->SelectOnly(0);
+    fDialogs.AnswerMessage(mrYes);
+    fMain->Action("actDeleteQuestion")->trigger();
+    EXPECT_EQ(count("SELECT status FROM qn WHERE bank = 'ANATOMY' AND number = 1"), 3);
+    EXPECT_EQ(questions->QuestionList().Count(), 8) << "eight active, one of them the copy";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM locks"), 0);
+    const QStringList audit = AuditLines();
+    EXPECT_TRUE(audit.contains("Question 8 added in Bank 'ANATOMY'")) << audit.join("; ").toStdString();
+    EXPECT_TRUE(audit.contains("Question 3 changed in Bank 'ANATOMY'"));
+    EXPECT_TRUE(audit.contains("Question 9 duplicated from 3 in Bank 'ANATOMY'"));
+    EXPECT_TRUE(audit.contains("Question 1 deleted from Bank 'ANATOMY'"));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
+{
+    TBank bank(AppBankTable());
+    bank.SetFileName("ANATOMY");
+    bank.SetName("Anatomy bank");
+    bank.SaveBank(AppBankTable());
+    for (int n : {1, 2})
+        ExecSqlValues(MainConnection(),
+                      "INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], "
+                      "[userst]) VALUES ('ANATOMY', ?, -1, 1, 2, 'Bones', 0, 0)",
+                      {n});
+    Defaults->LastBank = "ANATOMY";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    fMain->SetActions();
+    EXPECT_TRUE(fMain->Action("actBankOverview")->isEnabled());
+
+    QStringList shown;
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([&](QDialog &d) {
+        auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
+        ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
+        EXPECT_EQ(overview->Bank(), fMain->CurrentBank());
+        EXPECT_FALSE(overview->Selecting());
+        for (int r = overview->Logic().FirstDataRow(); r < overview->Sheet().RowCount(); ++r)
+            if (const TOverviewCell *cell = overview->Sheet().FindCell(1, r))
+                shown << cell->Text;
+        d.done(mrCancel);
+    });
+    fMain->Action("actBankOverview")->trigger();
+    EXPECT_EQ(shown, (QStringList{"1", "2"}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+
+    // Cancelled options show no overview.
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
+    fMain->Action("actBankOverview")->trigger();
+    EXPECT_EQ(fDialogs.Remaining(), 0);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 

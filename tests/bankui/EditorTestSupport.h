@@ -2,6 +2,7 @@
 // Questions of every style with every field the editor shows set to something other than its default, stored in
 // the test database, and a snapshot of every row that belongs to a question so a test can see that nothing
 // stored changed.
+#include "bankui/QuestionEdit.h"
 #include "data/User.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
@@ -12,7 +13,11 @@
 #include "model/SWAQuestion.h"
 #include "tests/model/StyleTestSupport.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSqlRecord>
+#include <QTabBar>
+#include <QTabWidget>
 #include <map>
 #include <set>
 
@@ -212,4 +217,68 @@ inline void ExpectStoredUnchanged(TQuestion &q, const TQuestion &original, const
     EXPECT_TRUE(q.Compare(&original));
     SaveEdited(q);
     EXPECT_EQ(RowsDiff(before, QuestionRows(q.BankName(), q.Number())), "");
+}
+
+// A bank, a user and the vocabulary the editor tests read their captions in.
+class EditorFormTest : public QuestionDbTest
+{
+protected:
+    void SetUp() override
+    {
+        QuestionDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Defaults->Language = 0;
+        Defaults->ShowFeedback = true;
+        Defaults->QuestionValidate = false;
+        Defaults->QuestionLabel = QStringLiteral("Question");
+        Defaults->ItemLabel = QStringLiteral("Item");
+        Defaults->CorrectLabel = QStringLiteral("Answer");
+        Defaults->OptionLabel = QStringLiteral("Option");
+        Defaults->ExamLabel = QStringLiteral("Exam");
+        Defaults->Flags.Clear();
+        Defaults->Flags.AddObject(QStringLiteral("Reviewed"), std::make_unique<TFlagType>(QStringLiteral("Reviewed")));
+        Defaults->Flags.AddObject(QStringLiteral("Pilot"), std::make_unique<TFlagType>(QStringLiteral("Pilot")));
+        fBank.SetFileName(QStringLiteral("BANKA"));
+    }
+
+    // An editor on a stored question, shown (not modally) so that its pages load as the user would see them.
+    std::unique_ptr<TfrmQuestionEdit> Open(TQuestion &q, bool readOnly = false)
+    {
+        auto form = std::make_unique<TfrmQuestionEdit>();
+        form->SetQuestion(&q);
+        form->SetCurrentBank(&fBank);
+        form->SetCurrentUser(&fUser);
+        form->SetReadOnly(readOnly);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+
+    // Visits every page of every language tab (storing each as it is left), then presses OK.
+    static void VisitAndOK(TfrmQuestionEdit &form)
+    {
+        for (int tab = 0; tab < form.tabLanguage->count(); ++tab) {
+            form.ActivatePage(QStringLiteral("tbsQuestion"));
+            EXPECT_TRUE(form.ChangeLanguageTab(tab));
+            for (int i = 0; i < form.MainPageControl->count(); ++i)
+                if (form.MainPageControl->isTabVisible(i))
+                    form.MainPageControl->setCurrentIndex(i);
+        }
+        form.ActivatePage(QStringLiteral("tbsQuestion"));
+        form.btnOK->click();
+    }
+
+    TBank fBank;
+    TUser fUser;
+};
+
+// With TH_EDITOR_SHOTS naming a folder, saves the window as <name>.png there, for looking at it.
+inline void SaveShot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

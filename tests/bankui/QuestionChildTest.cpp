@@ -141,14 +141,13 @@ TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_TRUE(cut->isEnabled());
     // Commands that this view does not run yet are shown but cannot be used.
-    for (const char *later : {"actEditQuestion", "actAddQuestion", "actDeleteQuestion", "actPrintQuestion",
-                              "actExportQuestion", "actImportQuestion", "actReplaceText", "actSelectionWizard"}) {
+    for (const char *later : {"actPrintQuestion", "actExportQuestion", "actImportQuestion", "actSelectionWizard"}) {
         QAction *a = fView->SharedAction(later);
         EXPECT_TRUE(a->isVisible()) << later;
         EXPECT_FALSE(a->isEnabled()) << later;
     }
-    fView->SetCommand("actAddQuestion", [] {});
-    EXPECT_TRUE(add->isEnabled()) << "a command once offered follows its rule";
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(edit->isEnabled());
 
     selectAll->trigger();
     EXPECT_EQ(fView->SelectedCount(), fView->QuestionList().Count());

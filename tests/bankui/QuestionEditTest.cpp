@@ -21,58 +21,7 @@
 namespace
 {
 
-class EditorForm : public QuestionDbTest
-{
-protected:
-    void SetUp() override
-    {
-        QuestionDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        Defaults->Language = 0;
-        Defaults->ShowFeedback = true;
-        Defaults->QuestionValidate = false;
-        Defaults->QuestionLabel = QStringLiteral("Question");
-        Defaults->ItemLabel = QStringLiteral("Item");
-        Defaults->CorrectLabel = QStringLiteral("Answer");
-        Defaults->OptionLabel = QStringLiteral("Option");
-        Defaults->ExamLabel = QStringLiteral("Exam");
-        Defaults->Flags.Clear();
-        Defaults->Flags.AddObject(QStringLiteral("Reviewed"), std::make_unique<TFlagType>(QStringLiteral("Reviewed")));
-        Defaults->Flags.AddObject(QStringLiteral("Pilot"), std::make_unique<TFlagType>(QStringLiteral("Pilot")));
-        fBank.SetFileName(QStringLiteral("BANKA"));
-    }
-
-    // An editor on a stored question, shown (not modally) so that its pages load as the user would see them.
-    std::unique_ptr<TfrmQuestionEdit> Open(TQuestion &q, bool readOnly = false)
-    {
-        auto form = std::make_unique<TfrmQuestionEdit>();
-        form->SetQuestion(&q);
-        form->SetCurrentBank(&fBank);
-        form->SetCurrentUser(&fUser);
-        form->SetReadOnly(readOnly);
-        form->show();
-        QApplication::processEvents();
-        return form;
-    }
-
-    // Visits every page of every language tab (storing each as it is left), then presses OK.
-    static void VisitAndOK(TfrmQuestionEdit &form)
-    {
-        for (int tab = 0; tab < form.tabLanguage->count(); ++tab) {
-            form.ActivatePage(QStringLiteral("tbsQuestion"));
-            EXPECT_TRUE(form.ChangeLanguageTab(tab));
-            for (int i = 0; i < form.MainPageControl->count(); ++i)
-                if (form.MainPageControl->isTabVisible(i))
-                    form.MainPageControl->setCurrentIndex(i);
-        }
-        form.ActivatePage(QStringLiteral("tbsQuestion"));
-        form.btnOK->click();
-    }
-
-    TBank fBank;
-    TUser fUser;
-};
+using EditorForm = EditorFormTest;
 
 TEST_P(EditorForm, OKWithoutEditsLeavesEveryStyleAsStored)
 {

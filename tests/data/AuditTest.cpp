@@ -2,6 +2,7 @@
 #include "data/Audit.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
+#include "tests/common/FakeServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <QDir>
@@ -85,9 +86,11 @@ TEST_P(AuditTrail, AnAuditWhoseConnectionIsGoneDoesNothing)
     audit.Write("lost");
     EXPECT_TRUE(audit.ReportLines().isEmpty());
     int shown = 0;
-    AuditViewerHook = [&](const QString &, const QStringList &) { ++shown; };
-    audit.View();
-    AuditViewerHook = nullptr;
+    {
+        TFakeServices services;
+        services.Report = [&](const QString &, const QStringList &) { ++shown; };
+        audit.View();
+    }
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(Rows(), 0);
 }

@@ -1,6 +1,7 @@
 #include "data/Defaults.h"
 
 #include "data/SqlDialect.h"
+#include "tests/common/FakeServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/StringUtils.h"
@@ -250,7 +251,8 @@ TEST_P(VocabularyTest, BankVocabularyChangesQuestionLabelAndPlurals)
     Store("BANKC", "Labels", "Test Question", "");
     TDefaults &d = *fDefaults;
     QStringList registryCaptions;
-    d.RebuildFieldRegistryHook = [&registryCaptions](TDefaults &s) { registryCaptions << s.QuestLabel; };
+    TFakeServices services;
+    services.RebuildFields = [&registryCaptions](const TDefaults &s) { registryCaptions << s.QuestLabel; };
     d.LoadSettings(false);
     EXPECT_EQ(d.QuestLabel, "Question");
 

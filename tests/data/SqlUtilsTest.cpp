@@ -2,6 +2,7 @@
 #include "data/SqlUtils.h"
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "tests/common/FakeServices.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <QElapsedTimer>
 #include <QSet>
@@ -165,7 +166,8 @@ TEST_P(SqlUtils, PermissionsAndRoles)
     EXPECT_TRUE(CheckDatabasePermissions(Db(), wanted)) << wanted.join(",").toStdString();
     EXPECT_TRUE(wanted.isEmpty());
     QString shown;
-    SqlWarningHook = [&](const QString &text) { shown = text; };
+    TFakeServices services;
+    services.SqlWarning = [&](const QString &text) { shown = text; };
     EXPECT_TRUE(RequirePermissions(Db(), "CREATE TABLE\nSELECT", false));
     EXPECT_TRUE(IsRoleMember(Db(), "db_owner", false));
     EXPECT_TRUE(shown.isEmpty());
@@ -175,7 +177,6 @@ TEST_P(SqlUtils, PermissionsAndRoles)
     shown.clear();
     EXPECT_FALSE(RequirePermissions(Db(), "FLY", true));
     EXPECT_TRUE(shown.isEmpty());
-    SqlWarningHook = nullptr;
 }
 
 TEST_P(SqlUtils, ConnectedUsersAreListedOncePerLoginAndHost)

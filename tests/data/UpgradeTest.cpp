@@ -3,6 +3,7 @@
 #include "data/SchemaScripts.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlUtils.h"
+#include "tests/common/FakeServices.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -17,22 +18,14 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        UpgradeWarningHook = [this](const QString &text) { fWarnings << text; };
-        SqlWarningHook = [this](const QString &text) { fWarnings << text; };
-        UpgradeLogOnHook = [this](QSqlDatabase &) {
+        fServices.UpgradeWarning = [this](const QString &text) { fWarnings << text; };
+        fServices.SqlWarning = [this](const QString &text) { fWarnings << text; };
+        fServices.UpgradeLogOn = [this](QSqlDatabase &) {
             ++fLogOns;
             return fAdministratorLogsOn;
         };
     }
-    void TearDown() override
-    {
-        UpgradeWarningHook = nullptr;
-        SqlWarningHook = nullptr;
-        UpgradeLogOnHook = nullptr;
-        UpgradeDialogHook = nullptr;
-        UpgradeErrorHook = nullptr;
-        DbTest::TearDown();
-    }
+    TFakeServices fServices;
     bool Check(TUpgradeFlags flags = 0) { return CheckAndUpgradeDatabase(Db(), flags, "Major text", "", fNewDatabase); }
     // Versions recorded for "DB", in the order they were recorded.
     std::vector<int> Recorded()
@@ -81,7 +74,7 @@ TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
         void SetText(const QString &t) override { *texts << t; }
     } progress;
     progress.texts = &texts;
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
         shown = setup;
         return upgrade.DoUpgrade(&progress);
     };
@@ -103,7 +96,7 @@ TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
     EXPECT_TRUE(progress.ascending);
 
     // The next connection finds nothing to do and shows nothing.
-    UpgradeDialogHook = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &) {
         ADD_FAILURE() << "no dialog for an up-to-date database";
         return false;
     };
@@ -113,7 +106,7 @@ TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
 
 TEST_P(UpgradeNew, QuittingTheInstallationRefusesTheDatabase)
 {
-    UpgradeDialogHook = [](TUpgradeDatabase &, const TUpgradeDialogSetup &) { return false; };
+    fServices.UpgradeDialog = [](TUpgradeDatabase &, const TUpgradeDialogSetup &) { return false; };
     EXPECT_FALSE(Check());
     EXPECT_FALSE(TableExists(Db(), "admin"));
 }
@@ -130,7 +123,7 @@ TEST_P(UpgradeExisting, ADatabaseThatStoppedAtDB0020GetsEveryLaterScriptRecorded
 {
     StopAt(20);
     TUpgradeDialogSetup shown;
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &setup) {
         shown = setup;
         return upgrade.DoUpgrade(nullptr);
     };
@@ -154,7 +147,7 @@ TEST_P(UpgradeExisting, WithoutAnAdministratorNothingChanges)
 {
     StopAt(20);
     fAdministratorLogsOn = false;
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
         return upgrade.DoUpgrade(nullptr);
     };
     EXPECT_FALSE(Check());
@@ -167,7 +160,7 @@ TEST_P(UpgradeExisting, AFailingScriptRollsBackAndRunsAgainNextTime)
     StopAt(28);
     // DB0033 fills a column this database lacks, so that script fails; the ones before it stay applied.
     Exec("ALTER TABLE [osceitst] DROP COLUMN [sheetno]");
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
         return upgrade.DoUpgrade(nullptr);
     };
     EXPECT_THROW(Check(), Exception);
@@ -184,7 +177,7 @@ TEST_P(UpgradeExisting, AnUnattendedRequestRunsWithoutDialogOrQuestions)
 {
     StopAt(40);
     ExecSql(Db(), "INSERT INTO [version] ([module], [version]) VALUES ('DB', 2)");
-    UpgradeDialogHook = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &) {
         ADD_FAILURE() << "the unattended upgrade shows no dialog";
         return false;
     };
@@ -229,7 +222,7 @@ TEST_P(UpgradeExisting, AnOlderGenerationWithoutVersionTableGetsTheImportantNoti
 {
     Exec("DROP TABLE [version]");
     TUpgradeDialogSetup shown;
-    UpgradeDialogHook = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &setup) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &, const TUpgradeDialogSetup &setup) {
         shown = setup;
         return false;
     };
@@ -250,7 +243,7 @@ TEST_P(UpgradeExisting, OldPerBankTablesAreCopiedWithTheirFlagsAndDropped)
     Exec("CREATE TABLE [ANATscast] ([qnnumber] INTEGER, [version] INTEGER, [testno] INTEGER, [filter] TEXT, "
          "[statsfilter] TEXT)");
     Exec("INSERT INTO [ANATscast] VALUES (1, -1, 1, 'old', '  new'), (2, -1, 1, 'kept', '')");
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
         return upgrade.DoUpgrade(nullptr);
     };
     ASSERT_TRUE(Check());
@@ -285,7 +278,7 @@ TEST_P(UpgradeExisting, MoreThanThirtyOneFlagsStopTheCopyAndKeepTheOldTables)
     Exec("DELETE FROM [version] WHERE [module] = 'DB' AND [version] = 4");
     Exec("INSERT INTO [banks] ([filename], [name], [status]) VALUES ('B1', 'B1', 2)");
     Exec("CREATE TABLE [B1qn] ([number] INTEGER, [version] INTEGER, [flag32] TEXT)");
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
         return upgrade.DoUpgrade(nullptr);
     };
     try {
@@ -303,7 +296,7 @@ TEST_P(UpgradeExisting, OldPerExamTablesBecomeRowsOfTheSharedTables)
     Exec("DELETE FROM [version] WHERE [module] = 'DB' AND [version] = 5");
     Exec("CREATE TABLE [12examqn] ([examno] INTEGER, [examqnno] INTEGER, [bankname] TEXT, [bankqnno] INTEGER)");
     Exec("INSERT INTO [12examqn] VALUES (99, 1, 'CARD', 5), (99, 2, 'CARD', 6)");
-    UpgradeDialogHook = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
         return upgrade.DoUpgrade(nullptr);
     };
     ASSERT_TRUE(Check());

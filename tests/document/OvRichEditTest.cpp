@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -558,6 +559,22 @@ TEST(OvRichEditTest, BlankLines)
     TOvRichEdit empty;
     empty.MinLeadingBlankLines(2);
     EXPECT_EQ(empty.RichDocument().Lines(), QStringList({"", ""}));
+
+    // A line that holds only a picture is not blank: trimming keeps it and it counts as text at the end.
+    TOvRichEdit pictured;
+    pictured.SetText(QStringLiteral("a\r\n"));
+    QTextCursor end(pictured.document());
+    end.movePosition(QTextCursor::End);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    pictured.setTextCursor(end);
+    pictured.InsertPicture(image);
+    pictured.AddTrailingBlankLines(2);
+    pictured.SetBlankLines(0, 0, true);
+    EXPECT_EQ(pictured.RichDocument().Lines(), QStringList({"a", ""}));
+    EXPECT_TRUE(pictured.RichDocument().SaveRtf().contains("\\pict"));
+    pictured.MinTrailingBlankLines(1);
+    EXPECT_EQ(pictured.RichDocument().Lines(), QStringList({"a", "", ""}));
 }
 
 TEST(OvRichEditTest, IndentsOfAllParagraphsWithAHangingFirst)

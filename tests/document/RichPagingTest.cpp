@@ -255,3 +255,35 @@ TEST(PrinterRegistryTest, UnknownPaperFallsBackToItsRealSizeOrA4)
     EXPECT_EQ(paper::ByTwips(16840, 11907).Code, int(ppcA4));
     EXPECT_EQ(paper::ByTwips(1000, 1000).Code, 0);
 }
+
+// An inch of indent and a stop at three inches from the margin, as RTF counts them, on a 300 dpi page: the
+// text starts an inch in and the text after the tab at three inches, not at four and not shrunk.
+TEST(RichPagingTest, IndentsAndTabStopsKeepTheirPlaceAtThePrinterResolution)
+{
+    constexpr int dpi = 300;
+    TImageTarget target(paper::ByCode(ppcA4).Inches, dpi);
+    ASSERT_TRUE(target.Begin());
+    TRichDocument doc;
+    doc.SetText(QStringLiteral("ab\tX"));
+    QTextCursor c(&doc.Document());
+    QTextBlockFormat f;
+    f.setLeftMargin(96);
+    f.setTabPositions({QTextOption::Tab(288, QTextOption::LeftTab)});
+    c.setBlockFormat(f);
+    TRichPager pager(doc.Document(), target.LayoutDevice(), 7 * dpi);
+    pager.Render(*target.Painter(), pager.Measure(0, 1000, pager.TextEnd(true)), QPointF(0, 0), 7 * dpi);
+    target.End();
+    const QImage page = target.Pages().value(0);
+    QList<int> inkedColumns;
+    for (int x = 0; x < 7 * dpi; ++x)
+        for (int y = 0; y < dpi / 2; ++y)
+            if (page.pixelColor(x, y).lightness() < 128) {
+                inkedColumns.append(x);
+                break;
+            }
+    ASSERT_FALSE(inkedColumns.isEmpty());
+    EXPECT_NEAR(inkedColumns.first(), dpi, dpi / 20) << "the indent";
+    const auto afterGap = std::find_if(inkedColumns.begin(), inkedColumns.end(), [&](int x) { return x > 2 * dpi; });
+    ASSERT_NE(afterGap, inkedColumns.end());
+    EXPECT_NEAR(*afterGap, 3 * dpi, dpi / 20) << "the tab stop";
+}

@@ -212,7 +212,7 @@ TEST(Selection, CopiesItsField)
     EXPECT_EQ(copy.SelType(), stString);
 }
 
-// Loading a bank's settings rebuilds the registry through the settings object's hook.
+// Loading a bank's settings rebuilds the registry through the program's field registry service.
 class FieldSelectionBankSettings : public SchemaDbTest
 {
 };
@@ -221,7 +221,8 @@ TEST_P(FieldSelectionBankSettings, LoadingABanksSettingsRebuildsTheRegistry)
 {
     TDefaults settings;
     TDefaults *previous = Defaults.Replace(&settings);
-    InstallFieldSelectionHook(settings);
+    TFieldSelectionService registry;
+    TProgramServicesScope installed({nullptr, nullptr, nullptr, &registry, nullptr});
     settings.SetConnectionName(Db().connectionName());
     settings.SetTempFilesDir(TempPath("log"));
     settings.Connected = true;

@@ -134,7 +134,7 @@ TEST(QuestionReport, ParagraphsPlaceTheTitleAndLayOutTabs)
     RecordingReport report;
     TQuestion q;
     q.SetRichEdit(&report);
-    q.SetTabs({50, 100, 0, 25});
+    q.SetTabs({50, 100, 0, 25, 80}); // 80 hundredths are 57 whole points
     q.AddParagraph(QStringLiteral("&Title"), QStringLiteral("one line"), 0);
     q.AddParagraph(QStringLiteral("Title"), QStringLiteral("one line"), apForceNewLine);
     q.AddParagraph(QStringLiteral("Title"), QStringLiteral("first\r\nsecond"), apDontSetTabs | apDontApplyDefaultFont);
@@ -145,7 +145,7 @@ TEST(QuestionReport, ParagraphsPlaceTheTitleAndLayOutTabs)
     EXPECT_FALSE(a.TitleOnOwnLine);
     EXPECT_TRUE(a.ApplyBodyFont);
     EXPECT_DOUBLE_EQ(a.HangingIndent, 36.0);
-    EXPECT_EQ(a.TabStops, std::vector<double>({36.0, 108.0, 126.0}));
+    EXPECT_EQ(a.TabStops, std::vector<double>({36.0, 108.0, 126.0, 183.0}));
     EXPECT_EQ(report.bodies[0], QStringLiteral("one line"));
     EXPECT_TRUE(report.paragraphs[1].TitleOnOwnLine);
     EXPECT_TRUE(report.paragraphs[2].TitleOnOwnLine) << "more than one line";

@@ -26,10 +26,11 @@ TEST_P(RtfDamaged, LoadsWhatCanBeRead)
     TRichDocument doc;
     doc.LoadFromStream(GetParam().Bytes);
     EXPECT_EQ(doc.Text(), QString::fromUtf16(GetParam().Text));
-    // Whatever was read can be written and read again.
+    // Whatever was read can be written and read again, and is then written the same.
     TRichDocument back;
     back.LoadRtf(doc.SaveRtf());
     EXPECT_EQ(back.Text(), doc.Text());
+    EXPECT_EQ(back.SaveRtf(), doc.SaveRtf());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ColourOutOfRange", R"({\rtf1{\colortbl;\red1\green2\blue3;}\cf99 a\cf-4 b})", u"ab"},
         DamagedCase{"FontNotInTable", R"({\rtf1{\fonttbl{\f0 Arial;}}\f77 a})", u"a"},
         DamagedCase{"CellOutsideTable", R"({\rtf1 a\cell b\row c\par})", u"abc"},
-        DamagedCase{"LeadingBlanks", "  \r\n{\\rtf1 x}", u"x"}),
+        DamagedCase{"LeadingBlanks", "  \r\n{\\rtf1 x}", u"x"},
+        DamagedCase{"PictureAfterTextOfItsGroup", R"({\rtf1 a{\pictdibitmap0 b\pict 00}c})", u"abc"},
+        DamagedCase{"BorderWithoutWidth",
+                    R"({\rtf1{\colortbl;\red255\green0\blue0;}\trowd\clbrdrt\brdrs\brdrw0\brdrcf1\cellx900)"
+                    R"(\pard\intbl a\cell\row\pard z\par})",
+                    u"a\r\nz"},
+        DamagedCase{"CellEdgeAtTheRowStart",
+                    R"({\rtf1\trowd\clvmgf\cellx0\cellx900\pard\intbl a\cell b\cell\row\pard z\par})", u"a\r\nb\r\nz"},
+        DamagedCase{"ListLevelBeyondTheTable",
+                    R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}})"
+                    R"(\listid1}}{\*\listoverridetable{\listoverride\listid1\ls1}}\pard\ls1\ilvl7 a\par})",
+                    u"a"}),
     [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.Name); });
 
 TEST(RtfDamaged, DeepNestingIsCut)
@@ -71,13 +83,16 @@ TEST(RtfDamaged, DeepNestingIsCut)
 // machine's load.
 TEST(RtfFuzz, MutatedFixturesNeverCrash)
 {
-    const char *files[] = {"wordpad.rtf",  "word.rtf", "cp1251.rtf", "png.rtf",  "jpeg.rtf",
-                           "metafile.rtf", "dib.rtf",  "table.rtf",  "tabs.rtf", "pagebreaks.rtf"};
+    const char *files[] = {"wordpad.rtf", "word.rtf",   "cp1251.rtf",    "png.rtf",        "jpeg.rtf",   "metafile.rtf",
+                           "dib.rtf",     "table.rtf",  "tabs.rtf",      "pagebreaks.rtf", "fields.rtf", "updn.rtf",
+                           "lslists.rtf", "symbol.rtf", "footnotes.rtf", "rtl.rtf",        "tables2.rtf"};
     std::vector<QByteArray> corpus;
     for (const char *f : files)
         corpus.push_back(rtftest::Fixture(f));
-    const char tokens[][12] = {"{",   "}",     "\\",    "\\par", "\\cell", "\\row",   "\\intbl", "\\pict", "\\bin5 ",
-                               "\\'", "\\u-1", "\\uc9", "{\\*",  "\\pn",   "\\trowd", "\\page",  "\0"};
+    const char tokens[][12] = {"{",       "}",       "\\",       "\\par",    "\\cell",   "\\row",     "\\intbl",
+                               "\\pict",  "\\bin5 ", "\\'",      "\\u-1",    "\\uc9",    "{\\*",      "\\pn",
+                               "\\trowd", "\\page",  "\0",       "\\ls1",    "\\ilvl1",  "\\clvmrg",  "\\clmrg",
+                               "\\up3",   "\\chftn", "\\rtlpar", "\\cellx9", "{\\field", "\\nestcell"};
     std::mt19937 rng(20240517);
     constexpr int kMutations = 500;
     for (int runs = 0; runs < kMutations; ++runs) {

@@ -2,6 +2,7 @@
 #include "document/rtf/RtfReader.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
+#include "document/rtf/RtfPicture.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QImage>
@@ -48,7 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"pagebreaks.rtf", u"Page one\r\nPage two\r\nPage three\r\nPage four"},
         TextCase{"table.rtf", u"Name\r\nScore\r\nNote\r\nAnn\r\n12.5\r\nfirst\r\nline\r\nAfter the table"},
         TextCase{"png.rtf", u"Before  after"}, TextCase{"jpeg.rtf", u"Photo:\r\n"},
-        TextCase{"lists.rtf", u"One\r\nTwo\r\nAlpha\r\n"}));
+        TextCase{"lists.rtf", u"One\r\nTwo\r\nAlpha\r\n"},
+        TextCase{"fields.rtf", u"See the site now.\r\nOld part two and 7 end."},
+        TextCase{"updn.rtf", u"210 and H2O and xn and yi\r\nextf"},
+        TextCase{"lslists.rtf",
+                 u"Fruit\r\nApple\r\nGreen\r\nPear\r\nNuts\r\nThird\r\nFourth\r\n9.\tUnknown list\r\nAfter"},
+        TextCase{"symbol.rtf", u"Mark \uf0b7 and \u2022 and \uf0b7 and a."},
+        TextCase{"footnotes.rtf", u"First claim1 and second2."},
+        TextCase{"rtl.rtf", u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd world\r\nLeft to right"},
+        TextCase{"tables2.rtf",
+                 u"Tall\r\nTop\r\nRight\r\nWide\r\nAfter\r\nOuter\r\nInner one\r\nInner two\r\nTail\r\nEnd"}));
 
 TEST(RtfRead, NumberedLists)
 {
@@ -227,8 +237,9 @@ TEST(RtfRead, VectorMetafileBecomesAPlaceholderOfItsShownSize)
             pictures.push_back(it.fragment().charFormat().toImageFormat());
     ASSERT_EQ(pictures.size(), 2u);
     const QImage placeholder = doc.resource(QTextDocument::ImageResource, QUrl(pictures[1].name())).value<QImage>();
-    EXPECT_EQ(placeholder.size(), QSize(20, 20));
+    EXPECT_EQ(placeholder.cacheKey(), rtf::PlaceholderImage().cacheKey());
     EXPECT_EQ(pictures[1].width(), 20);
+    EXPECT_EQ(pictures[1].height(), 20);
 }
 
 TEST(RtfRead, UnicodeFallbackCountsFollowUc)

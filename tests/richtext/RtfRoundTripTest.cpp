@@ -43,7 +43,8 @@ TEST_P(RtfRoundTrip, KeepsTextFormatsAndPicturesAndIsByteStable)
 INSTANTIATE_TEST_SUITE_P(RtfFixtures, RtfRoundTrip,
                          ::testing::Values("wordpad.rtf", "word.rtf", "cp1251.rtf", "png.rtf", "jpeg.rtf",
                                            "metafile.rtf", "dib.rtf", "table.rtf", "tabs.rtf", "pagebreaks.rtf",
-                                           "lists.rtf"));
+                                           "lists.rtf", "fields.rtf", "updn.rtf", "lslists.rtf", "symbol.rtf",
+                                           "footnotes.rtf", "rtl.rtf", "tables2.rtf"));
 
 TEST(RtfRoundTrip, UnchangedPicturesPassThroughByteForByte)
 {

@@ -7,6 +7,7 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/common/FakeServices.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QCheckBox>
@@ -41,7 +42,6 @@ protected:
     void TearDown() override
     {
         SchemaCheckHook = fPreviousCheck;
-        PasswordPromptHook = fPreviousPrompt;
         Defaults.Replace(fPrevious);
         SchemaDbTest::TearDown();
     }
@@ -84,7 +84,7 @@ protected:
             udl.SetIntegratedSecurity(QString());
             udl.SetValue("User ID", db.userName());
             const QString password = db.password();
-            PasswordPromptHook = [password](const QString &, const QString &, const QString &, QString &p) {
+            fServices.Password = [password](const QString &, const QString &, const QString &, QString &p) {
                 p = password;
                 return true;
             };
@@ -105,7 +105,7 @@ protected:
     QString fFolder;
     int fSchemaChecks = 0;
     TSchemaCheckHook fPreviousCheck = SchemaCheckHook;
-    decltype(PasswordPromptHook) fPreviousPrompt = PasswordPromptHook;
+    TFakeServices fServices;
 };
 
 TEST_P(MaintenanceDialogTest, RightsDecideWhichJobsCanBeTicked)

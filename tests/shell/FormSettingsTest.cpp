@@ -197,26 +197,25 @@ TEST(FormSettings, DialogsThatShareAFormKeyKeepTheirOwnSizes)
 
 TEST(FormSettings, SettingsObjectReadsAndWritesTheGlobalList)
 {
-    TDefaults defaults;
-    InstallFormSettings(defaults);
+    auto service = std::make_unique<TFormSettingsService>();
+    TProgramServicesScope installed({nullptr, nullptr, nullptr, nullptr, service.get()});
     TFormSettingsList *list = FormSettingsList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Section(), QStringLiteral("Forms"));
     EXPECT_EQ(list->Options(), kBoth);
-    ASSERT_TRUE(defaults.SaveFormSettingsHook && defaults.LoadFormSettingsHook);
+    ASSERT_EQ(ProgramServices().FormSettings, service.get());
     QWidget form;
     form.setGeometry(7, 8, 90, 60);
     list->SaveForm(QStringLiteral("TfrmPrintOptions"), form);
     TDatabaseIniFile store; // no connection: the rows stay in memory
-    defaults.SaveFormSettingsHook(store);
+    ProgramServices().FormSettings->Save(store);
     EXPECT_EQ(store.ReadInteger(QStringLiteral("Forms_TfrmPrintOptions"), QStringLiteral("Right"), 0), 97);
     list->Clear();
-    defaults.LoadFormSettingsHook(store);
+    ProgramServices().FormSettings->Load(store);
     ASSERT_NE(list->Find(QStringLiteral("TfrmPrintOptions")), nullptr);
     EXPECT_EQ(list->Find(QStringLiteral("TfrmPrintOptions"))->Bottom, 68);
-    RemoveFormSettings(defaults);
+    service.reset();
     EXPECT_EQ(FormSettingsList(), nullptr);
-    EXPECT_FALSE(defaults.SaveFormSettingsHook);
 }
 
 TEST(FormSettings, WithoutAGlobalListNothingIsRemembered)

@@ -16,19 +16,8 @@ namespace
 class UpgradeDialog : public DbTest
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        InstallUpgradeDialogs();
-    }
-    void TearDown() override
-    {
-        UpgradeDialogHook = nullptr;
-        UpgradeWarningHook = nullptr;
-        UpgradeErrorHook = nullptr;
-        UpgradeLogOnHook = nullptr;
-        DbTest::TearDown();
-    }
+    TUpgradeDialogs fDialogs;
+    TProgramServicesScope fInstalled{{&fDialogs, nullptr, nullptr, nullptr, nullptr}};
     bool HasVersion(int v) { return TUpgradeDatabase(Db(), 0, "", "").HasVersion("DB", v); }
     bool fNew = false;
 };

@@ -1,0 +1,95 @@
+#include "bankui/Keyword.h"
+
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "shell/OvdButtons.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+TfrmKeyword::TfrmKeyword(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmKeyword"));
+    setWindowTitle(QStringLiteral("Enter Keyword"));
+    auto *box = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    lblKeyword = new QLabel(QStringLiteral("Keyword"), this);
+    lblKeyword->setObjectName(QStringLiteral("lblKeyword"));
+    row->addWidget(lblKeyword);
+    cbxKeyword = new QComboBox(this);
+    cbxKeyword->setObjectName(QStringLiteral("cbxKeyword"));
+    cbxKeyword->setEditable(true);
+    cbxKeyword->setInsertPolicy(QComboBox::NoInsert);
+    cbxKeyword->setMinimumWidth(240);
+    cbxKeyword->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    cbxKeyword->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    lblKeyword->setBuddy(cbxKeyword);
+    row->addWidget(cbxKeyword, 1);
+    box->addLayout(row);
+    box->addStretch();
+    fraButtons = new TfraButtons(this);
+    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    box->addWidget(fraButtons);
+}
+
+void TfrmKeyword::AddKeyword(const QString &keyword)
+{
+    if (!fKeywords.contains(keyword, Qt::CaseInsensitive))
+        fKeywords << keyword;
+}
+
+void TfrmKeyword::showEvent(QShowEvent *event)
+{
+    if (!fBankName.isEmpty()) {
+        const QSqlDatabase db = fDatabaseName.isEmpty() ? MainConnection() : QSqlDatabase::database(fDatabaseName);
+        QSqlQuery q = ExecSql(db,
+                              QStringLiteral("SELECT DISTINCT [keyword] FROM [dbo].[kwd] WHERE [bank] = :b "
+                                             "ORDER BY [keyword]"),
+                              {{QStringLiteral(":b"), fBankName}});
+        while (q.next())
+            if (!q.value(0).isNull())
+                AddKeyword(q.value(0).toString());
+    }
+    QStringList sorted = fKeywords;
+    sorted.sort(Qt::CaseInsensitive);
+    const QString typed = cbxKeyword->currentText();
+    cbxKeyword->clear();
+    cbxKeyword->addItems(sorted);
+    cbxKeyword->setCurrentIndex(-1);
+    cbxKeyword->setEditText(typed);
+    TfrmBaseDialog::showEvent(event);
+    cbxKeyword->setFocus();
+}
+
+void TfrmKeyword::done(int result)
+{
+    if (result == mrOK)
+        fKeyword = cbxKeyword->currentText();
+    TfrmBaseDialog::done(result);
+}
+
+bool ControlIsShowing(const QWidget *control)
+{
+    if (!control)
+        return false;
+    const QWidget *top = control;
+    while (top->parentWidget())
+        top = top->parentWidget();
+    // A child counts by whether it and the parents below the top were hidden; the top by whether it shows.
+    return top->isVisible() && control->isVisibleTo(top);
+}
+
+bool ControlIsOnForm(const QWidget *control)
+{
+    if (!control)
+        return false;
+    const QWidget *top = control;
+    while (top->parentWidget())
+        top = top->parentWidget();
+    return qobject_cast<const TfrmBase *>(top) || qobject_cast<const QMainWindow *>(top);
+}

@@ -1,0 +1,224 @@
+#include "bankui/VarelLayout.h"
+
+#include "bankui/Hotspots.h"
+#include "data/Defaults.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// The most columns a style's items can stand in.
+int ColumnLimit(const TBaseQuestion *text)
+{
+    if (!text)
+        return 1;
+    if (dynamic_cast<const TSTFQuestion *>(text))
+        return 2;
+    if (const auto *em = dynamic_cast<const TEMQuestion *>(text))
+        return int(em->Options().size());
+    return int(text->Items().size());
+}
+
+} // namespace
+
+TfrmVarelLayout::TfrmVarelLayout(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmVarelLayout"));
+    setWindowTitle(QStringLiteral("QTI Layout"));
+    auto *box = new QVBoxLayout(this);
+    auto label = [](QWidget *parent, const char *name, const QString &caption) {
+        auto *l = new QLabel(caption, parent);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    pnlItems = new QWidget(this);
+    pnlItems->setObjectName(QStringLiteral("pnlItems"));
+    auto *grid = new QGridLayout(pnlItems);
+    lblItems = label(pnlItems, "lblItems", QStringLiteral("Items"));
+    grid->addWidget(lblItems, 0, 0, 1, 3);
+    auto *group = new QButtonGroup(this);
+    auto button = [&](const char *name, const QString &hint, const QString &glyph) {
+        auto *b = new QToolButton(pnlItems);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setText(glyph);
+        b->setCheckable(true);
+        b->setFixedSize(32, 32);
+        group->addButton(b);
+        return b;
+    };
+    btnItemsBelow = button("btnItemsBelow", QStringLiteral("Items below Picture"), QStringLiteral("\u2193"));
+    btnItemsRight = button("btnItemsRight", QStringLiteral("Items to right of Picture"), QStringLiteral("\u2192"));
+    lblItemsBelow = label(pnlItems, "lblItemsBelow", QStringLiteral("Items below picture"));
+    lblItemsRight = label(pnlItems, "lblItemsRight", QStringLiteral("Items to right of picture"));
+    grid->addWidget(btnItemsBelow, 1, 0);
+    grid->addWidget(lblItemsBelow, 1, 1, 1, 3);
+    grid->addWidget(btnItemsRight, 2, 0);
+    grid->addWidget(lblItemsRight, 2, 1, 1, 3);
+    lblDisplay = label(pnlItems, "lblDisplay", QStringLiteral("Display Items in"));
+    speColumns = new QSpinBox(pnlItems);
+    speColumns->setObjectName(QStringLiteral("speColumns"));
+    lblColumns = label(pnlItems, "lblColumns", QStringLiteral("Column(s)"));
+    grid->addWidget(lblDisplay, 3, 0, 1, 2);
+    grid->addWidget(speColumns, 3, 2);
+    grid->addWidget(lblColumns, 3, 3);
+    box->addWidget(pnlItems);
+    auto *bevel = new QFrame(this);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    box->addWidget(bevel);
+    pnlHotspots = new QWidget(this);
+    pnlHotspots->setObjectName(QStringLiteral("pnlHotspots"));
+    auto *hot = new QGridLayout(pnlHotspots);
+    lblHotspots = label(pnlHotspots, "lblHotspots", QStringLiteral("Hotspots"));
+    hot->addWidget(lblHotspots, 0, 0, 1, 2);
+    chkHotspots = new QCheckBox(QStringLiteral("Items are Hotspots"), pnlHotspots);
+    chkHotspots->setObjectName(QStringLiteral("chkHotspots"));
+    btnHotspots = new QPushButton(QStringLiteral("Define"), pnlHotspots);
+    btnHotspots->setObjectName(QStringLiteral("btnHotspots"));
+    hot->addWidget(chkHotspots, 1, 0);
+    hot->addWidget(btnHotspots, 1, 1);
+    box->addWidget(pnlHotspots);
+    box->addStretch();
+    fraButtons = new TfraButtons(this);
+    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    box->addWidget(fraButtons);
+
+    connect(speColumns, &QSpinBox::valueChanged, this, &TfrmVarelLayout::speColumnsChange);
+    connect(btnItemsBelow, &QToolButton::clicked, this, [this] { speColumns->setEnabled(true); });
+    connect(btnItemsRight, &QToolButton::clicked, this, [this] { speColumns->setEnabled(false); });
+    connect(chkHotspots, &QCheckBox::clicked, this, &TfrmVarelLayout::chkHotspotsClick);
+    connect(btnHotspots, &QPushButton::clicked, this,
+            [this] { TfrmHotspots::Define(fQuestion, 1, fImageFileName, this); });
+}
+
+TBaseQuestion *TfrmVarelLayout::Text() const
+{
+    return fQuestion ? fQuestion->Text(Defaults->Language) : nullptr;
+}
+
+void TfrmVarelLayout::speColumnsChange(int value)
+{
+    // Several columns always stand below the picture.
+    if (value == 1)
+        btnItemsRight->setEnabled(true);
+    else {
+        btnItemsBelow->setChecked(true);
+        btnItemsRight->setEnabled(false);
+        speColumns->setEnabled(true);
+    }
+}
+
+void TfrmVarelLayout::chkHotspotsClick()
+{
+    btnHotspots->setEnabled(chkHotspots->isChecked());
+    EnableControls(pnlItems, !chkHotspots->isChecked());
+    if (!chkHotspots->isChecked()) {
+        speColumnsChange(speColumns->value());
+        if (btnItemsRight->isChecked())
+            speColumns->setEnabled(false);
+    }
+}
+
+void TfrmVarelLayout::showEvent(QShowEvent *event)
+{
+    const QString l = Defaults->ItemLabel;
+    lblItems->setText(l + QStringLiteral("s"));
+    lblItemsBelow->setText(l + QStringLiteral("s below picture"));
+    lblItemsRight->setText(l + QStringLiteral("s to right of picture"));
+    lblDisplay->setText(QStringLiteral("Display ") + l + QStringLiteral("s in"));
+    chkHotspots->setText(l + QStringLiteral("s are Hotspots"));
+    speColumns->setRange(1, std::max(1, ColumnLimit(Text())));
+    pnlHotspots->setVisible(fShowHotspots);
+    btnItemsBelow->setChecked(fItemLayout == ilBelow);
+    btnItemsRight->setChecked(fItemLayout == ilRight);
+    speColumns->setEnabled(fItemLayout == ilBelow);
+    const bool blocked = speColumns->blockSignals(true);
+    speColumns->setValue(fItemColumns);
+    speColumns->blockSignals(blocked);
+    speColumnsChange(speColumns->value());
+    chkHotspots->setChecked(fItemHotspots);
+    chkHotspotsClick();
+    TfrmBaseDialog::showEvent(event);
+}
+
+void TfrmVarelLayout::done(int result)
+{
+    if (result == mrOK) {
+        fItemLayout = btnItemsRight->isChecked() ? ilRight : ilBelow;
+        fItemColumns = speColumns->value();
+        fItemHotspots = chkHotspots->isChecked();
+    }
+    TfrmBaseDialog::done(result);
+}
+
+void TfrmVarelLayout::LoadFromQuestion(bool scaHotspots)
+{
+    TBaseQuestion *text = Text();
+    int columns = 0, layout = 0;
+    fShowHotspots = false;
+    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
+        columns = sca->Columns();
+        layout = sca->Layout();
+        fShowHotspots = true;
+        fItemHotspots = scaHotspots;
+        for (int i = 0; i < int(sca->Items().size()); ++i)
+            if (auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(i)); item && item->HasHotspot())
+                fItemHotspots = true;
+    } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
+        columns = mtf->Columns();
+        layout = mtf->Layout();
+    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
+        columns = stf->Columns();
+        layout = stf->Layout();
+    } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
+        columns = em->Columns();
+        layout = em->Layout();
+    }
+    fItemColumns = columns >= 1 && columns <= ColumnLimit(text) ? columns : 1;
+    fItemLayout = layout % 2 == 1 ? ilRight : ilBelow;
+}
+
+bool TfrmVarelLayout::StoreToQuestion()
+{
+    TBaseQuestion *text = Text();
+    const bool right = fItemColumns == 1 && fItemLayout == ilRight;
+    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
+        sca->SetColumns(fItemColumns);
+        sca->SetLayout(right ? 1 : 0);
+        sca->SetHotspots(fItemHotspots);
+        if (!fItemHotspots)
+            for (int i = 0; i < int(sca->Items().size()); ++i)
+                if (auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(i)))
+                    item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
+        return fItemHotspots;
+    }
+    if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
+        mtf->SetColumns(fItemColumns);
+        mtf->SetLayout(right ? 1 : 0);
+    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
+        stf->SetColumns(fItemColumns);
+        stf->SetLayout(right ? 1 : 0);
+    } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
+        em->SetColumns(fItemColumns);
+        em->SetLayout(right ? em->Layout() | 1 : em->Layout() & 0xFE);
+    }
+    return false;
+}

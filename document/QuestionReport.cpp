@@ -1,0 +1,879 @@
+#include "document/QuestionReport.h"
+
+#include "data/Defaults.h"
+#include "data/dmTHADOData.h"
+#include "document/OvRichEdit.h"
+#include "document/QuestionStatsReport.h"
+#include "document/rtf/THOSCETools.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/EssayQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "model/SWAQuestion.h"
+#include "util/DateTime.h"
+#include "util/SysUtils.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace
+{
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A score as the report writes it: two decimals, and "NAN" for one that is still unset after the bank defaults.
+QString Score(float value)
+{
+    return Format(QStringLiteral("%.2f"), {double(value)}).trimmed();
+}
+
+// 1/100 inch to points, rounded, as format-style paragraphs are applied.
+int HundredthsToPoints(int value)
+{
+    return int(DelphiRound(value * 72.0 / 100.0));
+}
+
+int Points(double value)
+{
+    return int(DelphiRound(value));
+}
+
+bool TextPrintsFeedback(TQuestionStyle style)
+{
+    return style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended ||
+           style == qsOSCE;
+}
+
+TFont Bold(TFont font)
+{
+    font.Style |= fsBold;
+    return font;
+}
+
+// The lines of a string list as one text.
+QString JoinLines(const TStringList &list)
+{
+    QStringList lines;
+    for (int i = 0; i < list.Count(); ++i)
+        lines << list[i];
+    return lines.join(CRLF);
+}
+
+class TQuestionReportService : public IQuestionReport
+{
+public:
+    void PrintToFile(TQuestion &question, TOvRichEdit &richEdit, const TReportOptions &options) override
+    {
+        TQuestionReport report(question, richEdit, options);
+        report.Print();
+    }
+};
+
+} // namespace
+
+TQuestionReport::TQuestionReport(TQuestion &question, TOvRichEdit &report, const TReportOptions &options)
+    : fQuestion(question), fReport(report), fOptions(options), fBuilder(report, fOptions)
+{
+}
+
+TQuestionReport::~TQuestionReport()
+{
+    // The builder goes with this object, so the question must not keep it.
+    if (fQuestion.RichEdit() == &fBuilder)
+        fQuestion.SetRichEdit(nullptr);
+}
+
+TBaseQuestion *TQuestionReport::DefaultText() const
+{
+    TBaseQuestion *text = fQuestion.Text(Defaults->Language);
+    return text ? text : fQuestion.Text(0);
+}
+
+// --- fonts ---
+
+TFont TQuestionReport::TitleFont() const
+{
+    return Bold(fOptions.Format ? fOptions.Format->TitleFont : Defaults->Font);
+}
+
+TFont TQuestionReport::QuestionFont() const
+{
+    return fOptions.Format ? fOptions.Format->QuestionFont : Defaults->QuestionFont;
+}
+
+TFont TQuestionReport::ItemFont() const
+{
+    return fOptions.Format ? fOptions.Format->ItemFont : Defaults->ItemFont;
+}
+
+TFont TQuestionReport::OptionFont() const
+{
+    return fOptions.Format ? fOptions.Format->OptionFont : Defaults->ItemFont;
+}
+
+double TQuestionReport::TextWidth(const QString &text, const TFont &font) const
+{
+    // Measured at 72 dots per inch, so the width is in points and the indent matches the printed number.
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(72 / 0.0254));
+    device.setDotsPerMeterY(int(72 / 0.0254));
+    return QFontMetricsF(font.ToQFont(), &device).horizontalAdvance(text);
+}
+
+// --- report assembly ---
+
+void TQuestionReport::AddLines(const QString &title, const QStringList &lines, unsigned options)
+{
+    fQuestion.AddParagraph(title, lines.join(CRLF), options);
+}
+
+void TQuestionReport::AddEmptyLine()
+{
+    fReport.AddTrailingBlankLines(1);
+}
+
+void TQuestionReport::AddPicture(const QImage &image)
+{
+    QTextDocument *doc = fReport.document();
+    static int serial = 0;
+    const QUrl name(QStringLiteral("report-chart-%1").arg(++serial));
+    doc->addResource(QTextDocument::ImageResource, name, image);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    if (c.block().length() > 1)
+        c.insertBlock();
+    QTextImageFormat f;
+    f.setName(name.toString());
+    f.setWidth(image.width());
+    f.setHeight(image.height());
+    c.insertImage(f);
+    c.insertBlock();
+}
+
+void TQuestionReport::InsertAtEnd(const QString &text, const TFont &font)
+{
+    QTextCursor c(fReport.document());
+    c.movePosition(QTextCursor::End);
+    const int from = c.position();
+    c.insertText(text);
+    ApplyReportFont(fReport, from, c.position(), font);
+}
+
+bool TQuestionReport::LoadScratch(const QByteArray &rich)
+{
+    fScratch->Clear();
+    fScratch->LoadFromStream(rich);
+    return !IsBlankReportText(fScratch->RichDocument());
+}
+
+void TQuestionReport::AddRichParagraph(const QString &title, const QByteArray &rich, bool blankParagraphs)
+{
+    if (!LoadScratch(rich))
+        return;
+    if (blankParagraphs && fOptions.Format && fOptions.Format->BlankParagraphs >= 0)
+        fScratch->SetBlankLinesBetweenParagraphs(fOptions.Format->BlankParagraphs);
+    fReport.MinTrailingBlankLines(1);
+    fQuestion.AddParagraph(title, fScratch->RichDocument(), apForceNewLine | apDontApplyDefaultFont);
+    fReport.MinTrailingBlankLines(1);
+}
+
+void TQuestionReport::AddModelAnswer(const QByteArray &answer, float marks)
+{
+    if (fOptions.EssayModel)
+        AddRichParagraph(QStringLiteral("Model Answer:"), answer, false);
+    if (fOptions.EssayMarks) {
+        fReport.MinTrailingBlankLines(1);
+        fQuestion.AddParagraph(QStringLiteral("Available Marks:"), Format(QStringLiteral("%.2f"), {double(marks)}), 0);
+        fReport.MinTrailingBlankLines(1);
+    }
+}
+
+void TQuestionReport::AddFeedback(const QByteArray &positive, const QByteArray &negative)
+{
+    AddRichParagraph(Defaults->PosFeedbackLabel + QStringLiteral(":"), positive, true);
+    AddRichParagraph(Defaults->NegFeedbacklabel + QStringLiteral(":"), negative, true);
+}
+
+void TQuestionReport::ApplyPara(const TPara &para)
+{
+    fScratch->SelectAll();
+    fScratch->Paragraph().SetAlignment(para.Alignment);
+    fScratch->Paragraph().SetFirstIndent(HundredthsToPoints(para.FirstIndent));
+    fScratch->Paragraph().SetLeftIndent(HundredthsToPoints(para.LeftIndent));
+    fScratch->Paragraph().SetRightIndent(HundredthsToPoints(para.RightIndent));
+    fScratch->moveCursor(QTextCursor::Start);
+}
+
+void TQuestionReport::ApplyIndentRule(double q, double w)
+{
+    fScratch->SelectAll();
+    fScratch->Paragraph().SetFirstIndent(Points(q + w));
+    fScratch->Paragraph().SetLeftIndent(0);
+    fScratch->Paragraph().SetRightIndent(0);
+    fScratch->moveCursor(QTextCursor::Start);
+    fScratch->Paragraph().SetFirstIndent(Points(q));
+    const bool tab = fScratch->Lines()[0].contains(QLatin1Char('\t'));
+    fScratch->Paragraph().SetLeftIndent(Points(tab ? q + 2 * w : w));
+}
+
+bool TQuestionReport::ItemsAsQuestions() const
+{
+    const TQuestionStyle style = fQuestion.Style();
+    return (style == qsExtended && fOptions.ExamQnNo) || (style == qsMultipleTF && fOptions.SequentialItems);
+}
+
+bool TQuestionReport::TakesEMItem(int n) const
+{
+    if (!fOptions.ExamPrint && !fOptions.ItemsSelected)
+        return true;
+    if (fOptions.ExamPrint && (fQuestion.CurrentItem() < 0 || n - 1 == fQuestion.CurrentItem()))
+        return true;
+    if (fOptions.ItemsSelected) {
+        const TBaseQuestion *text = DefaultText();
+        const auto *item = text ? dynamic_cast<const TItem *>(text->GetItem(n - 1)) : nullptr;
+        return item && item->ExamStatus() == estSelected;
+    }
+    return false;
+}
+
+bool TQuestionReport::TakesMTFItem(int n) const
+{
+    if (!fOptions.ExamPrint && !fOptions.ItemsSelected)
+        return true;
+    const TBaseQuestion *text = DefaultText();
+    const auto *item = text ? dynamic_cast<const TItem *>(text->GetItem(n - 1)) : nullptr;
+    return item && item->ExamStatus() == estSelected;
+}
+
+// --- the report ---
+
+void TQuestionReport::Print()
+{
+    fQuestion.ClearTabs();
+    fQuestion.SetRichEdit(&fBuilder);
+    // The report continues on a line of its own, also after a line the caller added (a page-break marker).
+    {
+        QTextCursor end(fReport.document());
+        end.movePosition(QTextCursor::End);
+        if (end.block().length() > 1)
+            end.insertBlock();
+    }
+    fScratch = std::make_unique<TOvRichEdit>();
+    fBank = std::make_unique<TCustomBank>();
+    // A bank that cannot be found leaves the defaults of a new bank.
+    if (!fQuestion.BankName().isEmpty())
+        fBank->LoadFromDatabase(MainConnection(), fQuestion.BankName());
+    fBankDefaults = QuestionBankDefaults(*fBank);
+
+    PrintTitle();
+    fQuestion.SetTabs({100, 100});
+    if (fOptions.BankQnNo)
+        fQuestion.AddParagraph(fOptions.BankName + QStringLiteral(" - ") + Defaults->QuestionLabel +
+                                   QStringLiteral(" ") + QString::number(fQuestion.BankNumber()),
+                               QStringLiteral(" "), 0);
+    if (fOptions.Category && fQuestion.Categories().Count() > 0 && fQuestion.FullCategories().Count() > 0)
+        fQuestion.AddParagraph(Defaults->CategoryLabel + QStringLiteral(":"), JoinLines(fQuestion.FullCategories()), 0);
+    PrintTextBlock();
+    PrintDetails();
+    PrintCorrectAndScores();
+    if (fOptions.Review)
+        PrintReview();
+    if (fOptions.Flags)
+        PrintFlags();
+    PrintStatistics();
+    if (fOptions.ExamPrint)
+        fReport.SetBlankLines(0, fOptions.BlankLines, true);
+}
+
+void TQuestionReport::PrintTitle()
+{
+    if (!fOptions.Title || fQuestion.Title().isEmpty())
+        return;
+    QTextCursor c(fReport.document());
+    c.movePosition(QTextCursor::End);
+    const int from = c.position();
+    c.insertText(fQuestion.Title());
+    c.insertBlock();
+    c.insertBlock();
+    ApplyReportFont(fReport, from, c.position(), TitleFont());
+    // What follows the title is not bold.
+    QTextCharFormat plain;
+    plain.setFontWeight(QFont::Normal);
+    c.mergeCharFormat(plain);
+    fReport.setTextCursor(c);
+}
+
+void TQuestionReport::PrintTextBlock()
+{
+    const TQuestionStyle style = fQuestion.Style();
+    if (!fOptions.QuestionText && !(fOptions.ShowFeedback && TextPrintsFeedback(style)))
+        return;
+    fQnWidth = 0;
+    if (fOptions.QnNumbering != nsNone && style != qsExtended && style != qsOSCE)
+        fQnWidth = TextWidth(TQuestion::FormatNumber(fOptions.QnNumbering, fQuestion.Number(), fOptions.QnSeparator) +
+                                 QStringLiteral("  "),
+                             QuestionFont());
+    const int count = int(fQuestion.Texts().size());
+    const int from = fOptions.AllLanguages ? 0 : fOptions.Language;
+    const int to = fOptions.AllLanguages ? count - 1 : fOptions.Language;
+    for (int index = from; index <= to; ++index) {
+        TBaseQuestion *text = fQuestion.Text(index);
+        if (!text)
+            continue;
+        text->GetDefaultScores(fBankDefaults);
+        if (fOptions.Format) {
+            text->SetItemNumbering(fOptions.Format->ItemStyle);
+            text->SetItemSeparator(fOptions.Format->ItemSeparator);
+        }
+        if (style == qsOSCE && to > from)
+            fQuestion.AddParagraph(QStringLiteral("Sheet:"), PersonTypeNames[index] + QStringLiteral(" Sheet"), 0);
+        PrintText(*text);
+    }
+}
+
+void TQuestionReport::PrintText(TBaseQuestion &text)
+{
+    const TQuestionStyle style = fQuestion.Style();
+    const TFormat *format = fOptions.Format.get();
+    if (fOptions.QuestionText && style == qsExtended) {
+        auto *em = dynamic_cast<TEMQuestion *>(&text);
+        if (em && !em->Options().empty())
+            PrintOptions(text);
+    }
+    if (style != qsOSCE && fOptions.QnNumbering != nsNone && !ItemsAsQuestions())
+        InsertAtEnd(TQuestion::FormatNumber(fOptions.QnNumbering, fQuestion.Number(), fOptions.QnSeparator) +
+                        QStringLiteral("\t"),
+                    QuestionFont());
+    if (fOptions.QuestionText) {
+        LoadScratch(text.Text());
+        if (format) {
+            ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format->QuestionFont);
+            if (format->BlankParagraphs >= 0)
+                fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
+        }
+        if (style != qsOSCE && format)
+            ApplyPara(format->QuestionPara);
+        else
+            fScratch->SetIndentsAllParagraphs(0, Points(fQnWidth), 0);
+        fReport.Append(*fScratch);
+        if (auto *swa = dynamic_cast<TSWAQuestion *>(&text))
+            AddModelAnswer(swa->Answer(), swa->GetMaxScore());
+    }
+    if (fOptions.ShowFeedback && TextPrintsFeedback(style))
+        AddFeedback(text.Feedback(), text.NegFeedback());
+    if (text.Items().empty())
+        return;
+    fReport.SetBlankLines(0, fOptions.BlankLinesQnItems, format != nullptr);
+    fCounter = 0;
+    for (int i = 0; i < int(text.Items().size()); ++i)
+        PrintItem(text, i);
+}
+
+void TQuestionReport::PrintOptions(TBaseQuestion &text)
+{
+    auto &em = dynamic_cast<TEMQuestion &>(text);
+    const TFormat *format = fOptions.Format.get();
+    // Without a vocabulary label for options there is no heading to print.
+    if (!(em.Layout() & 2) && !Defaults->OptionLabel.trimmed().isEmpty()) {
+        QString label = Defaults->OptionLabel;
+        if (!label.endsWith(QLatin1Char('s')))
+            label += QLatin1Char('s');
+        fScratch->Clear();
+        fScratch->SetText(label + QStringLiteral(":"));
+        ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format ? format->LabelFont : Bold(Defaults->Font));
+        fReport.Append(*fScratch);
+        fReport.SetBlankLines(0, 0, true);
+    }
+    const int options = int(em.Options().size());
+    const double w = em.ItemNumbering() != nsNone
+                         ? TextWidth(em.GetFullOptionString(options) + QStringLiteral("  "), OptionFont())
+                         : 0;
+    for (int n = 1; n <= options; ++n) {
+        if (!LoadScratch(em.Options()[std::size_t(n - 1)]->Text()))
+            continue;
+        const QString number =
+            format ? ItemNumberString(format->OptionStyle, n, format->OptionSeparator) + QStringLiteral("\t")
+                   : em.GetFullOptionString(n) + QStringLiteral("\t");
+        QTextCursor c(fScratch->document());
+        c.insertText(number);
+        ApplyReportFont(*fScratch, 0, int(number.size()), OptionFont());
+        fScratch->SetBlankLines(0, fOptions.BlankLinesOptions, true);
+        if (format) {
+            ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format->OptionFont);
+            if (format->BlankParagraphs >= 0)
+                fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
+            ApplyPara(format->OptionPara);
+        } else {
+            ApplyIndentRule(fQnWidth, w);
+        }
+        fReport.Append(*fScratch);
+    }
+    const QStringList lines = fReport.RichDocument().Lines();
+    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+        AddEmptyLine();
+}
+
+void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
+{
+    const TQuestionStyle style = fQuestion.Style();
+    const TFormat *format = fOptions.Format.get();
+    const int n = i + 1;
+    auto *item = dynamic_cast<TCustomItem *>(text.GetItem(i));
+    if (!item)
+        return;
+    if (style == qsMultipleTF && !TakesMTFItem(n))
+        return;
+    if (style == qsExtended && !TakesEMItem(n))
+        return;
+    if (i > 0)
+        fReport.SetBlankLines(0, fOptions.BlankLinesItems, format != nullptr);
+    fCounter = fOptions.ExamQnNo ? fCounter + 1 : n;
+
+    double itemWidth = 0;
+    if (style != qsOSCE && text.ItemNumbering() != nsNone) {
+        const TBaseQuestion *def = DefaultText();
+        if (style == qsExtended) {
+            const auto *em = dynamic_cast<const TEMQuestion *>(def);
+            const int options = em ? int(em->Options().size()) : 0;
+            itemWidth =
+                TextWidth((def ? def->GetFullItemString(options) : QString()) + QStringLiteral("  "), ItemFont());
+        } else {
+            itemWidth = TextWidth(text.GetFullItemString(int(text.Items().size())) + QStringLiteral("  "), ItemFont());
+        }
+    }
+
+    if (fOptions.QuestionText) {
+        const auto *sca = dynamic_cast<const TSCAQuestion *>(&text);
+        if (sca && (fQuestion.Hotspots() || sca->Hotspots())) {
+            fScratch->Clear();
+            fScratch->SetText(QStringLiteral("{Hotspot}"));
+            ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format ? format->QuestionFont : Defaults->ItemFont);
+        } else {
+            LoadScratch(item->Text());
+        }
+        if (format && format->BlankParagraphs >= 0)
+            fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
+        if (!IsBlankReportText(fScratch->RichDocument())) {
+            QString prefix;
+            if (ItemsAsQuestions() && fOptions.QnNumbering != nsNone && style != qsOSCE)
+                prefix = TQuestion::FormatNumber(fOptions.QnNumbering, fOptions.EMQnNumber + fCounter,
+                                                 text.ItemSeparator()) +
+                         QStringLiteral("\t");
+            else if (text.ItemNumbering() != nsNone && style != qsOSCE)
+                prefix = text.GetFullItemString(fCounter) + QStringLiteral("\t");
+            if (fOptions.ShowCorrectStar) {
+                const auto *mtf = dynamic_cast<const TMTFItem *>(item);
+                if ((sca && n == sca->Answer()) || (mtf && mtf->Answer() == 1))
+                    prefix += QStringLiteral("* ");
+            }
+            if (!prefix.isEmpty()) {
+                QTextCursor c(fScratch->document());
+                c.insertText(prefix);
+                ApplyReportFont(*fScratch, 0, int(prefix.size()), ItemFont());
+            }
+            if (style != qsOSCE && format) {
+                ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format->ItemFont);
+                ApplyPara(format->ItemPara);
+            } else {
+                fScratch->SetIndentsAllParagraphs(Points(fQnWidth), Points(itemWidth), 0);
+            }
+            fReport.Append(*fScratch);
+            if (auto *part = dynamic_cast<TEssayItem *>(item); part && (style == qsEssay || style == qsPMP))
+                AddModelAnswer(part->Answer(), part->Score());
+        }
+    }
+    if (fOptions.ShowFeedback && TextPrintsFeedback(style))
+        AddFeedback(item->Feedback(), item->NegFeedback());
+    if (style == qsOSCE)
+        PrintStationResponses(text, i);
+}
+
+void TQuestionReport::PrintStationResponses(TBaseQuestion &text, int i)
+{
+    auto *item = dynamic_cast<TOSCEItem *>(text.GetItem(i));
+    if (!item)
+        return;
+    const auto addResponseText = [&](const QByteArray &rich) {
+        if (!LoadScratch(rich))
+            return;
+        ApplyReportFont(*fScratch, 0, fScratch->TextLength(), Defaults->ItemFont);
+        ApplyIndentRule(fQnWidth, 0);
+        fReport.Append(*fScratch);
+        const QStringList lines = fReport.RichDocument().Lines();
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            AddEmptyLine();
+    };
+    for (const auto &response : item->Responses()) {
+        if (fOptions.QuestionText)
+            addResponseText(response->Text());
+        if (fOptions.ShowFeedback) {
+            addResponseText(response->Feedback());
+            addResponseText(response->NegFeedback());
+        }
+    }
+}
+
+void TQuestionReport::PrintDetails()
+{
+    fReport.SetBlankLines(0, fOptions.BlankLinesDetails, true);
+    fQuestion.SetTabs({100, 200, 150, 150, 150});
+    const auto add = [&](const QString &title, const QString &text) { fQuestion.AddParagraph(title, text, 0); };
+    if (fOptions.Synopsis)
+        add(Defaults->SynopsisLabel + QStringLiteral(":"), fQuestion.Synopsis());
+    if (Defaults->ObjectivesTable) {
+        if (fOptions.Course || fOptions.Skill || fOptions.Subject || fOptions.Objective) {
+            TStringList lines;
+            const auto &objectives = fQuestion.Objectives();
+            for (int i = 0; i < objectives.Count(); ++i) {
+                if (i > 0)
+                    lines.Add(QString());
+                const TCourse *node = objectives.Items(i);
+                if (node && node->Items().Count() > 0)
+                    TQuestion::AddCourse(lines, node, 0);
+            }
+            add(QStringLiteral("Objectives:"), JoinLines(lines));
+        }
+    } else {
+        if (fOptions.Course)
+            add(Defaults->CourseLabel + QStringLiteral(":"), fQuestion.Course());
+        if (fOptions.Skill)
+            add(Defaults->SkillLabel + QStringLiteral(":"), fQuestion.Skill());
+        if (fOptions.Subject)
+            add(Defaults->SubjectLabel + QStringLiteral(":"), fQuestion.Subject());
+        if (fOptions.Objective)
+            add(Defaults->ObjectiveLabel + QStringLiteral(":"), fQuestion.Objective());
+    }
+    if (fOptions.Personnel)
+        add(Defaults->PersonnelLabel + QStringLiteral(":"), fQuestion.Personnel());
+    if (fOptions.Equipment)
+        add(Defaults->EquipmentLabel + QStringLiteral(":"), fQuestion.Equipment());
+    if (fOptions.Status && fQuestion.UserStatus() > 0)
+        add(Defaults->QuestionLabel + QStringLiteral(" Status:"), fQuestion.GetUserStatusString());
+    if (fOptions.Style)
+        add(Defaults->QuestionLabel + QStringLiteral(" Style:"), QuestionStyleNames[fQuestion.Style()]);
+    if (fOptions.Time && fQuestion.QnTime() > 0)
+        add(QStringLiteral("Time for Completion:"), QString::number(fQuestion.QnTime()) + QStringLiteral("s"));
+    if (fOptions.Comment)
+        add(QStringLiteral("Comments:"), fQuestion.Comments());
+    if (fOptions.Documents)
+        add(QStringLiteral("Associated Documents:"), fQuestion.Documents());
+    if (fOptions.CrossRef)
+        add(Defaults->CrossRefLabel + QStringLiteral(":"), fQuestion.CrossRef());
+    if (fOptions.Keywords)
+        add(QStringLiteral("Keywords:"), JoinLines(fQuestion.Keywords()));
+    const auto titled = [&](const TStringList &numbers) {
+        QStringList lines;
+        for (int i = 0; i < numbers.Count(); ++i)
+            lines << numbers[i] + QStringLiteral(" - ") +
+                         TQuestion::GetTitle(fQuestion.BankName(), numbers[i].toInt(), fQuestion.Version());
+        return lines.join(CRLF);
+    };
+    if (fOptions.Linked)
+        add(QStringLiteral("Linked ") + Defaults->QuestionLabel + QStringLiteral(":"), titled(fQuestion.Linked()));
+    if (fOptions.Related)
+        add(QStringLiteral("Related ") + Defaults->QuestionLabel + QStringLiteral(":"), titled(fQuestion.Related()));
+    if (fOptions.History) {
+        fQuestion.SetTabs({100, 100, 50, 100, 200});
+        add(QStringLiteral("Change History:"), JoinLines(fQuestion.GetChanges()));
+    }
+}
+
+void TQuestionReport::PrintCorrectAndScores()
+{
+    TBaseQuestion *text = DefaultText();
+    if (!text)
+        return;
+    fQuestion.SetTabs({100, 200, 50, 100, 200});
+    const QString passLabel = Defaults->PassMarkLabel;
+    const auto sixLines = [&](float correct, float incorrect, float voidScore, float pass, float ebel, float cct) {
+        return QStringList{QStringLiteral("Correct Score:\t") + Score(correct),
+                           QStringLiteral("Incorrect Score: \t") + Score(incorrect),
+                           QStringLiteral("Void Score: \t") + Score(voidScore),
+                           passLabel + QStringLiteral(": ") + QStringLiteral("\t") + Score(pass),
+                           QStringLiteral("Ebel Score:\t") + Score(ebel),
+                           Defaults->CCTScoreLabel + QStringLiteral(":") + QStringLiteral("\t") + Score(cct)};
+    };
+    const auto essayLines = [&](float max, float pass, float ebel, float cct) {
+        return QStringList{QStringLiteral("Maximum Score:\t") + Score(max),
+                           passLabel + QStringLiteral(":") + QStringLiteral("\t") + Score(pass),
+                           QStringLiteral("Ebel Score: \t") + Score(ebel),
+                           Defaults->CCTScoreLabel + QStringLiteral(":") + QStringLiteral("\t") + Score(cct)};
+    };
+    const QString correctLabel = Defaults->CorrectLabel;
+    switch (fQuestion.Style()) {
+    case qsSingleCA:
+        if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
+            if (fOptions.ShowCorrect)
+                fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), sca->GetItemString(sca->Answer()), 0);
+            if (fOptions.ShowScores)
+                AddLines(QStringLiteral("Scores:"), sixLines(sca->Correct(), sca->Incorrect(), sca->Void(),
+                                                             sca->PassMark(), sca->EbelScore(), sca->CCTScore()));
+        }
+        break;
+    case qsMultipleTF:
+        if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
+            if (fOptions.ShowCorrect) {
+                QStringList lines;
+                for (int n = 1; n <= int(mtf->Items().size()); ++n)
+                    if (TakesMTFItem(n))
+                        if (const TMTFItem *item = mtf->MTFItem(n - 1))
+                            lines << mtf->GetItemString(n) + QStringLiteral(":") + QStringLiteral("\t") +
+                                         TMTFItem::AnswerString(item->Answer());
+                AddLines(correctLabel + QStringLiteral("s:"), lines);
+            }
+            if (fOptions.ShowScores)
+                AddLines(QStringLiteral("Scores:"), sixLines(mtf->Correct(), mtf->Incorrect(), mtf->Void(),
+                                                             mtf->PassMark(), mtf->EbelScore(), mtf->CCTScore()));
+        }
+        break;
+    case qsSingleTF:
+        if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
+            if (fOptions.ShowCorrect)
+                fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), TSTFQuestion::AnswerString(stf->Answer()),
+                                       0);
+            if (fOptions.ShowScores)
+                AddLines(QStringLiteral("Scores:"), sixLines(stf->Correct(), stf->Incorrect(), stf->Void(),
+                                                             stf->PassMark(), stf->EbelScore(), stf->CCTScore()));
+        }
+        break;
+    case qsExtended:
+        if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
+            if (fOptions.ShowCorrect) {
+                QStringList lines;
+                for (int n = 1; n <= int(em->Items().size()); ++n) {
+                    const TEMItem *item = em->Stem(n - 1);
+                    if (!item || !TakesEMItem(n))
+                        continue;
+                    QString line =
+                        fOptions.SequentialItems
+                            ? Defaults->QuestionLabel + QStringLiteral(" ") + QString::number(fOptions.EMQnNumber + n) +
+                                  QStringLiteral(":\t")
+                            : Defaults->ItemLabel + QStringLiteral(" ") + em->GetItemString(n) + QStringLiteral(":\t");
+                    if (item->Multiple()) {
+                        for (std::size_t r = 0; r < item->Responses().size(); ++r)
+                            if (item->Responses()[r]->Correct())
+                                line += em->GetOptionString(int(r) + 1) + QStringLiteral(" ");
+                    } else {
+                        line += em->GetOptionString(item->Answer());
+                    }
+                    lines << line;
+                }
+                AddLines(correctLabel + QStringLiteral("s:"), lines);
+            }
+            if (fOptions.ShowScores) {
+                for (int n = 1; n <= int(em->Items().size()); ++n) {
+                    TEMItem *item = em->Stem(n - 1);
+                    if (!item || !TakesEMItem(n))
+                        continue;
+                    item->GetDefaultScores(fBankDefaults);
+                    const QString title = QStringLiteral("Scores - ") + Defaults->ItemLabel + QStringLiteral(" ") +
+                                          em->GetItemString(n) + QStringLiteral(":");
+                    if (!item->Multiple()) {
+                        fQuestion.SetTabs({100, 150, 100});
+                        AddLines(title, sixLines(item->Correct(), item->Incorrect(), item->Void(), item->PassMark(),
+                                                 item->EbelScore(), item->CCTScore()));
+                        continue;
+                    }
+                    fQuestion.SetTabs({100, 100, 100, 50, 100, 50});
+                    QStringList lines = sixLines(0, 0, 0, item->PassMark(), item->EbelScore(), item->CCTScore());
+                    lines = lines.mid(3);
+                    for (std::size_t r = 0; r < item->Responses().size(); ++r) {
+                        const TEMResponse &resp = *item->Responses()[r];
+                        lines << Defaults->OptionLabel + QStringLiteral(" ") + em->GetOptionString(int(r) + 1) +
+                                     QStringLiteral(":") + QStringLiteral("\t") + QStringLiteral("Marked") +
+                                     QStringLiteral("\t") + Score(resp.MarkedScore()) + QStringLiteral(",") +
+                                     QStringLiteral("\t") + QStringLiteral("Not marked") + QStringLiteral("\t") +
+                                     Score(resp.NotMarkedScore());
+                    }
+                    AddLines(title, lines);
+                }
+            }
+            PrintEMItemDetails(*text);
+        }
+        break;
+    case qsEssay:
+    case qsPMP:
+        if (auto *essay = dynamic_cast<TEssayQuestion *>(text); essay && fOptions.ShowScores) {
+            QStringList lines;
+            for (int n = 1; n <= int(essay->Items().size()); ++n)
+                if (const TEssayItem *part = essay->Part(n - 1))
+                    lines << Defaults->ItemLabel + QStringLiteral(" ") + essay->GetItemString(n) + QStringLiteral(":") +
+                                 QStringLiteral("\t") + Score(part->Score());
+            lines << QString();
+            lines << essayLines(essay->GetMaxScore(), essay->PassMark(), essay->EbelScore(), essay->CCTScore());
+            AddLines(QStringLiteral("Scores:"), lines);
+        }
+        break;
+    case qsShortEssay:
+        if (auto *swa = dynamic_cast<TSWAQuestion *>(text); swa && fOptions.ShowScores)
+            AddLines(QStringLiteral("Scores:"),
+                     essayLines(swa->GetMaxScore(), swa->PassMark(), swa->EbelScore(), swa->CCTScore()));
+        break;
+    case qsOSCE:
+        if (fOptions.ShowScores) {
+            auto *def = dynamic_cast<TOSCEStation *>(text);
+            const int count = int(fQuestion.Texts().size());
+            const int from = fOptions.AllLanguages ? 0 : fOptions.Language;
+            const int to = fOptions.AllLanguages ? count - 1 : fOptions.Language;
+            for (int index = from; index <= to; ++index) {
+                auto *sheet = dynamic_cast<TOSCEStation *>(fQuestion.Text(index));
+                if (!sheet)
+                    continue;
+                if (def) {
+                    sheet->SetItemNumbering(def->ItemNumbering());
+                    sheet->SetResponseNumbering(def->ResponseNumbering());
+                }
+                sheet->PrintScores(&fQuestion);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TQuestionReport::PrintEMItemDetails(TBaseQuestion &text)
+{
+    auto &em = dynamic_cast<TEMQuestion &>(text);
+    fQuestion.SetTabs({100, 100});
+    const bool all = fQuestion.CurrentItem() < 0;
+    for (int n = 1; n <= int(em.Items().size()); ++n) {
+        TEMItem *item = em.Stem(n - 1);
+        if (!item || !(all || n - 1 == fQuestion.CurrentItem()) || !TakesEMItem(n))
+            continue;
+        const QString stem = Defaults->ItemLabel + QStringLiteral(" ") + em.GetItemString(n);
+        if (fOptions.Category && item->FullCategories().Count() > 0)
+            fQuestion.AddParagraph(all ? stem + QStringLiteral(" ") + Defaults->CategoryLabel + QStringLiteral(":")
+                                       : Defaults->CategoryLabel + QStringLiteral(":"),
+                                   JoinLines(item->FullCategories()), 0);
+        if (fOptions.Keywords && item->Keywords().Count() > 0)
+            fQuestion.AddParagraph(all ? stem + QStringLiteral(" Keyword(s):") : QStringLiteral("Keyword(s):"),
+                                   JoinLines(item->Keywords()), 0);
+    }
+}
+
+void TQuestionReport::PrintReview()
+{
+    const struct {
+        bool show;
+        QString label;
+        QString value;
+    } rows[] = {
+        {Defaults->ShowWriterCode, Defaults->WriterCodeLabel, fQuestion.WriterCode()},
+        {Defaults->ShowAccessNo, Defaults->AccessNoLabel, fQuestion.AccessNo()},
+        {Defaults->ShowStage2Ref, Defaults->Stage2RefLabel, fQuestion.Stage2Ref()},
+        {Defaults->ShowProofReadingQA, Defaults->ProofReadingQALabel, fQuestion.ProofReadingQA()},
+        {Defaults->ShowSyllabusQA, Defaults->SyllabusQALabel, fQuestion.SyllabusQA()},
+        {Defaults->ShowStructuralQA, Defaults->StructuralQALabel, fQuestion.StructuralQA()},
+    };
+    for (const auto &row : rows)
+        if (row.show)
+            fQuestion.AddParagraph(row.label + QStringLiteral(":"), row.value, apForceNewLine);
+}
+
+void TQuestionReport::PrintFlags()
+{
+    for (int i = 0; i < Defaults->Flags.Count(); ++i) {
+        const TFlagType *flag = Defaults->Flags.Items(i);
+        if (flag && flag->Visible())
+            fQuestion.AddParagraph(flag->Description() + QStringLiteral(":"),
+                                   fQuestion.GetFlag(i) ? QStringLiteral("True") : QStringLiteral("False"),
+                                   apForceNewLine);
+    }
+}
+
+void TQuestionReport::PrintStatistics()
+{
+    const TBaseQuestion *text = DefaultText();
+    if (!text || text->Stats().empty())
+        return;
+    const TQnStatsList &stats = text->Stats();
+    TQuestionStatsReport section(*this);
+    if (fOptions.AllStats) {
+        const auto key = [](const TQnStats &s) {
+            QString k = FormatDateTime(QStringLiteral("yyyymmdd"), s.TestDate());
+            if (Defaults->ShowStatsSubject)
+                k += s.Subject();
+            if (Defaults->ShowStatsFilter)
+                k += s.Filter();
+            return k;
+        };
+        std::vector<const TQnStats *> ordered;
+        for (const auto &s : stats)
+            ordered.push_back(s.get());
+        // Stable, so entries with equal keys keep their list order and every print of them is the same.
+        std::stable_sort(ordered.begin(), ordered.end(), [&](const TQnStats *a, const TQnStats *b) {
+            return key(*a).compare(key(*b), Qt::CaseInsensitive) < 0;
+        });
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+            section.PrintStatistics(Defaults->QuestionLabel + QStringLiteral(" Statistics:"), **it);
+    } else if (fOptions.MostRecentStats > 0) {
+        const int latest = text->GetLatestStats();
+        if (latest >= 0)
+            section.PrintStatistics(QStringLiteral("Most Recent Statistics:"), *stats[std::size_t(latest)]);
+    }
+    if (!(fOptions.StatsTimesUsed || fOptions.StatsLastUsed || fOptions.StatsTotalCands || fOptions.StatsMeanFacility))
+        return;
+    QStringList lines;
+    if (fOptions.StatsTimesUsed)
+        lines << QStringLiteral("Times Used:\t") + QString::number(stats.size());
+    if (fOptions.StatsLastUsed) {
+        const int latest = text->GetLatestStats();
+        if (latest >= 0)
+            lines << QStringLiteral("Last Used:\t") +
+                         FormatDateTime(Defaults->DateFormat, stats[std::size_t(latest)]->TestDate());
+    }
+    int total = 0;
+    for (const auto &s : stats)
+        if (s->NoOfCands() >= 0)
+            total += s->NoOfCands();
+    if (fOptions.StatsTotalCands)
+        lines << QStringLiteral("Total Candidates:\t") + QString::number(total);
+    if (fOptions.StatsMeanFacility) {
+        bool everyHasCands = true;
+        double sum = 0, weighted = 0;
+        int withMean = 0, candsWithMean = 0;
+        for (const auto &s : stats) {
+            if (s->NoOfCands() < 1)
+                everyHasCands = false;
+            if (std::isnan(s->Mean()))
+                continue;
+            ++withMean;
+            sum += s->Mean();
+            if (s->NoOfCands() > 0) {
+                weighted += double(s->NoOfCands()) * s->Mean();
+                candsWithMean += s->NoOfCands();
+            }
+        }
+        if (!everyHasCands)
+            lines << QStringLiteral("Mean Facility:\t") +
+                         (withMean > 0 ? Format(QStringLiteral("%.2f"), {sum / withMean}).trimmed()
+                                       : QStringLiteral("n/a"));
+        else
+            // Weighted by the candidates of the entries that have a mean, so an entry without one does not pull
+            // the mean down.
+            lines << QStringLiteral("Overall Mean:\t") +
+                         (candsWithMean >= 1 ? Format(QStringLiteral("%.2f"), {weighted / candsWithMean}).trimmed()
+                                             : QStringLiteral("n/a"));
+    }
+    fQuestion.SetTabs({100, 150, 50});
+    AddLines(QStringLiteral("Summary Statistics:"), lines);
+    fQuestion.ClearTabs();
+}
+
+void InstallQuestionReport()
+{
+    static TQuestionReportService service;
+    SetQuestionReport(&service);
+}

@@ -1,0 +1,406 @@
+// The questions view's add, edit, view, duplicate, delete and undelete commands through the real view, the
+// new-question dialog and the question editor, on both backends, with a second connection as another user.
+#include "tests/bankui/QuestionCommandsTestSupport.h"
+
+#include "bankui/Columns.h"
+#include "bankui/QuestionEdit.h"
+#include "bankui/QuestionNew.h"
+#include "document/OvCustomRichEdit.h"
+#include "model/Question.h"
+#include "shell/ViewFile.h"
+#include "tests/bankui/EditorTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace
+{
+
+using TKind = TScriptedDialogService::TKind;
+
+class QuestionCommands : public QuestionCommandsTest
+{
+};
+
+TfrmQuestionEdit &Editor(QDialog &d)
+{
+    return static_cast<TfrmQuestionEdit &>(d);
+}
+
+TEST_P(QuestionCommands, AddsAQuestionOfEveryStyleIntoTheCategoryAndReopensItUnchanged)
+{
+    Open();
+    fPane->tvwCategories->setCurrentItem(Node("Renal"));
+    ASSERT_EQ(fView->CurrentCategory(), 4);
+    int number = 4;
+    for (TQuestionStyle style : EditedStyles()) {
+        SCOPED_TRACE(QuestionStyleNames[style].toStdString());
+        ++number;
+        const QString stem = QStringLiteral("Stem of a %1").arg(QuestionStyleNames[style]);
+        {
+            TScriptedDialogService dialogs;
+            dialogs
+                .DriveDialog([&](QDialog &d) {
+                    auto &n = static_cast<TfrmQuestionNew &>(d);
+                    EXPECT_EQ(n.windowTitle(), "Add Question");
+                    EXPECT_EQ(n.edtNumber->text(), QString::number(number)) << "the next free number";
+                    n.cbxStyle->setCurrentIndex(n.cbxStyle->findData(int(style)));
+                    n.edtTitle->setText("Title " + QString::number(number));
+                    n.btnOK->click();
+                })
+                .DriveDialog([&](QDialog &d) {
+                    // While the new question is open its header row holds the number.
+                    EXPECT_EQ(Status(number), int(qstNew));
+                    Editor(d).redQuestion->SetText(stem);
+                    Editor(d).btnOK->click();
+                })
+                .AnswerInput(true, "First version");
+            Trigger("actAddQuestion");
+            EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+            const auto inputs = dialogs.RequestsOf(TKind::Input);
+            ASSERT_EQ(inputs.size(), 1u);
+            EXPECT_EQ(inputs[0].Caption, "Change History");
+            EXPECT_EQ(inputs[0].Text, "New Question");
+            EXPECT_EQ(inputs[0].InputText, "Question created.");
+        }
+        EXPECT_EQ(Status(number), int(qstActive));
+        EXPECT_EQ(Column("style", number).toInt(), int(style));
+        EXPECT_EQ(CategoriesOf(number), QList<int>({4}));
+        EXPECT_EQ(LastChange(number), "First version");
+        EXPECT_EQ(Column("createdby", number), "Writer One");
+        EXPECT_EQ(AuditLines.last(), QStringLiteral("BANK1: Question %1 added in Bank 'BANK1'").arg(number));
+        EXPECT_EQ(fView->CurrentQuestion(), number);
+        EXPECT_TRUE(Listed().contains(number));
+        EXPECT_EQ(Locks(), 0);
+        auto stored = LoadQuestion("BANK1", number);
+        ASSERT_TRUE(stored->Text(0));
+        EXPECT_EQ(PlainText(stored->Text(0)->Text()), stem);
+
+        // Reopened and accepted untouched: no comment is asked and nothing stored changes.
+        const auto before = QuestionRows("BANK1", number);
+        {
+            TScriptedDialogService dialogs;
+            dialogs.DriveDialog([&](QDialog &d) {
+                EXPECT_TRUE(Editor(d).btnOK->isVisible());
+                Editor(d).btnOK->click();
+            });
+            fView->SelectOnly(fView->QuestionModel->RowOfKey(TDisplayQuestionList::Index("BANK1", number)));
+            Trigger("actEditQuestion");
+            EXPECT_TRUE(dialogs.RequestsOf(TKind::Input).empty());
+            EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        }
+        EXPECT_EQ(RowsDiff(before, QuestionRows("BANK1", number)), "");
+        EXPECT_EQ(AuditLines.last(), QStringLiteral("BANK1: Question %1 changed in Bank 'BANK1'").arg(number));
+    }
+}
+
+TEST_P(QuestionCommands, CancellingANewQuestionOrARefusedLockLeavesNoHeaderRow)
+{
+    Open();
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmQuestionNew &>(d).btnOK->click(); })
+            .DriveDialog([](QDialog &d) { Editor(d).btnCancel->click(); });
+        Trigger("actAddQuestion");
+    }
+    EXPECT_EQ(Status(5), -1) << "the cancelled question's row is gone";
+    // Another user holds the lock of the number the dialog proposes.
+    TLock &other = OtherUserLocks(5);
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmQuestionNew &>(d).btnOK->click(); }).AnswerMessage(mrOK);
+        Trigger("actAddQuestion");
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].Text.startsWith("This Question is being edited by other."))
+            << messages[0].Text.toStdString();
+        EXPECT_TRUE(dialogs.RequestsOf(TKind::Dialog).size() == 1u) << "the editor does not open";
+    }
+    EXPECT_EQ(Status(5), -1);
+    EXPECT_TRUE(AuditLines.isEmpty());
+    other.Release();
+}
+
+TEST_P(QuestionCommands, EditingHoldsTheLockAgainstASecondConnectionAndRecordsTheChange)
+{
+    Open();
+    ListBankAndSelect({4});
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                // Another workstation cannot take the question meanwhile, and is told who has it.
+                QSqlDatabase other = OpenSecondConnection();
+                TLock theirs(other, "Question", 0, "other", "BANK1_4", "qn");
+                EXPECT_FALSE(theirs.Obtain());
+                EXPECT_TRUE(theirs.Message().startsWith("This Question is being edited by writer."))
+                    << theirs.Message().toStdString();
+                Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Mitral valve prolapse");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, QString(300, QLatin1Char('x')));
+        Trigger("actEditQuestion");
+        const auto inputs = dialogs.RequestsOf(TKind::Input);
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs[0].Text, "Description of Changes");
+        EXPECT_EQ(inputs[0].InputText, "Question changed.");
+    }
+    EXPECT_EQ(Column("title", 4), "Mitral valve prolapse");
+    EXPECT_EQ(LastChange(4), QString(255, QLatin1Char('x'))) << "the comment is at most 255 characters";
+    EXPECT_EQ(Column("changedby", 4), "Writer One");
+    EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 4 changed in Bank 'BANK1'"}));
+    EXPECT_EQ(Locks(), 0) << "the lock goes when the editor closes";
+
+    // Cancelling the comment still saves the edit, without a history line.
+    const int lines = ChangeLines(4);
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([](QDialog &d) {
+                Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Mitral valve");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(false);
+        Trigger("actEditQuestion");
+    }
+    EXPECT_EQ(Column("title", 4), "Mitral valve");
+    EXPECT_EQ(ChangeLines(4), lines);
+}
+
+TEST_P(QuestionCommands, AQuestionAnotherUserEditsOpensReadOnlyAndKeepsTheirLock)
+{
+    Open();
+    ListBankAndSelect({4});
+    OtherUserLocks(4);
+    {
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrOK).DriveDialog([](QDialog &d) {
+            EXPECT_FALSE(Editor(d).btnOK->isVisible());
+            EXPECT_TRUE(Editor(d).ReadOnly());
+            Editor(d).btnCancel->click();
+        });
+        Trigger("actEditQuestion");
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Type, mtWarning);
+        EXPECT_TRUE(
+            messages[0].Text.startsWith("This Question is being edited by other. They have been editing it since"));
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    EXPECT_EQ(Locks(), 1) << "closing leaves the other user's lock in place";
+    EXPECT_TRUE(AuditLines.isEmpty());
+}
+
+TEST_P(QuestionCommands, AViewerSeesViewAndStillKeepsOthersOutWhileViewing)
+{
+    SetRights(false, true, false, false);
+    Open();
+    ListBankAndSelect({4});
+    QAction *edit = fView->SharedAction("actEditQuestion");
+    EXPECT_EQ(edit->text(), "&View");
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) {
+        EXPECT_FALSE(Editor(d).btnOK->isVisible());
+        QSqlDatabase other = OpenSecondConnection();
+        TLock theirs(other, "Question", 0, "other", "BANK1_4", "qn");
+        EXPECT_FALSE(theirs.Obtain()) << "the viewer holds the lock while viewing";
+        Editor(d).btnCancel->click();
+    });
+    Trigger("actEditQuestion");
+    EXPECT_EQ(Locks(), 0);
+    EXPECT_TRUE(dialogs.RequestsOf(TKind::Message).empty());
+}
+
+TEST_P(QuestionCommands, AFailedSaveIsShownAndTheEditIsKeptForAnotherTry)
+{
+    Open();
+    ListBankAndSelect({4});
+    // The title column refuses the next write once.
+    if (IsSQLite()) {
+        Exec("CREATE TRIGGER refuse BEFORE UPDATE ON qn WHEN NEW.title = 'Refused' BEGIN SELECT RAISE(ABORT, "
+             "'disk full'); END");
+    } else {
+        Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.title = 'Refused' THEN RAISE EXCEPTION "
+             "'disk full'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        Exec("CREATE TRIGGER refuse BEFORE UPDATE ON qn FOR EACH ROW EXECUTE FUNCTION refuse()");
+    }
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([](QDialog &d) {
+            Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Refused");
+            Editor(d).btnOK->click();
+        })
+        .AnswerInput(true, "try one")
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            // The editor is back with the user's text, and the lock is still held.
+            EXPECT_EQ(Editor(d).findChild<QLineEdit *>("edtQnTitle")->text(), "Refused");
+            EXPECT_EQ(Locks(), 1);
+            Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Accepted");
+            Editor(d).btnOK->click();
+        })
+        .AnswerInput(true, "try two");
+    Trigger("actEditQuestion");
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    const auto messages = dialogs.RequestsOf(TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Type, mtError);
+    EXPECT_TRUE(messages[0].Text.contains("disk full")) << messages[0].Text.toStdString();
+    EXPECT_EQ(Column("title", 4), "Accepted");
+    EXPECT_EQ(LastChange(4), "try two");
+    EXPECT_EQ(ChangeLines(4), 1) << "the failed try left no history line";
+    EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 4 changed in Bank 'BANK1'"})) << "audited once, after the save";
+    EXPECT_EQ(Locks(), 0);
+}
+
+TEST_P(QuestionCommands, DuplicateChecksTheNumberBeforeWritingAnyHistory)
+{
+    Open();
+    ListBankAndSelect({4});
+    {
+        // The number is free when the dialog closes, and taken by another user just after.
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                auto &n = static_cast<TfrmQuestionNew &>(d);
+                EXPECT_EQ(n.windowTitle(), "Duplicate Question");
+                EXPECT_EQ(n.edtTitle->text(), "Copy of Mitral valve");
+                n.edtNumber->setText("9");
+                n.btnOK->click();
+                QSqlDatabase other = OpenSecondConnection();
+                ExecSqlValues(other,
+                              "INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], "
+                              "[flags], [userst]) VALUES ('BANK1', 9, -1, 1, 2, 'Theirs', 0, 0)",
+                              {});
+            })
+            .AnswerMessage(mrOK);
+        Trigger("actDuplicateQuestion");
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "Question \"9\" already exists.");
+    }
+    EXPECT_EQ(Column("changes", 4), "") << "no false line about a copy";
+    EXPECT_EQ(Column("title", 9), "Theirs");
+    EXPECT_TRUE(AuditLines.isEmpty());
+
+    ListBankAndSelect({4});
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmQuestionNew &>(d).btnOK->click(); });
+        Trigger("actDuplicateQuestion");
+    }
+    EXPECT_EQ(Column("title", 10), "Copy of Mitral valve");
+    EXPECT_EQ(LastChange(10), "Question copied from number 4.");
+    EXPECT_EQ(LastChange(4), "Question copied to number 10.");
+    EXPECT_EQ(CategoriesOf(10), CategoriesOf(4));
+    EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 10 duplicated from 4 in Bank 'BANK1'"}));
+    EXPECT_EQ(fView->CurrentQuestion(), 10);
+    EXPECT_EQ(Locks(), 0);
+}
+
+TEST_P(QuestionCommands, DeleteSkipsWhatAnotherUserHoldsAndUndeleteRestores)
+{
+    Open();
+    QuestionClipboard().Clear();
+    ListBankAndSelect({1, 3, 4});
+    fView->CopyQuestions(false);
+    OtherUserLocks(3);
+    QString listed;
+    {
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrYes).DriveDialog([&](QDialog &d) {
+            listed = static_cast<TfrmViewFile &>(d).memFileView->toPlainText();
+            d.reject();
+        });
+        Trigger("actDeleteQuestion");
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "Remove these 3 Questions?");
+        EXPECT_EQ(messages[0].Type, mtConfirmation);
+    }
+    EXPECT_TRUE(listed.startsWith("Question 3: This Question is being edited by other.")) << listed.toStdString();
+    EXPECT_EQ(Status(1), int(qstDeleted));
+    EXPECT_EQ(Status(3), int(qstActive)) << "the question another user edits is left alone";
+    EXPECT_EQ(Status(4), int(qstDeleted));
+    EXPECT_EQ(LastChange(1), "Question removed.");
+    EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 1 deleted from Bank 'BANK1'",
+                                       "BANK1: Question 4 deleted from Bank 'BANK1'"}));
+    EXPECT_TRUE(QuestionClipboard().IsEmpty());
+    EXPECT_EQ(Locks(), 1);
+
+    // Deleted questions are listed for a user who may see them; undelete one.
+    fSettings.SetCurrentUser("writer", true);
+    fSettings.SetDeletedVisible(true);
+    AuditLines.clear();
+    ListBankAndSelect({4});
+    {
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrYes);
+        Trigger("actUndeleteQuestion");
+        EXPECT_EQ(dialogs.Last().Text, "Do you want to restore Question '4'.");
+    }
+    EXPECT_EQ(Status(4), int(qstActive));
+    EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 4 undeleted in Bank 'BANK1'"}));
+}
+
+TEST_P(QuestionCommands, FindByNumberOpensTheQuestionAndOKReinstatesADeletedOne)
+{
+    Open();
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QLineEdit *>("edtNumber")->setText("2");
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &d) { Editor(d).btnOK->click(); })
+        .AnswerInput(true, "Back again");
+    Trigger("actFindQuestion");
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(Status(2), int(qstActive));
+    EXPECT_EQ(LastChange(2), "Back again");
+
+    // Without the right to delete, OK keeps the deleted status.
+    Sql("UPDATE [dbo].[qn] SET [status] = 3 WHERE [number] = 2");
+    SetRights(true, true, true, false);
+    TScriptedDialogService again;
+    again
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QLineEdit *>("edtNumber")->setText("2");
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &d) {
+            Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Changed");
+            Editor(d).btnOK->click();
+        })
+        .AnswerInput(true, "edited");
+    Trigger("actFindQuestion");
+    EXPECT_EQ(Status(2), int(qstDeleted));
+    EXPECT_EQ(Column("title", 2), "Changed");
+}
+
+TEST_P(QuestionCommands, ShowColumnsUsesTheColumnChooserAndRebuildsTheList)
+{
+    TfrmColumns chooser;
+    Open();
+    EXPECT_EQ(&fView->ColumnSource(), static_cast<IQuestionColumns *>(&chooser));
+    const int before = fView->lvQuestions->model()->columnCount();
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        auto &c = static_cast<TfrmColumns &>(d);
+        c.lbSelectedColumns->setCurrentRow(c.lbSelectedColumns->count() - 1);
+        c.btnRemove->click();
+        c.btnOK->click();
+    });
+    Trigger("actShowColumns");
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(fView->lvQuestions->model()->columnCount(), before - 1);
+    EXPECT_FALSE(fSettings.ColumnStyle->sVisible) << "the choice is kept in the settings";
+}
+
+} // namespace
+
+TH_INSTANTIATE_DB_TEST(QuestionCommands);
