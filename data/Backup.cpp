@@ -19,7 +19,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUuid>
 #include <QVersionNumber>
 
 #include <sqlite3.h>
@@ -284,69 +283,30 @@ void RunOrThrow(QSqlQuery &q, const QString &sql)
         throw EDatabaseError(q.lastError().text());
 }
 
-// A connection of the same login to another database of the server, from which the database being restored can
-// be closed to newcomers (the server refuses that from inside the database itself).
-class TPgControlConnection
-{
-public:
-    explicit TPgControlConnection(const QSqlDatabase &db)
-        : fName(QStringLiteral("th_restore_control_%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
-    {
-        for (const QString &other : {QStringLiteral("postgres"), QStringLiteral("template1")}) {
-            QSqlDatabase c = QSqlDatabase::cloneDatabase(db, fName);
-            c.setDatabaseName(other);
-            if (c.open())
-                return;
-            fError = c.lastError().text();
-            c = QSqlDatabase();
-            QSqlDatabase::removeDatabase(fName);
-        }
-        throw EDatabaseError(QStringLiteral("The database could not be restored: %1").arg(fError));
-    }
-    ~TPgControlConnection()
-    {
-        {
-            QSqlDatabase c = QSqlDatabase::database(fName, false);
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(fName);
-    }
-    QSqlDatabase Db() const { return QSqlDatabase::database(fName, false); }
-
-private:
-    QString fName;
-    QString fError;
-};
-
 void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
 {
     if (InTransaction(db))
         throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
     const QString script = PostgresRestoreScript(db, file);
     const QStringList statements = TSqlDialect::ForDatabase(db).SplitStatements(script);
-    // The name exactly as the server knows it (the dialect's quoting folds case, which database names keep).
-    QString dbName = db.databaseName();
-    dbName = QLatin1Char('"') + dbName.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    TPgControlConnection control(db);
-    QSqlDatabase controlDb = control.Db();
-    QSqlQuery c(controlDb);
     QSqlQuery q(db);
-    RunOrThrow(q, QStringLiteral("SELECT pg_backend_pid()"));
-    const int ownPid = q.next() ? q.value(0).toInt() : 0;
-    // Keep everyone out until the restore has ended: no new sessions, and the open ones are ended (their next
-    // statement tells them). Only this connection stays.
-    RunOrThrow(c, QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(dbName));
     QString failure;
+    // The database is never closed to newcomers: a closed database stays closed when the process that closed it
+    // dies, and then nobody, this program included, can connect until an owner opens it by hand. Instead the
+    // restore is one transaction that holds every table for itself from its start: the sessions open now are
+    // ended, those opened meanwhile wait for its end, and a restore stopped half-way, even by a killed process,
+    // is rolled back by the server and leaves the database as it was.
     try {
-        c.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                 "WHERE datname = ? AND pid <> ?"));
-        c.addBindValue(db.databaseName());
-        c.addBindValue(ownPid);
-        if (!c.exec())
-            throw EDatabaseError(c.lastError().text());
+        RunOrThrow(q, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
         RunOrThrow(q, QStringLiteral("BEGIN"));
         try {
             RunOrThrow(q, QStringLiteral("SET LOCAL statement_timeout = 0"));
+            RunOrThrow(q, QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
+                                         "FROM pg_tables WHERE schemaname = current_schema()"));
+            const QString tables = q.next() ? q.value(0).toString() : QString();
+            if (!tables.isEmpty())
+                RunOrThrow(q, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
             int n = 0;
             for (const QString &statement : statements) {
                 RunOrThrow(q, statement);
@@ -365,8 +325,6 @@ void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgre
     }
     // The script changes session settings (the search path among them).
     q.exec(QStringLiteral("RESET ALL"));
-    if (!c.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(dbName)) && failure.isEmpty())
-        failure = c.lastError().text();
     if (!failure.isEmpty())
         throw EDatabaseError(QStringLiteral("The database could not be restored: %1").arg(failure));
 }

@@ -42,10 +42,11 @@ QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseNam
 // Called while the restore holds the database (tests look at other connections then; the dialog repaints).
 using TRestoreProgress = std::function<void()>;
 // Replaces the content of the connection's database by the backup. The backup is checked first (it must be a
-// complete backup of this program's schema); other sessions cannot write (embedded) or connect (server) until
-// the restore has ended, and server sessions open at the start are ended. The connection stays open, but the
-// caller must reopen it along the normal path so the schema check runs again. Raises EDatabaseError on failure,
-// leaving the database as it was.
+// complete backup of this program's schema); other sessions cannot write (embedded) or reach the tables
+// (server: they wait) until the restore has ended, and server sessions open at the start are ended. A restore
+// that stops part-way, its process killed included, leaves the old data whole and the database open to all.
+// The connection stays open, but the caller must reopen it along the normal path so the schema check runs
+// again. Raises EDatabaseError on failure, leaving the database as it was.
 void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress = {});
 
 // The program that runs a tool of the server's client (pg_dump, pg_restore): the newest installed version first,

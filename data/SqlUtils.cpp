@@ -1,4 +1,5 @@
 #include "data/SqlUtils.h"
+#include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "data/Field.h"
 #include "data/ProgramServices.h"
@@ -45,10 +46,11 @@ void Warn(const QString &text)
 
 QString Scope(const QString &condition, const TSqlParams &params)
 {
+    // Text columns compare without case, so "QCASE" and "qcase" are one scope.
     QString scope = condition;
     for (const auto &p : params)
         scope += '|' + p.first + '=' + p.second.toString();
-    return scope;
+    return scope.toLower();
 }
 
 } // namespace
@@ -198,7 +200,10 @@ QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TS
     return q;
 }
 
-QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+namespace
+{
+
+QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
     if (params.isEmpty()) {
         // Statements without values run unprepared: the server cannot prepare DDL and other utility statements.
@@ -221,10 +226,8 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
     return q;
 }
 
-QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
 {
-    if (values.isEmpty())
-        return ExecSql(db, bracketSql);
     if (!IsConnected(db))
         throw EDatabaseError("Connection is not open.");
     QSqlQuery q(db);
@@ -236,6 +239,33 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
     if (!q.exec())
         throw ESqlError(q.lastError().text(), q.lastError());
     return q;
+}
+
+// Runs a statement; when the server has ended the connection it is opened again once, and the statement runs
+// again when no transaction was lost with it.
+template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, Run run)
+{
+    try {
+        return run();
+    } catch (const EDatabaseError &) {
+        if (!ReopenLostConnection(db))
+            throw;
+    }
+    return run();
+}
+
+} // namespace
+
+QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+{
+    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params); });
+}
+
+QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return ExecSql(db, bracketSql);
+    return RunReopeningOnce(db, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
 }
 
 QString CheckedTableName(const QSqlDatabase &db, const QString &table)
@@ -315,15 +345,19 @@ int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, con
 {
     if (!IsConnected(db))
         return 0;
-    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
-    if (InTransaction(db))
-        dialect.LockForNextId(db, table, Scope(condition, params));
+    LockNextId(db, table, condition, params);
     QString sql = "SELECT COALESCE(MAX(" + CheckedColumnName(db, table, column) + ") + 1, 1) AS next FROM " +
                   CheckedTableName(db, table);
     if (!condition.trimmed().isEmpty())
         sql += "\nWHERE " + condition;
     QSqlQuery q = ExecSql(db, sql, params);
     return q.next() ? q.value(0).toInt() : 1;
+}
+
+void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
+{
+    if (IsConnected(db) && InTransaction(db))
+        TSqlDialect::ForDatabase(db).LockForNextId(db, table, Scope(condition, params));
 }
 
 int InsertWithNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,

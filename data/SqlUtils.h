@@ -70,6 +70,9 @@ bool TableExists(const QSqlDatabase &db, const QString &tableName);
 // scope, so the number stays free until that transaction ends.
 int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition = {},
               const TSqlParams &params = {});
+// Inside a write transaction: the lock GetNextId takes for the table and scope, held until the transaction
+// ends, for a caller that checks a number of its own before it would take one. Does nothing outside one.
+void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition = {}, const TSqlParams &params = {});
 // Takes a number with GetNextId inside a write transaction and hands it to insert, which writes the row(s)
 // in that transaction; a unique violation rolls back and tries once more with a fresh number. Returns the
 // number used.

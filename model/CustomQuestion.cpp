@@ -19,6 +19,10 @@ void WriteDate(TField *field, TDateTime value)
         field->SetAsDateTime(value);
 }
 
+// A bank's question numbers: taking one and checking a shown one hold the same number lock.
+const QString kNumberTable = QStringLiteral("qn");
+const QString kNumberScope = QStringLiteral("[bank] = :bank");
+
 } // namespace
 
 TCustomQuestion::TCustomQuestion() = default;
@@ -220,8 +224,13 @@ void TCustomQuestion::SetOwnedTable(std::unique_ptr<TRecordset> table)
 
 int TCustomQuestion::GetNextNumber(TRecordset *) const
 {
-    return GetNextId(MainConnection(), QStringLiteral("qn"), QStringLiteral("number"), QStringLiteral("[bank] = :bank"),
+    return GetNextId(MainConnection(), kNumberTable, QStringLiteral("number"), kNumberScope,
                      {{QStringLiteral(":bank"), fBankName.trimmed()}});
+}
+
+void TCustomQuestion::LockNumbers() const
+{
+    LockNextId(MainConnection(), kNumberTable, kNumberScope, {{QStringLiteral(":bank"), fBankName.trimmed()}});
 }
 
 int TCustomQuestion::GetStatus(TRecordset *, int number) const

@@ -35,6 +35,9 @@ public:
     void SetQuestionTable(TRecordset *table);
     // The next free number of the bank of this question (the highest plus one, 1 for an empty bank).
     int GetNextNumber(TRecordset *questionTable = nullptr) const;
+    // Inside a write transaction: holds the bank's number lock (the one GetNextNumber takes) until the
+    // transaction ends, so a number checked as free stays free.
+    void LockNumbers() const;
     // The status of the current version of a number of this question's bank; 0 when there is none.
     int GetStatus(TRecordset *questionTable, int number) const;
     static QString GetTitle(const QString &bankName, int number, int version);

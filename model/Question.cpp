@@ -510,8 +510,10 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
             t.Edit();
     }
     // A new row takes its number inside this transaction, so two users saving new questions at the same time
-    // never share one; a number another user has taken since it was shown is replaced the same way.
+    // never share one; a number another user has taken since it was shown is replaced the same way. The check
+    // and the new number are made under the number lock, which stays held until the row is written.
     if (t.State() == dsInsert) {
+        LockNumbers();
         bool taken = fNumber < 1;
         if (!taken) {
             QSqlQuery q = ExecSql(db,

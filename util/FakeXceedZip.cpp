@@ -10,6 +10,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -222,15 +224,137 @@ QString GzipEntryName(const QString &fileName)
 
 // ---- reading ------------------------------------------------------------------------------------------------
 
+// The bytes of a tar or gzip archive in their order, a piece at a time: from the file itself or through zlib.
+class TArchiveStream
+{
+public:
+    TArchiveStream(const QString &fileName, bool gzipped)
+    {
+        if (gzipped) {
+            fGz = gzopen(QFile::encodeName(fileName).constData(), "rb");
+            if (!fGz)
+                throw TArchiveError("cannot open gzip file");
+        } else {
+            fFile.setFileName(fileName);
+            if (!fFile.open(QIODevice::ReadOnly))
+                throw TArchiveError("cannot open tar file");
+        }
+    }
+    ~TArchiveStream()
+    {
+        if (fGz)
+            gzclose(fGz);
+    }
+    TArchiveStream(const TArchiveStream &) = delete;
+    TArchiveStream &operator=(const TArchiveStream &) = delete;
+
+    // Up to size bytes; fewer only at the end. Raises when the archive is damaged.
+    qint64 Read(char *buffer, qint64 size)
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 n = fGz ? gzread(fGz, buffer + done, unsigned(std::min<qint64>(size - done, 1 << 20)))
+                                 : fFile.read(buffer + done, size - done);
+            if (n < 0)
+                throw TArchiveError("damaged archive");
+            if (n == 0)
+                break;
+            done += n;
+        }
+        if (fGz && done < size) {
+            int err = Z_OK;
+            gzerror(fGz, &err);
+            if (err != Z_OK && err != Z_STREAM_END)
+                throw TArchiveError("damaged gzip file");
+        }
+        return done;
+    }
+    void Skip(qint64 size)
+    {
+        char buffer[65536];
+        while (size > 0) {
+            const qint64 n = Read(buffer, std::min<qint64>(size, qint64(sizeof buffer)));
+            if (n == 0)
+                throw TArchiveError("truncated archive");
+            size -= n;
+        }
+    }
+    // How much of the file lies behind what has been read.
+    qint64 CompressedPos() const { return fGz ? qint64(gzoffset(fGz)) : fFile.pos(); }
+
+private:
+    gzFile fGz = nullptr;
+    QFile fFile;
+};
+
+// Walks a tar stream header by header; the data of an entry is read or skipped before the next header.
+class TTarStream
+{
+public:
+    explicit TTarStream(TArchiveStream &stream) : fStream(stream) {}
+
+    // The next entry that names a file, folder or link; false at the end of the archive.
+    bool Next(TArchiveEntry &entry)
+    {
+        for (;;) {
+            fStream.Skip(fLeft + fPadding);
+            fLeft = fPadding = 0;
+            char h[512];
+            const qint64 n = fStream.Read(h, 512);
+            if (n == 0 || std::all_of(h, h + n, [](char c) { return c == '\0'; }))
+                return false;
+            if (n < 512)
+                throw TArchiveError("truncated tar archive");
+            if (memcmp(h + 257, "ustar", 5) != 0 && ReadOctal(h + 148, 8) == 0)
+                throw TArchiveError("not a tar archive");
+            const quint64 size = ReadOctal(h + 124, 12);
+            if (size > quint64(std::numeric_limits<qint64>::max() / 2))
+                throw TArchiveError("bad tar size");
+            fLeft = qint64(size);
+            fPadding = qint64((size + 511) / 512 * 512 - size);
+            const char type = h[156];
+            // Extended headers of other tar writers: their names are not taken over.
+            if (type == 'x' || type == 'g' || type == 'L' || type == 'K')
+                continue;
+            QString name = FieldText(h, 100);
+            const QString prefix = FieldText(h + 345, 155);
+            if (memcmp(h + 257, "ustar", 5) == 0 && !prefix.isEmpty())
+                name = prefix + QLatin1Char('/') + name;
+            entry = TArchiveEntry();
+            entry.Name = name;
+            entry.Directory = type == '5';
+            entry.Link = !(type == '0' || type == '\0' || type == '7' || type == '5');
+            return true;
+        }
+    }
+    // Up to size bytes of the current entry's data; 0 at its end.
+    qint64 ReadData(char *buffer, qint64 size)
+    {
+        const qint64 n = fStream.Read(buffer, std::min(size, fLeft));
+        if (n == 0 && fLeft > 0)
+            throw TArchiveError("truncated tar archive");
+        fLeft -= n;
+        return n;
+    }
+
+private:
+    TArchiveStream &fStream;
+    qint64 fLeft = 0;
+    qint64 fPadding = 0;
+};
+
 struct TOpenArchive {
     TXcdArchiveType Type = xatZip;
+    QString FileName;
     ZipPtr Zip;
     std::vector<TArchiveEntry> Entries;
 };
 
+// The archive's entries without their data; for a tar or gzip archive the stream is read through once.
 TOpenArchive OpenForReading(const QString &fileName, TXcdArchiveType forced)
 {
     TOpenArchive archive;
+    archive.FileName = fileName;
     archive.Type = TFakeXceedZip::DetectArchiveType(fileName, forced);
     switch (archive.Type) {
     case xatZip: {
@@ -259,20 +383,18 @@ TOpenArchive OpenForReading(const QString &fileName, TXcdArchiveType forced)
         }
         break;
     }
-    case xatTar: {
-        QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
-            throw TArchiveError("cannot open tar file");
-        archive.Entries = ParseTar(f.readAll());
+    case xatTar:
+    case xatGzippedTar: {
+        TArchiveStream stream(fileName, archive.Type == xatGzippedTar);
+        TTarStream tar(stream);
+        TArchiveEntry e;
+        while (tar.Next(e))
+            archive.Entries.push_back(e);
         break;
     }
-    case xatGzippedTar:
-        archive.Entries = ParseTar(Gunzip(fileName));
-        break;
     case xatGzip: {
         TArchiveEntry e;
         e.Name = GzipEntryName(fileName);
-        e.Data = Gunzip(fileName);
         archive.Entries.push_back(std::move(e));
         break;
     }
@@ -282,23 +404,106 @@ TOpenArchive OpenForReading(const QString &fileName, TXcdArchiveType forced)
     return archive;
 }
 
-std::optional<QByteArray> ReadEntry(const TOpenArchive &archive, const TArchiveEntry &entry)
+// The entries of a tar or gzip archive with their data, for an archive that is being added to.
+std::vector<TArchiveEntry> ReadWholeTarKind(const QString &fileName, TXcdArchiveType type)
 {
-    if (!archive.Zip)
-        return entry.Data;
-    zip_file_t *file = zip_fopen_index(archive.Zip.get(), zip_uint64_t(entry.Index), 0);
-    if (!file)
-        return std::nullopt;
-    QByteArray out;
-    char buffer[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
-        out.append(buffer, qsizetype(n));
-    zip_fclose(file);
-    if (n < 0)
-        return std::nullopt;
-    return out;
+    if (type == xatGzip) {
+        TArchiveEntry e;
+        e.Name = GzipEntryName(fileName);
+        e.Data = Gunzip(fileName);
+        return {e};
+    }
+    if (type == xatGzippedTar)
+        return ParseTar(Gunzip(fileName));
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw TArchiveError("cannot open tar file");
+    return ParseTar(f.readAll());
 }
+
+enum class TCopyResult { Written, Failed, TooLarge };
+
+// Writes entries of an open archive to files a piece at a time, in the order of the archive, and stops an entry
+// that expands past the limits.
+class TEntryCopier
+{
+public:
+    explicit TEntryCopier(const TOpenArchive &archive) : fArchive(archive)
+    {
+        if (archive.Type != xatZip) {
+            fStream = std::make_unique<TArchiveStream>(archive.FileName, archive.Type != xatTar);
+            if (archive.Type != xatGzip)
+                fTar = std::make_unique<TTarStream>(*fStream);
+        }
+    }
+
+    // Entry `index` into out; entries are copied in increasing order.
+    TCopyResult Copy(size_t index, QFile &out)
+    {
+        const TArchiveEntry &entry = fArchive.Entries[index];
+        if (fTar) {
+            TArchiveEntry header;
+            while (fNext <= index) {
+                if (!fTar->Next(header))
+                    return TCopyResult::Failed;
+                ++fNext;
+            }
+            return Pump(out, [&](char *b, qint64 n) { return fTar->ReadData(b, n); });
+        }
+        if (fStream)
+            return Pump(out, [&](char *b, qint64 n) { return fStream->Read(b, n); });
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(fArchive.Zip.get(), zip_uint64_t(entry.Index), 0, &stat) != 0)
+            return TCopyResult::Failed;
+        // What the archive says the entry holds is checked before anything is written.
+        const qint64 compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(stat.comp_size) : 0;
+        if ((stat.valid & ZIP_STAT_SIZE) && !WithinLimits(qint64(stat.size), compressed))
+            return TCopyResult::TooLarge;
+        zip_file_t *file = zip_fopen_index(fArchive.Zip.get(), zip_uint64_t(entry.Index), 0);
+        if (!file)
+            return TCopyResult::Failed;
+        const TCopyResult result = Pump(
+            out, [&](char *b, qint64 n) { return qint64(zip_fread(file, b, zip_uint64_t(n))); }, compressed);
+        zip_fclose(file);
+        return result;
+    }
+
+private:
+    static bool WithinLimits(qint64 expanded, qint64 compressed)
+    {
+        if (expanded > kMaxExtractedEntryBytes)
+            return false;
+        return expanded <= kRatioCheckedFrom || expanded <= std::max<qint64>(compressed, 1) * kMaxCompressionRatio;
+    }
+
+    // Copies what read gives until it gives 0; compressed is the entry's compressed size when it is known,
+    // else the part of the stream read for it.
+    template <class Read> TCopyResult Pump(QFile &out, Read read, qint64 compressed = -1)
+    {
+        const qint64 start = fStream ? fStream->CompressedPos() : 0;
+        char buffer[65536];
+        qint64 written = 0;
+        for (;;) {
+            const qint64 n = read(buffer, qint64(sizeof buffer));
+            if (n < 0)
+                return TCopyResult::Failed;
+            if (n == 0)
+                return TCopyResult::Written;
+            written += n;
+            const qint64 behind = compressed >= 0 ? compressed : fStream->CompressedPos() - start;
+            if (!WithinLimits(written, behind))
+                return TCopyResult::TooLarge;
+            if (out.write(buffer, n) != n)
+                return TCopyResult::Failed;
+        }
+    }
+
+    const TOpenArchive &fArchive;
+    std::unique_ptr<TArchiveStream> fStream;
+    std::unique_ptr<TTarStream> fTar;
+    size_t fNext = 0; // the tar entry the stream's next header belongs to
+};
 
 // ---- masks --------------------------------------------------------------------------------------------------
 
@@ -410,7 +615,7 @@ void WriteTarKind(const QString &fileName, TXcdArchiveType type, const std::vect
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     // An existing archive is added to, as a zip is.
     if (QFileInfo(fileName).size() > 0) {
-        for (TArchiveEntry &e : OpenForReading(fileName, type).Entries) {
+        for (TArchiveEntry &e : ReadWholeTarKind(fileName, type)) {
             if (e.Link)
                 continue;
             entries.push_back(std::move(e));
@@ -576,6 +781,7 @@ int TFakeXceedZip::Extract(TXcdCommand command)
     }
     int result = 0;
     fPreventedOverwrite = false;
+    fMessage.clear();
     try {
         if (fExtractDirectory.isEmpty())
             fExtractDirectory = QDir::currentPath() + QLatin1Char('/');
@@ -602,6 +808,7 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                 result = 140;
             } else {
                 bool refused = false, failed = false;
+                TEntryCopier copier(archive);
                 for (size_t i = 0; i < archive.Entries.size(); ++i) {
                     if (!tagged[i])
                         continue;
@@ -634,12 +841,21 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                             continue;
                         }
                     }
-                    const auto data = ReadEntry(archive, entry);
                     QFile out(target);
-                    if (!data || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-                        out.write(*data) != data->size()) {
+                    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
                         failed = true;
                         continue;
+                    }
+                    const TCopyResult copied = copier.Copy(i, out);
+                    out.close();
+                    if (copied != TCopyResult::Written) {
+                        // Nothing half-written is left behind.
+                        out.remove();
+                        failed = true;
+                        if (copied == TCopyResult::TooLarge)
+                            fMessage = QStringLiteral("The archive entry \"%1\" is larger than allowed when "
+                                                      "expanded and was not extracted.")
+                                           .arg(entry.Name);
                     }
                 }
                 result = refused || failed ? -1 : incomplete ? 40 : 0;

@@ -13,6 +13,13 @@ enum TXcdCommand { xecAll, xecFreshen, xecUpdate };
 
 TH_DECLARE_EXCEPTION(EFakeXceedZipNotImplemented, Exception)
 
+// Limits of one extracted entry, so that a small archive cannot fill the disk: its expanded size, and its
+// expanded size over its compressed size once it has grown past kRatioCheckedFrom (a small file of blanks packs
+// far tighter than any real content, and is harmless).
+constexpr qint64 kMaxExtractedEntryBytes = 512LL * 1024 * 1024;
+constexpr qint64 kMaxCompressionRatio = 100;
+constexpr qint64 kRatioCheckedFrom = 1024 * 1024;
+
 class TFakeXceedZip : public QObject
 {
     Q_OBJECT
@@ -41,15 +48,18 @@ public:
     bool IncludeDirectoryEntries() const { return false; }
     // Set by Extract when an existing file was left in place.
     bool PreventedOverwrite() const { return fPreventedOverwrite; }
+    // Why Extract refused an entry that passed the limits, naming it; empty otherwise.
+    const QString &Message() const { return fMessage; }
     // The stored names of the archive's entries, filled by GetFileCount.
     const TStringList &Items() const { return fItems; }
 
     // Writes every listed file into ZipFileName (adding to an archive that exists): 0, or -1 on any failure.
     // FilesToProcess is cleared in every case.
     int Add(TXcdCommand command = xecAll);
-    // 0 complete; 40 a mask matched nothing new or an existing file was kept; 140 nothing to extract; 400 the
-    // extraction folder is missing and cannot be made; -1 failure, among them any entry that would land outside
-    // the extraction folder (absolute names, "..", links), which is never written.
+    // Entries are written a piece at a time as they are read. 0 complete; 40 a mask matched nothing new or an
+    // existing file was kept; 140 nothing to extract; 400 the extraction folder is missing and cannot be made;
+    // -1 failure, among them any entry that would land outside the extraction folder (absolute names, "..",
+    // links) and any entry past the size limits, neither of which is left on disk.
     int Extract(TXcdCommand command = xecAll);
     // The number of entries, 0 when the archive cannot be read.
     int GetFileCount();
@@ -68,5 +78,6 @@ private:
     bool fUsePaths = true;
     QString fZipFileName;
     bool fPreventedOverwrite = false;
+    QString fMessage;
     TStringList fItems;
 };

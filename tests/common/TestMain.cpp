@@ -1,4 +1,5 @@
 // One main for every test binary: widgets need a QApplication, and tests never need a display.
+#include "tests/common/TestSupport.h"
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orvendel");
     QApplication::setApplicationName("Tollhaven-tests");
+    int childExit = 0;
+    if (testsupport::RunTestChild(argc, argv, childExit))
+        return childExit;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

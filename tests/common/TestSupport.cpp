@@ -1,6 +1,11 @@
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QProcessEnvironment>
+#include <cstdio>
 
 namespace testsupport
 {
@@ -24,6 +29,73 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+namespace
+{
+
+QHash<QByteArray, TChildMain> &Children()
+{
+    static QHash<QByteArray, TChildMain> children;
+    return children;
+}
+
+const char kChildVariable[] = "TH_TEST_CHILD";
+
+} // namespace
+
+bool RegisterTestChild(const char *name, TChildMain main)
+{
+    Children().insert(QByteArray(name), main);
+    return true;
+}
+
+bool RunTestChild(int argc, char **argv, int &exitCode)
+{
+    const QByteArray name = qgetenv(kChildVariable);
+    if (name.isEmpty())
+        return false;
+    const TChildMain main = Children().value(name);
+    if (!main) {
+        fprintf(stderr, "no test helper %s\n", name.constData());
+        exitCode = 2;
+        return true;
+    }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    exitCode = main(arguments);
+    return true;
+}
+
+std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildVariable), QLatin1String(name));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process->waitForStarted(10000))
+        return nullptr;
+    return process;
+}
+
+QString WaitForLine(QProcess &process, const QStringList &wanted)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (wanted.contains(line))
+                return line;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return {};
+        process.waitForReadyRead(1000);
+    }
+    return {};
 }
 
 } // namespace testsupport

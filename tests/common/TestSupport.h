@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers shared by the test binaries.
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace testsupport
 {
@@ -14,4 +18,25 @@ QString FixturePath(const QString &relative);
 QByteArray ReadFileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 
+// A test that needs a second program at work (two users at once, a process killed half-way) starts its own
+// binary again as a helper: with TH_TEST_CHILD=<name> in its environment the binary runs the function
+// registered under that name, with the arguments after the program name, instead of the tests.
+using TChildMain = int (*)(const QStringList &arguments);
+bool RegisterTestChild(const char *name, TChildMain main);
+// Runs the helper named in TH_TEST_CHILD; returns false (and leaves exitCode alone) when there is none.
+bool RunTestChild(int argc, char **argv, int &exitCode);
+// Starts this binary as the named helper (standard error passes through, standard output is read by the test).
+// Returns the running process, or none when it could not be started.
+std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments);
+// Reads a helper's lines until one of the wanted ones comes and returns it; empty when the helper ends first or
+// a minute passes.
+QString WaitForLine(QProcess &process, const QStringList &wanted);
+
 } // namespace testsupport
+
+// Registers a helper: TH_TEST_CHILD(SaveQuestions) { ...; return 0; } (arguments in `arguments`).
+#define TH_TEST_CHILD(name)                                                                                            \
+    static int TestChild_##name(const QStringList &arguments);                                                         \
+    [[maybe_unused]] static const bool kTestChildRegistered_##name =                                                   \
+        ::testsupport::RegisterTestChild(#name, &TestChild_##name);                                                    \
+    static int TestChild_##name(const QStringList &arguments)

@@ -1,6 +1,8 @@
 #include "data/Backup.h"
 #include "data/DbConnection.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 
@@ -10,6 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -91,30 +96,88 @@ TEST_P(BackupRestoreTest, OtherSessionsAreKeptOutDuringTheRestore)
         ExecSql(second, "PRAGMA busy_timeout = 0");
     int calls = 0;
     int writesRefused = 0;
-    int sessionsRefused = 0;
+    int newcomersRefused = 0;
     RestoreDatabase(Db(), info.FileName, [&] {
         ++calls;
         QSqlQuery q(second);
         if (!q.exec(QStringLiteral("UPDATE banks SET name = 'intruder' WHERE filename = 'ANAT'")))
             ++writesRefused;
         if (!IsSQLite()) {
-            try {
-                OpenSecondConnection();
-            } catch (const EDatabaseError &) {
-                ++sessionsRefused;
-            }
+            // A session that connects meanwhile waits for the restore; here it gives up waiting at once.
+            QSqlDatabase newcomer = OpenSecondConnection();
+            QSqlQuery n(newcomer);
+            n.exec(QStringLiteral("SET lock_timeout = 100"));
+            if (!n.exec(QStringLiteral("UPDATE banks SET name = 'newcomer' WHERE filename = 'ANAT'")))
+                ++newcomersRefused;
         }
     });
     ASSERT_GT(calls, 0);
     EXPECT_EQ(writesRefused, calls);
     if (!IsSQLite()) {
-        EXPECT_EQ(sessionsRefused, calls);
+        EXPECT_EQ(newcomersRefused, calls);
     }
     QSqlQuery name = ExecSql(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
     ASSERT_TRUE(name.next());
     EXPECT_EQ(name.value(0).toString(), "Anatomy");
     // Once the restore has ended others may come back.
     EXPECT_NO_THROW(OpenSecondConnection());
+}
+
+// Restores the test's database from a backup, writing "step <n>" at each step of the restore and "done" at its
+// end; at the step it is told to stop at it waits there until it is killed.
+TH_TEST_CHILD(RestoreUntilKilled)
+{
+    try {
+        AttachChildDatabase(arguments);
+        const int stopAt = arguments.value(3).toInt();
+        int step = 0;
+        RestoreDatabase(dmTHADOData->dbADOMain, arguments.value(2), [&] {
+            std::printf("step %d\n", ++step);
+            std::fflush(stdout);
+            while (step == stopAt)
+                ::pause();
+        });
+        std::printf("done\n");
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "restore helper: %s\n", e.what());
+        return 1;
+    }
+}
+
+TEST_P(BackupRestoreTest, ARestoreKilledAtAnyStepLeavesTheOldDataWholeAndTheDatabaseOpen)
+{
+    const QStringList backedUp = Snapshot(Db());
+    const TBackupInfo info = BackupDatabase(Db(), fFolder, "killed.bak", QString());
+    Sql("DELETE FROM [dbo].[qn] WHERE [number] = 3");
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Renamed' WHERE [filename] = 'ANAT'");
+    Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('LATER', 'Added later', 1)");
+    const QStringList current = Snapshot(Db());
+    ASSERT_NE(current, backedUp);
+
+    int stopAt = 1;
+    for (;; ++stopAt) {
+        ASSERT_LT(stopAt, 200) << "the restore never ended";
+        const QString stopLine = QStringLiteral("step %1").arg(stopAt);
+        std::unique_ptr<QProcess> helper = testsupport::StartTestChild(
+            "RestoreUntilKilled", ChildDatabaseArguments() << info.FileName << QString::number(stopAt));
+        ASSERT_TRUE(helper);
+        const QString line = testsupport::WaitForLine(*helper, {stopLine, QStringLiteral("done")});
+        if (line == stopLine)
+            helper->kill();
+        helper->waitForFinished(30000);
+        ASSERT_FALSE(line.isEmpty()) << "the helper failed before step " << stopAt;
+        // A newcomer connects and finds the data of one whole state.
+        QSqlDatabase newcomer;
+        ASSERT_NO_THROW(newcomer = OpenSecondConnection()) << "after a kill at step " << stopAt;
+        if (line == stopLine) {
+            ASSERT_EQ(Snapshot(newcomer), current) << "after a kill at step " << stopAt;
+        } else {
+            EXPECT_EQ(Snapshot(newcomer), backedUp);
+            break;
+        }
+    }
+    EXPECT_GT(stopAt, 2) << "the restore had steps to be killed at";
 }
 
 TEST_P(BackupRestoreTest, AFileThatIsNoBackupIsRefusedAndChangesNothing)

@@ -183,3 +183,26 @@ QString DbTest::TempPath(const QString &name) const
 {
     return fDir ? fDir->filePath(name) : name;
 }
+
+QStringList DbTest::ChildDatabaseArguments() const
+{
+    return {IsSQLite() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"), fLocation};
+}
+
+void AttachChildDatabase(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        throw EDatabaseError("the helper was given no database");
+    EnsureDataModule();
+    QSqlDatabase db;
+    if (arguments[0] == QLatin1String("SQLite")) {
+        db = QSqlDatabase::addDatabase("QSQLITE", UniqueName("th_child_main"));
+    } else {
+        db = QSqlDatabase::addDatabase("QPSQL", UniqueName("th_child_main"));
+        ApplyPgSettings(db, qEnvironmentVariable("TOLLHAVEN_TEST_PG"));
+    }
+    db.setDatabaseName(arguments[1]);
+    OpenConfigured(db);
+    SkipDiskSync(db);
+    dmTHADOData->AttachConnection(db);
+}

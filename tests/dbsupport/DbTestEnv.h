@@ -41,6 +41,9 @@ protected:
     // The database file (SQLite) or database name (PostgreSQL).
     const QString &DatabaseLocation() const { return fLocation; }
     QString TempPath(const QString &name) const;
+    // What a helper process (testsupport::StartTestChild) passes to AttachChildDatabase to work on this test's
+    // database.
+    QStringList ChildDatabaseArguments() const;
 
 private:
     std::unique_ptr<QTemporaryDir> fDir;
@@ -49,6 +52,10 @@ private:
     QStringList fExtraConnections;
     bool fReady = false;
 };
+
+// In a helper process: the database named by the first two arguments (DbTest::ChildDatabaseArguments) becomes
+// the program's main connection, as it is in the test. Raises when it cannot be opened.
+void AttachChildDatabase(const QStringList &arguments);
 
 // The full schema, when it can be installed.
 class SchemaDbTest : public DbTest

@@ -5,9 +5,14 @@
 #include "model/EMQuestion.h"
 #include "model/ModelError.h"
 #include "model/OSCEStation.h"
+#include "tests/common/TestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -239,6 +244,68 @@ TEST_P(QuestionPersistence, TwoUsersCreatingQuestionsGetDifferentNumbers)
     EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[sca] WHERE [qnnumber] = :n"),
                         {{QStringLiteral(":n"), third->Number()}}),
               1);
+}
+
+// Another workstation: saves new questions of the bank its third argument names, each with the number it was
+// shown before the save, as many as told, once the test writes a line. Ends with 0 only when every save
+// succeeded; the failures go to standard error.
+TH_TEST_CHILD(SaveNewQuestions)
+{
+    try {
+        AttachChildDatabase(arguments);
+        Defaults->Languages = 1;
+        Defaults->Language = 0;
+        Defaults->ObjectivesTable = false;
+        const QString bank = arguments.value(2);
+        const int count = arguments.value(3).toInt();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        int failed = 0;
+        for (int i = 0; i < count; ++i) {
+            auto q = MakeSCAQuestion(bank, 1, 2, 0);
+            q->SetNumber(q->GetNextNumber());
+            try {
+                InsertQuestion(*q);
+            } catch (const std::exception &e) {
+                ++failed;
+                std::fprintf(stderr, "save %d in %s failed: %s\n", i, qPrintable(bank), e.what());
+            }
+        }
+        return failed == 0 ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "save helper: %s\n", e.what());
+        return 2;
+    }
+}
+
+TEST_P(QuestionPersistence, TwoProcessesSavingNewQuestionsAtOnceAllSucceedWithUniqueNumbers)
+{
+    Exec(QStringLiteral("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES ('QCASE', 'Bank')"));
+    // The two users write the bank's name in different cases, which the bank column takes as one.
+    const QStringList banks = {QStringLiteral("QCASE"), QStringLiteral("qcase")};
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (const QString &bank : banks) {
+        users.push_back(testsupport::StartTestChild("SaveNewQuestions", ChildDatabaseArguments() << bank << "100"));
+        ASSERT_TRUE(users.back());
+    }
+    for (auto &user : users)
+        ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    for (auto &user : users) {
+        user->write("go\n");
+        user->waitForBytesWritten(10000);
+    }
+    for (auto &user : users) {
+        ASSERT_TRUE(user->waitForFinished(120000));
+        EXPECT_EQ(user->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(user->exitCode(), 0) << "every save succeeds";
+    }
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'QCASE'")), 200);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(DISTINCT [number]) FROM [dbo].[qn] WHERE [bank] = 'QCASE'")),
+              200);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[sca] WHERE [bank] = 'QCASE'")), 200);
 }
 
 TEST_P(QuestionPersistence, DeleteRemovesEverythingOfTheQuestionInItsBankOnly)

@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zip.h>
+
+#include <algorithm>
 
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
@@ -375,4 +379,91 @@ TEST_F(FakeXceedZipTest, DetectsTypeByNameThenContent)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TFakeXceedZip::DetectArchiveType(c.file, c.forced), c.expected) << c.file.toStdString();
+}
+
+namespace
+{
+
+// A file of the given size made a megabyte at a time: zeros, or letters that pack about two to one.
+void WriteLargeFile(const QString &path, qint64 size, bool letters)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray chunk(1024 * 1024, '\0');
+    quint32 seed = 1;
+    for (qint64 done = 0; done < size; done += chunk.size()) {
+        if (letters)
+            for (char &c : chunk) {
+                seed = seed * 1103515245u + 12345u;
+                c = char('a' + (seed >> 16) % 16);
+            }
+        ASSERT_EQ(f.write(chunk.left(qsizetype(std::min<qint64>(chunk.size(), size - done)))),
+                  std::min<qint64>(chunk.size(), size - done));
+    }
+}
+
+long PeakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST_F(FakeXceedZipTest, AnEntryThatExpandsPastTheLimitsIsRefusedByNameAndTheRestIsExtracted)
+{
+    // 64 MB of zeros packs into some 64 KB: far past the ratio; a small blank file packs as tight but is harmless.
+    WriteLargeFile("src/bomb.bin", 64 * 1024 * 1024, false);
+    WriteLargeFile("src/blank.txt", 512 * 1024, false);
+    for (const char *archiveName : {"bomb.zip", "bomb.tgz", "bomb.tar", "bomb.gz"}) {
+        const QString archive = P(archiveName);
+        const bool single = QString(archiveName).endsWith(".gz");
+        TFakeXceedZip writer;
+        writer.SetZipFileName(archive);
+        writer.FilesToProcess().Add("src/bomb.bin");
+        if (!single) {
+            writer.FilesToProcess().Add("src/blank.txt");
+            writer.FilesToProcess().Add("src/a.txt");
+        }
+        ASSERT_EQ(writer.Add(), 0) << archiveName;
+        const QString out = P(QString("out-") + archiveName);
+        TFakeXceedZip zip;
+        zip.SetZipFileName(archive);
+        zip.SetExtractDirectory(out);
+        if (QString(archiveName).endsWith(".tar")) {
+            // Stored without compression the entry is within the limits.
+            EXPECT_EQ(zip.Extract(), 0) << archiveName;
+            EXPECT_EQ(QFileInfo(out + "/src/bomb.bin").size(), 64 * 1024 * 1024);
+            EXPECT_TRUE(zip.Message().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(zip.Extract(), -1) << archiveName;
+        // A gzip file's one entry is named after the archive.
+        EXPECT_TRUE(zip.Message().contains(single ? "\"bomb\"" : "\"src/bomb.bin\""))
+            << archiveName << ": " << zip.Message().toStdString();
+        EXPECT_FALSE(QFile::exists(out + (single ? "/bomb" : "/src/bomb.bin"))) << archiveName;
+        if (!single) {
+            EXPECT_EQ(QFileInfo(out + "/src/blank.txt").size(), 512 * 1024) << archiveName;
+            EXPECT_EQ(ReadFileBytes(out + "/src/a.txt"), "alpha alpha alpha alpha") << archiveName;
+        }
+    }
+}
+
+TEST_F(FakeXceedZipTest, ALargeEntryIsWrittenWithoutBeingHeldInMemory)
+{
+    constexpr qint64 size = 48 * 1024 * 1024;
+    WriteLargeFile("src/large.txt", size, true);
+    TFakeXceedZip writer;
+    writer.SetZipFileName(P("large.zip"));
+    writer.FilesToProcess().Add("src/large.txt");
+    ASSERT_EQ(writer.Add(), 0);
+    // Each case runs in a process of its own, so the peak is this case's.
+    const long before = PeakResidentKb();
+    TFakeXceedZip zip;
+    zip.SetZipFileName(P("large.zip"));
+    zip.SetExtractDirectory(P("large"));
+    ASSERT_EQ(zip.Extract(), 0);
+    EXPECT_EQ(QFileInfo(P("large/src/large.txt")).size(), size);
+    EXPECT_LT(PeakResidentKb() - before, 16 * 1024) << "the peak memory grew by about the entry's size";
 }
