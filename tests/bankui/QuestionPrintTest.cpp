@@ -12,6 +12,7 @@
 #include "model/SCAQuestion.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
+#include "tests/bankui/QuestionPrintTestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -29,12 +30,8 @@
 namespace
 {
 
-void Click(QWidget &form, const char *name)
-{
-    auto *button = form.findChild<QAbstractButton *>(QString::fromLatin1(name));
-    ASSERT_TRUE(button) << name;
-    button->click();
-}
+using printui::Click;
+using printui::RtfText;
 
 // The print-options dialog set to a file output of a type (rbFileRTF, rbFileHTML, rbFileCSV) and OK.
 std::function<void(QDialog &)> FileOutput(const char *type, const QString &file, bool linked = false)
@@ -53,16 +50,6 @@ std::function<void(QDialog &)> FileOutput(const char *type, const QString &file,
         }
         Click(form, "btnOK");
     };
-}
-
-QString RtfText(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    TRichDocument doc;
-    doc.LoadFromStream(f.readAll());
-    return doc.Text();
 }
 
 QByteArray PngPict()

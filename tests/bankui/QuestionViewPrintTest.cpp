@@ -10,6 +10,7 @@
 #include "tests/bankui/BankUiTestSupport.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionCommandsTestSupport.h"
+#include "tests/bankui/QuestionPrintTestSupport.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -19,22 +20,8 @@
 namespace
 {
 
-void Click(QWidget &form, const char *name)
-{
-    auto *button = form.findChild<QAbstractButton *>(QString::fromLatin1(name));
-    ASSERT_TRUE(button) << name;
-    button->click();
-}
-
-QString RtfText(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    TRichDocument doc;
-    doc.LoadFromStream(f.readAll());
-    return doc.Text();
-}
+using printui::Click;
+using printui::RtfText;
 
 class ViewPrint : public QuestionCommandsTest
 {
