@@ -11,10 +11,14 @@
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "model/Bank.h"
+#include "model/DisplayQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
+
+#include "shell/DialogService.h"
+#include "util/SysUtils.h"
 
 #include <QAction>
 
@@ -182,4 +186,97 @@ void TQuestionViewPrint::PreviewQuestion(int language)
     }
     if (!fView.FromExam())
         fView.RefreshData(nullptr);
+}
+
+void TQuestionViewPrint::SetExportWindow(TQuestionExportWindow window)
+{
+    fExportWindow = std::move(window);
+    if (fExportWindow)
+        fView.SetCommand(QStringLiteral("actExportQuestion"), [this] {
+            // The locks go with the command; the message and a clear status bar are what is left of a failure.
+            try {
+                ExportQuestions();
+            } catch (const std::exception &e) {
+                SetStatus(QString());
+                ShowErrorDialog(QStringLiteral("The export could not be completed."), &e, 0);
+            }
+        });
+    else
+        fView.SetCommand(QStringLiteral("actExportQuestion"), nullptr);
+}
+
+void TQuestionViewPrint::ExportQuestions()
+{
+    if (!fExportWindow)
+        return;
+    SetStatus(QString());
+    const QString q = Label();
+    TUser *user = fView.CurrentUser();
+    TLocks locks(MainConnection(), q, user ? user->UserName() : QString(), QStringLiteral("qn"));
+    TQuestionExportRequest request;
+    request.Bank = fView.CurrentBank();
+    request.SenderForm = &fView;
+    const QList<TDisplayQuestion *> selected = fView.SelectedQuestions();
+    bool go = true;
+    for (TDisplayQuestion *entry : selected) {
+        if (!go)
+            break;
+        SetStatus(QStringLiteral("Checking ") + q + QLatin1Char(' ') + entry->Name() +
+                  QStringLiteral(". Please Wait..."));
+        TLock *lock = locks.AddLock(entry->LockObject(), 0);
+        if (lock->Obtain()) {
+            auto row = TQuestionCommands::QuestionRow(entry->BankName(), entry->Number());
+            if (!row->IsEmpty()) {
+                entry->LoadFromFile(row.get());
+                entry->SetTable(nullptr);
+            }
+            const TQuestionStyle style = entry->Style();
+            request.AllowQTI = request.AllowQTI && style >= qsSingleCA && style <= qsExtended;
+            request.AllowOSCE = request.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
+            if (style == qsOSCE)
+                request.OsceExam = true;
+            request.QuestionList.push_back(entry);
+            continue;
+        }
+        TMessageRequest refused;
+        refused.Text = QStringLiteral("Cannot export ") + q + QLatin1Char(' ') + entry->Name() +
+                       QStringLiteral(", it is being edited by another user. \n(") + lock->Message() + QLatin1Char(')');
+        refused.Type = mtWarning;
+        if (selected.size() == 1) {
+            refused.Buttons = mbOK;
+            DialogService().MessageDlg(refused);
+            go = false;
+        } else {
+            refused.Text += QStringLiteral("\nContinue with the remaining ") + q + QStringLiteral("s?");
+            refused.Buttons = TMsgDlgButtons(mbYes) | mbNo;
+            go = DialogService().MessageDlg(refused) == mrYes;
+        }
+    }
+    SetStatus(QString());
+    bool refresh = go;
+    bool exported = false;
+    if (go && !request.QuestionList.empty()) {
+        if (!request.AllowQTI && request.QuestionList.size() > 1) {
+            TMessageRequest separately;
+            separately.Text = QStringLiteral("OSCE style ") + q + QStringLiteral("s must be exported separately.");
+            separately.Type = mtWarning;
+            separately.Buttons = mbOK;
+            DialogService().MessageDlg(separately);
+        } else {
+            request.MultipleQuestions = request.QuestionList.size() > 1;
+            exported = fExportWindow(request) == mrOK;
+            refresh = exported;
+            if (exported && Defaults->AuditEnabled)
+                for (TQuestion *question : request.QuestionList)
+                    Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
+                                           {q, question->Number(), Defaults->BankLabel, question->BankName()}),
+                                    question->BankName(), 0);
+        }
+    }
+    locks.ReleaseAll();
+    if (refresh)
+        fView.RefreshData(nullptr);
+    // After the refresh, whose count would cover it.
+    if (exported)
+        SetStatus(QStringLiteral("Export Complete"));
 }

@@ -6,9 +6,31 @@
 // or CSV output.
 #include <QString>
 
+#include <functional>
+#include <vector>
+
+class TBank;
 class TfrmQuestionChild;
 class TfrmQuestionEdit;
 class TQuestion;
+
+// What the questions view hands to the question export window: the checked questions, loaded in full and
+// locked for as long as the window is open.
+struct TQuestionExportRequest {
+    TBank *Bank = nullptr;
+    TfrmQuestionChild *SenderForm = nullptr;
+    bool FromExam = false;
+    // Every question's style can go to QTI (single correct answer to extended matching).
+    bool AllowQTI = true;
+    // Every question is an essay, a short written answer or a station.
+    bool AllowOSCE = true;
+    // A station is among them: the window exports a station examination.
+    bool OsceExam = false;
+    bool MultipleQuestions = false;
+    std::vector<TQuestion *> QuestionList; // the view's entries, in list order
+};
+// Shows the export window modally with the request; its modal result.
+using TQuestionExportWindow = std::function<int(TQuestionExportRequest &)>;
 
 class TQuestionViewPrint
 {
@@ -24,6 +46,11 @@ public:
     int PrintQuestion(int language);
     void PreviewQuestion(int language);
 
+    // The export command runs once the export window is there (nullptr: disabled again, saying why).
+    void SetExportWindow(TQuestionExportWindow window);
+    // Locks and checks the selected questions, then hands them to the export window.
+    void ExportQuestions();
+
 private:
     QString Label() const;
     void SetStatus(const QString &text) const;
@@ -33,4 +60,5 @@ private:
     void PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language) const;
 
     TfrmQuestionChild &fView;
+    TQuestionExportWindow fExportWindow;
 };

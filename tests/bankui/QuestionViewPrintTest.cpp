@@ -136,6 +136,96 @@ TEST_P(ViewPrint, ThePreviewOfTheExaminerSheetShowsThatSheetAndTakesNoLock)
     EXPECT_EQ(fSettings.Language, 0) << "the settings' language comes back";
 }
 
+// The export command hands over only what it could lock, and only the style mixes the export window takes.
+TEST_P(ViewPrint, ExportLocksAndChecksTheSelectedQuestionsBeforeTheExportWindow)
+{
+    for (int number : {8, 9}) {
+        Store(qsOSCE, number);
+        Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) VALUES "
+            "('BANK1', ?, -1, 2, -1)",
+            {number});
+    }
+    QAction *exportAction = fView->SharedAction("actExportQuestion");
+    // The requests as the window saw them; the entries go with the view's next reload.
+    std::vector<TQuestionExportRequest> shown;
+    std::vector<QList<int>> shownNumbers;
+    int answer = mrOK;
+    int locksWhileShown = -1;
+    fView->Printing().SetExportWindow([&](TQuestionExportRequest &request) {
+        shown.push_back(request);
+        QList<int> list;
+        for (TQuestion *q : request.QuestionList)
+            list << q->Number();
+        shownNumbers.push_back(list);
+        locksWhileShown = Locks();
+        return answer;
+    });
+
+    // Two stations together are refused; the window is never shown.
+    ListBankAndSelect({8, 9});
+    {
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrOK);
+        Trigger("actExportQuestion");
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(dialogs.Last().Text, QStringLiteral("OSCE style Questions must be exported separately."));
+        EXPECT_EQ(Locks(), 0);
+    }
+    // One station goes, as a station examination that cannot be QTI.
+    ListBankAndSelect({8});
+    {
+        TScriptedDialogService dialogs;
+        Trigger("actExportQuestion");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shownNumbers[0], QList<int>({8}));
+        EXPECT_FALSE(shown[0].AllowQTI);
+        EXPECT_TRUE(shown[0].AllowOSCE);
+        EXPECT_TRUE(shown[0].OsceExam);
+        EXPECT_FALSE(shown[0].MultipleQuestions);
+        EXPECT_EQ(locksWhileShown, 1) << "held while the window is open";
+        EXPECT_EQ(Locks(), 0);
+        EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 8 exported from Bank 'BANK1'"}));
+        EXPECT_EQ(fMain.Status, QStringLiteral("Export Complete"));
+        EXPECT_TRUE(dialogs.Requests().empty());
+    }
+    // Three questions, the second held by another user: No exports nothing.
+    shown.clear();
+    shownNumbers.clear();
+    AuditLines.clear();
+    OtherUserLocks(3);
+    ListBankAndSelect({1, 3, 4});
+    {
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrNo);
+        Trigger("actExportQuestion");
+        EXPECT_TRUE(shown.empty());
+        ASSERT_EQ(dialogs.Requests().size(), 1u);
+        EXPECT_TRUE(dialogs.Last().Text.startsWith(
+            QStringLiteral("Cannot export Question 3, it is being edited by another user. \n(")))
+            << dialogs.Last().Text.toStdString();
+        EXPECT_TRUE(dialogs.Last().Text.endsWith(QStringLiteral(")\nContinue with the remaining Questions?")));
+        EXPECT_EQ(dialogs.Last().Buttons, TMsgDlgButtons(mbYes) | mbNo);
+        EXPECT_EQ(Locks(), 1) << "only the other user's";
+    }
+    // Yes goes on with the others; a cancelled window writes no audit line.
+    answer = mrCancel;
+    {
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrYes);
+        Trigger("actExportQuestion");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shownNumbers[0], QList<int>({1, 4}));
+        EXPECT_TRUE(shown[0].AllowQTI);
+        EXPECT_FALSE(shown[0].AllowOSCE);
+        EXPECT_TRUE(shown[0].MultipleQuestions);
+        EXPECT_TRUE(AuditLines.isEmpty());
+    }
+
+    fView->Printing().SetExportWindow(nullptr);
+    EXPECT_FALSE(exportAction->isEnabled());
+    EXPECT_TRUE(exportAction->toolTip().endsWith(QStringLiteral("is not available in this version")));
+}
+
 TH_INSTANTIATE_DB_TEST(ViewPrint);
 
 } // namespace
