@@ -182,6 +182,21 @@ TEST_P(EditorPrint, LinkedQuestionsFollowOnANewPageAndCsvIsOneFilePerStyle)
         EXPECT_TRUE(bytes.contains("\"Stem of sheet 0\",1,\"Item 1 of sheet 0\"\r\n")) << bytes.toStdString();
     }
     {
+        // A folder that is not there: each file's error, and no confirmation.
+        const QString file = File(QStringLiteral("missing/rows.csv"));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput("rbFileCSV", file, true)).AnswerMessage(mrNo).AnswerMessage(mrNo);
+        form->Print();
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("Error creating file: ") +
+                                                File(QStringLiteral("missing/rows Single Correct Answer.csv"))))
+            << messages[0].Text.toStdString();
+        EXPECT_TRUE(messages[1].Text.startsWith(QStringLiteral("Error creating file: ") +
+                                                File(QStringLiteral("missing/rows Multiple True-False.csv"))));
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    {
         // One question alone: its one file under exactly the chosen name.
         q->Linked().Clear();
         const QString file = File(QStringLiteral("alone.csv"));

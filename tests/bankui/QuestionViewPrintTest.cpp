@@ -13,7 +13,9 @@
 #include "tests/bankui/QuestionPrintTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,13 +125,18 @@ TEST_P(ViewPrint, AnExaminationPrintShowsOnlyTheChosenItemsAndGivesTheLockBack)
 TEST_P(ViewPrint, ThePreviewOfTheExaminerSheetShowsThatSheetAndTakesNoLock)
 {
     Store(qsOSCE, 8);
+    Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) VALUES "
+        "('BANK1', 8, -1, 2, -1)");
     OtherUserLocks(8);
-    fView->SetCurrentQuestion(8);
+    ListBankAndSelect({8});
+    auto *examiner = fView->mnuPreview->findChild<QAction *>(QStringLiteral("mnuPreviewExaminer"));
+    ASSERT_TRUE(examiner);
+    ASSERT_TRUE(examiner->isEnabled()) << "a station's sheets can be previewed";
     QString shown;
     TScriptedDialogService dialogs;
     dialogs.DriveDialog(
         [&](QDialog &window) { shown = static_cast<TOvRichEditPreview &>(window).RichEdit()->TrimText(); });
-    fView->Printing().PreviewQuestion(1);
+    examiner->trigger();
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Stem of sheet 1"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Stem of sheet 0")));
