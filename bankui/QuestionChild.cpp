@@ -3,6 +3,7 @@
 #include "bankui/Columns.h"
 #include "bankui/QuestionClipboard.h"
 #include "bankui/QuestionCommands.h"
+#include "bankui/QuestionViewPrint.h"
 #include "bankui/SettingsColumns.h"
 #include "data/Defaults.h"
 #include "data/User.h"
@@ -165,8 +166,12 @@ TfrmQuestionChild::TfrmQuestionChild(QWidget *owner) : TfrmBaseChild(owner)
             QAction *item = menu->addAction(QString());
             item->setObjectName(names[tag]);
             item->setProperty("Tag", tag);
-            // Printing a sheet is a later command; the items follow the rules but run nothing yet.
             item->setEnabled(false);
+            connect(item, &QAction::triggered, this, [this, name = item->objectName()] {
+                const auto it = fCommands.find(name);
+                if (it != fCommands.end() && it->second)
+                    it->second();
+            });
             fSheetItems.push_back(item);
         }
     }
@@ -185,6 +190,8 @@ TfrmQuestionChild::TfrmQuestionChild(QWidget *owner) : TfrmBaseChild(owner)
         fCommands[toggle] = [this, name = QString::fromLatin1(toggle)] { ToggleShow(name); };
     fQuestionCommands = std::make_unique<TQuestionCommands>(*this);
     fQuestionCommands->Register();
+    fQuestionPrint = std::make_unique<TQuestionViewPrint>(*this);
+    fQuestionPrint->Register();
 }
 
 TfrmQuestionChild::~TfrmQuestionChild()
@@ -579,8 +586,11 @@ void TfrmQuestionChild::SetActions()
             if (it != states.end())
                 s = it->second;
             // A command that this view does not offer yet stays visible but cannot be run.
-            if (!HasCommand(name))
+            if (!HasCommand(name)) {
                 s.Enabled = false;
+                if (const auto why = fUnavailable.find(name); why != fUnavailable.end())
+                    s.Hint = why->second;
+            }
             Apply(action, s);
         }
         for (QMenu *menu : {mnuPrint, mnuPreview}) {
@@ -595,7 +605,7 @@ void TfrmQuestionChild::SetActions()
             if (it == states.end())
                 continue;
             TActionState s = it->second;
-            s.Enabled = false;
+            s.Enabled = s.Enabled && HasCommand(item->objectName());
             Apply(item, s);
         }
     }

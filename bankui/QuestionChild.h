@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@ class TBank;
 class TfrmCategoryChild;
 class TovDataset;
 class TQuestionCommands;
+class TQuestionViewPrint;
 class TUser;
 
 class TfrmQuestionChild : public TfrmBaseChild
@@ -53,6 +55,27 @@ public:
     int CurrentQuestion() const { return fCurrentQuestion; }
     void SetCurrentQuestion(int number) { fCurrentQuestion = number; }
     TDisplayQuestion *CurrentEntry() const { return fCurrentEntry; }
+    // The item an examination view points at (-1 none), handed to the question a print or preview shows.
+    int CurrentItem() const { return fCurrentItem; }
+    void SetCurrentItem(int item) { fCurrentItem = item; }
+
+    // --- what the examination views and the export dialog set before they drive the view's print or preview
+    bool FromExam() const { return fFromExam; }
+    void SetFromExam(bool v) { fFromExam = v; }
+    // The question's number in the examination.
+    int CurrentExamQnNo() const { return fCurrentExamQnNo; }
+    void SetCurrentExamQnNo(int v) { fCurrentExamQnNo = v; }
+    // The item numbers, as text, the examination chose from the question.
+    const QStringList &ItemList() const { return fItemList; }
+    void SetItemList(const QStringList &items) { fItemList = items; }
+    bool ForceRTF() const { return fForceRTF; }
+    void SetForceRTF(bool v) { fForceRTF = v; }
+    bool ForceExport() const { return fForceExport; }
+    void SetForceExport(bool v) { fForceExport = v; }
+    bool ForceVarel() const { return fForceVarel; }
+    void SetForceVarel(bool v) { fForceVarel = v; }
+    const QString &ExportFile() const { return fExportFile; }
+    void SetExportFile(const QString &file) { fExportFile = file; }
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
     TDisplayQuestionList &QuestionList() { return fQuestionList; }
@@ -70,6 +93,8 @@ public:
     IQuestionColumns &ColumnSource() const;
     // The commands that change questions (add, edit, duplicate, delete, paste, find and replace).
     TQuestionCommands &Commands() const { return *fQuestionCommands; }
+    // Printing and previewing one question, and the hand-offs to the export, import and selection windows.
+    TQuestionViewPrint &Printing() const { return *fQuestionPrint; }
 
     // The shared actions are the main window's (by name) while it exists; these are used in its place, and
     // the view makes its own for any name missing from both.
@@ -78,6 +103,8 @@ public:
     // A command for a shared action; an action without one stays disabled.
     void SetCommand(const QString &actionName, std::function<void()> command);
     bool HasCommand(const QString &actionName) const { return fCommands.count(actionName) > 0; }
+    // Why an action without a command cannot run; its hint while it stays disabled.
+    void SetUnavailableHint(const QString &actionName, const QString &hint) { fUnavailable[actionName] = hint; }
 
     void RefreshData(QObject *sender) override;
     void SetActions() override;
@@ -149,6 +176,16 @@ private:
     std::unique_ptr<IQuestionColumns> fOwnColumns;
     IQuestionColumns *fColumnSource = nullptr;
     std::unique_ptr<TQuestionCommands> fQuestionCommands;
+    std::unique_ptr<TQuestionViewPrint> fQuestionPrint;
+    std::map<QString, QString> fUnavailable;
+    int fCurrentItem = -1;
+    bool fFromExam = false;
+    int fCurrentExamQnNo = 0;
+    QStringList fItemList;
+    bool fForceRTF = false;
+    bool fForceExport = false;
+    bool fForceVarel = false;
+    QString fExportFile;
     std::map<QString, QAction *> fActions;
     std::map<QString, std::function<void()>> fCommands;
     std::vector<QAction *> fSheetItems;

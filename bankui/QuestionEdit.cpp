@@ -10,6 +10,7 @@
 #include "bankui/QuestionDocuments.h"
 #include "bankui/QuestionEditLists.h"
 #include "bankui/QuestionList.h"
+#include "bankui/QuestionPrint.h"
 #include "bankui/VarelLayout.h"
 
 #include "data/Defaults.h"
@@ -23,6 +24,7 @@
 #include "model/EMQuestion.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "shell/DialogService.h"
 #include "shell/FileDialog.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
@@ -244,6 +246,9 @@ void TfrmQuestionEdit::BuildActions()
         w->setObjectName(QStringLiteral("tbbVarel"));
     varel->setVisible(false);
     connect(fActions.value(QStringLiteral("actEdit")), &QAction::triggered, this, &TfrmQuestionEdit::OnEditAction);
+    connect(fActions.value(QStringLiteral("actPrint")), &QAction::triggered, this, &TfrmQuestionEdit::actPrintExecute);
+    connect(fActions.value(QStringLiteral("actPreview")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actPreviewExecute);
     connect(fActions.value(QStringLiteral("actAddItem")), &QAction::triggered, this, &TfrmQuestionEdit::OnAddAction);
     connect(fActions.value(QStringLiteral("actDeleteItem")), &QAction::triggered, this,
             &TfrmQuestionEdit::OnDeleteAction);
@@ -1961,10 +1966,10 @@ void TfrmQuestionEdit::SetCaptions()
     later(act("actBorders"), qs == qsOSCE, tag >= 0 ? view + page + QStringLiteral(" Borders") : QString());
     later(act("actScores"), qs == qsOSCE, tag > 0 ? view + page + QStringLiteral(" Scores") : QString());
     act("actVarel")->setVisible(false);
-    later(act("actPrint"), true,
-          QStringLiteral("Print ") + d.QuestionLabel +
-              (fHasItems ? QStringLiteral(" and ") + d.ItemLabel + QStringLiteral(" Text") : QString()));
-    later(act("actPreview"), true, QString());
+    set(act("actPrint"), true, true,
+        QStringLiteral("Print ") + d.QuestionLabel +
+            (fHasItems ? QStringLiteral(" and ") + d.ItemLabel + QStringLiteral(" Text") : QString()));
+    set(act("actPreview"), true, true, QStringLiteral("Quick View"));
     const bool document = !findChild<QListWidget *>(QStringLiteral("memDocuments"))->selectedItems().isEmpty();
     act("actOpenDocument")->setEnabled(document);
     act("actPrintDocument")->setEnabled(document);
@@ -2692,6 +2697,64 @@ void TfrmQuestionEdit::btnEMItemScoresClick()
     dialog.EMItem().Assign(item);
     if (DialogService().ExecDialog(dialog) == mrOK && !fReadOnly)
         item->Assign(&dialog.EMItem());
+}
+
+// --- printing and previews ---
+
+TQuestionPrintSource TfrmQuestionEdit::PrintSource()
+{
+    TQuestionPrintSource source;
+    source.Question = fQuestion;
+    source.CategoryTable = fCategoryTable;
+    source.Bank = fCurrentBank;
+    source.Owner = this;
+    source.Language = fLanguage;
+    source.FromExam = fFromExam;
+    source.ExamQnNo = fExamQnNo;
+    source.ForceRTF = fForceRTF;
+    source.ForceVarel = fForceVarel;
+    source.ForceExport = fForceExport;
+    source.ExportFile = fExportFile;
+    return source;
+}
+
+int TfrmQuestionEdit::Print()
+{
+    return TQuestionPrint(PrintSource()).Print();
+}
+
+void TfrmQuestionEdit::actPrintExecute()
+{
+    MainPageControlChanging();
+    StoreForm();
+    try {
+        Print();
+    } catch (const std::exception &e) {
+        ShowErrorDialog(QStringLiteral("The ") + Defaults->QuestionLabel + QStringLiteral(" could not be printed."), &e,
+                        0);
+    }
+}
+
+void TfrmQuestionEdit::actPreviewExecute()
+{
+    MainPageControlChanging();
+    StoreForm();
+    try {
+        if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) && CurrentStyle() == qsOSCE) {
+            TMessageRequest request;
+            request.Text = QStringLiteral("The mark sheet preview of a ") + Defaults->StationLabel +
+                           QStringLiteral(" is not available in this version.");
+            request.Type = mtInformation;
+            request.Buttons = mbOK;
+            DialogService().MessageDlg(request);
+        } else {
+            TQuestionPrint(PrintSource()).PreviewQuestion();
+        }
+    } catch (const std::exception &e) {
+        ShowErrorDialog(QStringLiteral("The ") + Defaults->QuestionLabel + QStringLiteral(" could not be previewed."),
+                        &e, 0);
+    }
+    MainPageControlChange();
 }
 
 // --- hotspots and layout ---

@@ -30,6 +30,7 @@ class TBank;
 class TOvCustomRichEdit;
 class TQuestion;
 class TQuestionEditLists;
+struct TQuestionPrintSource;
 class TfrmQuestionList;
 class TUser;
 class TovDataset;
@@ -53,6 +54,18 @@ public:
     void SetReadOnly(bool v) { fReadOnly = v; }
     bool ReadOnly() const { return fReadOnly; }
     int Language() const { return fLanguage; }
+    TovDataset *QuestionTable() const { return fQuestionTable; }
+    TovDataset *CategoryTable() const { return fCategoryTable; }
+    TBank *CurrentBank() const { return fCurrentBank; }
+    // --- what printing takes from the caller: an examination's print, and the export dialog's forced output
+    bool FromExam() const { return fFromExam; }
+    void SetFromExam(bool v) { fFromExam = v; }
+    int ExamQnNo() const { return fExamQnNo; }
+    void SetExamQnNo(int v) { fExamQnNo = v; }
+    void SetForceRTF(bool v) { fForceRTF = v; }
+    void SetForceVarel(bool v) { fForceVarel = v; }
+    void SetForceExport(bool v) { fForceExport = v; }
+    void SetExportFile(const QString &file) { fExportFile = file; }
     int OptionsCount() const { return fOptionsCount; }
     void SetOptionsCount(int count);
     // The first line of the question text as last stored from the Question page.
@@ -93,6 +106,13 @@ public:
     // Loads the page that became active and lays it out.
     void MainPageControlChange();
     bool ValidateForm();
+
+    // The question as last stored, through the print-options dialog; the dialog's modal result.
+    int Print();
+    // The Print action: the page being left is stored first.
+    void actPrintExecute();
+    // The quick preview with the saved preview options; Shift for a station asks for its mark sheet.
+    void actPreviewExecute();
 
     // The active page's Tag: negative for fixed pages, 0 for the Question page, n for item n.
     int ActiveTag() const;
@@ -210,6 +230,7 @@ private:
     void btnHotspotClick();
     void btnSCALayoutClick();
     void DeleteImageFile();
+    TQuestionPrintSource PrintSource();
 
     // Retry or Ignore on one failed check; Retry records the failure.
     bool ReportFailure(const TValidationFailure &failure, QString &focus);
@@ -222,6 +243,12 @@ private:
     TBank *fCurrentBank = nullptr;
     bool fNewQuestion = false;
     bool fReadOnly = false;
+    bool fFromExam = false;
+    int fExamQnNo = 0;
+    bool fForceRTF = false;
+    bool fForceVarel = false;
+    bool fForceExport = false;
+    QString fExportFile;
     bool fCanUnlock = false;
     bool fHasItems = false;
     int fLanguage = 0;

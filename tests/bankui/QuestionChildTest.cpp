@@ -140,11 +140,14 @@ TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
     EXPECT_EQ(edit->statusTip(), "Edit the selected Question");
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_TRUE(cut->isEnabled());
-    // Commands that this view does not run yet are shown but cannot be used.
-    for (const char *later : {"actPrintQuestion", "actExportQuestion", "actImportQuestion", "actSelectionWizard"}) {
+    EXPECT_TRUE(fView->SharedAction("actPrintQuestion")->isEnabled());
+    EXPECT_TRUE(fView->SharedAction("actPreviewQuestion")->isEnabled());
+    // Commands whose windows are not in this version are shown, cannot be used, and say why.
+    for (const char *later : {"actExportQuestion", "actImportQuestion", "actSelectionWizard"}) {
         QAction *a = fView->SharedAction(later);
         EXPECT_TRUE(a->isVisible()) << later;
         EXPECT_FALSE(a->isEnabled()) << later;
+        EXPECT_TRUE(a->toolTip().endsWith("is not available in this version")) << later;
     }
     EXPECT_TRUE(add->isEnabled());
     EXPECT_TRUE(edit->isEnabled());

@@ -1,0 +1,336 @@
+#include "bankui/QuestionPrint.h"
+
+#include "bankui/ExportStaging.h"
+#include "data/Defaults.h"
+#include "document/HTMLImage.h"
+#include "document/OvRichEdit.h"
+#include "document/PrintOptions.h"
+#include "document/QuestionStyleList.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/Item.h"
+#include "model/Question.h"
+#include "shell/DialogService.h"
+#include "shell/MainFormIntf.h"
+#include "shell/UIHelpers.h"
+#include "util/CsvFile.h"
+#include "util/Exceptions.h"
+#include "util/SysUtils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace
+{
+
+// The settings' language is the one the model and the reports pick texts by; it is the editor's for the length
+// of a print and comes back however the print ends.
+class TLanguageSwap
+{
+public:
+    explicit TLanguageSwap(int language) : fSaved(Defaults->Language) { Defaults->Language = language; }
+    ~TLanguageSwap() { Defaults->Language = fSaved; }
+    TLanguageSwap(const TLanguageSwap &) = delete;
+    TLanguageSwap &operator=(const TLanguageSwap &) = delete;
+
+private:
+    int fSaved;
+};
+
+class TWaitCursor
+{
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+void ClearStatus()
+{
+    if (MainFormIntf)
+        MainFormIntf->SetStatus(QString());
+}
+
+void ErrorBox(const QString &text)
+{
+    TMessageRequest request;
+    request.Text = text;
+    request.Type = mtError;
+    request.Buttons = mbOK;
+    DialogService().MessageDlg(request);
+}
+
+bool AnyItemSelected(const TBaseQuestion *text)
+{
+    if (!text)
+        return false;
+    for (int i = 0; i < int(text->Items().size()); ++i)
+        if (auto *item = dynamic_cast<const TItem *>(text->GetItem(i)); item && item->ExamStatus() == estSelected)
+            return true;
+    return false;
+}
+
+bool PrintKind(TOvOutputDevice device)
+{
+    return device == sodPreview || device == sodPrinter || device == sodFile;
+}
+
+// The report control of a print: invisible, and as good as unlimited.
+std::unique_ptr<TOvRichEdit> NewReport(QWidget *owner)
+{
+    auto report = std::make_unique<TOvRichEdit>(owner);
+    report->setVisible(false);
+    return report;
+}
+
+} // namespace
+
+void TQuestionPrint::PrepareCopy(TQuestion &copy) const
+{
+    copy.Assign(fSource.Question);
+    if (fSource.Bank)
+        for (int i = 0; i < int(copy.Texts().size()); ++i)
+            if (TBaseQuestion *text = copy.Text(i))
+                text->GetDefaultScores(*fSource.Bank);
+}
+
+int TQuestionPrint::Print()
+{
+    TQuestion &question = *fSource.Question;
+    TQuestion copy;
+    PrepareCopy(copy);
+
+    TfrmPrintOptions dialog(fSource.Owner);
+    const QString bankFile = fSource.Bank ? fSource.Bank->FileName() : question.BankName();
+    dialog.SetExamName(bankFile + QString::number(question.Number()));
+    dialog.SetExamPrint(fSource.FromExam);
+    dialog.SetAllowHTML(true);
+    dialog.SetRawHTML(true);
+    dialog.SetForceRTF(fSource.ForceRTF);
+    dialog.SetForceVarel(fSource.ForceVarel);
+    dialog.SetForceExport(fSource.ForceExport);
+    dialog.SetExportFile(fSource.ExportFile);
+    dialog.SetStyle(question.Style());
+    dialog.SetQnNumbering(nsNone);
+    dialog.SetQnSeparator(QString());
+    dialog.SetBankName(fSource.Bank ? fSource.Bank->Name() : QString());
+    dialog.SetBankNo(question.Number());
+    dialog.SetSequentialItems(false);
+    dialog.SetLanguage(fSource.Language);
+    dialog.SetMultipleQuestions(false);
+    const int result = DialogService().ExecDialog(dialog);
+    if (result != mrOK)
+        return result;
+
+    TLanguageSwap language(fSource.Language);
+    auto report = NewReport(fSource.Owner);
+    TQuestionStyleList lists;
+    {
+        TWaitCursor wait;
+        dialog.SetPrinterRect(report->PageRect());
+        if (question.Style() == qsExtended && fSource.Bank) {
+            dialog.SetQnNumbering(fSource.Bank->QnNumbering());
+            dialog.SetExamQnNumber(fSource.ExamQnNo);
+        }
+        if (fSource.Bank)
+            dialog.SetQnSeparator(fSource.Bank->QnSeparator());
+        dialog.SetItemsSelected(false);
+        if (fSource.FromExam && (dialog.Style() == qsMultipleTF || dialog.Style() == qsExtended))
+            dialog.SetItemsSelected(AnyItemSelected(copy.Text(Defaults->Language)));
+        const TReportOptions &options = dialog.ReportOptions();
+        if (options.OutputDevice == sodExcel)
+            copy.ExportToFile(*report, lists, options);
+        else
+            copy.PrintToFile(*report, options);
+        if (dialog.LinkedQuestions())
+            PrintLinkedQuestions(copy, *report, options, options.OutputDevice == sodExcel ? &lists : nullptr);
+    }
+    Deliver(*report, dialog.ReportOptions(), lists);
+    return result;
+}
+
+void TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit &report, const TReportOptions &options,
+                                          TQuestionStyleList *lists)
+{
+    // HTML takes only the question itself: the page is one question's, as its picture names are.
+    if (!PrintKind(options.OutputDevice) && !(options.OutputDevice == sodExcel && lists))
+        return;
+    const TStringList linked = const_cast<TQuestion &>(question).Linked();
+    for (int i = 0; i < linked.Count(); ++i) {
+        const int number = StrToInt(linked[i]);
+        TQuestion other;
+        other.SetBankName(question.BankName());
+        other.SetVersion(question.Version());
+        other.SetNumber(number);
+        // A link to a question that is no longer in the bank has nothing to print.
+        if (!other.PartialLoadFromDatabase(999))
+            continue;
+        if (PrintKind(options.OutputDevice)) {
+            if (options.ExamQnNewPage) {
+                report.AddLine(QStringLiteral("<<New Page>>"));
+                report.SetPageRect(options.PrinterRect);
+                report.SetPageNumber(report.PageNumber() + 1);
+            }
+            other.PrintToFile(report, options);
+        } else {
+            other.ExportToFile(report, *lists, options);
+        }
+    }
+}
+
+void TQuestionPrint::Deliver(TOvRichEdit &report, const TReportOptions &options, TQuestionStyleList &lists)
+{
+    switch (options.OutputDevice) {
+    case sodPreview:
+    case sodPrinter:
+    case sodFile: {
+        const TRect margins = options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+        report.SetShowPage(PaperWidths[options.PaperSize], PaperHeights[options.PaperSize], margins);
+        if (options.OutputDevice == sodPreview)
+            report.ShowPrintPreview();
+        else if (options.OutputDevice == sodPrinter)
+            report.ShowPrint();
+        else
+            SaveRtf(report, options);
+        ClearStatus();
+        break;
+    }
+    case sodExport:
+        SaveHtml(report, options);
+        break;
+    case sodExcel:
+        SaveCsv(lists, options);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQuestionPrint::SaveRtf(TOvRichEdit &report, const TReportOptions &options)
+{
+    const QFileInfo target(options.FileName);
+    TExportStaging staging(target.absolutePath());
+    // Without a staging folder the save goes where it was asked, which reports its own failure.
+    const QString path = staging.IsValid() ? staging.Path(target.fileName()) : options.FileName;
+    if (!report.SaveWithMargins(path, false))
+        return;
+    QStringList moved;
+    QString error;
+    if (staging.IsValid() && !staging.Commit(moved, error)) {
+        ErrorBox(QStringLiteral("Cannot create file: ") + options.FileName + QStringLiteral("\r\n") + error);
+        return;
+    }
+    ConfirmExport({options.FileName});
+}
+
+void TQuestionPrint::SaveHtml(TOvRichEdit &report, const TReportOptions &options)
+{
+    const QFileInfo target(options.FileName);
+    TExportStaging staging(target.absolutePath());
+    bool ok = staging.IsValid();
+    if (ok) {
+        // The pictures go beside the page, named after it; both are built in the staging folder.
+        THTMLImageList images(staging.Path(QString()), Defaults->ExportImageStyle, target.completeBaseName());
+        QDir().mkpath(images.Dir());
+        ok = report.SaveToHTML(staging.Path(target.fileName()), &images);
+    }
+    QStringList moved;
+    QString error;
+    if (!ok || !staging.Commit(moved, error)) {
+        ErrorBox(QStringLiteral("Cannot create file: ") + options.FileName);
+        return;
+    }
+    ConfirmExport({options.FileName});
+}
+
+void TQuestionPrint::SaveCsv(const TQuestionStyleList &lists, const TReportOptions &options)
+{
+    const QFileInfo chosen(options.FileName);
+    TExportStaging staging(chosen.absolutePath());
+    const bool single = lists.NonEmptyCount() == 1;
+    QStringList written;
+    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
+        const auto style = TQuestionStyle(s);
+        if (style == qsMultipleCA || lists[style].IsEmpty())
+            continue;
+        const QString target = single ? options.FileName : TQuestionStyleList::StyleFileName(options.FileName, style);
+        try {
+            if (!staging.IsValid())
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
+            SaveCsvFile(staging.Path(QFileInfo(target).fileName()), lists[style]);
+            written << target;
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QStringLiteral("Error creating file: ") + target, &e, 0);
+        }
+    }
+    QStringList moved;
+    QString error;
+    if (!written.isEmpty() && !staging.Commit(moved, error)) {
+        ErrorBox(QStringLiteral("Error creating file: ") + options.FileName + QStringLiteral("\r\n") + error);
+        return;
+    }
+    if (!written.isEmpty())
+        ConfirmExport(written);
+}
+
+void TQuestionPrint::ConfirmExport(const QStringList &files)
+{
+    QString list;
+    for (const QString &file : files)
+        list += file + QStringLiteral("\r\n");
+    if (files.size() == 1)
+        list = files.first();
+    TMessageRequest request;
+    request.Text =
+        Format(QStringLiteral("Export complete.\r\n\r\n%s\r\n\r\nWould you like to open this document?"), {list});
+    request.Type = mtConfirmation;
+    request.Buttons = TMsgDlgButtons(mbYes) | mbNo;
+    if (DialogService().MessageDlg(request) == mrYes)
+        ShellExecuteAndWait(QStringLiteral("open"), files.first(), QString(), QString(), false, 1);
+}
+
+void TQuestionPrint::PreviewQuestion()
+{
+    TQuestion copy;
+    copy.Assign(fSource.Question);
+    auto wait = std::make_unique<TWaitCursor>();
+    TReportOptions options;
+    {
+        TfrmPrintOptions dialog(fSource.Owner);
+        dialog.SetExamPrint(fSource.FromExam);
+        dialog.LoadOptions(sodPreview);
+        options = dialog.ReportOptions();
+    }
+    options.OutputDevice = sodPreview;
+    options.PaperSize = opsA4;
+    auto report = NewReport(nullptr);
+    options.PrinterRect = report->PageRect();
+    TLanguageSwap language(fSource.Language);
+    options.Language = fSource.Language;
+    TBaseQuestion *text = copy.Text(Defaults->Language);
+    const TQuestionStyle style = copy.Style();
+    if (style == qsExtended && fSource.Bank) {
+        options.EMQnNumber = fSource.ExamQnNo;
+        options.QnNumbering = fSource.Bank->QnNumbering();
+        if (auto *em = dynamic_cast<TEMQuestion *>(text))
+            em->SetQnNumbering(fSource.Bank->QnNumbering());
+    }
+    // A question not filtered for an examination previews all its items.
+    if ((style == qsExtended || style == qsMultipleTF) && text && !AnyItemSelected(text))
+        for (int i = 0; i < int(text->Items().size()); ++i)
+            if (auto *item = dynamic_cast<TItem *>(text->GetItem(i)))
+                item->SetExamStatus(estSelected);
+    if (fSource.Bank)
+        options.QnSeparator = fSource.Bank->QnSeparator();
+    copy.PrintToFile(*report, options);
+    if (options.LinkedQns)
+        PrintLinkedQuestions(copy, *report, options, nullptr);
+    const TRect margins = options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+    report->SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], margins);
+    wait.reset();
+    report->ShowPrintPreview();
+}

@@ -1,0 +1,282 @@
+#include "bankui/QuestionViewPrint.h"
+
+#include "bankui/QuestionChild.h"
+#include "bankui/QuestionCommands.h"
+#include "bankui/QuestionEdit.h"
+#include "data/Defaults.h"
+#include "data/Lock.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
+#include "data/ovDataset.h"
+#include "model/Bank.h"
+#include "model/DisplayQuestion.h"
+#include "model/Item.h"
+#include "model/Question.h"
+#include "shell/MainFormIntf.h"
+#include "shell/UIHelpers.h"
+
+#include "shell/DialogService.h"
+#include "util/SysUtils.h"
+
+#include <QAction>
+
+namespace
+{
+
+// The category table is opened for the editor when it was closed, and closed again however the command ends.
+class TCategoryTableOpen
+{
+public:
+    explicit TCategoryTableOpen(TovDataset *table) : fTable(table), fWasOpen(!table || table->Active())
+    {
+        if (!fWasOpen)
+            fTable->Open();
+    }
+    ~TCategoryTableOpen()
+    {
+        if (!fWasOpen)
+            fTable->Close();
+    }
+    TCategoryTableOpen(const TCategoryTableOpen &) = delete;
+    TCategoryTableOpen &operator=(const TCategoryTableOpen &) = delete;
+
+private:
+    TovDataset *fTable;
+    bool fWasOpen;
+};
+
+const char *const SheetItems[2][3] = {{"mnuPrintCandidate", "mnuPrintExaminer", "mnuPrintRolePlayer"},
+                                      {"mnuPreviewCandidate", "mnuPreviewExaminer", "mnuPreviewRolePlayer"}};
+
+} // namespace
+
+void TQuestionViewPrint::Register()
+{
+    // A failure ends the command with its message; the view and the question stay as they were.
+    const auto guarded = [this](bool print, int tag) {
+        return [this, print, tag] {
+            try {
+                if (print)
+                    PrintQuestion(tag);
+                else
+                    PreviewQuestion(tag);
+            } catch (const std::exception &e) {
+                SetStatus(QString());
+                ShowErrorDialog(
+                    Label() + QStringLiteral(" ") + QString::number(fView.CurrentQuestion()) +
+                        (print ? QStringLiteral(" could not be printed.") : QStringLiteral(" could not be previewed.")),
+                    &e, 0);
+            }
+        };
+    };
+    fView.SetCommand(QStringLiteral("actPrintQuestion"), guarded(true, 0));
+    fView.SetCommand(QStringLiteral("actPreviewQuestion"), guarded(false, 0));
+    for (int tag = 0; tag < 3; ++tag) {
+        fView.SetCommand(QString::fromLatin1(SheetItems[0][tag]), guarded(true, tag));
+        fView.SetCommand(QString::fromLatin1(SheetItems[1][tag]), guarded(false, tag));
+    }
+    fView.SetUnavailableHint(QStringLiteral("actExportQuestion"),
+                             QStringLiteral("The question export window is not available in this version"));
+    fView.SetUnavailableHint(QStringLiteral("actImportQuestion"),
+                             QStringLiteral("The question import window is not available in this version"));
+    fView.SetUnavailableHint(QStringLiteral("actSelectionWizard"),
+                             QStringLiteral("The selection wizard is not available in this version"));
+}
+
+QString TQuestionViewPrint::Label() const
+{
+    return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
+}
+
+void TQuestionViewPrint::SetStatus(const QString &text) const
+{
+    if (MainFormIntf)
+        MainFormIntf->SetStatus(text);
+}
+
+bool TQuestionViewPrint::LoadCurrent(TQuestion &question) const
+{
+    const int number = fView.CurrentQuestion();
+    const QString name = QString::number(number);
+    auto row = TQuestionCommands::QuestionRow(fView.CurrentBank()->FileName(), number);
+    if (row->IsEmpty()) {
+        SetStatus(QStringLiteral("Could not open ") + Label() + QLatin1Char(' ') + name);
+        return false;
+    }
+    SetStatus(QStringLiteral("Opening ") + Label() + QLatin1Char(' ') + name + QStringLiteral(", Please Wait..."));
+    question.LoadFromFile(row.get());
+    question.SetTable(nullptr);
+    return true;
+}
+
+void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language) const
+{
+    editor.SetQuestionTable(fView.QuestionTable());
+    editor.SetCategoryTable(fView.CategoryTable());
+    editor.SetFromExam(fView.FromExam());
+    editor.SetCurrentUser(fView.CurrentUser());
+    editor.SetCurrentBank(fView.CurrentBank());
+    editor.SetNewQuestion(false);
+    editor.SetQuestion(&question);
+    editor.SetReadOnly(true);
+    editor.SetForceRTF(fView.ForceRTF());
+    editor.SetForceVarel(fView.ForceVarel());
+    editor.SetForceExport(fView.ForceExport());
+    editor.SetExportFile(fView.ExportFile());
+    question.SetCurrentItem(fView.CurrentItem());
+    editor.SetExamQnNo(0);
+    if (fView.FromExam()) {
+        question.SetNumber(fView.CurrentExamQnNo());
+        editor.SetExamQnNo(fView.CurrentExamQnNo() - 1);
+        if (question.Style() == qsMultipleTF)
+            if (TBaseQuestion *text = question.Text(Defaults->Language))
+                for (const QString &entry : fView.ItemList()) {
+                    // The examination lists its items by number, from 1.
+                    bool ok = false;
+                    const int index = entry.trimmed().toInt(&ok) - 1;
+                    if (ok && index >= 0 && index < int(text->Items().size()))
+                        if (auto *item = dynamic_cast<TItem *>(text->GetItem(index)))
+                            item->SetExamStatus(estSelected);
+                }
+    }
+    editor.LoadForm();
+    if (language != 0)
+        editor.ChangeLanguageTab(language);
+}
+
+int TQuestionViewPrint::PrintQuestion(int language)
+{
+    if (!fView.QuestionTable() || !fView.CurrentBank())
+        return 0;
+    TCategoryTableOpen categories(fView.CategoryTable());
+    TQuestion question;
+    if (!LoadCurrent(question))
+        return 0;
+    TUser *user = fView.CurrentUser();
+    TLock lock(MainConnection(), Label(), 0, user ? user->UserName() : QString(), question.LockObject(),
+               QStringLiteral("qn"));
+    // The export dialog has locked its questions already when it forces the output.
+    const bool needLock = !fView.ForceRTF() && !fView.ForceExport();
+    if (needLock && !lock.Obtain()) {
+        SetStatus(lock.Message());
+        return 0;
+    }
+    // The lock goes with its object, however the print ends.
+    SetStatus(QString());
+    TfrmQuestionEdit editor(&fView);
+    PrepareEditor(editor, question, language);
+    return editor.Print();
+}
+
+void TQuestionViewPrint::PreviewQuestion(int language)
+{
+    if (!fView.QuestionTable() || !fView.CurrentBank())
+        return;
+    {
+        TCategoryTableOpen categories(fView.CategoryTable());
+        TQuestion question;
+        if (!LoadCurrent(question))
+            return;
+        SetStatus(QString());
+        TfrmQuestionEdit editor(&fView);
+        PrepareEditor(editor, question, language);
+        editor.actPreviewExecute();
+    }
+    if (!fView.FromExam())
+        fView.RefreshData(nullptr);
+}
+
+void TQuestionViewPrint::SetExportWindow(TQuestionExportWindow window)
+{
+    fExportWindow = std::move(window);
+    if (fExportWindow)
+        fView.SetCommand(QStringLiteral("actExportQuestion"), [this] {
+            // The locks go with the command; the message and a clear status bar are what is left of a failure.
+            try {
+                ExportQuestions();
+            } catch (const std::exception &e) {
+                SetStatus(QString());
+                ShowErrorDialog(QStringLiteral("The export could not be completed."), &e, 0);
+            }
+        });
+    else
+        fView.SetCommand(QStringLiteral("actExportQuestion"), nullptr);
+}
+
+void TQuestionViewPrint::ExportQuestions()
+{
+    if (!fExportWindow)
+        return;
+    SetStatus(QString());
+    const QString q = Label();
+    TUser *user = fView.CurrentUser();
+    TLocks locks(MainConnection(), q, user ? user->UserName() : QString(), QStringLiteral("qn"));
+    TQuestionExportRequest request;
+    request.Bank = fView.CurrentBank();
+    request.SenderForm = &fView;
+    const QList<TDisplayQuestion *> selected = fView.SelectedQuestions();
+    bool go = true;
+    for (TDisplayQuestion *entry : selected) {
+        if (!go)
+            break;
+        SetStatus(QStringLiteral("Checking ") + q + QLatin1Char(' ') + entry->Name() +
+                  QStringLiteral(". Please Wait..."));
+        TLock *lock = locks.AddLock(entry->LockObject(), 0);
+        if (lock->Obtain()) {
+            auto row = TQuestionCommands::QuestionRow(entry->BankName(), entry->Number());
+            if (!row->IsEmpty()) {
+                entry->LoadFromFile(row.get());
+                entry->SetTable(nullptr);
+            }
+            const TQuestionStyle style = entry->Style();
+            request.AllowQTI = request.AllowQTI && style >= qsSingleCA && style <= qsExtended;
+            request.AllowOSCE = request.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
+            if (style == qsOSCE)
+                request.OsceExam = true;
+            request.QuestionList.push_back(entry);
+            continue;
+        }
+        TMessageRequest refused;
+        refused.Text = QStringLiteral("Cannot export ") + q + QLatin1Char(' ') + entry->Name() +
+                       QStringLiteral(", it is being edited by another user. \n(") + lock->Message() + QLatin1Char(')');
+        refused.Type = mtWarning;
+        if (selected.size() == 1) {
+            refused.Buttons = mbOK;
+            DialogService().MessageDlg(refused);
+            go = false;
+        } else {
+            refused.Text += QStringLiteral("\nContinue with the remaining ") + q + QStringLiteral("s?");
+            refused.Buttons = TMsgDlgButtons(mbYes) | mbNo;
+            go = DialogService().MessageDlg(refused) == mrYes;
+        }
+    }
+    SetStatus(QString());
+    bool refresh = go;
+    bool exported = false;
+    if (go && !request.QuestionList.empty()) {
+        if (!request.AllowQTI && request.QuestionList.size() > 1) {
+            TMessageRequest separately;
+            separately.Text = QStringLiteral("OSCE style ") + q + QStringLiteral("s must be exported separately.");
+            separately.Type = mtWarning;
+            separately.Buttons = mbOK;
+            DialogService().MessageDlg(separately);
+        } else {
+            request.MultipleQuestions = request.QuestionList.size() > 1;
+            exported = fExportWindow(request) == mrOK;
+            refresh = exported;
+            if (exported && Defaults->AuditEnabled)
+                for (TQuestion *question : request.QuestionList)
+                    Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
+                                           {q, question->Number(), Defaults->BankLabel, question->BankName()}),
+                                    question->BankName(), 0);
+        }
+    }
+    locks.ReleaseAll();
+    if (refresh)
+        fView.RefreshData(nullptr);
+    // After the refresh, whose count would cover it.
+    if (exported)
+        SetStatus(QStringLiteral("Export Complete"));
+}
