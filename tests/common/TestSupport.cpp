@@ -31,6 +31,14 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
+QString ConnectionSetting(const QString &settings, const QString &key)
+{
+    for (const QString &pair : settings.split(' ', Qt::SkipEmptyParts))
+        if (pair.startsWith(key + "="))
+            return pair.mid(key.size() + 1);
+    return {};
+}
+
 namespace
 {
 

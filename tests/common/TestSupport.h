@@ -18,6 +18,9 @@ QString FixturePath(const QString &relative);
 QByteArray ReadFileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 
+// One key's value in libpq's "key=value key=value" form (as TOLLHAVEN_TEST_PG holds it); empty when absent.
+QString ConnectionSetting(const QString &settings, const QString &key);
+
 // A test that needs a second program at work (two users at once, a process killed half-way) starts its own
 // binary again as a helper: with TH_TEST_CHILD=<name> in its environment the binary runs the function
 // registered under that name, with the arguments after the program name, instead of the tests.
