@@ -40,7 +40,7 @@ start)
     psql=("$bindir/psql" -h "$dir" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
     as_owner "${psql[@]}" -d postgres -c "CREATE ROLE th_test LOGIN SUPERUSER PASSWORD 'th_test'" \
         -c "CREATE DATABASE th_test OWNER th_test" \
-        -c "CREATE ROLE th_guarded LOGIN PASSWORD 'th_guarded'"
+        -c "CREATE ROLE th_guarded LOGIN SUPERUSER PASSWORD 'th_guarded'"
     # The one role that must give its password: every other login is trusted.
     hba="$dir/data/pg_hba.conf"
     as_owner sh -c "{ printf 'host all th_guarded 127.0.0.1/32 scram-sha-256\nlocal all th_guarded scram-sha-256\n'; \

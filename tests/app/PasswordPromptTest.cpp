@@ -85,11 +85,21 @@ TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNow
         EXPECT_EQ(asked[0].DialogName, "dlgPgPassword");
 
         // Asked again at the next connection, since it was kept nowhere; a wrong one is the server's refusal,
-        // and a cancelled prompt refuses the connection.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            EXPECT_THROW(OpenConnectionString("File Name=" + udlFile, "th_prompted"), EDatabaseError);
-            CloseAndRemoveConnection("th_prompted");
+        // and a cancelled prompt refuses the connection with what it needs.
+        EXPECT_THROW(OpenConnectionString("File Name=" + udlFile, "th_prompted"), EDatabaseError);
+        CloseAndRemoveConnection("th_prompted");
+        QString refusal;
+        try {
+            OpenConnectionString("File Name=" + udlFile, "th_prompted");
+        } catch (const EDatabaseError &e) {
+            refusal = e.Message();
         }
+        CloseAndRemoveConnection("th_prompted");
+        const QString line = QStringList{ConnectionSetting(guarded, "host"), ConnectionSetting(guarded, "port"),
+                                         ConnectionSetting(guarded, "dbname"), user, "password"}
+                                 .join(':');
+        EXPECT_TRUE(refusal.contains("no password supplied")) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(line) && refusal.contains("~/.pgpass")) << refusal.toStdString();
         EXPECT_EQ(script.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 3u);
         EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
     }

@@ -8,6 +8,7 @@
 #include "data/dmTHADOData.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/common/FakeServices.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QCheckBox>
@@ -42,6 +43,12 @@ protected:
     void TearDown() override
     {
         SchemaCheckHook = fPreviousCheck;
+        if (fPassFileSet) {
+            if (fPreviousPassFile.isEmpty())
+                qunsetenv("PGPASSFILE");
+            else
+                qputenv("PGPASSFILE", fPreviousPassFile);
+        }
         Defaults.Replace(fPrevious);
         SchemaDbTest::TearDown();
     }
@@ -69,7 +76,9 @@ protected:
         QSqlQuery q = ExecSql(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
         return q.next() ? q.value(0).toString() : QString();
     }
-    // The data link file of the test database, as the program would reopen it.
+    // The data link file of the test database, as the program would reopen it. On the shared server it names a
+    // role that must give its password, and the password file has a line for this database alone; the program's
+    // own connection is then reopened from it, as at a start.
     void UseUdlOfTestDatabase()
     {
         TUdlFile udl;
@@ -77,16 +86,28 @@ protected:
             udl.SetProviderName("SQLite");
             udl.SetDataSource(DatabaseLocation());
         } else {
+            const QString guarded = qEnvironmentVariable("TOLLHAVEN_TEST_PG_GUARDED");
+            ASSERT_FALSE(guarded.isEmpty()) << "the test server names no role with a password";
             const QSqlDatabase &db = Db();
+            const QString user = testsupport::ConnectionSetting(guarded, "user");
             udl.SetProviderName("PostgreSQL");
             udl.SetDataSource(db.hostName() + ":" + QString::number(db.port()));
             udl.SetInitialCatalog(db.databaseName());
             udl.SetIntegratedSecurity(QString());
-            udl.SetValue("User ID", db.userName());
-            const QString password = db.password();
-            fServices.Password = [password](const QString &, const QString &, const QString &, QString &p) {
-                p = password;
-                return true;
+            udl.SetValue("User ID", user);
+            const QString pgpass = TempPath("pgpass");
+            ASSERT_TRUE(testsupport::WriteFileBytes(
+                pgpass, QStringList{db.hostName(), QString::number(db.port()), db.databaseName(), user,
+                                    testsupport::ConnectionSetting(guarded, "password")}
+                            .join(':')
+                            .toUtf8()));
+            QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            fPreviousPassFile = qgetenv("PGPASSFILE");
+            fPassFileSet = true;
+            qputenv("PGPASSFILE", pgpass.toUtf8());
+            fServices.Password = [](const QString &, const QString &, const QString &, QString &) {
+                ADD_FAILURE() << "asked for the password that the password file gives";
+                return false;
             };
         }
         const QString file = TempPath("test.udl");
@@ -96,6 +117,11 @@ protected:
             ++fSchemaChecks;
             return DefaultSchemaCheck(db, product, upgrade, isNew);
         };
+        if (!IsSQLite()) {
+            dmTHADOData->SetDatabase(fDefaults.Connection, QString(), QString());
+            ASSERT_TRUE(Db().isOpen());
+            ASSERT_TRUE(Db().password().isEmpty());
+        }
     }
 
     TDefaults fDefaults;
@@ -106,6 +132,8 @@ protected:
     int fSchemaChecks = 0;
     TSchemaCheckHook fPreviousCheck = SchemaCheckHook;
     TFakeServices fServices;
+    QByteArray fPreviousPassFile;
+    bool fPassFileSet = false;
 };
 
 TEST_P(MaintenanceDialogTest, RightsDecideWhichJobsCanBeTicked)
