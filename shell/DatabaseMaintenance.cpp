@@ -109,9 +109,15 @@ void TfrmSelectBackup::showEvent(QShowEvent *event)
     Refresh();
 }
 
+void TfrmSelectBackup::SetCurrentConnection(const QSqlDatabase &db)
+{
+    fConnection = db;
+    fCurrentDatabase = BackupDatabaseName(db);
+}
+
 void TfrmSelectBackup::Refresh()
 {
-    fBackups = ListBackups(fFolder, cbOnlyCurrentDatabase->isChecked() ? fCurrentDatabase : QString());
+    fBackups = cbOnlyCurrentDatabase->isChecked() ? ListBackups(fFolder, fConnection) : ListBackups(fFolder);
     grdBackups->setSortingEnabled(false);
     grdBackups->setRowCount(int(fBackups.size()));
     const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -346,7 +352,7 @@ void TfrmMaintainDatabase::Restore()
 {
     QSqlDatabase db = GetConnection();
     TfrmSelectBackup select(this);
-    select.SetCurrentDatabase(BackupDatabaseName(db));
+    select.SetCurrentConnection(db);
     select.SetBackupFolder(fBackupFolder);
     if (DialogService().ExecDialog(select) != mrOK || select.BackupName().isEmpty())
         return;

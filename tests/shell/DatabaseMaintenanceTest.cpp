@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -239,6 +240,45 @@ TEST_P(MaintenanceDialogTest, DecliningTheWarningRestoresNothing)
     ClickOK(*dlg);
     EXPECT_FALSE(dlg->DatabaseRestored());
     EXPECT_EQ(BankName(), "Changed");
+}
+
+TEST_P(MaintenanceDialogTest, TheBackupListOffersOnlyThisDatabasesBackupsUntilTheBoxIsCleared)
+{
+    const TBackupInfo own = BackupDatabase(Db(), fFolder, "own.bak", QString());
+    // Of the same name: the other backend's kind of file, and this kind from another server.
+    const QByteArray otherKind = IsSQLite() ? QByteArray("PGDMP") : QByteArray("SQLite format 3", 16);
+    auto record = [&](const QString &file, const QByteArray &content, const QString &server) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath(file), content));
+        ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath(file + ".ini"),
+                                                ("[Backup]\r\nServer=" + server + "\r\nDatabase=" + own.DatabaseName +
+                                                 "\r\nFinished=2001-01-01 10:00:00\r\n")
+                                                    .toUtf8()));
+    };
+    record("otherkind.bak", otherKind + QByteArray(64, 'x'), own.ServerName);
+    record("otherserver.bak", testsupport::ReadFileBytes(own.FileName), "elsewhere");
+
+    QStringList onlyOwn, all;
+    auto files = [](QDialog &select) {
+        auto *grid = select.findChild<QTableWidget *>("grdBackups");
+        QStringList names;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            names << QFileInfo(grid->item(r, 10)->text()).fileName();
+        names.sort();
+        return names;
+    };
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &select) {
+        onlyOwn = files(select);
+        select.findChild<QCheckBox *>("cbOnlyCurrentDatabase")->click();
+        all = files(select);
+        select.reject();
+    });
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    EXPECT_EQ(onlyOwn, QStringList{"own.bak"});
+    EXPECT_EQ(all, (QStringList{"otherkind.bak", "otherserver.bak", "own.bak"}));
 }
 
 TEST_P(MaintenanceDialogTest, PurgeProblemsAreShownAndJobsReported)
