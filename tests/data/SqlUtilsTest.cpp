@@ -3,15 +3,14 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "tests/common/FakeServices.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -221,45 +220,6 @@ TEST_P(SqlUtils, ScriptsRunStatementByStatement)
     EXPECT_NO_THROW(ShrinkAndReindexDatabase(Db()));
 }
 
-// What this process writes to its standard error while the object lives, where the client library of the
-// server prints the server's warnings.
-class TStderrCapture
-{
-public:
-    TStderrCapture() : fFile(std::tmpfile()), fSaved(::dup(2))
-    {
-        std::fflush(stderr);
-        ::dup2(::fileno(fFile), 2);
-    }
-    ~TStderrCapture()
-    {
-        Release();
-        std::fclose(fFile);
-    }
-    std::string Text()
-    {
-        Release();
-        std::string text;
-        std::rewind(fFile);
-        for (int c = std::fgetc(fFile); c != EOF; c = std::fgetc(fFile))
-            text += char(c);
-        return text;
-    }
-
-private:
-    void Release()
-    {
-        if (fSaved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(fSaved, 2);
-        ::close(fSaved);
-        fSaved = -1;
-    }
-    std::FILE *fFile;
-    int fSaved;
-};
-
 TEST_P(SqlUtils, ShrinkingAsAnOwnerWhoIsNoSuperuserPrintsNoWarnings)
 {
     ExecuteSQLCommand(Db(), "CREATE TABLE [s] ([v] varchar(20))");
@@ -270,7 +230,7 @@ TEST_P(SqlUtils, ShrinkingAsAnOwnerWhoIsNoSuperuserPrintsNoWarnings)
         ExecuteSQLCommand(Db(), "GRANT " + GetSQLUserName(Db()) + " TO " + role);
         ExecuteSQLCommand(Db(), "SET ROLE " + role);
     }
-    TStderrCapture printed;
+    testsupport::TStderrCapture printed;
     EXPECT_NO_THROW(ShrinkAndReindexDatabase(Db()));
     EXPECT_EQ(printed.Text(), "");
     if (!IsSQLite()) {
