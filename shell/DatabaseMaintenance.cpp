@@ -247,10 +247,13 @@ void TfrmMaintainDatabase::RunAction(const QString &text, const std::function<vo
     lblAction->setText(text);
     AuditLine(QStringLiteral("Database Maintenance: ") + text);
     DialogService().ProcessEvents();
+    const bool failedBefore = fStayOpen;
     job();
     lblAction->setText(QStringLiteral("Finished ") + text);
     AuditLine(QStringLiteral("Database Maintenance: Finished ") + text);
-    proUnlock->setValue(++FPos);
+    // A job that failed (it keeps the dialog open) is not counted, so a failure never shows a full bar.
+    if (fStayOpen == failedBefore)
+        proUnlock->setValue(++FPos);
     DialogService().ProcessEvents();
 }
 
@@ -371,9 +374,12 @@ void TfrmMaintainDatabase::Restore()
         FDatabaseRestored = true;
         MessageDlg(QStringLiteral("Database restored from file\r\n") + file, mtInformation, 0, mbOK);
     } catch (const std::exception &e) {
-        MessageDlg(QStringLiteral("The database could not be restored from a file located on the server: ") +
-                       QString::fromUtf8(e.what()),
-                   mtError, 0, mbOK);
+        // The embedded database's backups are files here, not on a server.
+        const QString where = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite
+                                  ? QStringLiteral("The database could not be restored from the file: ")
+                                  : QStringLiteral("The database could not be restored from a file located on "
+                                                   "the server: ");
+        MessageDlg(where + QString::fromUtf8(e.what()), mtError, 0, mbOK);
         fStayOpen = true;
     }
     ReopenDatabase();

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -279,6 +280,34 @@ TEST_P(MaintenanceDialogTest, TheBackupListOffersOnlyThisDatabasesBackupsUntilTh
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
     EXPECT_EQ(onlyOwn, QStringList{"own.bak"});
     EXPECT_EQ(all, (QStringList{"otherkind.bak", "otherserver.bak", "own.bak"}));
+}
+
+TEST_P(MaintenanceDialogTest, AFailedRestoreSaysWhereTheFileWasAndLeavesTheBarShort)
+{
+    ASSERT_TRUE(QDir().mkpath(fFolder));
+    ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath("broken.bak"), QByteArray(4096, 'x')));
+    TScriptedDialogService script;
+    script
+        .DriveDialog([](QDialog &select) {
+            select.findChild<QLineEdit *>("edSelectedBackup")->setText("broken.bak");
+            QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .AnswerMessage(mrOK);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Type, mtError);
+    EXPECT_TRUE(
+        boxes[0].Text.startsWith(IsSQLite() ? "The database could not be restored from the file: "
+                                            : "The database could not be restored from a file located on the server: "))
+        << boxes[0].Text.toStdString();
+    EXPECT_FALSE(dlg->DatabaseRestored());
+    auto *bar = dlg->findChild<QProgressBar *>("proUnlock");
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open after a failure";
 }
 
 TEST_P(MaintenanceDialogTest, PurgeProblemsAreShownAndJobsReported)
