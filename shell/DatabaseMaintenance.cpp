@@ -69,6 +69,9 @@ TfrmSelectBackup::TfrmSelectBackup(QWidget *owner) : TfrmBaseDialog(owner)
     grdBackups->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdBackups->setSortingEnabled(true);
+    // A cell on one line, and every column as wide as its text, so the file's whole path is shown.
+    grdBackups->setWordWrap(false);
+    grdBackups->horizontalHeader()->setStretchLastSection(true);
     grdBackups->setColumnCount(11);
     grdBackups->setHorizontalHeaderLabels(
         {QStringLiteral("Server"), QStringLiteral("Database"), QStringLiteral("Backup Started"),
@@ -89,6 +92,7 @@ TfrmSelectBackup::TfrmSelectBackup(QWidget *owner) : TfrmBaseDialog(owner)
     btnOK = frame->findChild<QPushButton *>(QStringLiteral("btnOK"));
     btnOK->setEnabled(false);
     layout->addWidget(frame);
+    resize(800, 360);
     connect(cbOnlyCurrentDatabase, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(edSelectedBackup, &QLineEdit::textChanged, this,
             [this](const QString &text) { btnOK->setEnabled(!text.isEmpty()); });
@@ -137,6 +141,7 @@ void TfrmSelectBackup::Refresh()
         for (int c = 0; c < cells.size(); ++c)
             grdBackups->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    grdBackups->resizeColumnsToContents();
     grdBackups->setSortingEnabled(true);
 }
 

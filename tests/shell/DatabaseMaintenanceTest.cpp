@@ -267,9 +267,13 @@ TEST_P(MaintenanceDialogTest, TheBackupListOffersOnlyThisDatabasesBackupsUntilTh
         names.sort();
         return names;
     };
+    int fileColumn = 0, fileText = 0;
     TScriptedDialogService script;
     script.DriveDialog([&](QDialog &select) {
         onlyOwn = files(select);
+        auto *grid = select.findChild<QTableWidget *>("grdBackups");
+        fileColumn = grid->columnWidth(10);
+        fileText = grid->fontMetrics().horizontalAdvance(grid->item(0, 10)->text());
         select.findChild<QCheckBox *>("cbOnlyCurrentDatabase")->click();
         all = files(select);
         select.reject();
@@ -279,6 +283,7 @@ TEST_P(MaintenanceDialogTest, TheBackupListOffersOnlyThisDatabasesBackupsUntilTh
     ClickOK(*dlg);
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
     EXPECT_EQ(onlyOwn, QStringList{"own.bak"});
+    EXPECT_GT(fileColumn, fileText) << "the file column shows the whole path";
     EXPECT_EQ(all, (QStringList{"otherkind.bak", "otherserver.bak", "own.bak"}));
 }
 
