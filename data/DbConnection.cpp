@@ -6,6 +6,7 @@
 #include "util/OvPathFunctions.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace
@@ -150,6 +151,34 @@ void CloseAndRemoveConnection(const QString &connectionName)
     ForgetTransactions(connectionName);
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool ReopenLostConnection(const QSqlDatabase &db)
+{
+    // A lost server connection still has its client handle but is no longer good; one the program closed has
+    // no handle left.
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || db.isOpen() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0 ||
+        !*static_cast<void *const *>(handle.constData()))
+        return false;
+    QSqlDatabase connection(db);
+    const bool hadTransaction = InTransaction(connection);
+    const QString lost = QStringLiteral("The connection to the database was lost");
+    const QString transactionLost = lost + QStringLiteral(" and has been opened again. The changes of the current "
+                                                          "transaction were lost: please repeat the last action.");
+    connection.close();
+    if (hadTransaction)
+        LoseTransactions(connection.connectionName(), transactionLost);
+    try {
+        OpenConfigured(connection);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(lost + QStringLiteral(" and could not be opened again: ") + e.Message());
+    }
+    if (hadTransaction)
+        throw EDatabaseError(transactionLost);
+    return true;
 }
 
 bool IsSqlServerProvider(const QString &provider)

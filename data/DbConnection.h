@@ -25,3 +25,8 @@ QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connec
 // Applies the dialect's per-connection settings to a connection the caller configured, and opens it.
 void OpenConfigured(QSqlDatabase &db);
 void CloseAndRemoveConnection(const QString &connectionName);
+// After a statement failed: a server connection that the server has ended (a restart, an administrator, the
+// network) is opened again, once. Returns true when the statement may run again; false when the connection
+// was not lost. The transaction that was open on it is gone: that raises EDatabaseError saying so, as does a
+// connection that cannot be opened again.
+bool ReopenLostConnection(const QSqlDatabase &db);

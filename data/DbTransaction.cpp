@@ -1,4 +1,5 @@
 #include "data/DbTransaction.h"
+#include "data/DbConnection.h"
 #include "data/SqlDialect.h"
 #include "util/Exceptions.h"
 #include <QHash>
@@ -23,6 +24,29 @@ void Run(QSqlDatabase &db, const QString &sql)
         throw EDatabaseError(q.lastError().text());
 }
 
+// Levels of transactions the server undid when it ended the connection, with the message a commit of one gives.
+struct TLostLevels {
+    int Count = 0;
+    QString Message;
+};
+
+QHash<QString, TLostLevels> &LostLevels()
+{
+    thread_local QHash<QString, TLostLevels> lost;
+    return lost;
+}
+
+// True when a lost level took the call: the server has already undone it.
+bool TakeLostLevel(const QSqlDatabase &db)
+{
+    auto it = LostLevels().find(db.connectionName());
+    if (it == LostLevels().end())
+        return false;
+    if (--it->Count <= 0)
+        LostLevels().erase(it);
+    return true;
+}
+
 QString SavepointName(int depth)
 {
     return QStringLiteral("th_sp_%1").arg(depth);
@@ -41,12 +65,20 @@ bool InTransaction(const QSqlDatabase &db)
 
 int BeginTrans(QSqlDatabase &db)
 {
-    if (!db.isOpen())
+    if (!db.isOpen() && !ReopenLostConnection(db))
         throw EDatabaseError("Connection is not open.");
     int &depth = Depths()[db.connectionName()];
-    if (depth == 0)
-        Run(db, TSqlDialect::ForDatabase(db).BeginWriteSql());
-    else
+    if (depth == 0) {
+        LostLevels().remove(db.connectionName());
+        try {
+            Run(db, TSqlDialect::ForDatabase(db).BeginWriteSql());
+        } catch (const EDatabaseError &) {
+            // Nothing is lost before the transaction has begun.
+            if (!ReopenLostConnection(db))
+                throw;
+            Run(db, TSqlDialect::ForDatabase(db).BeginWriteSql());
+        }
+    } else
         Run(db, "SAVEPOINT " + SavepointName(depth + 1));
     return ++depth;
 }
@@ -54,18 +86,30 @@ int BeginTrans(QSqlDatabase &db)
 void CommitTrans(QSqlDatabase &db)
 {
     auto it = Depths().find(db.connectionName());
-    if (it == Depths().end() || it.value() == 0)
+    if (it == Depths().end() || it.value() == 0) {
+        const QString message = LostLevels().value(db.connectionName()).Message;
+        if (TakeLostLevel(db))
+            throw EDatabaseError(message);
         throw EDatabaseError("No transaction is active.");
+    }
     const int depth = it.value();
-    Run(db, depth == 1 ? QStringLiteral("COMMIT") : "RELEASE SAVEPOINT " + SavepointName(depth));
+    try {
+        Run(db, depth == 1 ? QStringLiteral("COMMIT") : "RELEASE SAVEPOINT " + SavepointName(depth));
+    } catch (const EDatabaseError &) {
+        ReopenLostConnection(db);
+        throw;
+    }
     --it.value();
 }
 
 void RollbackTrans(QSqlDatabase &db)
 {
     auto it = Depths().find(db.connectionName());
-    if (it == Depths().end() || it.value() == 0)
+    if (it == Depths().end() || it.value() == 0) {
+        if (TakeLostLevel(db))
+            return;
         throw EDatabaseError("No transaction is active.");
+    }
     const int depth = it.value();
     // The depth goes down even when the server refuses, so the program's count never outlives the server's.
     --it.value();
@@ -80,6 +124,14 @@ void RollbackTrans(QSqlDatabase &db)
 void ForgetTransactions(const QString &connectionName)
 {
     Depths().remove(connectionName);
+    LostLevels().remove(connectionName);
+}
+
+void LoseTransactions(const QString &connectionName, const QString &message)
+{
+    const int depth = Depths().take(connectionName);
+    if (depth > 0)
+        LostLevels()[connectionName] = {depth, message};
 }
 
 TTransaction::TTransaction(QSqlDatabase &db) : fDb(db)

@@ -28,3 +28,6 @@ private:
 
 // Drops the nesting count of a connection that is being closed.
 void ForgetTransactions(const QString &connectionName);
+// The server ended the connection with transactions open, so the server has undone them: the callers' rollbacks
+// of those levels do nothing more, and a commit of one raises EDatabaseError with the message.
+void LoseTransactions(const QString &connectionName, const QString &message);

@@ -1,4 +1,5 @@
 #include "data/SqlUtils.h"
+#include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "data/Field.h"
 #include "data/ProgramServices.h"
@@ -101,7 +102,10 @@ QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TS
     return q;
 }
 
-QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+namespace
+{
+
+QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
     if (params.isEmpty()) {
         // Statements without values run unprepared: the server cannot prepare DDL and other utility statements.
@@ -119,10 +123,8 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
     return q;
 }
 
-QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
 {
-    if (values.isEmpty())
-        return ExecSql(db, bracketSql);
     if (!IsConnected(db))
         throw EDatabaseError("Connection is not open.");
     QSqlQuery q(db);
@@ -134,6 +136,33 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
     if (!q.exec())
         throw ESqlError(q.lastError().text(), q.lastError());
     return q;
+}
+
+// Runs a statement; when the server has ended the connection it is opened again once, and the statement runs
+// again when no transaction was lost with it.
+template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, Run run)
+{
+    try {
+        return run();
+    } catch (const EDatabaseError &) {
+        if (!ReopenLostConnection(db))
+            throw;
+    }
+    return run();
+}
+
+} // namespace
+
+QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+{
+    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params); });
+}
+
+QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return ExecSql(db, bracketSql);
+    return RunReopeningOnce(db, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
 }
 
 QString CheckedTableName(const QSqlDatabase &db, const QString &table)

@@ -82,6 +82,12 @@ Value options:
   isfile(key)    keeps the value when the value of key names an existing file
   !if !find !isdir !isfile   the reverse of each condition
 
+Tags are filled in wherever a value comes from: inside values, and also inside the rows an
+sql option gives and inside environment variables. A result row or an environment value
+that holds "${" is expanded as part of the template: take them only from sources you trust.
+A value that refers back to itself, or expands to more than 16 million characters, stops
+the run ("Recursive value: <key>").
+
 Exit codes: 0 done; 10 done, but an SQL batch failed under force; 1 failed.)");
 }
 

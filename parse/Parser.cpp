@@ -98,6 +98,10 @@ private:
     int FSaved;
 };
 
+// Thrown inside a value's expansion that grew too long; the value's tag turns it into the error of the run.
+struct TValueTooLong {
+};
+
 } // namespace
 
 TParser::TParser() : FClock([] { return QDateTime::currentDateTime(); })
@@ -292,13 +296,44 @@ bool TParser::TagValue(QStringView AInner, int ADepth, QString &AValue)
     const qsizetype colon = AInner.indexOf(u':');
     const QString key = (colon < 0 ? AInner : AInner.first(colon)).toString();
     const QString options = colon < 0 ? QString() : AInner.sliced(colon + 1).toString();
-    if (key.isEmpty() || !FindValue(key, options, AValue))
+    if (key.isEmpty())
+        return false;
+    // A tag without options expands alike every time within one template line, unless something below it used
+    // an option (a file, a database, the clock, a condition): kept, it is not expanded again, so values that
+    // repeat each other cost their output once and not once per repetition.
+    const bool plain = options.isEmpty();
+    const auto kept = plain ? FExpanded.constFind(key) : FExpanded.cend();
+    const bool found = kept != FExpanded.cend() || FindValue(key, options, AValue);
+    if (!found)
         return false;
     if (ADepth >= MaxValueDepth)
         throw EParseError(QStringLiteral("Recursive value: ") + key);
-    TDepthScope scope(FDepth, ADepth + 1);
-    ApplyValueOptions(AValue, options);
+    if (kept != FExpanded.cend()) {
+        AValue = *kept;
+        return true;
+    }
+    const bool outerUsedOptions = FUsedOptions;
+    FUsedOptions = false;
+    {
+        TDepthScope scope(FDepth, ADepth + 1);
+        try {
+            ApplyValueOptions(AValue, options);
+            CheckValueLength(AValue.size());
+        } catch (const TValueTooLong &) {
+            throw EParseError(QStringLiteral("Recursive value: ") + key);
+        }
+    }
+    const bool usedOptions = FUsedOptions || !plain;
+    FUsedOptions = outerUsedOptions || usedOptions;
+    if (!usedOptions)
+        FExpanded.insert(key, AValue);
     return true;
+}
+
+void TParser::CheckValueLength(qsizetype ALength) const
+{
+    if (FDepth > 0 && ALength > MaxValueLength)
+        throw TValueTooLong();
 }
 
 int TParser::ParseText(QString &AText)
@@ -310,6 +345,8 @@ int TParser::ParseText(QString &AText)
     qsizetype i = AText.indexOf(open);
     if (i < 0)
         return 0;
+    if (FDepth == 0)
+        FExpanded.clear();
     int count = 0;
     QString out;
     qsizetype copied = 0;
@@ -342,6 +379,7 @@ int TParser::ParseText(QString &AText)
         }
         out += QStringView(AText).sliced(copied, i - copied);
         out += value;
+        CheckValueLength(out.size());
         copied = j + 1;
         i = AText.indexOf(open, j + 1);
     }
@@ -380,6 +418,7 @@ int TParser::ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizety
         }
         ++count;
         const qsizetype tagLength = j - i + 1;
+        CheckValueLength(AText.size() + value.size() - tagLength);
         AText.replace(i, tagLength, value);
         const qsizetype shift = value.size() - tagLength;
         for (qsizetype &end : inserted)

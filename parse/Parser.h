@@ -26,6 +26,9 @@ public:
 
     // Nesting of values inside values beyond this depth can only be a value that refers back to itself.
     static constexpr int MaxValueDepth = 64;
+    // One expanded value longer than this (in characters) can only come from values that multiply each other
+    // (key2 = ${key1}${key1}, key3 = ${key2}${key2} ...); it stops the run as a recursive value does.
+    static constexpr qsizetype MaxValueLength = 16 * 1024 * 1024;
 
     TParser();
     ~TParser();
@@ -70,6 +73,8 @@ private:
     // The value of the tag whose text between "${" and "}" is AInner, its options applied one level below
     // ADepth; false when the tag stays as it is.
     bool TagValue(QStringView AInner, int ADepth, QString &AValue);
+    // Raises when the text a value is being expanded into has grown past MaxValueLength.
+    void CheckValueLength(qsizetype ALength) const;
     // The tag scan from a position, with the ends of the inserted values it starts inside.
     int ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizetype> AInserted, int ACount);
     // The process environment, read once into a hash at the first look-up and again after this parser set
@@ -88,4 +93,8 @@ private:
     int FDepth = 0;
     std::function<QDateTime()> FClock;
     std::optional<QHash<QString, QString>> FEnvironment;
+    // Expanded values of tags without options in the current template line, and whether the expansion under
+    // way used an option.
+    QHash<QString, QString> FExpanded;
+    bool FUsedOptions = false;
 };

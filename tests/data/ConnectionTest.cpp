@@ -1,11 +1,14 @@
 // Connecting to the shared server from a data link file that holds no password.
 #include "data/DbConnection.h"
+#include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -93,5 +96,73 @@ TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("share2")));
     }
 }
+
+} // namespace
+
+namespace
+{
+
+// The server ends the program's session, as a restart or an administrator does.
+class LostConnection : public DbTest
+{
+protected:
+    void EndMainSession()
+    {
+        QSqlQuery own = ExecSql(Db(), "SELECT pg_backend_pid()");
+        ASSERT_TRUE(own.next());
+        const int backend = own.value(0).toInt();
+        own = QSqlQuery();
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery end = ExecSqlValues(other, "SELECT pg_terminate_backend(?)", {backend});
+        ASSERT_TRUE(end.next() && end.value(0).toBool());
+        // The server has ended the backend once it has left the activity list.
+        for (int i = 0; i < 100; ++i) {
+            QSqlQuery alive = ExecSqlValues(other, "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?", {backend});
+            if (alive.next() && alive.value(0).toInt() == 0)
+                return;
+            QThread::msleep(20);
+        }
+        FAIL() << "the session was not ended";
+    }
+    int Rows()
+    {
+        QSqlQuery q = ExecSql(Db(), "SELECT COUNT(*) FROM [probe]");
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+TEST_P(LostConnection, IsReopenedOnceAndWorkOutsideATransactionCarriesOn)
+{
+    Exec("CREATE TABLE [probe] ([n] integer)");
+    EndMainSession();
+    EXPECT_NO_THROW(ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (1)"));
+    EndMainSession();
+    EXPECT_NO_THROW(ExecSqlValues(Db(), "INSERT INTO [probe] ([n]) VALUES (?)", {2}));
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_P(LostConnection, ALostTransactionIsSaidSoAndTheConnectionWorksAfterwards)
+{
+    Exec("CREATE TABLE [probe] ([n] integer)");
+    BeginTrans(Db());
+    ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (1)");
+    EndMainSession();
+    try {
+        ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (2)");
+        ADD_FAILURE() << "the lost transaction went unnoticed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("transaction")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(InTransaction(Db()));
+    EXPECT_NO_THROW(RollbackTrans(Db())) << "the caller's own rollback of the lost transaction";
+    EXPECT_EQ(Rows(), 0) << "nothing of the lost transaction was kept";
+    BeginTrans(Db());
+    ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (3)");
+    CommitTrans(Db());
+    EXPECT_EQ(Rows(), 1);
+}
+
+// Only a server can end a session: the embedded database has none.
+INSTANTIATE_TEST_SUITE_P(LostConnection, LostConnection, ::testing::Values(TestBackend::PostgreSQL), TestBackendName);
 
 } // namespace

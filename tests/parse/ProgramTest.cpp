@@ -80,6 +80,15 @@ TEST_P(ParseProgramStdout, ExitCodeAndOutput)
     EXPECT_EQ(r.Err, QByteArray());
 }
 
+// d0 of 8 characters, each further level twice the one below, the template the 30th level.
+QStringList DoublingValues()
+{
+    QStringList args{":${d30}", "d0=12345678"};
+    for (int n = 1; n <= 30; ++n)
+        args << QStringLiteral("d%1=${d%2}${d%2}").arg(n).arg(n - 1);
+    return args << ":";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ParseRuns, ParseProgramStdout,
     ::testing::Values(
@@ -101,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         TStdoutCase{"SwitchAsTargetIsStdout", {":x", ":verbose"}, 0, "x\r\n\n"},
         TStdoutCase{"EmptyResultWritesNothing", {":", ":"}, 0, ""},
         TStdoutCase{"SelfReference", {":${a}", "a=${b}", "b=${a}", ":"}, 1, "Recursive value: a\n"},
+        TStdoutCase{"ValuesThatDoubleAtEachLevel", DoublingValues(), 1, "Recursive value: d22\n"},
         TStdoutCase{"MissingIncludedFile",
                     {":${f:file}", "f=none.txt", ":"},
                     1,

@@ -105,6 +105,33 @@ TEST_F(ParseSubstitution, SelfReferenceStopsWithAnError)
     EXPECT_EQ(Run("${n0}"), "end");
 }
 
+TEST_F(ParseSubstitution, ValuesThatMultiplyEachOtherStopAtTheValueLimit)
+{
+    // Each level doubles the one below: level n holds 1000 * 2^n characters, past the limit from level 15.
+    Define("k0", QString(1000, u'x'));
+    for (int n = 1; n <= 40; ++n)
+        Define(QStringLiteral("k%1").arg(n), QStringLiteral("${k%1}${k%1}").arg(n - 1));
+    // Many tags in one value grow it the same way, without any value referring to another twice.
+    Define("wide", QStringLiteral("${k14} ").repeated(3));
+    for (const char *tag : {"${k40}", "${k15}", "${wide}"}) {
+        QString text = QString::fromLatin1(tag);
+        try {
+            Parser.ParseText(text);
+            ADD_FAILURE() << tag << " gave " << text.size() << " characters";
+        } catch (const EParseError &e) {
+            EXPECT_TRUE(e.Message() == "Recursive value: k15" || e.Message() == "Recursive value: wide")
+                << tag << ": " << e.Message().toStdString();
+        }
+    }
+    // Just under the limit a value is whole.
+    EXPECT_EQ(Run("${k14}").size(), 1000 * (1 << 14));
+    // Empty values that double give nothing at any level, and take no longer for it.
+    Define("e0", "");
+    for (int n = 1; n <= 40; ++n)
+        Define(QStringLiteral("e%1").arg(n), QStringLiteral("${e%1}${e%1}").arg(n - 1));
+    EXPECT_EQ(Run("[${e40}]"), "[]");
+}
+
 TEST_F(ParseSubstitution, ReplaceAndClear)
 {
     Define("path", R"(C:\a\b)");
