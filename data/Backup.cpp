@@ -444,6 +444,20 @@ QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseNam
     return result;
 }
 
+QList<TBackupInfo> ListBackups(const QString &folder, const QSqlDatabase &of)
+{
+    // What each kind of backup file starts with: the embedded database's own header, the dump's archive mark.
+    const QByteArray signature = IsSqlite(of) ? QByteArrayLiteral("SQLite format 3") : QByteArrayLiteral("PGDMP");
+    const QString server = ServerNameOf(of);
+    QList<TBackupInfo> result = ListBackups(folder, BackupDatabaseName(of));
+    result.removeIf([&](const TBackupInfo &b) {
+        QFile file(b.FileName);
+        return b.ServerName.compare(server, Qt::CaseInsensitive) != 0 || !file.open(QIODevice::ReadOnly) ||
+               file.read(signature.size()) != signature;
+    });
+    return result;
+}
+
 void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress)
 {
     if (!db.isOpen())

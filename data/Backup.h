@@ -38,6 +38,9 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
                            const QString &description);
 // The backups recorded in folder, newest finish first; an empty database name lists every database's.
 QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseName = QString());
+// The backups of the connection's database alone: its name on its server, in its own kind of file (an embedded
+// database and a server one may share a name and a folder).
+QList<TBackupInfo> ListBackups(const QString &folder, const QSqlDatabase &of);
 
 // Called while the restore holds the database (tests look at other connections then; the dialog repaints).
 using TRestoreProgress = std::function<void()>;

@@ -24,6 +24,18 @@ bool WantsPassword(const QSqlError &error)
     return text.contains("no password supplied") || text.contains("password authentication failed");
 }
 
+// What a connection refused for want of a password needs, in the terms of the password file's lines.
+QString PasswordNeeded(const QSqlDatabase &db)
+{
+    const QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+    const QString port = db.port() > 0 ? QString::number(db.port()) : QStringLiteral("5432");
+    const QString user = db.userName().isEmpty() ? qEnvironmentVariable("USER") : db.userName();
+    return QStringLiteral("The server wants the password of %1 for the database %2. Give it in a line "
+                          "\"%3:%4:%2:%1:password\" of ~/.pgpass (or of the file that PGPASSFILE names), or type it "
+                          "when it is asked for.")
+        .arg(user, db.databaseName(), host, port);
+}
+
 } // namespace
 
 QString DefaultSqliteFile(const QString &catalog)
@@ -92,12 +104,13 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
             db.setPassword(udl.Value("Password"));
         try {
             OpenConfigured(db);
-        } catch (const EDatabaseError &) {
+        } catch (const EDatabaseError &e) {
+            if (!WantsPassword(db.lastError()))
+                throw;
             QString password;
             IConnectionPrompts *prompts = ProgramServices().ConnectionPrompts;
-            if (!WantsPassword(db.lastError()) || !prompts ||
-                !prompts->AskPassword(db.hostName(), db.databaseName(), db.userName(), password))
-                throw;
+            if (!prompts || !prompts->AskPassword(db.hostName(), db.databaseName(), db.userName(), password))
+                throw EDatabaseError(e.Message() + "\r\n" + PasswordNeeded(db));
             db.setPassword(password);
             OpenConfigured(db);
         }

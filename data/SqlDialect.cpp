@@ -316,7 +316,15 @@ public:
     {
         QSqlQuery q = Run(db, "SELECT current_database()");
         const QString name = q.next() ? q.value(0).toString() : QString();
-        return {"VACUUM (ANALYZE)", "REINDEX DATABASE " + QuoteIdentifier(name)};
+        // The program's own tables alone: a vacuum of the whole database warns of every shared catalogue that
+        // only a superuser may vacuum, and the program does not need those.
+        QSqlQuery t = Run(db, "SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') FROM pg_tables "
+                              "WHERE schemaname = current_schema()");
+        const QString tables = t.next() ? t.value(0).toString() : QString();
+        QStringList statements;
+        if (!tables.isEmpty())
+            statements << "VACUUM (ANALYZE) " + tables;
+        return statements << "REINDEX DATABASE " + QuoteIdentifier(name);
     }
     void PrepareConnection(QSqlDatabase &db) const override
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for the tests.
 #   pg-test-server.sh start DIR   - initialise and start a server in DIR (created, must not exist or be empty);
-#                                   writes DIR/env with `export TOLLHAVEN_TEST_PG=...`
+#                                   writes DIR/env with `export TOLLHAVEN_TEST_PG=...` and, for a role that
+#                                   must give its password, `export TOLLHAVEN_TEST_PG_GUARDED=...`
 #   pg-test-server.sh stop DIR    - stop it and wait until it is gone
 # PostgreSQL refuses to run as root, so as root everything runs as the postgres user.
 set -euo pipefail
@@ -38,9 +39,16 @@ start)
         start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     psql=("$bindir/psql" -h "$dir" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
     as_owner "${psql[@]}" -d postgres -c "CREATE ROLE th_test LOGIN SUPERUSER PASSWORD 'th_test'" \
-        -c "CREATE DATABASE th_test OWNER th_test"
+        -c "CREATE DATABASE th_test OWNER th_test" \
+        -c "CREATE ROLE th_guarded LOGIN SUPERUSER PASSWORD 'th_guarded'"
+    # The one role that must give its password: every other login is trusted.
+    hba="$dir/data/pg_hba.conf"
+    as_owner sh -c "{ printf 'host all th_guarded 127.0.0.1/32 scram-sha-256\nlocal all th_guarded scram-sha-256\n'; \
+        cat '$hba'; } >'$hba.new' && mv '$hba.new' '$hba'"
+    as_owner "$bindir/pg_ctl" -D "$dir/data" reload >/dev/null
     conn="host=127.0.0.1 port=$port dbname=th_test user=th_test password=th_test"
-    printf 'export TOLLHAVEN_TEST_PG=%q\n' "$conn" >"$dir/env"
+    guarded="host=127.0.0.1 port=$port dbname=th_test user=th_guarded password=th_guarded"
+    printf 'export TOLLHAVEN_TEST_PG=%q\nexport TOLLHAVEN_TEST_PG_GUARDED=%q\n' "$conn" "$guarded" >"$dir/env"
     echo "PostgreSQL test server on 127.0.0.1:$port ($dir)"
     ;;
 stop)

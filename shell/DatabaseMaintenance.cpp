@@ -69,6 +69,9 @@ TfrmSelectBackup::TfrmSelectBackup(QWidget *owner) : TfrmBaseDialog(owner)
     grdBackups->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdBackups->setSortingEnabled(true);
+    // A cell on one line, and every column as wide as its text, so the file's whole path is shown.
+    grdBackups->setWordWrap(false);
+    grdBackups->horizontalHeader()->setStretchLastSection(true);
     grdBackups->setColumnCount(11);
     grdBackups->setHorizontalHeaderLabels(
         {QStringLiteral("Server"), QStringLiteral("Database"), QStringLiteral("Backup Started"),
@@ -89,6 +92,7 @@ TfrmSelectBackup::TfrmSelectBackup(QWidget *owner) : TfrmBaseDialog(owner)
     btnOK = frame->findChild<QPushButton *>(QStringLiteral("btnOK"));
     btnOK->setEnabled(false);
     layout->addWidget(frame);
+    resize(800, 360);
     connect(cbOnlyCurrentDatabase, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(edSelectedBackup, &QLineEdit::textChanged, this,
             [this](const QString &text) { btnOK->setEnabled(!text.isEmpty()); });
@@ -109,9 +113,15 @@ void TfrmSelectBackup::showEvent(QShowEvent *event)
     Refresh();
 }
 
+void TfrmSelectBackup::SetCurrentConnection(const QSqlDatabase &db)
+{
+    fConnection = db;
+    fCurrentDatabase = BackupDatabaseName(db);
+}
+
 void TfrmSelectBackup::Refresh()
 {
-    fBackups = ListBackups(fFolder, cbOnlyCurrentDatabase->isChecked() ? fCurrentDatabase : QString());
+    fBackups = cbOnlyCurrentDatabase->isChecked() ? ListBackups(fFolder, fConnection) : ListBackups(fFolder);
     grdBackups->setSortingEnabled(false);
     grdBackups->setRowCount(int(fBackups.size()));
     const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -131,6 +141,7 @@ void TfrmSelectBackup::Refresh()
         for (int c = 0; c < cells.size(); ++c)
             grdBackups->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    grdBackups->resizeColumnsToContents();
     grdBackups->setSortingEnabled(true);
 }
 
@@ -241,10 +252,13 @@ void TfrmMaintainDatabase::RunAction(const QString &text, const std::function<vo
     lblAction->setText(text);
     AuditLine(QStringLiteral("Database Maintenance: ") + text);
     DialogService().ProcessEvents();
+    const bool failedBefore = fStayOpen;
     job();
     lblAction->setText(QStringLiteral("Finished ") + text);
     AuditLine(QStringLiteral("Database Maintenance: Finished ") + text);
-    proUnlock->setValue(++FPos);
+    // A job that failed (it keeps the dialog open) is not counted, so a failure never shows a full bar.
+    if (fStayOpen == failedBefore)
+        proUnlock->setValue(++FPos);
     DialogService().ProcessEvents();
 }
 
@@ -346,7 +360,7 @@ void TfrmMaintainDatabase::Restore()
 {
     QSqlDatabase db = GetConnection();
     TfrmSelectBackup select(this);
-    select.SetCurrentDatabase(BackupDatabaseName(db));
+    select.SetCurrentConnection(db);
     select.SetBackupFolder(fBackupFolder);
     if (DialogService().ExecDialog(select) != mrOK || select.BackupName().isEmpty())
         return;
@@ -365,9 +379,12 @@ void TfrmMaintainDatabase::Restore()
         FDatabaseRestored = true;
         MessageDlg(QStringLiteral("Database restored from file\r\n") + file, mtInformation, 0, mbOK);
     } catch (const std::exception &e) {
-        MessageDlg(QStringLiteral("The database could not be restored from a file located on the server: ") +
-                       QString::fromUtf8(e.what()),
-                   mtError, 0, mbOK);
+        // The embedded database's backups are files here, not on a server.
+        const QString where = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite
+                                  ? QStringLiteral("The database could not be restored from the file: ")
+                                  : QStringLiteral("The database could not be restored from a file located on "
+                                                   "the server: ");
+        MessageDlg(where + QString::fromUtf8(e.what()), mtError, 0, mbOK);
         fStayOpen = true;
     }
     ReopenDatabase();

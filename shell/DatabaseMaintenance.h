@@ -27,7 +27,8 @@ public:
     explicit TfrmSelectBackup(QWidget *owner = nullptr);
 
     const QString &CurrentDatabase() const { return fCurrentDatabase; }
-    void SetCurrentDatabase(const QString &value) { fCurrentDatabase = value; }
+    // The connection whose backups are offered while the box is ticked.
+    void SetCurrentConnection(const QSqlDatabase &db);
     const QString &BackupFolder() const { return fFolder; }
     void SetBackupFolder(const QString &folder) { fFolder = folder; }
     // The file chosen, with its folder; empty when none.
@@ -45,6 +46,7 @@ protected:
 
 private:
     QString fCurrentDatabase;
+    QSqlDatabase fConnection;
     QString fFolder;
     QList<TBackupInfo> fBackups;
 };

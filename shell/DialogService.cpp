@@ -197,6 +197,8 @@ std::unique_ptr<QDialog> TQtDialogService::BuildInputDialog(const TInputRequest 
     edit->setMaxLength(255);
     if (request.DigitsOnly)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    if (request.Masked)
+        edit->setEchoMode(QLineEdit::Password);
     const int editTop = label->geometry().bottom() + 1 + 5;
     edit->setGeometry(8, editTop, clientWidth - 16, edit->sizeHint().height());
     edit->selectAll();

@@ -72,6 +72,7 @@ struct TInputRequest {
     QString Prompt;
     QString Text;            // the starting text
     bool DigitsOnly = false; // the edit accepts the digits 0-9 only
+    bool Masked = false;     // the edit shows no typed character, for a secret
     QWidget *Owner = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "document/QuestionReport.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
+#include "shell/ConnectionPrompts.h"
 #include "shell/DialogService.h"
 #include "shell/FormSettings.h"
 #include "shell/SchemaUpgradeDialog.h"
@@ -24,11 +25,12 @@ namespace
 // hands them out goes first, then the services themselves.
 struct TInstalledServices {
     TUpgradeDialogs UpgradeDialogs;
+    TConnectionPrompts ConnectionPrompts;
     TReportFileViewer ReportViewer;
     TFormSettingsService FormSettings;
     // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
     TFieldSelectionService FieldRegistry;
-    TProgramServicesScope Scope{{&UpgradeDialogs, nullptr, &ReportViewer, &FieldRegistry, &FormSettings}};
+    TProgramServicesScope Scope{{&UpgradeDialogs, &ConnectionPrompts, &ReportViewer, &FieldRegistry, &FormSettings}};
 };
 
 std::unique_ptr<TInstalledServices> gServices;

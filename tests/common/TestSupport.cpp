@@ -1,5 +1,7 @@
 #include "tests/common/TestSupport.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +31,46 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+TStderrCapture::TStderrCapture() : fFile(std::tmpfile()), fSaved(::dup(2))
+{
+    std::fflush(stderr);
+    ::dup2(::fileno(fFile), 2);
+}
+
+TStderrCapture::~TStderrCapture()
+{
+    Release();
+    std::fclose(fFile);
+}
+
+std::string TStderrCapture::Text()
+{
+    Release();
+    std::string text;
+    std::rewind(fFile);
+    for (int c = std::fgetc(fFile); c != EOF; c = std::fgetc(fFile))
+        text += char(c);
+    return text;
+}
+
+void TStderrCapture::Release()
+{
+    if (fSaved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(fSaved, 2);
+    ::close(fSaved);
+    fSaved = -1;
+}
+
+QString ConnectionSetting(const QString &settings, const QString &key)
+{
+    for (const QString &pair : settings.split(' ', Qt::SkipEmptyParts))
+        if (pair.startsWith(key + "="))
+            return pair.mid(key.size() + 1);
+    return {};
 }
 
 namespace

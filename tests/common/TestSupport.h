@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace testsupport
 {
@@ -17,6 +19,26 @@ QString FixturePath(const QString &relative);
 // Whole file as bytes; empty when it cannot be read.
 QByteArray ReadFileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+
+// What this process writes to its standard error while the object lives (where the server's client library
+// prints the server's warnings), or until Text() is first asked.
+class TStderrCapture
+{
+public:
+    TStderrCapture();
+    ~TStderrCapture();
+    TStderrCapture(const TStderrCapture &) = delete;
+    TStderrCapture &operator=(const TStderrCapture &) = delete;
+    std::string Text();
+
+private:
+    void Release();
+    std::FILE *fFile;
+    int fSaved;
+};
+
+// One key's value in libpq's "key=value key=value" form (as TOLLHAVEN_TEST_PG holds it); empty when absent.
+QString ConnectionSetting(const QString &settings, const QString &key);
 
 // A test that needs a second program at work (two users at once, a process killed half-way) starts its own
 // binary again as a helper: with TH_TEST_CHILD=<name> in its environment the binary runs the function

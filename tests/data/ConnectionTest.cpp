@@ -2,6 +2,7 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 #include <QFile>
@@ -13,13 +14,7 @@
 namespace
 {
 
-QString Setting(const QString &settings, const QString &key)
-{
-    for (const QString &pair : settings.split(' ', Qt::SkipEmptyParts))
-        if (pair.startsWith(key + "="))
-            return pair.mid(key.size() + 1);
-    return {};
-}
+using testsupport::ConnectionSetting;
 
 TEST(ConnectionPostgres, OpensFromTheDataLinkFileAndNamesItsSessions)
 {
@@ -31,7 +26,8 @@ TEST(ConnectionPostgres, OpensFromTheDataLinkFileAndNamesItsSessions)
     const QString pgpass = dir.filePath("pgpass");
     QFile f(pgpass);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("*:*:*:" + Setting(settings, "user") + ":" + Setting(settings, "password") + "\n").toUtf8());
+    f.write(("*:*:*:" + ConnectionSetting(settings, "user") + ":" + ConnectionSetting(settings, "password") + "\n")
+                .toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qputenv("PGPASSFILE", pgpass.toUtf8());
@@ -39,18 +35,18 @@ TEST(ConnectionPostgres, OpensFromTheDataLinkFileAndNamesItsSessions)
     TUdlFile udl;
     udl.SetProviderName("PostgreSQL");
     udl.SetIntegratedSecurity("");
-    udl.SetDataSource(Setting(settings, "host") + ":" + Setting(settings, "port"));
-    udl.SetInitialCatalog(Setting(settings, "dbname"));
-    udl.SetValue("User ID", Setting(settings, "user"));
+    udl.SetDataSource(ConnectionSetting(settings, "host") + ":" + ConnectionSetting(settings, "port"));
+    udl.SetInitialCatalog(ConnectionSetting(settings, "dbname"));
+    udl.SetValue("User ID", ConnectionSetting(settings, "user"));
     ASSERT_FALSE(udl.HasPassword());
     {
         QSqlDatabase db = OpenUdlConnection(udl, "th_conn_test");
         EXPECT_EQ(db.driverName(), "QPSQL");
         EXPECT_TRUE(db.password().isEmpty());
-        EXPECT_EQ(GetSQLDatabaseName(db), Setting(settings, "dbname"));
+        EXPECT_EQ(GetSQLDatabaseName(db), ConnectionSetting(settings, "dbname"));
         QStringList users;
         GetConnectedUsers(db, users);
-        EXPECT_TRUE(users.contains(Setting(settings, "user") + " on " + GetSQLHostName(db)))
+        EXPECT_TRUE(users.contains(ConnectionSetting(settings, "user") + " on " + GetSQLHostName(db)))
             << users.join("|").toStdString();
     }
     CloseAndRemoveConnection("th_conn_test");

@@ -3,7 +3,9 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "tests/common/FakeServices.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
@@ -273,6 +275,25 @@ TEST_P(SqlUtils, ScriptsRunStatementByStatement)
     EXPECT_EQ(affected, 3);
     EXPECT_THROW(RunSQLResource(Db(), "NoSuchScript"), EDatabaseError);
     EXPECT_NO_THROW(ShrinkAndReindexDatabase(Db()));
+}
+
+TEST_P(SqlUtils, ShrinkingAsAnOwnerWhoIsNoSuperuserPrintsNoWarnings)
+{
+    ExecuteSQLCommand(Db(), "CREATE TABLE [s] ([v] varchar(20))");
+    const QString role = QStringLiteral("th_plain_%1").arg(QCoreApplication::applicationPid());
+    if (!IsSQLite()) {
+        // The owner's rights without a superuser's, as a first installation by an ordinary login has them.
+        ExecuteSQLCommand(Db(), "CREATE ROLE " + role + " NOSUPERUSER");
+        ExecuteSQLCommand(Db(), "GRANT " + GetSQLUserName(Db()) + " TO " + role);
+        ExecuteSQLCommand(Db(), "SET ROLE " + role);
+    }
+    testsupport::TStderrCapture printed;
+    EXPECT_NO_THROW(ShrinkAndReindexDatabase(Db()));
+    EXPECT_EQ(printed.Text(), "");
+    if (!IsSQLite()) {
+        ExecuteSQLCommand(Db(), "RESET ROLE");
+        ExecuteSQLCommand(Db(), "DROP ROLE " + role);
+    }
 }
 
 TEST_P(SqlUtils, AClosedConnectionGivesEmptyResults)

@@ -8,12 +8,15 @@
 #include "data/dmTHADOData.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/common/FakeServices.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +45,12 @@ protected:
     void TearDown() override
     {
         SchemaCheckHook = fPreviousCheck;
+        if (fPassFileSet) {
+            if (fPreviousPassFile.isEmpty())
+                qunsetenv("PGPASSFILE");
+            else
+                qputenv("PGPASSFILE", fPreviousPassFile);
+        }
         Defaults.Replace(fPrevious);
         SchemaDbTest::TearDown();
     }
@@ -69,7 +78,9 @@ protected:
         QSqlQuery q = ExecSql(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
         return q.next() ? q.value(0).toString() : QString();
     }
-    // The data link file of the test database, as the program would reopen it.
+    // The data link file of the test database, as the program would reopen it. On the shared server it names a
+    // role that must give its password, and the password file has a line for this database alone; the program's
+    // own connection is then reopened from it, as at a start.
     void UseUdlOfTestDatabase()
     {
         TUdlFile udl;
@@ -77,16 +88,28 @@ protected:
             udl.SetProviderName("SQLite");
             udl.SetDataSource(DatabaseLocation());
         } else {
+            const QString guarded = qEnvironmentVariable("TOLLHAVEN_TEST_PG_GUARDED");
+            ASSERT_FALSE(guarded.isEmpty()) << "the test server names no role with a password";
             const QSqlDatabase &db = Db();
+            const QString user = testsupport::ConnectionSetting(guarded, "user");
             udl.SetProviderName("PostgreSQL");
             udl.SetDataSource(db.hostName() + ":" + QString::number(db.port()));
             udl.SetInitialCatalog(db.databaseName());
             udl.SetIntegratedSecurity(QString());
-            udl.SetValue("User ID", db.userName());
-            const QString password = db.password();
-            fServices.Password = [password](const QString &, const QString &, const QString &, QString &p) {
-                p = password;
-                return true;
+            udl.SetValue("User ID", user);
+            const QString pgpass = TempPath("pgpass");
+            ASSERT_TRUE(testsupport::WriteFileBytes(
+                pgpass, QStringList{db.hostName(), QString::number(db.port()), db.databaseName(), user,
+                                    testsupport::ConnectionSetting(guarded, "password")}
+                            .join(':')
+                            .toUtf8()));
+            QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            fPreviousPassFile = qgetenv("PGPASSFILE");
+            fPassFileSet = true;
+            qputenv("PGPASSFILE", pgpass.toUtf8());
+            fServices.Password = [](const QString &, const QString &, const QString &, QString &) {
+                ADD_FAILURE() << "asked for the password that the password file gives";
+                return false;
             };
         }
         const QString file = TempPath("test.udl");
@@ -96,6 +119,11 @@ protected:
             ++fSchemaChecks;
             return DefaultSchemaCheck(db, product, upgrade, isNew);
         };
+        if (!IsSQLite()) {
+            dmTHADOData->SetDatabase(fDefaults.Connection, QString(), QString());
+            ASSERT_TRUE(Db().isOpen());
+            ASSERT_TRUE(Db().password().isEmpty());
+        }
     }
 
     TDefaults fDefaults;
@@ -106,6 +134,8 @@ protected:
     int fSchemaChecks = 0;
     TSchemaCheckHook fPreviousCheck = SchemaCheckHook;
     TFakeServices fServices;
+    QByteArray fPreviousPassFile;
+    bool fPassFileSet = false;
 };
 
 TEST_P(MaintenanceDialogTest, RightsDecideWhichJobsCanBeTicked)
@@ -211,6 +241,78 @@ TEST_P(MaintenanceDialogTest, DecliningTheWarningRestoresNothing)
     ClickOK(*dlg);
     EXPECT_FALSE(dlg->DatabaseRestored());
     EXPECT_EQ(BankName(), "Changed");
+}
+
+TEST_P(MaintenanceDialogTest, TheBackupListOffersOnlyThisDatabasesBackupsUntilTheBoxIsCleared)
+{
+    const TBackupInfo own = BackupDatabase(Db(), fFolder, "own.bak", QString());
+    // Of the same name: the other backend's kind of file, and this kind from another server.
+    const QByteArray otherKind = IsSQLite() ? QByteArray("PGDMP") : QByteArray("SQLite format 3", 16);
+    auto record = [&](const QString &file, const QByteArray &content, const QString &server) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath(file), content));
+        ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath(file + ".ini"),
+                                                ("[Backup]\r\nServer=" + server + "\r\nDatabase=" + own.DatabaseName +
+                                                 "\r\nFinished=2001-01-01 10:00:00\r\n")
+                                                    .toUtf8()));
+    };
+    record("otherkind.bak", otherKind + QByteArray(64, 'x'), own.ServerName);
+    record("otherserver.bak", testsupport::ReadFileBytes(own.FileName), "elsewhere");
+
+    QStringList onlyOwn, all;
+    auto files = [](QDialog &select) {
+        auto *grid = select.findChild<QTableWidget *>("grdBackups");
+        QStringList names;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            names << QFileInfo(grid->item(r, 10)->text()).fileName();
+        names.sort();
+        return names;
+    };
+    int fileColumn = 0, fileText = 0;
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &select) {
+        onlyOwn = files(select);
+        auto *grid = select.findChild<QTableWidget *>("grdBackups");
+        fileColumn = grid->columnWidth(10);
+        fileText = grid->fontMetrics().horizontalAdvance(grid->item(0, 10)->text());
+        select.findChild<QCheckBox *>("cbOnlyCurrentDatabase")->click();
+        all = files(select);
+        select.reject();
+    });
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    EXPECT_EQ(onlyOwn, QStringList{"own.bak"});
+    EXPECT_GT(fileColumn, fileText) << "the file column shows the whole path";
+    EXPECT_EQ(all, (QStringList{"otherkind.bak", "otherserver.bak", "own.bak"}));
+}
+
+TEST_P(MaintenanceDialogTest, AFailedRestoreSaysWhereTheFileWasAndLeavesTheBarShort)
+{
+    ASSERT_TRUE(QDir().mkpath(fFolder));
+    ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath("broken.bak"), QByteArray(4096, 'x')));
+    TScriptedDialogService script;
+    script
+        .DriveDialog([](QDialog &select) {
+            select.findChild<QLineEdit *>("edSelectedBackup")->setText("broken.bak");
+            QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .AnswerMessage(mrOK);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Type, mtError);
+    EXPECT_TRUE(
+        boxes[0].Text.startsWith(IsSQLite() ? "The database could not be restored from the file: "
+                                            : "The database could not be restored from a file located on the server: "))
+        << boxes[0].Text.toStdString();
+    EXPECT_FALSE(dlg->DatabaseRestored());
+    auto *bar = dlg->findChild<QProgressBar *>("proUnlock");
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open after a failure";
 }
 
 TEST_P(MaintenanceDialogTest, PurgeProblemsAreShownAndJobsReported)

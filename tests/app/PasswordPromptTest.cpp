@@ -1,0 +1,118 @@
+// The program asks for a shared server's password that no password file gives, for that connection only.
+#include "data/DbConnection.h"
+#include "data/Defaults.h"
+#include "data/UdlFile.h"
+#include "shell/ScriptedDialogService.h"
+#include "shell/app/Program.h"
+#include "tests/app/AppTestEnv.h"
+#include "tests/common/TestSupport.h"
+#include "util/Exceptions.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using testsupport::ConnectionSetting;
+
+TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNowhere)
+{
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
+        GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+    // A role of the test server that must give its password.
+    const QString guarded = qEnvironmentVariable("TOLLHAVEN_TEST_PG_GUARDED");
+    ASSERT_FALSE(guarded.isEmpty()) << "the test server names no role with a password (TOLLHAVEN_TEST_PG_GUARDED)";
+    const QString user = ConnectionSetting(guarded, "user");
+    const QString password = ConnectionSetting(guarded, "password");
+
+    TestHome();
+    QTemporaryDir dir;
+    // An empty password file, so neither it nor ~/.pgpass supplies the password.
+    const QString pgpass = dir.filePath("pgpass");
+    {
+        QFile f(pgpass);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QByteArray previousPassFile = qgetenv("PGPASSFILE");
+    const QByteArray previousPassword = qgetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", pgpass.toUtf8());
+    qunsetenv("PGPASSWORD");
+
+    TUdlFile udl;
+    udl.SetProviderName("PostgreSQL");
+    udl.SetIntegratedSecurity("");
+    udl.SetDataSource(ConnectionSetting(guarded, "host") + ":" + ConnectionSetting(guarded, "port"));
+    udl.SetInitialCatalog(ConnectionSetting(guarded, "dbname"));
+    udl.SetValue("User ID", user);
+    const QString udlFile = dir.filePath("guarded.udl");
+    udl.SaveToFile(udlFile);
+    const QByteArray udlBefore = testsupport::ReadFileBytes(udlFile);
+
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    InstallProgramHooks(*Defaults);
+    auto typePassword = [](const QString &typed, bool ok) {
+        return [=](QDialog &d) {
+            auto *edit = d.findChild<QLineEdit *>("edtInput");
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            EXPECT_TRUE(edit->text().isEmpty());
+            QTest::keyClicks(edit, typed);
+            d.findChild<QPushButton *>(ok ? "btnOK" : "btnCancel")->click();
+        };
+    };
+    {
+        TScriptedDialogService script;
+        script.DriveDialog(typePassword(password, true))
+            .DriveDialog(typePassword("wrong", true))
+            .DriveDialog(typePassword(password, false));
+        {
+            QSqlDatabase db = OpenConnectionString("File Name=" + udlFile, "th_prompted");
+            EXPECT_TRUE(db.isOpen());
+            EXPECT_EQ(db.userName(), user);
+        }
+        CloseAndRemoveConnection("th_prompted");
+        const auto asked = script.RequestsOf(TScriptedDialogService::TKind::Dialog);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].DialogName, "dlgPgPassword");
+
+        // Asked again at the next connection, since it was kept nowhere; a wrong one is the server's refusal,
+        // and a cancelled prompt refuses the connection with what it needs.
+        EXPECT_THROW(OpenConnectionString("File Name=" + udlFile, "th_prompted"), EDatabaseError);
+        CloseAndRemoveConnection("th_prompted");
+        QString refusal;
+        try {
+            OpenConnectionString("File Name=" + udlFile, "th_prompted");
+        } catch (const EDatabaseError &e) {
+            refusal = e.Message();
+        }
+        CloseAndRemoveConnection("th_prompted");
+        const QString line = QStringList{ConnectionSetting(guarded, "host"), ConnectionSetting(guarded, "port"),
+                                         ConnectionSetting(guarded, "dbname"), user, "password"}
+                                 .join(':');
+        EXPECT_TRUE(refusal.contains("no password supplied")) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(line) && refusal.contains("~/.pgpass")) << refusal.toStdString();
+        EXPECT_EQ(script.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 3u);
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    }
+    RemoveProgramHooks(*Defaults);
+    Defaults.Replace(previous);
+    EXPECT_EQ(testsupport::ReadFileBytes(udlFile), udlBefore);
+    EXPECT_EQ(testsupport::ReadFileBytes(pgpass), QByteArray());
+    if (previousPassFile.isEmpty())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previousPassFile);
+    if (!previousPassword.isEmpty())
+        qputenv("PGPASSWORD", previousPassword);
+}
+
+} // namespace
