@@ -5,6 +5,7 @@
 #include "document/rtf/QTITools.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
+#include "document/rtf/RtfPicture.h"
 #include "model/ReportBuilder.h"
 #include "shell/DialogService.h"
 
@@ -57,17 +58,6 @@ struct TOriginalPict {
     TPictSource Kind = TPictSource::None;
     QByteArray Bytes;
 };
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The blip kind and data of a \pict group as the reader kept it.
 TOriginalPict ParsePictGroup(const QByteArray &group)
@@ -125,7 +115,7 @@ TOriginalPict ParsePictGroup(const QByteArray &group)
             i = std::max(k, i + 1);
             continue;
         }
-        const int d = HexDigit(c);
+        const int d = rtf::HexValue(c);
         if (d >= 0) {
             if (pending < 0) {
                 pending = d;

@@ -18,6 +18,9 @@ struct TPictData {
     int BitsPixel = 1, Planes = 1, WidthBytes = 0; // device-dependent bitmaps
 };
 
+// The value of a hexadecimal digit of picture data or a \'hh escape; -1 for any other character.
+int HexValue(char c);
+
 // A DIB (BITMAPINFO followed by the bits) as an image; null when it is not a bitmap Qt can read.
 QImage ImageFromDib(const QByteArray &dib);
 // The first bitmap inside a WMF or EMF; null when the metafile draws only vectors.
