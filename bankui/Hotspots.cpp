@@ -1,15 +1,12 @@
 #include "bankui/Hotspots.h"
 
 #include "data/Defaults.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "shell/OvdButtons.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,9 +17,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextFragment>
 #include <QVBoxLayout>
 
 namespace
@@ -40,37 +34,6 @@ QRect Sides(int left, int top, int right, int bottom)
 }
 
 } // namespace
-
-QString HotspotTempImage(const TQuestion &question)
-{
-    const TBaseQuestion *text = question.Text(Defaults->Language);
-    if (!text)
-        return QString();
-    TRichDocument doc;
-    doc.LoadFromStream(text->Text());
-    for (QTextBlock b = doc.Document().begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QVariant resource =
-                doc.Document().resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
-            const QImage image = resource.value<QImage>();
-            if (image.isNull())
-                continue;
-            const QString folder = QDir::temp().filePath(QStringLiteral("hotspots"));
-            QDir().mkpath(folder);
-            // The process in the name keeps two programs on one machine (and parallel tests) apart.
-            const QString file = QDir(folder).filePath(QStringLiteral("%1_%2_%3.png")
-                                                           .arg(question.BankName().trimmed())
-                                                           .arg(question.Number())
-                                                           .arg(QCoreApplication::applicationPid()));
-            if (image.save(file, "PNG"))
-                return file;
-            return QString();
-        }
-    return QString();
-}
 
 TfrmHotspots::TfrmHotspots(QWidget *owner) : TfrmBaseDialog(owner)
 {
@@ -302,7 +265,7 @@ void TfrmHotspots::Define(TQuestion *question, int item, QString &imageFileName,
 {
     if (!imageFileName.isEmpty())
         QFile::remove(imageFileName);
-    imageFileName = question ? HotspotTempImage(*question) : QString();
+    imageFileName = question ? question->GetHotSpotTempImage() : QString();
     if (QFileInfo(imageFileName).fileName().isEmpty()) {
         MessageDlg(QStringLiteral("No image in ") + Defaults->QuestionLabel +
                        QStringLiteral(".\r\nCannot define hotspots."),

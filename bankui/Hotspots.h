@@ -74,7 +74,3 @@ private:
     std::vector<QRect> fHotspots;
     QButtonGroup *fGroup = nullptr;
 };
-
-// The first picture of the question's text at the settings' language, written as a PNG file into the temporary
-// folder "hotspots"; empty when the text has none.
-QString HotspotTempImage(const TQuestion &question);

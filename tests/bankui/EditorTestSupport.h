@@ -4,6 +4,7 @@
 // stored changed.
 #include "bankui/QuestionEdit.h"
 #include "data/User.h"
+#include "document/RtfToHtml.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
@@ -228,6 +229,7 @@ protected:
         QuestionDbTest::SetUp();
         if (IsSkipped())
             return;
+        InstallRtfToHtml(); // pictures of texts are written through the document layer
         Defaults->Language = 0;
         Defaults->ShowFeedback = true;
         Defaults->QuestionValidate = false;

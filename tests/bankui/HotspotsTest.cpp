@@ -3,6 +3,7 @@
 // the layout's rules for columns, placement and hotspots, applied only on OK.
 #include "bankui/Hotspots.h"
 #include "bankui/VarelLayout.h"
+#include "document/RtfToHtml.h"
 #include "model/SCAQuestion.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
@@ -36,6 +37,7 @@ QImage TestPicture()
 
 std::unique_ptr<TQuestion> PictureQuestion(bool withPicture)
 {
+    InstallRtfToHtml(); // the model writes the hotspot picture through the document layer
     Defaults->Language = 0;
     Defaults->ItemLabel = QStringLiteral("Item");
     Defaults->QuestionLabel = QStringLiteral("Question");
