@@ -368,7 +368,7 @@ QString RemoveFileNameChars(const QString &text)
 
 QString ReplaceLineBreaks(const QString &text, const QString &replacement)
 {
-    // One pass over the original text: the same result as replacing CR LF, then CR, then LF, except that a
+    // One pass over the given text: the same result as replacing CR LF, then CR, then LF, except that a
     // replacement holding CR or LF itself is not replaced again.
     QString out;
     out.reserve(text.size());
