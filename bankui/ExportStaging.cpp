@@ -1,9 +1,9 @@
 #include "bankui/ExportStaging.h"
+#include "util/OvPathFunctions.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <filesystem>
 #include <system_error>
 
 TExportStaging::TExportStaging(const QString &targetFolder)
@@ -22,14 +22,8 @@ bool TExportStaging::Commit(QStringList &moved, QString &error)
     const QStringList files = QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : files) {
         const QString target = fTarget + QLatin1Char('/') + name;
-        std::error_code code;
-        // A rename within one folder replaces the old file in a single step.
-        std::filesystem::rename(std::filesystem::path(Path(name).toStdString()),
-                                std::filesystem::path(target.toStdString()), code);
-        if (code) {
-            error = QString::fromStdString(code.message());
+        if (!MoveFileIntoPlace(Path(name), target, &error))
             return false;
-        }
         moved << target;
     }
     return true;

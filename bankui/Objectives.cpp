@@ -16,6 +16,7 @@
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
 #include <QAction>
@@ -262,8 +263,7 @@ void ExportObjectives(const TStringListOf<TCourse> &domains, const QString &file
     if (error != LXW_NO_ERROR)
         throw Exception(
             QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, QString::fromUtf8(lxw_strerror(error))));
-    QFile::remove(fileName);
-    if (!QFile::rename(temp.fileName(), fileName))
+    if (!MoveFileIntoPlace(temp.fileName(), fileName))
         throw Exception(QStringLiteral("Cannot write the file \"%1\".").arg(fileName));
     temp.setAutoRemove(false);
 }

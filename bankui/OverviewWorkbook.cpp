@@ -3,6 +3,7 @@
 #include "bankui/OverviewSheet.h"
 #include "shell/OptionsStore.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,8 +129,7 @@ void TOverviewWorkbook::Save(const QString &fileName, const std::vector<TPage> &
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
         CannotWrite(fileName, QString::fromUtf8(lxw_strerror(error)));
-    QFile::remove(fileName);
-    if (!QFile::rename(temp.fileName(), fileName))
+    if (!MoveFileIntoPlace(temp.fileName(), fileName))
         CannotWrite(fileName, QStringLiteral("The finished file could not be moved into place."));
     temp.setAutoRemove(false);
 }

@@ -52,8 +52,7 @@ QString PartialName(const QString &target)
 
 void ReplaceFile(const QString &from, const QString &to)
 {
-    QFile::remove(to);
-    if (!QFile::rename(from, to)) {
+    if (!MoveFileIntoPlace(from, to)) {
         QFile::remove(from);
         throw EDatabaseError(QStringLiteral("Cannot write the backup file %1").arg(to));
     }

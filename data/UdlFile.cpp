@@ -226,7 +226,7 @@ void TUdlFile::SaveToFile(const QString &fileName) const
     const QByteArray bytes = ToBytes();
     const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0 &&
                          QFileInfo(file.fileName()).size() == bytes.size();
-    if (!written || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()))
+    if (!written || !MoveFileIntoPlace(file.fileName(), fileName))
         throw EWriteError("Cannot write file \"" + fileName + "\". " + file.errorString());
     file.setAutoRemove(false);
 }

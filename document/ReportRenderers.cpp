@@ -2,6 +2,7 @@
 
 #include "document/rtf/RtfWriter.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -512,8 +513,7 @@ void RenderReportToXlsx(const TReportDocument &document, const QString &fileName
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
         CannotWrite(fileName, QString::fromUtf8(lxw_strerror(error)));
-    QFile::remove(fileName);
-    if (!QFile::rename(temp.fileName(), fileName))
+    if (!MoveFileIntoPlace(temp.fileName(), fileName))
         CannotWrite(fileName, QStringLiteral("The finished file could not be moved into place."));
     temp.setAutoRemove(false);
 }

@@ -10,6 +10,7 @@
 #include "shell/ConnectionDialog.h"
 #include "shell/RTSpin.h"
 #include "shell/UIHelpers.h"
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 #include "util/StringUtils.h"
 
@@ -36,8 +37,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-#include <filesystem>
 
 std::function<bool(TFont &, QWidget *)> TfrmOptions::ChooseFontHook = [](TFont &font, QWidget *owner) {
     bool ok = false;
@@ -1313,11 +1312,8 @@ bool TfrmOptions::ApplyUDLChange()
         ok = QFile::copy(fModifiedUDL, staging);
         if (ok) {
             QFile::setPermissions(staging, QFile::permissions(fOriginalUDL));
-            // Replace in one step: removing the original first would lose the connection if the rename failed.
-            std::error_code error;
-            std::filesystem::rename(QFile::encodeName(staging).toStdString(),
-                                    QFile::encodeName(fOriginalUDL).toStdString(), error);
-            ok = !error;
+            // Replace in one step: removing the old file first would lose the connection if the rename failed.
+            ok = MoveFileIntoPlace(staging, fOriginalUDL);
         }
     }
     RemoveWorkingCopy();

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -585,4 +586,13 @@ bool CreatePrivateFile(const QString &fileName)
         return false;
     ::close(fd);
     return true;
+}
+
+bool MoveFileIntoPlace(const QString &finished, const QString &target, QString *reason)
+{
+    if (::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (reason)
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }

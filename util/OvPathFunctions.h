@@ -105,4 +105,7 @@ bool EmptyDirectory(const QString &folder);
 // Makes an empty file that only its owner may read and write, for files that will hold password hashes (a
 // database, its backups). False when the file exists already or cannot be made.
 bool CreatePrivateFile(const QString &fileName);
+// Moves a finished file over its target in one step (a rename within one file system): the target is either the
+// old file or the new one, never missing. False, with the reason, when it cannot be done; the old file then stays.
+bool MoveFileIntoPlace(const QString &finished, const QString &target, QString *reason = nullptr);
 bool DeleteDirectory(const QString &folder);
