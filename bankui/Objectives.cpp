@@ -735,6 +735,13 @@ void TfrmObjectives::PurgeDeletedObjectives()
                         {{QStringLiteral(":number"), number.toInt()}, {QStringLiteral(":bank"), fBank->FileName()}});
         });
     }
+    // The links go with their nodes: a node's number is taken again by the next node of its level, which would
+    // otherwise inherit the purged node's questions.
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [bank] = :bank AND ([objlevel], [objnumber]) IN "
+                           "(SELECT [objlevel], [number] FROM [dbo].[objective] WHERE [bank] = :bank2 AND "
+                           "[deleted] = 'T')"),
+            {{QStringLiteral(":bank"), fBank->FileName()}, {QStringLiteral(":bank2"), fBank->FileName()}});
     ExecSql(db, QStringLiteral("DELETE FROM [dbo].[objective] WHERE [bank] = :bank AND [deleted] = 'T'"),
             {{QStringLiteral(":bank"), fBank->FileName()}});
     transaction.Commit();
