@@ -185,6 +185,10 @@ private:
     void ApplyLayout(const TSheetLayout &layout);
     void FocusSheetEdit();
 
+    // A control showing a damaged stored value: empty, read-only, and saying why.
+    static void MarkDamaged(TOvCustomRichEdit *edit, bool damaged);
+    static bool IsDamaged(const TOvCustomRichEdit *edit);
+
     // --- values in and out of the controls ---
     void ApplyValues(const TEditorValues &values);
     TEditorValues CollectValues() const;

@@ -112,6 +112,15 @@ public:
     // next question offers them (single-value mode with drop-down lists only).
     void ExtendBankLists();
 
+    // --- stored values that were damaged (left empty by the load) ---
+    // The controls of page `tag` of text `language` (0 the Question page, n item n) that show a damaged value;
+    // they stay empty and read-only.
+    QStringList DamagedControls(int language, int tag, const TEditorValues &values) const;
+    // The option rows of the Options page that show a damaged value.
+    QStringList DamagedOptionControls() const;
+    // The message shown on opening, naming every damaged value of the question; empty when there is none.
+    QString DamagedMessage(const TEditorValues &values) const;
+
     // --- scores ---
     // "%3.2f" of the value; an unset value prints "NAN".
     static QString ScoreText(float value);
