@@ -2,6 +2,7 @@
 
 #include "data/Recordset.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "util/DebugLog.h"
 #include "util/Exceptions.h"
 
 #include <QRegularExpression>
@@ -141,6 +142,17 @@ QByteArray ReadDamageableBlob(const TRecordset &row, const TField &field)
         TDamagedField place = PlaceOf(row, field);
         place.Stored = field.Value();
         CurrentRecorder->Add(place);
+        // Also for loads that no window reports, such as those of an examination.
+        WriteDebugLog(QStringLiteral("ReadDamageableBlob"), QString(),
+                      QStringLiteral("damaged stored value left empty: %1.%2 of %3 %4 version %5 language %6 item %7 "
+                                     "option %8 response %9")
+                          .arg(place.Table, place.Column, place.Bank)
+                          .arg(place.Number)
+                          .arg(place.Version)
+                          .arg(place.Language)
+                          .arg(place.Item)
+                          .arg(place.Option)
+                          .arg(place.Response));
         return {};
     }
 }
