@@ -255,6 +255,14 @@ TEST_P(DamagedField, AQuestionListShowsAQuestionWithDamagedFeedback)
     EXPECT_EQ(list.Find(QStringLiteral("BANKA"), 5)->GetColumnText(QStringLiteral("feedback")), QString());
     EXPECT_EQ(list.Find(QStringLiteral("BANKA"), 4)->GetColumnText(QStringLiteral("feedback")),
               QStringLiteral("Radius"));
+
+    // Without the feedback in the fill, a grid reads it when it shows the column.
+    TDisplayQuestionList plain;
+    plain.SetBankName(QStringLiteral("BANKA"));
+    ASSERT_EQ(plain.Fill(TDisplayQuestionOptions()), 3);
+    EXPECT_EQ(plain.Find(QStringLiteral("BANKA"), 5)->GetColumnText(QStringLiteral("feedback")), QString());
+    EXPECT_EQ(plain.Find(QStringLiteral("BANKA"), 6)->GetColumnText(QStringLiteral("feedback")),
+              QStringLiteral("Radius"));
 }
 
 TEST(DamagedFieldPlaces, RemovedAndExchangedEntriesKeepTheirDamagedValues)
