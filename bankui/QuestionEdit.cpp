@@ -1276,7 +1276,9 @@ void TfrmQuestionEdit::OnEditAction()
     if (!edit && redQuestion->isVisible())
         edit = redQuestion;
     if (edit && !fReadOnly) {
-        if (!edit->isReadOnly())
+        if (IsDamaged(edit))
+            ReplaceDamaged(edit);
+        else
             edit->Execute();
         return;
     }
@@ -1299,14 +1301,29 @@ void TfrmQuestionEdit::MarkDamaged(TOvCustomRichEdit *edit, bool damaged)
 {
     edit->setProperty("Damaged", damaged);
     edit->setReadOnly(damaged);
-    edit->setPlaceholderText(damaged ? QStringLiteral("The stored value of this field is damaged and could not be "
-                                                      "read. It is left empty and kept as it is stored.")
-                                     : QString());
+    edit->setPlaceholderText(
+        damaged ? QStringLiteral("The stored value of this field is damaged and could not be "
+                                 "read. It is left empty and kept as it is stored; choose Edit to type a new "
+                                 "value instead.")
+                : QString());
 }
 
 bool TfrmQuestionEdit::IsDamaged(const TOvCustomRichEdit *edit)
 {
     return edit && edit->property("Damaged").toBool();
+}
+
+void TfrmQuestionEdit::ReplaceDamaged(TOvCustomRichEdit *edit)
+{
+    if (MessageDlg(QStringLiteral("The stored value of this field is damaged. Type a new value in its place?\n\nThe "
+                                  "damaged value is then replaced when the %1 is saved.")
+                       .arg(Defaults->QuestionLabel.toLower()),
+                   mtConfirmation, 0, mbYes | mbNo) != mrYes)
+        return;
+    const bool option = edit->objectName().startsWith(QLatin1String("redOption"));
+    fLogic->ReplaceDamaged(fLanguage, option ? -1 : ActiveTag(), edit->objectName(), CollectValues());
+    MarkDamaged(edit, false);
+    edit->setFocus();
 }
 
 // --- loading ---

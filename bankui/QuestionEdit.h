@@ -188,6 +188,8 @@ private:
     // A control showing a damaged stored value: empty, read-only, and saying why.
     static void MarkDamaged(TOvCustomRichEdit *edit, bool damaged);
     static bool IsDamaged(const TOvCustomRichEdit *edit);
+    // Edit on such a control: asks, then lets the user type a value that replaces the damaged one.
+    void ReplaceDamaged(TOvCustomRichEdit *edit);
 
     // --- values in and out of the controls ---
     void ApplyValues(const TEditorValues &values);

@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -226,34 +227,40 @@ float TQuestionEditLogic::StoreStationScore(const QString &text, float current, 
 
 // --- damaged stored values ---
 
+QString TQuestionEditLogic::DamagedControl(const TDamagedField &f, const TBaseQuestion &text, int tag,
+                                           bool hotspots) const
+{
+    if (f.Language != text.Language() || f.Response >= 0)
+        return QString();
+    if (tag < 0 || f.Option >= 0)
+        return tag < 0 && f.Option >= 0 ? QStringLiteral("redOption") + QString::number(f.Option + 1) : QString();
+    if (tag == 0 ? f.Item >= 0 : f.Item != tag - 1)
+        return QString();
+    const TQuestionStyle style = Style();
+    if (f.Column == QLatin1String("text"))
+        return tag > 0 && hotspots ? QStringLiteral("imgHotspot") : kQuestion;
+    if (f.Column == QLatin1String("image"))
+        return hotspots ? QStringLiteral("imgHotspot") : QString();
+    if (f.Column == QLatin1String("answer"))
+        return kPos;
+    if (f.Column == QLatin1String("feedback"))
+        return (tag == 0 ? !StyleUsesModelAnswer(style) : StyleHasItemFeedback(style)) ? kPos : QString();
+    if (f.Column == QLatin1String("negfeedback"))
+        return kNeg;
+    return QString();
+}
+
 QStringList TQuestionEditLogic::DamagedControls(int language, int tag, const TEditorValues &v) const
 {
     const TBaseQuestion *text = Text(language);
     if (!text)
         return {};
-    const TQuestionStyle style = Style();
-    const bool hotspots = style == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    const bool hotspots = Style() == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
     QStringList names;
-    for (const TDamagedField &f : fQuestion.DamagedFields().Fields()) {
-        if (f.Language != text->Language() || f.Option >= 0 || f.Response >= 0)
-            continue;
-        if (tag <= 0 ? f.Item >= 0 : f.Item != tag - 1)
-            continue;
-        QString name;
-        if (f.Column == QLatin1String("text"))
-            name = tag > 0 && hotspots ? QStringLiteral("imgHotspot") : kQuestion;
-        else if (f.Column == QLatin1String("image") && hotspots)
-            name = QStringLiteral("imgHotspot");
-        else if (f.Column == QLatin1String("answer"))
-            name = kPos;
-        else if (f.Column == QLatin1String("feedback") &&
-                 (tag <= 0 ? !StyleUsesModelAnswer(style) : StyleHasItemFeedback(style)))
-            name = kPos;
-        else if (f.Column == QLatin1String("negfeedback"))
-            name = kNeg;
-        if (!name.isEmpty() && !names.contains(name))
+    for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
+        if (const QString name = DamagedControl(f, *text, std::max(tag, 0), hotspots);
+            !name.isEmpty() && !names.contains(name))
             names << name;
-    }
     return names;
 }
 
@@ -263,9 +270,23 @@ QStringList TQuestionEditLogic::DamagedOptionControls() const
     QStringList names;
     if (text)
         for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
-            if (f.Language == text->Language() && f.Option >= 0)
-                names << QStringLiteral("redOption") + QString::number(f.Option + 1);
+            if (const QString name = DamagedControl(f, *text, -1, false); !name.isEmpty())
+                names << name;
     return names;
+}
+
+void TQuestionEditLogic::ReplaceDamaged(int language, int tag, const QString &name, const TEditorValues &v)
+{
+    const TBaseQuestion *text = tag < 0 ? SettingsText() : Text(language);
+    if (!text)
+        return;
+    const bool hotspots = Style() == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    std::vector<TDamagedField> replaced;
+    for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
+        if (DamagedControl(f, *text, tag, hotspots) == name)
+            replaced.push_back(f);
+    for (const TDamagedField &f : replaced)
+        fQuestion.DamagedFields().Remove(f);
 }
 
 QString TQuestionEditLogic::DamagedMessage(const TEditorValues &v) const
@@ -302,9 +323,11 @@ QString TQuestionEditLogic::DamagedMessage(const TEditorValues &v) const
             line += QStringLiteral(" (language %1)").arg(f.Language + 1);
         lines << QStringLiteral("    ") + line;
     }
-    return QStringLiteral("%1 %2 could not be read completely: %3 damaged and %4 left empty.\n\n%5\n\nThe rest of "
-                          "the %6 was loaded and can be edited and saved. The damaged %7 read-only; saving keeps "
-                          "the stored %8 unchanged, so nothing more is lost.")
+    return QStringLiteral(
+               "%1 %2 could not be read completely: %3 damaged and %4 left empty.\n\n%5\n\nThe rest of "
+               "the %6 was loaded and can be edited and saved. The damaged %7 read-only; saving keeps "
+               "the stored %8 unchanged, so nothing more is lost. To type a new value instead, choose Edit in the "
+               "field.")
         .arg(d.QuestionLabel)
         .arg(fQuestion.Number())
         .arg(lines.size() == 1 ? QStringLiteral("one stored value is")

@@ -18,6 +18,7 @@
 class TBank;
 class TBaseQuestion;
 class TCustomItem;
+struct TDamagedField;
 class TQuestion;
 class TUser;
 
@@ -120,6 +121,9 @@ public:
     QStringList DamagedOptionControls() const;
     // The message shown on opening, naming every damaged value of the question; empty when there is none.
     QString DamagedMessage(const TEditorValues &values) const;
+    // The user chose to type a new value in control `name` of page `tag` (-1 an option row): the damaged values
+    // it shows are forgotten, so what it holds on OK is saved like any other value.
+    void ReplaceDamaged(int language, int tag, const QString &name, const TEditorValues &values);
 
     // --- scores ---
     // "%3.2f" of the value; an unset value prints "NAN".
@@ -127,6 +131,9 @@ public:
 
 private:
     TBaseQuestion *SettingsText() const;
+    // The control that shows the damaged value on page `tag` of the text (-1 the option rows); empty when the
+    // page does not show it.
+    QString DamagedControl(const TDamagedField &field, const TBaseQuestion &text, int tag, bool hotspots) const;
     QString LoadBankScore(float &score, float bankValue) const;
     float StoreBankScore(const QString &text, float current, float bankValue) const;
     static float StorePlainScore(const QString &text, float current);

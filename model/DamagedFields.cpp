@@ -73,6 +73,11 @@ const TDamagedField *TDamagedFields::Find(const TDamagedField &place) const
     return nullptr;
 }
 
+void TDamagedFields::Remove(const TDamagedField &place)
+{
+    std::erase_if(fFields, [&](const TDamagedField &f) { return f.SamePlace(place); });
+}
+
 void TDamagedFields::Removed(int language, int TDamagedField::*key, int index)
 {
     std::erase_if(fFields, [&](const TDamagedField &f) { return f.Language == language && f.*key == index; });

@@ -41,6 +41,8 @@ public:
     // A place listed already (the languages of a question may read one shared row) is listed once.
     void Add(const TDamagedField &field);
     const TDamagedField *Find(const TDamagedField &place) const;
+    // The user replaces the value: from then on it is saved like any other.
+    void Remove(const TDamagedField &place);
 
     // Kept in step when the editor removes or exchanges items or options of one text, so that a damaged value
     // stays with the entry it belongs to: a removed entry takes its damaged values with it and later ones move

@@ -6,6 +6,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ TEST_P(EditorDamaged, OneMessageNamesTheFieldsWhoseControlsAreReadOnlyAndOKKeeps
               "    the Question text\n"
               "    the Positive Feedback of Item c\n\n"
               "The rest of the question was loaded and can be edited and saved. The damaged fields are read-only; "
-              "saving keeps the stored values unchanged, so nothing more is lost.");
+              "saving keeps the stored values unchanged, so nothing more is lost. To type a new value instead, "
+              "choose Edit in the field.");
     SaveShot(*form, QStringLiteral("editor-damaged-question"));
 
     EXPECT_EQ(ReadOnlyEdits(*form), QStringList({"redQuestion"}));
@@ -126,6 +128,25 @@ TEST_P(EditorDamaged, ADamagedOptionIsReadOnlyOnTheOptionsPage)
     form->btnOK->click();
     SaveEdited(*q);
     EXPECT_EQ(Stored(61, "emop", "text", "[optnumber] = 1"), Damaged);
+
+    // Edit in the field, answered yes, lets the user type the option again; OK saves it over the damaged value.
+    auto again = LoadQuestion(QStringLiteral("BANKA"), 61);
+    dialogs.AnswerMessage(mrOK).AnswerMessage(mrYes);
+    auto repair = Open(*again);
+    repair->ActivatePage(QStringLiteral("tbsOptions"));
+    auto *option = repair->findChild<TOvCustomRichEdit *>(QStringLiteral("redOption2"));
+    ASSERT_TRUE(option->isReadOnly());
+    option->setFocus();
+    repair->findChild<QAction *>(QStringLiteral("actEdit"))->trigger();
+    EXPECT_EQ(dialogs.Last().Type, mtConfirmation);
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(QStringLiteral("The stored value of this field is damaged.")));
+    EXPECT_FALSE(option->isReadOnly());
+    option->SetText(QStringLiteral("Radial nerve"));
+    repair->btnOK->click();
+    SaveEdited(*again);
+    auto repaired = LoadQuestion(QStringLiteral("BANKA"), 61);
+    EXPECT_TRUE(repaired->DamagedFields().IsEmpty());
+    EXPECT_EQ(PlainText(TextOf<TEMQuestion>(*repaired)->Options()[1]->Text()), QStringLiteral("Radial nerve"));
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -300,7 +300,11 @@ TEST(DamagedFieldPlaces, RemovedAndExchangedEntriesKeepTheirDamagedValues)
     ASSERT_EQ(fields.Count(), 3);
     EXPECT_EQ(fields.Fields().back().Option, 0);
     fields.OptionRemoved(0, 0);
-    EXPECT_EQ(fields.Count(), 2);
+    ASSERT_EQ(fields.Count(), 2);
+    TDamagedField replaced = fields.Fields()[0];
+    fields.Remove(replaced);
+    ASSERT_EQ(fields.Count(), 1);
+    EXPECT_FALSE(fields.Find(replaced));
 }
 
 TH_INSTANTIATE_DB_TEST(DamagedField);
