@@ -317,7 +317,7 @@ QString TQuestionEditLogic::DamagedMessage(const TEditorValues &v) const
         if (f.Option >= 0)
             line += QStringLiteral(" of ") + d.OptionLabel + QLatin1Char(' ') + OptionNumberText(f.Option + 1, v);
         if (sheets)
-            line += QStringLiteral(" (") + PersonTypeCaptions[TPersonType(std::clamp(f.Language, 0, 4))] +
+            line += QStringLiteral(" (") + PersonTypeNames[TPersonType(std::clamp(f.Language, 0, 4))] +
                     QStringLiteral(" sheet)");
         else if (fQuestion.Texts().size() > 1)
             line += QStringLiteral(" (language %1)").arg(f.Language + 1);

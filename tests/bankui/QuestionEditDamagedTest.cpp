@@ -150,6 +150,27 @@ TEST_P(EditorDamaged, ADamagedOptionIsReadOnlyOnTheOptionsPage)
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_P(EditorDamaged, AStationNamesThePersonSheetAndMarksOnlyThatSheetsPage)
+{
+    InsertQuestion(*MakeEditorQuestion(qsOSCE, 63));
+    Damage(63, "osceit", "text", "[language] = 1 AND [itemnumber] = 0");
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 63);
+    ASSERT_TRUE(q->IsLoaded());
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    auto form = Open(*q);
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_TRUE(dialogs.Requests()[0].Text.contains(QStringLiteral("\n    the text of Item a (Examiner sheet)\n")))
+        << dialogs.Requests()[0].Text.toStdString();
+    form->ActivatePage(QStringLiteral("tbsItem1"));
+    EXPECT_EQ(ReadOnlyEdits(*form), QStringList()) << "the candidate's item 1 is intact";
+    form->ActivatePage(QStringLiteral("tbsQuestion"));
+    ASSERT_TRUE(form->ChangeLanguageTab(1));
+    form->ActivatePage(QStringLiteral("tbsItem1"));
+    EXPECT_EQ(ReadOnlyEdits(*form), QStringList({"redQuestion"}));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(EditorDamaged, AnIntactQuestionOpensWithoutAMessageAndEveryTextEditable)
 {
     InsertQuestion(*MakeEditorQuestion(qsSingleCA, 62));
