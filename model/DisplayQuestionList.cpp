@@ -7,6 +7,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/SysUtils.h"
 
 #include <QClipboard>
@@ -546,8 +547,14 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
             // Turned into plain text when a grid first shows it; a list of thousands needs only a screenful.
             const TField *feedback = cols.Feedback;
             q.SetFeedbackString(QString());
-            if (feedback && !feedback->IsNull())
-                q.FFeedbackRtf = ReadBlobField(*feedback);
+            // A damaged value shows as no feedback; the rest of the list is still shown.
+            if (feedback && !feedback->IsNull()) {
+                try {
+                    q.FFeedbackRtf = ReadBlobField(*feedback);
+                } catch (const EReadError &) {
+                    q.FFeedbackRtf.clear();
+                }
+            }
         }
     }
     const QString items = StyleItemTableNames[style];
