@@ -77,6 +77,11 @@ void TfrmShowKey::showEvent(QShowEvent *event)
     fSheet.Clear();
     fSheet.Name = QStringLiteral("Key");
     PaintSheet(fSheet, *Defaults);
+    // A spreadsheet lets a heading run on over the empty cell beside it; the window's grid does not, so the two
+    // headings take both columns here.
+    const int n = Defaults->FacilityDescCount();
+    for (int row : {0, n + 3})
+        fSheet.Merge(0, row, 1, row);
     fSheet.SetColumnWidth(0, 124);
     fSheet.SetColumnWidth(1, 50);
     fModel->SetSheet(&fSheet);
