@@ -6,6 +6,7 @@
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RtfFormat.h"
 #include "document/rtf/RtfPicture.h"
+#include "document/rtf/RtfReader.h"
 #include "model/ReportBuilder.h"
 #include "shell/DialogService.h"
 
@@ -65,68 +66,21 @@ TOriginalPict ParsePictGroup(const QByteArray &group)
     TOriginalPict pict;
     if (!group.startsWith('{'))
         return pict;
-    QByteArray data;
-    int pending = -1;
-    qsizetype i = 1;
-    const qsizetype n = group.size();
-    while (i < n) {
-        const char c = group[i];
-        if (c == '}')
-            break;
-        if (c == '{') { // \*\picprop, \*\blipuid: skipped whole
-            int depth = 0;
-            for (; i < n; ++i) {
-                if (group[i] == '\\') {
-                    ++i;
-                    continue;
-                }
-                if (group[i] == '{')
-                    ++depth;
-                else if (group[i] == '}' && --depth == 0)
-                    break;
-            }
-            ++i;
-            continue;
-        }
-        if (c == '\\') {
-            qsizetype j = i + 1;
-            while (j < n && std::isalpha(static_cast<unsigned char>(group[j])))
-                ++j;
-            const QByteArray word = group.mid(i + 1, j - i - 1);
-            qsizetype k = j;
-            if (k < n && (group[k] == '-' || std::isdigit(static_cast<unsigned char>(group[k])))) {
-                ++k;
-                while (k < n && std::isdigit(static_cast<unsigned char>(group[k])))
-                    ++k;
-            }
-            const long param = group.mid(j, k - j).toLong();
-            if (k < n && group[k] == ' ')
-                ++k;
-            if (word == "pngblip")
-                pict.Kind = TPictSource::Png;
-            else if (word == "jpegblip")
-                pict.Kind = TPictSource::Jpeg;
-            else if (word == "emfblip" || word == "wmetafile" || word == "dibitmap" || word == "wbitmap")
-                pict.Kind = TPictSource::Other;
-            else if (word == "bin" && param > 0) {
-                data.append(group.mid(k, std::min<qsizetype>(param, n - k)));
-                k += param;
-            }
-            i = std::max(k, i + 1);
-            continue;
-        }
-        const int d = rtf::HexValue(c);
-        if (d >= 0) {
-            if (pending < 0) {
-                pending = d;
-            } else {
-                data.append(char(pending * 16 + d));
-                pending = -1;
-            }
-        }
-        ++i;
+    rtf::TPictData data = rtf::ReadPictGroup(group);
+    switch (data.Kind) {
+    case rtf::TPictKind::Png:
+        pict.Kind = TPictSource::Png;
+        break;
+    case rtf::TPictKind::Jpeg:
+        pict.Kind = TPictSource::Jpeg;
+        break;
+    case rtf::TPictKind::Unknown:
+        break;
+    default:
+        pict.Kind = TPictSource::Other;
+        break;
     }
-    pict.Bytes = data;
+    pict.Bytes = std::move(data.Bytes);
     return pict;
 }
 

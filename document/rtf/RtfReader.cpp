@@ -151,6 +151,8 @@ public:
     TReader(const QByteArray &src, QTextDocument &doc) : fSrc(src), fDoc(doc), fCursor(&doc) {}
 
     TRtfReadResult Run();
+    // The first picture read is handed over as data, without being decoded or placed in the document.
+    void CapturePicture(TPictData *into) { fCapture = into; }
 
 private:
     const QByteArray &fSrc;
@@ -182,6 +184,7 @@ private:
     QByteArray fPictHex;
     qint64 fPictureBudget = 0;
     QSet<QString> fPictNames;
+    TPictData *fCapture = nullptr;
 
     bool fBlockHasContent = false;
     bool fPageBreakPending = false;
@@ -1189,6 +1192,11 @@ void TReader::EndPict()
 {
     fPict.Bytes.append(HexToBytes(fPictHex));
     fPictHex.clear();
+    if (fCapture) {
+        *fCapture = fPict;
+        fCapture = nullptr;
+        return;
+    }
     const qsizetype end = std::min<qsizetype>(fPos, fSrc.size());
     // The picture goes where the group stood: the enclosing destination decides whether it is text.
     const TState &outer = fStack.empty() ? fState : fStack.back();
@@ -1759,6 +1767,17 @@ TRtfReadResult ReadRtf(const QByteArray &bytes, QTextDocument &document)
     }
     TReader reader(bytes, document);
     return reader.Run();
+}
+
+TPictData ReadPictGroup(const QByteArray &group)
+{
+    TPictData pict;
+    QTextDocument scratch;
+    const QByteArray source = "{\\rtf1" + group + '}';
+    TReader reader(source, scratch);
+    reader.CapturePicture(&pict);
+    reader.Run();
+    return pict;
 }
 
 } // namespace rtf

@@ -1,5 +1,7 @@
 #pragma once
 // RTF into a QTextDocument. Outside input: damaged or hostile text loads what can be read and never crashes.
+#include "document/rtf/RtfPicture.h"
+
 #include <QByteArray>
 
 class QTextDocument;
@@ -21,6 +23,10 @@ struct TRtfReadResult {
 
 // Replaces the document's content.
 TRtfReadResult ReadRtf(const QByteArray &bytes, QTextDocument &document);
+
+// The data of one picture group ("{\pict ...}") as the reader takes it in: its kind, sizes and bytes, with
+// \bin data and hexadecimal digits alike; an empty Unknown picture when the group holds none.
+TPictData ReadPictGroup(const QByteArray &group);
 
 // True when the bytes (after leading blanks) begin with "{\rtf".
 bool LooksLikeRtf(const QByteArray &bytes);
