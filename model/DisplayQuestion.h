@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -254,6 +255,11 @@ public:
 
     // Runs the list query and appends a display question per row taken; the list is not emptied first.
     int Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition = {});
+    // One part of a fill that a window spreads over time: the questions numbered above afterNumber (all when
+    // none), about `limit` rows of them (0: no limit). lastNumber becomes the highest number the part read
+    // completely, -1 when no question was left; the next part starts after it.
+    int FillPart(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
+                 std::optional<int> afterNumber, int limit, int &lastNumber);
     void FillByStats(TDisplayQuestionOptions options, const TDisplayQuestionFilter &filter);
     int FillByCategory(TDisplayQuestionOptions options, int category);
     int FillByLists(TDisplayQuestionOptions options, const TStringList *numbers, const QString &keyword,

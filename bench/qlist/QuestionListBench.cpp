@@ -6,12 +6,9 @@
 // cannot tilt, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/GeneratedBank.h"
-#include "data/DbConnection.h"
 #include "data/Defaults.h"
-#include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
 
@@ -19,14 +16,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,18 +78,26 @@ void BM_BareQuery(benchmark::State &state, const QString &bank)
     // The same session setting the list runs its statement under.
     if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL)
         ExecSql(db, "SELECT set_config('jit', 'off', false)");
+    QList<QPair<QString, TSqlParams>> statements = {{query.Sql, query.Params}};
+    for (const TDisplayQuestionStatement &d : query.Details)
+        statements.append({d.Sql, d.Params});
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery q = PrepareSql(db, query.Sql, query.Params);
-        q.setForwardOnly(true);
-        if (!q.exec())
-            throw EDatabaseError(q.lastError().text());
-        const int columns = q.record().count();
         rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++rows;
+        for (const auto &[sql, params] : statements) {
+            QSqlQuery q = PrepareSql(db, sql, params);
+            q.setForwardOnly(true);
+            if (!q.exec())
+                throw EDatabaseError(q.lastError().text());
+            const int columns = q.record().count();
+            int read = 0;
+            while (q.next()) {
+                for (int i = 0; i < columns; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+                ++read;
+            }
+            if (sql == query.Sql)
+                rows = read;
         }
     }
     state.counters["questions"] = rows;
