@@ -1007,13 +1007,15 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     }
     if (questions.empty())
         return 0;
-    lastNumber = questions.back()->Number();
     // A part that stopped at its limit may have cut the versions or banks of its last number short: that
     // number is read again by the next part, unless it is all this part read.
-    if (limit > 0 && rows >= limit && questions.front()->Number() != lastNumber) {
-        while (questions.back()->Number() == lastNumber)
-            questions.pop_back();
+    if (limit > 0 && rows >= limit) {
         lastNumber = questions.back()->Number();
+        if (questions.front()->Number() != lastNumber) {
+            while (questions.back()->Number() == lastNumber)
+                questions.pop_back();
+            lastNumber = questions.back()->Number();
+        }
     }
     rs.Close();
 
@@ -1021,7 +1023,7 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     for (size_t i = 0; i < questions.size(); ++i)
         keys.Add(questions[i]->BankName(), questions[i]->Number(), questions[i]->Version(), int(i));
     std::vector<TStagedDetails> staged(questions.size());
-    if (limit > 0)
+    if (lastNumber >= 0)
         input.LastNumber = lastNumber;
     const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
     TObjectiveNodes objectives;
@@ -1069,16 +1071,28 @@ void TDisplayQuestionList::FillByStats(TDisplayQuestionOptions options, const TD
 
 int TDisplayQuestionList::FillByCategory(TDisplayQuestionOptions options, int category)
 {
+    return Fill(options, PrepareByCategory(options, category));
+}
+
+TDisplayQuestionCondition TDisplayQuestionList::PrepareByCategory(TDisplayQuestionOptions options, int category)
+{
     if (category > 1 || options.Contains(dqoNoSubcategories)) {
         TStringList categories;
         categories.Add(QString::number(category));
-        return FillByLists(options, nullptr, QString(), &categories);
+        return PrepareByLists(options, nullptr, QString(), &categories);
     }
-    return Fill(options);
+    return {};
 }
 
 int TDisplayQuestionList::FillByLists(TDisplayQuestionOptions options, const TStringList *numbers,
                                       const QString &keyword, const TStringList *categories)
+{
+    return Fill(options, PrepareByLists(options, numbers, keyword, categories));
+}
+
+TDisplayQuestionCondition TDisplayQuestionList::PrepareByLists(TDisplayQuestionOptions options,
+                                                               const TStringList *numbers, const QString &keyword,
+                                                               const TStringList *categories)
 {
     ClearDisplayQuestionFilter(FStatsFilter);
     TDisplayQuestionCondition condition;
@@ -1106,7 +1120,21 @@ int TDisplayQuestionList::FillByLists(TDisplayQuestionOptions options, const TSt
         condition.Keyword = keyword;
         FStatsFilter.Keyword = keyword;
     }
-    return Fill(options, condition);
+    return condition;
+}
+
+int TDisplayQuestionList::TakeAll(TDisplayQuestionList &from)
+{
+    const int count = from.Count();
+    BeginUpdate();
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<TDisplayQuestion> q(from.Items(i));
+        from.SetObject(i, nullptr);
+        AddObject(QString(), std::move(q));
+    }
+    from.TStringList::Clear();
+    EndUpdate();
+    return count;
 }
 
 void TDisplayQuestionList::GetSubcategories(TStringList &categories) const
