@@ -333,11 +333,13 @@ public:
         fIndex.insert(Key(BankId(bank, true), number, version), index);
     }
     // -1 when the row belongs to no listed question.
-    int Find(const QString &bank, int number, int version)
+    int Find(const QString &bank, int number, int version) { return Find(BankId(bank, false), number, version); }
+    int Find(int bankId, int number, int version) const
     {
-        const int id = BankId(bank, false);
-        return id < 0 ? -1 : fIndex.value(Key(id, number, version), -1);
+        return bankId < 0 ? -1 : fIndex.value(Key(bankId, number, version), -1);
     }
+    // The id of a bank the list reads, -1 for another.
+    int IdOf(const QString &bank) { return BankId(bank, false); }
 
 private:
     struct TKey {
@@ -392,13 +394,34 @@ private:
     void ReadKeywordItems(TDisplayQuestion &q, const TStagedDetails &d);
     void ReadObjectives(TDisplayQuestion &q, const TStagedDetails &d);
     static void ReadItemStats(TDisplayStatsItems &stats, const std::vector<TStagedDetails::TItemStatsRow> &rows);
+    // One copy of a text that many questions of a list hold (bank, course, keywords, category paths).
+    QString Shared(const QString &text)
+    {
+        if (text.isEmpty())
+            return text;
+        auto it = fShared.constFind(text);
+        if (it != fShared.constEnd())
+            return *it;
+        fShared.insert(text);
+        return text;
+    }
+    QString SharedNumber(int number) { return Shared(QString::number(number)); }
+    void ShareHeaderTexts(TDisplayQuestion &q);
 
     TDisplayQuestionOptions fOptions;
     const TCategoryTrees &fTrees;
     const QHash<QString, QString> &fBankLabels;
     QSet<int> fFilterCategories;
+    QSet<QString> fShared;
     const QString fDateFormat = Defaults->DateFormat;
 };
+
+void TDisplayQuestionReader::ShareHeaderTexts(TDisplayQuestion &q)
+{
+    for (QString *text : {&q.fBankName, &q.fTollhaven, &q.fCourse, &q.fSkill, &q.fCreator, &q.fChanger, &q.fSubject,
+                          &q.fObjective, &q.fPersonnel, &q.fEquipment, &q.fDocuments})
+        *text = Shared(*text);
+}
 
 void TDisplayQuestionReader::ReadItemStats(TDisplayStatsItems &stats,
                                            const std::vector<TStagedDetails::TItemStatsRow> &rows)
@@ -450,7 +473,7 @@ void TDisplayQuestionReader::ReadCategories(TDisplayQuestion &q, const QList<TCa
     }
     for (auto it = work.rbegin(); it != work.rend(); ++it) {
         TCategory *c = it->Category.get();
-        q.fCategories.AddObject(QString::number(c->Number()), IntObject(c->Parent()));
+        q.fCategories.AddObject(SharedNumber(c->Number()), IntObject(c->Parent()));
         q.FDisplayCategories.AddObject(c->Description(), IntObject(c->Level()));
         if (it->AncestorOnly)
             continue;
@@ -458,7 +481,7 @@ void TDisplayQuestionReader::ReadCategories(TDisplayQuestion &q, const QList<TCa
         for (int i = 0; i < c->Hierarchy().Count(); ++i)
             path += c->Hierarchy()[i] + QLatin1Char('\\');
         path += c->Description();
-        q.fFullCategories.AddObject(path, std::move(it->Category));
+        q.fFullCategories.AddObject(Shared(path), std::move(it->Category));
     }
 }
 
@@ -471,7 +494,7 @@ void TDisplayQuestionReader::ReadCategoryItems(TDisplayQuestion &q, const QList<
             continue;
         auto selected = std::make_unique<TSelectedItem>();
         selected->FCategory = r.Row->Number;
-        q.fSelectedItems.AddObject(QString::number(r.Item.toInt()), std::move(selected));
+        q.fSelectedItems.AddObject(SharedNumber(r.Item.toInt()), std::move(selected));
     }
     q.ApplySelectedItems(true);
 }
@@ -483,7 +506,7 @@ void TDisplayQuestionReader::ReadKeywordItems(TDisplayQuestion &q, const TStaged
             continue;
         auto selected = std::make_unique<TSelectedItem>();
         selected->FKeyword = r.Keyword;
-        q.fSelectedItems.AddObject(QString::number(r.Item.toInt()), std::move(selected));
+        q.fSelectedItems.AddObject(SharedNumber(r.Item.toInt()), std::move(selected));
     }
     q.ApplySelectedItems(true);
 }
@@ -493,7 +516,9 @@ void TDisplayQuestionReader::ReadObjectives(TDisplayQuestion &q, const TStagedDe
     QHash<QString, TCourse *> index;
     TCourse *previous = nullptr;
     int previousRef = 0;
-    const auto key = [](const TCourse *c) { return QStringLiteral("%1_%2").arg(c->Level()).arg(c->Number()); };
+    const auto key = [this](const TCourse *c) {
+        return Shared(QStringLiteral("%1_%2").arg(c->Level()).arg(c->Number()));
+    };
     for (const auto &r : d.Objectives) {
         if (previous && r.CourseRef != previousRef) {
             q.FDisplayObjectives.AddObject(key(previous), previous);
@@ -540,6 +565,7 @@ void TDisplayQuestionReader::ReadObjectives(TDisplayQuestion &q, const TStagedDe
 void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
 {
     const TQuestionStyle style = q.Style();
+    ShareHeaderTexts(q);
     if (fOptions.Contains(dqoBank))
         q.FBankLabel = fBankLabels.value(q.BankName().toUpper());
     QList<TCatRecord> records;
@@ -556,13 +582,13 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
     lines(q.fKeywords, fOptions.Contains(dqoKeywords), [&](TStringList &list) {
         for (const auto &r : d.Keywords)
             if (const QString line = r.Keyword.trimmed(); !line.isEmpty())
-                list.Add(line);
+                list.Add(Shared(line));
     });
     for (const auto &[list, kind, option] : {std::tuple{&q.fLinked, 1, dqoLinked}, {&q.fRelated, 2, dqoRelated}})
         lines(*list, fOptions.Contains(option), [&](TStringList &l) {
             for (const auto &r : d.Links)
                 if (r.Kind == kind)
-                    l.Add(QString::number(r.Number));
+                    l.Add(SharedNumber(r.Number));
         });
     if (fOptions.Contains(dqoCategorySelectedItems))
         ReadCategoryItems(q, records);
@@ -679,17 +705,23 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
 }
 
 // Reads the rows of one detail statement into the staged details of the questions they belong to.
-void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &statement, TQuestionKeys &keys,
-                     const TObjectiveNodes &objectives, const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
+void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &statement, const QString &bankName,
+                     TQuestionKeys &keys, const TObjectiveNodes &objectives,
+                     const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
                      std::vector<TStagedDetails> &staged)
 {
     QSqlQuery q = PrepareSql(db, statement.Sql, statement.Params);
-    q.setForwardOnly(true);
+    // The embedded database keeps no copy of the rows when read forward only; the server's driver would then
+    // fetch them one round of the protocol at a time instead of all at once.
+    q.setForwardOnly(TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL);
     if (!q.exec())
         throw EDatabaseError(q.lastError().text());
     const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+    // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
+    const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
     while (q.next()) {
-        const int at = keys.Find(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt());
+        const int at = oneBank >= 0 ? keys.Find(oneBank, q.value(1).toInt(), q.value(2).toInt())
+                                    : keys.Find(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt());
         if (at < 0)
             continue;
         // A question takes the rows of its own style's tables only.
@@ -713,7 +745,7 @@ void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &st
         case TDisplayDetail::Objectives:
             // A link to a node the bank does not have shows nothing.
             if (const TObjectiveNode *node =
-                    objectives.Find(q.value(0).toString(), q.value(5).toInt(), q.value(4).toInt()))
+                    objectives.Find(questions[size_t(at)]->BankName(), q.value(5).toInt(), q.value(4).toInt()))
                 d.Objectives.push_back(
                     {q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), node});
             break;
@@ -1030,7 +1062,7 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     if (options.Contains(dqoObjectives) && input.ObjectivesTable)
         objectives.Load(db, FBankName);
     for (const TDisplayQuestionStatement &statement : details.Details)
-        StageDetailRows(db, statement, keys, objectives, questions, staged);
+        StageDetailRows(db, statement, FBankName, keys, objectives, questions, staged);
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });

@@ -53,6 +53,9 @@ private:
         return fPg ? QStringLiteral("round((%1)::numeric, 4)::float8").arg(expr)
                    : QStringLiteral("round(%1, 4)").arg(expr);
     }
+    // A date as the text it is stored as: the embedded database keeps text, the server's ISO text form is
+    // cheaper to take apart than a driver's date value, and compares in the same order.
+    QString StoredText(const QString &expr) const { return fPg ? QStringLiteral("CAST(%1 AS text)").arg(expr) : expr; }
     QString NullReal() const { return fPg ? QStringLiteral("CAST(NULL AS float8)") : QStringLiteral("NULL"); }
     // Subject and filter of the statistics filter, when given.
     QStringList StatsConditions(const QString &alias)
@@ -278,13 +281,21 @@ void TBuilder::AddStats()
                 DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")) +
                 QStringLiteral(" GROUP BY %1").arg(Partition("s")),
             &s);
-        // Every use: the list finds the latest one of each question as it reads them, without a sort.
-        if (o.Contains(dqoLastStats))
+        // The list finds the latest use of each question among the rows it reads. The embedded database hands
+        // over every use faster than it sorts them; the server sorts faster than its rows are taken apart by
+        // the driver, so it sends the latest use of each question only.
+        if (o.Contains(dqoLastStats)) {
+            const QString values = QStringLiteral("%1, s.[testno], %2, %3, %4, %5")
+                                       .arg(Key("s"), StoredText(QStringLiteral("s.[testdate]")),
+                                            column(facilityColumn), column(biserial), column(disc));
+            const QString from = DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s"));
             Add(TDisplayDetail::LastUse,
-                QStringLiteral("SELECT %1, s.[testno], s.[testdate], %2, %3, %4")
-                        .arg(Key("s"), column(facilityColumn), column(biserial), column(disc)) +
-                    DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")),
+                fPg ? QStringLiteral("SELECT DISTINCT ON (%1) %2%3 ORDER BY %1, s.[testdate] DESC NULLS LAST, "
+                                     "s.[testno] DESC")
+                          .arg(Partition("s"), values, from)
+                    : QStringLiteral("SELECT ") + values + from,
                 &s);
+        }
 
         const QString items = StyleItemStatsTableNames[s.Style];
         if (!o.Contains(dqoItemStats) || items.isEmpty() || ItemStatsFacilityFields[s.Style].isEmpty())
@@ -311,20 +322,23 @@ void TBuilder::AddStats()
         }
         if (o.Contains(dqoStats)) {
             const QString fi = SkipNull("i.[" + itemFacility + "]");
+            // The uses each item row belongs to, found by a semi-join: an index search of the item table per
+            // use costs more than reading both tables once.
             QStringList where = StatsConditions("s");
-            // With one bank listed both sides are of that bank: the join need not compare bank names.
             if (!fIn.BankName.isEmpty())
                 where << QStringLiteral("s.[bank] = ") + Bind(fIn.BankName);
+            else
+                where << QStringLiteral("s.[bank] = i.[bank]");
+            const QString used =
+                QStringLiteral("EXISTS (SELECT 1 FROM [dbo].[%1] s WHERE s.[qnnumber] = i.[qnnumber] AND s.[version] = "
+                               "i.[version] AND s.[testno] = i.[testno] AND %2)")
+                    .arg(s.Name, where.join(QStringLiteral(" AND ")));
             Add(TDisplayDetail::ItemMeans,
                 QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
                         .arg(Key("i"), WeightedMean(fi, QStringLiteral("i.[cands]")),
                              Round4(QStringLiteral("AVG(%1)").arg(SkipNull("i.[" + itemBiserial + "]"))),
                              Round4(QStringLiteral("AVG(%1)").arg(SkipNull("i.[" + itemDisc + "]")))) +
-                    DetailFrom(items, "i", "qnnumber", "version", where,
-                               QStringLiteral(" JOIN [dbo].[%1] s ON %2s.[qnnumber] = i.[qnnumber] AND s.[version] = "
-                                              "i.[version] AND s.[testno] = i.[testno]")
-                                   .arg(s.Name, fIn.BankName.isEmpty() ? QStringLiteral("s.[bank] = i.[bank] AND ")
-                                                                       : QString())) +
+                    DetailFrom(items, "i", "qnnumber", "version", {used}) +
                     QStringLiteral(" GROUP BY %1, i.[itemnumber]").arg(Partition("i")),
                 &itemTable);
         }
