@@ -134,25 +134,35 @@ void BM_Fill(benchmark::State &state, const QString &bank)
     state.counters["questions"] = count;
 }
 
-// From choosing the whole bank (after a small category) until its first screen is painted.
+// Away to a small category (not timed) and back to the whole bank; `untilComplete` waits for the whole list,
+// else the first screen is painted and the rest is read untimed.
+int SwitchToTheBank(benchmark::State &state, TShownView &shown, bool untilComplete)
+{
+    state.PauseTiming();
+    shown.View->UpdateQuestions(3, true, false);
+    shown.Drain();
+    state.ResumeTiming();
+    shown.View->UpdateQuestions(1, false, false);
+    if (untilComplete) {
+        shown.Drain();
+        return shown.View->QuestionList().Count();
+    }
+    QPixmap target(shown.View->lvQuestions->viewport()->size());
+    shown.View->lvQuestions->viewport()->render(&target);
+    state.PauseTiming();
+    const int shownRows = shown.View->QuestionList().Count();
+    shown.Drain();
+    state.ResumeTiming();
+    return shownRows;
+}
+
+// From choosing the whole bank until its first screen is painted.
 void BM_FirstScreen(benchmark::State &state, const QString &bank)
 {
     TShownView &shown = ViewOf(bank);
-    QWidget *viewport = shown.View->lvQuestions->viewport();
-    QPixmap target(viewport->size());
     int shownRows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        shown.View->UpdateQuestions(3, true, false);
-        shown.Drain();
-        state.ResumeTiming();
-        shown.View->UpdateQuestions(1, false, false);
-        viewport->render(&target);
-        state.PauseTiming();
-        shownRows = shown.View->QuestionList().Count();
-        shown.Drain();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        shownRows = SwitchToTheBank(state, shown, false);
     state.counters["first_rows"] = shownRows;
     state.counters["questions"] = shown.View->QuestionList().Count();
 }
@@ -161,15 +171,8 @@ void BM_FirstScreen(benchmark::State &state, const QString &bank)
 void BM_ViewSwitch(benchmark::State &state, const QString &bank)
 {
     TShownView &shown = ViewOf(bank);
-    for (auto _ : state) {
-        // Away to a small category and back to the whole bank: the back switch is what is measured.
-        state.PauseTiming();
-        shown.View->UpdateQuestions(3, true, false);
-        shown.Drain();
-        state.ResumeTiming();
-        shown.View->UpdateQuestions(1, false, false);
-        shown.Drain();
-    }
+    for (auto _ : state)
+        SwitchToTheBank(state, shown, true);
     state.counters["questions"] = shown.View->QuestionList().Count();
 }
 
