@@ -209,8 +209,10 @@ void TfrmBankOverview::FormShow()
     fClosed = false;
     QScreen *screen = this->screen() ? this->screen() : QApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Maximised, so that the window manager fits the title bar and frame into the work area as well; a
+    // geometry of the work area's size would push the title bar off the screen.
     if (screen)
-        setGeometry(area);
+        setWindowState(windowState() | Qt::WindowMaximized);
     if (!frmShowKey || !frmShowKey->isVisible())
         ShowKeyWindow();
     if (fSelecting && !frmShowSelected) {

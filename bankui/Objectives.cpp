@@ -8,6 +8,7 @@
 #include "data/ovDataset.h"
 #include "document/PrintSetup.h"
 #include "document/Reports.h"
+#include "document/XlsxFile.h"
 #include "model/Bank.h"
 #include "model/Course.h"
 #include "shell/FileDialog.h"
@@ -30,7 +31,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -222,50 +222,39 @@ void SetUpObjectivesReport(TReportSystem &system, const QString &title, const QS
 
 void ExportObjectives(const TStringListOf<TCourse> &domains, const QString &fileName)
 {
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.objectives-XXXXXX.xlsx"));
-    if (!temp.open())
-        throw Exception(QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, temp.errorString()));
-    temp.close();
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    lxw_workbook *wb = workbook_new(tempName.constData());
-    if (!wb)
-        throw Exception(QStringLiteral("Cannot write the file \"%1\".").arg(fileName));
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    std::vector<int> widths(6, 0);
-    auto write = [&](lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format) {
-        if (text.isEmpty())
-            return;
-        bool number = false;
-        const int value = col == 5 ? text.toInt(&number) : 0;
-        if (number)
-            worksheet_write_number(ws, row, col, value, format);
-        else
-            worksheet_write_string(ws, row, col, text.toUtf8().constData(), format);
-        // Bold text runs a little wider than plain.
-        widths[col] = std::max(widths[col], int(text.size()) + (format ? 2 : 1));
-    };
-    QStringList heading = HeadingCells();
-    heading[5] += QStringLiteral(" No.");
-    for (int col = 0; col < 6; ++col)
-        write(0, lxw_col_t(col), heading[col], bold);
-    lxw_row_t row = 1;
-    for (const TObjectiveLine &line : ObjectiveLines(domains)) {
+    const auto fill = [&](lxw_workbook *wb) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format *bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        std::vector<int> widths(6, 0);
+        auto write = [&](lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format) {
+            if (text.isEmpty())
+                return;
+            bool number = false;
+            const int value = col == 5 ? text.toInt(&number) : 0;
+            if (number)
+                worksheet_write_number(ws, row, col, value, format);
+            else
+                worksheet_write_string(ws, row, col, text.toUtf8().constData(), format);
+            // Bold text runs a little wider than plain.
+            widths[col] = std::max(widths[col], int(text.size()) + (format ? 2 : 1));
+        };
+        QStringList heading = HeadingCells();
+        heading[5] += QStringLiteral(" No.");
         for (int col = 0; col < 6; ++col)
-            write(row, lxw_col_t(col), line.Cells[col], nullptr);
-        ++row;
-    }
-    for (int col = 0; col < 6; ++col)
-        worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), std::max(widths[col], 4), nullptr);
-    const lxw_error error = workbook_close(wb);
-    if (error != LXW_NO_ERROR)
-        throw Exception(
-            QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, QString::fromUtf8(lxw_strerror(error))));
-    if (!MoveFileIntoPlace(temp.fileName(), fileName))
-        throw Exception(QStringLiteral("Cannot write the file \"%1\".").arg(fileName));
-    temp.setAutoRemove(false);
+            write(0, lxw_col_t(col), heading[col], bold);
+        lxw_row_t row = 1;
+        for (const TObjectiveLine &line : ObjectiveLines(domains)) {
+            for (int col = 0; col < 6; ++col)
+                write(row, lxw_col_t(col), line.Cells[col], nullptr);
+            ++row;
+        }
+        for (int col = 0; col < 6; ++col)
+            worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), std::max(widths[col], 4), nullptr);
+    };
+    WriteXlsxFile(fileName, fill, [&](const QString &why) {
+        throw Exception(QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, why));
+    });
 }
 
 } // namespace Objectives
@@ -735,6 +724,13 @@ void TfrmObjectives::PurgeDeletedObjectives()
                         {{QStringLiteral(":number"), number.toInt()}, {QStringLiteral(":bank"), fBank->FileName()}});
         });
     }
+    // The links go with their nodes: a node's number is taken again by the next node of its level, which would
+    // otherwise inherit the purged node's questions.
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [bank] = :bank AND ([objlevel], [objnumber]) IN "
+                           "(SELECT [objlevel], [number] FROM [dbo].[objective] WHERE [bank] = :bank2 AND "
+                           "[deleted] = 'T')"),
+            {{QStringLiteral(":bank"), fBank->FileName()}, {QStringLiteral(":bank2"), fBank->FileName()}});
     ExecSql(db, QStringLiteral("DELETE FROM [dbo].[objective] WHERE [bank] = :bank AND [deleted] = 'T'"),
             {{QStringLiteral(":bank"), fBank->FileName()}});
     transaction.Commit();

@@ -1,13 +1,12 @@
 #include "bankui/OverviewWorkbook.h"
 
+#include "document/XlsxFile.h"
+
 #include "bankui/OverviewSheet.h"
 #include "shell/OptionsStore.h"
 #include "util/Exceptions.h"
-#include "util/OvPathFunctions.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -109,27 +108,11 @@ void WriteSheet(lxw_workbook *workbook, TFormats &formats, const TOverviewSheet 
 
 void TOverviewWorkbook::Save(const QString &fileName, const std::vector<TPage> &pages)
 {
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.overview-XXXXXX.xlsx"));
-    if (!temp.open())
-        CannotWrite(fileName, temp.errorString());
-    temp.close();
-    lxw_workbook *wb = workbook_new(QFile::encodeName(temp.fileName()).constData());
-    if (!wb)
-        CannotWrite(fileName, QStringLiteral("The workbook could not be started."));
-    try {
+    const auto fill = [&](lxw_workbook *wb) {
         TFormats formats(wb);
         for (const TPage &page : pages)
             if (page.Sheet)
                 WriteSheet(wb, formats, *page.Sheet, page.Protected);
-    } catch (...) {
-        workbook_close(wb);
-        throw;
-    }
-    const lxw_error error = workbook_close(wb);
-    if (error != LXW_NO_ERROR)
-        CannotWrite(fileName, QString::fromUtf8(lxw_strerror(error)));
-    if (!MoveFileIntoPlace(temp.fileName(), fileName))
-        CannotWrite(fileName, QStringLiteral("The finished file could not be moved into place."));
-    temp.setAutoRemove(false);
+    };
+    WriteXlsxFile(fileName, fill, [&](const QString &why) { CannotWrite(fileName, why); });
 }

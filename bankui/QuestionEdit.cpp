@@ -1053,6 +1053,8 @@ void TfrmQuestionEdit::ApplyValues(const TEditorValues &v)
             edit->LoadFromStream(it.value());
             edit->document()->setModified(false);
             fLoadedRich[it.key()] = it.value();
+            if (it.key().startsWith(QLatin1String("redOption")))
+                MarkDamaged(edit, fLogic && fLogic->DamagedOptionControls().contains(it.key()));
         } else if (auto *image = findChild<QLabel *>(it.key())) {
             QImage picture;
             if (!it.value().isEmpty())
@@ -1246,9 +1248,14 @@ bool TfrmQuestionEdit::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmQuestionEdit::showEvent(QShowEvent *event)
 {
-    if (!fLoaded)
+    const bool opening = !fLoaded;
+    if (opening)
         LoadForm();
     TfrmBaseDialog::showEvent(event);
+    // Said once, as the editor opens, so the user knows why those fields are empty before editing the rest.
+    if (opening && fLogic)
+        if (const QString message = fLogic->DamagedMessage(CollectValues()); !message.isEmpty())
+            MessageDlg(message, mtWarning, 0, mbOK);
 }
 
 void TfrmQuestionEdit::resizeEvent(QResizeEvent *event)
@@ -1269,7 +1276,10 @@ void TfrmQuestionEdit::OnEditAction()
     if (!edit && redQuestion->isVisible())
         edit = redQuestion;
     if (edit && !fReadOnly) {
-        edit->Execute();
+        if (IsDamaged(edit))
+            ReplaceDamaged(edit);
+        else
+            edit->Execute();
         return;
     }
     // A hotspot option shows the picture part instead of a text: Edit draws its rectangle.
@@ -1283,6 +1293,37 @@ void TfrmQuestionEdit::OnEditAction()
             ApplyValues(values);
         }
     }
+}
+
+// --- damaged stored values ---
+
+void TfrmQuestionEdit::MarkDamaged(TOvCustomRichEdit *edit, bool damaged)
+{
+    edit->setProperty("Damaged", damaged);
+    edit->setReadOnly(damaged);
+    edit->setPlaceholderText(
+        damaged ? QStringLiteral("The stored value of this field is damaged and could not be "
+                                 "read. It is left empty and kept as it is stored; choose Edit to type a new "
+                                 "value instead.")
+                : QString());
+}
+
+bool TfrmQuestionEdit::IsDamaged(const TOvCustomRichEdit *edit)
+{
+    return edit && edit->property("Damaged").toBool();
+}
+
+void TfrmQuestionEdit::ReplaceDamaged(TOvCustomRichEdit *edit)
+{
+    if (MessageDlg(QStringLiteral("The stored value of this field is damaged. Type a new value in its place?\n\nThe "
+                                  "damaged value is then replaced when the %1 is saved.")
+                       .arg(Defaults->QuestionLabel.toLower()),
+                   mtConfirmation, 0, mbYes | mbNo) != mrYes)
+        return;
+    const bool option = edit->objectName().startsWith(QLatin1String("redOption"));
+    fLogic->ReplaceDamaged(fLanguage, option ? -1 : ActiveTag(), edit->objectName(), CollectValues());
+    MarkDamaged(edit, false);
+    edit->setFocus();
 }
 
 // --- loading ---
@@ -1614,6 +1655,9 @@ void TfrmQuestionEdit::MainPageControlChange()
             if (!sheet.Rich.contains(name))
                 sheet.Rich[name] = QByteArray();
         ApplyValues(sheet);
+        const QStringList damaged = fLogic->DamagedControls(fLanguage, tag, values);
+        for (TOvCustomRichEdit *edit : {redQuestion, redPosFeedback, redNegFeedback})
+            MarkDamaged(edit, damaged.contains(edit->objectName()));
         const TQuestionStyle qs = CurrentStyle();
         const bool hotspots = values.Checked(QStringLiteral("chkSCAHotspots"));
         ApplyLayout(tag == 0
@@ -1748,7 +1792,7 @@ bool TfrmQuestionEdit::ValidateForm()
         if (tabLanguage->currentIndex() != tab)
             ChangeLanguageTab(tab);
         if (StyleHasPersonSheets(qs) && tab > 0 && RichStreamIsEmpty(redQuestion->SaveToStream()) &&
-            fQuestion->Text(0)) {
+            !IsDamaged(redQuestion) && fQuestion->Text(0)) {
             // An empty person sheet starts from the candidate's text.
             redQuestion->LoadFromStream(fQuestion->Text(0)->Text());
             redQuestion->document()->setModified(true);
@@ -1759,7 +1803,9 @@ bool TfrmQuestionEdit::ValidateForm()
                 break;
             const QString caption = MainPageControl->tabText(MainPageControl->currentIndex()).remove(QLatin1Char('&'));
             const TEditorValues values = CollectValues();
-            const bool empty = RichStreamIsEmpty(values.Rich.value(QStringLiteral("redQuestion")));
+            // A damaged text is not missing: its stored value is kept.
+            const bool empty =
+                RichStreamIsEmpty(values.Rich.value(QStringLiteral("redQuestion"))) && !IsDamaged(redQuestion);
             if (auto f = fLogic->CheckSheet(0, caption, empty, values))
                 failed |= ReportFailure(*f, focus);
             failed |= CheckPictures(caption, focus);
@@ -1791,7 +1837,10 @@ bool TfrmQuestionEdit::ValidateForm()
         if (!failed && qs == qsExtended)
             for (int n = 1; n <= fOptionsCount && !failed; ++n)
                 if (auto f = fLogic->CheckOptionText(
-                        n, RichStreamIsEmpty(values.Rich.value(QStringLiteral("redOption") + QString::number(n))),
+                        n,
+                        RichStreamIsEmpty(values.Rich.value(QStringLiteral("redOption") + QString::number(n))) &&
+                            !IsDamaged(
+                                findChild<TOvCustomRichEdit *>(QStringLiteral("redOption") + QString::number(n))),
                         values))
                     failed |= ReportFailure(*f, focus);
     }

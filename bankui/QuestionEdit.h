@@ -185,6 +185,12 @@ private:
     void ApplyLayout(const TSheetLayout &layout);
     void FocusSheetEdit();
 
+    // A control showing a damaged stored value: empty, read-only, and saying why.
+    static void MarkDamaged(TOvCustomRichEdit *edit, bool damaged);
+    static bool IsDamaged(const TOvCustomRichEdit *edit);
+    // Edit on such a control: asks, then lets the user type a value that replaces the damaged one.
+    void ReplaceDamaged(TOvCustomRichEdit *edit);
+
     // --- values in and out of the controls ---
     void ApplyValues(const TEditorValues &values);
     TEditorValues CollectValues() const;

@@ -72,6 +72,7 @@ bool TQuestionEditLists::DeleteItem(int language, int n)
     if (!text || n < 1 || n > int(text->Items().size()))
         return false;
     text->Items().erase(text->Items().begin() + (n - 1));
+    fQuestion.DamagedFields().ItemRemoved(text->Language(), n - 1);
     if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
         if (sca->Answer() == n)
             sca->SetAnswer(0);
@@ -88,6 +89,7 @@ bool TQuestionEditLists::MoveItem(int language, int n, bool left)
     if (!text || n < 1 || m < 1 || n > int(text->Items().size()) || m > int(text->Items().size()))
         return false;
     std::swap(text->Items()[std::size_t(n - 1)], text->Items()[std::size_t(m - 1)]);
+    fQuestion.DamagedFields().ItemsExchanged(text->Language(), n - 1, m - 1);
     if (auto *sca = dynamic_cast<TSCAQuestion *>(text))
         sca->SetAnswer(Exchanged(sca->Answer(), n, m));
     return true;
@@ -121,6 +123,7 @@ bool TQuestionEditLists::DeleteOption(int language, int n)
     if (!em || n < 1 || n > int(em->Options().size()))
         return false;
     em->DeleteOption(n - 1);
+    fQuestion.DamagedFields().OptionRemoved(em->Language(), n - 1);
     return true;
 }
 
@@ -132,6 +135,7 @@ bool TQuestionEditLists::MoveOption(int language, int n, bool up)
     if (!em || n < 1 || m < 1 || n > count || m > count)
         return false;
     std::swap(em->Options()[std::size_t(n - 1)], em->Options()[std::size_t(m - 1)]);
+    fQuestion.DamagedFields().OptionsExchanged(em->Language(), n - 1, m - 1);
     for (int i = 0; i < int(em->Items().size()); ++i) {
         TEMItem *stem = em->Stem(i);
         if (!stem)
@@ -149,8 +153,11 @@ void TQuestionEditLists::SyncOptionCount(int language, int count)
     TEMQuestion *em = EMText(language);
     if (!em || count < 0)
         return;
-    while (int(em->Options().size()) > count)
-        em->DeleteOption(int(em->Options().size()) - 1);
+    while (int(em->Options().size()) > count) {
+        const int last = int(em->Options().size()) - 1;
+        em->DeleteOption(last);
+        fQuestion.DamagedFields().OptionRemoved(em->Language(), last);
+    }
     while (int(em->Options().size()) < count)
         AddOption(language);
     // Responses beyond the options, or missing ones, from before the count was kept in step.

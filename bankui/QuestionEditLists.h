@@ -1,8 +1,9 @@
 #pragma once
 // The list rules of the question editor without its widgets: adding, deleting and moving items and
 // extended-matching options with the answer key kept on the entry it meant, the option count kept in step with
-// the responses of multi-answer items, the one level of expansion of chosen linked or related questions, the
-// order of the statistics history and removing one examination's statistics.
+// the responses of multi-answer items, the damaged stored values kept with the entry they belong to, the one
+// level of expansion of chosen linked or related questions, the order of the statistics history and removing one
+// examination's statistics.
 #include "util/DateTime.h"
 
 #include <QString>

@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -222,6 +223,118 @@ float TQuestionEditLogic::StoreStationScore(const QString &text, float current, 
     if (double v = 0; TryStrToFloat(text, v))
         return float(v);
     return current;
+}
+
+// --- damaged stored values ---
+
+QString TQuestionEditLogic::DamagedControl(const TDamagedField &f, const TBaseQuestion &text, int tag,
+                                           bool hotspots) const
+{
+    if (f.Language != text.Language() || f.Response >= 0)
+        return QString();
+    if (tag < 0 || f.Option >= 0)
+        return tag < 0 && f.Option >= 0 ? QStringLiteral("redOption") + QString::number(f.Option + 1) : QString();
+    if (tag == 0 ? f.Item >= 0 : f.Item != tag - 1)
+        return QString();
+    const TQuestionStyle style = Style();
+    if (f.Column == QLatin1String("text"))
+        return tag > 0 && hotspots ? QStringLiteral("imgHotspot") : kQuestion;
+    if (f.Column == QLatin1String("image"))
+        return hotspots ? QStringLiteral("imgHotspot") : QString();
+    if (f.Column == QLatin1String("answer"))
+        return kPos;
+    if (f.Column == QLatin1String("feedback"))
+        return (tag == 0 ? !StyleUsesModelAnswer(style) : StyleHasItemFeedback(style)) ? kPos : QString();
+    if (f.Column == QLatin1String("negfeedback"))
+        return kNeg;
+    return QString();
+}
+
+QStringList TQuestionEditLogic::DamagedControls(int language, int tag, const TEditorValues &v) const
+{
+    const TBaseQuestion *text = Text(language);
+    if (!text)
+        return {};
+    const bool hotspots = Style() == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    QStringList names;
+    for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
+        if (const QString name = DamagedControl(f, *text, std::max(tag, 0), hotspots);
+            !name.isEmpty() && !names.contains(name))
+            names << name;
+    return names;
+}
+
+QStringList TQuestionEditLogic::DamagedOptionControls() const
+{
+    const TBaseQuestion *text = SettingsText();
+    QStringList names;
+    if (text)
+        for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
+            if (const QString name = DamagedControl(f, *text, -1, false); !name.isEmpty())
+                names << name;
+    return names;
+}
+
+void TQuestionEditLogic::ReplaceDamaged(int language, int tag, const QString &name, const TEditorValues &v)
+{
+    const TBaseQuestion *text = tag < 0 ? SettingsText() : Text(language);
+    if (!text)
+        return;
+    const bool hotspots = Style() == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    std::vector<TDamagedField> replaced;
+    for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
+        if (DamagedControl(f, *text, tag, hotspots) == name)
+            replaced.push_back(f);
+    for (const TDamagedField &f : replaced)
+        fQuestion.DamagedFields().Remove(f);
+}
+
+QString TQuestionEditLogic::DamagedMessage(const TEditorValues &v) const
+{
+    const TDamagedFields &damaged = fQuestion.DamagedFields();
+    if (damaged.IsEmpty())
+        return QString();
+    const TDefaults &d = *Defaults;
+    const bool sheets = StyleHasPersonSheets(Style());
+    QStringList lines;
+    for (const TDamagedField &f : damaged.Fields()) {
+        QString what;
+        if (f.Column == QLatin1String("feedback"))
+            what = d.PosFeedbackLabel.isEmpty() ? QStringLiteral("feedback") : d.PosFeedbackLabel;
+        else if (f.Column == QLatin1String("negfeedback"))
+            what = d.NegFeedbacklabel.isEmpty() ? QStringLiteral("negative feedback") : d.NegFeedbacklabel;
+        else if (f.Column == QLatin1String("answer"))
+            what = QStringLiteral("model answer");
+        else if (f.Column == QLatin1String("image"))
+            what = QStringLiteral("picture");
+        else
+            what = f.Item < 0 && f.Option < 0 ? d.QuestionLabel + QStringLiteral(" text") : QStringLiteral("text");
+        QString line = QStringLiteral("the ") + what;
+        if (f.Response >= 0)
+            line += QStringLiteral(" of response %1").arg(f.Response + 1);
+        if (f.Item >= 0)
+            line += QStringLiteral(" of ") + d.ItemLabel + QLatin1Char(' ') + ItemNumberText(f.Item + 1, v);
+        if (f.Option >= 0)
+            line += QStringLiteral(" of ") + d.OptionLabel + QLatin1Char(' ') + OptionNumberText(f.Option + 1, v);
+        if (sheets)
+            line += QStringLiteral(" (") + PersonTypeNames[TPersonType(std::clamp(f.Language, 0, 4))] +
+                    QStringLiteral(" sheet)");
+        else if (fQuestion.Texts().size() > 1)
+            line += QStringLiteral(" (language %1)").arg(f.Language + 1);
+        lines << QStringLiteral("    ") + line;
+    }
+    return QStringLiteral(
+               "%1 %2 could not be read completely: %3 damaged and %4 left empty.\n\n%5\n\nThe rest of "
+               "the %6 was loaded and can be edited and saved. The damaged %7 read-only; saving keeps "
+               "the stored %8 unchanged, so nothing more is lost. To type a new value instead, choose Edit in the "
+               "field.")
+        .arg(d.QuestionLabel)
+        .arg(fQuestion.Number())
+        .arg(lines.size() == 1 ? QStringLiteral("one stored value is")
+                               : QStringLiteral("%1 stored values are").arg(lines.size()),
+             lines.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"), lines.join(QLatin1Char('\n')),
+             d.QuestionLabel.toLower(), lines.size() == 1 ? QStringLiteral("field is") : QStringLiteral("fields are"),
+             lines.size() == 1 ? QStringLiteral("value") : QStringLiteral("values"));
 }
 
 // --- numbers ---

@@ -18,6 +18,7 @@
 class TBank;
 class TBaseQuestion;
 class TCustomItem;
+struct TDamagedField;
 class TQuestion;
 class TUser;
 
@@ -112,12 +113,27 @@ public:
     // next question offers them (single-value mode with drop-down lists only).
     void ExtendBankLists();
 
+    // --- stored values that were damaged (left empty by the load) ---
+    // The controls of page `tag` of text `language` (0 the Question page, n item n) that show a damaged value;
+    // they stay empty and read-only.
+    QStringList DamagedControls(int language, int tag, const TEditorValues &values) const;
+    // The option rows of the Options page that show a damaged value.
+    QStringList DamagedOptionControls() const;
+    // The message shown on opening, naming every damaged value of the question; empty when there is none.
+    QString DamagedMessage(const TEditorValues &values) const;
+    // The user chose to type a new value in control `name` of page `tag` (-1 an option row): the damaged values
+    // it shows are forgotten, so what it holds on OK is saved like any other value.
+    void ReplaceDamaged(int language, int tag, const QString &name, const TEditorValues &values);
+
     // --- scores ---
     // "%3.2f" of the value; an unset value prints "NAN".
     static QString ScoreText(float value);
 
 private:
     TBaseQuestion *SettingsText() const;
+    // The control that shows the damaged value on page `tag` of the text (-1 the option rows); empty when the
+    // page does not show it.
+    QString DamagedControl(const TDamagedField &field, const TBaseQuestion &text, int tag, bool hotspots) const;
     QString LoadBankScore(float &score, float bankValue) const;
     float StoreBankScore(const QString &text, float current, float bankValue) const;
     static float StorePlainScore(const QString &text, float current);

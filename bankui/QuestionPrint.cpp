@@ -251,22 +251,13 @@ void TQuestionPrint::SaveCsv(const TQuestionStyleList &lists, const TReportOptio
 {
     const QFileInfo chosen(options.FileName);
     TExportStaging staging(chosen.absolutePath());
-    const bool single = lists.NonEmptyCount() == 1;
-    QStringList written;
-    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
-        const auto style = TQuestionStyle(s);
-        if (style == qsMultipleCA || lists[style].IsEmpty())
-            continue;
-        const QString target = single ? options.FileName : TQuestionStyleList::StyleFileName(options.FileName, style);
-        try {
+    // The files are built in the staging folder and moved beside the chosen one together.
+    const QStringList written =
+        lists.SaveToFiles(options.FileName, [&](const QString &target, const TStringList &rows) {
             if (!staging.IsValid())
                 throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
-            SaveCsvFile(staging.Path(QFileInfo(target).fileName()), lists[style]);
-            written << target;
-        } catch (const std::exception &e) {
-            ShowErrorDialog(QStringLiteral("Error creating file: ") + target, &e, 0);
-        }
-    }
+            SaveCsvFile(staging.Path(QFileInfo(target).fileName()), rows);
+        });
     QStringList moved;
     QString error;
     if (!written.isEmpty() && !staging.Commit(moved, error)) {

@@ -5,6 +5,7 @@
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
+#include "util/SysUtils.h"
 #include "util/VersionInfo.h"
 
 #include <QCoreApplication>
@@ -361,13 +362,9 @@ void TDefaults::InitMachineSettings()
 {
     // Documents of Word format are handled by an office suite here.
     CanUseWord = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
-    const QString localFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
-    QString separator = QStringLiteral("/");
-    for (QChar c : localFormat)
-        if (!c.isLetter()) {
-            separator = c;
-            break;
-        }
+    // The locale's separator as the format settings read it: a blank or a quoted literal is no date separator
+    // (the C locale's short format spells the month out between blanks).
+    const QString separator = FormatSettingsFromLocale(QLocale::system()).DateSeparator;
     DateFormat = QStringLiteral("dd") + separator + QStringLiteral("mm") + separator + QStringLiteral("yyyy");
     ComputerName = QSysInfo::machineHostName().left(15);
     WindowsName = OperatingSystemUser().left(80);

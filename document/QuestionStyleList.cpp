@@ -1,6 +1,6 @@
 #include "document/QuestionStyleList.h"
 
-#include "shell/DialogService.h"
+#include "shell/UIHelpers.h"
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
 
@@ -39,25 +39,24 @@ void TQuestionStyleList::DeleteFiles(const QString &fileName)
         QFile::remove(StyleFileName(fileName, TQuestionStyle(s)));
 }
 
-QStringList TQuestionStyleList::SaveToFiles(const QString &fileName) const
+QStringList TQuestionStyleList::SaveToFiles(const QString &fileName, const TWriter &write) const
 {
     const bool single = NonEmptyCount() == 1;
     QStringList written;
-    for (int s = 0; s < QuestionStyleCount; ++s) {
+    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
         const auto style = TQuestionStyle(s);
         const TStringList &list = fLists[std::size_t(s)];
-        if (list.IsEmpty() || style == qsNone || style == qsMultipleCA)
+        if (list.IsEmpty() || style == qsMultipleCA)
             continue;
         const QString target = single ? fileName : StyleFileName(fileName, style);
         try {
-            SaveCsvFile(target, list);
+            if (write)
+                write(target, list);
+            else
+                SaveCsvFile(target, list);
             written << target;
-        } catch (const Exception &e) {
-            TMessageRequest request;
-            request.Text = e.Message();
-            request.Type = mtError;
-            request.Buttons = mbOK;
-            DialogService().MessageDlg(request);
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QStringLiteral("Error creating file: ") + target, &e, 0);
         }
     }
     return written;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class TQuestionStyleList
 {
@@ -26,9 +27,12 @@ public:
     static QString StyleFileName(const QString &fileName, TQuestionStyle style);
     // Removes the chosen file and every style file an earlier export of that name may have left.
     static void DeleteFiles(const QString &fileName);
-    // Writes every non-empty list (none for qsNone and qsMultipleCA). A file that cannot be written is reported
-    // with a message naming it and the others are still written. Gives the files written.
-    QStringList SaveToFiles(const QString &fileName) const;
+    // Writes a list to its target; the default saves it as a CSV file there.
+    using TWriter = std::function<void(const QString &target, const TStringList &rows)>;
+    // Writes every non-empty list (none for qsNone and qsMultipleCA) through write. A file that cannot be
+    // written is reported ("Error creating file: " and its name, the details on request) and the others are
+    // still written. Gives the files written.
+    QStringList SaveToFiles(const QString &fileName, const TWriter &write = {}) const;
 
 private:
     static std::size_t Slot(TQuestionStyle style);

@@ -1,13 +1,12 @@
 #include "document/ReportRenderers.h"
 
+#include "document/XlsxFile.h"
 #include "document/rtf/RtfWriter.h"
 #include "util/Exceptions.h"
-#include "util/OvPathFunctions.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
@@ -16,7 +15,6 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -465,57 +463,45 @@ void RenderReportToXlsx(const TReportDocument &document, const QString &fileName
         return lxw_col_t(std::max<std::ptrdiff_t>(0, (it - columns.begin()) - 1));
     };
 
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.report-XXXXXX.xlsx"));
-    if (!temp.open())
-        CannotWrite(fileName, temp.errorString());
-    temp.close();
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    lxw_workbook *wb = workbook_new(tempName.constData());
-    if (!wb)
-        CannotWrite(fileName, QStringLiteral("The workbook could not be started."));
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Report");
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
-    std::vector<int> widths(columns.size() + 1, 8);
-    std::vector<lxw_row_t> breaks;
-    lxw_row_t row = 0;
-    for (const auto &lines : pages) {
-        if (row > 0)
-            breaks.push_back(row);
-        for (const TTextLine &line : lines) {
-            for (const TReportItem *run : line.Runs) {
-                const lxw_col_t col = columnOf(run);
-                lxw_format *format = document.FontOf(*run).Bold ? bold : nullptr;
-                const QByteArray text = run->Content.toUtf8();
-                if (number.match(run->Content).hasMatch())
-                    worksheet_write_number(ws, row, col, run->Content.toDouble(), format);
-                else
-                    worksheet_write_string(ws, row, col, text.constData(), format);
-                widths[col] = std::clamp(int(run->Content.size()) + 2, widths[col], 60);
+    const auto fill = [&](lxw_workbook *wb) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Report");
+        lxw_format *bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+        std::vector<int> widths(columns.size() + 1, 8);
+        std::vector<lxw_row_t> breaks;
+        lxw_row_t row = 0;
+        for (const auto &lines : pages) {
+            if (row > 0)
+                breaks.push_back(row);
+            for (const TTextLine &line : lines) {
+                for (const TReportItem *run : line.Runs) {
+                    const lxw_col_t col = columnOf(run);
+                    lxw_format *format = document.FontOf(*run).Bold ? bold : nullptr;
+                    const QByteArray text = run->Content.toUtf8();
+                    if (number.match(run->Content).hasMatch())
+                        worksheet_write_number(ws, row, col, run->Content.toDouble(), format);
+                    else
+                        worksheet_write_string(ws, row, col, text.constData(), format);
+                    widths[col] = std::clamp(int(run->Content.size()) + 2, widths[col], 60);
+                }
+                ++row;
             }
-            ++row;
         }
-    }
-    for (size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-    if (!breaks.empty()) {
-        breaks.push_back(0);
-        worksheet_set_h_pagebreaks(ws, breaks.data());
-    }
-    const QByteArray title = document.Title.toUtf8();
-    const QByteArray author = options.Producer.toUtf8();
-    lxw_doc_properties props{};
-    props.title = const_cast<char *>(title.constData());
-    props.company = const_cast<char *>(author.constData());
-    workbook_set_properties(wb, &props);
-    const lxw_error error = workbook_close(wb);
-    if (error != LXW_NO_ERROR)
-        CannotWrite(fileName, QString::fromUtf8(lxw_strerror(error)));
-    if (!MoveFileIntoPlace(temp.fileName(), fileName))
-        CannotWrite(fileName, QStringLiteral("The finished file could not be moved into place."));
-    temp.setAutoRemove(false);
+        for (size_t c = 0; c < widths.size(); ++c)
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+        if (!breaks.empty()) {
+            breaks.push_back(0);
+            worksheet_set_h_pagebreaks(ws, breaks.data());
+        }
+        const QByteArray title = document.Title.toUtf8();
+        const QByteArray author = options.Producer.toUtf8();
+        lxw_doc_properties props{};
+        props.title = const_cast<char *>(title.constData());
+        props.company = const_cast<char *>(author.constData());
+        workbook_set_properties(wb, &props);
+    };
+    WriteXlsxFile(fileName, fill, [&](const QString &why) { CannotWrite(fileName, why); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "document/RichEditPreview.h"
 
+#include "data/Defaults.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
 #include "document/rtf/RichDocument.h"
@@ -313,6 +314,8 @@ void TOvRichEditPreview::SavePdfClick()
     request.Filter = QStringLiteral("PDF files (*.pdf);;All files (*)");
     request.DefaultExt = QStringLiteral("pdf");
     request.OverwritePrompt = true;
+    // Where the program's other outputs go, not wherever the program happened to start.
+    request.InitialDir = Defaults->ExportFolder();
     request.Owner = this;
     const TFileAnswer answer = DialogService().ChooseFile(request);
     if (!answer.Accepted || answer.Files.isEmpty())

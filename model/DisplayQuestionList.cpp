@@ -9,6 +9,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/SysUtils.h"
 
 #include <QClipboard>
@@ -641,7 +642,12 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
         if (fOptions.Contains(dqoFeedback)) {
             // Turned into plain text when a grid first shows it; a list of thousands needs only a screenful.
             q.SetFeedbackString(QString());
-            q.FFeedbackRtf = StoredRichText(d.Feedback);
+            // A damaged value shows as no feedback; the rest of the list is still shown.
+            try {
+                q.FFeedbackRtf = StoredRichText(d.Feedback);
+            } catch (const EReadError &) {
+                q.FFeedbackRtf.clear();
+            }
         }
     }
     const bool hasItems = style >= 0 && style < QuestionStyleCount && !StyleItemTableNames[style].isEmpty();

@@ -3,6 +3,7 @@
 
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/DamagedFields.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
@@ -39,7 +40,7 @@ bool TEssayItem::PartialLoadFromFile(TRecordset *table, int level)
     if (!table || !TItem::PartialLoadFromFile(table, level))
         return false;
     try {
-        fAnswer = ReadBlobField(*table->FieldByName(QStringLiteral("answer")));
+        fAnswer = ReadDamageableBlob(*table, *table->FieldByName(QStringLiteral("answer")));
         return true;
     } catch (const std::exception &e) {
         return Failed("TEssayItem::PartialLoadFromFile", e);
@@ -65,7 +66,7 @@ void TEssayItem::SaveToFile(TRecordset *table)
     if (!table)
         return;
     TItem::SaveToFile(table);
-    WriteBlobField(*table->FieldByName(QStringLiteral("answer")), fAnswer);
+    WriteKeepingDamaged(*table, *table->FieldByName(QStringLiteral("answer")), fAnswer);
 }
 
 void TEssayItem::GetDefaultScores(const TQuestionBankDefaults &bank)

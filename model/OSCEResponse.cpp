@@ -6,6 +6,7 @@
 #include "data/Recordset.h"
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/DamagedFields.h"
 #include "model/OSCEBorderDetail.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
@@ -190,9 +191,9 @@ bool TCustomOSCEResponse::LoadFromFile(TRecordset *table)
     fLanguage = f("language")->AsInteger();
     fItemNo = f("itemnumber")->AsInteger();
     fResponseNo = f("responseno")->AsInteger();
-    fText = ReadBlobField(*f("text"));
-    fFeedback = ReadBlobField(*f("feedback"));
-    fNegFeedback = ReadBlobField(*f("negfeedback"));
+    fText = ReadDamageableBlob(t, *f("text"));
+    fFeedback = ReadDamageableBlob(t, *f("feedback"));
+    fNegFeedback = ReadDamageableBlob(t, *f("negfeedback"));
     fScoreList.SetCommaText(f("scorelist")->AsString());
     fTextList.SetCommaText(f("textlist")->AsString());
     const QString print = f("printtext")->AsString();
@@ -241,9 +242,9 @@ void TCustomOSCEResponse::SaveToFile(TRecordset *table)
     f("language")->SetAsInteger(fLanguage);
     f("itemnumber")->SetAsInteger(fItemNo);
     f("responseno")->SetAsInteger(fResponseNo);
-    WriteBlobField(*f("text"), fText);
-    WriteBlobField(*f("feedback"), fFeedback);
-    WriteBlobField(*f("negfeedback"), fNegFeedback);
+    WriteKeepingDamaged(t, *f("text"), fText);
+    WriteKeepingDamaged(t, *f("feedback"), fFeedback);
+    WriteKeepingDamaged(t, *f("negfeedback"), fNegFeedback);
     f("scorelist")->SetAsString(scores);
     f("textlist")->SetAsString(texts);
     QString print;

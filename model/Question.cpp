@@ -237,6 +237,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
         return false;
     const unsigned lvl = static_cast<std::uint16_t>(level);
     bool result = false;
+    TDamagedFieldRecorder damaged(fDamagedFields);
     try {
         fCopying = true;
         fSubTestList.Clear();
@@ -273,6 +274,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                         result = false;
                 }
                 fTexts.clear();
+                fDamagedFields.Clear();
                 fHotspots = false;
                 if (LevelReadsTexts(lvl) && QuestionStyleHasTexts(fStyle)) {
                     const QString baseTable = StyleTableNames[fStyle];
@@ -499,6 +501,7 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
     if (!fTable)
         return;
     CheckCanSave(lvl);
+    TDamagedFieldKeeper keepDamaged(fDamagedFields);
     QSqlDatabase &db = MainConnection();
     TTransaction transaction(db);
     TRecordset &t = *fTable;

@@ -8,6 +8,7 @@
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/CustomQuestion.h"
+#include "model/DamagedFields.h"
 #include "model/ReportBuilder.h"
 #include "util/StringList.h"
 #include "util/TypedStringList.h"
@@ -57,6 +58,10 @@ public:
     // A question whose last load failed part-way holds incomplete lists; windows open it read-only and saving
     // it is refused.
     bool ReadOnly() const { return fLoadFailed; }
+    // The stored rich texts and pictures the last load of the texts could not read: they were left empty, and
+    // a save keeps their stored values while they stay empty.
+    TDamagedFields &DamagedFields() { return fDamagedFields; }
+    const TDamagedFields &DamagedFields() const { return fDamagedFields; }
 
     // --- operations ---
     void CreateQuestion(const TQuestionBankDefaults *bank);
@@ -255,4 +260,5 @@ protected:
     std::int16_t fLoadedLevel = 0;
     QString FLastUsedDate;
     bool fLoadFailed = false;
+    TDamagedFields fDamagedFields;
 };

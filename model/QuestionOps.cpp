@@ -117,6 +117,7 @@ void TQuestion::Assign(const TQuestion *other)
     fHotspots = other->fHotspots;
     fLoadedLevel = other->fLoadedLevel;
     fLoadFailed = other->fLoadFailed;
+    fDamagedFields = other->fDamagedFields;
     fCategories = other->fCategories;
     fOldCategories = other->fCategories;
     CopyFullCategories(other->fFullCategories, fFullCategories);

@@ -7,6 +7,7 @@
 #include "document/rtf/RichDocument.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Question.h"
+#include "util/Exceptions.h"
 #include "util/SysUtils.h"
 
 #include <QRegularExpression>
@@ -204,7 +205,12 @@ bool TQuestion::GetFeedbackText(const QString &bankName, TQuestionStyle style, Q
     rs.Open();
     if (!rs.Locate(QStringLiteral("language"), {Defaults->Language}))
         return false;
-    feedback = ReadBlobField(*rs.FieldByName(QStringLiteral("feedback")));
+    try {
+        feedback = ReadBlobField(*rs.FieldByName(QStringLiteral("feedback")));
+    } catch (const EReadError &) {
+        // Damaged feedback reads as none; the question's own load says which field it is.
+        return false;
+    }
     return true;
 }
 

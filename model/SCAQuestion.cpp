@@ -5,6 +5,7 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/DamagedFields.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
@@ -51,7 +52,7 @@ bool TSCAItem::PartialLoadFromFile(TRecordset *table, int level)
         fHotspot.setBottom(table->FieldByName(QStringLiteral("hotbottom"))->AsInteger());
         fHotspot.setRight(table->FieldByName(QStringLiteral("hotright"))->AsInteger());
         if (HasHotspot())
-            fText = ReadBlobField(*table->FieldByName(QStringLiteral("image")));
+            fText = ReadDamageableBlob(*table, *table->FieldByName(QStringLiteral("image")));
         return true;
     } catch (const std::exception &e) {
         return Failed("TSCAItem::PartialLoadFromFile", e);
@@ -74,7 +75,7 @@ void TSCAItem::SaveToFile(TRecordset *table)
     table->FieldByName(QStringLiteral("hotbottom"))->SetAsInteger(fHotspot.bottom());
     table->FieldByName(QStringLiteral("hotright"))->SetAsInteger(fHotspot.right());
     if (HasHotspot())
-        WriteBlobField(*table->FieldByName(QStringLiteral("image")), fText);
+        WriteKeepingDamaged(*table, *table->FieldByName(QStringLiteral("image")), fText);
 }
 
 // --- TSCAItemStats ---

@@ -3,6 +3,7 @@
 
 #include "data/Recordset.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/DamagedFields.h"
 #include "model/Item.h"
 #include "model/QnStats.h"
 #include "model/StyleRows.h"
@@ -71,7 +72,7 @@ void TColumnReader::Plain(const char *column, float &value)
 
 void TColumnReader::Blob(const char *column, QByteArray &value)
 {
-    value = ReadBlobField(*fTable.FieldByName(Name(column)));
+    value = ReadDamageableBlob(fTable, *fTable.FieldByName(Name(column)));
 }
 
 void TColumnReader::Text(const char *column, QString &value, TTrim trim)
@@ -110,7 +111,7 @@ void TColumnWriter::Plain(const char *column, float &value)
 
 void TColumnWriter::Blob(const char *column, QByteArray &value)
 {
-    WriteBlobField(*fTable.FieldByName(Name(column)), value);
+    WriteKeepingDamaged(fTable, *fTable.FieldByName(Name(column)), value);
 }
 
 void TColumnWriter::Text(const char *column, QString &value, TTrim trim)

@@ -141,7 +141,8 @@ inline void ReadStyleRow(const QString &table, const QString &where, const TSqlP
     columns(names);
     TRecordset rs;
     rs.SetCommandType(cmdText);
-    rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], %1 FROM [dbo].[%2] WHERE %3%4")
+    // The whole key is read, so a damaged value in the row is named by its row.
+    rs.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank], %1 FROM [dbo].[%2] WHERE %3%4")
                           .arg(names.SelectList(), table, where,
                                lowestLanguageFirst ? QStringLiteral(" ORDER BY [language]") : QString()));
     rs.SetParams(params);

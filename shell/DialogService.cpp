@@ -186,8 +186,16 @@ std::unique_ptr<QDialog> TQtDialogService::BuildInputDialog(const TInputRequest 
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);
     const QFontMetrics metrics(dialog->font());
-    const int clientWidth =
-        std::max({240, metrics.horizontalAdvance(request.Caption), metrics.horizontalAdvance(request.Prompt) + 16});
+    // The title bar shows the caption with the program's name after it, in a bolder font, beside the window's
+    // icon and buttons: room for all of it keeps the caption readable.
+    QString title = request.Caption;
+    if (!QGuiApplication::applicationDisplayName().isEmpty())
+        title += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    QFont titleFont = dialog->font();
+    titleFont.setBold(true);
+    constexpr int kTitleBarFurniture = 96;
+    const int clientWidth = std::max({240, QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarFurniture,
+                                      metrics.horizontalAdvance(request.Prompt) + 16});
     auto *label = new QLabel(request.Prompt, dialog.get());
     label->setObjectName(QStringLiteral("lblPrompt"));
     label->setWordWrap(true);

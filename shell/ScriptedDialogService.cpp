@@ -130,6 +130,7 @@ TFileAnswer TScriptedDialogService::ChooseFile(const TFileRequest &request)
     record.Text = request.Title;
     record.FileKind = request.Kind;
     record.InputText = request.FileName;
+    record.InitialDir = request.InitialDir;
     fRecords.push_back(record);
     TStep step{};
     TFileAnswer answer;

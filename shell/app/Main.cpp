@@ -813,8 +813,16 @@ void TfrmMain::SetActions()
     // The questions view needs a current bank.
     Action("actViewQuestions")->setEnabled(FCurrentBank != nullptr);
     sbMain->SetItemEnabled(1, FCurrentBank != nullptr);
-    Action("actViewExams")->setEnabled(true);
-    sbMain->SetItemEnabled(2, true);
+    // The examination windows are not part of this version: their view stays off and says so, rather than
+    // showing an empty window.
+    const QString examsUnavailable =
+        QStringLiteral("The %1 windows are not available in this version").arg(exam.toLower());
+    Action("actViewExams")->setEnabled(false);
+    Action("actViewExams")->setToolTip(examsUnavailable);
+    Action("actViewExams")->setStatusTip(examsUnavailable);
+    sbMain->SetItemEnabled(2, false);
+    sbMain->Item(2)->setToolTip(examsUnavailable);
+    sbMain->Item(2)->setStatusTip(examsUnavailable);
     sbMain->SetItemEnabled(3, d.ForceLogon);
     sbMain->SetItemIcon(3, d.ForceLogon ? SideBarIcon(3) : QIcon());
     sbMain->SetItemCaption(3, d.ForceLogon ? QStringLiteral("Users") : QString());

@@ -586,6 +586,13 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     EXPECT_EQ(fMain->sbMain->ItemCaption(0), "Modules");
     EXPECT_EQ(fMain->Action("actViewBanks")->statusTip(), "View list of Modules");
     EXPECT_EQ(fMain->Menu("mnuBank")->title(), "&Module");
+    // The examinations view is not in this version: its command and side-bar entry are off and say why.
+    Defaults->ExamLabel = "Assessment";
+    fMain->SetActions();
+    EXPECT_FALSE(fMain->Action("actViewExams")->isEnabled());
+    EXPECT_FALSE(fMain->sbMain->ItemEnabled(2));
+    EXPECT_EQ(fMain->Action("actViewExams")->statusTip(), "The assessment windows are not available in this version");
+    EXPECT_EQ(fMain->sbMain->Item(2)->toolTip(), fMain->Action("actViewExams")->statusTip());
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)

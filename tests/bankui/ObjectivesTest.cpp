@@ -278,6 +278,16 @@ TEST_P(ObjectivesWindow, DeletingANodeWithLinkedQuestionsAsksFirstAndOkPurgesIt)
         << "a skill clears the skill column down";
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(1).toInt(), 0) << "a domain clears all five";
+    // The purged nodes' links go too, so the next node to take a purged number starts without questions.
+    QSqlQuery links = Sql("SELECT [objlevel], [objnumber], COUNT(*) FROM [qnobjective] WHERE [bank] = 'CARD' "
+                          "GROUP BY [objlevel], [objnumber] ORDER BY [objlevel], [objnumber]");
+    QStringList kept;
+    while (links.next())
+        kept << QStringLiteral("%1/%2 x%3")
+                    .arg(links.value(0).toInt())
+                    .arg(links.value(1).toInt())
+                    .arg(links.value(2).toInt());
+    EXPECT_EQ(kept, (QStringList{"0/1 x7", "1/1 x7"}));
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
 }
 

@@ -293,6 +293,9 @@ TEST_P(EditorPrint, PreviewShowsThePagesAndSavesThemAsPdf)
     form->Print();
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
     EXPECT_GE(pages, 1);
+    ASSERT_FALSE(dialogs.RequestsOf(TScriptedDialogService::TKind::File).empty());
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::File).back().InitialDir, Defaults->ExportFolder())
+        << "the PDF is offered where the other outputs go";
     const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
     EXPECT_EQ(info.Pages, pages);
     EXPECT_NEAR(info.Width, 595.0, 2.0) << "A4";

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +129,9 @@ TEST_P(DefaultsTest, FirstStartShowsEveryDocumentedDefault)
     EXPECT_EQ(d.Font, d.DefaultFont());
     EXPECT_EQ(d.Font.Name, "Arial");
     EXPECT_EQ(d.Font.Size, 12);
+    // Day, month and four-digit year around the locale's separator, which is never a blank.
+    const QRegularExpression dateFormat(QStringLiteral("^dd([^ a-z])mm\\1yyyy$"));
+    EXPECT_TRUE(dateFormat.match(d.DateFormat).hasMatch()) << d.DateFormat.toStdString();
     EXPECT_TRUE(d.ShowSidebar && d.ShowToolbar && d.ShowButtonText);
     EXPECT_EQ(d.MainWindowState, wsMaximized);
     EXPECT_EQ(d.SortBanks, "name ASC");

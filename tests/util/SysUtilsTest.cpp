@@ -275,6 +275,10 @@ TEST(FormatSettings, FixedIsUnitedKingdomAndLocalFollowsTheLocale)
     const TFormatSettings us = FormatSettingsFromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(us.ShortTimeFormat.contains(QStringLiteral("ampm"))) << us.ShortTimeFormat.toStdString();
     EXPECT_TRUE(us.ShortDateFormat.startsWith(QLatin1Char('m'))) << us.ShortDateFormat.toStdString();
+    // A locale that spells the month out between blanks has no date separator of its own: dates shown as
+    // numbers keep the slash rather than becoming "18 12 2026".
+    EXPECT_EQ(FormatSettingsFromLocale(QLocale::c()).DateSeparator, QLatin1Char('/'));
+    EXPECT_EQ(FormatSettingsFromLocale(QLocale(QLocale::Dutch, QLocale::Netherlands)).DateSeparator, QLatin1Char('-'));
 }
 
 } // namespace
