@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -400,6 +401,10 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
     fUpdating = true;
 
     bool failed = false;
+    // A fill still running for the previous category stops here.
+    ++fFillGeneration;
+    fFillAfter.reset();
+    fPendingCurrentKey.clear();
     QuestionModel->SetList(nullptr);
     try {
         UpdateColumns();
@@ -411,12 +416,17 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
         if (expanded)
             options.Include(dqoNoSubcategories);
         fFilledBank = fCurrentBank->FileName();
-        if (category < 1)
-            fQuestionList.FillByLists(options, nullptr, QString(), nullptr);
-        else
-            fQuestionList.FillByCategory(options, category);
+        fFillOptions = options;
+        fFillCondition = category < 1 ? fQuestionList.PrepareByLists(options, nullptr, QString(), nullptr)
+                                      : fQuestionList.PrepareByCategory(options, category);
+        // The first screen at once; a long list reads the rest in parts while the user works with it.
+        int last = -1;
+        fQuestionList.FillPart(fFillOptions, fFillCondition, std::nullopt, FirstPartRows, last);
+        if (last >= 0)
+            fFillAfter = last;
     } catch (const std::exception &) {
         fQuestionList.Clear();
+        fFillAfter.reset();
         failed = true;
     }
     QuestionModel->SetList(&fQuestionList);
@@ -424,6 +434,8 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
     if (fQuestionList.Count() > 0) {
         const int row = remembered.isEmpty() ? -1 : QuestionModel->RowOfKey(remembered);
         SelectOnly(row >= 0 ? row : 0);
+        if (row < 0 && Filling())
+            fPendingCurrentKey = remembered;
     }
     fUpdating = false;
     setEnabled(true);
@@ -434,13 +446,71 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
     SetActions();
     if (fCategoryPane && fCategoryPane->isVisible())
         fCategoryPane->SetActions();
-
-    fStatusText = QString::number(fQuestionList.Count()) + " " + q + "s in this " + Defaults->CategoryLabel;
-    SetStatus(fStatusText);
     if (lvQuestions->currentIndex().isValid())
         lvQuestions->scrollTo(lvQuestions->currentIndex());
     if (lvQuestions->isVisible())
         lvQuestions->setFocus();
+    if (Filling())
+        ScheduleNextPart();
+    else
+        FinishFill(failed);
+}
+
+void TfrmQuestionChild::ScheduleNextPart()
+{
+    fStatusText = "Updating " + Label() + " List, " + QString::number(fQuestionList.Count()) + " " + Label() +
+                  "s so far, Please Wait...";
+    SetStatus(fStatusText);
+    lvQuestions->viewport()->setCursor(Qt::BusyCursor);
+    const unsigned generation = fFillGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == fFillGeneration)
+            FillNextPart();
+    });
+}
+
+void TfrmQuestionChild::FillNextPart()
+{
+    if (!fFillAfter || fUpdating)
+        return;
+    bool failed = false;
+    try {
+        TDisplayQuestionList part;
+        part.SetBankName(fQuestionList.BankName());
+        part.SetQuestionTable(fQuestionList.QuestionTable());
+        part.SetStatsFilter(fQuestionList.StatsFilter());
+        int last = -1;
+        part.FillPart(fFillOptions, fFillCondition, *fFillAfter, NextPartRows, last);
+        QuestionModel->Append(part);
+        fFillAfter = last >= 0 ? std::optional<int>(last) : std::nullopt;
+    } catch (const std::exception &) {
+        // What was read stays listed; the user is told the list is not complete.
+        fFillAfter.reset();
+        failed = true;
+    }
+    if (!fPendingCurrentKey.isEmpty()) {
+        if (const int row = QuestionModel->RowOfKey(fPendingCurrentKey); row >= 0) {
+            fPendingCurrentKey.clear();
+            SelectOnly(row);
+            lvQuestions->scrollTo(lvQuestions->currentIndex());
+        }
+    }
+    if (Filling()) {
+        SetActions();
+        ScheduleNextPart();
+    } else {
+        FinishFill(failed);
+    }
+}
+
+void TfrmQuestionChild::FinishFill(bool failed)
+{
+    const QString q = Label();
+    fPendingCurrentKey.clear();
+    lvQuestions->viewport()->unsetCursor();
+    fStatusText = QString::number(fQuestionList.Count()) + " " + q + "s in this " + Defaults->CategoryLabel;
+    SetStatus(fStatusText);
+    SetActions();
 
     if (!FoundQuestions().IsEmpty() && fQuestionList.Count() > 0) {
         QItemSelection found;
@@ -465,8 +535,10 @@ void TfrmQuestionChild::SelectOnly(int row)
     if (row < 0 || row >= QuestionModel->rowCount())
         return;
     const QModelIndex index = QuestionModel->index(row, 0);
+    fSelectingRow = true;
     lvQuestions->selectionModel()->setCurrentIndex(index,
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fSelectingRow = false;
     SetCurrentRow(row);
 }
 
@@ -480,6 +552,9 @@ void TfrmQuestionChild::SelectionChanged(const QItemSelection &selected, const Q
 {
     if (fUpdating)
         return;
+    // The user chose a row: a later part no longer moves the current question to the remembered one.
+    if (!fSelectingRow)
+        fPendingCurrentKey.clear();
     if (!selected.isEmpty()) {
         // The focused row when it was among those just selected, else the first of them.
         const QModelIndex current = lvQuestions->selectionModel()->currentIndex();

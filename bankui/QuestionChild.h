@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -114,6 +115,11 @@ public:
     // The status text of the last reload (also shown on the main window's status bar).
     const QString &StatusText() const { return fStatusText; }
     bool Updating() const { return fUpdating; }
+    // True while the rest of a long list is still being read; its first rows are shown and usable already.
+    bool Filling() const { return fFillAfter.has_value(); }
+    // How many question rows the first part of a fill reads, and each later one.
+    static constexpr int FirstPartRows = 150;
+    static constexpr int NextPartRows = 1500;
     // What the action rules saw at the last SetActions.
     TQuestionViewState ViewState() const;
 
@@ -157,6 +163,10 @@ private:
     void ShowPopup(const QPoint &pos);
     void DoubleClicked(const QModelIndex &index);
     QString Label() const;
+    void FillNextPart();
+    void ScheduleNextPart();
+    // The list is complete (or could not be read): the final status, the found questions selected.
+    void FinishFill(bool failed);
 
     TBank *fCurrentBank = nullptr;
     TUser *fCurrentUser = nullptr;
@@ -189,4 +199,13 @@ private:
     std::map<QString, QAction *> fActions;
     std::map<QString, std::function<void()>> fCommands;
     std::vector<QAction *> fSheetItems;
+    // What the parts of the current fill read, the number the next one starts after, and the fill a part
+    // belongs to (a newer fill makes the parts of older ones stop).
+    TDisplayQuestionOptions fFillOptions;
+    TDisplayQuestionCondition fFillCondition;
+    std::optional<int> fFillAfter;
+    unsigned fFillGeneration = 0;
+    // The entry to make current when a later part brings it, unless the user chose another row meanwhile.
+    QString fPendingCurrentKey;
+    bool fSelectingRow = false;
 };

@@ -27,6 +27,24 @@ void TQuestionListModel::Reset()
     endResetModel();
 }
 
+void TQuestionListModel::Append(TDisplayQuestionList &part)
+{
+    if (!fList || part.Count() == 0)
+        return;
+    const int first = fList->Count();
+    const bool atEnd =
+        first == 0 || QString::compare(fList->Strings(first - 1), part.Strings(0), Qt::CaseInsensitive) < 0;
+    if (!atEnd) {
+        beginResetModel();
+        fList->TakeAll(part);
+        endResetModel();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, first + part.Count() - 1);
+    fList->TakeAll(part);
+    endInsertRows();
+}
+
 void TQuestionListModel::ColoursChanged()
 {
     if (rowCount() > 0 && columnCount() > 0)

@@ -40,6 +40,9 @@ public:
     const QVector<TColumn> &Columns() const { return fColumns; }
     // The list was refilled or emptied.
     void Reset();
+    // Moves the entries of `part` to the end of the list as new rows; selection and current row stay. Entries
+    // that would not sort after the listed ones reset the model instead.
+    void Append(TDisplayQuestionList &part);
     // Only the colours changed (clipboard or found lists): repaint every row.
     void ColoursChanged();
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -254,6 +255,18 @@ public:
 
     // Runs the list query and appends a display question per row taken; the list is not emptied first.
     int Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition = {});
+    // One part of a fill that a window spreads over time: the questions numbered above afterNumber (all when
+    // none), at most `limit` question rows (versions included; 0: no limit). lastNumber becomes the number the
+    // next part starts after, or -1 when no question is left to read.
+    int FillPart(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
+                 std::optional<int> afterNumber, int limit, int &lastNumber);
+    // What FillByCategory and FillByLists read, without reading it: the list takes their statistics filter,
+    // and the condition is for Fill or FillPart.
+    TDisplayQuestionCondition PrepareByCategory(TDisplayQuestionOptions options, int category);
+    TDisplayQuestionCondition PrepareByLists(TDisplayQuestionOptions options, const TStringList *numbers,
+                                             const QString &keyword, const TStringList *categories);
+    // Moves every entry of the other list into this one; returns how many.
+    int TakeAll(TDisplayQuestionList &from);
     void FillByStats(TDisplayQuestionOptions options, const TDisplayQuestionFilter &filter);
     int FillByCategory(TDisplayQuestionOptions options, int category);
     int FillByLists(TDisplayQuestionOptions options, const TStringList *numbers, const QString &keyword,

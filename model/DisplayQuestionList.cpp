@@ -1,6 +1,8 @@
+#include "data/Field.h"
 #include "data/Recordset.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "document/rtf/BlobStorage.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Category.h"
 #include "model/Course.h"
@@ -13,15 +15,17 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -76,18 +80,23 @@ struct TCatRecord {
     int Distance;
 };
 
+// A category link of a question: the category and the item it belongs to (null: the question as a whole).
+struct TCatLink {
+    int Category;
+    QVariant Item;
+};
+
 // Every linked active category and its active ancestors, as distinct records ordered by distance, category
 // and item. The walk stops at an inactive category, at a category that is its own parent and at one it met.
-QList<TCatRecord> WalkCategories(const QHash<int, TCatRow> *bank, const QJsonArray &links)
+QList<TCatRecord> WalkCategories(const QHash<int, TCatRow> *bank, const std::vector<TCatLink> &links)
 {
     QList<TCatRecord> records;
     if (!bank)
         return records;
     constexpr int MaxDepth = 100;
-    for (const QJsonValue &v : links) {
-        const QJsonArray link = v.toArray();
-        const QVariant item = link.at(1).isNull() ? QVariant() : QVariant(link.at(1).toInt());
-        auto it = bank->constFind(link.at(0).toInt());
+    for (const TCatLink &link : links) {
+        const QVariant &item = link.Item;
+        auto it = bank->constFind(link.Category);
         if (it == bank->constEnd() || !it->Active)
             continue;
         const TCatRow *row = &it.value();
@@ -119,37 +128,38 @@ QList<TCatRecord> WalkCategories(const QHash<int, TCatRow> *bank, const QJsonArr
     return records;
 }
 
-QJsonArray JsonRows(const TField *field)
+// A stored number: NULL and text that is no number read as NaN.
+float ValueFloat(const QVariant &v)
 {
-    if (!field || field->IsNull())
-        return {};
-    return QJsonDocument::fromJson(field->AsString().toUtf8()).array();
-}
-
-float JsonFloat(const QJsonValue &v)
-{
-    if (v.isDouble())
-        return float(v.toDouble());
-    if (v.isString()) {
+    if (!v.isValid() || v.isNull())
+        return NAN;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         bool ok = false;
-        const double d = v.toString().toDouble(&ok);
+        const double d = v.toString().trimmed().toDouble(&ok);
         return ok ? float(d) : NAN;
     }
-    return NAN;
+    return float(v.toDouble());
 }
 
-float FieldFloat(const TField *field)
+// A stored rich-text value as its bytes, expanded when tagged; a value held as text is a legacy value whose
+// characters are Windows-1252 bytes.
+QByteArray StoredRichText(const QVariant &v)
 {
-    return field ? float(field->AsFloat()) : NAN;
+    if (!v.isValid() || v.isNull())
+        return {};
+    return blob::Decode(v.typeId() == QMetaType::QString ? blob::LegacyTextToBytes(v.toString()) : v.toByteArray());
 }
 
 // The stored test date as the day number, 0 for none. A list reads one per question, so the usual stored forms
 // are taken apart here: going through a local QDateTime costs a time-zone look-up for every row.
-TDateTime TestDate(const TField *field)
+TDateTime TestDate(const QVariant &v)
 {
-    if (!field || field->IsNull())
+    if (!v.isValid() || v.isNull())
         return 0;
-    const QVariant v = field->Value();
+    const auto parsed = [&] {
+        const QDateTime dt = ParseStoredDateTime(v);
+        return dt.isValid() ? QDateTimeToDateTime(dt) : 0.0;
+    };
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
         const QDate d = dt.date();
@@ -174,7 +184,7 @@ TDateTime TestDate(const TField *field)
     const int n = int(s.size());
     if (n < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) ||
         !TryEncodeDate(y, mo, d, date))
-        return field->AsDateTime();
+        return parsed();
     if (n == 10)
         return date;
     bool ok = n >= 16 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && digits(11, 2, h) && digits(14, 2, mi);
@@ -188,7 +198,7 @@ TDateTime TestDate(const TField *field)
     }
     if (ok && TryEncodeTime(h, mi, sec, ms, time))
         return date + time;
-    return field->AsDateTime();
+    return parsed();
 }
 
 void *IntObject(int value)
@@ -230,116 +240,198 @@ private:
     bool fActive = false;
 };
 
+// One row of a bank's objective table.
+struct TObjectiveNode {
+    QString Description;
+    int Parent = 0;
+    QVariant Percent, Deleted;
+};
+
+// The objective tables of the banks a fill can meet, read once per fill.
+class TObjectiveNodes
+{
+public:
+    void Load(const QSqlDatabase &db, const QString &bankName)
+    {
+        QString sql = QStringLiteral("SELECT [bank], [objlevel], [number], [description], [parent], [percent], "
+                                     "[deleted] FROM [dbo].[objective] WHERE [objlevel] IS NOT NULL AND [number] IS "
+                                     "NOT NULL");
+        TSqlParams params;
+        if (!bankName.isEmpty()) {
+            sql += QStringLiteral(" AND [bank] = :b");
+            params.append({QStringLiteral(":b"), bankName});
+        }
+        QSqlQuery q = ExecSql(db, sql, params);
+        while (q.next()) {
+            const TKey key{q.value(0).toString().toUpper(), q.value(1).toInt(), q.value(2).toInt()};
+            if (!fNodes.contains(key))
+                fNodes.insert(key, {q.value(3).toString(), q.value(4).toInt(), q.value(5), q.value(6)});
+        }
+    }
+    const TObjectiveNode *Find(const QString &bank, int level, int number) const
+    {
+        auto it = fNodes.constFind({bank.toUpper(), level, number});
+        return it == fNodes.constEnd() ? nullptr : &it.value();
+    }
+
+private:
+    struct TKey {
+        QString Bank;
+        int Level, Number;
+        bool operator==(const TKey &) const = default;
+        friend size_t qHash(const TKey &k, size_t seed = 0) { return qHashMulti(seed, k.Bank, k.Level, k.Number); }
+    };
+    QHash<TKey, TObjectiveNode> fNodes;
+};
+
+// The detail rows of one listed question, gathered from the detail statements before the question is built.
+struct TStagedDetails {
+    struct TKeywordRow {
+        QString Keyword;
+        QVariant Item;
+        bool Matches;
+    };
+    struct TLinkRow {
+        int Number, Kind;
+    };
+    struct TObjectiveRow {
+        int CourseRef, Number, Level, Id;
+        const TObjectiveNode *Node;
+    };
+    struct TItemStatsRow {
+        int Item;
+        float Facility, Biserial, Discrimination;
+    };
+    struct TItemRow {
+        int Item, Status;
+        float PassMark, EbelScore, CCTScore;
+    };
+    std::vector<TCatLink> Categories;
+    std::vector<TKeywordRow> Keywords;
+    std::vector<TLinkRow> Links;
+    std::vector<TObjectiveRow> Objectives;
+    int Languages = 0;
+    bool HasLanguageRow = false;
+    QVariant Feedback;
+    float PassMark = NAN, EbelScore = NAN, CCTScore = NAN;
+    int Uses = 0;
+    bool HasLastUse = false;
+    int LastTestNo = 0;
+    QVariant LastTestDate;
+    float LastFacility = NAN, LastBiserial = NAN, LastDiscrimination = NAN;
+    float MeanFacility = NAN, MeanBiserial = NAN, MeanDiscrimination = NAN;
+    std::vector<TItemStatsRow> LastItemStats, ItemMeans;
+    int ItemCount = 0, ItemMultiple = 0;
+    std::vector<TItemRow> Items;
+};
+
+// The listed questions by key, for the detail rows to find theirs.
+class TQuestionKeys
+{
+public:
+    void Add(const QString &bank, int number, int version, int index)
+    {
+        fIndex.insert(Key(BankId(bank, true), number, version), index);
+    }
+    // -1 when the row belongs to no listed question.
+    int Find(const QString &bank, int number, int version) { return Find(BankId(bank, false), number, version); }
+    int Find(int bankId, int number, int version) const
+    {
+        return bankId < 0 ? -1 : fIndex.value(Key(bankId, number, version), -1);
+    }
+    // The id of a bank the list reads, -1 for another.
+    int IdOf(const QString &bank) { return BankId(bank, false); }
+
+private:
+    struct TKey {
+        int Bank, Number, Version;
+        bool operator==(const TKey &) const = default;
+        friend size_t qHash(const TKey &k, size_t seed = 0) { return qHashMulti(seed, k.Bank, k.Number, k.Version); }
+    };
+    static TKey Key(int bank, int number, int version) { return {bank, number, version}; }
+    int BankId(const QString &bank, bool add)
+    {
+        // Rows come bank by bank, so the text of the previous row's bank almost always matches exactly.
+        if (fLastId >= 0 && bank == fLastText)
+            return fLastId;
+        const QString folded = bank.toUpper();
+        auto it = fBanks.constFind(folded);
+        if (it == fBanks.constEnd()) {
+            if (!add)
+                return -1;
+            it = fBanks.insert(folded, int(fBanks.size()));
+        }
+        fLastText = bank;
+        fLastId = it.value();
+        return fLastId;
+    }
+
+    QHash<TKey, int> fIndex;
+    QHash<QString, int> fBanks;
+    QString fLastText;
+    int fLastId = -1;
+};
+
 } // namespace
 
-// Turns one row of the list query into the display question's details.
+// Turns the gathered details of a question into its display values.
 class TDisplayQuestionReader
 {
 public:
-    TDisplayQuestionReader(TRecordset &rs, TDisplayQuestionOptions options, const TDisplayQuestionFilter &filter,
-                           const TCategoryTrees &trees)
-        : fRs(rs), fOptions(options), fFilter(filter), fTrees(trees)
+    TDisplayQuestionReader(TDisplayQuestionOptions options, const TDisplayQuestionFilter &filter,
+                           const TCategoryTrees &trees, const QHash<QString, QString> &bankLabels)
+        : fOptions(options), fTrees(trees), fBankLabels(bankLabels)
     {
         for (const QString &line :
              filter.Categories.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
             fFilterCategories.insert(line.trimmed().toInt());
     }
 
-    void Read(TDisplayQuestion &q);
+    void Read(TDisplayQuestion &q, const TStagedDetails &d);
 
 private:
-    TField *Col(const QString &name)
-    {
-        auto it = fColumns.constFind(name);
-        if (it != fColumns.constEnd())
-            return it.value();
-        TField *f = fRs.FindField(name);
-        fColumns.insert(name, f);
-        return f;
-    }
-    // The per-style columns, found once per style: their names are built from table names, and building
-    // them for every row read costs more than the look-up itself.
-    struct TStyleFields {
-        bool Resolved = false;
-        TField *LastTestDate = nullptr, *LastUsed = nullptr, *LastFacility = nullptr, *LastPointBiser = nullptr,
-               *LastItemDisc = nullptr, *LastItemStats = nullptr, *Means = nullptr, *ItemStats = nullptr;
-        TField *Languages = nullptr, *PassMark = nullptr, *EbelScore = nullptr, *CCTScore = nullptr,
-               *Feedback = nullptr;
-        TField *ItemCount = nullptr, *ItemRows = nullptr, *ItemMultiple = nullptr;
-    };
-    const TStyleFields &StyleFields(TQuestionStyle style);
-
     void ReadCategories(TDisplayQuestion &q, const QList<TCatRecord> &records);
     void ReadCategoryItems(TDisplayQuestion &q, const QList<TCatRecord> &records);
-    void ReadKeywordItems(TDisplayQuestion &q);
-    void ReadObjectives(TDisplayQuestion &q);
-    static void ReadLines(TStringList &list, const QJsonArray &rows);
-    static void ReadItemStats(TDisplayStatsItems &stats, const QJsonArray &rows);
+    void ReadKeywordItems(TDisplayQuestion &q, const TStagedDetails &d);
+    void ReadObjectives(TDisplayQuestion &q, const TStagedDetails &d);
+    static void ReadItemStats(TDisplayStatsItems &stats, const std::vector<TStagedDetails::TItemStatsRow> &rows);
+    // One copy of a text that many questions of a list hold (bank, course, keywords, category paths).
+    QString Shared(const QString &text)
+    {
+        if (text.isEmpty())
+            return text;
+        auto it = fShared.constFind(text);
+        if (it != fShared.constEnd())
+            return *it;
+        fShared.insert(text);
+        return text;
+    }
+    QString SharedNumber(int number) { return Shared(QString::number(number)); }
+    void ShareHeaderTexts(TDisplayQuestion &q);
 
-    TRecordset &fRs;
     TDisplayQuestionOptions fOptions;
-    const TDisplayQuestionFilter &fFilter;
     const TCategoryTrees &fTrees;
+    const QHash<QString, QString> &fBankLabels;
     QSet<int> fFilterCategories;
-    QHash<QString, TField *> fColumns;
-    std::array<TStyleFields, QuestionStyleCount> fStyleFields;
+    QSet<QString> fShared;
     const QString fDateFormat = Defaults->DateFormat;
 };
 
-const TDisplayQuestionReader::TStyleFields &TDisplayQuestionReader::StyleFields(TQuestionStyle style)
+void TDisplayQuestionReader::ShareHeaderTexts(TDisplayQuestion &q)
 {
-    using namespace DisplayQuestionColumns;
-    static const TStyleFields none;
-    if (style < 0 || style >= QuestionStyleCount)
-        return none;
-    TStyleFields &f = fStyleFields[size_t(style)];
-    if (f.Resolved)
-        return f;
-    f.Resolved = true;
-    if (const QString stats = StyleStatsTableNames[style]; !stats.isEmpty()) {
-        f.LastTestDate = Col(LastTestDate(stats));
-        f.LastUsed = Col(LastUsed(stats));
-        f.LastFacility = Col(LastFacility(stats));
-        f.LastPointBiser = Col(LastPointBiser(stats));
-        f.LastItemDisc = Col(LastItemDisc(stats));
-        f.LastItemStats = Col(LastItemStats(stats));
-        f.Means = Col(Means(stats));
-        f.ItemStats = Col(ItemStats(stats));
-    }
-    if (const QString base = StyleTableNames[style]; !base.isEmpty()) {
-        f.Languages = Col(Languages(base));
-        f.PassMark = Col(PassMark(base));
-        f.EbelScore = Col(EbelScore(base));
-        f.CCTScore = Col(CCTScore(base));
-        f.Feedback = Col(Feedback(base));
-    }
-    if (const QString items = StyleItemTableNames[style]; !items.isEmpty()) {
-        f.ItemCount = Col(ItemCount(items));
-        f.ItemRows = Col(ItemRows(items));
-        f.ItemMultiple = Col(ItemMultiple(items));
-    }
-    return f;
+    for (QString *text : {&q.fBankName, &q.fTollhaven, &q.fCourse, &q.fSkill, &q.fCreator, &q.fChanger, &q.fSubject,
+                          &q.fObjective, &q.fPersonnel, &q.fEquipment, &q.fDocuments})
+        *text = Shared(*text);
 }
 
-void TDisplayQuestionReader::ReadLines(TStringList &list, const QJsonArray &rows)
+void TDisplayQuestionReader::ReadItemStats(TDisplayStatsItems &stats,
+                                           const std::vector<TStagedDetails::TItemStatsRow> &rows)
 {
-    list.Clear();
-    for (const QJsonValue &v : rows) {
-        const QJsonValue first = v.toArray().at(0);
-        const QString line = (first.isDouble() ? QString::number(first.toInteger()) : first.toString()).trimmed();
-        if (!line.isEmpty())
-            list.Add(line);
-    }
-}
-
-void TDisplayQuestionReader::ReadItemStats(TDisplayStatsItems &stats, const QJsonArray &rows)
-{
-    for (const QJsonValue &v : rows) {
-        const QJsonArray r = v.toArray();
-        TDisplayStatsItem *item = stats.FindOrCreate(r.at(0).toInt());
-        item->SetStats(dsiFacility, JsonFloat(r.at(1)));
-        item->SetStats(dsiBiserial, JsonFloat(r.at(2)));
-        item->SetStats(dsiDiscrimination, JsonFloat(r.at(3)));
+    for (const auto &r : rows) {
+        TDisplayStatsItem *item = stats.FindOrCreate(r.Item);
+        item->SetStats(dsiFacility, r.Facility);
+        item->SetStats(dsiBiserial, r.Biserial);
+        item->SetStats(dsiDiscrimination, r.Discrimination);
     }
 }
 
@@ -382,7 +474,7 @@ void TDisplayQuestionReader::ReadCategories(TDisplayQuestion &q, const QList<TCa
     }
     for (auto it = work.rbegin(); it != work.rend(); ++it) {
         TCategory *c = it->Category.get();
-        q.fCategories.AddObject(QString::number(c->Number()), IntObject(c->Parent()));
+        q.fCategories.AddObject(SharedNumber(c->Number()), IntObject(c->Parent()));
         q.FDisplayCategories.AddObject(c->Description(), IntObject(c->Level()));
         if (it->AncestorOnly)
             continue;
@@ -390,7 +482,7 @@ void TDisplayQuestionReader::ReadCategories(TDisplayQuestion &q, const QList<TCa
         for (int i = 0; i < c->Hierarchy().Count(); ++i)
             path += c->Hierarchy()[i] + QLatin1Char('\\');
         path += c->Description();
-        q.fFullCategories.AddObject(path, std::move(it->Category));
+        q.fFullCategories.AddObject(Shared(path), std::move(it->Category));
     }
 }
 
@@ -403,46 +495,47 @@ void TDisplayQuestionReader::ReadCategoryItems(TDisplayQuestion &q, const QList<
             continue;
         auto selected = std::make_unique<TSelectedItem>();
         selected->FCategory = r.Row->Number;
-        q.fSelectedItems.AddObject(QString::number(r.Item.toInt()), std::move(selected));
+        q.fSelectedItems.AddObject(SharedNumber(r.Item.toInt()), std::move(selected));
     }
     q.ApplySelectedItems(true);
 }
 
-void TDisplayQuestionReader::ReadKeywordItems(TDisplayQuestion &q)
+void TDisplayQuestionReader::ReadKeywordItems(TDisplayQuestion &q, const TStagedDetails &d)
 {
-    for (const QJsonValue &v : JsonRows(Col(QStringLiteral("keyworditems")))) {
-        const QJsonArray r = v.toArray();
+    for (const auto &r : d.Keywords) {
+        if (r.Item.isNull() || r.Item.toInt() == -1 || !r.Matches)
+            continue;
         auto selected = std::make_unique<TSelectedItem>();
-        selected->FKeyword = r.at(1).toString();
-        q.fSelectedItems.AddObject(QString::number(r.at(0).toInt()), std::move(selected));
+        selected->FKeyword = r.Keyword;
+        q.fSelectedItems.AddObject(SharedNumber(r.Item.toInt()), std::move(selected));
     }
     q.ApplySelectedItems(true);
 }
 
-void TDisplayQuestionReader::ReadObjectives(TDisplayQuestion &q)
+void TDisplayQuestionReader::ReadObjectives(TDisplayQuestion &q, const TStagedDetails &d)
 {
-    const QJsonArray rows = JsonRows(Col(QStringLiteral("objectives")));
     QHash<QString, TCourse *> index;
     TCourse *previous = nullptr;
-    QJsonValue previousRef;
-    const auto key = [](const TCourse *c) { return QStringLiteral("%1_%2").arg(c->Level()).arg(c->Number()); };
-    for (const QJsonValue &v : rows) {
-        const QJsonArray r = v.toArray();
-        if (previous && r.at(0) != previousRef) {
+    int previousRef = 0;
+    const auto key = [this](const TCourse *c) {
+        return Shared(QStringLiteral("%1_%2").arg(c->Level()).arg(c->Number()));
+    };
+    for (const auto &r : d.Objectives) {
+        if (previous && r.CourseRef != previousRef) {
             q.FDisplayObjectives.AddObject(key(previous), previous);
             index.clear();
         }
-        previousRef = r.at(0);
+        previousRef = r.CourseRef;
         auto node = std::make_unique<TCourse>();
         node->SetBankName(q.BankName());
-        node->SetNumber(r.at(1).toInt());
-        node->SetLevel(r.at(2).toInt());
-        node->SetName(r.at(3).toString());
-        if (!r.at(5).isNull())
-            node->SetPercent(JsonFloat(r.at(5)));
-        if (!r.at(6).isNull())
-            node->SetDeleted(r.at(6).toString() != QLatin1String("F"));
-        node->SetParent(r.at(4).toInt());
+        node->SetNumber(r.Number);
+        node->SetLevel(r.Level);
+        node->SetName(r.Node->Description);
+        if (!r.Node->Percent.isNull())
+            node->SetPercent(ValueFloat(r.Node->Percent));
+        if (!r.Node->Deleted.isNull())
+            node->SetDeleted(r.Node->Deleted.toString() != QLatin1String("F"));
+        node->SetParent(r.Node->Parent);
         TCourse *raw = node.get();
         bool placed = false;
         const auto takes = [&](const TStringListOf<TCourse> &list) {
@@ -470,30 +563,40 @@ void TDisplayQuestionReader::ReadObjectives(TDisplayQuestion &q)
         q.FDisplayObjectives.AddObject(key(previous), previous);
 }
 
-void TDisplayQuestionReader::Read(TDisplayQuestion &q)
+void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
 {
-    using namespace DisplayQuestionColumns;
     const TQuestionStyle style = q.Style();
-    const TStyleFields &cols = StyleFields(style);
+    ShareHeaderTexts(q);
     if (fOptions.Contains(dqoBank))
-        q.FBankLabel = Col(QStringLiteral("banklabel")) ? Col(QStringLiteral("banklabel"))->AsString() : QString();
+        q.FBankLabel = fBankLabels.value(q.BankName().toUpper());
     QList<TCatRecord> records;
     if (fOptions.Contains(dqoCategories) || fOptions.Contains(dqoCategorySelectedItems))
-        records = WalkCategories(fTrees.Bank(q.BankName()), JsonRows(Col(QStringLiteral("categories"))));
+        records = WalkCategories(fTrees.Bank(q.BankName()), d.Categories);
     if (fOptions.Contains(dqoCategories))
         ReadCategories(q, records);
-    if (fOptions.Contains(dqoKeywords))
-        ReadLines(q.fKeywords, JsonRows(Col(QStringLiteral("keywords"))));
-    if (fOptions.Contains(dqoLinked))
-        ReadLines(q.fLinked, JsonRows(Col(QStringLiteral("linked"))));
-    if (fOptions.Contains(dqoRelated))
-        ReadLines(q.fRelated, JsonRows(Col(QStringLiteral("related"))));
+    const auto lines = [&](TStringList &list, bool wanted, const auto &take) {
+        if (!wanted)
+            return;
+        list.Clear();
+        take(list);
+    };
+    lines(q.fKeywords, fOptions.Contains(dqoKeywords), [&](TStringList &list) {
+        for (const auto &r : d.Keywords)
+            if (const QString line = r.Keyword.trimmed(); !line.isEmpty())
+                list.Add(Shared(line));
+    });
+    for (const auto &[list, kind, option] : {std::tuple{&q.fLinked, 1, dqoLinked}, {&q.fRelated, 2, dqoRelated}})
+        lines(*list, fOptions.Contains(option), [&](TStringList &l) {
+            for (const auto &r : d.Links)
+                if (r.Kind == kind)
+                    l.Add(SharedNumber(r.Number));
+        });
     if (fOptions.Contains(dqoCategorySelectedItems))
         ReadCategoryItems(q, records);
     if (fOptions.Contains(dqoKeywordSelectedItems))
-        ReadKeywordItems(q);
-    if (fOptions.Contains(dqoObjectives) && Col(QStringLiteral("objectives")))
-        ReadObjectives(q);
+        ReadKeywordItems(q, d);
+    if (fOptions.Contains(dqoObjectives) && Defaults->ObjectivesTable)
+        ReadObjectives(q, d);
 
     q.FLastUsedDate = QStringLiteral("Never");
     q.fTimesUsed = 0;
@@ -504,75 +607,62 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
     q.FDisplayStats.Clear();
     q.FDisplayLastStats.Clear();
 
-    const QString stats = StyleStatsTableNames[style];
-    if (fOptions.Contains(dqoLastStats) && !stats.isEmpty()) {
-        if (const TDateTime date = TestDate(cols.LastTestDate); date != 0)
+    const bool hasStats = style >= 0 && style < QuestionStyleCount && !StyleStatsTableNames[style].isEmpty();
+    if (fOptions.Contains(dqoLastStats) && hasStats) {
+        if (const TDateTime date = TestDate(d.LastTestDate); date != 0)
             q.FLastUsedDate = FormatDateTime(fDateFormat, date);
-        if (const TField *used = cols.LastUsed)
-            q.fTimesUsed = used->AsInteger();
-        q.fLastFacility = FieldFloat(cols.LastFacility);
-        q.fLastBiserial = FieldFloat(cols.LastPointBiser);
-        q.fLastDiscrimination = FieldFloat(cols.LastItemDisc);
+        q.fTimesUsed = d.Uses;
+        q.fLastFacility = d.LastFacility;
+        q.fLastBiserial = d.LastBiserial;
+        q.fLastDiscrimination = d.LastDiscrimination;
         if (fOptions.Contains(dqoItemStats))
-            ReadItemStats(q.FDisplayLastStats, JsonRows(cols.LastItemStats));
+            ReadItemStats(q.FDisplayLastStats, d.LastItemStats);
     }
-    if (fOptions.Contains(dqoStats) && !stats.isEmpty()) {
+    if (fOptions.Contains(dqoStats) && hasStats) {
         TDisplayStatsItem *whole = q.FDisplayStats.FindOrCreate(-1);
-        const QJsonArray means =
-            QJsonDocument::fromJson(cols.Means ? cols.Means->AsString().toUtf8() : QByteArray()).array();
-        q.fTimesUsed = means.at(0).toInt();
-        const float facility = JsonFloat(means.at(1));
-        const float biserial = JsonFloat(means.at(2));
-        const float disc = JsonFloat(means.at(3));
-        whole->SetStats(dsiFacility, facility);
-        whole->SetStats(dsiBiserial, biserial);
-        whole->SetStats(dsiDiscrimination, disc);
-        q.SetMeanFacility(facility);
-        q.SetMeanBiserial(biserial);
-        q.SetMeanDiscrimination(disc);
+        q.fTimesUsed = d.Uses;
+        whole->SetStats(dsiFacility, d.MeanFacility);
+        whole->SetStats(dsiBiserial, d.MeanBiserial);
+        whole->SetStats(dsiDiscrimination, d.MeanDiscrimination);
+        q.SetMeanFacility(d.MeanFacility);
+        q.SetMeanBiserial(d.MeanBiserial);
+        q.SetMeanDiscrimination(d.MeanDiscrimination);
         if (fOptions.Contains(dqoItemStats))
-            ReadItemStats(q.FDisplayStats, JsonRows(cols.ItemStats));
+            ReadItemStats(q.FDisplayStats, d.ItemMeans);
     }
-    const QString base = StyleTableNames[style];
-    if (fOptions.Contains(dqoDetails) && !base.isEmpty()) {
-        if (const TField *languages = cols.Languages)
-            q.FDisplayLanguageCount = languages->AsInteger();
+    const bool hasBase = style >= 0 && style < QuestionStyleCount && !StyleTableNames[style].isEmpty();
+    if (fOptions.Contains(dqoDetails) && hasBase) {
+        q.FDisplayLanguageCount = d.Languages;
         if (!StatsPassMarkFields[style].isEmpty()) {
             TDisplayStatsItem *whole = q.FDisplayStats.FindOrCreate(-1);
-            whole->SetStats(dsiPassMark, FieldFloat(cols.PassMark));
-            whole->SetStats(dsiEbelScore, FieldFloat(cols.EbelScore));
-            whole->SetStats(dsiCCTScore, FieldFloat(cols.CCTScore));
+            whole->SetStats(dsiPassMark, d.PassMark);
+            whole->SetStats(dsiEbelScore, d.EbelScore);
+            whole->SetStats(dsiCCTScore, d.CCTScore);
         }
         if (fOptions.Contains(dqoFeedback)) {
             // Turned into plain text when a grid first shows it; a list of thousands needs only a screenful.
-            const TField *feedback = cols.Feedback;
             q.SetFeedbackString(QString());
             // A damaged value shows as no feedback; the rest of the list is still shown.
-            if (feedback && !feedback->IsNull()) {
-                try {
-                    q.FFeedbackRtf = ReadBlobField(*feedback);
-                } catch (const EReadError &) {
-                    q.FFeedbackRtf.clear();
-                }
+            try {
+                q.FFeedbackRtf = StoredRichText(d.Feedback);
+            } catch (const EReadError &) {
+                q.FFeedbackRtf.clear();
             }
         }
     }
-    const QString items = StyleItemTableNames[style];
-    if (fOptions.Contains(dqoItems) && !items.isEmpty()) {
-        if (const TField *count = cols.ItemCount)
-            q.SetDisplayItemCount(count->AsInteger());
+    const bool hasItems = style >= 0 && style < QuestionStyleCount && !StyleItemTableNames[style].isEmpty();
+    if (fOptions.Contains(dqoItems) && hasItems) {
+        q.SetDisplayItemCount(d.ItemCount);
         const bool itemScores = !ItemStatsPassMarkFields[style].isEmpty();
-        for (const QJsonValue &v : JsonRows(cols.ItemRows)) {
-            const QJsonArray r = v.toArray();
-            const int itemNo = r.at(0).toInt();
-            TDisplayStatsItem *entry = q.FDisplayStats.FindOrCreate(itemNo);
+        for (const auto &r : d.Items) {
+            TDisplayStatsItem *entry = q.FDisplayStats.FindOrCreate(r.Item);
             if (itemScores) {
-                entry->SetStats(dsiPassMark, JsonFloat(r.at(2)));
-                entry->SetStats(dsiEbelScore, JsonFloat(r.at(3)));
-                entry->SetStats(dsiCCTScore, JsonFloat(r.at(4)));
+                entry->SetStats(dsiPassMark, r.PassMark);
+                entry->SetStats(dsiEbelScore, r.EbelScore);
+                entry->SetStats(dsiCCTScore, r.CCTScore);
             }
-            if (r.at(1).toInt() == 1) {
-                const QString key = QString::number(itemNo);
+            if (r.Status == 1) {
+                const QString key = QString::number(r.Item);
                 q.fOmittedItems.Add(key);
                 for (int i = q.fSelectedItems.Count() - 1; i >= 0; --i)
                     if (q.fSelectedItems[i] == key)
@@ -580,8 +670,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
             }
         }
         if (style == qsExtended)
-            if (const TField *multiple = cols.ItemMultiple)
-                q.FMultiple = multiple->AsInteger() > 0;
+            q.FMultiple = d.ItemMultiple > 0;
     }
 
     q.fSubTestList.Clear();
@@ -595,6 +684,136 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q)
                 q.fSubTestList.Add(q.FDisplayCategories[i]);
     }
 }
+
+namespace
+{
+
+// The order of uses the list calls the latest: by test date, a use without one after every dated use, and by
+// test number among uses of the same date. Dates compare as stored (text on the embedded database).
+bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int otherTestNo)
+{
+    const bool none = !date.isValid() || date.isNull();
+    const bool otherNone = !otherDate.isValid() || otherDate.isNull();
+    if (none != otherNone)
+        return otherNone;
+    if (!none) {
+        int c = 0;
+        if (date.typeId() == QMetaType::QDateTime && otherDate.typeId() == QMetaType::QDateTime)
+            c = date.toDateTime() < otherDate.toDateTime() ? -1 : (otherDate.toDateTime() < date.toDateTime() ? 1 : 0);
+        else if (date.typeId() == QMetaType::QString && otherDate.typeId() == QMetaType::QString)
+            c = QString::compare(date.toString(), otherDate.toString(), Qt::CaseSensitive);
+        else
+            c = TestDate(date) < TestDate(otherDate) ? -1 : (TestDate(otherDate) < TestDate(date) ? 1 : 0);
+        if (c != 0)
+            return c > 0;
+    }
+    return testNo > otherTestNo;
+}
+
+// Reads the rows of one detail statement into the staged details of the questions they belong to.
+void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &statement, const QString &bankName,
+                     TQuestionKeys &keys, const TObjectiveNodes &objectives,
+                     const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
+                     std::vector<TStagedDetails> &staged)
+{
+    QSqlQuery q = PrepareSql(db, statement.Sql, statement.Params);
+    // The embedded database keeps no copy of the rows when read forward only; the server's driver would then
+    // fetch them one round of the protocol at a time instead of all at once.
+    q.setForwardOnly(TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text());
+    const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+    // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
+    const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
+    while (q.next()) {
+        const int at = oneBank >= 0 ? keys.Find(oneBank, q.value(1).toInt(), q.value(2).toInt())
+                                    : keys.Find(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt());
+        if (at < 0)
+            continue;
+        // A question takes the rows of its own style's tables only.
+        if (!statement.Table.isEmpty()) {
+            const TQuestionStyle style = questions[size_t(at)]->Style();
+            if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
+                continue;
+        }
+        TStagedDetails &d = staged[size_t(at)];
+        switch (statement.Detail) {
+        case TDisplayDetail::Categories:
+            d.Categories.push_back({q.value(3).toInt(), q.isNull(4) ? QVariant() : QVariant(q.value(4).toInt())});
+            break;
+        case TDisplayDetail::Keywords:
+            d.Keywords.push_back({q.value(3).toString(), q.isNull(4) ? QVariant() : QVariant(q.value(4).toInt()),
+                                  q.value(5).toInt() != 0});
+            break;
+        case TDisplayDetail::Links:
+            d.Links.push_back({q.value(3).toInt(), q.value(4).toInt()});
+            break;
+        case TDisplayDetail::Objectives:
+            // A link to a node the bank does not have shows nothing.
+            if (const TObjectiveNode *node =
+                    objectives.Find(questions[size_t(at)]->BankName(), q.value(5).toInt(), q.value(4).toInt()))
+                d.Objectives.push_back(
+                    {q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), node});
+            break;
+        case TDisplayDetail::Base:
+            ++d.Languages;
+            if (q.value(3).toInt() == 1 && !d.HasLanguageRow) {
+                d.HasLanguageRow = true;
+                d.Feedback = q.value(4);
+                d.PassMark = f(5);
+                d.EbelScore = f(6);
+                d.CCTScore = f(7);
+            }
+            break;
+        case TDisplayDetail::Stats:
+            d.Uses = q.value(3).toInt();
+            d.MeanFacility = f(4);
+            d.MeanBiserial = f(5);
+            d.MeanDiscrimination = f(6);
+            break;
+        case TDisplayDetail::LastUse: {
+            const int testNo = q.value(3).toInt();
+            const QVariant date = q.value(4);
+            if (d.HasLastUse && !IsLaterUse(date, testNo, d.LastTestDate, d.LastTestNo))
+                break;
+            d.HasLastUse = true;
+            d.LastTestNo = testNo;
+            d.LastTestDate = date;
+            d.LastFacility = f(5);
+            d.LastBiserial = f(6);
+            d.LastDiscrimination = f(7);
+            break;
+        }
+        case TDisplayDetail::LastItemStats:
+            d.LastItemStats.push_back({q.value(3).toInt(), f(4), f(5), f(6)});
+            break;
+        case TDisplayDetail::ItemMeans:
+            d.ItemMeans.push_back({q.value(3).toInt(), f(4), f(5), f(6)});
+            break;
+        case TDisplayDetail::ItemCounts:
+            d.ItemCount = q.value(3).toInt();
+            d.ItemMultiple = q.value(4).toInt();
+            break;
+        case TDisplayDetail::Items:
+            d.Items.push_back({q.value(3).toInt(), q.value(4).toInt(), f(5), f(6), f(7)});
+            break;
+        }
+    }
+}
+
+QHash<QString, QString> BankLabels(const QSqlDatabase &db)
+{
+    QHash<QString, QString> labels;
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT [filename], [name] FROM [dbo].[banks]"));
+    while (q.next()) {
+        const QString key = q.value(0).toString().toUpper();
+        if (!labels.contains(key))
+            labels.insert(key, q.value(1).toString());
+    }
+    return labels;
+}
+
+} // namespace
 
 // --- the list ---
 
@@ -764,16 +983,25 @@ void TDisplayQuestionList::Changed()
 
 int TDisplayQuestionList::Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition)
 {
+    int last = 0;
+    return FillPart(options, condition, std::nullopt, 0, last);
+}
+
+int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
+                                   std::optional<int> afterNumber, int limit, int &lastNumber)
+{
     if (Defaults->SkipNullStats)
         options.Include(dqoSkipNullStats);
     if (!Defaults->ShowOmit)
         options.Include(dqoItems);
     FDisplayOptions = options;
     FCondition = condition;
+    lastNumber = -1;
     if (Defaults->DatabaseType() != dtMSDE)
         throw EDatabaseError(QStringLiteral("Database not supported"));
 
     QSqlDatabase &db = MainConnection();
+    const TSqlBackend backend = TSqlDialect::ForDatabase(db).Backend();
     TDisplayQuestionQueryInput input;
     input.Options = options;
     input.Condition = condition;
@@ -783,40 +1011,86 @@ int TDisplayQuestionList::Fill(TDisplayQuestionOptions options, const TDisplayQu
     input.ShowOmit = Defaults->ShowOmit;
     input.DeletedVisible = Defaults->DeletedVisible();
     input.ObjectivesTable = Defaults->ObjectivesTable;
-    const TDisplayQuestionQuery query = BuildDisplayQuestionQuery(TSqlDialect::ForDatabase(db).Backend(), input);
+    input.AfterNumber = afterNumber;
+    input.Limit = limit;
+    const TDisplayQuestionQuery header = BuildDisplayQuestionQuery(backend, input);
+
+    TNoJitScope noJit(db);
+    TRecordset rs;
+    rs.SetConnectionName(db.connectionName());
+    rs.SetCommandType(cmdText);
+    rs.SetCommandText(header.Sql);
+    rs.SetParams(header.Params);
+    rs.SetUpdateTable(QStringLiteral("qn"));
+    rs.Open();
+
+    // The question rows first: they say which questions the details belong to.
+    std::vector<std::unique_ptr<TDisplayQuestion>> questions;
+    int rows = 0;
+    QString lastKey;
+    const TField *bankField = rs.FieldByName(QStringLiteral("bank"));
+    const TField *numberField = rs.FieldByName(QStringLiteral("number"));
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        ++rows;
+        const QString key = Index(bankField->AsString(), numberField->AsInteger());
+        if (!questions.empty() && key.compare(lastKey, Qt::CaseInsensitive) == 0)
+            continue;
+        lastKey = key;
+        auto q = std::make_unique<TDisplayQuestion>(this);
+        q->PartialLoadFromFile(&rs, 1);
+        // The recordset goes when the fill ends; a question must not keep pointing at it.
+        q->SetTable(nullptr);
+        q->SetExamStatus(estNone);
+        questions.push_back(std::move(q));
+    }
+    if (questions.empty())
+        return 0;
+    // A part that stopped at its limit may have cut the versions or banks of its last number short: that
+    // number is read again by the next part, unless it is all this part read.
+    if (limit > 0 && rows >= limit) {
+        lastNumber = questions.back()->Number();
+        if (questions.front()->Number() != lastNumber) {
+            while (questions.back()->Number() == lastNumber)
+                questions.pop_back();
+            lastNumber = questions.back()->Number();
+        }
+    }
+    rs.Close();
+
+    TQuestionKeys keys;
+    for (size_t i = 0; i < questions.size(); ++i)
+        keys.Add(questions[i]->BankName(), questions[i]->Number(), questions[i]->Version(), int(i));
+    std::vector<TStagedDetails> staged(questions.size());
+    if (lastNumber >= 0)
+        input.LastNumber = lastNumber;
+    const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
+    TObjectiveNodes objectives;
+    if (options.Contains(dqoObjectives) && input.ObjectivesTable)
+        objectives.Load(db, FBankName);
+    for (const TDisplayQuestionStatement &statement : details.Details)
+        StageDetailRows(db, statement, FBankName, keys, objectives, questions, staged);
+    for (TStagedDetails &d : staged) {
+        std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
+                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
+        std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
+            return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
+        });
+    }
 
     TCategoryTrees trees;
     if (options.Contains(dqoCategories) || options.Contains(dqoCategorySelectedItems))
         trees.Load(db, FBankName);
+    const QHash<QString, QString> labels = options.Contains(dqoBank) ? BankLabels(db) : QHash<QString, QString>();
 
-    TRecordset rs;
-    rs.SetConnectionName(db.connectionName());
-    rs.SetCommandType(cmdText);
-    rs.SetCommandText(query.Sql);
-    rs.SetParams(query.Params);
-    rs.SetUpdateTable(QStringLiteral("qn"));
-    {
-        TNoJitScope noJit(db);
-        rs.Open();
-    }
-
+    TDisplayQuestionReader reader(options, FStatsFilter, trees, labels);
     int added = 0;
-    QString lastKey;
-    TDisplayQuestionReader reader(rs, options, FStatsFilter, trees);
     BeginUpdate();
     try {
-        for (rs.First(); !rs.Eof(); rs.Next()) {
-            auto q = std::make_unique<TDisplayQuestion>(this);
-            q->PartialLoadFromFile(&rs, 1);
-            // The recordset goes when the fill ends; a question must not keep pointing at it.
-            q->SetTable(nullptr);
-            q->SetExamStatus(estNone);
-            const QString key = Index(q->BankName(), q->Number());
-            if (added > 0 && key.compare(lastKey, Qt::CaseInsensitive) == 0)
-                continue;
-            reader.Read(*q);
-            lastKey = key;
-            AddObject(key, std::move(q));
+        for (size_t i = 0; i < questions.size(); ++i) {
+            reader.Read(*questions[i], staged[i]);
+            // The staged rows are not needed once read; a long list frees them as it goes.
+            staged[i] = TStagedDetails();
+            AddObject(QString(), std::move(questions[i]));
             ++added;
         }
     } catch (...) {
@@ -835,16 +1109,28 @@ void TDisplayQuestionList::FillByStats(TDisplayQuestionOptions options, const TD
 
 int TDisplayQuestionList::FillByCategory(TDisplayQuestionOptions options, int category)
 {
+    return Fill(options, PrepareByCategory(options, category));
+}
+
+TDisplayQuestionCondition TDisplayQuestionList::PrepareByCategory(TDisplayQuestionOptions options, int category)
+{
     if (category > 1 || options.Contains(dqoNoSubcategories)) {
         TStringList categories;
         categories.Add(QString::number(category));
-        return FillByLists(options, nullptr, QString(), &categories);
+        return PrepareByLists(options, nullptr, QString(), &categories);
     }
-    return Fill(options);
+    return {};
 }
 
 int TDisplayQuestionList::FillByLists(TDisplayQuestionOptions options, const TStringList *numbers,
                                       const QString &keyword, const TStringList *categories)
+{
+    return Fill(options, PrepareByLists(options, numbers, keyword, categories));
+}
+
+TDisplayQuestionCondition TDisplayQuestionList::PrepareByLists(TDisplayQuestionOptions options,
+                                                               const TStringList *numbers, const QString &keyword,
+                                                               const TStringList *categories)
 {
     ClearDisplayQuestionFilter(FStatsFilter);
     TDisplayQuestionCondition condition;
@@ -872,7 +1158,21 @@ int TDisplayQuestionList::FillByLists(TDisplayQuestionOptions options, const TSt
         condition.Keyword = keyword;
         FStatsFilter.Keyword = keyword;
     }
-    return Fill(options, condition);
+    return condition;
+}
+
+int TDisplayQuestionList::TakeAll(TDisplayQuestionList &from)
+{
+    const int count = from.Count();
+    BeginUpdate();
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<TDisplayQuestion> q(from.Items(i));
+        from.SetObject(i, nullptr);
+        AddObject(QString(), std::move(q));
+    }
+    from.TStringList::Clear();
+    EndUpdate();
+    return count;
 }
 
 void TDisplayQuestionList::GetSubcategories(TStringList &categories) const

@@ -1,12 +1,18 @@
 #pragma once
-// The one statement that fills a question list, for the backend of the connection. Every per-question detail
-// is a column of it: single values as plain columns, lists of detail rows as one JSON array per question
-// (each row an array of values in a fixed order), so a list of any size is read in one round trip.
+// The statements that fill a question list, for the backend of the connection: one for the question rows, and
+// one per detail table for what the list asked for. Each detail statement reads its table once for all the
+// listed questions (its first three columns are bank, question number and version, the rest in the order its
+// kind gives below), so a list of any size costs a fixed number of round trips and no statement runs a
+// subquery per question.
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "model/DisplayQuestion.h"
 
+#include <QList>
 #include <QString>
+
+#include <cstdint>
+#include <optional>
 
 struct TDisplayQuestionQueryInput {
     TDisplayQuestionOptions Options;
@@ -17,84 +23,46 @@ struct TDisplayQuestionQueryInput {
     bool ShowOmit = false;
     bool DeletedVisible = false;
     bool ObjectivesTable = false;
+    // The question rows start after this number, and at most Limit of them are read (0: all).
+    std::optional<int> AfterNumber;
+    int Limit = 0;
+    // The numbers the detail statements may stop at, once the question rows are known.
+    std::optional<int> LastNumber;
+};
+
+enum class TDisplayDetail {
+    Categories,    // catnumber, itemnumber; by category, item
+    Keywords,      // keyword, itemnumber, whether the keyword matches the filter's (1/0); by id
+    Links,         // linked number, link kind (1 linked, 2 related); by id
+    Objectives,    // courseref, objnumber, objlevel, id, in no order (the nodes are in table objective)
+    Base,          // of the list's language (1/0), feedback, pass mark, Ebel score, CCT score; one row per language
+    Stats,         // uses, weighted mean facility, mean biserial, mean discrimination
+    LastUse,       // testno, testdate, facility, biserial, discrimination of every use, in no order
+    LastItemStats, // itemnumber, facility, biserial, discrimination of the last use; by item
+    ItemMeans,     // itemnumber, weighted mean facility, mean biserial, mean discrimination, in no order
+    ItemCounts,    // item rows in all languages, rows with a negative answer
+    Items          // itemnumber, status, pass mark, Ebel score, CCT score of language 0; by item
+};
+
+struct TDisplayQuestionStatement {
+    TDisplayDetail Detail = TDisplayDetail::Categories;
+    // The style table read (empty for the tables every style shares); only questions of the styles in
+    // Styles (bit per style) take its rows.
+    QString Table;
+    TQuestionStyle Style = qsNone;
+    std::uint32_t Styles = ~0u;
+    QString Sql; // bracketed form
+    TSqlParams Params;
 };
 
 struct TDisplayQuestionQuery {
+    // The question rows, the current version of a number first.
     QString Sql; // bracketed form
     TSqlParams Params;
+    QList<TDisplayQuestionStatement> Details;
 };
 
 TDisplayQuestionQuery BuildDisplayQuestionQuery(TSqlBackend backend, const TDisplayQuestionQueryInput &input);
 
 // A value for LIKE that matches itself only: the escape character, % and _ are escaped with "\".
 QString EscapeLikeValue(const QString &text);
-
-// Column names of the query, per style table (base, statistics or item table name as prefix).
-namespace DisplayQuestionColumns
-{
-inline QString Languages(const QString &base)
-{
-    return base + QStringLiteral("languages");
-}
-inline QString Feedback(const QString &base)
-{
-    return base + QStringLiteral("feedback");
-}
-inline QString PassMark(const QString &base)
-{
-    return base + QStringLiteral("passmark");
-}
-inline QString EbelScore(const QString &base)
-{
-    return base + QStringLiteral("ebelscore");
-}
-inline QString CCTScore(const QString &base)
-{
-    return base + QStringLiteral("cctscore");
-}
-inline QString LastUsed(const QString &stats)
-{
-    return stats + QStringLiteral("lastused");
-}
-inline QString LastTestDate(const QString &stats)
-{
-    return stats + QStringLiteral("lasttestdate");
-}
-inline QString LastFacility(const QString &stats)
-{
-    return stats + QStringLiteral("lastfacility");
-}
-inline QString LastPointBiser(const QString &stats)
-{
-    return stats + QStringLiteral("lastpointbiser");
-}
-inline QString LastItemDisc(const QString &stats)
-{
-    return stats + QStringLiteral("lastitemdisc");
-}
-inline QString LastItemStats(const QString &stats)
-{
-    return stats + QStringLiteral("lastitemstats");
-}
-// [count, weighted facility mean, mean point-biserial, mean discrimination]
-inline QString Means(const QString &stats)
-{
-    return stats + QStringLiteral("means");
-}
-inline QString ItemStats(const QString &stats)
-{
-    return stats + QStringLiteral("itemstats");
-}
-inline QString ItemCount(const QString &items)
-{
-    return items + QStringLiteral("count");
-}
-inline QString ItemMultiple(const QString &items)
-{
-    return items + QStringLiteral("multiple");
-}
-inline QString ItemRows(const QString &items)
-{
-    return items + QStringLiteral("items");
-}
-} // namespace DisplayQuestionColumns

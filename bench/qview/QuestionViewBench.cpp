@@ -1,11 +1,13 @@
-// What the questions view adds to the question list's fill, on the embedded database: the view reloading the
-// whole bank (as a category switch does) next to TDisplayQuestionList::Fill of the same rows with the same
-// options, and the cost of painting one screen of rows in a bank of 200 and of 20,000 questions.
+// What the questions view costs on generated banks (200 and 20,000 questions, or --bank_sizes): the first
+// screen of the whole bank (the root category collapsed) from the moment the category is chosen until its
+// rows are painted, the whole list read to its end (the view reads a long list in parts on the event loop),
+// the question list's own fill of the same rows with the same options, and painting one screen. The embedded
+// database by default; --backend=postgres runs on the server TOLLHAVEN_TEST_PG names.
 #include "bankui/CategoryChild.h"
 #include "bankui/QuestionChild.h"
-#include "data/DbConnection.h"
+#include "bench/common/BenchDatabases.h"
+#include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
-#include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -15,8 +17,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPixmap>
-#include <QSqlError>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -24,51 +24,32 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 
-const int BankSizes[] = {200, 20000};
+std::vector<int> BankSizes = {200, 20000};
 
 QString BankOf(int size)
 {
     return QStringLiteral("V%1").arg(size);
 }
 
-// Questions of mixed styles in ten areas of ten topics each, one topic per question.
-void GenerateBank(QSqlDatabase &db, const QString &bank, int questions)
+// Takes --backend=postgres out of the arguments; true when it was given.
+bool TakePostgresFlag(int &argc, char **argv)
 {
-    if (!db.transaction())
-        throw EDatabaseError(db.lastError().text());
-    ExecSql(db, "INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES (:b, :n, 2)",
-            {{":b", bank}, {":n", "Generated " + bank}});
-    QSqlQuery cat = PrepareSql(db, "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], "
-                                   "[description], [status]) VALUES (?, ?, ?, ?, ?, ?, 1)");
-    const auto run = [](QSqlQuery &q, const QVariantList &values) {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            throw EDatabaseError(q.lastError().text());
-    };
-    run(cat, {bank, 1, 0, 0, -1, "Generated " + bank});
-    for (int area = 0; area < 10; ++area) {
-        const int areaNo = 2 + area * 11;
-        run(cat, {bank, areaNo, 1, areaNo, 1, QStringLiteral("Area %1").arg(area)});
-        for (int topic = 1; topic <= 10; ++topic)
-            run(cat,
-                {bank, areaNo + topic, 2, areaNo + topic, areaNo, QStringLiteral("Topic %1.%2").arg(area).arg(topic)});
+    bool postgres = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--backend=postgres")
+            postgres = true;
+        else
+            argv[kept++] = argv[i];
     }
-    QSqlQuery qn = PrepareSql(db, "INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], "
-                                  "[flags], [userst]) VALUES (?, ?, -1, ?, 2, ?, 0, 0)");
-    QSqlQuery qncat = PrepareSql(db, "INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], "
-                                     "[itemnumber]) VALUES (?, ?, -1, ?, -1)");
-    const TQuestionStyle styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended, qsEssay, qsShortEssay};
-    for (int n = 1; n <= questions; ++n) {
-        run(qn, {bank, n, int(styles[n % 6]), QStringLiteral("Question %1 on valve disease").arg(n)});
-        run(qncat, {bank, n, 3 + (n % 10) * 11 + n % 10});
-    }
-    if (!db.commit())
-        throw EDatabaseError(db.lastError().text());
+    argc = kept;
+    return postgres;
 }
 
 // The view and pane docked side by side on one bank, shown offscreen, as the main window shows them.
@@ -112,7 +93,14 @@ struct TShownView {
         Host.show();
         Pane->show();
         View->show();
+        Drain();
+    }
+    // Lets the view read the rest of its list.
+    void Drain()
+    {
         QApplication::processEvents();
+        while (View->Filling())
+            QApplication::processEvents();
     }
 };
 
@@ -146,17 +134,45 @@ void BM_Fill(benchmark::State &state, const QString &bank)
     state.counters["questions"] = count;
 }
 
+// Away to a small category (not timed) and back to the whole bank; `untilComplete` waits for the whole list,
+// else the first screen is painted and the rest is read untimed.
+int SwitchToTheBank(benchmark::State &state, TShownView &shown, bool untilComplete)
+{
+    state.PauseTiming();
+    shown.View->UpdateQuestions(3, true, false);
+    shown.Drain();
+    state.ResumeTiming();
+    shown.View->UpdateQuestions(1, false, false);
+    if (untilComplete) {
+        shown.Drain();
+        return shown.View->QuestionList().Count();
+    }
+    QPixmap target(shown.View->lvQuestions->viewport()->size());
+    shown.View->lvQuestions->viewport()->render(&target);
+    state.PauseTiming();
+    const int shownRows = shown.View->QuestionList().Count();
+    shown.Drain();
+    state.ResumeTiming();
+    return shownRows;
+}
+
+// From choosing the whole bank until its first screen is painted.
+void BM_FirstScreen(benchmark::State &state, const QString &bank)
+{
+    TShownView &shown = ViewOf(bank);
+    int shownRows = 0;
+    for (auto _ : state)
+        shownRows = SwitchToTheBank(state, shown, false);
+    state.counters["first_rows"] = shownRows;
+    state.counters["questions"] = shown.View->QuestionList().Count();
+}
+
+// From choosing the whole bank until the view has read all of it.
 void BM_ViewSwitch(benchmark::State &state, const QString &bank)
 {
     TShownView &shown = ViewOf(bank);
-    for (auto _ : state) {
-        // Away to a small category and back to the whole bank: the back switch is what is measured.
-        state.PauseTiming();
-        shown.View->UpdateQuestions(3, true, false);
-        state.ResumeTiming();
-        shown.View->UpdateQuestions(1, false, false);
-        QApplication::processEvents();
-    }
+    for (auto _ : state)
+        SwitchToTheBank(state, shown, true);
     state.counters["questions"] = shown.View->QuestionList().Count();
 }
 
@@ -164,6 +180,7 @@ void BM_PaintScreen(benchmark::State &state, const QString &bank)
 {
     TShownView &shown = ViewOf(bank);
     shown.View->UpdateQuestions(1, false, true);
+    shown.Drain();
     QWidget *viewport = shown.View->lvQuestions->viewport();
     QPixmap target(viewport->size());
     for (auto _ : state)
@@ -176,18 +193,20 @@ void BM_PaintScreen(benchmark::State &state, const QString &bank)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv, BankSizes);
+    const bool postgres = TakePostgresFlag(argc, argv);
     QApplication app(argc, argv);
     TdmTHADOData ado;
     Defaults->DateFormat = QStringLiteral("dd/mm/yyyy");
     Defaults->SubTestField = QStringLiteral("none");
     Defaults->ShowOmit = true;
-    QTemporaryDir dir;
+    std::unique_ptr<TBenchDatabases> databases;
     try {
-        QSqlDatabase lite = QSqlDatabase::addDatabase("QSQLITE", "bench_qview");
-        lite.setDatabaseName(dir.filePath("bench.db"));
-        OpenConfigured(lite);
-        dmTHADOData->AttachConnection(lite);
-        InstallFreshSchema(dmTHADOData->dbADOMain);
+        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_qview"), postgres);
+        if (postgres && databases->Backends().size() < 2)
+            throw EDatabaseError("--backend=postgres needs TOLLHAVEN_TEST_PG");
+        QSqlDatabase db = QSqlDatabase::database(databases->Backends().back().ConnectionName);
+        dmTHADOData->AttachConnection(db);
         for (int size : BankSizes)
             GenerateBank(dmTHADOData->dbADOMain, BankOf(size), size);
         ExecSql(dmTHADOData->dbADOMain, "ANALYZE");
@@ -195,25 +214,34 @@ int main(int argc, char **argv)
         std::cerr << "cannot prepare the benchmark database: " << e.what() << '\n';
         return 1;
     }
-    TdmTHData data;
-    data.SetDatasets(dtADO);
+    auto data = std::make_unique<TdmTHData>();
+    data->SetDatasets(dtADO);
+    const std::string backend = postgres ? "/PostgreSQL" : "/SQLite";
     for (int size : BankSizes) {
         const QString bank = BankOf(size);
-        const std::string suffix = "/" + std::to_string(size);
-        benchmark::RegisterBenchmark(("Fill" + suffix).c_str(), [bank](benchmark::State &s) {
-            BM_Fill(s, bank);
-        })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ViewSwitch" + suffix).c_str(), [bank](benchmark::State &s) {
-            BM_ViewSwitch(s, bank);
-        })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("PaintScreen" + suffix).c_str(), [bank](benchmark::State &s) {
-            BM_PaintScreen(s, bank);
-        })->Unit(benchmark::kMicrosecond);
+        const std::string suffix = backend + "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(("FirstScreen" + suffix).c_str(),
+                                     [bank](benchmark::State &s) { BM_FirstScreen(s, bank); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("ViewSwitch" + suffix).c_str(),
+                                     [bank](benchmark::State &s) { BM_ViewSwitch(s, bank); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Fill" + suffix).c_str(), [bank](benchmark::State &s) { BM_Fill(s, bank); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("PaintScreen" + suffix).c_str(),
+                                     [bank](benchmark::State &s) { BM_PaintScreen(s, bank); })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Views().clear();
+    data.reset();
     dmTHADOData->AttachConnection(QSqlDatabase());
+    databases.reset();
     return 0;
 }

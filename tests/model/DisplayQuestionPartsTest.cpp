@@ -1,0 +1,158 @@
+// A question list read in parts, as the questions view reads a long one, must end up as the list read at once;
+// and details are found for their questions whatever the case of the bank name in the detail rows.
+#include "data/Defaults.h"
+#include "data/SqlUtils.h"
+#include "model/DisplayQuestion.h"
+#include "tests/dbsupport/DbTestEnv.h"
+
+namespace
+{
+
+class QuestionListParts : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        fPrevious = Defaults.Replace(&fSettings);
+        fSettings.DateFormat = QStringLiteral("dd/mm/yyyy");
+        fSettings.ShowOmit = true;
+        fSettings.SubTestField = QStringLiteral("none");
+        Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('BANK1', 'First bank', 2)");
+    }
+    void TearDown() override
+    {
+        Defaults.Replace(fPrevious);
+        SchemaDbTest::TearDown();
+    }
+    void AddQuestion(int number, int version = -1, int status = qstActive)
+    {
+        Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], [userst]) "
+            "VALUES ('BANK1', ?, ?, ?, ?, ?, 0, 0)",
+            {number, version, int(qsSingleCA), status, QStringLiteral("Q%1 v%2").arg(number).arg(version)});
+        Sql("INSERT INTO [dbo].[kwd] ([bank], [qnnumber], [qnversion], [keyword], [itemnumber]) VALUES "
+            "('BANK1', ?, ?, ?, -1)",
+            {number, version, QStringLiteral("kw%1 v%2").arg(number).arg(version)});
+    }
+    // Title and keywords of every entry, in list order.
+    static QStringList Summary(const TDisplayQuestionList &list)
+    {
+        QStringList lines;
+        for (int i = 0; i < list.Count(); ++i)
+            lines << list.Strings(i) + ": " + list.Items(i)->Title() + " / " + list.Items(i)->Keywords().Text();
+        return lines;
+    }
+
+    TDefaults fSettings;
+    TDefaults *fPrevious = nullptr;
+};
+
+TEST_P(QuestionListParts, PartsTogetherAreTheWholeList)
+{
+    // Earlier versions follow the current one of their number, so a part can end between the two.
+    for (int n = 1; n <= 9; ++n) {
+        AddQuestion(n);
+        if (n % 3 == 0)
+            AddQuestion(n, 1, qstOldVersion);
+    }
+    AddQuestion(10, -1, qstDeleted);
+    const TDisplayQuestionOptions options = {dqoKeywords, dqoAnyStatus};
+    TDisplayQuestionList whole;
+    whole.SetBankName("BANK1");
+    ASSERT_EQ(whole.Fill(options), 10);
+
+    for (int limit : {1, 2, 3, 4, 7, 50}) {
+        SCOPED_TRACE(limit);
+        TDisplayQuestionList joined;
+        joined.SetBankName("BANK1");
+        std::optional<int> after;
+        int parts = 0;
+        for (;;) {
+            TDisplayQuestionList part;
+            part.SetBankName("BANK1");
+            int last = -1;
+            part.FillPart(options, {}, after, limit, last);
+            ASSERT_LE(part.Count(), limit);
+            joined.TakeAll(part);
+            EXPECT_EQ(part.Count(), 0);
+            ++parts;
+            if (last < 0)
+                break;
+            ASSERT_TRUE(!after || last > *after) << "every part moves on";
+            after = last;
+            ASSERT_LT(parts, 30);
+        }
+        EXPECT_EQ(Summary(joined), Summary(whole));
+    }
+    // The current version is what every list shows, in parts or not.
+    EXPECT_EQ(whole.Find("BANK1", 3)->Title(), "Q3 v-1");
+    EXPECT_EQ(whole.Find("BANK1", 3)->Keywords().ToQStringList(), QStringList{"kw3 v-1"});
+}
+
+TEST_P(QuestionListParts, PartsOfACategoryAndOfStatusesKeepTheirCondition)
+{
+    for (int n = 1; n <= 6; ++n)
+        AddQuestion(n, -1, n == 4 ? qstDeleted : qstActive);
+    for (int n : {2, 3, 4, 6})
+        Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) VALUES "
+            "('BANK1', ?, -1, 5, -1)",
+            {n});
+    TDisplayQuestionList list;
+    list.SetBankName("BANK1");
+    const TDisplayQuestionOptions options = {dqoKeywords, dqoNoSubcategories};
+    const TDisplayQuestionCondition condition = list.PrepareByCategory(options, 5);
+    QList<int> numbers;
+    std::optional<int> after;
+    for (int guard = 0; guard < 10; ++guard) {
+        int last = -1;
+        TDisplayQuestionList part;
+        part.SetBankName("BANK1");
+        part.FillPart(options, condition, after, 1, last);
+        for (int i = 0; i < part.Count(); ++i) {
+            numbers << part.Items(i)->Number();
+            EXPECT_EQ(part.Items(i)->Keywords().Count(), 1);
+        }
+        if (last < 0)
+            break;
+        after = last;
+    }
+    EXPECT_EQ(numbers, (QList<int>{2, 3, 6}));
+}
+
+TEST_P(QuestionListParts, LatestUseAndDetailsOfABankNameInAnotherCase)
+{
+    AddQuestion(1);
+    // Written by an older program in lower case: the rows still belong to the question.
+    Sql("UPDATE [dbo].[kwd] SET [bank] = 'bank1'");
+    // The latest use: by date, an undated use last of all, the higher test number among uses of one date.
+    Sql("INSERT INTO [dbo].[scast] ([bank], [qnnumber], [version], [testno], [testdate], [cands], [facility]) "
+        "VALUES ('BANK1', 1, -1, 1, ?, 10, 0.1), ('BANK1', 1, -1, 2, NULL, 10, 0.2), "
+        "('BANK1', 1, -1, 4, ?, 10, 0.4), ('BANK1', 1, -1, 3, ?, 10, 0.3)",
+        {SqlBindValue(QDateTime(QDate(2024, 5, 1), QTime(9, 0))),
+         SqlBindValue(QDateTime(QDate(2024, 5, 1), QTime(9, 0))),
+         SqlBindValue(QDateTime(QDate(2023, 1, 1), QTime(9, 0)))});
+    TDisplayQuestionList list;
+    list.SetBankName("BANK1");
+    ASSERT_EQ(list.Fill({dqoKeywords, dqoLastStats}), 1);
+    TDisplayQuestion *q = list.Items(0);
+    EXPECT_EQ(q->Keywords().ToQStringList(), QStringList{"kw1 v-1"});
+    EXPECT_EQ(q->GetLastUsedDateString(), "01/05/2024");
+    EXPECT_FLOAT_EQ(q->LastFacilityValue(), 0.4f);
+    EXPECT_EQ(q->GetColumnText("timesused"), "4");
+
+    // Only undated uses: the one with the highest test number is the latest.
+    Sql("DELETE FROM [dbo].[scast] WHERE [testdate] IS NOT NULL");
+    Sql("INSERT INTO [dbo].[scast] ([bank], [qnnumber], [version], [testno], [cands], [facility]) VALUES "
+        "('BANK1', 1, -1, 7, 10, 0.7), ('BANK1', 1, -1, 5, 10, 0.5)");
+    TDisplayQuestionList again;
+    again.SetBankName("BANK1");
+    ASSERT_EQ(again.Fill({dqoLastStats}), 1);
+    EXPECT_EQ(again.Items(0)->GetLastUsedDateString(), "Never");
+    EXPECT_FLOAT_EQ(again.Items(0)->LastFacilityValue(), 0.7f);
+}
+
+TH_INSTANTIATE_DB_TEST(QuestionListParts);
+
+} // namespace
