@@ -3,6 +3,7 @@
 
 #include "model/Bank.h"
 #include "model/OSCEItem.h"
+#include "model/StatsRowsBatch.h"
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
@@ -395,15 +396,17 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
     }
 }
 
-void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope)
+void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope, const QStringList &clearedBelow)
 {
     if (fStats.empty())
         return;
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params, clearedBelow);
     for (auto &stats : fStats) {
         rs.Append();
         stats->SetTable(&rs);
+        stats->SetRowsBatch(&below);
         stats->SetBankName(fBankName);
         stats->SetNumber(fNumber);
         stats->SetVersion(fVersion);
@@ -411,10 +414,12 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
             stats->SaveToFile();
         } catch (...) {
             stats->SetTable(nullptr);
+            stats->SetRowsBatch(nullptr);
             rs.Cancel();
             throw;
         }
         stats->SetTable(nullptr);
+        stats->SetRowsBatch(nullptr);
         rs.Post();
     }
 }
@@ -496,7 +501,7 @@ void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringLi
         return;
     const TRowScope version = VersionRows(connectionName);
     ClearRows(QStringList{recordTable} + belowTables, version);
-    AppendStatsRows(recordTable, version);
+    AppendStatsRows(recordTable, version, belowTables);
 }
 
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
@@ -505,10 +510,13 @@ bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
     fStats.clear();
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
+    TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params);
     for (rs.First(); !rs.Eof(); rs.Next()) {
         std::unique_ptr<TQnStats> stats = make(&rs);
+        stats->SetRowsBatch(&below);
         const bool ok = level == llAll ? stats->LoadFromFile() : stats->PartialLoadFromFile(level);
         stats->SetTable(nullptr);
+        stats->SetRowsBatch(nullptr);
         if (!ok)
             return false;
         fStats.push_back(std::move(stats));
