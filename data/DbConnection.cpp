@@ -190,3 +190,26 @@ bool IsSqlServerProvider(const QString &provider)
     return p.startsWith("sqloledb") || p.startsWith("sqlncli") || p.startsWith("msoledbsql") ||
            p.startsWith("sqlserver") || p == "sql server";
 }
+
+void ApplyLibpqSettings(QSqlDatabase &db, const QString &settings)
+{
+    for (const QString &pair : settings.split(' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = pair.left(eq).trimmed();
+        QString value = pair.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('\'') && value.endsWith('\''))
+            value = value.mid(1, value.size() - 2);
+        if (key == "host" || key == "hostaddr")
+            db.setHostName(value);
+        else if (key == "port")
+            db.setPort(value.toInt());
+        else if (key == "dbname")
+            db.setDatabaseName(value);
+        else if (key == "user")
+            db.setUserName(value);
+        else if (key == "password")
+            db.setPassword(value);
+    }
+}

@@ -24,6 +24,9 @@ QSqlDatabase OpenConnectionString(const QString &connectionString, const QString
 QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connectionName);
 // Applies the dialect's per-connection settings to a connection the caller configured, and opens it.
 void OpenConfigured(QSqlDatabase &db);
+// Sets host, port, database, user and password of a PostgreSQL connection from libpq key/value text
+// ("host=... port=... dbname=..."), as the test and benchmark servers are named.
+void ApplyLibpqSettings(QSqlDatabase &db, const QString &settings);
 void CloseAndRemoveConnection(const QString &connectionName);
 // After a statement failed: a server connection that the server has ended (a restart, an administrator, the
 // network) is opened again, once. Returns true when the statement may run again; false when the connection

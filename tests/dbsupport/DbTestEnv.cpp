@@ -31,30 +31,6 @@ void EnsureDataModule()
         module = std::make_unique<TdmTHADOData>();
 }
 
-// libpq key/value text ("host=... port=... dbname=...") applied to a Qt connection.
-void ApplyPgSettings(QSqlDatabase &db, const QString &settings)
-{
-    for (const QString &pair : settings.split(' ', Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QString key = pair.left(eq).trimmed();
-        QString value = pair.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('\'') && value.endsWith('\''))
-            value = value.mid(1, value.size() - 2);
-        if (key == "host" || key == "hostaddr")
-            db.setHostName(value);
-        else if (key == "port")
-            db.setPort(value.toInt());
-        else if (key == "dbname")
-            db.setDatabaseName(value);
-        else if (key == "user")
-            db.setUserName(value);
-        else if (key == "password")
-            db.setPassword(value);
-    }
-}
-
 // A test database is thrown away after the test, so SQLite need not wait for the disk after each write; the
 // program's own connections keep their safe setting.
 void SkipDiskSync(QSqlDatabase &db)
@@ -94,14 +70,14 @@ void DbTest::SetUp()
         fPgAdminConnection = UniqueName("th_test_admin");
         {
             QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", fPgAdminConnection);
-            ApplyPgSettings(admin, settings);
+            ApplyLibpqSettings(admin, settings);
             ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
             fLocation = UniqueName("th_t").toLower();
             QSqlQuery q(admin);
             ASSERT_TRUE(q.exec("CREATE DATABASE " + fLocation)) << q.lastError().text().toStdString();
         }
         db = QSqlDatabase::addDatabase("QPSQL", mainName);
-        ApplyPgSettings(db, settings);
+        ApplyLibpqSettings(db, settings);
         db.setDatabaseName(fLocation);
     }
     try {
@@ -199,7 +175,7 @@ void AttachChildDatabase(const QStringList &arguments)
         db = QSqlDatabase::addDatabase("QSQLITE", UniqueName("th_child_main"));
     } else {
         db = QSqlDatabase::addDatabase("QPSQL", UniqueName("th_child_main"));
-        ApplyPgSettings(db, qEnvironmentVariable("TOLLHAVEN_TEST_PG"));
+        ApplyLibpqSettings(db, qEnvironmentVariable("TOLLHAVEN_TEST_PG"));
     }
     db.setDatabaseName(arguments[1]);
     OpenConfigured(db);

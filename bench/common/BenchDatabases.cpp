@@ -1,0 +1,69 @@
+#include "bench/common/BenchDatabases.h"
+
+#include "data/DbConnection.h"
+#include "data/SchemaScripts.h"
+#include "data/SqlUtils.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <unistd.h>
+
+TBenchDatabases::TBenchDatabases(const QString &prefix, bool withPostgres)
+{
+    const QString liteName = prefix + QStringLiteral("_sqlite");
+    QSqlDatabase lite = QSqlDatabase::addDatabase("QSQLITE", liteName);
+    lite.setDatabaseName(fDir.filePath("bench.db"));
+    OpenConfigured(lite);
+    InstallFreshSchema(lite);
+    fBackends.push_back({"SQLite", liteName, {}});
+
+    const QString pg = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
+    if (!withPostgres || pg.isEmpty())
+        return;
+    const QString name = QStringLiteral("%1_%2").arg(prefix).arg(getpid());
+    fAdminConnection = prefix + QStringLiteral("_pg_admin");
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", fAdminConnection);
+        ApplyLibpqSettings(admin, pg);
+        if (!admin.open())
+            throw EDatabaseError(admin.lastError().text());
+        ExecSql(admin, "CREATE DATABASE " + name);
+    }
+    const QString serverName = prefix + QStringLiteral("_pg");
+    QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", serverName);
+    ApplyLibpqSettings(server, pg);
+    server.setDatabaseName(name);
+    OpenConfigured(server);
+    ExecSql(server, "CREATE EXTENSION IF NOT EXISTS citext");
+    InstallFreshSchema(server);
+    fBackends.push_back({"PostgreSQL", serverName, name});
+}
+
+TBenchDatabases::~TBenchDatabases()
+{
+    for (const TBenchBackend &b : fBackends) {
+        QSqlDatabase::database(b.ConnectionName, false).close();
+        if (!b.PgDatabase.isEmpty())
+            QSqlQuery(QSqlDatabase::database(fAdminConnection)).exec("DROP DATABASE " + b.PgDatabase);
+    }
+}
+
+void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes)
+{
+    const std::string flag = "--bank_sizes=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        sizes.clear();
+        for (const QString &v : QString::fromStdString(arg.substr(flag.size())).split(',', Qt::SkipEmptyParts))
+            if (v.toInt() > 0)
+                sizes.push_back(v.toInt());
+    }
+    argc = kept;
+}

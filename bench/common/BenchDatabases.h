@@ -1,0 +1,37 @@
+#pragma once
+// The databases a benchmark runs on: a fresh embedded database in a temporary folder always, and a fresh
+// database on the PostgreSQL server that TOLLHAVEN_TEST_PG names (libpq key/value text of a role that may
+// create databases), dropped again at the end.
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+struct TBenchBackend {
+    QString Name;           // "SQLite" or "PostgreSQL"
+    QString ConnectionName; // of QSqlDatabase::database
+    QString PgDatabase;     // dropped at the end
+};
+
+class TBenchDatabases
+{
+public:
+    // Opens the backends, each with a fresh schema; throws EDatabaseError. `prefix` names the connections
+    // and the PostgreSQL database.
+    explicit TBenchDatabases(const QString &prefix, bool withPostgres = true);
+    ~TBenchDatabases();
+    TBenchDatabases(const TBenchDatabases &) = delete;
+    TBenchDatabases &operator=(const TBenchDatabases &) = delete;
+
+    const std::vector<TBenchBackend> &Backends() const { return fBackends; }
+
+private:
+    QTemporaryDir fDir;
+    QString fAdminConnection;
+    std::vector<TBenchBackend> fBackends;
+};
+
+// Takes --bank_sizes=5000,20000 out of the arguments before the benchmark library reads them; `sizes` keeps
+// its value when the flag is absent.
+void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
