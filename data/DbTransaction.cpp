@@ -94,9 +94,9 @@ void CommitTrans(QSqlDatabase &db)
         throw EDatabaseError("No transaction is active.");
     }
     const int depth = it.value();
-    // Kept statements go first: the embedded database ends a transaction's unfinished reads with it.
+    // Kept reads go first: the embedded database ends a transaction's unfinished reads with it.
     if (depth == 1)
-        ForgetTransactionStatements(db.connectionName());
+        EndTransactionStatements(db.connectionName());
     try {
         Run(db, depth == 1 ? QStringLiteral("COMMIT") : "RELEASE SAVEPOINT " + SavepointName(depth));
     } catch (const EDatabaseError &) {
@@ -118,7 +118,7 @@ void RollbackTrans(QSqlDatabase &db)
     // The depth goes down even when the server refuses, so the program's count never outlives the server's.
     --it.value();
     if (depth == 1) {
-        ForgetTransactionStatements(db.connectionName());
+        EndTransactionStatements(db.connectionName());
         Run(db, "ROLLBACK");
     } else {
         Run(db, "ROLLBACK TO SAVEPOINT " + SavepointName(depth));

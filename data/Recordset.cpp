@@ -157,7 +157,7 @@ void TRecordset::LoadRows()
     TSqlParams params = fParams;
     if (fFiltered && !fFilter.trimmed().isEmpty())
         params << fFilterParams;
-    QSqlQuery q = ExecSql(db, SelectText(), params);
+    QSqlQuery q = ExecKeptSql(db, SelectText(), params);
     const QSqlRecord record = q.record();
     QStringList names;
     for (int i = 0; i < record.count(); ++i)
@@ -450,7 +450,7 @@ void TRecordset::WriteInsert()
     const QString sql = columns.isEmpty() ? "INSERT INTO " + table + " DEFAULT VALUES RETURNING *"
                                           : "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
                                                 values.join(", ") + ") RETURNING *";
-    QSqlQuery q = ExecSql(db, sql, params);
+    QSqlQuery q = ExecKeptSql(db, sql, params);
     // The row as stored: identity values and column defaults come back with it.
     if (q.next()) {
         const QSqlRecord record = q.record();
