@@ -373,6 +373,7 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
         return;
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    rs.SetDeferAppends(true);
     for (std::size_t i = 0; i < fItems.size(); ++i) {
         auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
         if (!item)
@@ -394,6 +395,7 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
         item->SetTable(nullptr);
         rs.Post();
     }
+    rs.ApplyAppends();
 }
 
 void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope, const QStringList &clearedBelow)
@@ -402,6 +404,7 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
         return;
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    rs.SetDeferAppends(true);
     TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params, clearedBelow);
     for (auto &stats : fStats) {
         rs.Append();
@@ -422,6 +425,8 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
         stats->SetRowsBatch(nullptr);
         rs.Post();
     }
+    rs.ApplyAppends();
+    below.ApplyAppends();
 }
 
 bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int level,

@@ -204,6 +204,9 @@ void TQnStats::SaveItemRows(const QString &table, int keys)
     TRecordset *batchRows = fRowsBatch ? fRowsBatch->AppendRows(table, fTestNo, fSubject, fFilter) : nullptr;
     TRecordset own;
     if (!batchRows) {
+        // Rows of the same key appended through the batch are written first, so that this record replaces them.
+        if (fRowsBatch)
+            fRowsBatch->ApplyAppends();
         TSqlParams params;
         const QString where = stylerows::StatsRowsWhere(*this, params);
         ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);

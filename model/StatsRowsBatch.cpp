@@ -60,5 +60,13 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, int testNo, const 
     if (fWrittenKeys.contains(key))
         return nullptr;
     fWrittenKeys.insert(key);
-    return &Rows(table, QString());
+    TRecordset &rows = Rows(table, QString());
+    rows.SetDeferAppends(true);
+    return &rows;
+}
+
+void TStatsRowsBatch::ApplyAppends()
+{
+    for (auto &entry : fRows)
+        entry.second->ApplyAppends();
 }

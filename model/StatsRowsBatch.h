@@ -30,10 +30,12 @@ public:
     // text without case).
     static bool Below(const TRecordset &rows, int testNo, const QString &subject, const QString &filter);
 
-    // Saving: a recordset over table to append rows to, when the version's rows of table were cleared and no
-    // earlier record of the version wrote rows under the same key; nullptr when the record must replace its
-    // rows itself.
+    // Saving: a recordset over table to append rows to (kept back until ApplyAppends), when the version's rows of table
+    // were cleared and no earlier record of the version wrote rows under the same key; nullptr when the record must
+    // replace its rows itself.
     TRecordset *AppendRows(const QString &table, int testNo, const QString &subject, const QString &filter);
+    // Writes the rows appended so far.
+    void ApplyAppends();
 
 private:
     QString fConnectionName;
