@@ -211,7 +211,17 @@ void TRecordset::ResolveWriteInfo()
     if (fWriteTable == table)
         return;
     QSqlDatabase db = Connection();
-    const QStringList columns = TableColumns(db, table);
+    QStringList columns = TableColumns(db, table);
+    // A column the kept layout does not name may have been added since it was read (or come from elsewhere in
+    // the statement: then reading the layout again changes nothing).
+    const auto unknown = [&] {
+        return std::any_of(fFieldNames.cbegin(), fFieldNames.cend(),
+                           [&](const QString &name) { return !columns.contains(name.toLower()); });
+    };
+    if (columns.isEmpty() || unknown()) {
+        ForgetTableColumns(db, table);
+        columns = TableColumns(db, table);
+    }
     if (columns.isEmpty())
         throw EDatabaseError("Table '" + table + "' does not exist");
     fWritable.fill(false, FieldCount());
@@ -340,6 +350,12 @@ void TRecordset::Prior()
     }
     --fCurrent;
     fBof = fEof = false;
+}
+
+void TRecordset::SetRecNo(int row)
+{
+    CheckBrowse();
+    SetPosition(row);
 }
 
 int TRecordset::RecordCount() const

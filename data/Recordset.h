@@ -74,6 +74,8 @@ public:
     bool Bof() const { return fBof; }
     int RecordCount() const;
     int RecNo() const { return fCurrent; }
+    // Moves to the row at a position RecNo gave (clamped to the rows there are).
+    void SetRecNo(int row);
     bool IsEmpty() const { return RecordCount() == 0; }
     bool Locate(const QString &keyFields, const QVariantList &values, TLocateOptions options = 0);
 

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <cmath>
 #include <map>
+#include <sqlite3.h>
 
 namespace
 {
@@ -103,6 +104,10 @@ struct TConnectionKept {
     std::map<QString, QSqlQuery> Statements;
     std::map<QString, QStringList> Columns;
     std::map<QString, QStringList> Keys;
+    // The embedded database's schema cookie when the statements were last checked against it, and whether that
+    // check holds for the rest of the current write transaction (no one else can change a table meanwhile).
+    int SchemaVersion = -1;
+    bool SchemaChecked = false;
 };
 // More than this many statements on a connection means statement texts that vary with their values: the idle
 // ones are let go.
@@ -137,9 +142,62 @@ TConnectionKept &KeptFor(const QSqlDatabase &db)
     return kept;
 }
 
+sqlite3 *SqliteHandleOf(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    const QVariant v = driver ? driver->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// The embedded database's schema cookie, which every change of a table's layout moves on, whichever process
+// made it; -1 when it cannot be read.
+int SqliteSchemaVersion(sqlite3 *handle)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(handle, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+// After another process changed a table's layout, the embedded database prepares a read against the layout it
+// knew and only notices the change when the read runs, handing back another set of columns than the driver
+// was given; the driver does not survive that. So before a read the schema cookie is compared with the one last
+// seen, and on a change the connection reads the new layout (a statement over the schema table makes it) and
+// lets its kept statements and layouts go.
+void CheckSchema(const QSqlDatabase &db)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::SQLite)
+        return;
+    TConnectionKept &kept = KeptFor(db);
+    if (kept.SchemaChecked)
+        return;
+    sqlite3 *handle = SqliteHandleOf(db);
+    if (!handle)
+        return;
+    const int version = SqliteSchemaVersion(handle);
+    if (version != kept.SchemaVersion || version < 0) {
+        sqlite3_exec(handle, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+        // What was kept before the first look returns no rows, so it cannot be caught out.
+        if (kept.SchemaVersion != -1 || version < 0) {
+            kept.Statements.clear();
+            kept.Columns.clear();
+            kept.Keys.clear();
+        }
+        kept.SchemaVersion = version;
+    }
+    // No one else changes a table during this connection's transaction.
+    kept.SchemaChecked = InTransaction(db) || InReadTransaction(db);
+}
+
 QStringList KeptColumns(std::map<QString, QStringList> TConnectionKept::*list, const QSqlDatabase &db,
                         const QString &table, const std::function<QStringList()> &read)
 {
+    CheckSchema(db);
     auto &kept = KeptFor(db).*list;
     const QString key = table.toLower();
     auto it = kept.find(key);
@@ -225,6 +283,8 @@ QSqlQuery Statement(const QSqlDatabase &db, const QString &bracketSql, const TSq
         throw EDatabaseError("Connection is not open.");
     const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
     *reused = false;
+    if (MayReturnRows(sql))
+        CheckSchema(db);
     const bool keep = use == TUse::Finished || InTransaction(db) || !MayReturnRows(sql);
     QSqlQuery q = keep ? KeptStatement(db, sql, reused) : FreshStatement(db, sql);
     for (const auto &p : params)
@@ -246,6 +306,16 @@ void EndTransactionStatements(const QString &connectionName)
         return;
     std::erase_if(it->second.Statements,
                   [](const auto &entry) { return entry.second.isSelect() && entry.second.isActive(); });
+    it->second.SchemaChecked = false;
+}
+
+void ForgetTableColumns(const QSqlDatabase &db, const QString &table)
+{
+    auto it = KeptByConnection().find(db.connectionName());
+    if (it == KeptByConnection().end())
+        return;
+    it->second.Columns.erase(table.toLower());
+    it->second.Keys.erase(table.toLower());
 }
 
 QStringList TableColumns(const QSqlDatabase &db, const QString &table)
@@ -284,10 +354,13 @@ QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const T
             }
             ForgetTransactionStatements(db.connectionName());
         }
+        const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+        if (MayReturnRows(sql) && !MayChangeSchema(sql))
+            CheckSchema(db);
         NoteCompiledStatement();
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
+        if (!q.exec(sql))
             throw ESqlError(q.lastError().text(), q.lastError());
         return q;
     }
@@ -309,10 +382,13 @@ QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, c
 {
     if (!IsConnected(db))
         throw EDatabaseError("Connection is not open.");
+    const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+    if (MayReturnRows(sql))
+        CheckSchema(db);
     NoteCompiledStatement();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
+    if (!q.prepare(sql))
         throw ESqlError(q.lastError().text(), q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(SqlBindValue(v));

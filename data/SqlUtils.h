@@ -40,6 +40,8 @@ QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TS
 // statement without values (such as a change of the schema) runs.
 QStringList TableColumns(const QSqlDatabase &db, const QString &table);
 QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table);
+// Lets the kept columns and key of a table go, for a caller that has seen a column they do not name.
+void ForgetTableColumns(const QSqlDatabase &db, const QString &table);
 // Lets all of a connection's kept statements and table columns go (when it closes or its session is lost).
 void ForgetTransactionStatements(const QString &connectionName);
 // At the end of the connection's outermost transaction: lets the kept statements go whose rows may still be read,

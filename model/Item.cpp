@@ -221,22 +221,26 @@ bool TItem::PartialLoadFromFile(TRecordset *table, int level)
                                 {QStringLiteral(":b"), fBankName}};
         fFullCategories.Clear();
         fCategories.Clear();
-        QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
-                                             "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
-                              params);
+        QSqlQuery q =
+            ExecKeptSql(MainConnection(),
+                        QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
+                                       "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
+                        params);
         while (q.next())
             fCategories.Add(QString::number(q.value(0).toInt()));
+        q.finish();
         RemoveNoCategory(fCategories);
         for (int i = 0; i < fCategories.Count(); ++i)
             AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
         fKeywords.Clear();
-        QSqlQuery k = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
-                                             "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
-                              params);
+        QSqlQuery k =
+            ExecKeptSql(MainConnection(),
+                        QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
+                                       "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
+                        params);
         while (k.next())
             fKeywords.Add(k.value(0).toString());
+        k.finish();
         return true;
     } catch (const std::exception &e) {
         return Failed("TItem::PartialLoadFromFile", e);

@@ -179,7 +179,8 @@ bool TQnStats::LoadItemRows(const QString &table, const QString &order,
 {
     if (fRowsBatch && extraWhere.isEmpty()) {
         TRecordset &rs = fRowsBatch->Rows(table, order);
-        for (rs.First(); !rs.Eof(); rs.Next()) {
+        for (int row : fRowsBatch->RowsOfTest(table, order, fTestNo)) {
+            rs.SetRecNo(row);
             if (!TStatsRowsBatch::Below(rs, fTestNo, fSubject, fFilter))
                 continue;
             auto object = make();

@@ -41,6 +41,23 @@ TRecordset &TStatsRowsBatch::Rows(const QString &table, const QString &order)
     return *fRows.emplace(key, std::move(rs)).first->second;
 }
 
+const QVector<int> &TStatsRowsBatch::RowsOfTest(const QString &table, const QString &order, int testNo)
+{
+    const QString key = table.toLower() + QLatin1Char('|') + order;
+    auto it = fByTest.find(key);
+    if (it == fByTest.end()) {
+        TRecordset &rs = Rows(table, order);
+        QHash<int, QVector<int>> byTest;
+        const TField *test = rs.FieldByName(QStringLiteral("testno"));
+        for (rs.First(); !rs.Eof(); rs.Next())
+            byTest[test->AsInteger()].append(rs.RecNo());
+        it = fByTest.emplace(key, std::move(byTest)).first;
+    }
+    static const QVector<int> none;
+    const auto found = it->second.constFind(testNo);
+    return found == it->second.constEnd() ? none : *found;
+}
+
 bool TStatsRowsBatch::Below(const TRecordset &rows, int testNo, const QString &subject, const QString &filter)
 {
     return rows.FieldByName(QStringLiteral("testno"))->AsInteger() == testNo &&

@@ -2,11 +2,13 @@
 // The rows below the statistics records of one version (per-item and per-option statistics), read or written for
 // all of the version's records at once: a question with twenty records then costs one statement per table
 // instead of one per record and table.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <map>
 #include <memory>
 
@@ -25,6 +27,8 @@ public:
 
     // Every row of table in scope, in the order given, read at the first call.
     TRecordset &Rows(const QString &table, const QString &order);
+    // The positions (RecNo) of those rows with the test number, in order.
+    const QVector<int> &RowsOfTest(const QString &table, const QString &order, int testNo);
     // Whether the row at the current position of rows belongs below the record with this test number, subject and
     // filter, compared as the statements of a single record compare them (an empty value matching empty or NULL,
     // text without case).
@@ -43,5 +47,6 @@ private:
     QList<QPair<QString, QVariant>> fParams;
     QStringList fCleared;
     std::map<QString, std::unique_ptr<TRecordset>> fRows;
+    std::map<QString, QHash<int, QVector<int>>> fByTest;
     QSet<QString> fWrittenKeys;
 };
