@@ -2,6 +2,7 @@
 #include "model/ModelError.h"
 
 #include "model/Bank.h"
+#include "model/ItemListsBatch.h"
 #include "model/OSCEItem.h"
 #include "model/StatsRowsBatch.h"
 
@@ -13,6 +14,7 @@
 #include "util/StringUtils.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <typeinfo>
 
 QString FormatItemNumber(TNumberStyle style, int number, const QString &separator)
@@ -374,6 +376,20 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
     rs.SetDeferAppends(true);
+    // The categories and keywords every option replaces go in one statement per table, for the option numbers
+    // this save writes.
+    const bool listed = std::all_of(fItems.cbegin(), fItems.cend(),
+                                    [](const auto &item) { return dynamic_cast<TItem *>(item.get()) != nullptr; });
+    if (listed) {
+        const TSqlParams key = stylerows::VersionKey(fNumber, fVersion, fBankName) +
+                               TSqlParams{{QStringLiteral(":c"), int(fItems.size())}};
+        for (const char *list : {"qncat", "kwd"})
+            ExecSql(MainConnection(),
+                    QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b "
+                                   "AND [itemnumber] >= 0 AND [itemnumber] < :c")
+                        .arg(QLatin1String(list)),
+                    key);
+    }
     for (std::size_t i = 0; i < fItems.size(); ++i) {
         auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
         if (!item)
@@ -384,15 +400,22 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
         item->SetVersion(fVersion);
         item->SetLanguage(fLanguage);
         item->SetItemNo(int(i));
+        auto *withLists = dynamic_cast<TItem *>(item);
+        if (withLists)
+            withLists->SetListsCleared(listed);
         // The item must not keep pointing at this recordset once it is gone, whatever happens.
         try {
             item->SaveToFile(&rs);
         } catch (...) {
             item->SetTable(nullptr);
+            if (withLists)
+                withLists->SetListsCleared(false);
             rs.Cancel();
             throw;
         }
         item->SetTable(nullptr);
+        if (withLists)
+            withLists->SetListsCleared(false);
         rs.Post();
     }
     rs.ApplyAppends();
@@ -470,6 +493,7 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
         fItemsRead = rs.RecordCount();
         return true;
     }
+    TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
     const bool ok = stylerows::LoadEachRow(
         rs, fItems,
         [this, &bankName] {
@@ -477,7 +501,17 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
             item->SetBankName(bankName);
             return item;
         },
-        [&](TCustomItem &item) { return !readRows || item.LoadFromFile(&rs); });
+        [&](TCustomItem &item) {
+            if (!readRows)
+                return true;
+            auto *listed = dynamic_cast<TItem *>(&item);
+            if (listed)
+                listed->SetListsBatch(&lists);
+            const bool loaded = item.LoadFromFile(&rs);
+            if (listed)
+                listed->SetListsBatch(nullptr);
+            return loaded;
+        });
     fItemsRead = int(fItems.size());
     return ok;
 }
