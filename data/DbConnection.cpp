@@ -47,6 +47,8 @@ void OpenConfigured(QSqlDatabase &db)
 {
     const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
     dialect.PrepareConnection(db);
+    // Statements and table layouts kept under this name belong to an earlier session.
+    ForgetTransactionStatements(db.connectionName());
     if (!db.open())
         throw EDatabaseError(db.lastError().text());
     dialect.ConfigureOpenConnection(db);

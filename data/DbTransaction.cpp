@@ -4,6 +4,7 @@
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -48,6 +49,22 @@ bool TakeLostLevel(const QSqlDatabase &db)
     return true;
 }
 
+// Connections with a read transaction open.
+QSet<QString> &ReadOpen()
+{
+    thread_local QSet<QString> open;
+    return open;
+}
+
+// Ends the connection's read transaction, if one is open.
+void EndRead(QSqlDatabase &db)
+{
+    if (!ReadOpen().remove(db.connectionName()))
+        return;
+    EndTransactionStatements(db.connectionName());
+    Run(db, QStringLiteral("COMMIT"));
+}
+
 QString SavepointName(int depth)
 {
     return QStringLiteral("th_sp_%1").arg(depth);
@@ -71,6 +88,7 @@ int BeginTrans(QSqlDatabase &db)
     int &depth = Depths()[db.connectionName()];
     if (depth == 0) {
         LostLevels().remove(db.connectionName());
+        EndRead(db);
         try {
             Run(db, TSqlDialect::ForDatabase(db).BeginWriteSql());
         } catch (const EDatabaseError &) {
@@ -94,9 +112,9 @@ void CommitTrans(QSqlDatabase &db)
         throw EDatabaseError("No transaction is active.");
     }
     const int depth = it.value();
-    // Kept statements go first: the embedded database ends a transaction's unfinished reads with it.
+    // Kept reads go first: the embedded database ends a transaction's unfinished reads with it.
     if (depth == 1)
-        ForgetTransactionStatements(db.connectionName());
+        EndTransactionStatements(db.connectionName());
     try {
         Run(db, depth == 1 ? QStringLiteral("COMMIT") : "RELEASE SAVEPOINT " + SavepointName(depth));
     } catch (const EDatabaseError &) {
@@ -118,7 +136,7 @@ void RollbackTrans(QSqlDatabase &db)
     // The depth goes down even when the server refuses, so the program's count never outlives the server's.
     --it.value();
     if (depth == 1) {
-        ForgetTransactionStatements(db.connectionName());
+        EndTransactionStatements(db.connectionName());
         Run(db, "ROLLBACK");
     } else {
         Run(db, "ROLLBACK TO SAVEPOINT " + SavepointName(depth));
@@ -126,8 +144,38 @@ void RollbackTrans(QSqlDatabase &db)
     }
 }
 
+bool InReadTransaction(const QSqlDatabase &db)
+{
+    return ReadOpen().contains(db.connectionName());
+}
+
+TReadTransaction::TReadTransaction(QSqlDatabase &db) : fDb(db)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::SQLite || !db.isOpen() || InTransaction(db) ||
+        InReadTransaction(db))
+        return;
+    // A transaction begun outside this module, or any other refusal, leaves the reads to run one by one.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return;
+    ReadOpen().insert(db.connectionName());
+    fOpen = true;
+}
+
+TReadTransaction::~TReadTransaction()
+{
+    if (!fOpen)
+        return;
+    try {
+        EndRead(fDb);
+    } catch (const std::exception &) {
+        // Only reads ran in it: there is nothing a failed end could lose.
+    }
+}
+
 void ForgetTransactions(const QString &connectionName)
 {
+    ReadOpen().remove(connectionName);
     ForgetTransactionStatements(connectionName);
     Depths().remove(connectionName);
     LostLevels().remove(connectionName);

@@ -26,6 +26,25 @@ private:
     bool fOpen = true;
 };
 
+// Several reads that belong together (one object's rows). On the embedded database they run in one read
+// transaction, so the file is locked and checked once for all of them rather than at every statement, and they
+// all see one state of it; a server reads each statement for itself, so there it does nothing. Nothing happens
+// inside a write transaction either, and a write transaction begun while it is open ends it first.
+class TReadTransaction
+{
+public:
+    explicit TReadTransaction(QSqlDatabase &db);
+    ~TReadTransaction();
+    TReadTransaction(const TReadTransaction &) = delete;
+    TReadTransaction &operator=(const TReadTransaction &) = delete;
+
+private:
+    QSqlDatabase &fDb;
+    bool fOpen = false;
+};
+// Whether a TReadTransaction holds the connection's reads together.
+bool InReadTransaction(const QSqlDatabase &db);
+
 // Drops the nesting count of a connection that is being closed.
 void ForgetTransactions(const QString &connectionName);
 // The server ended the connection with transactions open, so the server has undone them: the callers' rollbacks

@@ -157,7 +157,7 @@ void TRecordset::LoadRows()
     TSqlParams params = fParams;
     if (fFiltered && !fFilter.trimmed().isEmpty())
         params << fFilterParams;
-    QSqlQuery q = ExecSql(db, SelectText(), params);
+    QSqlQuery q = ExecKeptSql(db, SelectText(), params);
     const QSqlRecord record = q.record();
     QStringList names;
     for (int i = 0; i < record.count(); ++i)
@@ -211,7 +211,17 @@ void TRecordset::ResolveWriteInfo()
     if (fWriteTable == table)
         return;
     QSqlDatabase db = Connection();
-    const QStringList columns = TableColumns(db, table);
+    QStringList columns = TableColumns(db, table);
+    // A column the kept layout does not name may have been added since it was read (or come from elsewhere in
+    // the statement: then reading the layout again changes nothing).
+    const auto unknown = [&] {
+        return std::any_of(fFieldNames.cbegin(), fFieldNames.cend(),
+                           [&](const QString &name) { return !columns.contains(name.toLower()); });
+    };
+    if (columns.isEmpty() || unknown()) {
+        ForgetTableColumns(db, table);
+        columns = TableColumns(db, table);
+    }
     if (columns.isEmpty())
         throw EDatabaseError("Table '" + table + "' does not exist");
     fWritable.fill(false, FieldCount());
@@ -258,6 +268,7 @@ void TRecordset::Open()
 void TRecordset::Close()
 {
     fState = dsInactive;
+    fPending.clear();
     fRows.clear();
     fBuffer.clear();
     fCurrent = -1;
@@ -339,6 +350,12 @@ void TRecordset::Prior()
     }
     --fCurrent;
     fBof = fEof = false;
+}
+
+void TRecordset::SetRecNo(int row)
+{
+    CheckBrowse();
+    SetPosition(row);
 }
 
 int TRecordset::RecordCount() const
@@ -433,14 +450,21 @@ QString TRecordset::RowCondition(const QVector<QVariant> &original, TSqlParams &
     return parts.join(" AND ");
 }
 
+QVector<int> TRecordset::InsertColumns(const QVector<bool> &modified) const
+{
+    QVector<int> columns;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (fWritable[i] && modified[i])
+            columns << i;
+    return columns;
+}
+
 void TRecordset::WriteInsert()
 {
     QSqlDatabase db = Connection();
     QStringList columns, values;
     TSqlParams params;
-    for (int i = 0; i < FieldCount(); ++i) {
-        if (!fWritable[i] || !fModified[i])
-            continue;
+    for (int i : InsertColumns(fModified)) {
         const QString ph = ":th_v" + QString::number(i);
         columns << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
         values << ph;
@@ -450,7 +474,7 @@ void TRecordset::WriteInsert()
     const QString sql = columns.isEmpty() ? "INSERT INTO " + table + " DEFAULT VALUES RETURNING *"
                                           : "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
                                                 values.join(", ") + ") RETURNING *";
-    QSqlQuery q = ExecSql(db, sql, params);
+    QSqlQuery q = ExecKeptSql(db, sql, params);
     // The row as stored: identity values and column defaults come back with it.
     if (q.next()) {
         const QSqlRecord record = q.record();
@@ -461,6 +485,50 @@ void TRecordset::WriteInsert()
         }
     }
     q.finish();
+}
+
+void TRecordset::ApplyAppends()
+{
+    std::vector<TPendingRow> pending;
+    pending.swap(fPending);
+    if (pending.empty())
+        return;
+    QSqlDatabase db = Connection();
+    const QString table = TSqlDialect::QuoteIdentifier(fWriteTable);
+    std::size_t at = 0;
+    while (at < pending.size()) {
+        const QVector<int> columns = InsertColumns(pending[at].Modified);
+        // A run of rows that set the same columns goes in statements of 64, 32, ... rows, so that a few
+        // statement texts serve every count and stay prepared.
+        std::size_t end = at + 1;
+        while (end < pending.size() && pending[end].Modified == pending[at].Modified)
+            ++end;
+        while (at < end) {
+            if (columns.isEmpty()) {
+                ExecSql(db, "INSERT INTO " + table + " DEFAULT VALUES");
+                ++at;
+                continue;
+            }
+            std::size_t count = 64;
+            while (count > end - at)
+                count /= 2;
+            QStringList names, rows;
+            for (int i : columns)
+                names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
+            TSqlParams params;
+            for (std::size_t r = 0; r < count; ++r) {
+                QStringList values;
+                for (int i : columns) {
+                    const QString ph = QStringLiteral(":th_r%1_%2").arg(r).arg(i);
+                    values << ph;
+                    params << qMakePair(ph, pending[at + r].Values[i]);
+                }
+                rows << "(" + values.join(", ") + ")";
+            }
+            ExecSql(db, "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES " + rows.join(", "), params);
+            at += count;
+        }
+    }
 }
 
 void TRecordset::WriteUpdate()
@@ -492,7 +560,10 @@ void TRecordset::Post()
         throw EDatabaseError(kNotEditing);
     ResolveWriteInfo();
     if (fState == dsInsert) {
-        WriteInsert();
+        if (fDeferAppends)
+            fPending.push_back({fModified, fBuffer});
+        else
+            WriteInsert();
         const int at = std::clamp(fInsertAt, 0, int(fRows.size()));
         fRows.insert(at, fBuffer);
         SetPosition(at);

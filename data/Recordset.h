@@ -74,8 +74,18 @@ public:
     bool Bof() const { return fBof; }
     int RecordCount() const;
     int RecNo() const { return fCurrent; }
+    // Moves to the row at a position RecNo gave (clamped to the rows there are).
+    void SetRecNo(int row);
     bool IsEmpty() const { return RecordCount() == 0; }
     bool Locate(const QString &keyFields, const QVariantList &values, TLocateOptions options = 0);
+
+    // Writing many new rows: while on, a row posted in insert state is kept back and written with the others by
+    // ApplyAppends, many rows to a statement. Such rows do not get their identity values or column defaults back.
+    bool DeferAppends() const { return fDeferAppends; }
+    void SetDeferAppends(bool on) { fDeferAppends = on; }
+    // Writes the rows kept back, in the order they were posted; raises EDatabaseError as Post does. They are let
+    // go whether or not they could be written.
+    void ApplyAppends();
 
     void Edit();
     void Append();
@@ -105,6 +115,8 @@ private:
     QVariantList KeyOf(int row) const;
     void WriteInsert();
     void WriteUpdate();
+    // The columns a new row sets: writable and given a value.
+    QVector<int> InsertColumns(const QVector<bool> &modified) const;
     QString RowCondition(const QVector<QVariant> &original, TSqlParams &params) const;
 
     QString fConnectionName;
@@ -144,4 +156,11 @@ private:
     QVector<bool> fWritable;
     QVector<int> fKeyFields;
     QString fWriteTable;
+
+    bool fDeferAppends = false;
+    struct TPendingRow {
+        QVector<bool> Modified;
+        QVector<QVariant> Values;
+    };
+    std::vector<TPendingRow> fPending;
 };

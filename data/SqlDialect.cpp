@@ -42,8 +42,11 @@ QStringList Column0(QSqlQuery &q)
     return out;
 }
 
+thread_local long long gCompiled = 0;
+
 QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
 {
+    NoteCompiledStatement();
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw EDatabaseError(q.lastError().text());
@@ -367,6 +370,16 @@ QString TSqlDialect::QuoteIdentifier(const QString &name)
     QString n = name.toLower();
     n.replace('"', "\"\"");
     return '"' + n + '"';
+}
+
+void NoteCompiledStatement()
+{
+    ++gCompiled;
+}
+
+long long CompiledStatementCount()
+{
+    return gCompiled;
 }
 
 QString TSqlDialect::Translate(const QString &sql) const

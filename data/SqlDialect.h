@@ -19,6 +19,11 @@ struct TSQLDatabaseInfo {
     QString Version;
 };
 
+// Every statement the data layer has a server compile on this thread is counted, so benchmarks can tell how
+// well statements are reused.
+void NoteCompiledStatement();
+long long CompiledStatementCount();
+
 class TSqlDialect
 {
 public:

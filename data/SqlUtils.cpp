@@ -5,12 +5,14 @@
 #include "data/ProgramServices.h"
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
 #include <map>
+#include <sqlite3.h>
 
 namespace
 {
@@ -92,35 +94,112 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)
 namespace
 {
 
-// Inside a write transaction the same few statements run once per row (a question's items, its statistics and
-// their rows), so each connection keeps the statements it prepared until its outermost transaction ends. Per
-// thread, like the connections and their transaction depths.
-using TKeptStatements = std::map<QString, QSqlQuery>;
-std::map<QString, TKeptStatements> &TransactionStatements()
+// The same few statements run once per row (a question's items, its statistics and their rows) and once per
+// question loaded or saved, so each connection keeps the statements it prepared, with the columns and keys of
+// the tables it wrote. Per thread, like the connections and their transaction depths. What is kept belongs to
+// one session of one driver: a connection opened anew under the same name starts with nothing kept.
+struct TConnectionKept {
+    QPointer<QSqlDriver> Driver;
+    const void *Handle = nullptr;
+    std::map<QString, QSqlQuery> Statements;
+    std::map<QString, QStringList> Columns;
+    std::map<QString, QStringList> Keys;
+    // The embedded database's schema cookie when the statements were last checked against it, and whether that
+    // check holds for the rest of the current write transaction (no one else can change a table meanwhile).
+    int SchemaVersion = -1;
+    bool SchemaChecked = false;
+};
+// More than this many statements on a connection means statement texts that vary with their values: the idle
+// ones are let go.
+constexpr std::size_t kMostKeptStatements = 256;
+
+std::map<QString, TConnectionKept> &KeptByConnection()
 {
-    thread_local std::map<QString, TKeptStatements> statements;
-    return statements;
+    thread_local std::map<QString, TConnectionKept> kept;
+    return kept;
 }
 
-// The columns and primary keys of the tables written in the transaction, by connection and table.
-using TKeptColumns = std::map<std::pair<QString, QString>, QStringList>;
-TKeptColumns &TransactionColumns()
+const void *SessionHandle(const QSqlDatabase &db)
 {
-    thread_local TKeptColumns columns;
-    return columns;
-}
-TKeptColumns &TransactionKeys()
-{
-    thread_local TKeptColumns keys;
-    return keys;
+    const QSqlDriver *driver = db.driver();
+    if (!driver)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    return handle.isValid() && handle.metaType().sizeOf() == sizeof(void *)
+               ? *static_cast<void *const *>(handle.constData())
+               : nullptr;
 }
 
-QStringList KeptColumns(TKeptColumns &kept, const QSqlDatabase &db, const QString &table,
-                        const std::function<QStringList()> &read)
+TConnectionKept &KeptFor(const QSqlDatabase &db)
 {
-    if (!InTransaction(db))
-        return read();
-    const auto key = std::make_pair(db.connectionName(), table.toLower());
+    TConnectionKept &kept = KeptByConnection()[db.connectionName()];
+    const void *handle = SessionHandle(db);
+    if (kept.Driver != db.driver() || kept.Handle != handle) {
+        kept = TConnectionKept();
+        kept.Driver = db.driver();
+        kept.Handle = handle;
+    }
+    return kept;
+}
+
+sqlite3 *SqliteHandleOf(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    const QVariant v = driver ? driver->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// The embedded database's schema cookie, which every change of a table's layout moves on, whichever process
+// made it; -1 when it cannot be read.
+int SqliteSchemaVersion(sqlite3 *handle)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(handle, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+// After another process changed a table's layout, the embedded database prepares a read against the layout it
+// knew and only notices the change when the read runs, handing back another set of columns than the driver
+// was given; the driver does not survive that. So before a read the schema cookie is compared with the one last
+// seen, and on a change the connection reads the new layout (a statement over the schema table makes it) and
+// lets its kept statements and layouts go.
+void CheckSchema(const QSqlDatabase &db)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::SQLite)
+        return;
+    TConnectionKept &kept = KeptFor(db);
+    if (kept.SchemaChecked)
+        return;
+    sqlite3 *handle = SqliteHandleOf(db);
+    if (!handle)
+        return;
+    const int version = SqliteSchemaVersion(handle);
+    if (version != kept.SchemaVersion || version < 0) {
+        sqlite3_exec(handle, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+        // What was kept before the first look returns no rows, so it cannot be caught out.
+        if (kept.SchemaVersion != -1 || version < 0) {
+            kept.Statements.clear();
+            kept.Columns.clear();
+            kept.Keys.clear();
+        }
+        kept.SchemaVersion = version;
+    }
+    // No one else changes a table during this connection's transaction.
+    kept.SchemaChecked = InTransaction(db) || InReadTransaction(db);
+}
+
+QStringList KeptColumns(std::map<QString, QStringList> TConnectionKept::*list, const QSqlDatabase &db,
+                        const QString &table, const std::function<QStringList()> &read)
+{
+    CheckSchema(db);
+    auto &kept = KeptFor(db).*list;
+    const QString key = table.toLower();
     auto it = kept.find(key);
     if (it == kept.end())
         it = kept.emplace(key, read()).first;
@@ -138,6 +217,7 @@ QSqlQuery SharedStatement(const QSqlQuery &kept)
 
 QSqlQuery FreshStatement(const QSqlDatabase &db, const QString &sql)
 {
+    NoteCompiledStatement();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -145,94 +225,170 @@ QSqlQuery FreshStatement(const QSqlDatabase &db, const QString &sql)
     return q;
 }
 
+// A statement that may hand rows back. Outside a write transaction only the caller knows when it is done with
+// them, and on the embedded database an unfinished read holds a lock against every other user's writes; so such
+// a statement is kept only for a caller that finishes it.
+bool MayReturnRows(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
+        if (text.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+    return true;
+}
+
+// Anything but reading and writing rows.
+bool MayChangeSchema(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char *verb : {"SELECT", "INSERT", "UPDATE", "DELETE"})
+        if (text.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
 // A kept statement is handed out again unless a reader may still be going through its rows, or its last run
 // failed (the embedded driver may then have let it go); otherwise a fresh one takes its place.
-QSqlQuery TransactionStatement(const QSqlDatabase &db, const QString &sql)
+QSqlQuery KeptStatement(const QSqlDatabase &db, const QString &sql, bool *reused)
 {
-    TKeptStatements &kept = TransactionStatements()[db.connectionName()];
+    std::map<QString, QSqlQuery> &kept = KeptFor(db).Statements;
     auto it = kept.find(sql);
     if (it != kept.end()) {
         const QSqlQuery &q = it->second;
-        if (!(q.isSelect() && q.isActive()) && !q.lastError().isValid())
+        if (!(q.isSelect() && q.isActive()) && !q.lastError().isValid()) {
+            *reused = true;
             return SharedStatement(q);
+        }
         kept.erase(it);
     }
+    if (kept.size() >= kMostKeptStatements)
+        std::erase_if(kept, [](const auto &entry) { return !entry.second.isActive(); });
     it = kept.emplace(sql, FreshStatement(db, sql)).first;
     return SharedStatement(it->second);
 }
 
 void ForgetStatement(const QSqlDatabase &db, const QString &sql)
 {
-    auto it = TransactionStatements().find(db.connectionName());
-    if (it != TransactionStatements().end())
-        it->second.erase(sql);
+    auto it = KeptByConnection().find(db.connectionName());
+    if (it != KeptByConnection().end())
+        it->second.Statements.erase(sql);
+}
+
+// How a caller uses a statement: reads rows it may leave unfinished, or finishes every query it is handed.
+enum class TUse { Plain, Finished };
+
+QSqlQuery Statement(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params, TUse use, bool *reused)
+{
+    if (!IsConnected(db))
+        throw EDatabaseError("Connection is not open.");
+    const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+    *reused = false;
+    if (MayReturnRows(sql))
+        CheckSchema(db);
+    const bool keep = use == TUse::Finished || InTransaction(db) || !MayReturnRows(sql);
+    QSqlQuery q = keep ? KeptStatement(db, sql, reused) : FreshStatement(db, sql);
+    for (const auto &p : params)
+        q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
+    return q;
 }
 
 } // namespace
 
 void ForgetTransactionStatements(const QString &connectionName)
 {
-    TransactionStatements().erase(connectionName);
-    for (TKeptColumns *kept : {&TransactionColumns(), &TransactionKeys()})
-        std::erase_if(*kept, [&](const auto &entry) { return entry.first.first == connectionName; });
+    KeptByConnection().erase(connectionName);
+}
+
+void EndTransactionStatements(const QString &connectionName)
+{
+    auto it = KeptByConnection().find(connectionName);
+    if (it == KeptByConnection().end())
+        return;
+    std::erase_if(it->second.Statements,
+                  [](const auto &entry) { return entry.second.isSelect() && entry.second.isActive(); });
+    it->second.SchemaChecked = false;
+}
+
+void ForgetTableColumns(const QSqlDatabase &db, const QString &table)
+{
+    auto it = KeptByConnection().find(db.connectionName());
+    if (it == KeptByConnection().end())
+        return;
+    it->second.Columns.erase(table.toLower());
+    it->second.Keys.erase(table.toLower());
 }
 
 QStringList TableColumns(const QSqlDatabase &db, const QString &table)
 {
-    return KeptColumns(TransactionColumns(), db, table,
+    return KeptColumns(&TConnectionKept::Columns, db, table,
                        [&] { return TSqlDialect::ForDatabase(db).ListColumns(db, table); });
 }
 
 QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table)
 {
-    return KeptColumns(TransactionKeys(), db, table,
+    return KeptColumns(&TConnectionKept::Keys, db, table,
                        [&] { return TSqlDialect::ForDatabase(db).PrimaryKeyColumns(db, table); });
 }
 
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
-    if (!IsConnected(db))
-        throw EDatabaseError("Connection is not open.");
-    const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
-    QSqlQuery q = InTransaction(db) ? TransactionStatement(db, sql) : FreshStatement(db, sql);
-    for (const auto &p : params)
-        q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
-    return q;
+    bool reused = false;
+    return Statement(db, bracketSql, params, TUse::Plain, &reused);
 }
 
 namespace
 {
 
-QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params, TUse use)
 {
     if (params.isEmpty()) {
         // Statements without values run unprepared: the server cannot prepare DDL and other utility statements.
         if (!IsConnected(db))
             throw EDatabaseError("Connection is not open.");
-        // A change of the schema may change what a kept statement returns: they are prepared afresh after one.
-        ForgetTransactionStatements(db.connectionName());
+        // A change of the schema may change what a kept statement returns, and which columns a table has: every
+        // connection prepares and reads them afresh after one.
+        if (MayChangeSchema(bracketSql)) {
+            for (auto &entry : KeptByConnection()) {
+                entry.second.Columns.clear();
+                entry.second.Keys.clear();
+            }
+            ForgetTransactionStatements(db.connectionName());
+        }
+        const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+        if (MayReturnRows(sql) && !MayChangeSchema(sql))
+            CheckSchema(db);
+        NoteCompiledStatement();
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
+        if (!q.exec(sql))
             throw ESqlError(q.lastError().text(), q.lastError());
         return q;
     }
-    QSqlQuery q = PrepareSql(db, bracketSql, params);
-    if (!q.exec()) {
+    for (;;) {
+        bool reused = false;
+        QSqlQuery q = Statement(db, bracketSql, params, use, &reused);
+        if (q.exec())
+            return q;
         const QSqlError error = q.lastError();
         ForgetStatement(db, q.lastQuery());
-        throw ESqlError(error.text(), error);
+        // A kept statement the server no longer takes (another session changed a table it reads) is prepared
+        // afresh once; inside a transaction the failure has already spoilt the transaction.
+        if (!reused || InTransaction(db))
+            throw ESqlError(error.text(), error);
     }
-    return q;
 }
 
 QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
 {
     if (!IsConnected(db))
         throw EDatabaseError("Connection is not open.");
+    const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+    if (MayReturnRows(sql))
+        CheckSchema(db);
+    NoteCompiledStatement();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(TSqlDialect::ForDatabase(db).Translate(bracketSql)))
+    if (!q.prepare(sql))
         throw ESqlError(q.lastError().text(), q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(SqlBindValue(v));
@@ -256,9 +412,19 @@ template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, Run run)
 
 } // namespace
 
+long long PreparedStatementCount()
+{
+    return CompiledStatementCount();
+}
+
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
-    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params); });
+    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Plain); });
+}
+
+QSqlQuery ExecKeptSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+{
+    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Finished); });
 }
 
 QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)

@@ -31,20 +31,30 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error);
 QVariant SqlBindValue(const QVariant &value);
 
 // Translates the bracketed SQL for the connection's dialect, prepares it and binds the parameters.
-// Raises EDatabaseError with the server's text when preparing fails. Inside a write transaction a statement is
-// prepared once and handed out again until the outermost transaction ends; one whose rows may still be read is
-// never handed out twice.
+// Raises EDatabaseError with the server's text when preparing fails. A connection keeps the statements it
+// prepared and hands them out again, for as long as its session lasts: every statement inside a write
+// transaction, and outside one those that return no rows (and, through ExecKeptSql, the reads of callers that
+// finish them). One whose rows may still be read is never handed out twice.
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
-// The columns (in order) and the primary key columns of a table; inside a write transaction each is read once
-// per table and kept with the transaction's statements.
+// The columns (in order) and the primary key columns of a table, read once per session and kept until a
+// statement without values (such as a change of the schema) runs.
 QStringList TableColumns(const QSqlDatabase &db, const QString &table);
 QStringList TablePrimaryKey(const QSqlDatabase &db, const QString &table);
-// Lets a connection's kept statements and table columns go (at the end of its outermost transaction, or when it
-// closes).
+// Lets the kept columns and key of a table go, for a caller that has seen a column they do not name.
+void ForgetTableColumns(const QSqlDatabase &db, const QString &table);
+// Lets all of a connection's kept statements and table columns go (when it closes or its session is lost).
 void ForgetTransactionStatements(const QString &connectionName);
+// At the end of the connection's outermost transaction: lets the kept statements go whose rows may still be read,
+// since the embedded database ends a transaction's unfinished reads with it.
+void EndTransactionStatements(const QString &connectionName);
+// How many statements this thread has had a server compile, for measuring how well statements are reused.
+long long PreparedStatementCount();
 // As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
 // On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// As ExecSql, for a caller that reads what it needs and then finishes the query (QSqlQuery::finish) before it
+// lets it go or runs another statement: its statement is kept for the next call outside transactions as well.
+QSqlQuery ExecKeptSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
 // As ExecSql with positional "?" values, bound in order.
 QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
 

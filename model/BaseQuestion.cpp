@@ -2,7 +2,9 @@
 #include "model/ModelError.h"
 
 #include "model/Bank.h"
+#include "model/ItemListsBatch.h"
 #include "model/OSCEItem.h"
+#include "model/StatsRowsBatch.h"
 
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
@@ -12,6 +14,7 @@
 #include "util/StringUtils.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <typeinfo>
 
 QString FormatItemNumber(TNumberStyle style, int number, const QString &separator)
@@ -372,6 +375,21 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
         return;
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    rs.SetDeferAppends(true);
+    // The categories and keywords every option replaces go in one statement per table, for the option numbers
+    // this save writes.
+    const bool listed = std::all_of(fItems.cbegin(), fItems.cend(),
+                                    [](const auto &item) { return dynamic_cast<TItem *>(item.get()) != nullptr; });
+    if (listed) {
+        const TSqlParams key = stylerows::VersionKey(fNumber, fVersion, fBankName) +
+                               TSqlParams{{QStringLiteral(":c"), int(fItems.size())}};
+        for (const char *list : {"qncat", "kwd"})
+            ExecSql(MainConnection(),
+                    QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b "
+                                   "AND [itemnumber] >= 0 AND [itemnumber] < :c")
+                        .arg(QLatin1String(list)),
+                    key);
+    }
     for (std::size_t i = 0; i < fItems.size(); ++i) {
         auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
         if (!item)
@@ -382,28 +400,39 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
         item->SetVersion(fVersion);
         item->SetLanguage(fLanguage);
         item->SetItemNo(int(i));
+        auto *withLists = dynamic_cast<TItem *>(item);
+        if (withLists)
+            withLists->SetListsCleared(listed);
         // The item must not keep pointing at this recordset once it is gone, whatever happens.
         try {
             item->SaveToFile(&rs);
         } catch (...) {
             item->SetTable(nullptr);
+            if (withLists)
+                withLists->SetListsCleared(false);
             rs.Cancel();
             throw;
         }
         item->SetTable(nullptr);
+        if (withLists)
+            withLists->SetListsCleared(false);
         rs.Post();
     }
+    rs.ApplyAppends();
 }
 
-void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope)
+void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope, const QStringList &clearedBelow)
 {
     if (fStats.empty())
         return;
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    rs.SetDeferAppends(true);
+    TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params, clearedBelow);
     for (auto &stats : fStats) {
         rs.Append();
         stats->SetTable(&rs);
+        stats->SetRowsBatch(&below);
         stats->SetBankName(fBankName);
         stats->SetNumber(fNumber);
         stats->SetVersion(fVersion);
@@ -411,12 +440,16 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
             stats->SaveToFile();
         } catch (...) {
             stats->SetTable(nullptr);
+            stats->SetRowsBatch(nullptr);
             rs.Cancel();
             throw;
         }
         stats->SetTable(nullptr);
+        stats->SetRowsBatch(nullptr);
         rs.Post();
     }
+    rs.ApplyAppends();
+    below.ApplyAppends();
 }
 
 bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int level,
@@ -460,6 +493,7 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
         fItemsRead = rs.RecordCount();
         return true;
     }
+    TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
     const bool ok = stylerows::LoadEachRow(
         rs, fItems,
         [this, &bankName] {
@@ -467,7 +501,17 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
             item->SetBankName(bankName);
             return item;
         },
-        [&](TCustomItem &item) { return !readRows || item.LoadFromFile(&rs); });
+        [&](TCustomItem &item) {
+            if (!readRows)
+                return true;
+            auto *listed = dynamic_cast<TItem *>(&item);
+            if (listed)
+                listed->SetListsBatch(&lists);
+            const bool loaded = item.LoadFromFile(&rs);
+            if (listed)
+                listed->SetListsBatch(nullptr);
+            return loaded;
+        });
     fItemsRead = int(fItems.size());
     return ok;
 }
@@ -496,7 +540,7 @@ void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringLi
         return;
     const TRowScope version = VersionRows(connectionName);
     ClearRows(QStringList{recordTable} + belowTables, version);
-    AppendStatsRows(recordTable, version);
+    AppendStatsRows(recordTable, version, belowTables);
 }
 
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
@@ -505,10 +549,13 @@ bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
     fStats.clear();
     TRecordset rs;
     OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
+    TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params);
     for (rs.First(); !rs.Eof(); rs.Next()) {
         std::unique_ptr<TQnStats> stats = make(&rs);
+        stats->SetRowsBatch(&below);
         const bool ok = level == llAll ? stats->LoadFromFile() : stats->PartialLoadFromFile(level);
         stats->SetTable(nullptr);
+        stats->SetRowsBatch(nullptr);
         if (!ok)
             return false;
         fStats.push_back(std::move(stats));

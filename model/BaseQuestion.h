@@ -224,8 +224,9 @@ protected:
     static void ClearRows(const QStringList &tables, const TRowScope &scope);
     // Appends one row per item, keyed to this text and numbered from 0 in list order.
     void AppendItemRows(const QString &table, const TRowScope &scope);
-    // Appends one row per statistics record, keyed to this text's version.
-    void AppendStatsRows(const QString &table, const TRowScope &scope);
+    // Appends one row per statistics record, keyed to this text's version; the records' own rows below go to the
+    // tables of clearedBelow without a delete of their own, their rows in scope being gone already.
+    void AppendStatsRows(const QString &table, const TRowScope &scope, const QStringList &clearedBelow = {});
     // The frame of every style's load: the protocol columns, then the style's stages (given the level as the
     // unsigned 16-bit number the level tables use). LoadedLevel becomes the level only when every stage read,
     // and -1 otherwise; an exception fails the load.

@@ -1,4 +1,5 @@
 #include "model/Item.h"
+#include "model/ItemListsBatch.h"
 #include "model/ModelError.h"
 #include "model/StyleRows.h"
 
@@ -221,22 +222,30 @@ bool TItem::PartialLoadFromFile(TRecordset *table, int level)
                                 {QStringLiteral(":b"), fBankName}};
         fFullCategories.Clear();
         fCategories.Clear();
-        QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
-                                             "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
-                              params);
-        while (q.next())
-            fCategories.Add(QString::number(q.value(0).toInt()));
+        fKeywords.Clear();
+        if (fListsBatch && fListsBatch->Covers(fBankName, fNumber, fVersion)) {
+            for (const QString &c : fListsBatch->Categories(fItemNo))
+                fCategories.Add(c);
+            for (const QString &k : fListsBatch->Keywords(fItemNo))
+                fKeywords.Add(k);
+        } else {
+            const auto read = [&](const char *column, const char *table, TStringList &into) {
+                QSqlQuery q = ExecKeptSql(MainConnection(),
+                                          QStringLiteral("SELECT [%1] FROM [dbo].[%2] WHERE [qnnumber] = :n AND "
+                                                         "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b "
+                                                         "ORDER BY [id]")
+                                              .arg(QLatin1String(column), QLatin1String(table)),
+                                          params);
+                while (q.next())
+                    into.Add(q.value(0).toString());
+                q.finish();
+            };
+            read("catnumber", "qncat", fCategories);
+            read("keyword", "kwd", fKeywords);
+        }
         RemoveNoCategory(fCategories);
         for (int i = 0; i < fCategories.Count(); ++i)
             AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
-        fKeywords.Clear();
-        QSqlQuery k = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
-                                             "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b ORDER BY [id]"),
-                              params);
-        while (k.next())
-            fKeywords.Add(k.value(0).toString());
         return true;
     } catch (const std::exception &e) {
         return Failed("TItem::PartialLoadFromFile", e);
@@ -255,19 +264,21 @@ void TItem::SaveToFile(TRecordset *table)
                          {QStringLiteral(":v"), fVersion},
                          {QStringLiteral(":i"), fItemNo},
                          {QStringLiteral(":b"), bank}};
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[qncat] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
-                           "[itemnumber] = :i AND [bank] = :b"),
-            key);
+    if (!fListsCleared)
+        ExecSql(db,
+                QStringLiteral("DELETE FROM [dbo].[qncat] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
+                               "[itemnumber] = :i AND [bank] = :b"),
+                key);
     for (int i = 0; i < fCategories.Count(); ++i)
         ExecSql(db,
                 QStringLiteral("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], "
                                "[itemnumber]) VALUES (:b, :n, :v, :c, :i)"),
                 key + TSqlParams{{QStringLiteral(":c"), fCategories[i].toInt()}});
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[kwd] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
-                           "[itemnumber] = :i AND [bank] = :b"),
-            key);
+    if (!fListsCleared)
+        ExecSql(db,
+                QStringLiteral("DELETE FROM [dbo].[kwd] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
+                               "[itemnumber] = :i AND [bank] = :b"),
+                key);
     for (int i = 0; i < fKeywords.Count(); ++i)
         ExecSql(db,
                 QStringLiteral("INSERT INTO [dbo].[kwd] ([bank], [qnnumber], [qnversion], [keyword], [itemnumber]) "

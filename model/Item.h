@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TItemListsBatch;
 class TRecordset;
 class TStyleColumns;
 
@@ -104,9 +105,15 @@ public:
     // The sub-test names, read again from the item's categories on every call.
     const TStringList &SubTestList();
     int SubTestCount() const { return fSubTestList.Count(); }
+    // While set, a load takes the categories and keywords from the batch when it covers the item.
+    void SetListsBatch(TItemListsBatch *batch) { fListsBatch = batch; }
+    // While set, a save takes it that the item's stored categories and keywords are gone already.
+    void SetListsCleared(bool cleared) { fListsCleared = cleared; }
 
 protected:
     TStringList fCategories;
+    TItemListsBatch *fListsBatch = nullptr;
+    bool fListsCleared = false;
     TQnExamStatus fExamStatus = estNone;
     TStringListOf<TCategory> fFullCategories{true};
     TStringList fImageFileList;

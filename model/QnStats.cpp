@@ -3,6 +3,7 @@
 
 #include "data/Recordset.h"
 #include "data/dmTHADOData.h"
+#include "model/StatsRowsBatch.h"
 #include "model/StyleColumns.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
@@ -176,6 +177,21 @@ bool TQnStats::LoadItemRows(const QString &table, const QString &order,
                             const std::function<std::unique_ptr<TItemStats>()> &make, const QString &extraWhere,
                             const TSqlParams &extraParams)
 {
+    if (fRowsBatch && extraWhere.isEmpty()) {
+        TRecordset &rs = fRowsBatch->Rows(table, order);
+        for (int row : fRowsBatch->RowsOfTest(table, order, fTestNo)) {
+            rs.SetRecNo(row);
+            if (!TStatsRowsBatch::Below(rs, fTestNo, fSubject, fFilter))
+                continue;
+            auto object = make();
+            const bool ok = stylerows::LoadFromRow(*object, rs);
+            object->SetTable(nullptr);
+            if (!ok)
+                return false;
+            fItems.push_back(std::move(object));
+        }
+        return true;
+    }
     TSqlParams params;
     const QString where = stylerows::StatsRowsWhere(*this, params) + extraWhere;
     TRecordset rs;
@@ -186,14 +202,20 @@ bool TQnStats::LoadItemRows(const QString &table, const QString &order,
 
 void TQnStats::SaveItemRows(const QString &table, int keys)
 {
-    TSqlParams params;
-    const QString where = stylerows::StatsRowsWhere(*this, params);
-    ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
-    if (fItems.empty())
-        return;
-    TRecordset rs;
-    stylerows::OpenSelection(rs, table, where, params);
-    stylerows::AppendEachRow(rs, fItems, [this, keys](TItemStats &item, int index) {
+    TRecordset *batchRows = fRowsBatch ? fRowsBatch->AppendRows(table, fTestNo, fSubject, fFilter) : nullptr;
+    TRecordset own;
+    if (!batchRows) {
+        // Rows of the same key appended through the batch are written first, so that this record replaces them.
+        if (fRowsBatch)
+            fRowsBatch->ApplyAppends();
+        TSqlParams params;
+        const QString where = stylerows::StatsRowsWhere(*this, params);
+        ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
+        if (fItems.empty())
+            return;
+        stylerows::OpenSelection(own, table, where, params);
+    }
+    stylerows::AppendEachRow(batchRows ? *batchRows : own, fItems, [this, keys](TItemStats &item, int index) {
         item.SetBankName(fBankName);
         item.SetNumber(fNumber);
         item.SetVersion(fVersion);

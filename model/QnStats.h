@@ -17,6 +17,7 @@
 #include <vector>
 
 class TRecordset;
+class TStatsRowsBatch;
 class TStyleColumns;
 
 TH_DECLARE_EXCEPTION(ERangeError, Exception)
@@ -117,6 +118,8 @@ public:
     void SetSubject(const QString &v) { fSubject = v; }
     TRecordset *Table() const { return fTable; }
     void SetTable(TRecordset *v) { fTable = v; }
+    // While set, the per-item rows are read from and written through the batch of the record's version.
+    void SetRowsBatch(TStatsRowsBatch *batch) { fRowsBatch = batch; }
     TDateTime TestDate() const { return fTestDate; }
     void SetTestDate(TDateTime v) { fTestDate = v; }
     const QString &TestName() const { return fTestName; }
@@ -152,6 +155,7 @@ protected:
     float fStdDev = 0;
     QString fSubject;
     TRecordset *fTable = nullptr;
+    TStatsRowsBatch *fRowsBatch = nullptr;
     TDateTime fTestDate = 0;
     QString fTestName;
     std::int32_t fTestNo = 0;

@@ -121,12 +121,14 @@ bool TQuestion::LoadCategories()
 {
     try {
         ClearCategories();
-        QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
-                                             "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
-                              QuestionKey(fBankName, fNumber, fVersion));
+        QSqlQuery q =
+            ExecKeptSql(MainConnection(),
+                        QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
+                                       "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
+                        QuestionKey(fBankName, fNumber, fVersion));
         while (q.next())
             fCategories.Add(QString::number(q.value(0).toInt()));
+        q.finish();
         RemoveNoCategory(fCategories);
         fOldCategories = fCategories;
         for (int i = 0; i < fCategories.Count(); ++i)
@@ -141,12 +143,14 @@ bool TQuestion::LoadKeywords()
 {
     try {
         fKeywords.Clear();
-        QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
-                                             "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
-                              QuestionKey(fBankName, fNumber, fVersion));
+        QSqlQuery q =
+            ExecKeptSql(MainConnection(),
+                        QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
+                                       "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
+                        QuestionKey(fBankName, fNumber, fVersion));
         while (q.next())
             fKeywords.Add(q.value(0).toString());
+        q.finish();
         return true;
     } catch (const std::exception &e) {
         return Failed("TQuestion::LoadKeywords", e);
@@ -158,10 +162,11 @@ bool TQuestion::LoadLinks()
     try {
         fLinked.Clear();
         fRelated.Clear();
-        QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [qnnumber2], [link] FROM [dbo].[qnqn] WHERE [qnnumber1] = :n AND "
-                                             "[qnversion1] = :v AND [bank] = :b ORDER BY [id]"),
-                              QuestionKey(fBankName, fNumber, fVersion));
+        QSqlQuery q =
+            ExecKeptSql(MainConnection(),
+                        QStringLiteral("SELECT [qnnumber2], [link] FROM [dbo].[qnqn] WHERE [qnnumber1] = :n AND "
+                                       "[qnversion1] = :v AND [bank] = :b ORDER BY [id]"),
+                        QuestionKey(fBankName, fNumber, fVersion));
         while (q.next()) {
             const QString other = QString::number(q.value(0).toInt());
             const int link = q.value(1).toInt();
@@ -169,6 +174,7 @@ bool TQuestion::LoadLinks()
             if (list && list->IndexOf(other) < 0)
                 list->Add(other);
         }
+        q.finish();
         fOldLinked = fLinked;
         fOldRelated = fRelated;
         return true;
@@ -184,33 +190,41 @@ bool TQuestion::LoadObjectives()
     try {
         ClearList(fObjectives);
         QSqlDatabase &db = MainConnection();
-        QSqlQuery q = ExecSql(db,
-                              QStringLiteral("SELECT [courseref], [objlevel], [objnumber] FROM [dbo].[qnobjective] "
-                                             "WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
-                                             "[itemnumber] = -1 ORDER BY [qnnumber], [qnversion], [courseref], "
-                                             "[objlevel]"),
-                              QuestionKey(fBankName, fNumber, fVersion));
+        QSqlQuery q = ExecKeptSql(db,
+                                  QStringLiteral("SELECT [courseref], [objlevel], [objnumber] FROM [dbo].[qnobjective] "
+                                                 "WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
+                                                 "[itemnumber] = -1 ORDER BY [qnnumber], [qnversion], [courseref], "
+                                                 "[objlevel]"),
+                                  QuestionKey(fBankName, fNumber, fVersion));
         // Read to the end first: the server connection holds one result at a time.
         std::vector<std::array<int, 3>> rows;
         while (q.next())
             rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+        q.finish();
         for (const auto &[courseRef, level, objNumber] : rows) {
-            QSqlQuery node = ExecSql(
+            QSqlQuery node = ExecKeptSql(
                 db,
                 QStringLiteral("SELECT [description], [parent], [percent], [deleted] FROM "
                                "[dbo].[objective] WHERE [bank] = :b AND [objlevel] = :l AND "
                                "[number] = :o"),
                 {{QStringLiteral(":b"), fBankName}, {QStringLiteral(":l"), level}, {QStringLiteral(":o"), objNumber}});
-            if (!node.next())
+            if (!node.next()) {
+                node.finish();
                 continue;
+            }
+            const QString description = node.value(0).toString();
+            const int parent = node.value(1).toInt();
+            const float percent = node.value(2).toFloat();
+            const QString deleted = node.value(3).toString();
+            node.finish();
             auto course = std::make_unique<TCourse>();
             course->SetBankName(fBankName);
             course->SetLevel(level);
             course->SetNumber(objNumber);
-            course->SetName(node.value(0).toString());
-            course->SetParent(node.value(1).toInt());
-            course->SetPercent(node.value(2).toFloat());
-            course->SetDeleted(CharColumnIsTrue(node.value(3).toString()));
+            course->SetName(description);
+            course->SetParent(parent);
+            course->SetPercent(percent);
+            course->SetDeleted(CharColumnIsTrue(deleted));
             if (level == 0) {
                 const QString name = course->Name();
                 fObjectives.AddObject(name, std::move(course));
@@ -324,6 +338,8 @@ bool TQuestion::PartialLoadFromDatabase(const QString &bankName, int number, int
             return true;
     }
     fLoadedLevel = 0;
+    // The question's rows are read as one state of the database.
+    TReadTransaction reads(MainConnection());
     auto table = std::make_unique<TRecordset>();
     table->SetCommandType(cmdText);
     table->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND "

@@ -102,8 +102,11 @@ template <class List, class Make> bool LoadEachRow(TRecordset &rs, List &into, M
 
 // Appends one row to rs per object, in list order; keys(object, index) first gives the object what ties its row
 // to the owner. No object keeps pointing at rs, whatever happens.
+// The rows are written together at the end, unless rs already keeps its new rows back for its owner to write.
 template <class List, class Keys> void AppendEachRow(TRecordset &rs, List &objects, Keys keys)
 {
+    const bool writeHere = !rs.DeferAppends();
+    rs.SetDeferAppends(true);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         auto &object = *objects[i];
         rs.Append();
@@ -117,6 +120,10 @@ template <class List, class Keys> void AppendEachRow(TRecordset &rs, List &objec
         }
         object.SetTable(nullptr);
         rs.Post();
+    }
+    if (writeHere) {
+        rs.SetDeferAppends(false);
+        rs.ApplyAppends();
     }
 }
 

@@ -1,18 +1,28 @@
 // Time per question for a full load and a full save of a single correct answer question with 5 options,
-// 2 languages and 20 statistics records (each with its option statistics), on a SQLite database file.
-#include "data/DbConnection.h"
+// 2 languages and 20 statistics records (each with its option statistics), kept in a generated bank of 5,000
+// questions (or the first size --bank_sizes names); and the time to copy that whole bank into another one and to
+// convert it (its multiple true/false questions become single true/false ones), each question through the model's
+// own load and save. The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server.
+// Elapsed time is counted, so the server's share shows; "prepared" is the statements compiled per save.
+#include "bench/common/BenchDatabases.h"
+#include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
-#include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichDocument.h"
+#include "model/Bank.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -20,6 +30,22 @@ namespace
 constexpr int kOptions = 5;
 constexpr int kLanguages = 2;
 constexpr int kStats = 20;
+std::vector<int> BankSizes = {5000};
+
+QString BankOf(int size)
+{
+    return QStringLiteral("B%1").arg(size);
+}
+
+// Numbers of the benchmark's own questions, above the generated ones.
+int LoadNumber(int size)
+{
+    return size + 1;
+}
+int SaveNumber(int size)
+{
+    return size + 2;
+}
 
 QByteArray Rtf(const QString &text)
 {
@@ -28,42 +54,15 @@ QByteArray Rtf(const QString &text)
     return doc.SaveRtf();
 }
 
-class BenchDatabase
-{
-public:
-    BenchDatabase()
-    {
-        static TdmTHADOData module;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_question"));
-        db.setDatabaseName(fDir.filePath(QStringLiteral("bench.db")));
-        OpenConfigured(db);
-        module.AttachConnection(db);
-        InstallFreshSchema(module.dbADOMain);
-        ExecSql(module.dbADOMain,
-                QStringLiteral("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES ('BENCH', 'B')"));
-        Defaults->Languages = kLanguages;
-        Defaults->Language = 0;
-    }
-
-private:
-    QTemporaryDir fDir;
-};
-
-BenchDatabase &Database()
-{
-    static BenchDatabase db;
-    return db;
-}
-
-std::unique_ptr<TQuestion> Sample(int number)
+std::unique_ptr<TQuestion> Sample(const QString &bank, int number)
 {
     auto q = std::make_unique<TQuestion>();
-    q->SetBankName(QStringLiteral("BENCH"));
+    q->SetBankName(bank);
     q->SetNumber(number);
     q->SetStyle(qsSingleCA);
-    TQuestionBankDefaults bank;
-    bank.DefaultNoItems = kOptions;
-    q->CreateQuestion(&bank);
+    TQuestionBankDefaults defaults;
+    defaults.DefaultNoItems = kOptions;
+    q->CreateQuestion(&defaults);
     q->Keywords().Add(QStringLiteral("anatomy"));
     for (int k = 0; k < kLanguages; ++k) {
         TBaseQuestion *t = q->Text(k);
@@ -88,12 +87,13 @@ std::unique_ptr<TQuestion> Sample(int number)
     return q;
 }
 
-void StoreSample(int number)
+void StoreSample(const QString &bank, int number)
 {
-    auto q = Sample(number);
+    auto q = Sample(bank, number);
     TRecordset table;
     table.SetCommandType(cmdText);
-    table.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = 'BENCH' AND [number] = -99"));
+    table.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = -99"));
+    table.SetParams({{QStringLiteral(":b"), bank}});
     table.SetUpdateTable(QStringLiteral("qn"));
     table.Open();
     table.Append();
@@ -101,45 +101,175 @@ void StoreSample(int number)
     q->SetTable(nullptr);
 }
 
-void BM_LoadQuestion(benchmark::State &state)
+void AddBank(const QString &bank)
 {
-    Database();
-    StoreSample(1);
+    ExecSql(MainConnection(),
+            QStringLiteral("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES (:b, :n, 2)"),
+            {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), bank}});
+}
+
+void BM_LoadQuestion(benchmark::State &state, const QString &bank, int number)
+{
     for (auto _ : state) {
-        TQuestion q(QStringLiteral("BENCH"), -1, 1);
-        if (!q.PartialLoadFromDatabase(QStringLiteral("BENCH"), 1, 999, -1))
+        TQuestion q(bank, -1, number);
+        if (!q.PartialLoadFromDatabase(bank, number, llAll, -1)) {
             state.SkipWithError("load failed");
+            return;
+        }
         benchmark::DoNotOptimize(q.Texts().size());
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LoadQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SaveQuestion(benchmark::State &state)
+void BM_SaveQuestion(benchmark::State &state, const QString &bank, int number)
 {
-    Database();
-    StoreSample(2);
-    TQuestion q(QStringLiteral("BENCH"), -1, 2);
-    if (!q.PartialLoadFromDatabase(QStringLiteral("BENCH"), 2, 999, -1)) {
+    TQuestion q(bank, -1, number);
+    if (!q.PartialLoadFromDatabase(bank, number, llAll, -1)) {
         state.SkipWithError("load failed");
         return;
     }
+    const long long before = PreparedStatementCount();
     for (auto _ : state)
-        q.PartialSaveToDatabase(999);
+        q.PartialSaveToDatabase(llAll);
+    state.counters["prepared"] = double(PreparedStatementCount() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SaveQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+QList<QPair<int, int>> QuestionKeys(const QString &bank, int size)
+{
+    QList<QPair<int, int>> keys;
+    QSqlQuery q = ExecSql(MainConnection(),
+                          QStringLiteral("SELECT [number], [version] FROM [dbo].[qn] WHERE [bank] = :b AND [number] "
+                                         "<= :s ORDER BY [number], [version]"),
+                          {{QStringLiteral(":b"), bank}, {QStringLiteral(":s"), size}});
+    while (q.next())
+        keys.append({q.value(0).toInt(), q.value(1).toInt()});
+    return keys;
+}
+
+// Every question of the generated bank read in full and saved as a new question of another bank, as pasting a
+// copied question does.
+void BM_CopyBank(benchmark::State &state, const QString &bank, int size)
+{
+    const QList<QPair<int, int>> keys = QuestionKeys(bank, size);
+    int round = 0;
+    for (auto _ : state) {
+        const QString target = QStringLiteral("C%1_%2").arg(size).arg(++round);
+        AddBank(target);
+        for (const auto &[number, version] : keys) {
+            TQuestion full;
+            if (!full.PartialLoadFromDatabase(bank, number, llAll, version)) {
+                state.SkipWithError("load failed");
+                return;
+            }
+            full.SetTable(nullptr);
+            TQuestion copy;
+            copy.Assign(&full);
+            copy.SetBankName(target);
+            TRecordset row;
+            row.SetCommandType(cmdText);
+            row.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND "
+                                              "[version] = :v"));
+            row.SetParams(
+                {{QStringLiteral(":b"), target}, {QStringLiteral(":n"), number}, {QStringLiteral(":v"), version}});
+            row.SetUpdateTable(QStringLiteral("qn"));
+            row.Open();
+            row.Append();
+            copy.PartialSaveToFile(&row, llAll);
+            copy.SetTable(nullptr);
+        }
+    }
+    state.counters["questions"] = double(keys.size());
+}
+
+// The bank converted into another one through the bank's own conversion.
+void BM_ConvertBank(benchmark::State &state, const QString &bank, int size)
+{
+    TBank source;
+    source.SetFileName(bank);
+    int round = 0;
+    int count = 0;
+    for (auto _ : state) {
+        TBank target;
+        target.SetFileName(QStringLiteral("V%1_%2").arg(size).arg(++round));
+        AddBank(target.FileName());
+        QStringList failures;
+        source.Convert(&target, qsMultipleTF, qsSingleTF, &failures, [&](int, int all) { count = all; });
+        if (!failures.isEmpty()) {
+            state.SkipWithError(failures.first().toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["questions"] = count;
+}
+
+void Register(const TBenchBackend &backend, int size)
+{
+    const QString bank = BankOf(size);
+    const QString connection = backend.ConnectionName;
+    struct TRun {
+        const char *Name;
+        std::function<void(benchmark::State &)> Body;
+        bool WholeBank;
+    };
+    const TRun runs[] = {
+        {"LoadQuestion", [=](benchmark::State &s) { BM_LoadQuestion(s, bank, LoadNumber(size)); }, false},
+        {"SaveQuestion", [=](benchmark::State &s) { BM_SaveQuestion(s, bank, SaveNumber(size)); }, false},
+        {"CopyBank", [=](benchmark::State &s) { BM_CopyBank(s, bank, size); }, true},
+        {"ConvertBank", [=](benchmark::State &s) { BM_ConvertBank(s, bank, size); }, true},
+    };
+    for (const TRun &run : runs) {
+        const std::string name = QStringLiteral("%1/%2/%3").arg(run.Name, backend.Name).arg(size).toStdString();
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), [connection, body = run.Body](benchmark::State &s) {
+            dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+            body(s);
+        });
+        b->UseRealTime();
+        if (run.WholeBank)
+            b->Unit(benchmark::kSecond)->Iterations(1);
+        else
+            b->Unit(benchmark::kMillisecond);
+    }
+}
+
+void Prepare(const TBenchBackend &backend, int size)
+{
+    QSqlDatabase db = QSqlDatabase::database(backend.ConnectionName);
+    GenerateBank(db, BankOf(size), size);
+    dmTHADOData->AttachConnection(db);
+    StoreSample(BankOf(size), LoadNumber(size));
+    StoreSample(BankOf(size), SaveNumber(size));
+    ExecSql(db, "ANALYZE");
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv, BankSizes);
     QApplication app(argc, argv);
+    TdmTHADOData data;
+    Defaults->Languages = kLanguages;
+    Defaults->Language = 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    const int size = BankSizes.empty() ? 5000 : BankSizes.front();
+    std::unique_ptr<TBenchDatabases> databases;
+    try {
+        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_question"));
+        for (const TBenchBackend &b : databases->Backends()) {
+            Prepare(b, size);
+            Register(b, size);
+        }
+    } catch (const std::exception &e) {
+        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dmTHADOData->AttachConnection(QSqlDatabase());
+    databases.reset();
     return 0;
 }

@@ -1,0 +1,52 @@
+#pragma once
+// The rows below the statistics records of one version (per-item and per-option statistics), read or written for
+// all of the version's records at once: a question with twenty records then costs one statement per table
+// instead of one per record and table.
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <map>
+#include <memory>
+
+class TRecordset;
+
+class TStatsRowsBatch
+{
+public:
+    // The version's rows: the connection they are on (empty for the main one) and the condition with its values.
+    // cleared lists the tables whose rows in scope were deleted before the records are written again.
+    TStatsRowsBatch(const QString &connectionName, const QString &where, const QList<QPair<QString, QVariant>> &params,
+                    const QStringList &cleared = {});
+    ~TStatsRowsBatch();
+    TStatsRowsBatch(const TStatsRowsBatch &) = delete;
+    TStatsRowsBatch &operator=(const TStatsRowsBatch &) = delete;
+
+    // Every row of table in scope, in the order given, read at the first call.
+    TRecordset &Rows(const QString &table, const QString &order);
+    // The positions (RecNo) of those rows with the test number, in order.
+    const QVector<int> &RowsOfTest(const QString &table, const QString &order, int testNo);
+    // Whether the row at the current position of rows belongs below the record with this test number, subject and
+    // filter, compared as the statements of a single record compare them (an empty value matching empty or NULL,
+    // text without case).
+    static bool Below(const TRecordset &rows, int testNo, const QString &subject, const QString &filter);
+
+    // Saving: a recordset over table to append rows to (kept back until ApplyAppends), when the version's rows of table
+    // were cleared and no earlier record of the version wrote rows under the same key; nullptr when the record must
+    // replace its rows itself.
+    TRecordset *AppendRows(const QString &table, int testNo, const QString &subject, const QString &filter);
+    // Writes the rows appended so far.
+    void ApplyAppends();
+
+private:
+    QString fConnectionName;
+    QString fWhere;
+    QList<QPair<QString, QVariant>> fParams;
+    QStringList fCleared;
+    std::map<QString, std::unique_ptr<TRecordset>> fRows;
+    std::map<QString, QHash<int, QVector<int>>> fByTest;
+    QSet<QString> fWrittenKeys;
+};
