@@ -146,12 +146,14 @@ QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connec
 
 void CloseAndRemoveConnection(const QString &connectionName)
 {
+    // Kept statements go before the connection: a statement freed after its connection closed has nothing left
+    // to free it with.
+    ForgetTransactions(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isValid())
             db.close();
     }
-    ForgetTransactions(connectionName);
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
 }

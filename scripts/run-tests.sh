@@ -10,5 +10,8 @@ trap '"$here/pg-test-server.sh" stop "$pgdir" || true' EXIT
 # shellcheck disable=SC1091
 source "$pgdir/env"
 export TOLLHAVEN_TEST_PG
+# The throwaway server offers no GSS encryption; asking for it loads and unloads Kerberos plugins, whose
+# thread-local storage the leak checker then trips over at exit.
+export PGGSSENCMODE=disable
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
