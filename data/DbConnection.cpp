@@ -146,12 +146,13 @@ QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connec
 
 void CloseAndRemoveConnection(const QString &connectionName)
 {
+    // Kept statements go while the server can still be told to let them go.
+    ForgetTransactions(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isValid())
             db.close();
     }
-    ForgetTransactions(connectionName);
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
 }
