@@ -146,8 +146,7 @@ QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connec
 
 void CloseAndRemoveConnection(const QString &connectionName)
 {
-    // Kept statements go before the connection: a statement freed after its connection closed has nothing left
-    // to free it with.
+    // Kept statements go while the server can still be told to let them go.
     ForgetTransactions(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
