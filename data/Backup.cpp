@@ -60,10 +60,7 @@ void ReplaceFile(const QString &from, const QString &to)
 
 sqlite3 *SqliteHandle(const QSqlDatabase &db)
 {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw EDatabaseError(QStringLiteral("The database connection is not open"));
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+    auto *handle = static_cast<sqlite3 *>(NativeHandle(db, "sqlite3*"));
     if (!handle)
         throw EDatabaseError(QStringLiteral("The database connection is not open"));
     return handle;

@@ -161,11 +161,7 @@ bool ReopenLostConnection(const QSqlDatabase &db)
 {
     // A lost server connection still has its client handle but is no longer good; one the program closed has
     // no handle left.
-    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || db.isOpen() || !db.driver())
-        return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0 ||
-        !*static_cast<void *const *>(handle.constData()))
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || db.isOpen() || !NativeHandle(db, "pg_conn*"))
         return false;
     QSqlDatabase connection(db);
     const bool hadTransaction = InTransaction(connection);

@@ -85,6 +85,16 @@ bool IsConnected(const QSqlDatabase &db)
     return db.isValid() && db.isOpen();
 }
 
+void *NativeHandle(const QSqlDatabase &db, const char *typeName)
+{
+    const QSqlDriver *driver = db.isValid() ? db.driver() : nullptr;
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType().sizeOf() != sizeof(void *) ||
+        (typeName && qstrcmp(handle.typeName(), typeName) != 0))
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
 bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)
 {
     const auto *sql = dynamic_cast<const ESqlError *>(&error);
@@ -119,36 +129,16 @@ std::map<QString, TConnectionKept> &KeptByConnection()
     return kept;
 }
 
-const void *SessionHandle(const QSqlDatabase &db)
-{
-    const QSqlDriver *driver = db.driver();
-    if (!driver)
-        return nullptr;
-    const QVariant handle = driver->handle();
-    return handle.isValid() && handle.metaType().sizeOf() == sizeof(void *)
-               ? *static_cast<void *const *>(handle.constData())
-               : nullptr;
-}
-
 TConnectionKept &KeptFor(const QSqlDatabase &db)
 {
     TConnectionKept &kept = KeptByConnection()[db.connectionName()];
-    const void *handle = SessionHandle(db);
+    const void *handle = NativeHandle(db);
     if (kept.Driver != db.driver() || kept.Handle != handle) {
         kept = TConnectionKept();
         kept.Driver = db.driver();
         kept.Handle = handle;
     }
     return kept;
-}
-
-sqlite3 *SqliteHandleOf(const QSqlDatabase &db)
-{
-    const QSqlDriver *driver = db.driver();
-    const QVariant v = driver ? driver->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
 }
 
 // The embedded database's schema cookie, which every change of a table's layout moves on, whichever process
@@ -176,7 +166,7 @@ void CheckSchema(const QSqlDatabase &db)
     TConnectionKept &kept = KeptFor(db);
     if (kept.SchemaChecked)
         return;
-    sqlite3 *handle = SqliteHandleOf(db);
+    auto *handle = static_cast<sqlite3 *>(NativeHandle(db, "sqlite3*"));
     if (!handle)
         return;
     const int version = SqliteSchemaVersion(handle);
@@ -411,11 +401,6 @@ template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, Run run)
 }
 
 } // namespace
-
-long long PreparedStatementCount()
-{
-    return CompiledStatementCount();
-}
 
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {

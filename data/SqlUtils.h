@@ -47,8 +47,6 @@ void ForgetTransactionStatements(const QString &connectionName);
 // At the end of the connection's outermost transaction: lets the kept statements go whose rows may still be read,
 // since the embedded database ends a transaction's unfinished reads with it.
 void EndTransactionStatements(const QString &connectionName);
-// How many statements this thread has had a server compile, for measuring how well statements are reused.
-long long PreparedStatementCount();
 // As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
 // On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
@@ -64,6 +62,9 @@ QString CheckedTableName(const QSqlDatabase &db, const QString &table);
 QString CheckedColumnName(const QSqlDatabase &db, const QString &table, const QString &column);
 
 bool IsConnected(const QSqlDatabase &db);
+// The driver's own handle of the connection (sqlite3*, pg_conn*): null without a driver, without a handle, or
+// when typeName is given and the handle is of another type.
+void *NativeHandle(const QSqlDatabase &db, const char *typeName = nullptr);
 
 bool GetSQLDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info);
 QString GetSQLDatabaseName(const QSqlDatabase &db);

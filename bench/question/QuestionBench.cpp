@@ -128,10 +128,10 @@ void BM_SaveQuestion(benchmark::State &state, const QString &bank, int number)
         state.SkipWithError("load failed");
         return;
     }
-    const long long before = PreparedStatementCount();
+    const long long before = CompiledStatementCount();
     for (auto _ : state)
         q.PartialSaveToDatabase(llAll);
-    state.counters["prepared"] = double(PreparedStatementCount() - before) / double(state.iterations());
+    state.counters["prepared"] = double(CompiledStatementCount() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 

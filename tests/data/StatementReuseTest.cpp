@@ -54,7 +54,7 @@ TEST_P(StatementReuse, WritesAndFinishedReadsArePreparedOnceAcrossTransactions)
 {
     Insert(Db(), 1);
     Rows();
-    const long long before = PreparedStatementCount();
+    const long long before = CompiledStatementCount();
     for (int n = 2; n <= 4; ++n) {
         Insert(Db(), n);
         BeginTrans(Db());
@@ -62,7 +62,7 @@ TEST_P(StatementReuse, WritesAndFinishedReadsArePreparedOnceAcrossTransactions)
         EXPECT_EQ(Rows()->RecordCount(), 2 * n - 1);
         CommitTrans(Db());
     }
-    EXPECT_EQ(PreparedStatementCount(), before) << "every statement was prepared before";
+    EXPECT_EQ(CompiledStatementCount(), before) << "every statement was prepared before";
     EXPECT_EQ(Count(), 7);
 }
 
@@ -95,10 +95,10 @@ TEST_P(StatementReuse, AConnectionOpenedAgainStartsWithNothingKept)
     ASSERT_EQ(Rows()->RecordCount(), 1);
     Db().close();
     OpenConfigured(Db());
-    const long long before = PreparedStatementCount();
+    const long long before = CompiledStatementCount();
     Insert(Db(), 2);
     EXPECT_EQ(Rows()->RecordCount(), 2);
-    EXPECT_GT(PreparedStatementCount(), before) << "the new session prepares its own statements";
+    EXPECT_GT(CompiledStatementCount(), before) << "the new session prepares its own statements";
 }
 
 TEST_P(StatementReuse, KeptStatementsAndLayoutsFollowAChangedTable)
