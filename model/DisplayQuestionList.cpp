@@ -2,7 +2,6 @@
 #include "data/Recordset.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/BlobStorage.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Category.h"
 #include "model/Course.h"
@@ -139,15 +138,6 @@ float ValueFloat(const QVariant &v)
         return ok ? float(d) : NAN;
     }
     return float(v.toDouble());
-}
-
-// A stored rich-text value as its bytes, expanded when tagged; a value held as text is a legacy value whose
-// characters are Windows-1252 bytes.
-QByteArray StoredRichText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    return blob::Decode(v.typeId() == QMetaType::QString ? blob::LegacyTextToBytes(v.toString()) : v.toByteArray());
 }
 
 // The stored test date as the day number, 0 for none. A list reads one per question, so the usual stored forms
@@ -644,7 +634,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
             q.SetFeedbackString(QString());
             // A damaged value shows as no feedback; the rest of the list is still shown.
             try {
-                q.FFeedbackRtf = StoredRichText(d.Feedback);
+                q.FFeedbackRtf = ReadBlobValue(d.Feedback);
             } catch (const EReadError &) {
                 q.FFeedbackRtf.clear();
             }

@@ -168,7 +168,11 @@ void WriteBlobField(TField &field, const QByteArray &stream)
 
 QByteArray ReadBlobField(const TField &field)
 {
-    const QVariant v = field.Value();
+    return ReadBlobValue(field.Value());
+}
+
+QByteArray ReadBlobValue(const QVariant &v)
+{
     if (!v.isValid() || v.isNull())
         return {};
     const QByteArray stored = IsTextValue(v) ? blob::LegacyTextToBytes(v.toString()) : v.toByteArray();

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QBuffer;
@@ -47,6 +48,8 @@ void WriteBlobField(TField &field, const QByteArray &stream, const TCompressSett
 // The field's value, expanded when tagged (EReadError for a damaged value). A value held as text is a legacy
 // value: its characters are Windows-1252 bytes.
 QByteArray ReadBlobField(const TField &field);
+// The same for a value read without a field (NULL reads as empty).
+QByteArray ReadBlobValue(const QVariant &value);
 void ReadBlobField(const TField &field, QBuffer &stream);
 
 // Every single quote doubled; enclosed in single quotes when asked.
