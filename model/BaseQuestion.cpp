@@ -13,6 +13,7 @@
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <algorithm>
 #include <typeinfo>
@@ -403,19 +404,20 @@ void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
         auto *withLists = dynamic_cast<TItem *>(item);
         if (withLists)
             withLists->SetListsCleared(listed);
-        // The item must not keep pointing at this recordset once it is gone, whatever happens.
-        try {
-            item->SaveToFile(&rs);
-        } catch (...) {
-            item->SetTable(nullptr);
-            if (withLists)
-                withLists->SetListsCleared(false);
-            rs.Cancel();
-            throw;
+        {
+            // The item must not keep pointing at this recordset once it is gone, whatever happens.
+            const auto lent = qScopeGuard([&] {
+                item->SetTable(nullptr);
+                if (withLists)
+                    withLists->SetListsCleared(false);
+            });
+            try {
+                item->SaveToFile(&rs);
+            } catch (...) {
+                rs.Cancel();
+                throw;
+            }
         }
-        item->SetTable(nullptr);
-        if (withLists)
-            withLists->SetListsCleared(false);
         rs.Post();
     }
     rs.ApplyAppends();
@@ -436,16 +438,18 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
         stats->SetBankName(fBankName);
         stats->SetNumber(fNumber);
         stats->SetVersion(fVersion);
-        try {
-            stats->SaveToFile();
-        } catch (...) {
-            stats->SetTable(nullptr);
-            stats->SetRowsBatch(nullptr);
-            rs.Cancel();
-            throw;
+        {
+            const auto lent = qScopeGuard([&] {
+                stats->SetTable(nullptr);
+                stats->SetRowsBatch(nullptr);
+            });
+            try {
+                stats->SaveToFile();
+            } catch (...) {
+                rs.Cancel();
+                throw;
+            }
         }
-        stats->SetTable(nullptr);
-        stats->SetRowsBatch(nullptr);
         rs.Post();
     }
     rs.ApplyAppends();
@@ -505,12 +509,12 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
             if (!readRows)
                 return true;
             auto *listed = dynamic_cast<TItem *>(&item);
-            if (listed)
-                listed->SetListsBatch(&lists);
-            const bool loaded = item.LoadFromFile(&rs);
-            if (listed)
-                listed->SetListsBatch(nullptr);
-            return loaded;
+            if (!listed)
+                return item.LoadFromFile(&rs);
+            // The batch lives only as long as this load: the item must not keep it, whatever happens.
+            listed->SetListsBatch(&lists);
+            const auto lent = qScopeGuard([&] { listed->SetListsBatch(nullptr); });
+            return item.LoadFromFile(&rs);
         });
     fItemsRead = int(fItems.size());
     return ok;
