@@ -132,8 +132,7 @@ void TField::SetAsBoolean(bool value)
 
 TDateTime TField::AsDateTime() const
 {
-    const QDateTime dt = AsQDateTime();
-    return dt.isValid() ? QDateTimeToDateTime(dt) : 0.0;
+    return StoredDateTimeValue(Value());
 }
 
 void TField::SetAsDateTime(TDateTime value)
@@ -232,6 +231,48 @@ QDateTime ParseStoredDateTime(const QVariant &value)
             return dt;
     }
     return {};
+}
+
+TDateTime StoredDateTimeValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    const auto parsed = [&] {
+        const QDateTime dt = ParseStoredDateTime(value);
+        return dt.isValid() ? QDateTimeToDateTime(dt) : 0.0;
+    };
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+        return parsed();
+    // Lists read a date or two for every row. Going through a local QDateTime would cost a look-up of the time
+    // zone each time, so the stored forms are taken apart here; a stored text names local time already.
+    const QString s = value.toString().trimmed();
+    const int n = int(s.size());
+    const auto digits = [&](int from, int count, int &out) {
+        if (from + count > n)
+            return false;
+        out = DigitsAt(s, from, count);
+        return out >= 0;
+    };
+    // "yyyy-MM-dd", optionally followed by " HH:mm", ":ss" and ".z" to ".zzz" (or "T" for the blank).
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    TDateTime date = 0, time = 0;
+    if (n < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) ||
+        !TryEncodeDate(y, mo, d, date))
+        return parsed();
+    if (n == 10)
+        return date;
+    bool ok = n >= 16 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && digits(11, 2, h) && digits(14, 2, mi);
+    if (ok && n > 16)
+        ok = s[16] == u':' && digits(17, 2, sec);
+    if (ok && n > 19) {
+        const int places = n - 20;
+        ok = s[19] == u'.' && places >= 1 && places <= 3 && digits(20, places, ms);
+        for (int p = places; ok && p < 3; ++p)
+            ms *= 10;
+    }
+    if (ok && TryEncodeTime(h, mi, sec, ms, time))
+        return date + time;
+    return parsed();
 }
 
 QString FormatStoredDateTime(const QDateTime &value)

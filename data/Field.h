@@ -51,4 +51,6 @@ private:
 // Text stored in a datetime column of the embedded database, read back to local time; also accepts the
 // ISO forms with "T". Invalid when the text is no date.
 QDateTime ParseStoredDateTime(const QVariant &value);
+// The same as a day number in local time, 0 for none or no date.
+TDateTime StoredDateTimeValue(const QVariant &value);
 QString FormatStoredDateTime(const QDateTime &value);

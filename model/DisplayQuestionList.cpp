@@ -79,6 +79,12 @@ struct TCatRecord {
     int Distance;
 };
 
+// A stored level of none reads as the top level.
+int CategoryLevel(const TCatRow &row)
+{
+    return row.Level.isNull() ? 0 : row.Level.toInt();
+}
+
 // A category link of a question: the category and the item it belongs to (null: the question as a whole).
 struct TCatLink {
     int Category;
@@ -138,57 +144,6 @@ float ValueFloat(const QVariant &v)
         return ok ? float(d) : NAN;
     }
     return float(v.toDouble());
-}
-
-// The stored test date as the day number, 0 for none. A list reads one per question, so the usual stored forms
-// are taken apart here: going through a local QDateTime costs a time-zone look-up for every row.
-TDateTime TestDate(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return 0;
-    const auto parsed = [&] {
-        const QDateTime dt = ParseStoredDateTime(v);
-        return dt.isValid() ? QDateTimeToDateTime(dt) : 0.0;
-    };
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        const QDate d = dt.date();
-        const QTime t = dt.time();
-        return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
-    }
-    const QString s = v.toString().trimmed();
-    const auto digits = [&](int from, int count, int &out) {
-        if (from + count > s.size())
-            return false;
-        out = 0;
-        for (int i = from; i < from + count; ++i) {
-            if (!s[i].isDigit())
-                return false;
-            out = out * 10 + s[i].digitValue();
-        }
-        return true;
-    };
-    // "yyyy-MM-dd", optionally followed by " HH:mm", ":ss" and ".z" to ".zzz" (or "T" for the blank).
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    TDateTime date = 0, time = 0;
-    const int n = int(s.size());
-    if (n < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) ||
-        !TryEncodeDate(y, mo, d, date))
-        return parsed();
-    if (n == 10)
-        return date;
-    bool ok = n >= 16 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && digits(11, 2, h) && digits(14, 2, mi);
-    if (ok && n > 16)
-        ok = s[16] == u':' && digits(17, 2, sec);
-    if (ok && n > 19) {
-        const int places = n - 20;
-        ok = s[19] == u'.' && places >= 1 && places <= 3 && digits(20, places, ms);
-        for (int p = places; ok && p < 3; ++p)
-            ms *= 10;
-    }
-    if (ok && TryEncodeTime(h, mi, sec, ms, time))
-        return date + time;
-    return parsed();
 }
 
 void *IntObject(int value)
@@ -380,7 +335,13 @@ public:
     void Read(TDisplayQuestion &q, const TStagedDetails &d);
 
 private:
-    void ReadCategories(TDisplayQuestion &q, const QList<TCatRecord> &records);
+    // What every link to a category shares: its chain of active ancestors and its full path.
+    struct TCategoryShape {
+        TStringList Hierarchy;
+        QString Path;
+    };
+    const TCategoryShape &ShapeOf(const QHash<int, TCatRow> &bank, const TCatRow *row);
+    void ReadCategories(TDisplayQuestion &q, const QHash<int, TCatRow> &bank, const QList<TCatRecord> &records);
     void ReadCategoryItems(TDisplayQuestion &q, const QList<TCatRecord> &records);
     void ReadKeywordItems(TDisplayQuestion &q, const TStagedDetails &d);
     void ReadObjectives(TDisplayQuestion &q, const TStagedDetails &d);
@@ -397,6 +358,14 @@ private:
         return text;
     }
     QString SharedNumber(int number) { return Shared(QString::number(number)); }
+    // Many questions of a bank were last used on the same few days.
+    QString DateText(TDateTime date)
+    {
+        auto it = fDateTexts.constFind(date);
+        if (it == fDateTexts.constEnd())
+            it = fDateTexts.insert(date, FormatDateTime(fDateFormat, date));
+        return *it;
+    }
     void ShareHeaderTexts(TDisplayQuestion &q);
 
     TDisplayQuestionOptions fOptions;
@@ -404,6 +373,8 @@ private:
     const QHash<QString, QString> &fBankLabels;
     QSet<int> fFilterCategories;
     QSet<QString> fShared;
+    QHash<const TCatRow *, TCategoryShape> fShapes;
+    QHash<TDateTime, QString> fDateTexts;
     const QString fDateFormat = Defaults->DateFormat;
 };
 
@@ -425,54 +396,53 @@ void TDisplayQuestionReader::ReadItemStats(TDisplayStatsItems &stats,
     }
 }
 
-void TDisplayQuestionReader::ReadCategories(TDisplayQuestion &q, const QList<TCatRecord> &records)
+const TDisplayQuestionReader::TCategoryShape &TDisplayQuestionReader::ShapeOf(const QHash<int, TCatRow> &bank,
+                                                                              const TCatRow *row)
 {
-    // The working list: one category per record, ancestors included, found by number (the first one wins).
-    struct TWork {
-        std::unique_ptr<TCategory> Category;
-        bool AncestorOnly;
-    };
-    std::vector<TWork> work;
-    QHash<int, TCategory *> byNumber;
-    for (const TCatRecord &r : records) {
+    auto it = fShapes.constFind(row);
+    if (it != fShapes.constEnd())
+        return *it;
+    // The active ancestors, outermost first; a category that is its own parent, or one met before, ends them.
+    QList<const TCatRow *> chain;
+    QSet<int> met = {row->Number};
+    for (const TCatRow *at = row; at->Parent != at->Number;) {
+        auto parent = bank.constFind(at->Parent);
+        if (parent == bank.constEnd() || !parent->Active || met.contains(parent->Number))
+            break;
+        met.insert(parent->Number);
+        at = &parent.value();
+        chain.prepend(at);
+    }
+    TCategoryShape shape;
+    QString path;
+    for (const TCatRow *c : chain) {
+        shape.Hierarchy.AddObject(c->Description, IntObject(CategoryLevel(*c)));
+        path += c->Description + QLatin1Char('\\');
+    }
+    shape.Path = Shared(path + row->Description);
+    return *fShapes.insert(row, shape);
+}
+
+void TDisplayQuestionReader::ReadCategories(TDisplayQuestion &q, const QHash<int, TCatRow> &bank,
+                                            const QList<TCatRecord> &records)
+{
+    // Records come nearest first; the question lists them the other way round.
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        const TCatRow *row = it->Row;
+        q.fCategories.AddObject(SharedNumber(row->Number), IntObject(row->Parent));
+        q.FDisplayCategories.AddObject(row->Description, IntObject(CategoryLevel(*row)));
+        if (it->Distance != 0)
+            continue;
+        const TCategoryShape &shape = ShapeOf(bank, row);
         auto category = std::make_unique<TCategory>();
         category->SetStatus(csActive);
         category->SetBank(q.BankName());
-        category->SetNumber(r.Row->Number);
-        if (!r.Row->Level.isNull())
-            category->SetLevel(r.Row->Level.toInt());
-        category->SetParent(r.Row->Parent);
-        category->SetDescription(r.Row->Description);
-        if (!byNumber.contains(r.Row->Number))
-            byNumber.insert(r.Row->Number, category.get());
-        work.push_back({std::move(category), r.Distance != 0});
-    }
-    for (TWork &w : work) {
-        QList<const TCategory *> chain;
-        QSet<int> met = {w.Category->Number()};
-        const TCategory *at = w.Category.get();
-        while (at->Parent() != at->Number()) {
-            const TCategory *parent = byNumber.value(at->Parent());
-            if (!parent || met.contains(parent->Number()))
-                break;
-            met.insert(parent->Number());
-            chain.prepend(parent);
-            at = parent;
-        }
-        for (const TCategory *c : chain)
-            w.Category->Hierarchy().AddObject(c->Description(), IntObject(c->Level()));
-    }
-    for (auto it = work.rbegin(); it != work.rend(); ++it) {
-        TCategory *c = it->Category.get();
-        q.fCategories.AddObject(SharedNumber(c->Number()), IntObject(c->Parent()));
-        q.FDisplayCategories.AddObject(c->Description(), IntObject(c->Level()));
-        if (it->AncestorOnly)
-            continue;
-        QString path;
-        for (int i = 0; i < c->Hierarchy().Count(); ++i)
-            path += c->Hierarchy()[i] + QLatin1Char('\\');
-        path += c->Description();
-        q.fFullCategories.AddObject(Shared(path), std::move(it->Category));
+        category->SetNumber(row->Number);
+        category->SetLevel(CategoryLevel(*row));
+        category->SetParent(row->Parent);
+        category->SetDescription(row->Description);
+        category->Hierarchy() = shape.Hierarchy;
+        q.fFullCategories.AddObject(shape.Path, std::move(category));
     }
 }
 
@@ -560,10 +530,11 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
     if (fOptions.Contains(dqoBank))
         q.FBankLabel = fBankLabels.value(q.BankName().toUpper());
     QList<TCatRecord> records;
+    const QHash<int, TCatRow> *bank = fTrees.Bank(q.BankName());
     if (fOptions.Contains(dqoCategories) || fOptions.Contains(dqoCategorySelectedItems))
-        records = WalkCategories(fTrees.Bank(q.BankName()), d.Categories);
-    if (fOptions.Contains(dqoCategories))
-        ReadCategories(q, records);
+        records = WalkCategories(bank, d.Categories);
+    if (fOptions.Contains(dqoCategories) && bank)
+        ReadCategories(q, *bank, records);
     const auto lines = [&](TStringList &list, bool wanted, const auto &take) {
         if (!wanted)
             return;
@@ -599,8 +570,8 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
 
     const bool hasStats = style >= 0 && style < QuestionStyleCount && !StyleStatsTableNames[style].isEmpty();
     if (fOptions.Contains(dqoLastStats) && hasStats) {
-        if (const TDateTime date = TestDate(d.LastTestDate); date != 0)
-            q.FLastUsedDate = FormatDateTime(fDateFormat, date);
+        if (const TDateTime date = StoredDateTimeValue(d.LastTestDate); date != 0)
+            q.FLastUsedDate = DateText(date);
         q.fTimesUsed = d.Uses;
         q.fLastFacility = d.LastFacility;
         q.fLastBiserial = d.LastBiserial;
@@ -693,7 +664,9 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
         else if (date.typeId() == QMetaType::QString && otherDate.typeId() == QMetaType::QString)
             c = QString::compare(date.toString(), otherDate.toString(), Qt::CaseSensitive);
         else
-            c = TestDate(date) < TestDate(otherDate) ? -1 : (TestDate(otherDate) < TestDate(date) ? 1 : 0);
+            c = StoredDateTimeValue(date) < StoredDateTimeValue(otherDate)
+                    ? -1
+                    : (StoredDateTimeValue(otherDate) < StoredDateTimeValue(date) ? 1 : 0);
         if (c != 0)
             return c > 0;
     }

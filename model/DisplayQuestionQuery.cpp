@@ -94,16 +94,15 @@ private:
     // FROM and WHERE of a detail statement over table `table` (alias), restricted to the listed questions.
     QString DetailFrom(const QString &table, const QString &alias, const QString &numberCol, const QString &versionCol,
                        const QStringList &extraWhere = {}, const QString &extraJoin = {});
-    // The key columns a detail statement starts with. With one bank listed its name is the bound value: every
-    // row read has it, and grouping or sorting need not compare bank names.
+    // The key columns a detail statement starts with. With one bank listed the bank column is empty: every row
+    // read is of that bank, so no row need carry its name, and grouping or sorting need not compare bank names.
     QString Key(const QString &alias, const QString &numberCol = QStringLiteral("qnnumber"),
                 const QString &versionCol = QStringLiteral("version"))
     {
         if (fIn.BankName.isEmpty())
             return QStringLiteral("%1.[bank], %1.[%2], %1.[%3]").arg(alias, numberCol, versionCol);
         return QStringLiteral("%1 AS [bank], %2.[%3], %2.[%4]")
-            .arg(fPg ? QStringLiteral("CAST(%1 AS text)").arg(Bind(fIn.BankName)) : Bind(fIn.BankName), alias,
-                 numberCol, versionCol);
+            .arg(fPg ? QStringLiteral("CAST(NULL AS text)") : QStringLiteral("NULL"), alias, numberCol, versionCol);
     }
     // The per-question groups of a style table: with one bank listed, number and version suffice.
     QString Partition(const QString &alias) const
@@ -205,7 +204,10 @@ void TBuilder::AddShared()
         Add(TDisplayDetail::Categories,
             QStringLiteral("SELECT %1, c.[catnumber], c.[itemnumber]").arg(Key("c", "qnnumber", "qnversion")) +
                 DetailFrom("qncat", "c", "qnnumber", "qnversion") +
-                QStringLiteral(" ORDER BY c.[catnumber], c.[itemnumber]"));
+                // A question's links come in category and item order; in the order of the key index no sort
+                // is needed.
+                QStringLiteral(" ORDER BY %1c.[qnnumber], c.[qnversion], c.[catnumber], c.[itemnumber]")
+                    .arg(fIn.BankName.isEmpty() ? QStringLiteral("c.[bank], ") : QString()));
     if (o.Contains(dqoKeywords) || o.Contains(dqoKeywordSelectedItems)) {
         QString matches = QStringLiteral("1");
         const QString keyword = fIn.StatsFilter.Keyword.trimmed();
@@ -322,17 +324,17 @@ void TBuilder::AddStats()
         }
         if (o.Contains(dqoStats)) {
             const QString fi = SkipNull("i.[" + itemFacility + "]");
-            // The uses each item row belongs to, found by a semi-join: an index search of the item table per
-            // use costs more than reading both tables once.
+            // The uses each item row belongs to, found by a semi-join against the uses read once: an index
+            // search of the uses per item row costs about as much again as reading the item rows.
             QStringList where = StatsConditions("s");
             if (!fIn.BankName.isEmpty())
                 where << QStringLiteral("s.[bank] = ") + Bind(fIn.BankName);
-            else
-                where << QStringLiteral("s.[bank] = i.[bank]");
+            const QString bankKey = fIn.BankName.isEmpty() ? QStringLiteral("%1.[bank], ") : QString();
             const QString used =
-                QStringLiteral("EXISTS (SELECT 1 FROM [dbo].[%1] s WHERE s.[qnnumber] = i.[qnnumber] AND s.[version] = "
-                               "i.[version] AND s.[testno] = i.[testno] AND %2)")
-                    .arg(s.Name, where.join(QStringLiteral(" AND ")));
+                QStringLiteral("(%1i.[qnnumber], i.[version], i.[testno]) IN (SELECT %2s.[qnnumber], s.[version], "
+                               "s.[testno] FROM [dbo].[%3] s%4)")
+                    .arg(bankKey.arg(QStringLiteral("i")), bankKey.arg(QStringLiteral("s")), s.Name,
+                         where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
             Add(TDisplayDetail::ItemMeans,
                 QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
                         .arg(Key("i"), WeightedMean(fi, QStringLiteral("i.[cands]")),
