@@ -1,4 +1,5 @@
 #include "data/Field.h"
+#include "util/DateTime.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -24,6 +25,24 @@ TEST_P(StoredDateTime, ReadsTheStoredFormsAndRefusesDamagedOnes)
     if (c.expected.isValid()) {
         EXPECT_EQ(got, c.expected) << c.text;
     }
+    // The day number, which lists read without a QDateTime, agrees with it, and is 0 for no date.
+    const TDateTime day = StoredDateTimeValue(QVariant(QString::fromLatin1(c.text)));
+    if (c.expected.isValid())
+        EXPECT_DOUBLE_EQ(day, QDateTimeToDateTime(c.expected)) << c.text;
+    else
+        EXPECT_EQ(day, 0.0) << c.text;
+}
+
+TEST(StoredDateTimeValue, TakesTheDriversOwnDateValues)
+{
+    const QDateTime moment(QDate(2026, 12, 18), QTime(9, 30, 15, 500));
+    EXPECT_DOUBLE_EQ(StoredDateTimeValue(QVariant(moment)), QDateTimeToDateTime(moment));
+    EXPECT_DOUBLE_EQ(StoredDateTimeValue(QVariant(QDate(2026, 12, 18))), EncodeDate(2026, 12, 18));
+    EXPECT_EQ(StoredDateTimeValue(QVariant()), 0.0);
+    EXPECT_EQ(StoredDateTimeValue(QVariant(QMetaType::fromType<QString>())), 0.0);
+    // Fewer places of milliseconds are tenths and hundredths.
+    EXPECT_DOUBLE_EQ(StoredDateTimeValue(QVariant(QStringLiteral("2026-12-18 09:30:15.5"))),
+                     QDateTimeToDateTime(moment));
 }
 
 INSTANTIATE_TEST_SUITE_P(
