@@ -277,12 +277,17 @@ QSqlQuery Statement(const QSqlDatabase &db, const QString &bracketSql, const TSq
         CheckSchema(db);
     const bool keep = use == TUse::Finished || InTransaction(db) || !MayReturnRows(sql);
     QSqlQuery q = keep ? KeptStatement(db, sql, reused) : FreshStatement(db, sql);
-    for (const auto &p : params)
-        q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
+    BindParams(q, params);
     return q;
 }
 
 } // namespace
+
+void BindParams(QSqlQuery &q, const TSqlParams &params)
+{
+    for (const auto &p : params)
+        q.bindValue(p.first.startsWith(':') ? p.first : ':' + p.first, SqlBindValue(p.second));
+}
 
 void ForgetTransactionStatements(const QString &connectionName)
 {

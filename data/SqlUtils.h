@@ -29,6 +29,8 @@ bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error);
 
 // The value a parameter is bound as: NaN becomes NULL, dates the stored text form.
 QVariant SqlBindValue(const QVariant &value);
+// Binds each named value (the colon may be left off) in its stored form.
+void BindParams(QSqlQuery &q, const TSqlParams &params);
 
 // Translates the bracketed SQL for the connection's dialect, prepares it and binds the parameters.
 // Raises EDatabaseError with the server's text when preparing fails. A connection keeps the statements it

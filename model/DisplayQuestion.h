@@ -271,6 +271,8 @@ public:
     int FillByCategory(TDisplayQuestionOptions options, int category);
     int FillByLists(TDisplayQuestionOptions options, const TStringList *numbers, const QString &keyword,
                     const TStringList *categories);
+    // How many questions a fill must list before it reads their details on several connections at once.
+    static void SetParallelReadsFrom(std::size_t questions);
     // Replaces the category numbers by those categories and all their active descendants.
     void GetSubcategories(TStringList &categories) const;
 

@@ -1,4 +1,5 @@
 #include "data/Field.h"
+#include "data/ParallelReads.h"
 #include "data/Recordset.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
@@ -673,24 +674,45 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
     return testNo > otherTestNo;
 }
 
+// A detail statement's rows as the open query gives them.
+class TQueryRows
+{
+public:
+    explicit TQueryRows(QSqlQuery &q) : fQuery(q) {}
+    bool Next() { return fQuery.next(); }
+    QVariant Value(int i) const { return fQuery.value(i); }
+    bool IsNull(int i) const { return fQuery.isNull(i); }
+
+private:
+    QSqlQuery &fQuery;
+};
+
+// A detail statement's rows as another connection read them.
+class TTakenRows
+{
+public:
+    explicit TTakenRows(const TReadRows &rows) : fRows(rows) {}
+    bool Next() { return ++fRow < fRows.Count(); }
+    const QVariant &Value(int i) const { return fRows.At(fRow, i); }
+    bool IsNull(int i) const { return fRows.At(fRow, i).isNull(); }
+
+private:
+    const TReadRows &fRows;
+    int fRow = -1;
+};
+
 // Reads the rows of one detail statement into the staged details of the questions they belong to.
-void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const TObjectiveNodes &objectives,
-                     const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
+template <class TRows>
+void StageDetailRows(TRows &q, const TDisplayQuestionStatement &statement, const QString &bankName, TQuestionKeys &keys,
+                     const TObjectiveNodes &objectives, const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
                      std::vector<TStagedDetails> &staged)
 {
-    QSqlQuery q = PrepareSql(db, statement.Sql, statement.Params);
-    // The embedded database keeps no copy of the rows when read forward only; the server's driver would then
-    // fetch them one round of the protocol at a time instead of all at once.
-    q.setForwardOnly(TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL);
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text());
-    const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+    const auto f = [&](int i) { return ValueFloat(q.Value(i)); };
     // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
     const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
-    while (q.next()) {
-        const int at = oneBank >= 0 ? keys.Find(oneBank, q.value(1).toInt(), q.value(2).toInt())
-                                    : keys.Find(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt());
+    while (q.Next()) {
+        const int at = oneBank >= 0 ? keys.Find(oneBank, q.Value(1).toInt(), q.Value(2).toInt())
+                                    : keys.Find(q.Value(0).toString(), q.Value(1).toInt(), q.Value(2).toInt());
         if (at < 0)
             continue;
         // A question takes the rows of its own style's tables only.
@@ -702,41 +724,41 @@ void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &st
         TStagedDetails &d = staged[size_t(at)];
         switch (statement.Detail) {
         case TDisplayDetail::Categories:
-            d.Categories.push_back({q.value(3).toInt(), q.isNull(4) ? QVariant() : QVariant(q.value(4).toInt())});
+            d.Categories.push_back({q.Value(3).toInt(), q.IsNull(4) ? QVariant() : QVariant(q.Value(4).toInt())});
             break;
         case TDisplayDetail::Keywords:
-            d.Keywords.push_back({q.value(3).toString(), q.isNull(4) ? QVariant() : QVariant(q.value(4).toInt()),
-                                  q.value(5).toInt() != 0});
+            d.Keywords.push_back({q.Value(3).toString(), q.IsNull(4) ? QVariant() : QVariant(q.Value(4).toInt()),
+                                  q.Value(5).toInt() != 0});
             break;
         case TDisplayDetail::Links:
-            d.Links.push_back({q.value(3).toInt(), q.value(4).toInt()});
+            d.Links.push_back({q.Value(3).toInt(), q.Value(4).toInt()});
             break;
         case TDisplayDetail::Objectives:
             // A link to a node the bank does not have shows nothing.
             if (const TObjectiveNode *node =
-                    objectives.Find(questions[size_t(at)]->BankName(), q.value(5).toInt(), q.value(4).toInt()))
+                    objectives.Find(questions[size_t(at)]->BankName(), q.Value(5).toInt(), q.Value(4).toInt()))
                 d.Objectives.push_back(
-                    {q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), node});
+                    {q.Value(3).toInt(), q.Value(4).toInt(), q.Value(5).toInt(), q.Value(6).toInt(), node});
             break;
         case TDisplayDetail::Base:
             ++d.Languages;
-            if (q.value(3).toInt() == 1 && !d.HasLanguageRow) {
+            if (q.Value(3).toInt() == 1 && !d.HasLanguageRow) {
                 d.HasLanguageRow = true;
-                d.Feedback = q.value(4);
+                d.Feedback = q.Value(4);
                 d.PassMark = f(5);
                 d.EbelScore = f(6);
                 d.CCTScore = f(7);
             }
             break;
         case TDisplayDetail::Stats:
-            d.Uses = q.value(3).toInt();
+            d.Uses = q.Value(3).toInt();
             d.MeanFacility = f(4);
             d.MeanBiserial = f(5);
             d.MeanDiscrimination = f(6);
             break;
         case TDisplayDetail::LastUse: {
-            const int testNo = q.value(3).toInt();
-            const QVariant date = q.value(4);
+            const int testNo = q.Value(3).toInt();
+            const QVariant date = q.Value(4);
             if (d.HasLastUse && !IsLaterUse(date, testNo, d.LastTestDate, d.LastTestNo))
                 break;
             d.HasLastUse = true;
@@ -748,17 +770,17 @@ void StageDetailRows(const QSqlDatabase &db, const TDisplayQuestionStatement &st
             break;
         }
         case TDisplayDetail::LastItemStats:
-            d.LastItemStats.push_back({q.value(3).toInt(), f(4), f(5), f(6)});
+            d.LastItemStats.push_back({q.Value(3).toInt(), f(4), f(5), f(6)});
             break;
         case TDisplayDetail::ItemMeans:
-            d.ItemMeans.push_back({q.value(3).toInt(), f(4), f(5), f(6)});
+            d.ItemMeans.push_back({q.Value(3).toInt(), f(4), f(5), f(6)});
             break;
         case TDisplayDetail::ItemCounts:
-            d.ItemCount = q.value(3).toInt();
-            d.ItemMultiple = q.value(4).toInt();
+            d.ItemCount = q.Value(3).toInt();
+            d.ItemMultiple = q.Value(4).toInt();
             break;
         case TDisplayDetail::Items:
-            d.Items.push_back({q.value(3).toInt(), q.value(4).toInt(), f(5), f(6), f(7)});
+            d.Items.push_back({q.Value(3).toInt(), q.Value(4).toInt(), f(5), f(6), f(7)});
             break;
         }
     }
@@ -779,6 +801,16 @@ QHash<QString, QString> BankLabels(const QSqlDatabase &db)
 } // namespace
 
 // --- the list ---
+
+namespace
+{
+std::size_t ParallelReadsFrom = 2000;
+}
+
+void TDisplayQuestionList::SetParallelReadsFrom(std::size_t questions)
+{
+    ParallelReadsFrom = questions;
+}
 
 TDisplayQuestionList::TDisplayQuestionList() : TStringListOf<TDisplayQuestion>(true)
 {
@@ -1030,8 +1062,31 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     TObjectiveNodes objectives;
     if (options.Contains(dqoObjectives) && input.ObjectivesTable)
         objectives.Load(db, FBankName);
-    for (const TDisplayQuestionStatement &statement : details.Details)
-        StageDetailRows(db, statement, FBankName, keys, objectives, questions, staged);
+    // A long list reads its details on several connections at once; a short one would spend more on opening
+    // them than it saves.
+    constexpr int ExtraConnections = 3;
+    if (questions.size() >= ParallelReadsFrom && details.Details.size() > 1 && CanReadInParallel(db)) {
+        QList<TReadStatement> reads;
+        for (const TDisplayQuestionStatement &statement : details.Details)
+            reads.append({statement.Sql, statement.Params});
+        const std::vector<TReadRows> read = ReadInParallel(db, reads, ExtraConnections);
+        for (qsizetype i = 0; i < details.Details.size(); ++i) {
+            TTakenRows rows(read[std::size_t(i)]);
+            StageDetailRows(rows, details.Details.at(i), FBankName, keys, objectives, questions, staged);
+        }
+    } else {
+        // The embedded database keeps no copy of the rows when read forward only; the server's driver would then
+        // fetch them one round of the protocol at a time instead of all at once.
+        const bool server = backend == TSqlBackend::PostgreSQL;
+        for (const TDisplayQuestionStatement &statement : details.Details) {
+            QSqlQuery q = PrepareSql(db, statement.Sql, statement.Params);
+            q.setForwardOnly(!server);
+            if (!q.exec())
+                throw EDatabaseError(q.lastError().text());
+            TQueryRows rows(q);
+            StageDetailRows(rows, statement, FBankName, keys, objectives, questions, staged);
+        }
+    }
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });

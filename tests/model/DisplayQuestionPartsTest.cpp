@@ -1,9 +1,14 @@
-// A question list read in parts, as the questions view reads a long one, must end up as the list read at once;
-// and details are found for their questions whatever the case of the bank name in the detail rows.
+// A question list read in parts, as the questions view reads a long one, must end up as the list read at once,
+// as must a long list whose details are read on several connections at once; and details are found for their
+// questions whatever the case of the bank name in the detail rows.
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "model/DisplayQuestion.h"
 #include "tests/dbsupport/DbTestEnv.h"
+
+#include <QScopeGuard>
+
+#include <limits>
 
 namespace
 {
@@ -151,6 +156,50 @@ TEST_P(QuestionListParts, LatestUseAndDetailsOfABankNameInAnotherCase)
     ASSERT_EQ(again.Fill({dqoLastStats}), 1);
     EXPECT_EQ(again.Items(0)->GetLastUsedDateString(), "Never");
     EXPECT_FLOAT_EQ(again.Items(0)->LastFacilityValue(), 0.7f);
+}
+
+TEST_P(QuestionListParts, DetailsReadOnSeveralConnectionsAreTheDetailsReadOnOne)
+{
+    Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [parent], [description], [status]) VALUES "
+        "('BANK1', 1, 0, 1, 'All', 1), ('BANK1', 2, 1, 1, 'Cardiology', 1), ('BANK1', 3, 2, 2, 'Valves', 1)");
+    for (int n = 1; n <= 30; ++n) {
+        AddQuestion(n);
+        Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) VALUES "
+            "('BANK1', ?, -1, ?, -1)",
+            {n, 2 + n % 2});
+        Sql("INSERT INTO [dbo].[qnqn] ([bank], [qnnumber1], [qnversion1], [qnnumber2], [link]) VALUES "
+            "('BANK1', ?, -1, ?, ?)",
+            {n, n % 30 + 1, 1 + n % 2});
+        for (int use = 1; use <= n % 4; ++use)
+            Sql("INSERT INTO [dbo].[scast] ([bank], [qnnumber], [version], [testno], [testdate], [cands], "
+                "[facility], [pointbiser]) VALUES ('BANK1', ?, -1, ?, ?, 20, ?, ?)",
+                {n, use, SqlBindValue(QDateTime(QDate(2024, 1, use), QTime(9, 0))), 0.1 * use + 0.01 * n, 0.05 * use});
+    }
+    const auto read = [](std::size_t parallelFrom) {
+        TDisplayQuestionList::SetParallelReadsFrom(parallelFrom);
+        TDisplayQuestionList list;
+        list.SetBankName("BANK1");
+        list.Fill(TDisplayQuestionOptions::FromBits(~0u));
+        QStringList lines;
+        for (int i = 0; i < list.Count(); ++i) {
+            TDisplayQuestion *q = list.Items(i);
+            QStringList line = {
+                list.Strings(i),    q->Keywords().Text(), q->DisplayCategories().Text(), q->FullCategories().Text(),
+                q->Linked().Text(), q->Related().Text(),  q->GetLastUsedDateString()};
+            for (const char *column : {"title", "timesused", "facility", "biserial", "lastfacility"})
+                line << q->GetColumnText(QString::fromLatin1(column));
+            lines << line.join(" | ");
+        }
+        return lines;
+    };
+    const auto restore = qScopeGuard([] { TDisplayQuestionList::SetParallelReadsFrom(2000); });
+    const QStringList oneConnection = read(std::numeric_limits<std::size_t>::max());
+    const QStringList several = read(0);
+    ASSERT_EQ(oneConnection.size(), 30);
+    EXPECT_EQ(several, oneConnection);
+    // The details were there to be compared.
+    EXPECT_TRUE(oneConnection.at(2).contains("All\\Cardiology\\Valves")) << oneConnection.at(2).toStdString();
+    EXPECT_TRUE(oneConnection.at(2).contains("03/01/2024")) << oneConnection.at(2).toStdString();
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionListParts);

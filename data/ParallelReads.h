@@ -1,0 +1,42 @@
+#pragma once
+// Reading statements on several connections at once. A list of tens of thousands of questions reads a few dozen
+// independent detail statements; one connection runs them one after the other, and on a server each waits for
+// the last to be sent and converted. Here each statement runs on a short-lived connection of its own worker
+// thread, opened with the settings of the main connection, and hands back its rows as plain values for the
+// user-interface thread to use.
+#include "data/SqlUtils.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+// The rows of one statement, row after row, Columns values each.
+class TReadRows
+{
+public:
+    int Columns() const { return fColumns; }
+    int Count() const { return fColumns > 0 ? int(fValues.size() / std::size_t(fColumns)) : 0; }
+    const QVariant &At(int row, int column) const { return fValues[std::size_t(row) * std::size_t(fColumns) + column]; }
+
+private:
+    friend class TParallelReader;
+    int fColumns = 0;
+    std::vector<QVariant> fValues;
+};
+
+struct TReadStatement {
+    QString Sql; // bracketed form
+    TSqlParams Params;
+};
+
+// Whether statements of this connection may be read on connections of their own: not while it holds a write
+// transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.
+bool CanReadInParallel(const QSqlDatabase &db);
+
+// Runs the statements on db and at most `connections` extra connections like it, and returns their rows in the
+// order given. Raises EDatabaseError when a statement failed. Extra connections that cannot be opened leave
+// their share to the others, and db reads whatever is left.
+std::vector<TReadRows> ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections);

@@ -1,0 +1,71 @@
+// Statements read on several connections at once come back in the order given, each with all its rows; a
+// failing statement raises; and a connection in a write transaction, whose changes no other connection can see,
+// is not read that way.
+#include "data/ParallelReads.h"
+#include "data/DbTransaction.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "util/Exceptions.h"
+
+namespace
+{
+
+class ParallelReads : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Exec("CREATE TABLE [dbo].[numbers] ([n] INTEGER NOT NULL, [label] TEXT)");
+        for (int n = 1; n <= 200; ++n)
+            Sql("INSERT INTO [dbo].[numbers] ([n], [label]) VALUES (?, ?)", {n, QStringLiteral("n%1").arg(n)});
+    }
+};
+
+TEST_P(ParallelReads, EveryStatementComesBackInItsPlaceWithAllItsRows)
+{
+    ASSERT_TRUE(CanReadInParallel(Db()));
+    QList<TReadStatement> statements;
+    for (int k = 1; k <= 12; ++k)
+        statements.append({QStringLiteral("SELECT [n], [label] FROM [dbo].[numbers] WHERE [n] % :k = 0 ORDER BY [n]"),
+                           {{QStringLiteral(":k"), k}}});
+    const std::vector<TReadRows> rows = ReadInParallel(Db(), statements, 3);
+    ASSERT_EQ(rows.size(), 12u);
+    for (int k = 1; k <= 12; ++k) {
+        SCOPED_TRACE(k);
+        const TReadRows &r = rows[std::size_t(k - 1)];
+        ASSERT_EQ(r.Columns(), 2);
+        ASSERT_EQ(r.Count(), 200 / k);
+        EXPECT_EQ(r.At(0, 0).toInt(), k);
+        EXPECT_EQ(r.At(r.Count() - 1, 1).toString(), QStringLiteral("n%1").arg(200 / k * k));
+    }
+}
+
+TEST_P(ParallelReads, AFailingStatementRaisesAndLeavesTheConnectionFit)
+{
+    QList<TReadStatement> statements;
+    for (int k = 0; k < 6; ++k)
+        statements.append({QStringLiteral("SELECT [n] FROM [dbo].[numbers]"), {}});
+    statements.insert(3,
+                      {QStringLiteral("SELECT [n] FROM [dbo].[nowhere] WHERE [n] = :n"), {{QStringLiteral(":n"), 1}}});
+    EXPECT_THROW(ReadInParallel(Db(), statements, 3), EDatabaseError);
+    // The connection is still fit for work afterwards.
+    QSqlQuery count = Sql("SELECT COUNT(*) FROM [dbo].[numbers]");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 200);
+}
+
+TEST_P(ParallelReads, NotWhileAWriteTransactionIsOpen)
+{
+    {
+        TTransaction transaction(Db());
+        Sql("INSERT INTO [dbo].[numbers] ([n], [label]) VALUES (201, 'unseen elsewhere')");
+        EXPECT_FALSE(CanReadInParallel(Db()));
+    }
+    EXPECT_TRUE(CanReadInParallel(Db()));
+}
+
+TH_INSTANTIATE_DB_TEST(ParallelReads);
+
+} // namespace
