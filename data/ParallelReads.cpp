@@ -11,6 +11,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -54,22 +57,60 @@ TConnectionSettings SettingsOf(const QSqlDatabase &db)
 class TSharedWork
 {
 public:
-    explicit TSharedWork(const QList<TReadStatement> &statements) : fStatements(statements) {}
-    // The next statement nobody has taken; -1 when all are.
-    int Take()
+    explicit TSharedWork(const QList<TReadStatement> &statements)
+        : fStatements(statements), fRows(std::size_t(statements.size())), fReady(std::size_t(statements.size()), false)
     {
-        const int index = fNext.fetch_add(1);
-        return index < fStatements.size() ? index : -1;
+    }
+    // The next statement nobody has taken, once fewer than `ahead` statements wait to be handed over; -1 when
+    // all are taken or one failed. Rows read far ahead of the caller would only wait in memory.
+    int Take(int ahead)
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fChanged.wait(lock, [&] { return fFailed || fNext >= fStatements.size() || fNext - fHandedOver < ahead; });
+        if (fFailed || fNext >= fStatements.size())
+            return -1;
+        return fNext++;
+    }
+    void HandedOver(int index)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            fHandedOver = index + 1;
+        }
+        fChanged.notify_all();
     }
     const TReadStatement &At(int index) const { return fStatements.at(index); }
+    TReadRows &Rows(int index) { return fRows[std::size_t(index)]; }
+    void Done(int index)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            fReady[std::size_t(index)] = true;
+        }
+        fChanged.notify_all();
+    }
     void Fail(const QString &message)
     {
-        const std::lock_guard<std::mutex> lock(fMutex);
-        if (fError.isEmpty())
-            fError = message;
-        fFailed = true;
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            if (fError.isEmpty())
+                fError = message;
+            fFailed = true;
+        }
+        fChanged.notify_all();
     }
     bool Failed() const { return fFailed; }
+    bool IsReady(int index)
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        return fReady[std::size_t(index)];
+    }
+    // Waits until the statement's rows are read or a statement failed.
+    void WaitFor(int index)
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fChanged.wait(lock, [&] { return fFailed || fReady[std::size_t(index)]; });
+    }
     QString Error() const
     {
         const std::lock_guard<std::mutex> lock(fMutex);
@@ -78,9 +119,13 @@ public:
 
 private:
     const QList<TReadStatement> &fStatements;
-    std::atomic<int> fNext{0};
+    std::vector<TReadRows> fRows;
+    std::vector<bool> fReady;
+    int fNext = 0;
+    int fHandedOver = 0;
     std::atomic<bool> fFailed{false};
     mutable std::mutex fMutex;
+    std::condition_variable fChanged;
     QString fError;
 };
 
@@ -101,7 +146,7 @@ public:
     }
 
     // Takes statements until none is left, on a connection of its own.
-    static void Work(const TConnectionSettings &settings, TSharedWork &work, std::vector<TReadRows> &results)
+    static void Work(const TConnectionSettings &settings, TSharedWork &work, int ahead)
     {
         static std::atomic<int> counter{0};
         const QString name = QStringLiteral("th_parallel_read_%1").arg(++counter);
@@ -116,7 +161,7 @@ public:
             // A connection that cannot be opened (the server's limit reached, say) leaves its share to the others.
             if (db.open()) {
                 try {
-                    Run(db, settings.Backend, work, results);
+                    Run(db, settings.Backend, work, ahead);
                 } catch (const std::exception &e) {
                     work.Fail(QString::fromUtf8(e.what()));
                 }
@@ -126,7 +171,7 @@ public:
         QSqlDatabase::removeDatabase(name);
     }
 
-    static void Run(const QSqlDatabase &db, TSqlBackend backend, TSharedWork &work, std::vector<TReadRows> &results)
+    static void Run(const QSqlDatabase &db, TSqlBackend backend, TSharedWork &work, int ahead)
     {
         const TSqlDialect &dialect = TSqlDialect::ForBackend(backend);
         if (backend == TSqlBackend::PostgreSQL) {
@@ -134,7 +179,7 @@ public:
             QSqlQuery jit(db);
             jit.exec(QStringLiteral("SELECT set_config('jit', 'off', false)"));
         }
-        for (int i = work.Take(); i >= 0 && !work.Failed(); i = work.Take()) {
+        for (int i = work.Take(ahead); i >= 0; i = work.Take(ahead)) {
             const TReadStatement &s = work.At(i);
             QSqlQuery q(db);
             // The server's driver reads a forward-only result one round of the protocol at a time.
@@ -144,21 +189,39 @@ public:
             BindParams(q, s.Params);
             if (!q.exec())
                 throw ESqlError(q.lastError().text(), q.lastError());
-            Take(q, results[std::size_t(i)]);
+            Take(q, work.Rows(i));
+            work.Done(i);
         }
     }
 
-    // The user-interface thread's own share, on the main connection and through its kept statements.
-    static void RunMain(const QSqlDatabase &db, TSharedWork &work, std::vector<TReadRows> &results)
+    // One statement on the main connection, through its kept statements, on the user-interface thread.
+    static void RunMain(const QSqlDatabase &db, TSharedWork &work, int index)
     {
-        const bool server = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
-        for (int i = work.Take(); i >= 0 && !work.Failed(); i = work.Take()) {
-            const TReadStatement &s = work.At(i);
-            QSqlQuery q = PrepareSql(db, s.Sql, s.Params);
-            q.setForwardOnly(!server);
-            if (!q.exec())
-                throw ESqlError(q.lastError().text(), q.lastError());
-            Take(q, results[std::size_t(i)]);
+        const TReadStatement &s = work.At(index);
+        QSqlQuery q = PrepareSql(db, s.Sql, s.Params);
+        q.setForwardOnly(TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL);
+        if (!q.exec())
+            throw ESqlError(q.lastError().text(), q.lastError());
+        Take(q, work.Rows(index));
+        work.Done(index);
+    }
+
+    // Hands the statements' rows over in order, each as soon as it is read, and frees them; while the next is
+    // not ready, reads one nobody has taken yet on the main connection.
+    static void HandOver(const QSqlDatabase &db, TSharedWork &work, int count,
+                         const std::function<void(int, const TReadRows &)> &take)
+    {
+        for (int next = 0; next < count && !work.Failed();) {
+            if (work.IsReady(next)) {
+                take(next, work.Rows(next));
+                work.Rows(next) = TReadRows();
+                work.HandedOver(next);
+                ++next;
+            } else if (const int index = work.Take(std::numeric_limits<int>::max()); index >= 0) {
+                RunMain(db, work, index);
+            } else {
+                work.WaitFor(next);
+            }
         }
     }
 };
@@ -174,24 +237,28 @@ bool CanReadInParallel(const QSqlDatabase &db)
     return !file.isEmpty() && file != QLatin1String(":memory:") && !file.contains(QLatin1String("mode=memory"));
 }
 
-std::vector<TReadRows> ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections)
+void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
+                    const std::function<void(int, const TReadRows &)> &take)
 {
-    std::vector<TReadRows> results(std::size_t(statements.size()));
     TSharedWork work(statements);
     const TConnectionSettings settings = SettingsOf(db);
+    std::exception_ptr failure;
     const int extra = std::max(0, std::min(connections, int(statements.size()) - 1));
     {
         std::vector<std::jthread> workers;
         workers.reserve(std::size_t(extra));
         for (int i = 0; i < extra; ++i)
-            workers.emplace_back([&] { TParallelReader::Work(settings, work, results); });
+            workers.emplace_back([&] { TParallelReader::Work(settings, work, extra + 2); });
         try {
-            TParallelReader::RunMain(db, work, results);
-        } catch (const std::exception &e) {
-            work.Fail(QString::fromUtf8(e.what()));
+            TParallelReader::HandOver(db, work, int(statements.size()), take);
+        } catch (...) {
+            failure = std::current_exception();
+            work.Fail(QString());
         }
+        // The workers end with their statement in hand before anything they read is gone.
     }
+    if (failure)
+        std::rethrow_exception(failure);
     if (work.Failed())
         throw EDatabaseError(work.Error());
-    return results;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 // The rows of one statement, row after row, Columns values each.
@@ -36,7 +37,9 @@ struct TReadStatement {
 // transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.
 bool CanReadInParallel(const QSqlDatabase &db);
 
-// Runs the statements on db and at most `connections` extra connections like it, and returns their rows in the
-// order given. Raises EDatabaseError when a statement failed. Extra connections that cannot be opened leave
+// Runs the statements on db and at most `connections` extra connections like it, and gives `take` each
+// statement's rows on the calling thread, in the order given, as soon as they are read; they are freed after.
+// Raises EDatabaseError when a statement failed (or take raised). Extra connections that cannot be opened leave
 // their share to the others, and db reads whatever is left.
-std::vector<TReadRows> ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections);
+void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
+                    const std::function<void(int index, const TReadRows &rows)> &take);

@@ -1069,11 +1069,10 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads;
         for (const TDisplayQuestionStatement &statement : details.Details)
             reads.append({statement.Sql, statement.Params});
-        const std::vector<TReadRows> read = ReadInParallel(db, reads, ExtraConnections);
-        for (qsizetype i = 0; i < details.Details.size(); ++i) {
-            TTakenRows rows(read[std::size_t(i)]);
-            StageDetailRows(rows, details.Details.at(i), FBankName, keys, objectives, questions, staged);
-        }
+        ReadInParallel(db, reads, ExtraConnections, [&](int index, const TReadRows &read) {
+            TTakenRows rows(read);
+            StageDetailRows(rows, details.Details.at(index), FBankName, keys, objectives, questions, staged);
+        });
     } else {
         // The embedded database keeps no copy of the rows when read forward only; the server's driver would then
         // fetch them one round of the protocol at a time instead of all at once.

@@ -1,10 +1,12 @@
-// Statements read on several connections at once come back in the order given, each with all its rows; a
-// failing statement raises; and a connection in a write transaction, whose changes no other connection can see,
-// is not read that way.
+// Statements read on several connections at once are handed over in the order given, each with all its rows; a
+// failing statement, or a failure of the caller's own, raises; and a connection in a write transaction, whose changes
+// no other connection can see, is not read that way.
 #include "data/ParallelReads.h"
 #include "data/DbTransaction.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
+
+#include <stdexcept>
 
 namespace
 {
@@ -30,16 +32,17 @@ TEST_P(ParallelReads, EveryStatementComesBackInItsPlaceWithAllItsRows)
     for (int k = 1; k <= 12; ++k)
         statements.append({QStringLiteral("SELECT [n], [label] FROM [dbo].[numbers] WHERE [n] % :k = 0 ORDER BY [n]"),
                            {{QStringLiteral(":k"), k}}});
-    const std::vector<TReadRows> rows = ReadInParallel(Db(), statements, 3);
-    ASSERT_EQ(rows.size(), 12u);
-    for (int k = 1; k <= 12; ++k) {
+    QList<int> order;
+    ReadInParallel(Db(), statements, 3, [&](int index, const TReadRows &r) {
+        order << index;
+        const int k = index + 1;
         SCOPED_TRACE(k);
-        const TReadRows &r = rows[std::size_t(k - 1)];
         ASSERT_EQ(r.Columns(), 2);
         ASSERT_EQ(r.Count(), 200 / k);
         EXPECT_EQ(r.At(0, 0).toInt(), k);
         EXPECT_EQ(r.At(r.Count() - 1, 1).toString(), QStringLiteral("n%1").arg(200 / k * k));
-    }
+    });
+    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST_P(ParallelReads, AFailingStatementRaisesAndLeavesTheConnectionFit)
@@ -49,7 +52,14 @@ TEST_P(ParallelReads, AFailingStatementRaisesAndLeavesTheConnectionFit)
         statements.append({QStringLiteral("SELECT [n] FROM [dbo].[numbers]"), {}});
     statements.insert(3,
                       {QStringLiteral("SELECT [n] FROM [dbo].[nowhere] WHERE [n] = :n"), {{QStringLiteral(":n"), 1}}});
-    EXPECT_THROW(ReadInParallel(Db(), statements, 3), EDatabaseError);
+    EXPECT_THROW(ReadInParallel(Db(), statements, 3, [](int, const TReadRows &) {}), EDatabaseError);
+    // What the caller raises while it takes rows comes through as it was.
+    EXPECT_THROW(ReadInParallel(Db(), statements.mid(0, 3), 3,
+                                [](int index, const TReadRows &) {
+                                    if (index == 1)
+                                        throw std::runtime_error("taken badly");
+                                }),
+                 std::runtime_error);
     // The connection is still fit for work afterwards.
     QSqlQuery count = Sql("SELECT COUNT(*) FROM [dbo].[numbers]");
     ASSERT_TRUE(count.next());
