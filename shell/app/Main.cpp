@@ -468,8 +468,10 @@ void TfrmMain::EnableAll(bool enable)
 {
     if (!enable)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    EnableControls(pnlDockLeft, enable);
-    EnableControls(pnlDock, enable);
+    // The panels only: their controls follow them while they are off and keep their own state, so a command that
+    // was unavailable before a long operation is still unavailable after it.
+    pnlDockLeft->setEnabled(enable);
+    pnlDock->setEnabled(enable);
     clbMain->setEnabled(enable);
     sbMain->setEnabled(enable);
     for (QAction *top : mnuMain->actions())

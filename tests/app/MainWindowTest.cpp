@@ -45,6 +45,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -1176,6 +1177,20 @@ TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
     fMain->SetActions();
     EXPECT_TRUE(fMain->Action("actBankOverview")->isEnabled());
 
+    // The views' buttons: what was off before the overview stays off after it, the rest comes back.
+    const auto buttons = [&] {
+        QMap<QString, bool> enabled;
+        for (QToolButton *b : fMain->findChildren<QToolButton *>())
+            if (b->defaultAction())
+                enabled[b->defaultAction()->objectName()] = b->isEnabled();
+        return enabled;
+    };
+    const QMap<QString, bool> before = buttons();
+    ASSERT_TRUE(before.contains("actImportQuestion"));
+    EXPECT_FALSE(before.value("actImportQuestion")) << "importing is not available in this version";
+    EXPECT_FALSE(before.value("actDeleteCategory")) << "the top category cannot be deleted";
+    EXPECT_TRUE(before.value("actAddQuestion"));
+
     QStringList shown;
     fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([&](QDialog &d) {
         auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
@@ -1190,6 +1205,7 @@ TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
     fMain->Action("actBankOverview")->trigger();
     EXPECT_EQ(shown, (QStringList{"1", "2"}));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(buttons(), before);
 
     // Cancelled options show no overview.
     fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
