@@ -365,32 +365,55 @@ TBaseQuestion::TRowScope TBaseQuestion::VersionRows(const QString &connectionNam
 
 void TBaseQuestion::ClearRows(const QStringList &tables, const TRowScope &scope)
 {
-    const QSqlDatabase db = ScopeConnection(scope.ConnectionName);
+    QList<QPair<QString, QString>> deletes;
     for (const QString &table : tables)
-        ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, scope.Where), scope.Params);
+        deletes.append({table, scope.Where});
+    DeleteRows(ScopeConnection(scope.ConnectionName), deletes, scope.Params);
 }
 
-void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
+namespace
+{
+
+// A recordset for the new rows of a table whose rows in scope were just deleted: it starts empty without asking.
+void OpenForAppend(TRecordset &rs, const QString &table, const QString &connectionName)
+{
+    rs.SetConnectionName(connectionName);
+    rs.SetUpdateTable(table);
+    rs.OpenForAppend();
+}
+
+} // namespace
+
+bool TBaseQuestion::ItemsHaveLists() const
+{
+    return !fItems.empty() && std::all_of(fItems.cbegin(), fItems.cend(), [](const auto &item) {
+        return dynamic_cast<TItem *>(item.get()) != nullptr;
+    });
+}
+
+QList<QPair<QString, QString>> TBaseQuestion::ItemListDeletes(TSqlParams &params) const
+{
+    // The categories and keywords every option replaces, for the option numbers this save writes.
+    params =
+        stylerows::VersionKey(fNumber, fVersion, fBankName) + TSqlParams{{QStringLiteral(":c"), int(fItems.size())}};
+    const QString where = QStringLiteral(
+        "[qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND [itemnumber] >= 0 AND [itemnumber] < :c");
+    return {{QStringLiteral("qncat"), where}, {QStringLiteral("kwd"), where}};
+}
+
+void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope, bool listsCleared)
 {
     if (fItems.empty())
         return;
-    TRecordset rs;
-    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
-    rs.SetDeferAppends(true);
-    // The categories and keywords every option replaces go in one statement per table, for the option numbers
-    // this save writes.
-    const bool listed = std::all_of(fItems.cbegin(), fItems.cend(),
-                                    [](const auto &item) { return dynamic_cast<TItem *>(item.get()) != nullptr; });
-    if (listed) {
-        const TSqlParams key = stylerows::VersionKey(fNumber, fVersion, fBankName) +
-                               TSqlParams{{QStringLiteral(":c"), int(fItems.size())}};
-        for (const char *list : {"qncat", "kwd"})
-            ExecSql(MainConnection(),
-                    QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b "
-                                   "AND [itemnumber] >= 0 AND [itemnumber] < :c")
-                        .arg(QLatin1String(list)),
-                    key);
+    const bool listed = ItemsHaveLists();
+    if (listed && !listsCleared) {
+        TSqlParams params;
+        const QList<QPair<QString, QString>> deletes = ItemListDeletes(params);
+        DeleteRows(MainConnection(), deletes, params);
     }
+    TRecordset rs;
+    OpenForAppend(rs, table, scope.ConnectionName);
+    rs.SetDeferAppends(true);
     for (std::size_t i = 0; i < fItems.size(); ++i) {
         auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
         if (!item)
@@ -428,7 +451,7 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
     if (fStats.empty())
         return;
     TRecordset rs;
-    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    OpenForAppend(rs, table, scope.ConnectionName);
     rs.SetDeferAppends(true);
     TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params, clearedBelow);
     for (auto &stats : fStats) {
@@ -532,9 +555,7 @@ bool TBaseQuestion::SaveText(TRecordset *table, const QString &bankName)
 
 void TBaseQuestion::ReplaceItemRows(const QString &table)
 {
-    const TRowScope text = TextRows();
-    ClearRows({table}, text);
-    AppendItemRows(table, text);
+    ReplaceItemAndStatsRows(table, QString(), {});
 }
 
 void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
@@ -545,6 +566,32 @@ void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringLi
     const TRowScope version = VersionRows(connectionName);
     ClearRows(QStringList{recordTable} + belowTables, version);
     AppendStatsRows(recordTable, version, belowTables);
+}
+
+void TBaseQuestion::ReplaceItemAndStatsRows(const QString &itemTable, const QString &recordTable,
+                                            const QStringList &belowTables)
+{
+    // Every row the text replaces goes first, in one statement where the server allows, and then the new rows.
+    const TRowScope text = TextRows();
+    const TRowScope version = VersionRows();
+    QList<QPair<QString, QString>> deletes{{itemTable, text.Where}};
+    TSqlParams params = text.Params;
+    const bool listed = ItemsHaveLists();
+    if (listed) {
+        TSqlParams listParams;
+        deletes += ItemListDeletes(listParams);
+        for (const auto &p : listParams)
+            if (!params.contains(p))
+                params.append(p);
+    }
+    const bool stats = !recordTable.isEmpty() && fLanguage == 0;
+    if (stats)
+        for (const QString &table : QStringList{recordTable} + belowTables)
+            deletes.append({table, version.Where});
+    DeleteRows(MainConnection(), deletes, params);
+    AppendItemRows(itemTable, text, listed);
+    if (stats)
+        AppendStatsRows(recordTable, version, belowTables);
 }
 
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,

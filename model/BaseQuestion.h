@@ -222,11 +222,18 @@ protected:
     TRowScope VersionRows(const QString &connectionName = QString()) const;
     // Deletes the rows in scope from each table, in the order given.
     static void ClearRows(const QStringList &tables, const TRowScope &scope);
-    // Appends one row per item, keyed to this text and numbered from 0 in list order.
-    void AppendItemRows(const QString &table, const TRowScope &scope);
-    // Appends one row per statistics record, keyed to this text's version; the records' own rows below go to the
-    // tables of clearedBelow without a delete of their own, their rows in scope being gone already.
+    // Appends one row per item, keyed to this text and numbered from 0 in list order, to a table whose rows in
+    // scope were deleted. The categories and keywords of the item numbers written are replaced, their old rows
+    // deleted here unless listsCleared says the caller did (with ItemListDeletes).
+    void AppendItemRows(const QString &table, const TRowScope &scope, bool listsCleared = false);
+    // Appends one row per statistics record, keyed to this text's version, to a table whose rows in scope were
+    // deleted; the records' own rows below go to the tables of clearedBelow without a delete of their own, their
+    // rows in scope being gone already.
     void AppendStatsRows(const QString &table, const TRowScope &scope, const QStringList &clearedBelow = {});
+    // Whether every item keeps categories and keywords (and there is one).
+    bool ItemsHaveLists() const;
+    // The deletes of the categories and keywords of the item numbers the items take, with their values.
+    QList<QPair<QString, QString>> ItemListDeletes(QList<QPair<QString, QVariant>> &params) const;
     // The frame of every style's load: the protocol columns, then the style's stages (given the level as the
     // unsigned 16-bit number the level tables use). LoadedLevel becomes the level only when every stage read,
     // and -1 otherwise; an exception fails the load.
@@ -251,6 +258,9 @@ protected:
     // stale copy in another language can never overwrite what was edited in the first.
     void ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
                           const QString &connectionName = QString());
+    // ReplaceItemRows and then ReplaceStatsRows on the main connection (no statistics without recordTable), with
+    // every delete of both before the first new row.
+    void ReplaceItemAndStatsRows(const QString &itemTable, const QString &recordTable, const QStringList &belowTables);
     // Replaces fStats by the records stored in scope, in stored order; false when one does not load. A full read
     // (llAll) goes through LoadFromFile, which some records extend.
     bool LoadStatsRows(const QString &table, const TRowScope &scope,

@@ -10,6 +10,7 @@
 #include "model/Objective.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
+#include "model/StyleRows.h"
 
 #include <QSqlQuery>
 
@@ -407,34 +408,38 @@ void TQuestion::CheckCanSave(int level) const
 
 void TQuestion::SaveCategories()
 {
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[qncat] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
-                           "[itemnumber] = -1"),
-            key);
+    QList<QVariantList> rows;
     for (int i = 0; i < fCategories.Count(); ++i)
-        ExecSql(db,
-                QStringLiteral("INSERT INTO [dbo].[qncat] ([qnnumber], [qnversion], [catnumber], [bank], "
-                               "[itemnumber]) VALUES (:n, :v, :c, :b, -1)"),
-                key + TSqlParams{{QStringLiteral(":c"), fCategories[i].toInt()}});
+        rows.append({fNumber, fVersion, fCategories[i].toInt(), fBankName.trimmed(), -1});
+    stylerows::AppendRows(QStringLiteral("qncat"),
+                          {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("catnumber"),
+                           QStringLiteral("bank"), QStringLiteral("itemnumber")},
+                          rows);
 }
 
 void TQuestion::SaveKeywords()
 {
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
+    QList<QVariantList> rows;
+    for (int i = 0; i < fKeywords.Count(); ++i)
+        rows.append({fNumber, fVersion, fKeywords[i].left(50), -1, fBankName.trimmed()});
+    stylerows::AppendRows(QStringLiteral("kwd"),
+                          {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("keyword"),
+                           QStringLiteral("itemnumber"), QStringLiteral("bank")},
+                          rows);
+}
+
+void TQuestion::ClearLists(int level)
+{
     // Only the question's own rows: the items rewrite theirs when the texts are saved, and a save that does not
     // write the texts must leave them alone.
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[kwd] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
-                           "[itemnumber] = -1"),
-            key);
-    for (int i = 0; i < fKeywords.Count(); ++i)
-        ExecSql(db,
-                QStringLiteral("INSERT INTO [dbo].[kwd] ([qnnumber], [qnversion], [keyword], [itemnumber], [bank]) "
-                               "VALUES (:n, :v, :k, -1, :b)"),
-                key + TSqlParams{{QStringLiteral(":k"), fKeywords[i].left(50)}});
+    const QString own = QStringLiteral("[qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND [itemnumber] = -1");
+    QList<QPair<QString, QString>> deletes{{QStringLiteral("qncat"), own}};
+    if (level > 2) {
+        deletes.append({QStringLiteral("kwd"), own});
+        if (Defaults->ObjectivesTable)
+            deletes.append({QStringLiteral("qnobjective"), own});
+    }
+    DeleteRows(MainConnection(), deletes, QuestionKey(fBankName.trimmed(), fNumber, fVersion));
 }
 
 void TQuestion::SaveLinks()
@@ -489,22 +494,16 @@ void TQuestion::SaveLinks()
 
 void TQuestion::SaveObjectives()
 {
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
-                           "[bank] = :b AND [itemnumber] = -1"),
-            key);
+    QList<QVariantList> rows;
     for (int k = 0; k < fObjectives.Count(); ++k)
         for (const TCourse *node = fObjectives.Items(k); node;
              node = node->Items().Count() > 0 ? node->Items().Items(0) : nullptr)
-            ExecSql(db,
-                    QStringLiteral("INSERT INTO [dbo].[qnobjective] ([qnnumber], [qnversion], [itemnumber], "
-                                   "[courseref], [objlevel], [objnumber], [bank]) VALUES (:n, :v, -1, :k, :l, :o, "
-                                   ":b)"),
-                    key + TSqlParams{{QStringLiteral(":k"), k},
-                                     {QStringLiteral(":l"), node->Level()},
-                                     {QStringLiteral(":o"), node->Number()}});
+            rows.append({fNumber, fVersion, -1, k, node->Level(), node->Number(), fBankName.trimmed()});
+    stylerows::AppendRows(QStringLiteral("qnobjective"),
+                          {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("itemnumber"),
+                           QStringLiteral("courseref"), QStringLiteral("objlevel"), QStringLiteral("objnumber"),
+                           QStringLiteral("bank")},
+                          rows);
 }
 
 void TQuestion::PartialSaveToFile(TRecordset *table, int level)
@@ -561,8 +560,10 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
     t.FieldByName(QStringLiteral("structuralqa"))->SetAsString(fStructuralQA);
     t.FieldByName(QStringLiteral("flags"))->SetAsInteger(static_cast<std::int32_t>(fFlags));
     t.Post();
-    if (lvl > 1)
+    if (lvl > 1) {
+        ClearLists(lvl);
         SaveCategories();
+    }
     if (lvl > 2) {
         SaveKeywords();
         SaveLinks();

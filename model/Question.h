@@ -212,6 +212,9 @@ protected:
     bool LoadCategories();
     bool LoadKeywords();
     bool LoadLinks();
+    // Deletes the question's own categories (and, above level 2, keywords and objectives) before they are
+    // written again; the Save... methods then only append.
+    void ClearLists(int level);
     void SaveCategories();
     void SaveKeywords();
     void SaveLinks();

@@ -77,7 +77,17 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, int testNo, const 
     if (fWrittenKeys.contains(key))
         return nullptr;
     fWrittenKeys.insert(key);
-    TRecordset &rows = Rows(table, QString());
+    // The version's rows of the table are gone: the recordset to append to starts empty without a read.
+    const QString rowsKey = table.toLower() + QLatin1Char('|');
+    auto it = fRows.find(rowsKey);
+    if (it == fRows.end()) {
+        auto rs = std::make_unique<TRecordset>();
+        rs->SetConnectionName(fConnectionName);
+        rs->SetUpdateTable(table);
+        rs->OpenForAppend();
+        it = fRows.emplace(rowsKey, std::move(rs)).first;
+    }
+    TRecordset &rows = *it->second;
     rows.SetDeferAppends(true);
     return &rows;
 }
