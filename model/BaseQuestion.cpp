@@ -97,6 +97,15 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
             if (!skip)
                 ProtocolColumns(c);
         };
+        // The question's load read the whole row already.
+        if (fLoadRows && fLoadRows->Texts == table &&
+            fLoadRows->TextTable.compare(tableName, Qt::CaseInsensitive) == 0) {
+            stylerows::ReadColumns(*table, columns);
+            fItems.clear();
+            fStats.clear();
+            fItemsRead = 0;
+            return true;
+        }
         TColumnNames names;
         columns(names);
         TRecordset row;
@@ -344,6 +353,16 @@ void OpenScope(TRecordset &rs, const QString &table, const TSqlParams &params, c
 }
 } // namespace
 
+TStatsRowsBatch *TBaseQuestion::SharedVersionRows(const TRowScope &scope) const
+{
+    if (!fLoadRows || !fLoadRows->Version)
+        return nullptr;
+    // The main connection by either of its names.
+    const QString connection =
+        scope.ConnectionName == TdmTHADOData::MainConnectionName() ? QString() : scope.ConnectionName;
+    return fLoadRows->Version->Covers(connection, scope.Where, scope.Params) ? fLoadRows->Version : nullptr;
+}
+
 TBaseQuestion::TRowScope TBaseQuestion::TextRows(const QString &connectionName) const
 {
     return {connectionName,
@@ -500,6 +519,18 @@ bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int lev
 void TBaseQuestion::ReadStyleColumns(const QString &table, bool sharedByLanguages)
 {
     const auto columns = [this](TStyleColumns &c) { StyleColumns(c); };
+    if (fLoadRows && fLoadRows->Texts && fLoadRows->TextTable.compare(table, Qt::CaseInsensitive) == 0) {
+        // The question's load read every language's row, lowest language first.
+        TRecordset &rows = *fLoadRows->Texts;
+        const int at = rows.RecNo();
+        const auto back = qScopeGuard([&] { rows.SetRecNo(at); });
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (sharedByLanguages || rows.FieldByName(QStringLiteral("language"))->AsInteger() == fLanguage) {
+                stylerows::ReadColumns(rows, columns);
+                break;
+            }
+        return;
+    }
     if (sharedByLanguages)
         stylerows::ReadStyleRow(table, stylerows::VersionWhere(), stylerows::VersionKey(fNumber, fVersion, fBankName),
                                 true, columns);
@@ -512,33 +543,52 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
 {
     fItems.clear();
     fItemsRead = 0;
-    TRecordset rs;
-    stylerows::OpenSelection(rs, table, stylerows::LanguageWhere(),
-                             stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName),
-                             QStringLiteral("[itemnumber]"));
-    if (countOnly) {
-        fItemsRead = rs.RecordCount();
-        return true;
+    // The question's load reads the items of every language at once; counting alone reads this text's.
+    TStatsRowsBatch *shared = countOnly ? nullptr : SharedVersionRows(VersionRows());
+    static const QString sharedOrder = QStringLiteral("[language], [itemnumber]");
+    TRecordset own;
+    if (!shared) {
+        stylerows::OpenSelection(own, table, stylerows::LanguageWhere(),
+                                 stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName),
+                                 QStringLiteral("[itemnumber]"));
+        if (countOnly) {
+            fItemsRead = own.RecordCount();
+            return true;
+        }
     }
-    TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
-    const bool ok = stylerows::LoadEachRow(
-        rs, fItems,
-        [this, &bankName] {
-            std::unique_ptr<TCustomItem> item = NewItem();
-            item->SetBankName(bankName);
-            return item;
-        },
-        [&](TCustomItem &item) {
-            if (!readRows)
-                return true;
-            auto *listed = dynamic_cast<TItem *>(&item);
-            if (!listed)
-                return item.LoadFromFile(&rs);
-            // The batch lives only as long as this load: the item must not keep it, whatever happens.
-            listed->SetListsBatch(&lists);
-            const auto lent = qScopeGuard([&] { listed->SetListsBatch(nullptr); });
+    TRecordset &rs = shared ? shared->Rows(table, sharedOrder) : own;
+    TItemListsBatch ownLists(fBankName.trimmed(), fNumber, fVersion);
+    TItemListsBatch &lists = fLoadRows && fLoadRows->Lists ? *fLoadRows->Lists : ownLists;
+    const auto load = [&](TCustomItem &item) {
+        if (!readRows)
+            return true;
+        auto *listed = dynamic_cast<TItem *>(&item);
+        if (!listed)
             return item.LoadFromFile(&rs);
-        });
+        // The batch lives only as long as this load: the item must not keep it, whatever happens.
+        listed->SetListsBatch(&lists);
+        const auto lent = qScopeGuard([&] { listed->SetListsBatch(nullptr); });
+        return item.LoadFromFile(&rs);
+    };
+    const auto make = [this, &bankName] {
+        std::unique_ptr<TCustomItem> item = NewItem();
+        item->SetBankName(bankName);
+        return item;
+    };
+    bool ok = true;
+    if (shared) {
+        for (int row : shared->RowsWith(table, sharedOrder, QStringLiteral("language"), fLanguage)) {
+            rs.SetRecNo(row);
+            std::unique_ptr<TCustomItem> item = make();
+            ok = load(*item);
+            item->SetTable(nullptr);
+            if (!ok)
+                break;
+            fItems.push_back(std::move(item));
+        }
+    } else {
+        ok = stylerows::LoadEachRow(rs, fItems, make, load);
+    }
     fItemsRead = int(fItems.size());
     return ok;
 }
@@ -598,9 +648,14 @@ bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
                                   const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level)
 {
     fStats.clear();
-    TRecordset rs;
-    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
-    TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params);
+    // Every text of the question holds the version's records: its load reads them once for all of them.
+    TStatsRowsBatch *shared = SharedVersionRows(scope);
+    TRecordset own;
+    if (!shared)
+        OpenScope(own, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
+    TRecordset &rs = shared ? shared->Rows(table, QStringLiteral("[id]")) : own;
+    TStatsRowsBatch ownBelow(scope.ConnectionName, scope.Where, scope.Params);
+    TStatsRowsBatch &below = shared ? *shared : ownBelow;
     for (rs.First(); !rs.Eof(); rs.Next()) {
         std::unique_ptr<TQnStats> stats = make(&rs);
         stats->SetRowsBatch(&below);

@@ -20,8 +20,10 @@
 #include <vector>
 
 class TCustomBank;
+class TItemListsBatch;
 class TQuestion;
 class TRecordset;
+class TStatsRowsBatch;
 class TColumnValues;
 class TStyleColumns;
 
@@ -75,6 +77,19 @@ TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank);
 
 using TQnStatsList = std::vector<std::unique_ptr<TQnStats>>;
 
+// What the load of a whole question reads once for all of its texts, lent to each text while it loads.
+struct TQuestionLoadRows {
+    // The text rows of every language with all their columns, ordered by language, from TextTable; null when
+    // the load read only their keys.
+    TRecordset *Texts = nullptr;
+    QString TextTable;
+    // The version's rows of the dependent tables (statistics records and the rows below them, items of every
+    // language), on the main connection.
+    TStatsRowsBatch *Version = nullptr;
+    // The version's categories and keywords.
+    TItemListsBatch *Lists = nullptr;
+};
+
 class TCustomBaseQuestion
 {
 public:
@@ -120,6 +135,8 @@ public:
     void SetBaseTable(TRecordset *v) { fBaseTable = v; }
     const QString &BaseTableName() const { return FBaseTableName; }
     void SetBaseTableName(const QString &v) { FBaseTableName = v; }
+    // The rows the question's load read for all of its texts, while this text loads; nullptr after.
+    void SetLoadRows(const TQuestionLoadRows *rows) { fLoadRows = rows; }
 
     // The level of the last successful load; 0 for a text that was created or copied rather than read, and -1
     // after a load that failed. A save rewrites every dependent row, so only a text that holds all of them may
@@ -153,6 +170,7 @@ protected:
     TRecordset *fBaseTable = nullptr;
     QString FBaseTableName;
     int fLoadedLevel = 0;
+    const TQuestionLoadRows *fLoadRows = nullptr;
 };
 
 class TBaseQuestion : public TCustomBaseQuestion
@@ -216,6 +234,8 @@ protected:
         QString Where;
         QList<QPair<QString, QVariant>> Params;
     };
+    // The question's batch of the version's rows when it reads this scope, else nullptr.
+    TStatsRowsBatch *SharedVersionRows(const TRowScope &scope) const;
     // This text's rows: number, version, language and bank.
     TRowScope TextRows(const QString &connectionName = QString()) const;
     // The rows every text of the version shares: number, version and bank.

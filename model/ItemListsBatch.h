@@ -1,7 +1,9 @@
 #pragma once
-// The categories and keywords of every option of one question version, read in one statement each for all of
-// them when the first option asks, instead of two statements per option and language.
+// The categories, keywords and links of one question version, its own and those of every option, read in one
+// statement for all of them when the first one asks, instead of one statement per list, option and language.
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -9,11 +11,13 @@ class TItemListsBatch
 {
 public:
     TItemListsBatch(const QString &bank, int number, int version);
-    // Whether an option with this key belongs to the version the batch reads.
+    // Whether an option or question with this key belongs to the version the batch reads.
     bool Covers(const QString &bank, int number, int version) const;
-    // In stored order; empty for an option with none.
+    // In stored order; empty for none. Item number -1 is the question's own list.
     const QStringList &Categories(int itemNo);
     const QStringList &Keywords(int itemNo);
+    // The question's links in stored order: the other question's number and the kind of link.
+    const QList<QPair<int, int>> &Links();
 
 private:
     void Read();
@@ -24,4 +28,5 @@ private:
     bool fRead = false;
     QHash<int, QStringList> fCategories;
     QHash<int, QStringList> fKeywords;
+    QList<QPair<int, int>> fLinks;
 };

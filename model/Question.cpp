@@ -6,12 +6,15 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "model/ItemListsBatch.h"
 #include "model/OSCEItem.h"
 #include "model/Objective.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
+#include "model/StatsRowsBatch.h"
 #include "model/StyleRows.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace
@@ -118,18 +121,21 @@ void TQuestion::ClearList(TStringListOf<TCourse> &list)
 
 // --- loading ---
 
-bool TQuestion::LoadCategories()
+TItemListsBatch &TQuestion::ListsBatch(std::unique_ptr<TItemListsBatch> &own, TItemListsBatch *lists) const
+{
+    if (lists)
+        return *lists;
+    own = std::make_unique<TItemListsBatch>(fBankName.trimmed(), fNumber, fVersion);
+    return *own;
+}
+
+bool TQuestion::LoadCategories(TItemListsBatch *lists)
 {
     try {
         ClearCategories();
-        QSqlQuery q =
-            ExecKeptSql(MainConnection(),
-                        QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
-                                       "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
-                        QuestionKey(fBankName, fNumber, fVersion));
-        while (q.next())
-            fCategories.Add(QString::number(q.value(0).toInt()));
-        q.finish();
+        std::unique_ptr<TItemListsBatch> own;
+        for (const QString &category : ListsBatch(own, lists).Categories(-1))
+            fCategories.Add(category);
         RemoveNoCategory(fCategories);
         fOldCategories = fCategories;
         for (int i = 0; i < fCategories.Count(); ++i)
@@ -140,42 +146,31 @@ bool TQuestion::LoadCategories()
     }
 }
 
-bool TQuestion::LoadKeywords()
+bool TQuestion::LoadKeywords(TItemListsBatch *lists)
 {
     try {
         fKeywords.Clear();
-        QSqlQuery q =
-            ExecKeptSql(MainConnection(),
-                        QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
-                                       "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
-                        QuestionKey(fBankName, fNumber, fVersion));
-        while (q.next())
-            fKeywords.Add(q.value(0).toString());
-        q.finish();
+        std::unique_ptr<TItemListsBatch> own;
+        for (const QString &keyword : ListsBatch(own, lists).Keywords(-1))
+            fKeywords.Add(keyword);
         return true;
     } catch (const std::exception &e) {
         return Failed("TQuestion::LoadKeywords", e);
     }
 }
 
-bool TQuestion::LoadLinks()
+bool TQuestion::LoadLinks(TItemListsBatch *lists)
 {
     try {
         fLinked.Clear();
         fRelated.Clear();
-        QSqlQuery q =
-            ExecKeptSql(MainConnection(),
-                        QStringLiteral("SELECT [qnnumber2], [link] FROM [dbo].[qnqn] WHERE [qnnumber1] = :n AND "
-                                       "[qnversion1] = :v AND [bank] = :b ORDER BY [id]"),
-                        QuestionKey(fBankName, fNumber, fVersion));
-        while (q.next()) {
-            const QString other = QString::number(q.value(0).toInt());
-            const int link = q.value(1).toInt();
+        std::unique_ptr<TItemListsBatch> own;
+        for (const auto &[number, link] : ListsBatch(own, lists).Links()) {
+            const QString other = QString::number(number);
             TStringList *list = link == 1 ? &fLinked : link == 2 ? &fRelated : nullptr;
             if (list && list->IndexOf(other) < 0)
                 list->Add(other);
         }
-        q.finish();
         fOldLinked = fLinked;
         fOldRelated = fRelated;
         return true;
@@ -280,12 +275,14 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
             if (lvl >= llTitle && lvl != llExamination && !LoadObjectives())
                 result = false;
             if (lvl >= llCategories) {
-                if (LevelReadsCategories(lvl) && !LoadCategories())
+                // The question's lists and its options' are read together, once.
+                TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
+                if (LevelReadsCategories(lvl) && !LoadCategories(&lists))
                     result = false;
                 if (LevelReadsLinks(lvl)) {
-                    if (!LoadKeywords())
+                    if (!LoadKeywords(&lists))
                         result = false;
-                    if (!LoadLinks())
+                    if (!LoadLinks(&lists))
                         result = false;
                 }
                 fTexts.clear();
@@ -293,16 +290,25 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 fHotspots = false;
                 if (LevelReadsTexts(lvl) && QuestionStyleHasTexts(fStyle)) {
                     const QString baseTable = StyleTableNames[fStyle];
+                    // A level that reads the texts' protocol columns reads every column of every language's row
+                    // here, once; the others only the keys.
+                    const bool wholeRows = stylerows::LevelReadsProtocolTexts(lvl);
                     TRecordset rows;
                     rows.SetCommandType(cmdText);
                     // Ordered by language, because the list index is the language the text is saved under.
-                    rows.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank] FROM "
-                                                       "[dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n AND "
-                                                       "[version] = :v%2 ORDER BY [language]")
-                                            .arg(baseTable, OwnRowsOnly(fStyle)));
+                    rows.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "
+                                                       "[qnnumber] = :n AND [version] = :v%3 ORDER BY [language]")
+                                            .arg(wholeRows ? QStringLiteral("*")
+                                                           : QStringLiteral("[qnnumber], [version], [language], "
+                                                                            "[bank]"),
+                                                 baseTable, OwnRowsOnly(fStyle)));
                     rows.SetParams(QuestionKey(fBankName, fNumber, fVersion));
                     rows.SetUpdateTable(baseTable);
                     rows.Open();
+                    // What every text reads of the version (items, statistics) is read once for all of them.
+                    TStatsRowsBatch version(QString(), stylerows::VersionWhere(),
+                                            stylerows::VersionKey(fNumber, fVersion, fBankName));
+                    const TQuestionLoadRows shared{wholeRows ? &rows : nullptr, baseTable, &version, &lists};
                     for (rows.First(); !rows.Eof(); rows.Next()) {
                         std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
                         if (!text) {
@@ -310,8 +316,12 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                             break;
                         }
                         text->SetBaseTableName(baseTable);
-                        if (!text->PartialLoadFromFile(&rows, fBankName, int(lvl)))
-                            result = false;
+                        text->SetLoadRows(&shared);
+                        {
+                            const auto lent = qScopeGuard([&] { text->SetLoadRows(nullptr); });
+                            if (!text->PartialLoadFromFile(&rows, fBankName, int(lvl)))
+                                result = false;
+                        }
                         text->SetBaseTable(nullptr);
                         if (auto *sca = dynamic_cast<TSCAQuestion *>(text.get()))
                             fHotspots = fHotspots || sca->Hotspots();
