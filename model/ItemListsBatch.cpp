@@ -2,6 +2,7 @@
 
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "model/Category.h"
 
 #include <QSqlQuery>
 
@@ -9,6 +10,8 @@ TItemListsBatch::TItemListsBatch(const QString &bank, int number, int version)
     : fBank(bank), fNumber(number), fVersion(version)
 {
 }
+
+TItemListsBatch::~TItemListsBatch() = default;
 
 bool TItemListsBatch::Covers(const QString &bank, int number, int version) const
 {
@@ -69,4 +72,15 @@ const QList<QPair<int, int>> &TItemListsBatch::Links()
 {
     Read();
     return fLinks;
+}
+
+const std::pair<QString, std::unique_ptr<TCategory>> *TItemListsBatch::KeptCategory(int number) const
+{
+    const auto it = fKeptCategories.find(number);
+    return it == fKeptCategories.end() ? nullptr : &it->second;
+}
+
+void TItemListsBatch::KeepCategory(int number, const QString &path, std::unique_ptr<TCategory> category)
+{
+    fKeptCategories[number] = {path, std::move(category)};
 }

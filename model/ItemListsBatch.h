@@ -6,11 +6,17 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
+#include <utility>
+
+class TCategory;
 
 class TItemListsBatch
 {
 public:
     TItemListsBatch(const QString &bank, int number, int version);
+    ~TItemListsBatch();
     // Whether an option or question with this key belongs to the version the batch reads.
     bool Covers(const QString &bank, int number, int version) const;
     // In stored order; empty for none. Item number -1 is the question's own list.
@@ -18,6 +24,12 @@ public:
     const QStringList &Keywords(int itemNo);
     // The question's links in stored order: the other question's number and the kind of link.
     const QList<QPair<int, int>> &Links();
+
+    const QString &Bank() const { return fBank; }
+    // A category as the first of the version's lists to name it read it (its path and the category with its
+    // hierarchy), kept for the others of the same load; nullptr before.
+    const std::pair<QString, std::unique_ptr<TCategory>> *KeptCategory(int number) const;
+    void KeepCategory(int number, const QString &path, std::unique_ptr<TCategory> category);
 
 private:
     void Read();
@@ -29,4 +41,5 @@ private:
     QHash<int, QStringList> fCategories;
     QHash<int, QStringList> fKeywords;
     QList<QPair<int, int>> fLinks;
+    std::map<int, std::pair<QString, std::unique_ptr<TCategory>>> fKeptCategories;
 };

@@ -139,7 +139,7 @@ bool TQuestion::LoadCategories(TItemListsBatch *lists)
         RemoveNoCategory(fCategories);
         fOldCategories = fCategories;
         for (int i = 0; i < fCategories.Count(); ++i)
-            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
+            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt(), lists);
         return true;
     } catch (const std::exception &e) {
         return Failed("TQuestion::LoadCategories", e);
