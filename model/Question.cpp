@@ -585,9 +585,12 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         const QString bank = fBankName.trimmed();
         TRecordset rows;
         rows.SetCommandType(cmdText);
-        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n%2")
+        // Only this version's rows are ever written here.
+        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n AND "
+                                           "[version] = :v%2")
                                 .arg(baseTable, OwnRowsOnly(fStyle)));
-        rows.SetParams({{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), fNumber}});
+        rows.SetParams(
+            {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}});
         rows.SetUpdateTable(baseTable);
         rows.Open();
         for (int i = 0; i < int(fTexts.size()); ++i) {
