@@ -544,11 +544,13 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         LockNumbers();
         bool taken = fNumber < 1;
         if (!taken) {
-            QSqlQuery q = ExecSql(db,
-                                  QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n "
-                                                 "AND [version] = :v"),
-                                  QuestionKey(fBankName.trimmed(), fNumber, fVersion));
+            // Finished at once, so the statement stays prepared for the next new question.
+            QSqlQuery q = ExecKeptSql(db,
+                                      QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = :b AND [number] = "
+                                                     ":n AND [version] = :v"),
+                                      QuestionKey(fBankName.trimmed(), fNumber, fVersion));
             taken = q.next() && q.value(0).toInt() > 0;
+            q.finish();
         }
         if (taken) {
             fNumber = GetNextNumber();
