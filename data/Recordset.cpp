@@ -162,22 +162,7 @@ void TRecordset::LoadRows()
     QStringList names;
     for (int i = 0; i < record.count(); ++i)
         names << record.fieldName(i);
-    if (names != fFieldNames) {
-        // Field objects stay the same across a requery of the same columns, so callers may keep them.
-        fFields.clear();
-        fFieldByName.clear();
-        fFieldByExactName.clear();
-        fFieldByLiteral.clear();
-        for (int i = 0; i < names.size(); ++i)
-            fFields.push_back(std::make_unique<TField>(this, i, names.at(i)));
-        // Filled backwards so that, as with a scan, the first of two same-named columns is the one found.
-        for (int i = names.size() - 1; i >= 0; --i)
-            fFieldByName.insert(names.at(i).toCaseFolded(), fFields[size_t(i)].get());
-        for (const QString &n : names)
-            fFieldByExactName.insert(n, fFieldByName.value(n.toCaseFolded()));
-        fFieldNames = names;
-        fWriteTable.clear();
-    }
+    SetFieldNames(names);
     fRows.clear();
     while (q.next()) {
         QVector<QVariant> row(names.size());
@@ -201,6 +186,42 @@ void TRecordset::LoadRows()
             return false;
         });
     }
+}
+
+void TRecordset::SetFieldNames(const QStringList &names)
+{
+    if (names == fFieldNames)
+        return;
+    // Field objects stay the same across a requery of the same columns, so callers may keep them.
+    fFields.clear();
+    fFieldByName.clear();
+    fFieldByExactName.clear();
+    fFieldByLiteral.clear();
+    for (int i = 0; i < names.size(); ++i)
+        fFields.push_back(std::make_unique<TField>(this, i, names.at(i)));
+    // Filled backwards so that, as with a scan, the first of two same-named columns is the one found.
+    for (int i = names.size() - 1; i >= 0; --i)
+        fFieldByName.insert(names.at(i).toCaseFolded(), fFields[size_t(i)].get());
+    for (const QString &n : names)
+        fFieldByExactName.insert(n, fFieldByName.value(n.toCaseFolded()));
+    fFieldNames = names;
+    fWriteTable.clear();
+}
+
+void TRecordset::OpenForAppend()
+{
+    if (Active())
+        return;
+    const QString table = UpdateTable();
+    if (table.isEmpty())
+        throw EDatabaseError("Dataset is read-only: no table to write to");
+    const QStringList columns = TableColumns(Connection(), table);
+    if (columns.isEmpty())
+        throw EDatabaseError("Table '" + table + "' does not exist");
+    SetFieldNames(columns);
+    fRows.clear();
+    fState = dsBrowse;
+    SetPosition(0);
 }
 
 void TRecordset::ResolveWriteInfo()

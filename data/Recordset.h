@@ -60,6 +60,10 @@ public:
     bool Active() const { return fState != dsInactive; }
     TDataSetState State() const { return fState; }
     void Open();
+    // Opens with the update table's columns (every one, in the table's order) and no rows, without asking the
+    // server: for appending rows where the caller knows there are none in its selection, such as right after it
+    // deleted them. The command text is not run.
+    void OpenForAppend();
     void Close();
     // Runs the command again and keeps the position on the same row where it still exists.
     void Requery();
@@ -108,6 +112,7 @@ public:
 private:
     QString SelectText() const;
     void LoadRows();
+    void SetFieldNames(const QStringList &names);
     void ResolveWriteInfo();
     void CheckActive() const;
     void CheckBrowse() const;

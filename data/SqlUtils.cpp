@@ -417,6 +417,45 @@ QSqlQuery ExecKeptSql(const QSqlDatabase &db, const QString &bracketSql, const T
     return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Finished); });
 }
 
+void DeleteRows(const QSqlDatabase &db, const QList<QPair<QString, QString>> &tableConditions, const TSqlParams &params)
+{
+    if (tableConditions.isEmpty())
+        return;
+    // Only the values a statement names are bound to it.
+    const auto valuesOf = [&params](const QString &sql) {
+        TSqlParams used;
+        for (const auto &p : params) {
+            const QString name = p.first.startsWith(':') ? p.first : ':' + p.first;
+            for (qsizetype at = sql.indexOf(name); at >= 0; at = sql.indexOf(name, at + 1)) {
+                const qsizetype end = at + name.size();
+                if (end == sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == '_')) {
+                    used.append(p);
+                    break;
+                }
+            }
+        }
+        return used;
+    };
+    const auto deleteText = [](const QPair<QString, QString> &entry) {
+        return QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(entry.first, entry.second);
+    };
+    if (tableConditions.size() == 1 || TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL) {
+        for (const auto &entry : tableConditions) {
+            const QString sql = deleteText(entry);
+            ExecSql(db, sql, valuesOf(sql));
+        }
+        return;
+    }
+    // Every delete but the last runs as a data-modifying WITH: all of them see one state of the tables, which
+    // for different tables is the state each would have seen in turn.
+    QStringList parts;
+    for (qsizetype i = 0; i + 1 < tableConditions.size(); ++i)
+        parts << QStringLiteral("[th_d%1] AS (%2)").arg(i).arg(deleteText(tableConditions.at(i)));
+    const QString sql = QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                        deleteText(tableConditions.last());
+    ExecSql(db, sql, valuesOf(sql));
+}
+
 QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
 {
     if (values.isEmpty())

@@ -55,6 +55,11 @@ QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlP
 // As ExecSql, for a caller that reads what it needs and then finishes the query (QSqlQuery::finish) before it
 // lets it go or runs another statement: its statement is kept for the next call outside transactions as well.
 QSqlQuery ExecKeptSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// Deletes the rows each condition selects from its table (a bracketed table name and a condition whose values are
+// bound by name from params, which the conditions share). The tables must differ. A server takes them all in one
+// statement, so one round trip; the embedded database runs one statement per table, in the order given.
+void DeleteRows(const QSqlDatabase &db, const QList<QPair<QString, QString>> &tableConditions,
+                const TSqlParams &params);
 // As ExecSql with positional "?" values, bound in order.
 QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
 

@@ -97,6 +97,15 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
             if (!skip)
                 ProtocolColumns(c);
         };
+        // The question's load read the whole row already.
+        if (fLoadRows && fLoadRows->Texts == table &&
+            fLoadRows->TextTable.compare(tableName, Qt::CaseInsensitive) == 0) {
+            stylerows::ReadColumns(*table, columns);
+            fItems.clear();
+            fStats.clear();
+            fItemsRead = 0;
+            return true;
+        }
         TColumnNames names;
         columns(names);
         TRecordset row;
@@ -344,6 +353,16 @@ void OpenScope(TRecordset &rs, const QString &table, const TSqlParams &params, c
 }
 } // namespace
 
+TStatsRowsBatch *TBaseQuestion::SharedVersionRows(const TRowScope &scope) const
+{
+    if (!fLoadRows || !fLoadRows->Version)
+        return nullptr;
+    // The main connection by either of its names.
+    const QString connection =
+        scope.ConnectionName == TdmTHADOData::MainConnectionName() ? QString() : scope.ConnectionName;
+    return fLoadRows->Version->Covers(connection, scope.Where, scope.Params) ? fLoadRows->Version : nullptr;
+}
+
 TBaseQuestion::TRowScope TBaseQuestion::TextRows(const QString &connectionName) const
 {
     return {connectionName,
@@ -365,32 +384,55 @@ TBaseQuestion::TRowScope TBaseQuestion::VersionRows(const QString &connectionNam
 
 void TBaseQuestion::ClearRows(const QStringList &tables, const TRowScope &scope)
 {
-    const QSqlDatabase db = ScopeConnection(scope.ConnectionName);
+    QList<QPair<QString, QString>> deletes;
     for (const QString &table : tables)
-        ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, scope.Where), scope.Params);
+        deletes.append({table, scope.Where});
+    DeleteRows(ScopeConnection(scope.ConnectionName), deletes, scope.Params);
 }
 
-void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope)
+namespace
+{
+
+// A recordset for the new rows of a table whose rows in scope were just deleted: it starts empty without asking.
+void OpenForAppend(TRecordset &rs, const QString &table, const QString &connectionName)
+{
+    rs.SetConnectionName(connectionName);
+    rs.SetUpdateTable(table);
+    rs.OpenForAppend();
+}
+
+} // namespace
+
+bool TBaseQuestion::ItemsHaveLists() const
+{
+    return !fItems.empty() && std::all_of(fItems.cbegin(), fItems.cend(), [](const auto &item) {
+        return dynamic_cast<TItem *>(item.get()) != nullptr;
+    });
+}
+
+QList<QPair<QString, QString>> TBaseQuestion::ItemListDeletes(TSqlParams &params) const
+{
+    // The categories and keywords every option replaces, for the option numbers this save writes.
+    params =
+        stylerows::VersionKey(fNumber, fVersion, fBankName) + TSqlParams{{QStringLiteral(":c"), int(fItems.size())}};
+    const QString where = QStringLiteral(
+        "[qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND [itemnumber] >= 0 AND [itemnumber] < :c");
+    return {{QStringLiteral("qncat"), where}, {QStringLiteral("kwd"), where}};
+}
+
+void TBaseQuestion::AppendItemRows(const QString &table, const TRowScope &scope, bool listsCleared)
 {
     if (fItems.empty())
         return;
-    TRecordset rs;
-    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
-    rs.SetDeferAppends(true);
-    // The categories and keywords every option replaces go in one statement per table, for the option numbers
-    // this save writes.
-    const bool listed = std::all_of(fItems.cbegin(), fItems.cend(),
-                                    [](const auto &item) { return dynamic_cast<TItem *>(item.get()) != nullptr; });
-    if (listed) {
-        const TSqlParams key = stylerows::VersionKey(fNumber, fVersion, fBankName) +
-                               TSqlParams{{QStringLiteral(":c"), int(fItems.size())}};
-        for (const char *list : {"qncat", "kwd"})
-            ExecSql(MainConnection(),
-                    QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b "
-                                   "AND [itemnumber] >= 0 AND [itemnumber] < :c")
-                        .arg(QLatin1String(list)),
-                    key);
+    const bool listed = ItemsHaveLists();
+    if (listed && !listsCleared) {
+        TSqlParams params;
+        const QList<QPair<QString, QString>> deletes = ItemListDeletes(params);
+        DeleteRows(MainConnection(), deletes, params);
     }
+    TRecordset rs;
+    OpenForAppend(rs, table, scope.ConnectionName);
+    rs.SetDeferAppends(true);
     for (std::size_t i = 0; i < fItems.size(); ++i) {
         auto *item = dynamic_cast<TCustomItem *>(fItems[i].get());
         if (!item)
@@ -428,7 +470,7 @@ void TBaseQuestion::AppendStatsRows(const QString &table, const TRowScope &scope
     if (fStats.empty())
         return;
     TRecordset rs;
-    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName);
+    OpenForAppend(rs, table, scope.ConnectionName);
     rs.SetDeferAppends(true);
     TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params, clearedBelow);
     for (auto &stats : fStats) {
@@ -477,6 +519,18 @@ bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int lev
 void TBaseQuestion::ReadStyleColumns(const QString &table, bool sharedByLanguages)
 {
     const auto columns = [this](TStyleColumns &c) { StyleColumns(c); };
+    if (fLoadRows && fLoadRows->Texts && fLoadRows->TextTable.compare(table, Qt::CaseInsensitive) == 0) {
+        // The question's load read every language's row, lowest language first.
+        TRecordset &rows = *fLoadRows->Texts;
+        const int at = rows.RecNo();
+        const auto back = qScopeGuard([&] { rows.SetRecNo(at); });
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (sharedByLanguages || rows.FieldByName(QStringLiteral("language"))->AsInteger() == fLanguage) {
+                stylerows::ReadColumns(rows, columns);
+                break;
+            }
+        return;
+    }
     if (sharedByLanguages)
         stylerows::ReadStyleRow(table, stylerows::VersionWhere(), stylerows::VersionKey(fNumber, fVersion, fBankName),
                                 true, columns);
@@ -489,33 +543,52 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
 {
     fItems.clear();
     fItemsRead = 0;
-    TRecordset rs;
-    stylerows::OpenSelection(rs, table, stylerows::LanguageWhere(),
-                             stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName),
-                             QStringLiteral("[itemnumber]"));
-    if (countOnly) {
-        fItemsRead = rs.RecordCount();
-        return true;
+    // The question's load reads the items of every language at once; counting alone reads this text's.
+    TStatsRowsBatch *shared = countOnly ? nullptr : SharedVersionRows(VersionRows());
+    static const QString sharedOrder = QStringLiteral("[language], [itemnumber]");
+    TRecordset own;
+    if (!shared) {
+        stylerows::OpenSelection(own, table, stylerows::LanguageWhere(),
+                                 stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName),
+                                 QStringLiteral("[itemnumber]"));
+        if (countOnly) {
+            fItemsRead = own.RecordCount();
+            return true;
+        }
     }
-    TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
-    const bool ok = stylerows::LoadEachRow(
-        rs, fItems,
-        [this, &bankName] {
-            std::unique_ptr<TCustomItem> item = NewItem();
-            item->SetBankName(bankName);
-            return item;
-        },
-        [&](TCustomItem &item) {
-            if (!readRows)
-                return true;
-            auto *listed = dynamic_cast<TItem *>(&item);
-            if (!listed)
-                return item.LoadFromFile(&rs);
-            // The batch lives only as long as this load: the item must not keep it, whatever happens.
-            listed->SetListsBatch(&lists);
-            const auto lent = qScopeGuard([&] { listed->SetListsBatch(nullptr); });
+    TRecordset &rs = shared ? shared->Rows(table, sharedOrder) : own;
+    TItemListsBatch ownLists(fBankName.trimmed(), fNumber, fVersion);
+    TItemListsBatch &lists = fLoadRows && fLoadRows->Lists ? *fLoadRows->Lists : ownLists;
+    const auto load = [&](TCustomItem &item) {
+        if (!readRows)
+            return true;
+        auto *listed = dynamic_cast<TItem *>(&item);
+        if (!listed)
             return item.LoadFromFile(&rs);
-        });
+        // The batch lives only as long as this load: the item must not keep it, whatever happens.
+        listed->SetListsBatch(&lists);
+        const auto lent = qScopeGuard([&] { listed->SetListsBatch(nullptr); });
+        return item.LoadFromFile(&rs);
+    };
+    const auto make = [this, &bankName] {
+        std::unique_ptr<TCustomItem> item = NewItem();
+        item->SetBankName(bankName);
+        return item;
+    };
+    bool ok = true;
+    if (shared) {
+        for (int row : shared->RowsWith(table, sharedOrder, QStringLiteral("language"), fLanguage)) {
+            rs.SetRecNo(row);
+            std::unique_ptr<TCustomItem> item = make();
+            ok = load(*item);
+            item->SetTable(nullptr);
+            if (!ok)
+                break;
+            fItems.push_back(std::move(item));
+        }
+    } else {
+        ok = stylerows::LoadEachRow(rs, fItems, make, load);
+    }
     fItemsRead = int(fItems.size());
     return ok;
 }
@@ -532,9 +605,7 @@ bool TBaseQuestion::SaveText(TRecordset *table, const QString &bankName)
 
 void TBaseQuestion::ReplaceItemRows(const QString &table)
 {
-    const TRowScope text = TextRows();
-    ClearRows({table}, text);
-    AppendItemRows(table, text);
+    ReplaceItemAndStatsRows(table, QString(), {});
 }
 
 void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
@@ -547,13 +618,44 @@ void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringLi
     AppendStatsRows(recordTable, version, belowTables);
 }
 
+void TBaseQuestion::ReplaceItemAndStatsRows(const QString &itemTable, const QString &recordTable,
+                                            const QStringList &belowTables)
+{
+    // Every row the text replaces goes first, in one statement where the server allows, and then the new rows.
+    const TRowScope text = TextRows();
+    const TRowScope version = VersionRows();
+    QList<QPair<QString, QString>> deletes{{itemTable, text.Where}};
+    TSqlParams params = text.Params;
+    const bool listed = ItemsHaveLists();
+    if (listed) {
+        TSqlParams listParams;
+        deletes += ItemListDeletes(listParams);
+        for (const auto &p : listParams)
+            if (!params.contains(p))
+                params.append(p);
+    }
+    const bool stats = !recordTable.isEmpty() && fLanguage == 0;
+    if (stats)
+        for (const QString &table : QStringList{recordTable} + belowTables)
+            deletes.append({table, version.Where});
+    DeleteRows(MainConnection(), deletes, params);
+    AppendItemRows(itemTable, text, listed);
+    if (stats)
+        AppendStatsRows(recordTable, version, belowTables);
+}
+
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
                                   const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level)
 {
     fStats.clear();
-    TRecordset rs;
-    OpenScope(rs, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
-    TStatsRowsBatch below(scope.ConnectionName, scope.Where, scope.Params);
+    // Every text of the question holds the version's records: its load reads them once for all of them.
+    TStatsRowsBatch *shared = SharedVersionRows(scope);
+    TRecordset own;
+    if (!shared)
+        OpenScope(own, table, scope.Params, scope.Where, scope.ConnectionName, QStringLiteral("[id]"));
+    TRecordset &rs = shared ? shared->Rows(table, QStringLiteral("[id]")) : own;
+    TStatsRowsBatch ownBelow(scope.ConnectionName, scope.Where, scope.Params);
+    TStatsRowsBatch &below = shared ? *shared : ownBelow;
     for (rs.First(); !rs.Eof(); rs.Next()) {
         std::unique_ptr<TQnStats> stats = make(&rs);
         stats->SetRowsBatch(&below);

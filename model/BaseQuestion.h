@@ -20,8 +20,10 @@
 #include <vector>
 
 class TCustomBank;
+class TItemListsBatch;
 class TQuestion;
 class TRecordset;
+class TStatsRowsBatch;
 class TColumnValues;
 class TStyleColumns;
 
@@ -75,6 +77,19 @@ TQuestionBankDefaults QuestionBankDefaults(const TCustomBank &bank);
 
 using TQnStatsList = std::vector<std::unique_ptr<TQnStats>>;
 
+// What the load of a whole question reads once for all of its texts, lent to each text while it loads.
+struct TQuestionLoadRows {
+    // The text rows of every language with all their columns, ordered by language, from TextTable; null when
+    // the load read only their keys.
+    TRecordset *Texts = nullptr;
+    QString TextTable;
+    // The version's rows of the dependent tables (statistics records and the rows below them, items of every
+    // language), on the main connection.
+    TStatsRowsBatch *Version = nullptr;
+    // The version's categories and keywords.
+    TItemListsBatch *Lists = nullptr;
+};
+
 class TCustomBaseQuestion
 {
 public:
@@ -120,6 +135,8 @@ public:
     void SetBaseTable(TRecordset *v) { fBaseTable = v; }
     const QString &BaseTableName() const { return FBaseTableName; }
     void SetBaseTableName(const QString &v) { FBaseTableName = v; }
+    // The rows the question's load read for all of its texts, while this text loads; nullptr after.
+    void SetLoadRows(const TQuestionLoadRows *rows) { fLoadRows = rows; }
 
     // The level of the last successful load; 0 for a text that was created or copied rather than read, and -1
     // after a load that failed. A save rewrites every dependent row, so only a text that holds all of them may
@@ -153,6 +170,7 @@ protected:
     TRecordset *fBaseTable = nullptr;
     QString FBaseTableName;
     int fLoadedLevel = 0;
+    const TQuestionLoadRows *fLoadRows = nullptr;
 };
 
 class TBaseQuestion : public TCustomBaseQuestion
@@ -216,17 +234,26 @@ protected:
         QString Where;
         QList<QPair<QString, QVariant>> Params;
     };
+    // The question's batch of the version's rows when it reads this scope, else nullptr.
+    TStatsRowsBatch *SharedVersionRows(const TRowScope &scope) const;
     // This text's rows: number, version, language and bank.
     TRowScope TextRows(const QString &connectionName = QString()) const;
     // The rows every text of the version shares: number, version and bank.
     TRowScope VersionRows(const QString &connectionName = QString()) const;
     // Deletes the rows in scope from each table, in the order given.
     static void ClearRows(const QStringList &tables, const TRowScope &scope);
-    // Appends one row per item, keyed to this text and numbered from 0 in list order.
-    void AppendItemRows(const QString &table, const TRowScope &scope);
-    // Appends one row per statistics record, keyed to this text's version; the records' own rows below go to the
-    // tables of clearedBelow without a delete of their own, their rows in scope being gone already.
+    // Appends one row per item, keyed to this text and numbered from 0 in list order, to a table whose rows in
+    // scope were deleted. The categories and keywords of the item numbers written are replaced, their old rows
+    // deleted here unless listsCleared says the caller did (with ItemListDeletes).
+    void AppendItemRows(const QString &table, const TRowScope &scope, bool listsCleared = false);
+    // Appends one row per statistics record, keyed to this text's version, to a table whose rows in scope were
+    // deleted; the records' own rows below go to the tables of clearedBelow without a delete of their own, their
+    // rows in scope being gone already.
     void AppendStatsRows(const QString &table, const TRowScope &scope, const QStringList &clearedBelow = {});
+    // Whether every item keeps categories and keywords (and there is one).
+    bool ItemsHaveLists() const;
+    // The deletes of the categories and keywords of the item numbers the items take, with their values.
+    QList<QPair<QString, QString>> ItemListDeletes(QList<QPair<QString, QVariant>> &params) const;
     // The frame of every style's load: the protocol columns, then the style's stages (given the level as the
     // unsigned 16-bit number the level tables use). LoadedLevel becomes the level only when every stage read,
     // and -1 otherwise; an exception fails the load.
@@ -251,6 +278,9 @@ protected:
     // stale copy in another language can never overwrite what was edited in the first.
     void ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
                           const QString &connectionName = QString());
+    // ReplaceItemRows and then ReplaceStatsRows on the main connection (no statistics without recordTable), with
+    // every delete of both before the first new row.
+    void ReplaceItemAndStatsRows(const QString &itemTable, const QString &recordTable, const QStringList &belowTables);
     // Replaces fStats by the records stored in scope, in stored order; false when one does not load. A full read
     // (llAll) goes through LoadFromFile, which some records extend.
     bool LoadStatsRows(const QString &table, const TRowScope &scope,

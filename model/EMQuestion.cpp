@@ -298,7 +298,8 @@ void TEMItem::SaveToFile(TRecordset *table)
     if (fResponsesRead <= 0 && fResponses.empty())
         return;
     TRecordset rs;
-    OpenSelection(rs, QStringLiteral("emresp"), where, key);
+    rs.SetUpdateTable(QStringLiteral("emresp"));
+    rs.OpenForAppend();
     AppendEachRow(rs, fResponses, [this](TEMResponse &response, int index) {
         response.SetBankName(fBankName);
         response.SetNumber(fNumber);
@@ -434,12 +435,12 @@ void TEMQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 
     const TRowScope text = TextRows();
     // Each stem rewrites its own responses; those of stems that no longer exist would stay behind.
-    ClearRows({QStringLiteral("emit"), QStringLiteral("emresp")}, text);
+    ClearRows({QStringLiteral("emit"), QStringLiteral("emresp"), QStringLiteral("emop")}, text);
     AppendItemRows(QStringLiteral("emit"), text);
-    ClearRows({QStringLiteral("emop")}, text);
     if (!fOptions.empty()) {
         TRecordset rs;
-        OpenSelection(rs, QStringLiteral("emop"), text.Where, text.Params);
+        rs.SetUpdateTable(QStringLiteral("emop"));
+        rs.OpenForAppend();
         AppendEachRow(rs, fOptions, [this](TEMOption &option, int index) {
             option.SetBankName(fBankName);
             option.SetNumber(fNumber);

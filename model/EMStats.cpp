@@ -178,7 +178,8 @@ void TEMItemStats::SaveToFile()
     if (fOptions.empty())
         return;
     TRecordset rs;
-    OpenSelection(rs, QStringLiteral("emopst"), where, params);
+    rs.SetUpdateTable(QStringLiteral("emopst"));
+    rs.OpenForAppend();
     AppendEachRow(rs, fOptions, [this](TEMOptionStats &option, int) {
         option.SetBankName(fBankName);
         option.SetNumber(fNumber);

@@ -196,8 +196,7 @@ void TEssayQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
     if (!SaveText(table, bankName))
         return;
-    ReplaceItemRows(QStringLiteral("essayit"));
-    ReplaceStatsRows(QStringLiteral("essayst"), {QStringLiteral("essayitst")});
+    ReplaceItemAndStatsRows(QStringLiteral("essayit"), QStringLiteral("essayst"), {QStringLiteral("essayitst")});
 }
 
 bool TEssayQuestion::Compare(const TCustomBaseQuestion *other) const

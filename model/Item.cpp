@@ -185,14 +185,30 @@ QStringList CategoryHierarchy(const QString &bank, int number)
 
 } // namespace
 
-void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int number)
+void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int number, TItemListsBatch *kept)
 {
+    // Number 0 stands for the bank's whole tree, which is not kept.
+    const bool keep = kept && number >= 1 && kept->Bank().compare(bank, Qt::CaseInsensitive) == 0;
+    const auto copyOf = [](const TCategory &original) {
+        auto copy = std::make_unique<TCategory>();
+        copy->Assign(&original);
+        copy->Hierarchy() = original.Hierarchy();
+        return copy;
+    };
+    if (keep)
+        if (const auto *known = kept->KeptCategory(number)) {
+            list.AddObject(known->first, copyOf(*known->second));
+            return;
+        }
     auto category = std::make_unique<TCategory>();
     category->LoadFromDatabase(MainConnection(), bank, number);
     const QStringList hierarchy = CategoryHierarchy(bank, number);
     for (const QString &name : hierarchy)
         category->Hierarchy().Add(name);
-    list.AddObject(hierarchy.join(QLatin1Char('\\')), std::move(category));
+    const QString path = hierarchy.join(QLatin1Char('\\'));
+    if (keep)
+        kept->KeepCategory(number, path, copyOf(*category));
+    list.AddObject(path, std::move(category));
 }
 
 void CopyFullCategories(const TStringListOf<TCategory> &source, TStringListOf<TCategory> &target)
@@ -245,7 +261,7 @@ bool TItem::PartialLoadFromFile(TRecordset *table, int level)
         }
         RemoveNoCategory(fCategories);
         for (int i = 0; i < fCategories.Count(); ++i)
-            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
+            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt(), fListsBatch);
         return true;
     } catch (const std::exception &e) {
         return Failed("TItem::PartialLoadFromFile", e);

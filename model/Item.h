@@ -129,7 +129,8 @@ bool RichStreamsEqual(const QByteArray &a, const QByteArray &b);
 void FindReplaceStream(QByteArray &stream, const QString &findText, const QString &replaceText, bool &found,
                        TFindReplaceOptions options);
 // A category of the bank with its hierarchy (active ancestors and itself, root first); the entry is its path.
-void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int number);
+// With kept, a category another item of the same load added already is copied from the one kept there.
+void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int number, TItemListsBatch *kept = nullptr);
 void CopyFullCategories(const TStringListOf<TCategory> &source, TStringListOf<TCategory> &target);
 // Drops every "0" entry when the list holds more than one number (0 is "no category").
 void RemoveNoCategory(TStringList &categories);

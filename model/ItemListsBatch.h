@@ -1,19 +1,35 @@
 #pragma once
-// The categories and keywords of every option of one question version, read in one statement each for all of
-// them when the first option asks, instead of two statements per option and language.
+// The categories, keywords and links of one question version, its own and those of every option, read in one
+// statement for all of them when the first one asks, instead of one statement per list, option and language.
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
+#include <utility>
+
+class TCategory;
 
 class TItemListsBatch
 {
 public:
     TItemListsBatch(const QString &bank, int number, int version);
-    // Whether an option with this key belongs to the version the batch reads.
+    ~TItemListsBatch();
+    // Whether an option or question with this key belongs to the version the batch reads.
     bool Covers(const QString &bank, int number, int version) const;
-    // In stored order; empty for an option with none.
+    // In stored order; empty for none. Item number -1 is the question's own list.
     const QStringList &Categories(int itemNo);
     const QStringList &Keywords(int itemNo);
+    // The question's links in stored order: the other question's number and the kind of link.
+    const QList<QPair<int, int>> &Links();
+
+    const QString &Bank() const { return fBank; }
+    // A category as the first of the version's lists to name it read it (its path and the category with its
+    // hierarchy), kept for the others of the same load; nullptr before.
+    const std::pair<QString, std::unique_ptr<TCategory>> *KeptCategory(int number) const;
+    void KeepCategory(int number, const QString &path, std::unique_ptr<TCategory> category);
 
 private:
     void Read();
@@ -24,4 +40,6 @@ private:
     bool fRead = false;
     QHash<int, QStringList> fCategories;
     QHash<int, QStringList> fKeywords;
+    QList<QPair<int, int>> fLinks;
+    std::map<int, std::pair<QString, std::unique_ptr<TCategory>>> fKeptCategories;
 };

@@ -301,8 +301,7 @@ void TMTFQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
     if (!SaveText(table, bankName))
         return;
-    ReplaceItemRows(QStringLiteral("mtfit"));
-    ReplaceStatsRows(QStringLiteral("mtfst"), {QStringLiteral("mtfitst")});
+    ReplaceItemAndStatsRows(QStringLiteral("mtfit"), QStringLiteral("mtfst"), {QStringLiteral("mtfitst")});
 }
 
 float TMTFQuestion::GetMeanPointBiserial() const

@@ -233,13 +233,11 @@ void TCustomOSCEItem::SaveToFile(TRecordset *table)
     ExecSql(db, QStringLiteral("DELETE FROM [dbo].[osceresp] WHERE ") + where, params);
     if (fResponsesRead <= 0 && fResponses.empty())
         return;
+    // The rows just deleted were all there were under this key.
     TRecordset rows;
     rows.SetConnectionName(table->ConnectionName());
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[osceresp] WHERE ") + where);
-    rows.SetParams(params);
     rows.SetUpdateTable(QStringLiteral("osceresp"));
-    rows.Open();
+    rows.OpenForAppend();
     for (std::size_t i = 0; i < fResponses.size(); ++i) {
         TCustomOSCEResponse &r = *fResponses[i];
         rows.Append();

@@ -213,7 +213,8 @@ void TQnStats::SaveItemRows(const QString &table, int keys)
         ExecSql(MainConnection(), QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
         if (fItems.empty())
             return;
-        stylerows::OpenSelection(own, table, where, params);
+        own.SetUpdateTable(table);
+        own.OpenForAppend();
     }
     stylerows::AppendEachRow(batchRows ? *batchRows : own, fItems, [this, keys](TItemStats &item, int index) {
         item.SetBankName(fBankName);

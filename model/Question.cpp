@@ -6,11 +6,15 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "model/ItemListsBatch.h"
 #include "model/OSCEItem.h"
 #include "model/Objective.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
+#include "model/StatsRowsBatch.h"
+#include "model/StyleRows.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace
@@ -117,64 +121,56 @@ void TQuestion::ClearList(TStringListOf<TCourse> &list)
 
 // --- loading ---
 
-bool TQuestion::LoadCategories()
+TItemListsBatch &TQuestion::ListsBatch(std::unique_ptr<TItemListsBatch> &own, TItemListsBatch *lists) const
+{
+    if (lists)
+        return *lists;
+    own = std::make_unique<TItemListsBatch>(fBankName.trimmed(), fNumber, fVersion);
+    return *own;
+}
+
+bool TQuestion::LoadCategories(TItemListsBatch *lists)
 {
     try {
         ClearCategories();
-        QSqlQuery q =
-            ExecKeptSql(MainConnection(),
-                        QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [qnnumber] = :n AND "
-                                       "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
-                        QuestionKey(fBankName, fNumber, fVersion));
-        while (q.next())
-            fCategories.Add(QString::number(q.value(0).toInt()));
-        q.finish();
+        std::unique_ptr<TItemListsBatch> own;
+        for (const QString &category : ListsBatch(own, lists).Categories(-1))
+            fCategories.Add(category);
         RemoveNoCategory(fCategories);
         fOldCategories = fCategories;
         for (int i = 0; i < fCategories.Count(); ++i)
-            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt());
+            AddFullCategory(fFullCategories, fBankName, fCategories[i].toInt(), lists);
         return true;
     } catch (const std::exception &e) {
         return Failed("TQuestion::LoadCategories", e);
     }
 }
 
-bool TQuestion::LoadKeywords()
+bool TQuestion::LoadKeywords(TItemListsBatch *lists)
 {
     try {
         fKeywords.Clear();
-        QSqlQuery q =
-            ExecKeptSql(MainConnection(),
-                        QStringLiteral("SELECT [keyword] FROM [dbo].[kwd] WHERE [qnnumber] = :n AND "
-                                       "[qnversion] = :v AND [bank] = :b AND [itemnumber] = -1 ORDER BY [id]"),
-                        QuestionKey(fBankName, fNumber, fVersion));
-        while (q.next())
-            fKeywords.Add(q.value(0).toString());
-        q.finish();
+        std::unique_ptr<TItemListsBatch> own;
+        for (const QString &keyword : ListsBatch(own, lists).Keywords(-1))
+            fKeywords.Add(keyword);
         return true;
     } catch (const std::exception &e) {
         return Failed("TQuestion::LoadKeywords", e);
     }
 }
 
-bool TQuestion::LoadLinks()
+bool TQuestion::LoadLinks(TItemListsBatch *lists)
 {
     try {
         fLinked.Clear();
         fRelated.Clear();
-        QSqlQuery q =
-            ExecKeptSql(MainConnection(),
-                        QStringLiteral("SELECT [qnnumber2], [link] FROM [dbo].[qnqn] WHERE [qnnumber1] = :n AND "
-                                       "[qnversion1] = :v AND [bank] = :b ORDER BY [id]"),
-                        QuestionKey(fBankName, fNumber, fVersion));
-        while (q.next()) {
-            const QString other = QString::number(q.value(0).toInt());
-            const int link = q.value(1).toInt();
+        std::unique_ptr<TItemListsBatch> own;
+        for (const auto &[number, link] : ListsBatch(own, lists).Links()) {
+            const QString other = QString::number(number);
             TStringList *list = link == 1 ? &fLinked : link == 2 ? &fRelated : nullptr;
             if (list && list->IndexOf(other) < 0)
                 list->Add(other);
         }
-        q.finish();
         fOldLinked = fLinked;
         fOldRelated = fRelated;
         return true;
@@ -279,12 +275,14 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
             if (lvl >= llTitle && lvl != llExamination && !LoadObjectives())
                 result = false;
             if (lvl >= llCategories) {
-                if (LevelReadsCategories(lvl) && !LoadCategories())
+                // The question's lists and its options' are read together, once.
+                TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
+                if (LevelReadsCategories(lvl) && !LoadCategories(&lists))
                     result = false;
                 if (LevelReadsLinks(lvl)) {
-                    if (!LoadKeywords())
+                    if (!LoadKeywords(&lists))
                         result = false;
-                    if (!LoadLinks())
+                    if (!LoadLinks(&lists))
                         result = false;
                 }
                 fTexts.clear();
@@ -292,16 +290,25 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 fHotspots = false;
                 if (LevelReadsTexts(lvl) && QuestionStyleHasTexts(fStyle)) {
                     const QString baseTable = StyleTableNames[fStyle];
+                    // A level that reads the texts' protocol columns reads every column of every language's row
+                    // here, once; the others only the keys.
+                    const bool wholeRows = stylerows::LevelReadsProtocolTexts(lvl);
                     TRecordset rows;
                     rows.SetCommandType(cmdText);
                     // Ordered by language, because the list index is the language the text is saved under.
-                    rows.SetCommandText(QStringLiteral("SELECT [qnnumber], [version], [language], [bank] FROM "
-                                                       "[dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n AND "
-                                                       "[version] = :v%2 ORDER BY [language]")
-                                            .arg(baseTable, OwnRowsOnly(fStyle)));
+                    rows.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "
+                                                       "[qnnumber] = :n AND [version] = :v%3 ORDER BY [language]")
+                                            .arg(wholeRows ? QStringLiteral("*")
+                                                           : QStringLiteral("[qnnumber], [version], [language], "
+                                                                            "[bank]"),
+                                                 baseTable, OwnRowsOnly(fStyle)));
                     rows.SetParams(QuestionKey(fBankName, fNumber, fVersion));
                     rows.SetUpdateTable(baseTable);
                     rows.Open();
+                    // What every text reads of the version (items, statistics) is read once for all of them.
+                    TStatsRowsBatch version(QString(), stylerows::VersionWhere(),
+                                            stylerows::VersionKey(fNumber, fVersion, fBankName));
+                    const TQuestionLoadRows shared{wholeRows ? &rows : nullptr, baseTable, &version, &lists};
                     for (rows.First(); !rows.Eof(); rows.Next()) {
                         std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
                         if (!text) {
@@ -309,8 +316,12 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                             break;
                         }
                         text->SetBaseTableName(baseTable);
-                        if (!text->PartialLoadFromFile(&rows, fBankName, int(lvl)))
-                            result = false;
+                        text->SetLoadRows(&shared);
+                        {
+                            const auto lent = qScopeGuard([&] { text->SetLoadRows(nullptr); });
+                            if (!text->PartialLoadFromFile(&rows, fBankName, int(lvl)))
+                                result = false;
+                        }
                         text->SetBaseTable(nullptr);
                         if (auto *sca = dynamic_cast<TSCAQuestion *>(text.get()))
                             fHotspots = fHotspots || sca->Hotspots();
@@ -407,34 +418,38 @@ void TQuestion::CheckCanSave(int level) const
 
 void TQuestion::SaveCategories()
 {
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[qncat] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
-                           "[itemnumber] = -1"),
-            key);
+    QList<QVariantList> rows;
     for (int i = 0; i < fCategories.Count(); ++i)
-        ExecSql(db,
-                QStringLiteral("INSERT INTO [dbo].[qncat] ([qnnumber], [qnversion], [catnumber], [bank], "
-                               "[itemnumber]) VALUES (:n, :v, :c, :b, -1)"),
-                key + TSqlParams{{QStringLiteral(":c"), fCategories[i].toInt()}});
+        rows.append({fNumber, fVersion, fCategories[i].toInt(), fBankName.trimmed(), -1});
+    stylerows::AppendRows(QStringLiteral("qncat"),
+                          {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("catnumber"),
+                           QStringLiteral("bank"), QStringLiteral("itemnumber")},
+                          rows);
 }
 
 void TQuestion::SaveKeywords()
 {
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
+    QList<QVariantList> rows;
+    for (int i = 0; i < fKeywords.Count(); ++i)
+        rows.append({fNumber, fVersion, fKeywords[i].left(50), -1, fBankName.trimmed()});
+    stylerows::AppendRows(QStringLiteral("kwd"),
+                          {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("keyword"),
+                           QStringLiteral("itemnumber"), QStringLiteral("bank")},
+                          rows);
+}
+
+void TQuestion::ClearLists(int level)
+{
     // Only the question's own rows: the items rewrite theirs when the texts are saved, and a save that does not
     // write the texts must leave them alone.
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[kwd] WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
-                           "[itemnumber] = -1"),
-            key);
-    for (int i = 0; i < fKeywords.Count(); ++i)
-        ExecSql(db,
-                QStringLiteral("INSERT INTO [dbo].[kwd] ([qnnumber], [qnversion], [keyword], [itemnumber], [bank]) "
-                               "VALUES (:n, :v, :k, -1, :b)"),
-                key + TSqlParams{{QStringLiteral(":k"), fKeywords[i].left(50)}});
+    const QString own = QStringLiteral("[qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND [itemnumber] = -1");
+    QList<QPair<QString, QString>> deletes{{QStringLiteral("qncat"), own}};
+    if (level > 2) {
+        deletes.append({QStringLiteral("kwd"), own});
+        if (Defaults->ObjectivesTable)
+            deletes.append({QStringLiteral("qnobjective"), own});
+    }
+    DeleteRows(MainConnection(), deletes, QuestionKey(fBankName.trimmed(), fNumber, fVersion));
 }
 
 void TQuestion::SaveLinks()
@@ -489,22 +504,16 @@ void TQuestion::SaveLinks()
 
 void TQuestion::SaveObjectives()
 {
-    QSqlDatabase &db = MainConnection();
-    const TSqlParams key = QuestionKey(fBankName.trimmed(), fNumber, fVersion);
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [qnnumber] = :n AND [qnversion] = :v AND "
-                           "[bank] = :b AND [itemnumber] = -1"),
-            key);
+    QList<QVariantList> rows;
     for (int k = 0; k < fObjectives.Count(); ++k)
         for (const TCourse *node = fObjectives.Items(k); node;
              node = node->Items().Count() > 0 ? node->Items().Items(0) : nullptr)
-            ExecSql(db,
-                    QStringLiteral("INSERT INTO [dbo].[qnobjective] ([qnnumber], [qnversion], [itemnumber], "
-                                   "[courseref], [objlevel], [objnumber], [bank]) VALUES (:n, :v, -1, :k, :l, :o, "
-                                   ":b)"),
-                    key + TSqlParams{{QStringLiteral(":k"), k},
-                                     {QStringLiteral(":l"), node->Level()},
-                                     {QStringLiteral(":o"), node->Number()}});
+            rows.append({fNumber, fVersion, -1, k, node->Level(), node->Number(), fBankName.trimmed()});
+    stylerows::AppendRows(QStringLiteral("qnobjective"),
+                          {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("itemnumber"),
+                           QStringLiteral("courseref"), QStringLiteral("objlevel"), QStringLiteral("objnumber"),
+                           QStringLiteral("bank")},
+                          rows);
 }
 
 void TQuestion::PartialSaveToFile(TRecordset *table, int level)
@@ -535,11 +544,13 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         LockNumbers();
         bool taken = fNumber < 1;
         if (!taken) {
-            QSqlQuery q = ExecSql(db,
-                                  QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n "
-                                                 "AND [version] = :v"),
-                                  QuestionKey(fBankName.trimmed(), fNumber, fVersion));
+            // Finished at once, so the statement stays prepared for the next new question.
+            QSqlQuery q = ExecKeptSql(db,
+                                      QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = :b AND [number] = "
+                                                     ":n AND [version] = :v"),
+                                      QuestionKey(fBankName.trimmed(), fNumber, fVersion));
             taken = q.next() && q.value(0).toInt() > 0;
+            q.finish();
         }
         if (taken) {
             fNumber = GetNextNumber();
@@ -561,8 +572,10 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
     t.FieldByName(QStringLiteral("structuralqa"))->SetAsString(fStructuralQA);
     t.FieldByName(QStringLiteral("flags"))->SetAsInteger(static_cast<std::int32_t>(fFlags));
     t.Post();
-    if (lvl > 1)
+    if (lvl > 1) {
+        ClearLists(lvl);
         SaveCategories();
+    }
     if (lvl > 2) {
         SaveKeywords();
         SaveLinks();
@@ -574,9 +587,12 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         const QString bank = fBankName.trimmed();
         TRecordset rows;
         rows.SetCommandType(cmdText);
-        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n%2")
+        // Only this version's rows are ever written here.
+        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [qnnumber] = :n AND "
+                                           "[version] = :v%2")
                                 .arg(baseTable, OwnRowsOnly(fStyle)));
-        rows.SetParams({{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), fNumber}});
+        rows.SetParams(
+            {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}});
         rows.SetUpdateTable(baseTable);
         rows.Open();
         for (int i = 0; i < int(fTexts.size()); ++i) {

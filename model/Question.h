@@ -209,9 +209,14 @@ public:
     int LoadedLevel() const { return fLoadedLevel; }
 
 protected:
-    bool LoadCategories();
-    bool LoadKeywords();
-    bool LoadLinks();
+    // Each reads from the version's lists when given them, else on its own.
+    bool LoadCategories(TItemListsBatch *lists = nullptr);
+    bool LoadKeywords(TItemListsBatch *lists = nullptr);
+    bool LoadLinks(TItemListsBatch *lists = nullptr);
+    TItemListsBatch &ListsBatch(std::unique_ptr<TItemListsBatch> &own, TItemListsBatch *lists) const;
+    // Deletes the question's own categories (and, above level 2, keywords and objectives) before they are
+    // written again; the Save... methods then only append.
+    void ClearLists(int level);
     void SaveCategories();
     void SaveKeywords();
     void SaveLinks();

@@ -11,6 +11,8 @@
 #include "model/STFQuestion.h"
 #include "model/StyleRows.h"
 
+#include <memory>
+
 namespace
 {
 
@@ -233,7 +235,38 @@ bool TBank::Convert(TBank *newBank, TQuestionStyle oldStyle, TQuestionStyle newS
     int done = 0;
     if (progress)
         progress(done, int(keys.size()));
+    // The questions are written in batches, one commit for each instead of one per question; each question still
+    // converts in a transaction of its own inside the batch, so one that fails undoes only itself.
+    constexpr int kQuestionsPerCommit = 50;
+    std::unique_ptr<TTransaction> batch;
+    QList<int> batchNumbers;
+    int batchFirstNumber = nextNumber;
+    const auto commitBatch = [&] {
+        if (!batch)
+            return;
+        try {
+            batch->Commit();
+        } catch (const std::exception &e) {
+            // Nothing of the batch was written: its questions are reported and their numbers are free again.
+            allConverted = false;
+            nextNumber = batchFirstNumber;
+            const auto *ex = dynamic_cast<const Exception *>(&e);
+            const QString reason = ex ? ex->Message() : QString::fromLocal8Bit(e.what());
+            if (failures)
+                for (int number : batchNumbers)
+                    *failures << QStringLiteral("%1 %2: %3").arg(Defaults->QuestionLabel).arg(number).arg(reason);
+            if (newTable.State() == dsInsert || newTable.State() == dsEdit)
+                newTable.Cancel();
+            newTable.Requery();
+        }
+        batch.reset();
+        batchNumbers.clear();
+    };
     for (const auto &[number, version] : keys) {
+        if (!batch) {
+            batch = std::make_unique<TTransaction>(db);
+            batchFirstNumber = nextNumber;
+        }
         TQuestion question;
         if (!question.PartialLoadFromDatabase(source, number, llAll, version)) {
             allConverted = false;
@@ -244,9 +277,21 @@ bool TBank::Convert(TBank *newBank, TQuestionStyle oldStyle, TQuestionStyle newS
             allConverted = false;
             if (failures)
                 *failures << problems;
+        } else {
+            batchNumbers << number;
         }
-        if (progress)
-            progress(++done, int(keys.size()));
+        if (int(batchNumbers.size()) >= kQuestionsPerCommit)
+            commitBatch();
+        if (progress) {
+            try {
+                progress(++done, int(keys.size()));
+            } catch (...) {
+                // What was converted so far stays written, as if each question had been committed on its own.
+                commitBatch();
+                throw;
+            }
+        }
     }
+    commitBatch();
     return allConverted;
 }

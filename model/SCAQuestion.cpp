@@ -234,8 +234,7 @@ void TSCAQuestion::SaveToFile(TRecordset *table, const QString &bankName)
 {
     if (!SaveText(table, bankName))
         return;
-    ReplaceItemRows(QStringLiteral("scait"));
-    ReplaceStatsRows(QStringLiteral("scast"), {QStringLiteral("scaitst")});
+    ReplaceItemAndStatsRows(QStringLiteral("scait"), QStringLiteral("scast"), {QStringLiteral("scaitst")});
 }
 
 float TSCAQuestion::GetMeanPointBiserial() const

@@ -43,19 +43,43 @@ TRecordset &TStatsRowsBatch::Rows(const QString &table, const QString &order)
 
 const QVector<int> &TStatsRowsBatch::RowsOfTest(const QString &table, const QString &order, int testNo)
 {
-    const QString key = table.toLower() + QLatin1Char('|') + order;
-    auto it = fByTest.find(key);
-    if (it == fByTest.end()) {
+    return RowsWith(table, order, QStringLiteral("testno"), testNo);
+}
+
+const QVector<int> &TStatsRowsBatch::RowsWith(const QString &table, const QString &order, const QString &column,
+                                              int value)
+{
+    const QString key = table.toLower() + QLatin1Char('|') + order + QLatin1Char('|') + column.toLower();
+    auto it = fByValue.find(key);
+    if (it == fByValue.end()) {
         TRecordset &rs = Rows(table, order);
-        QHash<int, QVector<int>> byTest;
-        const TField *test = rs.FieldByName(QStringLiteral("testno"));
+        QHash<int, QVector<int>> byValue;
+        const TField *field = rs.FieldByName(column);
         for (rs.First(); !rs.Eof(); rs.Next())
-            byTest[test->AsInteger()].append(rs.RecNo());
-        it = fByTest.emplace(key, std::move(byTest)).first;
+            byValue[field->AsInteger()].append(rs.RecNo());
+        it = fByValue.emplace(key, std::move(byValue)).first;
     }
     static const QVector<int> none;
-    const auto found = it->second.constFind(testNo);
+    const auto found = it->second.constFind(value);
     return found == it->second.constEnd() ? none : *found;
+}
+
+bool TStatsRowsBatch::Covers(const QString &connectionName, const QString &where,
+                             const QList<QPair<QString, QVariant>> &params) const
+{
+    if (connectionName != fConnectionName || where != fWhere || params.size() != fParams.size())
+        return false;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const auto &mine = fParams.at(i);
+        const auto &theirs = params.at(i);
+        if (mine.first != theirs.first)
+            return false;
+        const bool text = mine.second.typeId() == QMetaType::QString && theirs.second.typeId() == QMetaType::QString;
+        if (text ? mine.second.toString().compare(theirs.second.toString(), Qt::CaseInsensitive) != 0
+                 : mine.second != theirs.second)
+            return false;
+    }
+    return true;
 }
 
 bool TStatsRowsBatch::Below(const TRecordset &rows, int testNo, const QString &subject, const QString &filter)
@@ -77,7 +101,17 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, int testNo, const 
     if (fWrittenKeys.contains(key))
         return nullptr;
     fWrittenKeys.insert(key);
-    TRecordset &rows = Rows(table, QString());
+    // The version's rows of the table are gone: the recordset to append to starts empty without a read.
+    const QString rowsKey = table.toLower() + QLatin1Char('|');
+    auto it = fRows.find(rowsKey);
+    if (it == fRows.end()) {
+        auto rs = std::make_unique<TRecordset>();
+        rs->SetConnectionName(fConnectionName);
+        rs->SetUpdateTable(table);
+        rs->OpenForAppend();
+        it = fRows.emplace(rowsKey, std::move(rs)).first;
+    }
+    TRecordset &rows = *it->second;
     rows.SetDeferAppends(true);
     return &rows;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The rows below the statistics records of one version (per-item and per-option statistics), read or written for
-// all of the version's records at once: a question with twenty records then costs one statement per table
-// instead of one per record and table.
+// The rows of one version in dependent tables, read or written for all of the version's records at once: the rows
+// below the statistics records (per-item and per-option statistics), so that a question with twenty records costs
+// one statement per table instead of one per record and table; and, for the load of a whole question, its
+// statistics records and the items of every language, read once for all of its texts.
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -29,6 +30,11 @@ public:
     TRecordset &Rows(const QString &table, const QString &order);
     // The positions (RecNo) of those rows with the test number, in order.
     const QVector<int> &RowsOfTest(const QString &table, const QString &order, int testNo);
+    // The positions of those rows whose integer column holds the value, in order.
+    const QVector<int> &RowsWith(const QString &table, const QString &order, const QString &column, int value);
+    // Whether the batch reads the rows of this scope (text values compared without case, as the keys compare).
+    bool Covers(const QString &connectionName, const QString &where,
+                const QList<QPair<QString, QVariant>> &params) const;
     // Whether the row at the current position of rows belongs below the record with this test number, subject and
     // filter, compared as the statements of a single record compare them (an empty value matching empty or NULL,
     // text without case).
@@ -47,6 +53,6 @@ private:
     QList<QPair<QString, QVariant>> fParams;
     QStringList fCleared;
     std::map<QString, std::unique_ptr<TRecordset>> fRows;
-    std::map<QString, QHash<int, QVector<int>>> fByTest;
+    std::map<QString, QHash<int, QVector<int>>> fByValue;
     QSet<QString> fWrittenKeys;
 };

@@ -127,6 +127,28 @@ template <class List, class Keys> void AppendEachRow(TRecordset &rs, List &objec
     }
 }
 
+// Writes new rows to a table, as few statements as their count allows; each row gives the columns' values in order.
+// For a table whose rows of the key were just deleted.
+inline void AppendRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    TRecordset rs;
+    rs.SetUpdateTable(table);
+    rs.OpenForAppend();
+    rs.SetDeferAppends(true);
+    QVector<TField *> fields;
+    for (const QString &column : columns)
+        fields << rs.FieldByName(column);
+    for (const QVariantList &row : rows) {
+        rs.Append();
+        for (qsizetype i = 0; i < fields.size() && i < row.size(); ++i)
+            fields[i]->SetValue(row[i]);
+        rs.Post();
+    }
+    rs.ApplyAppends();
+}
+
 inline void OpenSelection(TRecordset &rs, const QString &table, const QString &where, const TSqlParams &params,
                           const QString &order = QString())
 {

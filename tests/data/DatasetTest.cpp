@@ -1,6 +1,7 @@
 // The dataset facade on real tables of both backends: filter, locate, edit, append, post and delete, and the
 // field conversions every model object reads and writes through.
 #include "data/DbTransaction.h"
+#include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
 #include "tests/dbsupport/DbTestEnv.h"
@@ -69,6 +70,39 @@ TEST_P(Dataset, AppendPostStoresTheRowAndReadsBackIdentityAndDefaults)
     EXPECT_TRUE(std::isnan(table.FieldByName("score")->AsFloat()));
     // NaN is never stored: the database holds NULL.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item] WHERE [score] IS NULL AND [number] = 4").toInt(), 1);
+}
+
+TEST_P(Dataset, ARecordsetOpenedForAppendHasTheTablesColumnsAndWritesItsRows)
+{
+    AddItem("A", 1, "kept");
+    TTransaction transaction(Db());
+    TRecordset rs;
+    rs.SetUpdateTable("item");
+    rs.OpenForAppend();
+    EXPECT_TRUE(rs.Active());
+    EXPECT_EQ(rs.RecordCount(), 0) << "the rows already in the table are not read";
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.FieldNames(),
+              (QStringList{"id", "bank", "number", "title", "score", "active", "flag", "changed", "body", "status"}));
+    rs.SetDeferAppends(true);
+    for (int n : {2, 3, 4}) {
+        rs.Append();
+        rs.FieldByName("bank")->SetAsString("A");
+        rs.FieldByName("number")->SetAsInteger(n);
+        rs.FieldByName("title")->SetAsString(QStringLiteral("new %1").arg(n));
+        rs.Post();
+    }
+    rs.ApplyAppends();
+    transaction.Commit();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [item] WHERE [bank] = 'A'").toInt(), 4);
+    EXPECT_EQ(Scalar("SELECT [title] FROM [item] WHERE [number] = 3").toString(), "new 3");
+    EXPECT_EQ(Scalar("SELECT [status] FROM [item] WHERE [number] = 4").toInt(), 1) << "unset columns take defaults";
+
+    TRecordset missing;
+    missing.SetUpdateTable("nosuchtable");
+    EXPECT_THROW(missing.OpenForAppend(), EDatabaseError);
+    TRecordset readOnly;
+    EXPECT_THROW(readOnly.OpenForAppend(), EDatabaseError);
 }
 
 TEST_P(Dataset, RowsPostedInOneTransactionFollowAColumnAddedInIt)

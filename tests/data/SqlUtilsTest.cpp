@@ -207,6 +207,37 @@ TEST_P(SqlUtils, StatementsKeptInATransactionServeEveryRowSavepointAndLaterTrans
     EXPECT_EQ(codes.value(0).toInt(), 3);
 }
 
+TEST_P(SqlUtils, RowsDeletedFromSeveralTablesAreExactlyThoseEachConditionSelects)
+{
+    MakeItems();
+    Exec("CREATE TABLE [note] ([id] integer PRIMARY KEY, [bank] varchar(8), [number] integer)");
+    Exec("INSERT INTO [item] VALUES (1, 'A', 1, 'x'), (2, 'A', 2, 'y'), (3, 'B', 1, 'z'), (4, 'A', 3, NULL)");
+    Exec("INSERT INTO [note] VALUES (1, 'A', 1), (2, 'A', 2), (3, 'B', 2)");
+    TTransaction transaction(Db());
+    // ":n" begins ":number" in the first condition's text without being one of its values.
+    DeleteRows(Db(), {{"item", "[bank] = :bank AND [number] >= :number"}, {"note", "[bank] = :bank AND [number] = :n"}},
+               {{":bank", "A"}, {":number", 2}, {":n", 1}, {":unused", 7}});
+    transaction.Commit();
+    const auto ids = [&](const QString &table) {
+        QList<int> result;
+        QSqlQuery q = ExecSql(Db(), "SELECT [id] FROM [" + table + "] ORDER BY [id]");
+        while (q.next())
+            result << q.value(0).toInt();
+        return result;
+    };
+    EXPECT_EQ(ids("item"), (QList<int>{1, 3}));
+    EXPECT_EQ(ids("note"), (QList<int>{2, 3}));
+    // A refused delete leaves every table as it was.
+    Exec("INSERT INTO [note] VALUES (4, 'C', 1)");
+    {
+        TTransaction failing(Db());
+        EXPECT_THROW(DeleteRows(Db(), {{"item", "[bank] = :b"}, {"missing", "[bank] = :b"}}, {{":b", "B"}}),
+                     EDatabaseError);
+    }
+    EXPECT_EQ(ids("item"), (QList<int>{1, 3}));
+    DeleteRows(Db(), {}, {});
+}
+
 TEST_P(SqlUtils, DistinctValuesAreGroupedSortedAndFiltered)
 {
     MakeItems();

@@ -191,6 +191,29 @@ TEST_P(ConvertStorage, ABankConvertsWithItsCategories)
     EXPECT_EQ(RowCount("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'BANKA'"), 3);
 }
 
+TEST_P(ConvertStorage, AQuestionOfABankThatFailsIsReportedAndTheOthersAreWritten)
+{
+    // Only one converted question may carry a test name: the second statement of question 7 breaks that, and
+    // so does its first, after question 2.
+    Exec("CREATE UNIQUE INDEX [ux_one_testname] ON [dbo].[stfst] ([testname])");
+    InsertQuestion(*MakeSource(2, 1));
+    InsertQuestion(*MakeSource(7, 2));
+    auto last = MakeSource(9, 1);
+    TextOf<TMTFQuestion>(*last)->Stats()[0]->SetTestName(QStringLiteral("Autumn"));
+    InsertQuestion(*last);
+    TBank bank;
+    bank.SetFileName(QStringLiteral("BANKA"));
+    QStringList failures;
+    EXPECT_FALSE(bank.Convert(&fNewBank, qsMultipleTF, qsSingleTF, &failures, {}));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Question 7: "))) << failures[0].toStdString();
+    EXPECT_EQ(IntColumn("SELECT [number] FROM [dbo].[qn] WHERE [bank] = 'BANKB' ORDER BY [number]"), QList<int>({1, 2}))
+        << "the failed question left no half question and no gap";
+    EXPECT_EQ(IntColumn("SELECT [qnnumber] FROM [dbo].[stf] WHERE [bank] = 'BANKB' ORDER BY [qnnumber]"),
+              QList<int>({1, 2}));
+    EXPECT_EQ(RowCount("SELECT COUNT(*) FROM [dbo].[stfst] WHERE [bank] = 'BANKB' AND [testname] = 'Autumn'"), 1);
+}
+
 TH_INSTANTIATE_DB_TEST(ConvertStorage);
 
 } // namespace

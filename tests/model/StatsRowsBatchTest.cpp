@@ -111,6 +111,46 @@ TEST_P(StatsRowsBatch, ManyRecordsAreWrittenAndReadBackAsTheyWere)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [subject] = 'Physics' AND [testno] = 11"), 3);
 }
 
+TEST_P(StatsRowsBatch, EveryLanguageOfAQuestionLoadReadsItsOwnOptionsAndTheVersionsRecords)
+{
+    // Language 1 has one option fewer, and an earlier version has rows of its own under the same number.
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 2, 3, 2);
+    q->SetNumber(5);
+    q->Text(1)->Items().pop_back();
+    InsertQuestion(*q);
+    auto older = MakeSCAQuestion(QStringLiteral("BANKA"), 2, 4, 3);
+    older->SetNumber(5);
+    older->SetVersion(1);
+    InsertQuestion(*older);
+
+    auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    ASSERT_TRUE(back->IsLoaded());
+    ASSERT_EQ(back->Texts().size(), 2u);
+    const QList<QStringList> options{{"Option 0/0", "Option 1/0", "Option 2/0"}, {"Option 0/1", "Option 1/1"}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const TBaseQuestion *text = back->Text(k);
+        EXPECT_EQ(PlainText(text->Text()), QStringLiteral("Which bone is lateral? (%1)").arg(k));
+        QStringList read;
+        for (int i = 0; i < int(text->Items().size()); ++i)
+            read << PlainText(text->GetItem(i)->Text());
+        EXPECT_EQ(read, options[k]);
+        EXPECT_EQ(text->ItemCount(), int(options[k].size()));
+        ASSERT_EQ(text->Stats().size(), 2u);
+        for (std::size_t s = 0; s < 2; ++s) {
+            EXPECT_TRUE(text->Stats()[s]->Compare(q->Text(0)->Stats()[s].get())) << "record " << s;
+            EXPECT_EQ(text->Stats()[s]->Items().size(), 3u);
+        }
+    }
+    // The texts hold copies of their own, not one shared record.
+    EXPECT_NE(back->Text(0)->Stats()[0].get(), back->Text(1)->Stats()[0].get());
+    back->PartialSaveToDatabase(999);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scait] WHERE [version] = -1"), 5);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [version] = -1"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [version] = -1"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [version] = 1"), 3) << "the earlier version stays";
+}
+
 TH_INSTANTIATE_DB_TEST(StatsRowsBatch);
 
 } // namespace
