@@ -152,7 +152,8 @@ QList<QPair<int, int>> QuestionKeys(const QString &bank, int size)
 void BM_CopyBank(benchmark::State &state, const QString &bank, int size)
 {
     const QList<QPair<int, int>> keys = QuestionKeys(bank, size);
-    int round = 0;
+    // Repetitions run the function again: every run needs target banks of its own.
+    static int round = 0;
     for (auto _ : state) {
         const QString target = QStringLiteral("C%1_%2").arg(size).arg(++round);
         AddBank(target);
@@ -187,7 +188,8 @@ void BM_ConvertBank(benchmark::State &state, const QString &bank, int size)
 {
     TBank source;
     source.SetFileName(bank);
-    int round = 0;
+    // Repetitions run the function again: every run needs target banks of its own.
+    static int round = 0;
     int count = 0;
     for (auto _ : state) {
         TBank target;
