@@ -555,14 +555,25 @@ void TfrmQuestionChild::SelectionChanged(const QItemSelection &selected, const Q
     // The user chose a row: a later part no longer moves the current question to the remembered one.
     if (!fSelectingRow)
         fPendingCurrentKey.clear();
+    const QItemSelectionModel *model = lvQuestions->selectionModel();
+    const QModelIndex current = model->currentIndex();
     if (!selected.isEmpty()) {
         // The focused row when it was among those just selected, else the first of them.
-        const QModelIndex current = lvQuestions->selectionModel()->currentIndex();
         SetCurrentRow(current.isValid() && selected.contains(current) ? current.row()
                                                                       : selected.indexes().first().row());
     } else if (!deselected.isEmpty()) {
-        fCurrentQuestion = 0;
-        fCurrentEntry = nullptr;
+        // Clicking one row of several selected only deselects the others: the question is still chosen.
+        const QModelIndexList rows = model->selectedRows();
+        if (rows.isEmpty()) {
+            fCurrentQuestion = 0;
+            fCurrentEntry = nullptr;
+        } else if (current.isValid() && model->isRowSelected(current.row(), current.parent())) {
+            SetCurrentRow(current.row());
+        } else {
+            SetCurrentRow(std::min_element(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
+                              return a.row() < b.row();
+                          })->row());
+        }
     }
     if (isVisible())
         SetActions();

@@ -127,6 +127,7 @@ TEST_P(QuestionChild, TheCategoryPaneDecidesWhatIsListed)
 
 TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
 {
+    AddQuestion(5, qstActive, "Aortic stenosis", 2);
     Open();
     QAction *edit = fView->SharedAction("actEditQuestion");
     QAction *copy = fView->SharedAction("actCopyQuestion");
@@ -156,6 +157,16 @@ TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
     EXPECT_EQ(fView->SelectedCount(), fView->QuestionList().Count());
     copy->trigger();
     EXPECT_EQ(QuestionClipboard().Count(), fView->QuestionList().Count());
+    // Clicking one row of a wider selection deselects the others only: that row is the current question.
+    QItemSelectionModel *selection = fView->lvQuestions->selectionModel();
+    ASSERT_GE(fView->QuestionList().Count(), 2);
+    const QModelIndex first = fView->lvQuestions->model()->index(0, 0);
+    selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selection->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(fView->SelectedCount(), 1);
+    EXPECT_EQ(fView->CurrentQuestion(), fView->QuestionList().Items(0)->Number());
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(fView->SharedAction("actPrintQuestion")->isEnabled());
     fView->lvQuestions->selectionModel()->clearSelection();
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_EQ(fView->CurrentQuestion(), 0) << "deselecting clears the current question";
