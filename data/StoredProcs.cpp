@@ -30,6 +30,36 @@ QList<QSqlRecord> Rows(QSqlQuery &q)
     return rows;
 }
 
+// Every row of a read, through the connection's kept statements: the category walks run for each category a
+// question or list reads, and a statement prepared afresh costs a server two more round trips each time. The
+// query is finished here, so keeping its statement holds no read open.
+QList<QSqlRecord> KeptRows(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+{
+    QString sql;
+    TSqlParams params;
+    bool quoted = false;
+    for (const QChar c : bracketSql) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (c != u'?' || quoted) {
+            sql += c;
+            continue;
+        }
+        const qsizetype index = params.size();
+        if (index >= values.size())
+            throw EDatabaseError(QStringLiteral("A statement names more values than it was given."));
+        const QString name = QStringLiteral(":v%1").arg(index);
+        sql += name;
+        params.append({name, values.at(index)});
+    }
+    if (params.size() != values.size())
+        throw EDatabaseError(QStringLiteral("A statement names fewer values than it was given."));
+    QSqlQuery q = ExecKeptSql(db, sql, params);
+    QList<QSqlRecord> rows = Rows(q);
+    q.finish();
+    return rows;
+}
+
 // Ordering of computed text without regard to case, as the stored text compares.
 QString CaseFreeOrder(const QSqlDatabase &db, const QString &column)
 {
@@ -71,8 +101,7 @@ bool QuestionExists(const QSqlDatabase &db, const QString &bank, int qnnumber, i
 // The walk of one question; a question without an active category gets its one row of number and version.
 QList<QSqlRecord> QnCatWalk(const QSqlDatabase &db, const QString &bank, int qnnumber, int qnversion)
 {
-    QSqlQuery q = Run(db, QnCatWalkSql(), {bank, qnnumber, qnversion});
-    QList<QSqlRecord> rows = Rows(q);
+    QList<QSqlRecord> rows = KeptRows(db, QnCatWalkSql(), {bank, qnnumber, qnversion});
     if (rows.isEmpty() && QuestionExists(db, bank, qnnumber, qnversion)) {
         QSqlRecord row;
         const QList<QPair<QString, QMetaType::Type>> fields = {
@@ -123,26 +152,25 @@ QList<QSqlRecord> sp_qncat(const QSqlDatabase &db, const QString &bank, int qnnu
 
 QList<QSqlRecord> sp_cat(const QSqlDatabase &db, const QString &bank, int catnumber)
 {
-    QSqlQuery q =
-        Run(db,
-            QStringLiteral("WITH RECURSIVE [tree] ([bank], [catnumber], [child], [description], [distance]) AS ("
-                           " SELECT c.[bank], c.[catnumber], c.[catnumber], c.[description], 0 FROM [dbo].[cat] c"
-                           " WHERE c.[bank] = ? AND c.[catnumber] = ? AND c.[status] = 1"
-                           " UNION ALL"
-                           " SELECT t.[bank], t.[catnumber], c.[catnumber], c.[description], t.[distance] + 1"
-                           " FROM [tree] t JOIN [dbo].[cat] c ON c.[bank] = t.[bank] AND c.[parent] = t.[child]"
-                           " AND c.[catnumber] <> c.[parent] AND c.[status] = 1"
-                           " WHERE t.[distance] < %1)"
-                           " SELECT DISTINCT [bank], [catnumber], [child], [description], [distance] FROM [tree]"
-                           " ORDER BY [distance], [child]")
-                .arg(MaxDepth),
-            {bank, catnumber});
-    return Rows(q);
+    return KeptRows(
+        db,
+        QStringLiteral("WITH RECURSIVE [tree] ([bank], [catnumber], [child], [description], [distance]) AS ("
+                       " SELECT c.[bank], c.[catnumber], c.[catnumber], c.[description], 0 FROM [dbo].[cat] c"
+                       " WHERE c.[bank] = ? AND c.[catnumber] = ? AND c.[status] = 1"
+                       " UNION ALL"
+                       " SELECT t.[bank], t.[catnumber], c.[catnumber], c.[description], t.[distance] + 1"
+                       " FROM [tree] t JOIN [dbo].[cat] c ON c.[bank] = t.[bank] AND c.[parent] = t.[child]"
+                       " AND c.[catnumber] <> c.[parent] AND c.[status] = 1"
+                       " WHERE t.[distance] < %1)"
+                       " SELECT DISTINCT [bank], [catnumber], [child], [description], [distance] FROM [tree]"
+                       " ORDER BY [distance], [child]")
+            .arg(MaxDepth),
+        {bank, catnumber});
 }
 
 QList<QSqlRecord> sp_cat_parent(const QSqlDatabase &db, const QString &bank, int catnumber)
 {
-    QSqlQuery q = Run(
+    return KeptRows(
         db,
         QStringLiteral("WITH RECURSIVE [chain] ([id], [bank], [catnumber], [catlevel], [catorder], [parent],"
                        " [description], [status], [distance]) AS ("
@@ -159,12 +187,11 @@ QList<QSqlRecord> sp_cat_parent(const QSqlDatabase &db, const QString &bank, int
                        " [distance] FROM [chain] ORDER BY [distance]")
             .arg(MaxDepth),
         {bank, catnumber});
-    return Rows(q);
 }
 
 QList<QSqlRecord> sp_bankcat(const QSqlDatabase &db, const QString &bank, int catroot)
 {
-    QSqlQuery q = Run(
+    return KeptRows(
         db,
         QStringLiteral("WITH RECURSIVE [tree] ([bank], [catnumber], [catlevel], [catorder], [parent], [description],"
                        " [path], [depth]) AS ("
@@ -181,29 +208,27 @@ QList<QSqlRecord> sp_bankcat(const QSqlDatabase &db, const QString &bank, int ca
                        " FROM [tree] ORDER BY [catorder], [catnumber]")
             .arg(MaxDepth),
         {bank, catroot});
-    return Rows(q);
 }
 
 QList<QSqlRecord> sp_bankobjectives(const QSqlDatabase &db, const QString &bank)
 {
-    QSqlQuery q =
-        Run(db,
-            QStringLiteral("WITH RECURSIVE [tree] ([bank], [number], [objlevel], [parent], [description], [path]) AS ("
-                           " SELECT o.[bank], o.[number], o.[objlevel], o.[parent], o.[description],"
-                           " CAST(COALESCE(o.[description], '') AS TEXT) FROM [dbo].[objective] o"
-                           " WHERE o.[bank] = ? AND o.[parent] = 0 AND o.[objlevel] = 0 AND o.[deleted] = 'F'"
-                           " UNION ALL"
-                           " SELECT o.[bank], o.[number], o.[objlevel], o.[parent], o.[description],"
-                           " CAST(t.[path] || '\\' || COALESCE(o.[description], '') AS TEXT)"
-                           " FROM [tree] t JOIN [dbo].[objective] o ON o.[bank] = t.[bank] AND o.[parent] = t.[number]"
-                           " AND o.[objlevel] = t.[objlevel] + 1 AND o.[deleted] = 'F'"
-                           " WHERE t.[objlevel] < %1)"
-                           " SELECT [bank], [number], [objlevel], [parent], [description], [path] FROM [tree]"
-                           " ORDER BY %2, [objlevel], [number]")
-                .arg(MaxDepth)
-                .arg(CaseFreeOrder(db, "[path]")),
-            {bank});
-    return Rows(q);
+    return KeptRows(
+        db,
+        QStringLiteral("WITH RECURSIVE [tree] ([bank], [number], [objlevel], [parent], [description], [path]) AS ("
+                       " SELECT o.[bank], o.[number], o.[objlevel], o.[parent], o.[description],"
+                       " CAST(COALESCE(o.[description], '') AS TEXT) FROM [dbo].[objective] o"
+                       " WHERE o.[bank] = ? AND o.[parent] = 0 AND o.[objlevel] = 0 AND o.[deleted] = 'F'"
+                       " UNION ALL"
+                       " SELECT o.[bank], o.[number], o.[objlevel], o.[parent], o.[description],"
+                       " CAST(t.[path] || '\\' || COALESCE(o.[description], '') AS TEXT)"
+                       " FROM [tree] t JOIN [dbo].[objective] o ON o.[bank] = t.[bank] AND o.[parent] = t.[number]"
+                       " AND o.[objlevel] = t.[objlevel] + 1 AND o.[deleted] = 'F'"
+                       " WHERE t.[objlevel] < %1)"
+                       " SELECT [bank], [number], [objlevel], [parent], [description], [path] FROM [tree]"
+                       " ORDER BY %2, [objlevel], [number]")
+            .arg(MaxDepth)
+            .arg(CaseFreeOrder(db, "[path]")),
+        {bank});
 }
 
 std::optional<QString> fn_qncatxml(const QSqlDatabase &db, const QVariant &bank, const QVariant &qnnumber,
