@@ -159,7 +159,7 @@ public:
     }
 
     QString BeginWriteSql() const override { return "BEGIN IMMEDIATE"; }
-    void LockForNextId(QSqlDatabase &, const QString &, const QString &) const override {}
+    QString NextIdLockSql() const override { return {}; }
     bool IsUniqueViolation(const QSqlError &error) const override
     {
         const QString code = error.nativeErrorCode();
@@ -307,10 +307,7 @@ public:
     }
 
     QString BeginWriteSql() const override { return "BEGIN"; }
-    void LockForNextId(QSqlDatabase &db, const QString &table, const QString &scope) const override
-    {
-        Run(db, "SELECT pg_advisory_xact_lock(hashtext(?))", {table.toLower() + ":" + scope});
-    }
+    QString NextIdLockSql() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:scope))"); }
     bool IsUniqueViolation(const QSqlError &error) const override
     {
         return error.nativeErrorCode() == "23505" || error.databaseText().contains("duplicate key value");

@@ -67,8 +67,9 @@ public:
 
     // How a write transaction begins here (SQLite takes the writer lock at once).
     virtual QString BeginWriteSql() const = 0;
-    // Serialises number-taking on one table and scope until the transaction ends (no-op where BEGIN did it).
-    virtual void LockForNextId(QSqlDatabase &db, const QString &table, const QString &scope) const = 0;
+    // The statement that serialises number-taking on one table and scope until the transaction ends, its value
+    // bound as :scope; empty where BEGIN did it.
+    virtual QString NextIdLockSql() const = 0;
     virtual bool IsUniqueViolation(const QSqlError &error) const = 0;
     // Statements of the shrink-and-reindex maintenance, each to run outside a transaction.
     virtual QStringList ShrinkAndReindexStatements(const QSqlDatabase &db) const = 0;

@@ -551,8 +551,15 @@ int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, con
 
 void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
 {
-    if (IsConnected(db) && InTransaction(db))
-        TSqlDialect::ForDatabase(db).LockForNextId(db, table, Scope(condition, params));
+    if (!IsConnected(db) || !InTransaction(db))
+        return;
+    // Inside the transaction the statement is kept, so a server prepares it once for every number taken.
+    const QString sql = TSqlDialect::ForDatabase(db).NextIdLockSql();
+    if (sql.isEmpty())
+        return;
+    QSqlQuery q =
+        ExecSql(db, sql, {{QStringLiteral(":scope"), table.toLower() + QLatin1Char(':') + Scope(condition, params)}});
+    q.finish();
 }
 
 int InsertWithNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,
