@@ -134,9 +134,14 @@ private:
 class TParallelReader
 {
 public:
-    // Reads the query's rows into the slot, all values of every row.
-    static void Take(QSqlQuery &q, TReadRows &rows)
+    // Runs the prepared query and reads all values of every row into the slot. The embedded database keeps no
+    // copy of the rows when read forward only; the server's driver would then fetch them one round of the
+    // protocol at a time instead of all at once.
+    static void Take(QSqlQuery &q, TSqlBackend backend, TReadRows &rows)
     {
+        q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
+        if (!q.exec())
+            throw ESqlError(q.lastError().text(), q.lastError());
         rows.fColumns = q.record().count();
         if (q.size() > 0)
             rows.fValues.reserve(std::size_t(q.size()) * std::size_t(rows.fColumns));
@@ -182,14 +187,10 @@ public:
         for (int i = work.Take(ahead); i >= 0; i = work.Take(ahead)) {
             const TReadStatement &s = work.At(i);
             QSqlQuery q(db);
-            // The server's driver reads a forward-only result one round of the protocol at a time.
-            q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
             if (!q.prepare(dialect.Translate(s.Sql)))
                 throw ESqlError(q.lastError().text(), q.lastError());
             BindParams(q, s.Params);
-            if (!q.exec())
-                throw ESqlError(q.lastError().text(), q.lastError());
-            Take(q, work.Rows(i));
+            Take(q, backend, work.Rows(i));
             work.Done(i);
         }
     }
@@ -199,10 +200,7 @@ public:
     {
         const TReadStatement &s = work.At(index);
         QSqlQuery q = PrepareSql(db, s.Sql, s.Params);
-        q.setForwardOnly(TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL);
-        if (!q.exec())
-            throw ESqlError(q.lastError().text(), q.lastError());
-        Take(q, work.Rows(index));
+        Take(q, TSqlDialect::ForDatabase(db).Backend(), work.Rows(index));
         work.Done(index);
     }
 

@@ -37,7 +37,7 @@ struct TReadStatement {
 // transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.
 bool CanReadInParallel(const QSqlDatabase &db);
 
-// Runs the statements on db and at most `connections` extra connections like it, and gives `take` each
+// Runs the statements on db and at most `connections` extra connections like it (none: db alone), and gives `take` each
 // statement's rows on the calling thread, in the order given, as soon as they are read; they are freed after.
 // Raises EDatabaseError when a statement failed (or take raised). Extra connections that cannot be opened leave
 // their share to the others, and db reads whatever is left.

@@ -674,20 +674,7 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
     return testNo > otherTestNo;
 }
 
-// A detail statement's rows as the open query gives them.
-class TQueryRows
-{
-public:
-    explicit TQueryRows(QSqlQuery &q) : fQuery(q) {}
-    bool Next() { return fQuery.next(); }
-    QVariant Value(int i) const { return fQuery.value(i); }
-    bool IsNull(int i) const { return fQuery.isNull(i); }
-
-private:
-    QSqlQuery &fQuery;
-};
-
-// A detail statement's rows as another connection read them.
+// A detail statement's rows as they were read.
 class TTakenRows
 {
 public:
@@ -702,9 +689,9 @@ private:
 };
 
 // Reads the rows of one detail statement into the staged details of the questions they belong to.
-template <class TRows>
-void StageDetailRows(TRows &q, const TDisplayQuestionStatement &statement, const QString &bankName, TQuestionKeys &keys,
-                     const TObjectiveNodes &objectives, const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
+void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, const QString &bankName,
+                     TQuestionKeys &keys, const TObjectiveNodes &objectives,
+                     const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
                      std::vector<TStagedDetails> &staged)
 {
     const auto f = [&](int i) { return ValueFloat(q.Value(i)); };
@@ -1065,27 +1052,14 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     // A long list reads its details on several connections at once; a short one would spend more on opening
     // them than it saves.
     constexpr int ExtraConnections = 3;
-    if (questions.size() >= ParallelReadsFrom && details.Details.size() > 1 && CanReadInParallel(db)) {
-        QList<TReadStatement> reads;
-        for (const TDisplayQuestionStatement &statement : details.Details)
-            reads.append({statement.Sql, statement.Params});
-        ReadInParallel(db, reads, ExtraConnections, [&](int index, const TReadRows &read) {
-            TTakenRows rows(read);
-            StageDetailRows(rows, details.Details.at(index), FBankName, keys, objectives, questions, staged);
-        });
-    } else {
-        // The embedded database keeps no copy of the rows when read forward only; the server's driver would then
-        // fetch them one round of the protocol at a time instead of all at once.
-        const bool server = backend == TSqlBackend::PostgreSQL;
-        for (const TDisplayQuestionStatement &statement : details.Details) {
-            QSqlQuery q = PrepareSql(db, statement.Sql, statement.Params);
-            q.setForwardOnly(!server);
-            if (!q.exec())
-                throw EDatabaseError(q.lastError().text());
-            TQueryRows rows(q);
-            StageDetailRows(rows, statement, FBankName, keys, objectives, questions, staged);
-        }
-    }
+    const int extra = questions.size() >= ParallelReadsFrom && CanReadInParallel(db) ? ExtraConnections : 0;
+    QList<TReadStatement> reads;
+    for (const TDisplayQuestionStatement &statement : details.Details)
+        reads.append({statement.Sql, statement.Params});
+    ReadInParallel(db, reads, extra, [&](int index, const TReadRows &read) {
+        TTakenRows rows(read);
+        StageDetailRows(rows, details.Details.at(index), FBankName, keys, objectives, questions, staged);
+    });
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });
