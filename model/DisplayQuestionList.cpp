@@ -664,10 +664,10 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
             c = date.toDateTime() < otherDate.toDateTime() ? -1 : (otherDate.toDateTime() < date.toDateTime() ? 1 : 0);
         else if (date.typeId() == QMetaType::QString && otherDate.typeId() == QMetaType::QString)
             c = QString::compare(date.toString(), otherDate.toString(), Qt::CaseSensitive);
-        else
-            c = StoredDateTimeValue(date) < StoredDateTimeValue(otherDate)
-                    ? -1
-                    : (StoredDateTimeValue(otherDate) < StoredDateTimeValue(date) ? 1 : 0);
+        else {
+            const TDateTime day = StoredDateTimeValue(date), otherDay = StoredDateTimeValue(otherDate);
+            c = day < otherDay ? -1 : (otherDay < day ? 1 : 0);
+        }
         if (c != 0)
             return c > 0;
     }
