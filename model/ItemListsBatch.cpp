@@ -52,20 +52,29 @@ void TItemListsBatch::Read()
     fRead = true;
 }
 
+namespace
+{
+
+// The entries of one item (-1: the question's own), none when it has none.
+const QStringList &EntriesOf(const QHash<int, QStringList> &byItem, int itemNo)
+{
+    static const QStringList none;
+    const auto it = byItem.constFind(itemNo);
+    return it == byItem.constEnd() ? none : *it;
+}
+
+} // namespace
+
 const QStringList &TItemListsBatch::Categories(int itemNo)
 {
     Read();
-    static const QStringList none;
-    const auto it = fCategories.constFind(itemNo);
-    return it == fCategories.constEnd() ? none : *it;
+    return EntriesOf(fCategories, itemNo);
 }
 
 const QStringList &TItemListsBatch::Keywords(int itemNo)
 {
     Read();
-    static const QStringList none;
-    const auto it = fKeywords.constFind(itemNo);
-    return it == fKeywords.constEnd() ? none : *it;
+    return EntriesOf(fKeywords, itemNo);
 }
 
 const QList<QPair<int, int>> &TItemListsBatch::Links()
