@@ -286,6 +286,17 @@ void TRecordset::Open()
     fEof = fRows.isEmpty();
 }
 
+void TRecordset::OpenRows(const QStringList &fieldNames, QVector<QVector<QVariant>> rows)
+{
+    Close();
+    SetFieldNames(fieldNames);
+    fRows = std::move(rows);
+    fState = dsBrowse;
+    SetPosition(0);
+    fBof = true;
+    fEof = fRows.isEmpty();
+}
+
 void TRecordset::Close()
 {
     fState = dsInactive;

@@ -64,6 +64,9 @@ public:
     // server: for appending rows where the caller knows there are none in its selection, such as right after it
     // deleted them. The command text is not run.
     void OpenForAppend();
+    // Opens on rows read before, with these columns, without asking the server: the values then go through the
+    // same field conversions as when they were read. The command text is not run.
+    void OpenRows(const QStringList &fieldNames, QVector<QVector<QVariant>> rows);
     void Close();
     // Runs the command again and keeps the position on the same row where it still exists.
     void Requery();

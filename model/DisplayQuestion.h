@@ -23,6 +23,7 @@ class QObject;
 class TCategory;
 class TCourse;
 class TRecordset;
+struct TPendingDisplayQuestion;
 class TDisplayQuestionList;
 
 enum TDisplayQuestionOption : int {
@@ -247,11 +248,18 @@ private:
     std::vector<std::unique_ptr<TCourse>> fOwnedObjectives;
 };
 
+// A fill keeps each question's rows packed and makes the question the first time Items asks for it, so a list of
+// thousands holds little more than what it read until its questions are shown, copied or printed. The keys, the
+// banks and the numbers of the entries are known without making them.
 class TDisplayQuestionList : public TStringListOf<TDisplayQuestion>
 {
 public:
     TDisplayQuestionList();
     ~TDisplayQuestionList() override;
+
+    TDisplayQuestion *Items(int index) const override;
+    // Whether the entry's question has been made.
+    bool IsMade(int index) const;
 
     // Runs the list query and appends a display question per row taken; the list is not emptied first.
     int Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition = {});
@@ -319,8 +327,14 @@ public:
     const TDisplayQuestionFilter &StatsFilter() const { return FStatsFilter; }
     void SetStatsFilter(const TDisplayQuestionFilter &v) { FStatsFilter = v; }
 
+protected:
+    void DisposeObject(void *object) override;
+
 private:
     using TStringListOf<TDisplayQuestion>::AddObject;
+    TDisplayQuestion *Make(int index, TPendingDisplayQuestion *pending);
+    QString EntryBank(int index) const;
+    int EntryNumber(int index) const;
 
     QString FBankName;
     TDisplayQuestionCondition FCondition;

@@ -1,4 +1,5 @@
 #include "data/Field.h"
+#include "data/PackedValues.h"
 #include "data/ParallelReads.h"
 #include "data/Recordset.h"
 #include "data/StoredProcs.h"
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -376,7 +379,11 @@ private:
     QSet<QString> fShared;
     QHash<const TCatRow *, TCategoryShape> fShapes;
     QHash<TDateTime, QString> fDateTexts;
+    // The settings a list was filled under, which its questions keep when they are made later.
     const QString fDateFormat = Defaults->DateFormat;
+    const bool fObjectivesTable = Defaults->ObjectivesTable;
+    const QString fSubTestField = Defaults->SubTestField;
+    const int fSubTestLevel = Defaults->SubTestLevel;
 };
 
 void TDisplayQuestionReader::ShareHeaderTexts(TDisplayQuestion &q)
@@ -557,7 +564,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
         ReadCategoryItems(q, records);
     if (fOptions.Contains(dqoKeywordSelectedItems))
         ReadKeywordItems(q, d);
-    if (fOptions.Contains(dqoObjectives) && Defaults->ObjectivesTable)
+    if (fOptions.Contains(dqoObjectives) && fObjectivesTable)
         ReadObjectives(q, d);
 
     q.FLastUsedDate = QStringLiteral("Never");
@@ -636,13 +643,13 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
     }
 
     q.fSubTestList.Clear();
-    if (Defaults->SubTestField.compare(QLatin1String("category"), Qt::CaseInsensitive) != 0) {
-        const QString name = q.GetObjective(Defaults->SubTestField);
+    if (fSubTestField.compare(QLatin1String("category"), Qt::CaseInsensitive) != 0) {
+        const QString name = q.GetObjective(fSubTestField);
         if (!name.isEmpty())
             q.fSubTestList.Add(name);
     } else {
         for (int i = 0; i < q.FDisplayCategories.Count(); ++i)
-            if (int(reinterpret_cast<std::intptr_t>(q.FDisplayCategories.Objects(i))) + 1 == Defaults->SubTestLevel)
+            if (int(reinterpret_cast<std::intptr_t>(q.FDisplayCategories.Objects(i))) + 1 == fSubTestLevel)
                 q.fSubTestList.Add(q.FDisplayCategories[i]);
     }
 }
@@ -688,10 +695,16 @@ private:
     int fRow = -1;
 };
 
+// What the details of a listed question are matched by, from its question row.
+struct TListedHead {
+    QString Bank;
+    int Number, Version;
+    TQuestionStyle Style;
+};
+
 // Reads the rows of one detail statement into the staged details of the questions they belong to.
 void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const TObjectiveNodes &objectives,
-                     const std::vector<std::unique_ptr<TDisplayQuestion>> &questions,
+                     TQuestionKeys &keys, const TObjectiveNodes &objectives, const std::vector<TListedHead> &heads,
                      std::vector<TStagedDetails> &staged)
 {
     const auto f = [&](int i) { return ValueFloat(q.Value(i)); };
@@ -704,7 +717,7 @@ void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, 
             continue;
         // A question takes the rows of its own style's tables only.
         if (!statement.Table.isEmpty()) {
-            const TQuestionStyle style = questions[size_t(at)]->Style();
+            const TQuestionStyle style = heads[size_t(at)].Style;
             if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
                 continue;
         }
@@ -723,7 +736,7 @@ void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, 
         case TDisplayDetail::Objectives:
             // A link to a node the bank does not have shows nothing.
             if (const TObjectiveNode *node =
-                    objectives.Find(questions[size_t(at)]->BankName(), q.Value(5).toInt(), q.Value(4).toInt()))
+                    objectives.Find(heads[size_t(at)].Bank, q.Value(5).toInt(), q.Value(4).toInt()))
                 d.Objectives.push_back(
                     {q.Value(3).toInt(), q.Value(4).toInt(), q.Value(5).toInt(), q.Value(6).toInt(), node});
             break;
@@ -787,6 +800,46 @@ QHash<QString, QString> BankLabels(const QSqlDatabase &db)
 
 } // namespace
 
+// What the questions of one fill are made from when they are first asked for: the columns of the question rows,
+// the bank's category trees, objectives and labels that the details point into, and the reader with its caches.
+struct TDisplayFillContext {
+    QStringList Columns;
+    TObjectiveNodes Objectives;
+    TCategoryTrees Trees;
+    QHash<QString, QString> Labels;
+    std::optional<TDisplayQuestionReader> Reader;
+    // Reused for every question made, so its fields are set up once.
+    TRecordset Row;
+};
+
+// An entry of a list whose question is not made yet: its question row, packed, and its gathered details.
+struct TPendingDisplayQuestion {
+    std::shared_ptr<TDisplayFillContext> Fill;
+    QByteArray Row;
+    TStagedDetails Details;
+};
+
+namespace
+{
+
+// A pending entry's slot holds its address with the lowest bit set; a question's address never has it.
+bool IsPendingSlot(const void *object)
+{
+    return (reinterpret_cast<std::uintptr_t>(object) & 1u) != 0;
+}
+
+TPendingDisplayQuestion *PendingOfSlot(void *object)
+{
+    return reinterpret_cast<TPendingDisplayQuestion *>(reinterpret_cast<std::uintptr_t>(object) & ~std::uintptr_t(1));
+}
+
+void *SlotOfPending(TPendingDisplayQuestion *pending)
+{
+    return reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(pending) | 1u);
+}
+
+} // namespace
+
 // --- the list ---
 
 namespace
@@ -810,6 +863,20 @@ TDisplayQuestionList::~TDisplayQuestionList()
     // Nothing may reach the clipboard or a watcher while the list goes.
     FPushToClipboard = false;
     OnChange = nullptr;
+    // Here, not in the base classes, so that entries not made into questions yet are freed as what they are.
+    TStringList::Clear();
+}
+
+QString TDisplayQuestionList::EntryBank(int index) const
+{
+    const QString &key = Strings(index);
+    return key.left(key.lastIndexOf(QLatin1Char('\\')));
+}
+
+int TDisplayQuestionList::EntryNumber(int index) const
+{
+    const QString &key = Strings(index);
+    return QStringView(key).mid(key.lastIndexOf(QLatin1Char('\\')) + 1).toInt();
 }
 
 QString TDisplayQuestionList::Index(const QString &bankName, int number)
@@ -882,15 +949,15 @@ TDisplayQuestion *TDisplayQuestionList::FindGuess(const QString &text) const
     const int number = text.toInt(&ok);
     if (!ok)
         return nullptr;
-    const TDisplayQuestion *first = Items(0);
-    return first ? Find(first->BankName(), number) : nullptr;
+    return Objects(0) ? Find(EntryBank(0), number) : nullptr;
 }
 
 TDisplayQuestion *TDisplayQuestionList::FindNumber(int number) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (TDisplayQuestion *q = Items(i); q && q->Number() == number)
-            return q;
+        if (EntryNumber(i) == number)
+            if (TDisplayQuestion *q = Items(i))
+                return q;
     return nullptr;
 }
 
@@ -898,7 +965,8 @@ void TDisplayQuestionList::FilterSelected(bool unselect)
 {
     BeginUpdate();
     for (int i = Count() - 1; i >= 0; --i) {
-        TDisplayQuestion *q = Items(i);
+        // A question not made yet was never selected.
+        TDisplayQuestion *q = IsMade(i) ? Items(i) : nullptr;
         if (!q || q->ExamStatus() != estSelected)
             TStringList::Delete(i);
         else if (unselect)
@@ -913,25 +981,25 @@ std::unique_ptr<TStringList> TDisplayQuestionList::CreateBankList() const
     list->SetSorted(true);
     list->SetDuplicates(dupIgnore);
     for (int i = 0; i < Count(); ++i)
-        if (const TDisplayQuestion *q = Items(i))
-            list->Add(q->BankName());
+        if (Objects(i))
+            list->Add(EntryBank(i));
     return list;
 }
 
 bool TDisplayQuestionList::SameBank() const
 {
     for (int i = 1; i < Count(); ++i)
-        if (Items(i)->BankName().compare(Items(0)->BankName(), Qt::CaseInsensitive) != 0)
+        if (EntryBank(i).compare(EntryBank(0), Qt::CaseInsensitive) != 0)
             return false;
     return true;
 }
 
 QString TDisplayQuestionList::Progress(int index, const QString &prefix) const
 {
-    const TDisplayQuestion *q = index >= 0 && index < Count() ? Items(index) : nullptr;
+    const bool listed = index >= 0 && index < Count() && Objects(index);
     const double percent = Count() > 0 ? index * 100.0 / Count() : 0.0;
     return Format(QStringLiteral("%s %s %d (%.1f%%). Please Wait..."),
-                  {prefix, Defaults->QuestionLabel, q ? q->Number() : 0, percent});
+                  {prefix, Defaults->QuestionLabel, listed ? EntryNumber(index) : 0, percent});
 }
 
 void TDisplayQuestionList::EndUpdate()
@@ -998,6 +1066,7 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     const TDisplayQuestionQuery header = BuildDisplayQuestionQuery(backend, input);
 
     TNoJitScope noJit(db);
+    auto fill = std::make_shared<TDisplayFillContext>();
     TRecordset rs;
     rs.SetConnectionName(db.connectionName());
     rs.SetCommandType(cmdText);
@@ -1005,60 +1074,68 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     rs.SetParams(header.Params);
     rs.SetUpdateTable(QStringLiteral("qn"));
     rs.Open();
+    fill->Columns = rs.FieldNames();
 
-    // The question rows first: they say which questions the details belong to.
-    std::vector<std::unique_ptr<TDisplayQuestion>> questions;
+    // The question rows first: they say which questions the details belong to. Each is kept packed until its
+    // question is first asked for.
+    std::vector<TListedHead> heads;
+    std::vector<QByteArray> packedRows;
     int rows = 0;
     QString lastKey;
     const TField *bankField = rs.FieldByName(QStringLiteral("bank"));
     const TField *numberField = rs.FieldByName(QStringLiteral("number"));
+    const TField *versionField = rs.FieldByName(QStringLiteral("version"));
+    const TField *styleField = rs.FieldByName(QStringLiteral("style"));
+    QVector<QVariant> values(rs.FieldCount());
     for (rs.First(); !rs.Eof(); rs.Next()) {
         ++rows;
-        const QString key = Index(bankField->AsString(), numberField->AsInteger());
-        if (!questions.empty() && key.compare(lastKey, Qt::CaseInsensitive) == 0)
+        const QString bank = bankField->AsString();
+        const int number = numberField->AsInteger();
+        const QString key = Index(bank, number);
+        if (!heads.empty() && key.compare(lastKey, Qt::CaseInsensitive) == 0)
             continue;
         lastKey = key;
-        auto q = std::make_unique<TDisplayQuestion>(this);
-        q->PartialLoadFromFile(&rs, 1);
-        // The recordset goes when the fill ends; a question must not keep pointing at it.
-        q->SetTable(nullptr);
-        q->SetExamStatus(estNone);
-        questions.push_back(std::move(q));
+        heads.push_back(
+            {bank, number, versionField->AsInteger(), static_cast<TQuestionStyle>(styleField->AsInteger())});
+        for (int c = 0; c < values.size(); ++c)
+            values[c] = rs.FieldValue(c);
+        packedRows.push_back(PackValues(values));
     }
-    if (questions.empty())
+    if (heads.empty())
         return 0;
     // A part that stopped at its limit may have cut the versions or banks of its last number short: that
     // number is read again by the next part, unless it is all this part read.
     if (limit > 0 && rows >= limit) {
-        lastNumber = questions.back()->Number();
-        if (questions.front()->Number() != lastNumber) {
-            while (questions.back()->Number() == lastNumber)
-                questions.pop_back();
-            lastNumber = questions.back()->Number();
+        lastNumber = heads.back().Number;
+        if (heads.front().Number != lastNumber) {
+            while (heads.back().Number == lastNumber) {
+                heads.pop_back();
+                packedRows.pop_back();
+            }
+            lastNumber = heads.back().Number;
         }
     }
     rs.Close();
 
     TQuestionKeys keys;
-    for (size_t i = 0; i < questions.size(); ++i)
-        keys.Add(questions[i]->BankName(), questions[i]->Number(), questions[i]->Version(), int(i));
-    std::vector<TStagedDetails> staged(questions.size());
+    for (size_t i = 0; i < heads.size(); ++i)
+        keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
+    std::vector<TStagedDetails> staged(heads.size());
     if (lastNumber >= 0)
         input.LastNumber = lastNumber;
     const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
-    TObjectiveNodes objectives;
     if (options.Contains(dqoObjectives) && input.ObjectivesTable)
-        objectives.Load(db, FBankName);
+        fill->Objectives.Load(db, FBankName);
     // A long list reads its details on several connections at once; a short one would spend more on opening
     // them than it saves.
     constexpr int ExtraConnections = 3;
-    const int extra = questions.size() >= ParallelReadsFrom && CanReadInParallel(db) ? ExtraConnections : 0;
+    const int extra = heads.size() >= ParallelReadsFrom && CanReadInParallel(db) ? ExtraConnections : 0;
     QList<TReadStatement> reads;
     for (const TDisplayQuestionStatement &statement : details.Details)
         reads.append({statement.Sql, statement.Params});
     ReadInParallel(db, reads, extra, [&](int index, const TReadRows &read) {
-        TTakenRows rows(read);
-        StageDetailRows(rows, details.Details.at(index), FBankName, keys, objectives, questions, staged);
+        TTakenRows taken(read);
+        StageDetailRows(taken, details.Details.at(index), FBankName, keys, fill->Objectives, heads, staged);
     });
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
@@ -1068,20 +1145,23 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
         });
     }
 
-    TCategoryTrees trees;
     if (options.Contains(dqoCategories) || options.Contains(dqoCategorySelectedItems))
-        trees.Load(db, FBankName);
-    const QHash<QString, QString> labels = options.Contains(dqoBank) ? BankLabels(db) : QHash<QString, QString>();
+        fill->Trees.Load(db, FBankName);
+    if (options.Contains(dqoBank))
+        fill->Labels = BankLabels(db);
+    fill->Reader.emplace(options, FStatsFilter, fill->Trees, fill->Labels);
 
-    TDisplayQuestionReader reader(options, FStatsFilter, trees, labels);
     int added = 0;
     BeginUpdate();
     try {
-        for (size_t i = 0; i < questions.size(); ++i) {
-            reader.Read(*questions[i], staged[i]);
-            // The staged rows are not needed once read; a long list frees them as it goes.
-            staged[i] = TStagedDetails();
-            AddObject(QString(), std::move(questions[i]));
+        for (size_t i = 0; i < heads.size(); ++i) {
+            auto pending = std::make_unique<TPendingDisplayQuestion>();
+            pending->Fill = fill;
+            pending->Row = std::move(packedRows[i]);
+            pending->Details = std::move(staged[i]);
+            // The same key a question of that bank and number goes under.
+            TStringList::AddObject(Index(heads[i].Bank, heads[i].Number), SlotOfPending(pending.get()));
+            pending.release();
             ++added;
         }
     } catch (...) {
@@ -1090,6 +1170,46 @@ int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDispl
     }
     EndUpdate();
     return added;
+}
+
+TDisplayQuestion *TDisplayQuestionList::Items(int index) const
+{
+    void *object = Objects(index);
+    if (!IsPendingSlot(object))
+        return static_cast<TDisplayQuestion *>(object);
+    return const_cast<TDisplayQuestionList *>(this)->Make(index, PendingOfSlot(object));
+}
+
+TDisplayQuestion *TDisplayQuestionList::Make(int index, TPendingDisplayQuestion *pending)
+{
+    TDisplayFillContext &fill = *pending->Fill;
+    auto q = std::make_unique<TDisplayQuestion>(this);
+    fill.Row.OpenRows(fill.Columns, {UnpackValues(pending->Row)});
+    q->PartialLoadFromFile(&fill.Row, 1);
+    fill.Row.Close();
+    // The row goes when the question is made; the question must not keep pointing at it.
+    q->SetTable(nullptr);
+    q->SetExamStatus(estNone);
+    fill.Reader->Read(*q, pending->Details);
+    q->SetQuestions(this);
+    SetObject(index, q.get());
+    delete pending;
+    return q.release();
+}
+
+void TDisplayQuestionList::DisposeObject(void *object)
+{
+    if (IsPendingSlot(object)) {
+        if (OwnsObjects() && !fAssigning)
+            delete PendingOfSlot(object);
+        return;
+    }
+    TStringListOf<TDisplayQuestion>::DisposeObject(object);
+}
+
+bool TDisplayQuestionList::IsMade(int index) const
+{
+    return !IsPendingSlot(Objects(index));
 }
 
 void TDisplayQuestionList::FillByStats(TDisplayQuestionOptions options, const TDisplayQuestionFilter &filter)
@@ -1157,9 +1277,13 @@ int TDisplayQuestionList::TakeAll(TDisplayQuestionList &from)
     const int count = from.Count();
     BeginUpdate();
     for (int i = 0; i < count; ++i) {
-        std::unique_ptr<TDisplayQuestion> q(from.Items(i));
+        // Entries not made into questions yet move as they are.
+        void *object = from.Objects(i);
         from.SetObject(i, nullptr);
-        AddObject(QString(), std::move(q));
+        if (IsPendingSlot(object))
+            TStringList::AddObject(from.Strings(i), object);
+        else
+            AddObject(QString(), std::unique_ptr<TDisplayQuestion>(static_cast<TDisplayQuestion *>(object)));
     }
     from.TStringList::Clear();
     EndUpdate();

@@ -46,7 +46,9 @@ std::size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
-void BM_Fill(benchmark::State &state, const QString &bank)
+// With makeAll every question of the fill is then made, as the bank overview or an examination's selection
+// does: what the deferred making of questions costs when nothing is left deferred.
+void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
 {
     std::size_t bytes = 0;
     int count = 0;
@@ -55,6 +57,9 @@ void BM_Fill(benchmark::State &state, const QString &bank)
         TDisplayQuestionList list;
         list.SetBankName(bank);
         count = list.Fill(AllOptions());
+        if (makeAll)
+            for (int i = 0; i < list.Count(); ++i)
+                benchmark::DoNotOptimize(list.Items(i));
         state.PauseTiming();
         bytes = HeapInUse() - before;
         state.ResumeTiming();
@@ -112,7 +117,15 @@ void Register(const TBenchBackend &backend)
         benchmark::RegisterBenchmark(("Fill" + suffix).toStdString().c_str(),
                                      [connection, bank](benchmark::State &s) {
                                          dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
-                                         BM_Fill(s, bank);
+                                         BM_Fill(s, bank, false);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2.0);
+        benchmark::RegisterBenchmark(("FillAndMakeAll" + suffix).toStdString().c_str(),
+                                     [connection, bank](benchmark::State &s) {
+                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                         BM_Fill(s, bank, true);
                                      })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

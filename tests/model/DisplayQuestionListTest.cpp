@@ -352,6 +352,57 @@ TEST_P(QuestionListFill, OneBankOrAllAndDuplicateKeysAcrossBanks)
     EXPECT_TRUE(one.SameBank());
 }
 
+TEST_P(QuestionListFill, QuestionsAreMadeWhenFirstAskedForAndLookUpsMakeNone)
+{
+    AddBank("BANK2", "Second bank");
+    for (int n = 1; n <= 3; ++n)
+        AddQuestion("BANK1", n, qsSingleCA);
+    AddQuestion("BANK2", 7, qsSingleCA);
+    TDisplayQuestionList list;
+    ASSERT_EQ(list.Fill({dqoBank}), 4);
+    const auto made = [](const TDisplayQuestionList &l) {
+        QList<bool> result;
+        for (int i = 0; i < l.Count(); ++i)
+            result << l.IsMade(i);
+        return result;
+    };
+    EXPECT_EQ(made(list), (QList<bool>{false, false, false, false}));
+
+    // What the keys tell is answered from the keys.
+    EXPECT_FALSE(list.SameBank());
+    EXPECT_EQ(list.CreateBankList()->ToQStringList(), (QStringList{"BANK1", "BANK2"}));
+    EXPECT_TRUE(list.Progress(3, "Reading").contains(" 7 "));
+    EXPECT_EQ(made(list), (QList<bool>{false, false, false, false}));
+
+    // A look-up makes the one question it finds, with its row and details as the fill read them.
+    TDisplayQuestion *seven = list.FindNumber(7);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->BankName(), "BANK2");
+    EXPECT_EQ(seven->Title(), "Q7");
+    EXPECT_EQ(seven->BankLabel(), "Second bank");
+    EXPECT_EQ(seven->Questions(), &list);
+    EXPECT_EQ(list.FindGuess("2")->Title(), "Q2");
+    EXPECT_EQ(made(list), (QList<bool>{false, true, false, true}));
+    EXPECT_EQ(list.Items(3), seven) << "a made question is made once";
+
+    // Entries move to another list as they are, and are made there.
+    seven->SetExamStatus(estSelected);
+    TDisplayQuestionList target;
+    EXPECT_EQ(target.TakeAll(list), 4);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(made(target), (QList<bool>{false, true, false, true}));
+    EXPECT_EQ(target.Items(0)->Title(), "Q1");
+    EXPECT_EQ(target.Items(0)->Questions(), &target);
+    EXPECT_EQ(target.Items(3), seven);
+    EXPECT_EQ(seven->Questions(), &target);
+
+    // Only a made question can have been selected; the others go without being made.
+    target.Delete(2);
+    target.FilterSelected(false);
+    ASSERT_EQ(target.Count(), 1);
+    EXPECT_EQ(target.Items(0), seven);
+}
+
 class QuestionListCategories : public QuestionListFill
 {
 protected:
