@@ -3,6 +3,7 @@
 #include "util/Exceptions.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 
@@ -21,6 +22,8 @@ enum TPackedKind : char {
     pkDouble,
     pkString,
     pkBytes,
+    // A date-time in local time, in UTC or at an offset from it: the time spec, the instant and the offset.
+    pkDateTime,
     // Any other type, as QDataStream writes the variant.
     pkStreamed
 };
@@ -143,6 +146,19 @@ QByteArray PackValues(const QVector<QVariant> &values)
             PutBytes(out, bytes.constData(), bytes.size());
             break;
         }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            const Qt::TimeSpec spec = dt.timeSpec();
+            if (dt.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC || spec == Qt::OffsetFromUTC)) {
+                out.append(pkDateTime);
+                out.append(char(spec));
+                PutNumber(out, ZigZag(dt.toMSecsSinceEpoch()));
+                if (spec == Qt::OffsetFromUTC)
+                    PutNumber(out, ZigZag(dt.offsetFromUtc()));
+                break;
+            }
+            [[fallthrough]];
+        }
         default: {
             QByteArray streamed;
             QDataStream stream(&streamed, QIODevice::WriteOnly);
@@ -195,6 +211,17 @@ QVector<QVariant> UnpackValues(const QByteArray &packed)
         case pkBytes:
             values.append(QVariant(in.Bytes().toByteArray()));
             break;
+        case pkDateTime: {
+            const auto spec = Qt::TimeSpec(*in.Take(1));
+            const qint64 msecs = UnZigZag(in.Number());
+            if (spec == Qt::OffsetFromUTC)
+                values.append(QDateTime::fromMSecsSinceEpoch(msecs, spec, int(UnZigZag(in.Number()))));
+            else if (spec == Qt::LocalTime || spec == Qt::UTC)
+                values.append(QDateTime::fromMSecsSinceEpoch(msecs, spec));
+            else
+                throw EReadError(QStringLiteral("Packed values: unknown kind of date-time"));
+            break;
+        }
         case pkStreamed: {
             const QByteArray streamed = in.Bytes().toByteArray();
             QDataStream stream(streamed);

@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <cstring>
+#include <ctime>
 
 #include <cmath>
 
@@ -692,4 +693,14 @@ TDateTime StrToDateTime(const QString &s, const TFormatSettings &settings)
 TDateTime StrToDateTime(const QString &s)
 {
     return StrToDateTime(s, DefaultFormatSettings());
+}
+
+void NameSystemTimeZone()
+{
+    // An empty TZ is a choice (UTC), so only an unset one is named; ":/etc/localtime" is the file the library
+    // reads without TZ, and Qt takes that value for the system's zone as well.
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }

@@ -14,6 +14,11 @@ constexpr int MSecsPerDay = 86400000;
 // Days from 0001-01-01 to 1899-12-30 (Delphi's DateDelta).
 constexpr int DateDelta = 693594;
 
+// Names the system's own time zone in TZ when nothing names one; for a program's start, before any thread. Without
+// it the C library reads the zone file again on every local-time conversion, and the server's driver converts
+// every date it reads. With it, a change of the system's zone is seen at the program's next start.
+void NameSystemTimeZone();
+
 // 0 stands for "no date" where callers say so.
 bool IsNullDate(TDateTime value);
 

@@ -11,6 +11,7 @@
 #include "data/dmTHADOData.h"
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
+#include "util/DateTime.h"
 
 #include <QGuiApplication>
 #include <QSqlError>
@@ -154,6 +155,7 @@ void Prepare(QSqlDatabase &db)
 
 int main(int argc, char **argv)
 {
+    NameSystemTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TakeBankSizes(argc, argv, BankSizes);
     QGuiApplication app(argc, argv);

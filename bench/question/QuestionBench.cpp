@@ -14,6 +14,7 @@
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "util/DateTime.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -248,6 +249,7 @@ void Prepare(const TBenchBackend &backend, int size)
 
 int main(int argc, char **argv)
 {
+    NameSystemTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TakeBankSizes(argc, argv, BankSizes);
     QApplication app(argc, argv);

@@ -13,6 +13,7 @@
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "model/Bank.h"
+#include "util/DateTime.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -192,6 +193,7 @@ void BM_PaintScreen(benchmark::State &state, const QString &bank)
 
 int main(int argc, char **argv)
 {
+    NameSystemTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TakeBankSizes(argc, argv, BankSizes);
     const bool postgres = TakePostgresFlag(argc, argv);

@@ -39,6 +39,9 @@ QVector<QVariant> SampleRow()
         QVariant(QByteArray()),
         QVariant(QDateTime(QDate(2026, 12, 18), QTime(21, 5, 7, 123), Qt::UTC)),
         QVariant(QDateTime(QDate(1999, 1, 2), QTime(3, 4, 5), QTimeZone(3600))),
+        QVariant(QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::LocalTime)),
+        QVariant(QDateTime(QDate(1960, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, -9000)),
+        QVariant(QDateTime()),
         QVariant(QDate(2024, 2, 29)),
         QVariant(2.5f),
     };
@@ -55,6 +58,12 @@ TEST(PackedValues, GiveBackEveryValueWithItsTypeAndNullState)
         EXPECT_EQ(back[i].isNull(), row[i].isNull());
         EXPECT_EQ(back[i].typeId(), row[i].typeId());
         EXPECT_EQ(back[i], row[i]);
+        // A date-time keeps the way its wall time is told, not only its instant.
+        if (row[i].typeId() == QMetaType::QDateTime && !row[i].isNull()) {
+            EXPECT_EQ(back[i].toDateTime().timeSpec(), row[i].toDateTime().timeSpec());
+            EXPECT_EQ(back[i].toDateTime().offsetFromUtc(), row[i].toDateTime().offsetFromUtc());
+            EXPECT_EQ(back[i].toDateTime().time(), row[i].toDateTime().time());
+        }
     }
     // The text and bytes keep every character.
     EXPECT_EQ(back[17].toString(), row[17].toString());

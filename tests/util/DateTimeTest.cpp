@@ -1,7 +1,10 @@
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace
 {
@@ -167,3 +170,31 @@ TEST(DateTimeClock, OverrideAndQDateTimeRoundTrip)
 }
 
 } // namespace
+
+// Each case runs in a process of its own, so a case may change the environment.
+TEST(NameSystemTimeZone, NamesTheSystemsZoneOnlyWhenNothingNamesOne)
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    qunsetenv("TZ");
+    tzset();
+    const QByteArray systemZone = QTimeZone::systemTimeZoneId();
+    const int systemOffset = QDateTime(QDate(2026, 7, 1), QTime(12, 0)).offsetFromUtc();
+    NameSystemTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), ":/etc/localtime");
+    // The same zone as before, for the C library and for Qt.
+    EXPECT_EQ(QTimeZone::systemTimeZoneId(), systemZone);
+    EXPECT_EQ(QDateTime(QDate(2026, 7, 1), QTime(12, 0)).offsetFromUtc(), systemOffset);
+
+    // A zone the user named, or an empty TZ (UTC), stays.
+    for (const QByteArray &named : {QByteArray("Europe/Berlin"), QByteArray("")}) {
+        qputenv("TZ", named);
+        NameSystemTimeZone();
+        EXPECT_EQ(qgetenv("TZ"), named);
+    }
+    if (wasSet)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
