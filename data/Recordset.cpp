@@ -519,6 +519,28 @@ void TRecordset::WriteInsert()
     q.finish();
 }
 
+namespace
+{
+
+// The placeholder of a value of a multi-row insert: row r of the statement, column i of the table. Saves write
+// thousands of them, so each name is made once per thread and then shared.
+const QString &AppendPlaceholder(int r, int i)
+{
+    constexpr int Rows = 64, Columns = 256;
+    thread_local std::vector<QString> names(std::size_t(Rows * Columns));
+    thread_local QString other;
+    if (r >= Rows || i >= Columns) {
+        other = QStringLiteral(":th_r%1_%2").arg(r).arg(i);
+        return other;
+    }
+    QString &name = names[std::size_t(r * Columns + i)];
+    if (name.isNull())
+        name = QStringLiteral(":th_r%1_%2").arg(r).arg(i);
+    return name;
+}
+
+} // namespace
+
 void TRecordset::ApplyAppends()
 {
     std::vector<TPendingRow> pending;
@@ -548,10 +570,11 @@ void TRecordset::ApplyAppends()
             for (int i : columns)
                 names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
             TSqlParams params;
+            params.reserve(qsizetype(count) * columns.size());
             for (std::size_t r = 0; r < count; ++r) {
                 QStringList values;
                 for (int i : columns) {
-                    const QString ph = QStringLiteral(":th_r%1_%2").arg(r).arg(i);
+                    const QString &ph = AppendPlaceholder(int(r), i);
                     values << ph;
                     params << qMakePair(ph, pending[at + r].Values[i]);
                 }

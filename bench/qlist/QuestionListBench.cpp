@@ -52,21 +52,29 @@ std::size_t HeapInUse()
 void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
 {
     std::size_t bytes = 0;
+    // What the freed list leaves behind (a signed difference: the heap may end below where it started).
+    double left = 0;
     int count = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
-        TDisplayQuestionList list;
-        list.SetBankName(bank);
-        count = list.Fill(AllOptions());
-        if (makeAll)
-            for (int i = 0; i < list.Count(); ++i)
-                benchmark::DoNotOptimize(list.Items(i));
+        {
+            TDisplayQuestionList list;
+            list.SetBankName(bank);
+            count = list.Fill(AllOptions());
+            if (makeAll)
+                for (int i = 0; i < list.Count(); ++i)
+                    benchmark::DoNotOptimize(list.Items(i));
+            state.PauseTiming();
+            bytes = HeapInUse() - before;
+            state.ResumeTiming();
+        }
         state.PauseTiming();
-        bytes = HeapInUse() - before;
+        left = double(HeapInUse()) - double(before);
         state.ResumeTiming();
     }
     state.counters["questions"] = count;
     state.counters["bytes_per_question"] = count ? double(bytes) / count : 0;
+    state.counters["bytes_left_per_question"] = count ? left / count : 0;
     state.counters["us_per_question"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
