@@ -867,14 +867,22 @@ TDisplayQuestionList::~TDisplayQuestionList()
     TStringList::Clear();
 }
 
+// A made question answers for itself, as its values may have changed since it was listed; the others from the
+// key they were listed under.
 QString TDisplayQuestionList::EntryBank(int index) const
 {
+    if (IsMade(index))
+        if (const TDisplayQuestion *q = Items(index))
+            return q->BankName();
     const QString &key = Strings(index);
     return key.left(key.lastIndexOf(QLatin1Char('\\')));
 }
 
 int TDisplayQuestionList::EntryNumber(int index) const
 {
+    if (IsMade(index))
+        if (const TDisplayQuestion *q = Items(index))
+            return q->Number();
     const QString &key = Strings(index);
     return QStringView(key).mid(key.lastIndexOf(QLatin1Char('\\')) + 1).toInt();
 }

@@ -384,6 +384,10 @@ TEST_P(QuestionListFill, QuestionsAreMadeWhenFirstAskedForAndLookUpsMakeNone)
     EXPECT_EQ(list.FindGuess("2")->Title(), "Q2");
     EXPECT_EQ(made(list), (QList<bool>{false, true, false, true}));
     EXPECT_EQ(list.Items(3), seven) << "a made question is made once";
+    // A made question answers for itself, whatever key it was listed under.
+    seven->SetBankName("BANK1");
+    EXPECT_TRUE(list.SameBank());
+    seven->SetBankName("BANK2");
 
     // Entries move to another list as they are, and are made there.
     seven->SetExamStatus(estSelected);
