@@ -333,6 +333,8 @@ protected:
 private:
     using TStringListOf<TDisplayQuestion>::AddObject;
     TDisplayQuestion *Make(int index, TPendingDisplayQuestion *pending);
+    int FillRows(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
+                 std::optional<int> afterNumber, int limit, int &lastNumber);
     QString EntryBank(int index) const;
     int EntryNumber(int index) const;
 

@@ -23,6 +23,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -845,7 +848,19 @@ void *SlotOfPending(TPendingDisplayQuestion *pending)
 namespace
 {
 std::size_t ParallelReadsFrom = 2000;
+// What a long fill read and let go of, or a long list held, lies in pages scattered between what the program
+// keeps; handing the free pages back to the system keeps its resident size near what it holds. A part of the
+// questions view's fill is 1,500 questions.
+void ReturnFreedPages(int questions)
+{
+#ifdef __GLIBC__
+    if (questions >= 1000)
+        malloc_trim(0);
+#else
+    Q_UNUSED(questions);
+#endif
 }
+} // namespace
 
 void TDisplayQuestionList::SetParallelReadsFrom(std::size_t questions)
 {
@@ -864,7 +879,9 @@ TDisplayQuestionList::~TDisplayQuestionList()
     FPushToClipboard = false;
     OnChange = nullptr;
     // Here, not in the base classes, so that entries not made into questions yet are freed as what they are.
+    const int count = Count();
     TStringList::Clear();
+    ReturnFreedPages(count);
 }
 
 // A made question answers for itself, as its values may have changed since it was listed; the others from the
@@ -1046,6 +1063,14 @@ int TDisplayQuestionList::Fill(TDisplayQuestionOptions options, const TDisplayQu
 }
 
 int TDisplayQuestionList::FillPart(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
+                                   std::optional<int> afterNumber, int limit, int &lastNumber)
+{
+    const int added = FillRows(options, condition, afterNumber, limit, lastNumber);
+    ReturnFreedPages(added);
+    return added;
+}
+
+int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
                                    std::optional<int> afterNumber, int limit, int &lastNumber)
 {
     if (Defaults->SkipNullStats)
