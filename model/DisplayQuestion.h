@@ -261,7 +261,8 @@ public:
     // Whether the entry's question has been made.
     bool IsMade(int index) const;
 
-    // Runs the list query and appends a display question per row taken; the list is not emptied first.
+    // Runs the list query and appends an entry per question row taken, made into a display question when Items
+    // first asks for it; the list is not emptied first.
     int Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition = {});
     // One part of a fill that a window spreads over time: the questions numbered above afterNumber (all when
     // none), at most `limit` question rows (versions included; 0: no limit). lastNumber becomes the number the
