@@ -44,9 +44,7 @@ TConnectionSettings SettingsOf(const QSqlDatabase &db)
             options << option;
     if (s.Backend == TSqlBackend::PostgreSQL) {
         // The list of logged-on users counts the connections named "<product>@<host>"; a reader is nobody's log-on.
-        QString app = UdlProductName() + QStringLiteral(" reader");
-        app.replace('\\', "\\\\").replace('\'', "\\'");
-        options << QStringLiteral("application_name='%1'").arg(app);
+        options << PgApplicationNameOption(UdlProductName() + QStringLiteral(" reader"));
     } else {
         options << QStringLiteral("QSQLITE_OPEN_READONLY");
     }

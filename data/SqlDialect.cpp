@@ -328,11 +328,10 @@ public:
     }
     void PrepareConnection(QSqlDatabase &db) const override
     {
-        QString app = UdlProductName() + "@" + QSysInfo::machineHostName();
-        app.replace('\\', "\\\\").replace('\'', "\\'");
+        const QString app = UdlProductName() + "@" + QSysInfo::machineHostName();
         QString options = db.connectOptions();
         if (!options.contains("application_name"))
-            db.setConnectOptions((options.isEmpty() ? QString() : options + ";") + "application_name='" + app + "'");
+            db.setConnectOptions((options.isEmpty() ? QString() : options + ";") + PgApplicationNameOption(app));
     }
     void ConfigureOpenConnection(QSqlDatabase &) const override {}
     QString NullSafeEquals(const QString &column, const QString &ph) const override
@@ -367,6 +366,13 @@ QString TSqlDialect::QuoteIdentifier(const QString &name)
     QString n = name.toLower();
     n.replace('"', "\"\"");
     return '"' + n + '"';
+}
+
+QString PgApplicationNameOption(const QString &name)
+{
+    QString value = name;
+    value.replace('\\', "\\\\").replace('\'', "\\'");
+    return "application_name='" + value + "'";
 }
 
 void NoteCompiledStatement()

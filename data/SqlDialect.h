@@ -24,6 +24,10 @@ struct TSQLDatabaseInfo {
 void NoteCompiledStatement();
 long long CompiledStatementCount();
 
+// The PostgreSQL connect option that names a connection in the server's list of sessions, its value quoted as the
+// client library reads it.
+QString PgApplicationNameOption(const QString &name);
+
 class TSqlDialect
 {
 public:
