@@ -703,6 +703,8 @@ struct TListedHead {
     QString Bank;
     int Number, Version;
     TQuestionStyle Style;
+    // The key the entry goes under.
+    QString Key;
 };
 
 // Reads the rows of one detail statement into the staged details of the questions they belong to.
@@ -1114,7 +1116,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     std::vector<TListedHead> heads;
     std::vector<QByteArray> packedRows;
     int rows = 0;
-    QString lastKey;
     const TField *bankField = rs.FieldByName(QStringLiteral("bank"));
     const TField *numberField = rs.FieldByName(QStringLiteral("number"));
     const TField *versionField = rs.FieldByName(QStringLiteral("version"));
@@ -1125,11 +1126,11 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         const QString bank = bankField->AsString();
         const int number = numberField->AsInteger();
         const QString key = Index(bank, number);
-        if (!heads.empty() && key.compare(lastKey, Qt::CaseInsensitive) == 0)
+        // The other versions of a question follow its first row.
+        if (!heads.empty() && key.compare(heads.back().Key, Qt::CaseInsensitive) == 0)
             continue;
-        lastKey = key;
         heads.push_back(
-            {bank, number, versionField->AsInteger(), static_cast<TQuestionStyle>(styleField->AsInteger())});
+            {bank, number, versionField->AsInteger(), static_cast<TQuestionStyle>(styleField->AsInteger()), key});
         for (int c = 0; c < values.size(); ++c)
             values[c] = rs.FieldValue(c);
         packedRows.push_back(PackValues(values));
@@ -1193,7 +1194,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             pending->Row = std::move(packedRows[i]);
             pending->Details = std::move(staged[i]);
             // The same key a question of that bank and number goes under.
-            TStringList::AddObject(Index(heads[i].Bank, heads[i].Number), SlotOfPending(pending.get()));
+            TStringList::AddObject(heads[i].Key, SlotOfPending(pending.get()));
             pending.release();
             ++added;
         }
