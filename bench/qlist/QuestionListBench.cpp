@@ -123,30 +123,19 @@ void Register(const TBenchBackend &backend)
         const QString bank = BankOf(size);
         const QString suffix = QStringLiteral("/%1/%2").arg(backend.Name).arg(size);
         const QString connection = backend.ConnectionName;
-        benchmark::RegisterBenchmark(("Fill" + suffix).toStdString().c_str(),
-                                     [connection, bank](benchmark::State &s) {
-                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
-                                         BM_Fill(s, bank, false);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(2.0);
-        benchmark::RegisterBenchmark(("FillAndMakeAll" + suffix).toStdString().c_str(),
-                                     [connection, bank](benchmark::State &s) {
-                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
-                                         BM_Fill(s, bank, true);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(2.0);
-        benchmark::RegisterBenchmark(("BareQuery" + suffix).toStdString().c_str(),
-                                     [connection, bank](benchmark::State &s) {
-                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
-                                         BM_BareQuery(s, bank);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(2.0);
+        const auto add = [&](const QString &name, void (*run)(benchmark::State &, const QString &)) {
+            benchmark::RegisterBenchmark((name + suffix).toStdString().c_str(),
+                                         [connection, bank, run](benchmark::State &s) {
+                                             dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                             run(s, bank);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(2.0);
+        };
+        add("Fill", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, false); });
+        add("FillAndMakeAll", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, true); });
+        add("BareQuery", BM_BareQuery);
     }
 }
 
