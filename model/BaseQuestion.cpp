@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 QString FormatItemNumber(TNumberStyle style, int number, const QString &separator)
 {
@@ -183,6 +184,9 @@ void TBaseQuestion::Assign(const TCustomBaseQuestion *other)
     if (const auto *o = dynamic_cast<const TBaseQuestion *>(other)) {
         fSelectedCount = o->fSelectedCount;
         fAvailableCount = o->GetAvailableCount();
+        // What is stored in a style's tables does not depend on which copy knows it: the editor saves a copy of
+        // the question it read. A text of another style keeps its records elsewhere.
+        fStoredStats = typeid(*o) == typeid(*this) ? o->fStoredStats : std::nullopt;
         // A text of the same style takes its style columns as well.
         if (typeid(*o) == typeid(*this)) {
             TColumnValues values;
@@ -614,8 +618,55 @@ void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringLi
     if (fLanguage != 0)
         return;
     const TRowScope version = VersionRows(connectionName);
-    ClearRows(QStringList{recordTable} + belowTables, version);
-    AppendStatsRows(recordTable, version, belowTables);
+    const QStringList tables = QStringList{recordTable} + belowTables;
+    if (StatsNeedWriting(tables, version)) {
+        ClearRows(tables, version);
+        AppendStatsRows(recordTable, version, belowTables);
+    }
+    NoteStatsSaved();
+}
+
+TBaseQuestion::TStatsImage TBaseQuestion::StatsImage() const
+{
+    TColumnImage image;
+    // About what the records of one use take with their rows below, so that the image is rarely copied to grow.
+    image.Reserve(int(fStats.size()) * 512);
+    image.Count(fStats.size());
+    for (const auto &stats : fStats)
+        stats->TakeImage(image);
+    TStatsImage result{fBankName.trimmed(), fNumber, fVersion, image.Rows(), QByteArray()};
+    result.Columns = image.Take();
+    return result;
+}
+
+bool TBaseQuestion::StatsNeedWriting(const QStringList &tables, const TRowScope &scope)
+{
+    // Until this save is committed nothing is known of what is stored.
+    const std::optional<TStatsImage> stored = std::exchange(fStoredStats, std::nullopt);
+    fSavedStats.reset();
+    if (!stored || !(*stored == StatsImage()))
+        return true;
+    // Rows another operation deleted since (the question's purge, a version's removal) are written again.
+    QStringList counts;
+    for (const QString &table : tables)
+        counts << QStringLiteral("(SELECT COUNT(*) FROM [dbo].[%1] WHERE %2)").arg(table, scope.Where);
+    QSqlQuery q = ExecKeptSql(ScopeConnection(scope.ConnectionName),
+                              QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), scope.Params);
+    const bool allThere = q.next() && q.value(0).toLongLong() == stored->Rows;
+    q.finish();
+    return !allThere;
+}
+
+void TBaseQuestion::NoteStatsSaved()
+{
+    fSavedStats = StatsImage();
+}
+
+void TBaseQuestion::EndStatsSave(bool durable)
+{
+    if (durable && fSavedStats)
+        fStoredStats = std::move(fSavedStats);
+    fSavedStats.reset();
 }
 
 void TBaseQuestion::ReplaceItemAndStatsRows(const QString &itemTable, const QString &recordTable,
@@ -635,19 +686,24 @@ void TBaseQuestion::ReplaceItemAndStatsRows(const QString &itemTable, const QStr
                 params.append(p);
     }
     const bool stats = !recordTable.isEmpty() && fLanguage == 0;
-    if (stats)
-        for (const QString &table : QStringList{recordTable} + belowTables)
+    const QStringList statsTables = QStringList{recordTable} + belowTables;
+    const bool writeStats = stats && StatsNeedWriting(statsTables, version);
+    if (writeStats)
+        for (const QString &table : statsTables)
             deletes.append({table, version.Where});
     DeleteRows(MainConnection(), deletes, params);
     AppendItemRows(itemTable, text, listed);
-    if (stats)
+    if (writeStats)
         AppendStatsRows(recordTable, version, belowTables);
+    if (stats)
+        NoteStatsSaved();
 }
 
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
                                   const std::function<std::unique_ptr<TQnStats>(TRecordset *)> &make, int level)
 {
     fStats.clear();
+    fStoredStats.reset();
     // Every text of the question holds the version's records: its load reads them once for all of them.
     TStatsRowsBatch *shared = SharedVersionRows(scope);
     TRecordset own;
@@ -656,6 +712,10 @@ bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
     TRecordset &rs = shared ? shared->Rows(table, QStringLiteral("[id]")) : own;
     TStatsRowsBatch ownBelow(scope.ConnectionName, scope.Where, scope.Params);
     TStatsRowsBatch &below = shared ? *shared : ownBelow;
+    // Only the first language's text saves the records, so only its read needs to know how they are stored.
+    std::optional<TStoredFormWatch> watch;
+    if (fLanguage == 0 && level == llAll)
+        watch.emplace();
     for (rs.First(); !rs.Eof(); rs.Next()) {
         std::unique_ptr<TQnStats> stats = make(&rs);
         stats->SetRowsBatch(&below);
@@ -666,6 +726,9 @@ bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,
             return false;
         fStats.push_back(std::move(stats));
     }
+    // Only a full read holds every row a save would write, and the rows must be stored as a save writes them.
+    if (watch && watch->AsWritten())
+        fStoredStats = StatsImage();
     return true;
 }
 
@@ -703,6 +766,8 @@ void TBaseQuestion::SaveLatestStats(const QString &tableName, TQnStats *stats)
         QStringLiteral("[qnnumber] = :n AND [bank] = :b AND [version] = :v AND [testno] = :t AND %1 AND %2")
             .arg(StatsKeyCondition(QStringLiteral("subject"), stats->Subject().trimmed(), QStringLiteral(":s"), params),
                  StatsKeyCondition(QStringLiteral("filter"), stats->Filter().trimmed(), QStringLiteral(":f"), params));
+    // The stored records no longer match what this text read.
+    fStoredStats.reset();
     QSqlDatabase &db = MainConnection();
     ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(tableName, where), params);
     TRecordset rs;

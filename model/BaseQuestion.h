@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TCustomBank;
@@ -206,6 +207,10 @@ public:
     int GetLatestStats() const;
     // Replaces the stored row of the record's test, subject and filter by the record.
     void SaveLatestStats(const QString &tableName, TQnStats *stats);
+    // Ends a save of the question that this text was part of. With durable (the save was committed, and not
+    // inside a transaction that may still be undone) the statistics this text's save left stored are known as
+    // stored from now on; otherwise they are known again only after the next read.
+    void EndStatsSave(bool durable);
 
     float MaxScore() const { return GetMaxScore(); }
     float MeanFacility() { return GetMeanFacility(); }
@@ -291,6 +296,32 @@ protected:
     std::int32_t fAvailableCount = 0;
     QString fStatsSubjectSearch;
     QString fStatsFilterSearch;
+
+private:
+    // The version's statistics as stored: the key, an image of every record with the rows below it, and how many
+    // rows that is.
+    struct TStatsImage {
+        QString Bank;
+        std::int32_t Number = 0;
+        std::int32_t Version = 0;
+        int Rows = 0;
+        QByteArray Columns;
+        bool operator==(const TStatsImage &) const = default;
+    };
+    TStatsImage StatsImage() const;
+    // Whether this save must write the version's statistics to the tables (the record table and those below it). They
+    // are left alone when they are exactly what this text read or last saved, under the same key, and the stored rows
+    // are all still there: a save of an edited question then leaves statistics written since by an analysis or another
+    // user as they are, instead of putting back its own copy of the old ones.
+    bool StatsNeedWriting(const QStringList &tables, const TRowScope &scope);
+    // Notes what the save leaves stored, for EndStatsSave.
+    void NoteStatsSaved();
+
+    // Known after a full read of rows stored as a save writes them, and after a durable save; unknown from the start
+    // of a save until the save is known to be durable.
+    std::optional<TStatsImage> fStoredStats;
+    // What the save under way leaves stored, once it is committed.
+    std::optional<TStatsImage> fSavedStats;
 };
 
 // A style-less text for the numbering and statistics operations.

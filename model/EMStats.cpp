@@ -3,6 +3,7 @@
 
 #include "data/dmTHADOData.h"
 #include "model/Objective.h"
+#include "model/StyleColumns.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
@@ -67,6 +68,8 @@ void TEMOptionStats::Columns(TStyleColumns &c)
     // A one-character Boolean column, written "T" or "F": T, t, Y or y reads as true.
     QString correct = fCorrect ? QStringLiteral("T") : QStringLiteral("F");
     c.Text("correct", correct);
+    if (correct != QLatin1String("T") && correct != QLatin1String("F"))
+        TStoredFormWatch::NoteNotAsWritten();
     fCorrect = CharColumnIsTrue(correct);
     c.Plain("marked", fMarkedScore);
     c.Plain("notmarked", fNotMarkedScore);
@@ -85,6 +88,12 @@ void TEMOptionStats::SaveToFile()
         return;
     TColumnWriter writer(*fTable);
     Columns(writer);
+}
+
+void TEMOptionStats::TakeImage(TColumnImage &image)
+{
+    image.StartRow();
+    Columns(image);
 }
 
 // --- TEMItemStats ---
@@ -189,6 +198,14 @@ void TEMItemStats::SaveToFile()
         option.SetSubject(fSubject);
         option.SetFilter(fFilter);
     });
+}
+
+void TEMItemStats::TakeImage(TColumnImage &image)
+{
+    TItemStats::TakeImage(image);
+    image.Count(fOptions.size());
+    for (const auto &option : fOptions)
+        option->TakeImage(image);
 }
 
 // --- TEMQnStats ---

@@ -16,6 +16,7 @@ public:
                          const QString &filter);
     bool LoadFromFile();
     void SaveToFile();
+    void TakeImage(TColumnImage &image);
 
     TH_TF_PROPERTY(QString, BankName)
     TH_TF_PROPERTY(int, Number)
@@ -75,6 +76,7 @@ public:
     bool LoadFromFile() override;
     void Assign(const TItemStats *other) override;
     void SaveToFile() override;
+    void TakeImage(TColumnImage &image) override;
 
     TH_TF_PROPERTY(int, Answer)
     TH_TF_PROPERTY(float, Facility)

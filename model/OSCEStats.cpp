@@ -113,6 +113,12 @@ void TOSCERespStats::SaveToFile()
     Columns(writer);
 }
 
+void TOSCERespStats::TakeImage(TColumnImage &image)
+{
+    image.StartRow();
+    Columns(image);
+}
+
 // --- TOSCEItemStats ---
 
 TOSCEItemStats::TOSCEItemStats(const QString &bankName, TRecordset *table) : TItemStats(table)
@@ -222,6 +228,14 @@ void TOSCEItemStats::SaveToFile()
     });
 }
 
+void TOSCEItemStats::TakeImage(TColumnImage &image)
+{
+    TItemStats::TakeImage(image);
+    image.Count(fResps.size());
+    for (const auto &r : fResps)
+        r->TakeImage(image);
+}
+
 // --- TOSCEQnStats ---
 
 TOSCEQnStats::TOSCEQnStats(const QString &bankName, TRecordset *table) : TQnStats(bankName, table) {}
@@ -279,4 +293,11 @@ void TOSCEQnStats::SaveToFile()
     if (fTable->FindField(QStringLiteral("passmark")))
         WriteStatFloat(*fTable, QStringLiteral("passmark"), fPassMark);
     SaveItemRows(QStringLiteral("osceitst"), ikSubjectFilter);
+}
+
+void TOSCEQnStats::TakeImage(TColumnImage &image)
+{
+    TQnStats::TakeImage(image);
+    // Written beside the record's columns where the table has it.
+    image.Stat("passmark", fPassMark);
 }

@@ -20,6 +20,7 @@ public:
     bool LoadFromFile();
     // Writes the current row; the caller appends and posts.
     void SaveToFile();
+    void TakeImage(TColumnImage &image);
 
     const QString &BankName() const { return fBankName; }
     void SetBankName(const QString &v) { fBankName = v; }
@@ -87,6 +88,7 @@ public:
     void Assign(const TItemStats *other) override;
     // Writes the current row and replaces the response statistics of the item's sheet, subject and filter.
     void SaveToFile() override;
+    void TakeImage(TColumnImage &image) override;
 
     float CorrCoeff() const { return fCorrCoeff; }
     void SetCorrCoeff(float v) { fCorrCoeff = v; }
@@ -128,6 +130,7 @@ public:
     void Assign(const TQnStats *other) override;
     // Writes the current row and replaces the item statistics of the record's subject and filter.
     void SaveToFile() override;
+    void TakeImage(TColumnImage &image) override;
 
     float CorrCoeff() const { return fCorrCoeff; }
     void SetCorrCoeff(float v) { fCorrCoeff = v; }

@@ -26,7 +26,12 @@ std::size_t TPentiles::Slot(int index)
 float ReadStatFloat(const TRecordset &table, const QString &column)
 {
     const TField *f = table.FieldByName(column);
-    return f->IsNull() ? NAN : static_cast<float>(f->AsFloat());
+    if (f->IsNull())
+        return NAN;
+    const double stored = f->AsFloat();
+    const auto value = static_cast<float>(stored);
+    TStoredFormWatch::NoteIfNoFloat(stored, value);
+    return value;
 }
 
 void WriteStatFloat(TRecordset &table, const QString &column, float value)
@@ -113,6 +118,12 @@ void TItemStats::SaveToFile()
         return;
     TColumnWriter writer(*fTable);
     Columns(writer);
+}
+
+void TItemStats::TakeImage(TColumnImage &image)
+{
+    image.StartRow();
+    Columns(image);
 }
 
 // --- TQnStats ---
@@ -254,4 +265,13 @@ void TQnStats::SaveToFile()
         return;
     TColumnWriter writer(*fTable);
     Columns(writer);
+}
+
+void TQnStats::TakeImage(TColumnImage &image)
+{
+    image.StartRow();
+    Columns(image);
+    image.Count(fItems.size());
+    for (const auto &item : fItems)
+        item->TakeImage(image);
 }

@@ -18,6 +18,7 @@
 
 class TRecordset;
 class TStatsRowsBatch;
+class TColumnImage;
 class TStyleColumns;
 
 TH_DECLARE_EXCEPTION(ERangeError, Exception)
@@ -48,6 +49,8 @@ public:
     virtual bool LoadFromFile();
     virtual void Assign(const TItemStats *other);
     virtual void SaveToFile();
+    // Adds the row this record writes, and any rows it writes below it, to the image.
+    virtual void TakeImage(TColumnImage &image);
 
     const QString &BankName() const { return fBankName; }
     void SetBankName(const QString &v) { fBankName = v; }
@@ -98,6 +101,8 @@ public:
     virtual bool PartialLoadFromFile(int level);
     virtual void Assign(const TQnStats *other);
     virtual void SaveToFile();
+    // Adds the record's row and every row below it that SaveToFile writes to the image.
+    virtual void TakeImage(TColumnImage &image);
 
     const std::vector<std::unique_ptr<TItemStats>> &Items() const { return fItems; }
     std::vector<std::unique_ptr<TItemStats>> &Items() { return fItems; }

@@ -528,6 +528,15 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
     CheckCanSave(lvl);
     TDamagedFieldKeeper keepDamaged(fDamagedFields);
     QSqlDatabase &db = MainConnection();
+    bool committed = false;
+    // Runs after the transaction below has ended, whichever way it ended.
+    const auto endStats = qScopeGuard([&] {
+        // Committed inside another transaction, the save may still be undone with it.
+        const bool durable = committed && TransDepth(db) == 0;
+        for (const auto &text : fTexts)
+            if (auto *base = dynamic_cast<TBaseQuestion *>(text.get()))
+                base->EndStatsSave(durable);
+    });
     TTransaction transaction(db);
     TRecordset &t = *fTable;
     // A table left browsing (the question's own, from its load) is edited on its row, or gets a new one.
@@ -611,6 +620,7 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         }
     }
     transaction.Commit();
+    committed = true;
     // The stored links are now these; the next save removes exactly what this one wrote.
     fOldCategories = fCategories;
     fOldLinked = fLinked;

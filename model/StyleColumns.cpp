@@ -53,11 +53,33 @@ QString Name(const char *column)
 }
 } // namespace
 
+// --- TStoredFormWatch ---
+
+TStoredFormWatch::TStoredFormWatch() : fOuter(Current)
+{
+    Current = this;
+}
+
+TStoredFormWatch::~TStoredFormWatch()
+{
+    Current = fOuter;
+}
+
+void TStoredFormWatch::NoteNotAsWritten()
+{
+    for (TStoredFormWatch *w = Current; w; w = w->fOuter)
+        w->fAsWritten = false;
+}
+
 // --- TColumnReader ---
 
 void TColumnReader::Int(const char *column, std::int32_t &value)
 {
-    value = fTable.FieldByName(Name(column))->AsInteger();
+    const TField *f = fTable.FieldByName(Name(column));
+    value = f->AsInteger();
+    // NULL reads as 0, which is written as 0.
+    if (TStoredFormWatch::Watching() && f->IsNull())
+        TStoredFormWatch::NoteNotAsWritten();
 }
 
 void TColumnReader::Stat(const char *column, float &value)
@@ -73,23 +95,37 @@ void TColumnReader::Plain(const char *column, float &value)
 void TColumnReader::Blob(const char *column, QByteArray &value)
 {
     value = ReadDamageableBlob(fTable, *fTable.FieldByName(Name(column)));
+    // Rich text may be kept as it was found, which is more than this check follows.
+    TStoredFormWatch::NoteNotAsWritten();
 }
 
 void TColumnReader::Text(const char *column, QString &value, TTrim trim)
 {
-    value = fTable.FieldByName(Name(column))->AsString();
+    const TField *f = fTable.FieldByName(Name(column));
+    value = f->AsString();
+    // NULL reads as a null text, which is written as NULL again.
+    if (TStoredFormWatch::Watching() && trim != trimNone && value.trimmed() != value)
+        TStoredFormWatch::NoteNotAsWritten();
     if (trim == trimOnRead || trim == trimBoth)
         value = value.trimmed();
 }
 
 void TColumnReader::Date(const char *column, TDateTime &value)
 {
-    value = fTable.FieldByName(Name(column))->AsDateTime();
+    const TField *f = fTable.FieldByName(Name(column));
+    value = f->AsDateTime();
+    // A zero date is written as NULL.
+    if (TStoredFormWatch::Watching() && !f->IsNull() && value == 0)
+        TStoredFormWatch::NoteNotAsWritten();
 }
 
 void TColumnReader::Key(const char *column, QString &value)
 {
-    value = fTable.FieldByName(Name(column))->AsString();
+    const TField *f = fTable.FieldByName(Name(column));
+    value = f->AsString();
+    // Written trimmed, and NULL when that leaves nothing.
+    if (TStoredFormWatch::Watching() && !f->IsNull() && (value.isEmpty() || value.trimmed() != value))
+        TStoredFormWatch::NoteNotAsWritten();
 }
 
 // --- TColumnWriter ---
@@ -136,6 +172,34 @@ void TColumnWriter::Key(const char *column, QString &value)
         f->Clear();
     else
         f->SetAsString(trimmed);
+}
+
+// --- TColumnImage ---
+
+void TColumnImage::Put(const void *data, std::size_t size)
+{
+    fBytes.append(static_cast<const char *>(data), qsizetype(size));
+}
+
+void TColumnImage::Blob(const char *, QByteArray &value)
+{
+    // A null value and an empty one are written apart, so they are kept apart here.
+    const qint64 size = value.isNull() ? -1 : value.size();
+    Put(&size, sizeof size);
+    fBytes.append(value);
+}
+
+void TColumnImage::Text(const char *, QString &value, TTrim)
+{
+    const qint64 size = value.isNull() ? -1 : value.size();
+    Put(&size, sizeof size);
+    Put(value.constData(), std::size_t(value.size()) * sizeof(QChar));
+}
+
+void TColumnImage::Count(std::size_t n)
+{
+    const quint64 value = n;
+    Put(&value, sizeof value);
 }
 
 // --- TColumnNames ---

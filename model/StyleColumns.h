@@ -14,6 +14,34 @@
 class TPentiles;
 class TRecordset;
 
+// While one is alive on a thread, it learns whether every column read there (through TColumnReader and the
+// statistics readers) holds its value in the form a write would store it in. Rows read otherwise (a NULL read
+// as 0, a text trimmed, a double that no float holds, a flag in another spelling) are not as this program
+// writes them, so a save must write them again even when nothing in them was changed.
+class TStoredFormWatch
+{
+public:
+    TStoredFormWatch();
+    ~TStoredFormWatch();
+    TStoredFormWatch(const TStoredFormWatch &) = delete;
+    TStoredFormWatch &operator=(const TStoredFormWatch &) = delete;
+    bool AsWritten() const { return fAsWritten; }
+    static bool Watching() { return Current != nullptr; }
+    // A value was read that a write would store in another form.
+    static void NoteNotAsWritten();
+    // Notes a number read that a write of it as a single-precision value would store otherwise (NaN included).
+    static void NoteIfNoFloat(double stored, float read)
+    {
+        if (!(double(read) == stored) && Watching())
+            NoteNotAsWritten();
+    }
+
+private:
+    static inline thread_local TStoredFormWatch *Current = nullptr;
+    TStoredFormWatch *fOuter;
+    bool fAsWritten = true;
+};
+
 class TStyleColumns
 {
 public:
@@ -97,6 +125,35 @@ public:
 private:
     void Add(const char *column) { fNames.append(QLatin1String(column)); }
     QStringList fNames;
+};
+
+// The exact values of the listed columns of one or more objects, one after another, as bytes, with a count of the
+// rows they were listed for. Two equal images hold the same values bit for bit, so where only "has anything
+// changed?" matters this is a cheaper answer than TColumnValues and never calls two different values the same.
+class TColumnImage final : public TStyleColumns
+{
+public:
+    void Int(const char *, std::int32_t &value) override { Put(&value, sizeof value); }
+    void Stat(const char *, float &value) override { Put(&value, sizeof value); }
+    void Plain(const char *, float &value) override { Put(&value, sizeof value); }
+    void Blob(const char *, QByteArray &value) override;
+    void Text(const char *, QString &value, TTrim) override;
+    void Date(const char *, TDateTime &value) override { Put(&value, sizeof value); }
+    void Key(const char *column, QString &value) override { Text(column, value, trimNone); }
+    // Counts one more row of a table; the values of a row follow the call.
+    void StartRow() { ++fRows; }
+    // A number that shapes what follows, such as how many rows below a record there are. With it, and the fixed
+    // column lists of each class, an image reads back one way only.
+    void Count(std::size_t n);
+    int Rows() const { return fRows; }
+    void Reserve(int bytes) { fBytes.reserve(bytes); }
+    QByteArray Take() { return std::move(fBytes); }
+
+private:
+    void Put(const void *data, std::size_t size);
+
+    QByteArray fBytes;
+    int fRows = 0;
 };
 
 // The values of the listed columns of one object: given to another object of the same class, or compared with

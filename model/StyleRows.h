@@ -19,10 +19,15 @@ namespace stylerows
 inline float ReadPlainFloat(const TRecordset &t, const QString &column)
 {
     const TField *f = t.FieldByName(column);
-    if (f->IsNull())
+    if (f->IsNull()) {
+        // Written as 0.
+        TStoredFormWatch::NoteIfNoFloat(NAN, 0.0f);
         return 0.0f;
+    }
     const double v = f->AsFloat();
-    return std::isnan(v) ? 0.0f : static_cast<float>(v);
+    const float value = std::isnan(v) ? 0.0f : static_cast<float>(v);
+    TStoredFormWatch::NoteIfNoFloat(v, value);
+    return value;
 }
 
 inline void WritePlainFloat(TRecordset &t, const QString &column, float value)

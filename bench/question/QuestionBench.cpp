@@ -1,9 +1,10 @@
-// Time per question for a full load and a full save of a single correct answer question with 5 options,
-// 2 languages and 20 statistics records (each with its option statistics), kept in a generated bank of 5,000
-// questions (or the first size --bank_sizes names); and the time to copy that whole bank into another one and to
-// convert it (its multiple true/false questions become single true/false ones), each question through the model's
-// own load and save. The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server.
-// Elapsed time is counted, so the server's share shows; "prepared" is the statements compiled per save.
+// Time per question for a full load and a full save (with its statistics as read, and with one of them changed) of
+// a single correct answer question with 5 options, 2 languages and 20 statistics records (each with its option
+// statistics), kept in a generated bank of 5,000 questions (or the first size --bank_sizes names); and the time to
+// copy that whole bank into another one and to convert it (its multiple true/false questions become single
+// true/false ones), each question through the model's own load and save. The embedded database always runs;
+// PostgreSQL runs when TOLLHAVEN_TEST_PG names a server. Elapsed time is counted, so the server's share shows;
+// "prepared" is the statements compiled per save.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
@@ -122,16 +123,22 @@ void BM_LoadQuestion(benchmark::State &state, const QString &bank, int number)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_SaveQuestion(benchmark::State &state, const QString &bank, int number)
+// With changedStats every save also changes one statistic, so that all of the question's statistics are written
+// again, as when an analysis or the user changed them; otherwise they are left as they were read.
+void BM_SaveQuestion(benchmark::State &state, const QString &bank, int number, bool changedStats)
 {
     TQuestion q(bank, -1, number);
-    if (!q.PartialLoadFromDatabase(bank, number, llAll, -1)) {
+    if (!q.PartialLoadFromDatabase(bank, number, llAll, -1) || q.Texts().empty() || q.Text(0)->Stats().empty()) {
         state.SkipWithError("load failed");
         return;
     }
+    TQnStats &first = *q.Text(0)->Stats().front();
     const long long before = CompiledStatementCount();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (changedStats)
+            first.SetNoOfCands(first.NoOfCands() + 1);
         q.PartialSaveToDatabase(llAll);
+    }
     state.counters["prepared"] = double(CompiledStatementCount() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
@@ -217,7 +224,9 @@ void Register(const TBenchBackend &backend, int size)
     };
     const TRun runs[] = {
         {"LoadQuestion", [=](benchmark::State &s) { BM_LoadQuestion(s, bank, LoadNumber(size)); }, false},
-        {"SaveQuestion", [=](benchmark::State &s) { BM_SaveQuestion(s, bank, SaveNumber(size)); }, false},
+        {"SaveQuestion", [=](benchmark::State &s) { BM_SaveQuestion(s, bank, SaveNumber(size), false); }, false},
+        {"SaveQuestionAndStatistics", [=](benchmark::State &s) { BM_SaveQuestion(s, bank, SaveNumber(size), true); },
+         false},
         {"CopyBank", [=](benchmark::State &s) { BM_CopyBank(s, bank, size); }, true},
         {"ConvertBank", [=](benchmark::State &s) { BM_ConvertBank(s, bank, size); }, true},
     };

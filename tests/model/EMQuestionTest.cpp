@@ -176,6 +176,23 @@ TEST_P(EMStorage, StatisticsNestStemAndOptionRecordsUnderTheirRecordsKey)
     EXPECT_FLOAT_EQ(stem->Options()[1]->MarkedScore(), 1.5f);
 }
 
+TEST_P(EMStorage, AChangeToOneOptionRecordIsSaved)
+{
+    InsertQuestion(*MakeEM(1, 2));
+    const QList<int> ids = IntColumn("SELECT [id] FROM [dbo].[emopst] ORDER BY [id]");
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(IntColumn("SELECT [id] FROM [dbo].[emopst] ORDER BY [id]"), ids) << "unchanged, so not written";
+    auto *entry = dynamic_cast<TEMQnStats *>(q->Text(0)->Stats()[1].get());
+    ASSERT_NE(entry, nullptr);
+    entry->Stem(2)->Options()[1]->SetThisResp(31);
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(RowCount("SELECT COUNT(*) FROM [dbo].[emopst] WHERE [thisresp] = 31 AND [testno] = 2 AND "
+                       "[itemnumber] = 2 AND [optnumber] = 2"),
+              1);
+    EXPECT_EQ(RowCount("SELECT COUNT(*) FROM [dbo].[emopst]"), 2 * 3 * 2);
+}
+
 TEST_P(EMStorage, OptionRecordFlagsAndPlainScoresReadAsStored)
 {
     auto q = MakeEM(1, 1);

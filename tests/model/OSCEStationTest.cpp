@@ -368,6 +368,37 @@ TEST_P(StationStorage, OnlyTheCandidatesSheetReadsAndWritesStatistics)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[oscest] WHERE [passed] = 12"), 1);
 }
 
+TEST_P(StationStorage, AChangeToAResponseRecordOrThePassMarkIsSaved)
+{
+    auto q = MakeStationQuestion(1);
+    auto stats = std::make_unique<TOSCEQnStats>();
+    stats->SetTestNo(1);
+    auto item = std::make_unique<TOSCEItemStats>(QStringLiteral("BANKA"));
+    for (int r = 0; r < 2; ++r) {
+        item->Resps().push_back(std::make_unique<TOSCERespStats>());
+        item->Resps().back()->SetRespNo(r);
+    }
+    stats->Items().push_back(std::move(item));
+    Sheet(*q, 0).Stats().push_back(std::move(stats));
+    InsertQuestion(*q);
+    auto loaded = LoadQuestion(QStringLiteral("BANKA"), 7);
+    ASSERT_EQ(Sheet(*loaded, 0).Stats().size(), 1u);
+    auto &record = dynamic_cast<TOSCEQnStats &>(*Sheet(*loaded, 0).Stats()[0]);
+    ASSERT_EQ(record.Items().size(), 1u);
+    auto &itemRecord = dynamic_cast<TOSCEItemStats &>(*record.Items()[0]);
+    ASSERT_EQ(itemRecord.Resps().size(), 2u);
+    const QStringList ids = Column("SELECT [id] FROM [dbo].[oscerespst] ORDER BY [id]");
+    SaveQuestion(*loaded);
+    EXPECT_EQ(Column("SELECT [id] FROM [dbo].[oscerespst] ORDER BY [id]"), ids) << "unchanged, so not written";
+    itemRecord.Resps()[1]->SetCandCount(13);
+    SaveQuestion(*loaded);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[oscerespst] WHERE [cands] = 13 AND [respnumber] = 1"), 1);
+    record.SetPassMark(4.5f);
+    SaveQuestion(*loaded);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[oscest] WHERE [passmark] = 4.5"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[oscerespst]"), 2);
+}
+
 TEST_P(StationStorage, ASaveBelowTheFullLevelLeavesItemsAndStatisticsAlone)
 {
     StoreGrouped();

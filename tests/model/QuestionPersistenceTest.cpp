@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -190,6 +191,122 @@ TEST_P(QuestionPersistence, APartlyLoadedQuestionRefusesSavesThatWouldLoseRows)
     EXPECT_EQ(Rows(QStringLiteral("scast")), stats);
     EXPECT_EQ(Rows(QStringLiteral("scaitst")), itemStats);
     EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 5)->Title(), QStringLiteral("Only the header"));
+}
+
+// The row ids of question 5's statistics records and the rows below them: new ids mean the rows were written again.
+QList<int> StatsIds(QSqlDatabase &db)
+{
+    QList<int> ids;
+    for (const char *table : {"scast", "scaitst"}) {
+        QSqlQuery q = ExecSql(
+            db,
+            QStringLiteral("SELECT [id] FROM [dbo].[%1] WHERE [qnnumber] = 5 ORDER BY [id]").arg(QLatin1String(table)));
+        while (q.next())
+            ids << q.value(0).toInt();
+    }
+    return ids;
+}
+
+TEST_P(QuestionPersistence, StatisticsAreWrittenOnlyWhenTheyChangedSinceTheyWereRead)
+{
+    StoreSample();
+    const QList<int> stored = StatsIds(Db());
+    ASSERT_EQ(stored.size(), 2 + 2 * 3);
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    q->SetTitle(QStringLiteral("Edited"));
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(StatsIds(Db()), stored) << "unchanged statistics are left as stored";
+    // The editor saves a copy of what it read and takes the saved copy back.
+    TQuestion saving;
+    saving.Assign(q.get());
+    saving.SetTitle(QStringLiteral("Edited twice"));
+    saving.PartialSaveToDatabase(999);
+    q->Assign(&saving);
+    EXPECT_EQ(StatsIds(Db()), stored);
+
+    // A change anywhere in them, down to one option's record, writes them.
+    dynamic_cast<TSCAItemStats *>(q->Text(0)->Stats()[1]->Items()[2].get())->SetThisResp(41);
+    q->PartialSaveToDatabase(999);
+    // Only the first language's copy of the statistics is saved, so that is the one compared.
+    const auto storedAsHeld = [&q] {
+        const auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+        const auto &a = back->Text(0)->Stats();
+        const auto &b = q->Text(0)->Stats();
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [](const auto &x, const auto &y) { return x->Compare(y.get()); });
+    };
+    const QList<int> rewritten = StatsIds(Db());
+    EXPECT_NE(rewritten, stored);
+    auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_EQ(dynamic_cast<TSCAItemStats *>(back->Text(0)->Stats()[1]->Items()[2].get())->ThisResp(), 41);
+    EXPECT_TRUE(storedAsHeld());
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(StatsIds(Db()), rewritten) << "what the last save wrote is known as stored";
+
+    // Rows deleted since are written again.
+    Exec("DELETE FROM [dbo].[scaitst] WHERE [qnnumber] = 5 AND [testno] = 2");
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(StatsIds(Db()).size(), stored.size());
+    EXPECT_TRUE(storedAsHeld());
+
+    // Statistics another user changed since are not put back by a save that did not change them.
+    auto other = LoadQuestion(QStringLiteral("BANKA"), 5);
+    other->Text(0)->Stats()[0]->SetNoOfCands(99);
+    other->PartialSaveToDatabase(999);
+    q->SetTitle(QStringLiteral("Edited again"));
+    q->PartialSaveToDatabase(999);
+    back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_EQ(back->Title(), QStringLiteral("Edited again"));
+    EXPECT_EQ(back->Text(0)->Stats()[0]->NoOfCands(), 99);
+
+    // Under another number the statistics are written in full.
+    q->SetNumber(6);
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [qnnumber] = 6")), 2 * 3);
+}
+
+TEST_P(QuestionPersistence, StatisticsStoredInAnotherFormThanASaveGivesAreWrittenAgain)
+{
+    for (const char *stored : {"UPDATE [dbo].[scast] SET [testname] = ' Final'",
+                               "UPDATE [dbo].[scast] SET [mean] = 0.1", "UPDATE [dbo].[scaitst] SET [cands] = NULL"}) {
+        SCOPED_TRACE(stored);
+        Exec("DELETE FROM [dbo].[qn]");
+        StoreSample();
+        Exec(stored);
+        const QList<int> before = StatsIds(Db());
+        LoadQuestion(QStringLiteral("BANKA"), 5)->PartialSaveToDatabase(999);
+        EXPECT_NE(StatsIds(Db()), before);
+    }
+}
+
+TEST_P(QuestionPersistence, StatisticsWhoseSaveWasUndoneAreWrittenByTheNextSave)
+{
+    StoreSample();
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    q->Text(0)->Stats()[0]->SetNoOfCands(77);
+    {
+        // Undone with the transaction around it.
+        TTransaction outer(Db());
+        q->PartialSaveToDatabase(999);
+        outer.Rollback();
+    }
+    const auto cands = [this] {
+        return CountRows(Db(),
+                         QStringLiteral("SELECT COUNT(*) FROM [dbo].[scast] WHERE [qnnumber] = 5 AND [cands] = 77"));
+    };
+    EXPECT_EQ(cands(), 0);
+    q->PartialSaveToDatabase(1);
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(cands(), 1);
+
+    // And the same after a save that failed.
+    q->Text(0)->Stats()[1]->SetNoOfCands(77);
+    Exec("ALTER TABLE [dbo].[scaitst] RENAME TO [scaitst_away]");
+    EXPECT_THROW(q->PartialSaveToDatabase(999), EDatabaseError);
+    Exec("ALTER TABLE [dbo].[scaitst_away] RENAME TO [scaitst]");
+    EXPECT_EQ(cands(), 1);
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(cands(), 2);
 }
 
 TEST_P(QuestionPersistence, AQuestionWhoseLoadFailedIsReadOnly)
