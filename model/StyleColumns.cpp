@@ -9,6 +9,8 @@
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
+#include <cstring>
+
 void TStyleColumns::Pentiles(TPentiles &values)
 {
     static const char *const names[] = {"pentile1", "pentile2", "pentile3", "pentile4", "pentile5"};
@@ -189,8 +191,16 @@ void TColumnImage::Blob(const char *, QByteArray &value)
     fBytes.append(value);
 }
 
-void TColumnImage::Text(const char *, QString &value, TTrim)
+bool TColumnImage::IsQuestionKey(const char *column)
 {
+    return std::strcmp(column, "bank") == 0 || std::strcmp(column, "qnnumber") == 0 ||
+           std::strcmp(column, "version") == 0;
+}
+
+void TColumnImage::Text(const char *column, QString &value, TTrim)
+{
+    if (IsQuestionKey(column))
+        return;
     const qint64 size = value.isNull() ? -1 : value.size();
     Put(&size, sizeof size);
     Put(value.constData(), std::size_t(value.size()) * sizeof(QChar));

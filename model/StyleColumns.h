@@ -130,10 +130,17 @@ private:
 // The exact values of the listed columns of one or more objects, one after another, as bytes, with a count of the
 // rows they were listed for. Two equal images hold the same values bit for bit, so where only "has anything
 // changed?" matters this is a cheaper answer than TColumnValues and never calls two different values the same.
+// The columns of a question's key (bank, qnnumber, version) are left out: a save writes them from the question
+// itself into every row, whatever the row's object held, and a copy of a statistics record does not always carry
+// them, so the key is compared on its own.
 class TColumnImage final : public TStyleColumns
 {
 public:
-    void Int(const char *, std::int32_t &value) override { Put(&value, sizeof value); }
+    void Int(const char *column, std::int32_t &value) override
+    {
+        if (!IsQuestionKey(column))
+            Put(&value, sizeof value);
+    }
     void Stat(const char *, float &value) override { Put(&value, sizeof value); }
     void Plain(const char *, float &value) override { Put(&value, sizeof value); }
     void Blob(const char *, QByteArray &value) override;
@@ -150,6 +157,7 @@ public:
     QByteArray Take() { return std::move(fBytes); }
 
 private:
+    static bool IsQuestionKey(const char *column);
     void Put(const void *data, std::size_t size);
 
     QByteArray fBytes;

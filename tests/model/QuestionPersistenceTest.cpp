@@ -223,6 +223,13 @@ TEST_P(QuestionPersistence, StatisticsAreWrittenOnlyWhenTheyChangedSinceTheyWere
     saving.PartialSaveToDatabase(999);
     q->Assign(&saving);
     EXPECT_EQ(StatsIds(Db()), stored);
+    // A copy of a record need not carry the question's key, which a save writes from the question itself.
+    for (const auto &record : q->Text(0)->Stats()) {
+        record->SetBankName(QString());
+        record->SetNumber(0);
+    }
+    q->PartialSaveToDatabase(999);
+    EXPECT_EQ(StatsIds(Db()), stored);
 
     // A change anywhere in them, down to one option's record, writes them.
     dynamic_cast<TSCAItemStats *>(q->Text(0)->Stats()[1]->Items()[2].get())->SetThisResp(41);
