@@ -622,8 +622,8 @@ void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringLi
     if (StatsNeedWriting(tables, version)) {
         ClearRows(tables, version);
         AppendStatsRows(recordTable, version, belowTables);
+        NoteStatsSaved();
     }
-    NoteStatsSaved();
 }
 
 TBaseQuestion::TStatsImage TBaseQuestion::StatsImage() const
@@ -631,18 +631,15 @@ TBaseQuestion::TStatsImage TBaseQuestion::StatsImage() const
     TColumnImage image;
     // About what the records of one use take with their rows below, so that the image is rarely copied to grow.
     image.Reserve(int(fStats.size()) * 512);
-    image.Count(fStats.size());
-    for (const auto &stats : fStats)
-        stats->TakeImage(image);
-    TStatsImage result{fBankName.trimmed(), fNumber, fVersion, image.Rows(), QByteArray()};
-    result.Columns = image.Take();
-    return result;
+    image.AddRows(fStats);
+    // A braced list is evaluated in order: the rows are counted before the bytes are taken.
+    return {fBankName.trimmed(), fNumber, fVersion, image.Rows(), image.Take()};
 }
 
 bool TBaseQuestion::StatsNeedWriting(const QStringList &tables, const TRowScope &scope)
 {
     // Until this save is committed nothing is known of what is stored.
-    const std::optional<TStatsImage> stored = std::exchange(fStoredStats, std::nullopt);
+    std::optional<TStatsImage> stored = std::exchange(fStoredStats, std::nullopt);
     fSavedStats.reset();
     if (!stored || !(*stored == StatsImage()))
         return true;
@@ -654,7 +651,11 @@ bool TBaseQuestion::StatsNeedWriting(const QStringList &tables, const TRowScope 
                               QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), scope.Params);
     const bool allThere = q.next() && q.value(0).toLongLong() == stored->Rows;
     q.finish();
-    return !allThere;
+    if (!allThere)
+        return true;
+    // Left as they are, they are what this save leaves stored.
+    fSavedStats = std::move(stored);
+    return false;
 }
 
 void TBaseQuestion::NoteStatsSaved()
@@ -693,10 +694,10 @@ void TBaseQuestion::ReplaceItemAndStatsRows(const QString &itemTable, const QStr
             deletes.append({table, version.Where});
     DeleteRows(MainConnection(), deletes, params);
     AppendItemRows(itemTable, text, listed);
-    if (writeStats)
+    if (writeStats) {
         AppendStatsRows(recordTable, version, belowTables);
-    if (stats)
         NoteStatsSaved();
+    }
 }
 
 bool TBaseQuestion::LoadStatsRows(const QString &table, const TRowScope &scope,

@@ -312,9 +312,10 @@ private:
     // Whether this save must write the version's statistics to the tables (the record table and those below it). They
     // are left alone when they are exactly what this text read or last saved, under the same key, and the stored rows
     // are all still there: a save of an edited question then leaves statistics written since by an analysis or another
-    // user as they are, instead of putting back its own copy of the old ones.
+    // user as they are, instead of putting back its own copy of the old ones; what is stored is then noted for
+    // EndStatsSave.
     bool StatsNeedWriting(const QStringList &tables, const TRowScope &scope);
-    // Notes what the save leaves stored, for EndStatsSave.
+    // Notes what the save wrote, for EndStatsSave.
     void NoteStatsSaved();
 
     // Known after a full read of rows stored as a save writes them, and after a durable save; unknown from the start

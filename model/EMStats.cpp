@@ -203,9 +203,7 @@ void TEMItemStats::SaveToFile()
 void TEMItemStats::TakeImage(TColumnImage &image)
 {
     TItemStats::TakeImage(image);
-    image.Count(fOptions.size());
-    for (const auto &option : fOptions)
-        option->TakeImage(image);
+    image.AddRows(fOptions);
 }
 
 // --- TEMQnStats ---

@@ -231,9 +231,7 @@ void TOSCEItemStats::SaveToFile()
 void TOSCEItemStats::TakeImage(TColumnImage &image)
 {
     TItemStats::TakeImage(image);
-    image.Count(fResps.size());
-    for (const auto &r : fResps)
-        r->TakeImage(image);
+    image.AddRows(fResps);
 }
 
 // --- TOSCEQnStats ---

@@ -271,7 +271,5 @@ void TQnStats::TakeImage(TColumnImage &image)
 {
     image.StartRow();
     Columns(image);
-    image.Count(fItems.size());
-    for (const auto &item : fItems)
-        item->TakeImage(image);
+    image.AddRows(fItems);
 }

@@ -103,13 +103,15 @@ void TColumnReader::Blob(const char *column, QByteArray &value)
 
 void TColumnReader::Text(const char *column, QString &value, TTrim trim)
 {
-    const TField *f = fTable.FieldByName(Name(column));
-    value = f->AsString();
-    // NULL reads as a null text, which is written as NULL again.
-    if (TStoredFormWatch::Watching() && trim != trimNone && value.trimmed() != value)
+    value = fTable.FieldByName(Name(column))->AsString();
+    if (trim == trimNone)
+        return;
+    // NULL reads as a null text, which is written as NULL again; a text trimmed either way is not as stored.
+    QString trimmed = value.trimmed();
+    if (trimmed != value)
         TStoredFormWatch::NoteNotAsWritten();
     if (trim == trimOnRead || trim == trimBoth)
-        value = value.trimmed();
+        value = std::move(trimmed);
 }
 
 void TColumnReader::Date(const char *column, TDateTime &value)

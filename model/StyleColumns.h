@@ -152,6 +152,13 @@ public:
     // A number that shapes what follows, such as how many rows below a record there are. With it, and the fixed
     // column lists of each class, an image reads back one way only.
     void Count(std::size_t n);
+    // How many objects follow, and then each one's own image (its TakeImage).
+    template <class List> void AddRows(const List &objects)
+    {
+        Count(objects.size());
+        for (const auto &object : objects)
+            object->TakeImage(*this);
+    }
     int Rows() const { return fRows; }
     void Reserve(int bytes) { fBytes.reserve(bytes); }
     QByteArray Take() { return std::move(fBytes); }

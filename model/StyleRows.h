@@ -21,7 +21,7 @@ inline float ReadPlainFloat(const TRecordset &t, const QString &column)
     const TField *f = t.FieldByName(column);
     if (f->IsNull()) {
         // Written as 0.
-        TStoredFormWatch::NoteIfNoFloat(NAN, 0.0f);
+        TStoredFormWatch::NoteNotAsWritten();
         return 0.0f;
     }
     const double v = f->AsFloat();
