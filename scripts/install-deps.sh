@@ -30,5 +30,7 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A fresh machine's automatic updates often hold the package lock at boot: wait for it instead of failing.
+LOCK_WAIT=(-o DPkg::Lock::Timeout=600)
+"${SUDO[@]}" apt-get "${LOCK_WAIT[@]}" update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${LOCK_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}"
