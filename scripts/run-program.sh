@@ -3,4 +3,4 @@
 # otherwise (the file and the database are made on first start).
 set -euo pipefail
 build=${1:-build-release}
-exec "$build/shell/app/tollhaven" "${@:2}"
+exec "$build/app/tollhaven" "${@:2}"

@@ -1,5 +1,14 @@
 // Starts the real main window offscreen on a temporary home: data link file, database, schema, log-on, views,
 // actions, status bar and shut-down.
+#include "app/AppData.h"
+#include "app/CrashReport.h"
+#include "app/Main.h"
+#include "app/MainActions.h"
+#include "app/Program.h"
+#include "app/SideBar.h"
+#include "app/Startup.h"
+#include "app/StatusPanels.h"
+#include "app/TollhavenUserChild.h"
 #include "bankui/BankChild.h"
 #include "bankui/BankOverview.h"
 #include "bankui/CategoryChild.h"
@@ -19,22 +28,13 @@
 #include "shell/OvDBGrid.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
-#include "shell/app/AppData.h"
-#include "shell/app/CrashReport.h"
-#include "shell/app/Main.h"
-#include "shell/app/MainActions.h"
-#include "shell/app/Program.h"
-#include "shell/app/SideBar.h"
-#include "shell/app/Startup.h"
-#include "shell/app/StatusPanels.h"
-#include "shell/app/TollhavenUserChild.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
+#include "app/ToolbarImages.h"
 #include "data/DbConnection.h"
-#include "shell/app/ToolbarImages.h"
 #include "tests/common/TestSupport.h"
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The program asks for a shared server's password that no password file gives, for that connection only.
+#include "app/Program.h"
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
 #include "data/UdlFile.h"
 #include "shell/ScriptedDialogService.h"
-#include "shell/app/Program.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/TestSupport.h"
 #include "util/Exceptions.h"

@@ -1,8 +1,8 @@
 // The whole program from start to end, as its entry point runs it: what it writes to the terminal.
+#include "app/Program.h"
 #include "data/SchemaScripts.h"
 #include "data/UdlFile.h"
 #include "shell/ScriptedDialogService.h"
-#include "shell/app/Program.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "shell/app/Startup.h"
+#include "app/Startup.h"
 
-#include "shell/app/CrashReport.h"
+#include "app/CrashReport.h"
 #include "util/DebugLog.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"

@@ -1,4 +1,4 @@
-#include "shell/app/StatusPanels.h"
+#include "app/StatusPanels.h"
 
 #include <QMouseEvent>
 #include <QPainter>

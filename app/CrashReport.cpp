@@ -1,4 +1,4 @@
-#include "shell/app/CrashReport.h"
+#include "app/CrashReport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "shell/app/TollhavenUserChild.h"
+#include "app/TollhavenUserChild.h"
 
 #include <QHeaderView>
 #include <QTableView>

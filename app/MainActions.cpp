@@ -1,4 +1,4 @@
-#include "shell/app/MainActions.h"
+#include "app/MainActions.h"
 
 #include <QAction>
 #include <QShortcut>

@@ -1,4 +1,4 @@
-#include "shell/app/AppData.h"
+#include "app/AppData.h"
 
 #include "data/dmObjective.h"
 #include "data/dmTHADOData.h"

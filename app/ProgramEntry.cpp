@@ -1,4 +1,4 @@
-#include "shell/app/Program.h"
+#include "app/Program.h"
 #include "util/DateTime.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "shell/app/ToolbarImages.h"
+#include "app/ToolbarImages.h"
 
-#include "shell/app/SideBar.h"
+#include "app/SideBar.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,5 +1,9 @@
-#include "shell/app/Program.h"
+#include "app/Program.h"
 
+#include "app/AppData.h"
+#include "app/CrashReport.h"
+#include "app/Main.h"
+#include "app/Startup.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
@@ -10,10 +14,6 @@
 #include "shell/DialogService.h"
 #include "shell/FormSettings.h"
 #include "shell/SchemaUpgradeDialog.h"
-#include "shell/app/AppData.h"
-#include "shell/app/CrashReport.h"
-#include "shell/app/Main.h"
-#include "shell/app/Startup.h"
 
 #include <QApplication>
 #include <QScreen>

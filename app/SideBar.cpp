@@ -1,4 +1,4 @@
-#include "shell/app/SideBar.h"
+#include "app/SideBar.h"
 
 #include <QButtonGroup>
 #include <QMouseEvent>
