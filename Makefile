@@ -23,6 +23,7 @@ run: build-release
 
 test: build-debug
 	bash scripts/check-format.sh
+	bash scripts/check-layers.sh
 	bash scripts/run-tests.sh $(BUILD_DEBUG)
 
 bench: build-release
