@@ -13,6 +13,7 @@
 #include "bankui/BankOverviewOptions.h"
 #include "bankui/CategoryChild.h"
 #include "bankui/Columns.h"
+#include "bankui/HigherWindows.h"
 #include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
@@ -815,16 +816,18 @@ void TfrmMain::SetActions()
     // The questions view needs a current bank.
     Action("actViewQuestions")->setEnabled(FCurrentBank != nullptr);
     sbMain->SetItemEnabled(1, FCurrentBank != nullptr);
-    // The examination windows are not part of this version: their view stays off and says so, rather than
-    // showing an empty window.
-    const QString examsUnavailable =
-        QStringLiteral("The %1 windows are not available in this version").arg(exam.toLower());
-    Action("actViewExams")->setEnabled(false);
-    Action("actViewExams")->setToolTip(examsUnavailable);
-    Action("actViewExams")->setStatusTip(examsUnavailable);
-    sbMain->SetItemEnabled(2, false);
-    sbMain->Item(2)->setToolTip(examsUnavailable);
-    sbMain->Item(2)->setStatusTip(examsUnavailable);
+    // Until the examination windows are installed their view stays off and says so, rather than showing an empty
+    // window.
+    const bool exams = HigherWindows().Available(hwExamination);
+    Action("actViewExams")->setEnabled(exams);
+    sbMain->SetItemEnabled(2, exams);
+    if (!exams) {
+        const QString examsUnavailable = THigherWindows::UnavailableHint(hwExamination);
+        Action("actViewExams")->setToolTip(examsUnavailable);
+        Action("actViewExams")->setStatusTip(examsUnavailable);
+        sbMain->Item(2)->setToolTip(examsUnavailable);
+        sbMain->Item(2)->setStatusTip(examsUnavailable);
+    }
     sbMain->SetItemEnabled(3, d.ForceLogon);
     sbMain->SetItemIcon(3, d.ForceLogon ? SideBarIcon(3) : QIcon());
     sbMain->SetItemCaption(3, d.ForceLogon ? QStringLiteral("Users") : QString());

@@ -4,6 +4,7 @@
 #include "app/CrashReport.h"
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "bankui/HigherWindows.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
@@ -31,6 +32,10 @@ struct TInstalledServices {
     // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
     TFieldSelectionService FieldRegistry;
     TProgramServicesScope Scope{{&UpgradeDialogs, &ConnectionPrompts, &ReportViewer, &FieldRegistry, &FormSettings}};
+    // The examination, station, selection and exchange windows that the bank and question windows open; an entry
+    // stays unavailable until its library overrides it here.
+    THigherWindows HigherWindows;
+    THigherWindowsScope HigherWindowsScope{HigherWindows};
 };
 
 std::unique_ptr<TInstalledServices> gServices;

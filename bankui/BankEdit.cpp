@@ -1,6 +1,7 @@
 #include "bankui/BankEdit.h"
 
 #include "bankui/DialogButtons.h"
+#include "bankui/HigherWindows.h"
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "data/User.h"
@@ -111,7 +112,10 @@ TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
         TNumberKeyFilter::Install(score, TNumberKeyFilter::nkFloat);
     btnBorders = new QPushButton(pnlMain);
     btnBorders->setObjectName(QStringLiteral("btnBorders"));
-    // The station settings dialog is not part of this build: the button stays disabled and its hint says so.
+    connect(btnBorders, &QPushButton::clicked, this, [this] {
+        if (fBank)
+            HigherWindows().StationSettings(*fBank, nullptr);
+    });
     lblQnStyle = label("lblQnStyle");
     lblQnNumbering = label("lblQnNumbering");
     lblItemNumbering = label("lblItemNumbering");
@@ -272,9 +276,11 @@ void TfrmBankEdit::LayoutForStyle()
         scores[i].first->setText(captions[i]);
     }
     btnBorders->setVisible(l.BordersVisible);
-    btnBorders->setEnabled(false);
+    // The station settings window stands above the bank windows; until it is there the button says so.
+    const bool stationSettings = HigherWindows().Available(hwStation);
+    btnBorders->setEnabled(stationSettings);
     btnBorders->setText(l.BordersCaption);
-    btnBorders->setToolTip(d.StationLabel + QStringLiteral(" settings cannot be edited in this version."));
+    btnBorders->setToolTip(stationSettings ? QString() : THigherWindows::UnavailableHint(hwStation));
     if (fBank && fNewBank) {
         if (l.SetsNewBankScores) {
             fBank->SetCorrectScore(l.NewBankScores[0]);

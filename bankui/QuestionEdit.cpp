@@ -1,5 +1,6 @@
 #include "bankui/QuestionEdit.h"
 #include "bankui/ExamStats.h"
+#include "bankui/HigherWindows.h"
 #include "bankui/Objectives.h"
 
 #include "bankui/CategoryChild.h"
@@ -479,8 +480,14 @@ QWidget *TfrmQuestionEdit::BuildStylePage()
     f->addRow(Named(new QCheckBox(QStringLiteral("Pass mark uses grade"), osce), QStringLiteral("chkOSCEUsesGrade")));
     f->addRow(Named(new QCheckBox(osce), QStringLiteral("chkOSCEDoubleStation")));
     auto *borders = Named(new QPushButton(QStringLiteral("Station Settings"), osce), QStringLiteral("btnBorders"));
-    borders->setEnabled(false);
-    borders->setToolTip(QStringLiteral("Station settings") + kNotYet);
+    const bool stationSettings = HigherWindows().Available(hwStation);
+    borders->setEnabled(stationSettings);
+    if (!stationSettings)
+        borders->setToolTip(THigherWindows::UnavailableHint(hwStation));
+    connect(borders, &QPushButton::clicked, this, [this] {
+        if (fCurrentBank && fQuestion)
+            HigherWindows().StationSettings(*fCurrentBank, fQuestion);
+    });
     f->addRow(borders);
     pgcQnStyle->addWidget(osce);
     return page;
@@ -2790,12 +2797,15 @@ void TfrmQuestionEdit::actPreviewExecute()
     StoreForm();
     try {
         if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) && CurrentStyle() == qsOSCE) {
-            TMessageRequest request;
-            request.Text = QStringLiteral("The mark sheet preview of a ") + Defaults->StationLabel +
-                           QStringLiteral(" is not available in this version.");
-            request.Type = mtInformation;
-            request.Buttons = mbOK;
-            DialogService().MessageDlg(request);
+            if (HigherWindows().Available(hwMarkSheet) && fQuestion) {
+                HigherWindows().PreviewMarkSheet(*fQuestion);
+            } else {
+                TMessageRequest request;
+                request.Text = THigherWindows::UnavailableHint(hwMarkSheet);
+                request.Type = mtInformation;
+                request.Buttons = mbOK;
+                DialogService().MessageDlg(request);
+            }
         } else {
             TQuestionPrint(PrintSource()).PreviewQuestion();
         }

@@ -22,6 +22,8 @@
 
 #include <QAction>
 
+#include <functional>
+
 namespace
 {
 
@@ -77,12 +79,22 @@ void TQuestionViewPrint::Register()
         fView.SetCommand(QString::fromLatin1(SheetItems[0][tag]), guarded(true, tag));
         fView.SetCommand(QString::fromLatin1(SheetItems[1][tag]), guarded(false, tag));
     }
-    fView.SetUnavailableHint(QStringLiteral("actExportQuestion"),
-                             QStringLiteral("The question export window is not available in this version"));
-    fView.SetUnavailableHint(QStringLiteral("actImportQuestion"),
-                             QStringLiteral("The question import window is not available in this version"));
-    fView.SetUnavailableHint(QStringLiteral("actSelectionWizard"),
-                             QStringLiteral("The selection wizard is not available in this version"));
+    const auto offer = [this](const char *action, THigherWindow window, std::function<void()> command) {
+        const QString name = QString::fromLatin1(action);
+        fView.SetUnavailableHint(name, THigherWindows::UnavailableHint(window));
+        fView.SetCommand(name, HigherWindows().Available(window) ? std::move(command) : nullptr);
+    };
+    offer("actExportQuestion", hwExport, [this] {
+        // The locks go with the command; the message and a clear status bar are what is left of a failure.
+        try {
+            ExportQuestions();
+        } catch (const std::exception &e) {
+            SetStatus(QString());
+            ShowErrorDialog(QStringLiteral("The export could not be completed."), &e, 0);
+        }
+    });
+    offer("actImportQuestion", hwImport, [this] { HigherWindows().ImportQuestions(fView); });
+    offer("actSelectionWizard", hwSelection, [this] { HigherWindows().SelectionWizard(fView); });
 }
 
 QString TQuestionViewPrint::Label() const
@@ -188,26 +200,9 @@ void TQuestionViewPrint::PreviewQuestion(int language)
         fView.RefreshData(nullptr);
 }
 
-void TQuestionViewPrint::SetExportWindow(TQuestionExportWindow window)
-{
-    fExportWindow = std::move(window);
-    if (fExportWindow)
-        fView.SetCommand(QStringLiteral("actExportQuestion"), [this] {
-            // The locks go with the command; the message and a clear status bar are what is left of a failure.
-            try {
-                ExportQuestions();
-            } catch (const std::exception &e) {
-                SetStatus(QString());
-                ShowErrorDialog(QStringLiteral("The export could not be completed."), &e, 0);
-            }
-        });
-    else
-        fView.SetCommand(QStringLiteral("actExportQuestion"), nullptr);
-}
-
 void TQuestionViewPrint::ExportQuestions()
 {
-    if (!fExportWindow)
+    if (!HigherWindows().Available(hwExport))
         return;
     SetStatus(QString());
     const QString q = Label();
@@ -264,7 +259,7 @@ void TQuestionViewPrint::ExportQuestions()
             DialogService().MessageDlg(separately);
         } else {
             request.MultipleQuestions = request.QuestionList.size() > 1;
-            exported = fExportWindow(request) == mrOK;
+            exported = HigherWindows().ExportQuestions(request) == mrOK;
             refresh = exported;
             if (exported && Defaults->AuditEnabled)
                 for (TQuestion *question : request.QuestionList)

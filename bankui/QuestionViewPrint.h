@@ -4,41 +4,23 @@
 // The examination views and the export dialog drive the print and preview without the view being shown; a
 // print holds the question's edit lock unless the export dialog, which locked the questions itself, forces RTF
 // or CSV output.
-#include <QString>
+#include "bankui/HigherWindows.h"
 
-#include <functional>
-#include <vector>
+#include <QString>
 
 class TBank;
 class TfrmQuestionChild;
 class TfrmQuestionEdit;
 class TQuestion;
 
-// What the questions view hands to the question export window: the checked questions, loaded in full and
-// locked for as long as the window is open.
-struct TQuestionExportRequest {
-    TBank *Bank = nullptr;
-    TfrmQuestionChild *SenderForm = nullptr;
-    bool FromExam = false;
-    // Every question's style can go to QTI (single correct answer to extended matching).
-    bool AllowQTI = true;
-    // Every question is an essay, a short written answer or a station.
-    bool AllowOSCE = true;
-    // A station is among them: the window exports a station examination.
-    bool OsceExam = false;
-    bool MultipleQuestions = false;
-    std::vector<TQuestion *> QuestionList; // the view's entries, in list order
-};
-// Shows the export window modally with the request; its modal result.
-using TQuestionExportWindow = std::function<int(TQuestionExportRequest &)>;
-
 class TQuestionViewPrint
 {
 public:
     explicit TQuestionViewPrint(TfrmQuestionChild &view) : fView(view) {}
 
-    // Offers the commands to the view's actions and its sheet menus; the windows that are not in this version
-    // leave theirs disabled with a hint that says so.
+    // Offers the commands to the view's actions and its sheet menus; the export, import and selection windows
+    // come from the program's higher windows, and one that is not there leaves its command disabled with its
+    // hint.
     void Register();
 
     // Language 0, or the person sheet 0 candidate, 1 examiner, 2 role player; the editor's print result, 0 when
@@ -46,8 +28,6 @@ public:
     int PrintQuestion(int language);
     void PreviewQuestion(int language);
 
-    // The export command runs once the export window is there (nullptr: disabled again, saying why).
-    void SetExportWindow(TQuestionExportWindow window);
     // Locks and checks the selected questions, then hands them to the export window.
     void ExportQuestions();
 
@@ -60,5 +40,4 @@ private:
     void PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language) const;
 
     TfrmQuestionChild &fView;
-    TQuestionExportWindow fExportWindow;
 };

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace
 {
 
@@ -144,6 +147,18 @@ TEST_P(ViewPrint, ThePreviewOfTheExaminerSheetShowsThatSheetAndTakesNoLock)
 }
 
 // The export command hands over only what it could lock, and only the style mixes the export window takes.
+// The program's higher windows with only the export window there.
+class TExportWindow : public THigherWindows
+{
+public:
+    explicit TExportWindow(std::function<int(TQuestionExportRequest &)> show) : fShow(std::move(show)) {}
+    bool Available(THigherWindow window) const override { return window == hwExport; }
+    int ExportQuestions(TQuestionExportRequest &request) override { return fShow(request); }
+
+private:
+    std::function<int(TQuestionExportRequest &)> fShow;
+};
+
 TEST_P(ViewPrint, ExportLocksAndChecksTheSelectedQuestionsBeforeTheExportWindow)
 {
     for (int number : {8, 9}) {
@@ -153,12 +168,16 @@ TEST_P(ViewPrint, ExportLocksAndChecksTheSelectedQuestionsBeforeTheExportWindow)
             {number});
     }
     QAction *exportAction = fView->SharedAction("actExportQuestion");
+    // Without the export window the command is off and says why.
+    ASSERT_FALSE(exportAction->isEnabled());
+    EXPECT_EQ(exportAction->toolTip(), QStringLiteral("The question export window is not available in this version"));
+
     // The requests as the window saw them; the entries go with the view's next reload.
     std::vector<TQuestionExportRequest> shown;
     std::vector<QList<int>> shownNumbers;
     int answer = mrOK;
     int locksWhileShown = -1;
-    fView->Printing().SetExportWindow([&](TQuestionExportRequest &request) {
+    TExportWindow window([&](TQuestionExportRequest &request) {
         shown.push_back(request);
         QList<int> list;
         for (TQuestion *q : request.QuestionList)
@@ -167,6 +186,11 @@ TEST_P(ViewPrint, ExportLocksAndChecksTheSelectedQuestionsBeforeTheExportWindow)
         locksWhileShown = Locks();
         return answer;
     });
+    auto windows = std::make_unique<THigherWindowsScope>(window);
+    // As a view made once the program has installed its windows.
+    fView->Printing().Register();
+    EXPECT_TRUE(exportAction->isEnabled());
+    EXPECT_FALSE(fView->SharedAction("actImportQuestion")->isEnabled()) << "only the export window is there";
 
     // Two stations together are refused; the window is never shown.
     ListBankAndSelect({8, 9});
@@ -228,7 +252,8 @@ TEST_P(ViewPrint, ExportLocksAndChecksTheSelectedQuestionsBeforeTheExportWindow)
         EXPECT_TRUE(AuditLines.isEmpty());
     }
 
-    fView->Printing().SetExportWindow(nullptr);
+    windows.reset();
+    fView->Printing().Register();
     EXPECT_FALSE(exportAction->isEnabled());
     EXPECT_TRUE(exportAction->toolTip().endsWith(QStringLiteral("is not available in this version")));
 }

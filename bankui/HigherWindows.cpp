@@ -1,0 +1,69 @@
+#include "bankui/HigherWindows.h"
+
+#include "data/Defaults.h"
+#include "shell/DialogService.h"
+
+namespace
+{
+
+THigherWindows gNone;
+THigherWindows *gInstalled = &gNone;
+
+} // namespace
+
+bool THigherWindows::Available(THigherWindow) const
+{
+    return false;
+}
+
+QString THigherWindows::UnavailableHint(THigherWindow window)
+{
+    const TDefaults &d = *Defaults;
+    switch (window) {
+    case hwExamination:
+        return QStringLiteral("The %1 windows are not available in this version").arg(d.ExamLabel.toLower());
+    case hwStation:
+        return d.StationLabel + QStringLiteral(" settings cannot be edited in this version.");
+    case hwMarkSheet:
+        return QStringLiteral("The mark sheet preview of a ") + d.StationLabel +
+               QStringLiteral(" is not available in this version.");
+    case hwSelection:
+        return QStringLiteral("The selection wizard is not available in this version");
+    case hwImport:
+        return QStringLiteral("The question import window is not available in this version");
+    case hwExport:
+        return QStringLiteral("The question export window is not available in this version");
+    }
+    return QString();
+}
+
+int THigherWindows::ExportQuestions(TQuestionExportRequest &)
+{
+    return mrCancel;
+}
+
+void THigherWindows::ImportQuestions(TfrmQuestionChild &) {}
+
+void THigherWindows::SelectionWizard(TfrmQuestionChild &) {}
+
+int THigherWindows::StationSettings(TBank &, TQuestion *)
+{
+    return mrCancel;
+}
+
+void THigherWindows::PreviewMarkSheet(TQuestion &) {}
+
+THigherWindows &HigherWindows()
+{
+    return *gInstalled;
+}
+
+THigherWindowsScope::THigherWindowsScope(THigherWindows &windows) : fPrevious(gInstalled)
+{
+    gInstalled = &windows;
+}
+
+THigherWindowsScope::~THigherWindowsScope()
+{
+    gInstalled = fPrevious;
+}

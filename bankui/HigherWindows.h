@@ -1,0 +1,70 @@
+#pragma once
+// The windows of the libraries above bankui (examinations, station settings and mark sheets, the selection
+// wizard, question imports and exports) that a bank or question window may open, in one interface that bankui
+// owns and the program installs once at start beside its other services. An entry whose window is not in the
+// program reports itself unavailable: the command that would open it stays disabled with the entry's hint and
+// its entry is never called. A library brings its window by overriding Available and the entry.
+#include <QString>
+
+#include <vector>
+
+class TBank;
+class TfrmQuestionChild;
+class TQuestion;
+
+enum THigherWindow { hwExamination, hwStation, hwMarkSheet, hwSelection, hwImport, hwExport };
+
+// What the questions view hands to the question export window: the checked questions, loaded in full and
+// locked for as long as the window is open.
+struct TQuestionExportRequest {
+    TBank *Bank = nullptr;
+    TfrmQuestionChild *SenderForm = nullptr;
+    bool FromExam = false;
+    // Every question's style can go to QTI (single correct answer to extended matching).
+    bool AllowQTI = true;
+    // Every question is an essay, a short written answer or a station.
+    bool AllowOSCE = true;
+    // A station is among them: the window exports a station examination.
+    bool OsceExam = false;
+    bool MultipleQuestions = false;
+    std::vector<TQuestion *> QuestionList; // the view's entries, in list order
+};
+
+class THigherWindows
+{
+public:
+    virtual ~THigherWindows() = default;
+
+    // False until the window is in the program.
+    virtual bool Available(THigherWindow window) const;
+    // Why the command that opens an unavailable window cannot be run, in the labels of the open bank.
+    static QString UnavailableHint(THigherWindow window);
+
+    // The question export window, modal over the request; its modal result.
+    virtual int ExportQuestions(TQuestionExportRequest &request);
+    // The question import window into the view's bank.
+    virtual void ImportQuestions(TfrmQuestionChild &view);
+    // The selection wizard over the view's questions.
+    virtual void SelectionWizard(TfrmQuestionChild &view);
+    // The station settings of the bank, or of one station of it; its modal result.
+    virtual int StationSettings(TBank &bank, TQuestion *station);
+    // The mark sheet preview of a station.
+    virtual void PreviewMarkSheet(TQuestion &station);
+};
+
+// The windows installed now; while none are, every entry is unavailable.
+THigherWindows &HigherWindows();
+
+// Installs the windows for as long as it lives and puts back the ones it replaced when it goes. The windows
+// must outlive the scope.
+class THigherWindowsScope
+{
+public:
+    explicit THigherWindowsScope(THigherWindows &windows);
+    ~THigherWindowsScope();
+    THigherWindowsScope(const THigherWindowsScope &) = delete;
+    THigherWindowsScope &operator=(const THigherWindowsScope &) = delete;
+
+private:
+    THigherWindows *fPrevious;
+};
