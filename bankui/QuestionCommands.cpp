@@ -316,7 +316,7 @@ void TQuestionCommands::EditQuestion()
     TQuestion question;
     auto lock = NewLock(bank, number);
     TLockGuard guard{lock.get(), lock->Obtain()};
-    if (!question.PartialLoadFromDatabase(bank, number, 999, -1))
+    if (!question.PartialLoadFromDatabase(bank, number, llAll, -1))
         return; // the "Opening" text stays until the next refresh replaces it
     question.SetTable(nullptr);
     TQuestion copy;
@@ -368,7 +368,7 @@ void TQuestionCommands::DuplicateQuestion()
         fView.RefreshData(nullptr);
         return;
     }
-    if (!source.PartialLoadFromDatabase(bankName, sourceNumber, 999, -1)) {
+    if (!source.PartialLoadFromDatabase(bankName, sourceNumber, llAll, -1)) {
         fView.RefreshData(nullptr);
         return;
     }
@@ -583,7 +583,7 @@ bool TQuestionCommands::ReplaceStep(TQuestion &question, double percent)
         return false;
     }
     // Read under the lock: what another user saved a moment ago is what gets replaced in.
-    if (!question.PartialLoadFromDatabase(bank, number, 999, question.Version()))
+    if (!question.PartialLoadFromDatabase(bank, number, llAll, question.Version()))
         return false;
     question.SetTable(nullptr);
     bool changed = false;
@@ -660,7 +660,7 @@ void TQuestionCommands::FindReplaceText(int tag)
                 bool hit = false;
                 if (replace) {
                     hit = ReplaceStep(question, percent);
-                } else if (question.PartialLoadFromDatabase(key.Bank, key.Number, 999, key.Version)) {
+                } else if (question.PartialLoadFromDatabase(key.Bank, key.Number, llAll, key.Version)) {
                     question.SetTable(nullptr);
                     SetStatus(Format(QStringLiteral("Processing %s %d (%.2f%%)"), {q, key.Number, percent}));
                     question.FindReplace(d.FindText, QString(), hit, TFindReplaceOptions(options & ~replaceBit));

@@ -201,7 +201,7 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
         return;
 
     TQuestion full;
-    if (!full.PartialLoadFromDatabase(sourceBank, sourceNumber, 999, -1))
+    if (!full.PartialLoadFromDatabase(sourceBank, sourceNumber, llAll, -1))
         return;
     full.SetTable(nullptr);
     TQuestion copy;
@@ -227,7 +227,7 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
     else
         copy.AddChange(user, q + QStringLiteral(" ") + verb + QStringLiteral(" from ") + sourceBank +
                                  QStringLiteral(", No. ") + QString::number(sourceNumber));
-    SaveRow(copy, target, copy.Number(), 999, true);
+    SaveRow(copy, target, copy.Number(), llAll, true);
     const int number = copy.Number();
 
     if (sameBank)

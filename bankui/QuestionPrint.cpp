@@ -167,7 +167,7 @@ void TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit
         other.SetVersion(question.Version());
         other.SetNumber(number);
         // A link to a question that is no longer in the bank has nothing to print.
-        if (!other.PartialLoadFromDatabase(999))
+        if (!other.PartialLoadFromDatabase(llAll))
             continue;
         if (PrintKind(options.OutputDevice)) {
             if (options.ExamQnNewPage) {
