@@ -89,6 +89,14 @@ TField *TovDataset::FindField(const QString &name) const
     return Dataset() ? Dataset()->FindField(name) : nullptr;
 }
 
+TField &Column(TovDataset *dataset, const QString &name)
+{
+    TField *field = dataset->FindField(name);
+    if (!field)
+        throw EDatabaseError("Field '" + name + "' not found");
+    return *field;
+}
+
 bool TovDataset::Active() const
 {
     return Dataset() && Dataset()->Active();

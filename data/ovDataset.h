@@ -84,6 +84,10 @@ protected:
     TDatasetType fDatasetType = dtNoDataset;
 };
 
+// The named column of the dataset's current row; EDatabaseError "Field '<name>' not found" when it has none (or
+// is not open), so a reader that names a wrong column fails where it asks.
+TField &Column(TovDataset *dataset, const QString &name);
+
 class TovTable : public TovDataset
 {
 public:

@@ -22,14 +22,6 @@
 namespace
 {
 
-TField &Column(TovDataset *dataset, const QString &name)
-{
-    TField *field = dataset->FindField(name);
-    if (!field)
-        throw EDatabaseError("Field '" + name + "' not found");
-    return *field;
-}
-
 float ReadScore(const TField &field)
 {
     return field.IsNull() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(field.AsFloat());

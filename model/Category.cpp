@@ -16,14 +16,6 @@
 namespace
 {
 
-TField &Column(TovDataset *dataset, const QString &name)
-{
-    TField *field = dataset->FindField(name);
-    if (!field)
-        throw EDatabaseError("Field '" + name + "' not found");
-    return *field;
-}
-
 // Puts the dataset back on the row it was on (also when the operation fails).
 class TKeepPosition
 {

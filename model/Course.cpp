@@ -9,14 +9,6 @@
 namespace
 {
 
-TField &Column(TovDataset *dataset, const QString &name)
-{
-    TField *field = dataset->FindField(name);
-    if (!field)
-        throw EDatabaseError("Field '" + name + "' not found");
-    return *field;
-}
-
 float ReadPercent(TovDataset *dataset)
 {
     const TField &f = Column(dataset, "percent");

@@ -7,14 +7,6 @@
 namespace
 {
 
-TField &Column(TovDataset *dataset, const QString &name)
-{
-    TField *field = dataset->FieldByName(name);
-    if (!field)
-        throw EDatabaseError("Field '" + name + "' not found");
-    return *field;
-}
-
 // With a parent, a NULL column or one holding the inherit value takes the parent's setting.
 template <typename T, typename Decode>
 T ReadSetting(const TField &field, bool hasParent, T parentValue, int inheritValue, Decode decode)

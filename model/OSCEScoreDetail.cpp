@@ -42,14 +42,12 @@ namespace
 constexpr float NaN = TOSCEScoreDetail::NaN;
 
 // The station's column, or the bank's when the row has no station column; raises when it has neither.
-TField &Column(TovDataset *dataset, const QString &station, const QString &bank = QString())
+TField &Column(TovDataset *dataset, const QString &station, const QString &bank)
 {
-    TField *field = dataset->FindField(station);
-    if (!field && !bank.isEmpty())
-        field = dataset->FindField(bank);
-    if (!field)
-        throw EDatabaseError("Field '" + station + "' not found");
-    return *field;
+    if (!bank.isEmpty() && !dataset->FindField(station))
+        if (TField *field = dataset->FindField(bank))
+            return *field;
+    return ::Column(dataset, station);
 }
 
 float ReadFloat(const TField &field)

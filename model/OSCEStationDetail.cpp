@@ -8,14 +8,6 @@
 namespace
 {
 
-TField &Column(TovDataset *table, const QString &name)
-{
-    TField *field = table->FindField(name);
-    if (!field)
-        throw EDatabaseError("Field '" + name + "' not found");
-    return *field;
-}
-
 bool ReadBoolean(const TField &field)
 {
     const QString text = field.AsString();

@@ -5,14 +5,6 @@
 namespace
 {
 
-TField &Column(TovDataset *dataset, const QString &name)
-{
-    TField *field = dataset->FindField(name);
-    if (!field)
-        throw EDatabaseError("Field '" + name + "' not found");
-    return *field;
-}
-
 // A deep copy of a child list: a new element per entry that has one.
 template <typename T> void CopyChildren(TStringListOf<T> &target, const TStringListOf<T> &source)
 {
