@@ -1,6 +1,7 @@
 #include "data/SortableList.h"
 
 #include "util/Exceptions.h"
+#include "util/QuickSort.h"
 
 #include <utility>
 
@@ -32,29 +33,11 @@ void TSortableList::Exchange(int index1, int index2)
 
 void TSortableList::Sort()
 {
-    if (Count() > 1)
-        QuickSort(0, Count() - 1);
-}
-
-void TSortableList::QuickSort(int l, int r)
-{
-    // The pivot is taken once as an entry, not an index, so exchanges do not move it.
-    const void *pivot = fItems[static_cast<size_t>((l + r) / 2)];
-    int i = l;
-    int j = r;
-    do {
-        while (Compare(fItems[static_cast<size_t>(i)], pivot) < 0)
-            ++i;
-        while (Compare(fItems[static_cast<size_t>(j)], pivot) > 0)
-            --j;
-        if (i <= j) {
-            std::swap(fItems[static_cast<size_t>(i)], fItems[static_cast<size_t>(j)]);
-            ++i;
-            --j;
-        }
-    } while (i <= j);
-    if (j - l >= 1)
-        QuickSort(l, j);
-    if (r - i >= 1)
-        QuickSort(i, r);
+    if (Count() < 2)
+        return;
+    auto byIndex = [this](int a, int b) {
+        return Compare(fItems[static_cast<size_t>(a)], fItems[static_cast<size_t>(b)]);
+    };
+    auto exchange = [this](int a, int b) { std::swap(fItems[static_cast<size_t>(a)], fItems[static_cast<size_t>(b)]); };
+    QuickSortRange(0, Count() - 1, byIndex, exchange);
 }

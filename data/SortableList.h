@@ -28,8 +28,6 @@ public:
     void SetSortOrder(TSortOrder value) { fSortOrder = value; }
 
 private:
-    void QuickSort(int l, int r);
-
     std::vector<void *> fItems;
     TSortOrder fSortOrder = soAscending;
 };

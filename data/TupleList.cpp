@@ -1,6 +1,7 @@
 #include "data/TupleList.h"
 
 #include "util/Exceptions.h"
+#include "util/QuickSort.h"
 #include "util/SortedFind.h"
 
 namespace
@@ -141,7 +142,9 @@ void TOvTupleList::CustomSort(const TOvTupleListSortCompare &compare)
     if (fSorted || fCount < 2)
         return;
     Changing();
-    QuickSort(0, fCount - 1, compare);
+    auto byIndex = [&](int a, int b) { return compare(this, a, b); };
+    auto exchange = [this](int a, int b) { ExchangeItems(a, b); };
+    QuickSortRange(0, fCount - 1, byIndex, exchange);
     Changed();
 }
 
@@ -279,32 +282,4 @@ void TOvTupleList::Grow()
 void TOvTupleList::ExchangeItems(int index1, int index2)
 {
     std::swap(fList[index1], fList[index2]);
-}
-
-void TOvTupleList::QuickSort(int l, int r, const TOvTupleListSortCompare &compare)
-{
-    int i = 0;
-    do {
-        i = l;
-        int j = r;
-        int p = (l + r) / 2;
-        do {
-            while (compare(this, i, p) < 0)
-                ++i;
-            while (compare(this, j, p) > 0)
-                --j;
-            if (i <= j) {
-                ExchangeItems(i, j);
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (l < j)
-            QuickSort(l, j, compare);
-        l = i;
-    } while (i < r);
 }

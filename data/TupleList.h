@@ -79,7 +79,6 @@ protected:
 private:
     void Grow();
     void CheckIndex(int index) const;
-    void QuickSort(int l, int r, const TOvTupleListSortCompare &compare);
     void ExchangeItems(int index1, int index2);
 
     std::vector<TOvTupleItem> fList; // its size is the capacity

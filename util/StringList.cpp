@@ -1,4 +1,5 @@
 #include "util/StringList.h"
+#include "util/QuickSort.h"
 
 #include "util/Ansi.h"
 #include "util/Exceptions.h"
@@ -239,31 +240,9 @@ void TStringList::CustomSort(const TStringListSortCompare &compare)
 
 void TStringList::QuickSort(int l, int r, const TStringListSortCompare &compare)
 {
-    int i;
-    do {
-        i = l;
-        int j = r;
-        int p = (l + r) >> 1;
-        do {
-            while (compare(*this, i, p) < 0)
-                ++i;
-            while (compare(*this, j, p) > 0)
-                --j;
-            if (i <= j) {
-                if (i != j)
-                    ExchangeItems(i, j);
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (l < j)
-            QuickSort(l, j, compare);
-        l = i;
-    } while (i < r);
+    auto byIndex = [&](int a, int b) { return compare(*this, a, b); };
+    auto exchange = [this](int a, int b) { ExchangeItems(a, b); };
+    QuickSortRange(l, r, byIndex, exchange);
 }
 
 QString TStringList::Names(int index) const
