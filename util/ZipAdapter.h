@@ -1,6 +1,7 @@
 #pragma once
-// The zip adapter through which the program writes and reads every archive: the property and method names of
-// the zip component the exports were written against, over libzip (zip) and a small tar and gzip layer on zlib.
+// The zip adapter through which the program writes and reads every archive: the class, property and method
+// names (TFakeXceedZip) of the zip component the exports were written against, over libzip (zip) and a small tar
+// and gzip layer on zlib.
 #include "util/Exceptions.h"
 #include "util/StringList.h"
 

@@ -1,4 +1,4 @@
-#include "util/FakeXceedZip.h"
+#include "util/ZipAdapter.h"
 
 #include <QDateTime>
 #include <QDir>
