@@ -1,8 +1,10 @@
 // The bank details dialog's rules: the internal name made from a name, and the layout and scores per style.
 #include "bankui/BankEdit.h"
 #include "bankui/BankEditLogic.h"
+#include "bankui/HigherWindows.h"
 #include "data/User.h"
 #include "model/Bank.h"
+#include "shell/DialogService.h"
 #include "tests/bankui/BankUiTestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
@@ -12,6 +14,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -40,18 +45,49 @@ protected:
         fAdmin.SetPrivileges(DefaultUserPrivs(ulAdministrator));
     }
     void TearDown() override { BankUiDbTest::TearDown(); }
+    // The dialog shown on a new bank for the administrator.
+    void ShowNew(TfrmBankEdit &dialog, TBank &bank)
+    {
+        dialog.SetBank(&bank);
+        dialog.SetCurrentUser(&fAdmin);
+        dialog.SetNewBank(true);
+        dialog.show();
+    }
     TUser fAdmin;
 };
+
+// Once the program has the station settings window, the bank's button opens it on the bank.
+TEST_P(BankEditDialog, TheStationSettingsButtonOpensTheInstalledWindow)
+{
+    struct TStationWindow : THigherWindows {
+        bool Available(THigherWindow window) const override { return window == hwStation; }
+        int StationSettings(TBank &bank, TQuestion *station) override
+        {
+            Opened.push_back({&bank, station});
+            return mrOK;
+        }
+        std::vector<std::pair<TBank *, TQuestion *>> Opened;
+    } windows;
+    const THigherWindowsScope installed(windows);
+    TBank bank;
+    TfrmBankEdit dialog;
+    ShowNew(dialog, bank);
+    dialog.cbxQnStyle->setCurrentIndex(dialog.cbxQnStyle->findData(int(qsOSCE)));
+    ASSERT_TRUE(dialog.btnBorders->isVisible());
+    EXPECT_TRUE(dialog.btnBorders->isEnabled());
+    EXPECT_TRUE(dialog.btnBorders->toolTip().isEmpty());
+    dialog.btnBorders->click();
+    ASSERT_EQ(windows.Opened.size(), 1u);
+    EXPECT_EQ(windows.Opened[0].first, &bank);
+    EXPECT_EQ(windows.Opened[0].second, nullptr) << "the bank's own settings, no station";
+}
 
 TEST_P(BankEditDialog, StyleSetsTheLayoutCaptionsAndANewBanksScores)
 {
     (*fSettings)->OptionLabel = "Options";
     TBank bank;
     TfrmBankEdit dialog;
-    dialog.SetBank(&bank);
-    dialog.SetCurrentUser(&fAdmin);
-    dialog.SetNewBank(true);
-    dialog.show();
+    ShowNew(dialog, bank);
     auto selectStyle = [&](TQuestionStyle style) {
         dialog.cbxQnStyle->setCurrentIndex(dialog.cbxQnStyle->findData(int(style)));
     };
@@ -78,7 +114,7 @@ TEST_P(BankEditDialog, StyleSetsTheLayoutCaptionsAndANewBanksScores)
     EXPECT_TRUE(dialog.btnBorders->isVisible());
     EXPECT_FALSE(dialog.btnBorders->isEnabled());
     EXPECT_EQ(dialog.btnBorders->text(), "Station Settings");
-    EXPECT_FALSE(dialog.btnBorders->toolTip().isEmpty());
+    EXPECT_EQ(dialog.btnBorders->toolTip(), "Station settings cannot be edited in this version.");
 
     selectStyle(qsEssay);
     EXPECT_EQ(scores(), QStringList({"0.00", "0.00", "0.00"}));
