@@ -1,6 +1,7 @@
 #include "util/IniFiles.h"
 
 #include "util/Ansi.h"
+#include "util/DebugLog.h"
 #include "util/Exceptions.h"
 #include "util/SysUtils.h"
 
@@ -139,8 +140,12 @@ TIniFile::~TIniFile()
         return;
     try {
         UpdateFile();
+    } catch (const std::exception &e) {
+        // A destructor must not throw; callers that need to know call UpdateFile themselves. The debug log keeps
+        // the failure, so a setting that did not stick can be traced.
+        WriteDebugLog(QStringLiteral("TIniFile.UpdateFile"), FileName(), QString::fromUtf8(e.what()));
     } catch (...) {
-        // A destructor must not throw; callers that need to know call UpdateFile themselves.
+        WriteDebugLog(QStringLiteral("TIniFile.UpdateFile"), FileName(), QStringLiteral("unknown error"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tests/common/TestSupport.h"
+#include "util/DebugLog.h"
 #include "util/Exceptions.h"
 #include "util/IniFiles.h"
 
@@ -154,6 +155,24 @@ TEST_F(IniFileTest, EncodingOfTheFileIsKept)
     TIniFile unwritable(fDir.filePath(QStringLiteral("no/such/dir.ini")));
     unwritable.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
     EXPECT_THROW(unwritable.UpdateFile(), EFCreateError);
+}
+
+// A write that fails when the file object goes cannot be raised there; it is noted in the debug log instead.
+TEST_F(IniFileTest, AWriteThatFailsAtTheEndIsNotedInTheDebugLog)
+{
+    const QString log = fDir.filePath(QStringLiteral("debug.log"));
+    const QString target = fDir.filePath(QStringLiteral("no/such/dir.ini"));
+    const TDebugLog saved = ProgramDebugLog();
+    ProgramDebugLog() = TDebugLog(log);
+    {
+        TIniFile unwritable(target);
+        unwritable.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    }
+    ProgramDebugLog() = saved;
+    const QString written = QString::fromUtf8(testsupport::ReadFileBytes(log));
+    EXPECT_TRUE(
+        written.contains(QStringLiteral(" TIniFile.UpdateFile: ") + target + QStringLiteral(" -> Cannot create file")))
+        << written.toStdString();
 }
 
 } // namespace
