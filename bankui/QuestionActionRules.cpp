@@ -36,7 +36,6 @@ TActionStates TQuestionActionRules::Compute(const TQuestionViewState &s)
     const bool notEmpty = s.ListCount > 0;
     const bool current = notEmpty && s.HasCurrent;
     const bool selected = s.SelectedCount > 0;
-    const bool msde = s.DatabaseType == dtMSDE;
 
     TActionState edit = Enabled(one && active && (p.CanModifyQn || p.CanViewQn));
     if (p.CanModifyQn) {
@@ -88,14 +87,13 @@ TActionStates TQuestionActionRules::Compute(const TQuestionViewState &s)
     wizard.Hint = "Use Wizard to Select " + q + "s";
     r["actSelectionWizard"] = wizard;
     TActionState columns = Enabled(true);
-    columns.Visible = msde;
     columns.Hint = "Select " + q + " Columns";
     r["actShowColumns"] = columns;
 
     r["actShowStatus"] = Toggle(notEmpty, s.ShowStatus, true, "Show " + q + " Status");
-    r["actShowStyle"] = Toggle(notEmpty, s.ShowStyle, msde, "Show " + q + " Style");
-    r["actShowCrossRef"] = Toggle(notEmpty, s.ShowCrossRef, msde, "Show " + s.CrossRefLabel);
-    r["actShowBiserial"] = Toggle(notEmpty, s.ShowBiserial, msde, "Show " + q + " Point Biserial");
+    r["actShowStyle"] = Toggle(notEmpty, s.ShowStyle, true, "Show " + q + " Style");
+    r["actShowCrossRef"] = Toggle(notEmpty, s.ShowCrossRef, true, "Show " + s.CrossRefLabel);
+    r["actShowBiserial"] = Toggle(notEmpty, s.ShowBiserial, true, "Show " + q + " Point Biserial");
     r["actShowLastUsed"] = Toggle(notEmpty, s.ShowLastUsed, true, "Show " + q + " Last Used Date");
 
     // The sheet menus of a station with separate candidate, examiner and role-player texts.

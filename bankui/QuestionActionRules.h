@@ -21,7 +21,6 @@ struct TQuestionViewState {
     int DisplayLanguageCount = 0; // of the current entry
     int CurrentCategory = 0;
     bool ClipboardEmpty = true;
-    TDatabaseType DatabaseType = dtMSDE;
     QString QuestionLabel = QStringLiteral("Question");
     QString CrossRefLabel = QStringLiteral("Cross Reference");
     bool ShowStatus = false, ShowStyle = false, ShowCrossRef = false, ShowBiserial = false, ShowLastUsed = false;

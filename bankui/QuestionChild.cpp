@@ -649,7 +649,6 @@ TQuestionViewState TfrmQuestionChild::ViewState() const
     }
     s.CurrentCategory = fCurrentCategory;
     s.ClipboardEmpty = QuestionClipboard().IsEmpty();
-    s.DatabaseType = Defaults->DatabaseType();
     s.QuestionLabel = Label();
     s.CrossRefLabel = Defaults->CrossRefLabel;
     s.ShowStatus = Defaults->ShowQuestionStatus();
@@ -697,7 +696,8 @@ void TfrmQuestionChild::SetActions()
     }
     if (QMenu *show = MainMenu("mnuQuestionShow"))
         show->menuAction()->setVisible(false);
-    mnuShow->menuAction()->setVisible(Defaults->DatabaseType() == dtParadox);
+    // The view's own Show menu stood in for the main one on file databases only.
+    mnuShow->menuAction()->setVisible(false);
     if (QMenu *menu = MainMenu("mnuQuestion"))
         menu->menuAction()->setVisible(true);
     if (MainFormIntf)

@@ -89,7 +89,6 @@ void TCustomBank::SetDataset(TovDataset *value)
         fOwnRecordset.reset();
     }
     fDataset = value;
-    fDatabaseType = (value && value->DatasetType() == dtBDE) ? dtParadox : dtMSDE;
     if (value)
         fDirectory = value->DatabaseName();
     if (fDataset && fDataset->Dataset() && !fDataset->Active())
@@ -131,8 +130,6 @@ bool TCustomBank::LoadFromFile(TovDataset *dataset)
     fFileName = Column(dataset, "filename").AsString().trimmed();
     fName = Column(dataset, "name").AsString().trimmed();
     fDescription = Column(dataset, "description").AsString().trimmed();
-    if (fDatabaseType == dtParadox)
-        fDirectory = Column(dataset, "datadirectory").AsString().trimmed();
     fDefaultQnStyle = static_cast<TQuestionStyle>(Column(dataset, "qnstyle").AsInteger());
     fStatus = static_cast<TBankStatus>(Column(dataset, "status").AsInteger());
     fCreateDate = Column(dataset, "created").AsDateTime();
@@ -162,8 +159,6 @@ void TCustomBank::SaveToFile(TovDataset *dataset)
     Column(dataset, "filename").SetAsString(fFileName);
     Column(dataset, "name").SetAsString(fName);
     Column(dataset, "description").SetAsString(fDescription);
-    if (fDatabaseType == dtParadox)
-        Column(dataset, "datadirectory").SetAsString(fDirectory);
     Column(dataset, "qnstyle").SetAsInteger(fDefaultQnStyle);
     Column(dataset, "status").SetAsInteger(fStatus);
     WriteDate(Column(dataset, "created"), fCreateDate);
@@ -356,8 +351,6 @@ bool TBank::OpenObjectiveTables()
     if (!dmObjective || !dmObjective->dsCourse)
         return false;
     const bool course = OpenQuestionTable(dmObjective->dsCourse.get(), QStringLiteral("objective"));
-    if (fDatabaseType == dtParadox)
-        return course;
     const bool links =
         dmObjective->dsQnCourse && OpenQuestionTable(dmObjective->dsQnCourse.get(), QStringLiteral("qnobjective"));
     return course && links;

@@ -1082,8 +1082,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     FDisplayOptions = options;
     FCondition = condition;
     lastNumber = -1;
-    if (Defaults->DatabaseType() != dtMSDE)
-        throw EDatabaseError(QStringLiteral("Database not supported"));
 
     QSqlDatabase &db = MainConnection();
     const TSqlBackend backend = TSqlDialect::ForDatabase(db).Backend();

@@ -877,8 +877,6 @@ void TfrmOptions::FillPages()
     chkStatsSubject->setChecked(d.ShowStatsSubject);
     edtStatsFilter->setText(d.StatsFilterLabel);
     chkStatsFilter->setChecked(d.ShowStatsFilter);
-    chkStatsSubject->setEnabled(d.DatabaseType() == dtMSDE);
-    chkStatsFilter->setEnabled(d.DatabaseType() == dtMSDE);
 
     // Fields
     edtCorrect->setText(d.CorrectLabel);
