@@ -363,31 +363,26 @@ void TfrmCategoryChild::SaveCategories()
                 continue;
             }
             try {
-                BeginTrans(db);
-                try {
-                    category->SetBank(bank);
-                    category->SetDescription(node->text(0));
-                    category->SetLevel(Depth(node));
-                    category->SetOrder(index);
-                    const TCategory *parent = node->parent() ? CategoryOf(node->parent()) : nullptr;
-                    category->SetParent(parent ? parent->Number() : -1);
-                    if (fUnsaved.count(category)) {
-                        // A new category's number is taken now, from what the bank holds at this moment.
-                        const int old = category->Number();
-                        category->SetNumber(store.NextNumber(bank));
-                        if (old == fCurrentCategory) {
-                            fCurrentCategory = category->Number();
-                            if (fQuestionView)
-                                fQuestionView->SetCurrentCategory(fCurrentCategory);
-                        }
+                TTransaction one(db);
+                category->SetBank(bank);
+                category->SetDescription(node->text(0));
+                category->SetLevel(Depth(node));
+                category->SetOrder(index);
+                const TCategory *parent = node->parent() ? CategoryOf(node->parent()) : nullptr;
+                category->SetParent(parent ? parent->Number() : -1);
+                if (fUnsaved.count(category)) {
+                    // A new category's number is taken now, from what the bank holds at this moment.
+                    const int old = category->Number();
+                    category->SetNumber(store.NextNumber(bank));
+                    if (old == fCurrentCategory) {
+                        fCurrentCategory = category->Number();
+                        if (fQuestionView)
+                            fQuestionView->SetCurrentCategory(fCurrentCategory);
                     }
-                    store.Write(*category);
-                    CommitTrans(db);
-                    saved.insert(category);
-                } catch (...) {
-                    RollbackTrans(db);
-                    throw;
                 }
+                store.Write(*category);
+                one.Commit();
+                saved.insert(category);
             } catch (const std::exception &) {
                 problems.Add("Category '" + node->text(0) + "' - Data Error.");
             }

@@ -206,8 +206,9 @@ TTransaction::~TTransaction()
 
 void TTransaction::Commit()
 {
-    fOpen = false;
+    // A commit that fails leaves the transaction open, and the destructor rolls it back.
     CommitTrans(fDb);
+    fOpen = false;
 }
 
 void TTransaction::Rollback()

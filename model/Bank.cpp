@@ -10,6 +10,7 @@
 #include "model/Objective.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 
 #include <QMap>
@@ -111,15 +112,12 @@ bool TCustomBank::LoadFromDatabase(const QSqlDatabase &connection, const QString
         return false;
     auto facade = std::make_unique<TovDataset>(dtADO);
     facade->SetADODataset(recordset.get());
-    try {
-        const bool result = LoadFromFile(facade.get());
-        fOwnRecordset = std::move(recordset);
-        fOwnDataset = std::move(facade);
-        return result;
-    } catch (...) {
-        fDataset = nullptr;
-        throw;
-    }
+    // A failed load leaves no pointer to the facade that goes with it.
+    const TScopeFail forget([this] { fDataset = nullptr; });
+    const bool result = LoadFromFile(facade.get());
+    fOwnRecordset = std::move(recordset);
+    fOwnDataset = std::move(facade);
+    return result;
 }
 
 bool TCustomBank::LoadFromFile(TovDataset *dataset)

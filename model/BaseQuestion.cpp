@@ -11,6 +11,7 @@
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "model/StyleRows.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 
 #include <QScopeGuard>
@@ -783,12 +784,7 @@ void TBaseQuestion::SaveLatestStats(const QString &tableName, TQnStats *stats)
     stats->SetBankName(fBankName);
     stats->SetNumber(fNumber);
     stats->SetVersion(fVersion);
-    try {
-        stats->SaveToFile();
-        rs.Post();
-    } catch (...) {
-        stats->SetTable(previous);
-        throw;
-    }
-    stats->SetTable(previous);
+    const TScopeExit restoreTable([stats, previous] { stats->SetTable(previous); });
+    stats->SaveToFile();
+    rs.Post();
 }

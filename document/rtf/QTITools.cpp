@@ -4,6 +4,7 @@
 #include "document/rtf/RichTextFieldHelpers.h"
 #include "document/rtf/THOSCETools.h"
 #include "util/Ansi.h"
+#include "util/ScopeGuard.h"
 
 namespace
 {
@@ -65,14 +66,9 @@ QString AddQTIText(const QByteArray &stream, TQTIStringList *list, int mode, THT
     } else if (mode == 0) {
         TRichDocument &edit = frmDummyChild().redExport;
         const bool was = edit.PlainText();
-        try {
-            LoadRichEditFromStream(edit, stream);
-            text = edit.Text();
-        } catch (...) {
-            edit.SetPlainText(was);
-            throw;
-        }
-        edit.SetPlainText(was);
+        const TScopeExit restorePlain([&edit, was] { edit.SetPlainText(was); });
+        LoadRichEditFromStream(edit, stream);
+        text = edit.Text();
     } else {
         text = AnsiToUnicode(stream);
     }
