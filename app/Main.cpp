@@ -877,8 +877,8 @@ void TfrmMain::MainActionListUpdate()
         const QString category = ActionCategory(a);
         if (!viewCategories.contains(category))
             continue;
-        const TfrmBaseChild *view = View(category);
-        if (!view || view->isHidden() || !view->isVisibleTo(this))
+        const TfrmBaseChild *child = View(category);
+        if (!child || child->isHidden() || !child->isVisibleTo(this))
             a->setEnabled(false);
     }
     const bool usersShowing = fUserChild && !fUserChild->isHidden() && fUserChild->isVisibleTo(this);

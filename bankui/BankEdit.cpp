@@ -179,8 +179,8 @@ TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
 
 TQuestionStyle TfrmBankEdit::SelectedStyle() const
 {
-    const QVariant data = cbxQnStyle->currentData();
-    return data.isValid() ? TQuestionStyle(data.toInt()) : qsNone;
+    const QVariant style = cbxQnStyle->currentData();
+    return style.isValid() ? TQuestionStyle(style.toInt()) : qsNone;
 }
 
 void TfrmBankEdit::showEvent(QShowEvent *event)

@@ -1486,17 +1486,17 @@ bool TfrmExamStats::StoreQnStats(TQnStats &t, QStringList &messages)
             else
                 s->SetAnswer(position);
         }
-    } else if (auto *s = dynamic_cast<TSTFQnStats *>(&t)) {
-        s->SetFacility(ReadFloatField(edtSCAFacility, messages));
-        s->SetItemDisc(ReadFloatField(edtSCADiscrimination, messages));
-        s->SetPointBiser(ReadFloatField(edtSCAPointBiser, messages));
+    } else if (auto *stf = dynamic_cast<TSTFQnStats *>(&t)) {
+        stf->SetFacility(ReadFloatField(edtSCAFacility, messages));
+        stf->SetItemDisc(ReadFloatField(edtSCADiscrimination, messages));
+        stf->SetPointBiser(ReadFloatField(edtSCAPointBiser, messages));
         if (!answer.isEmpty()) {
             const int position = int(fCorrectAnswers.indexOf(answer.left(1).toUpper()));
             if (position < 0) {
                 Invalid(edtSCAAnswer, d.CorrectLabel + QStringLiteral(" invalid"), messages);
                 pgcStyle->setCurrentWidget(tbsSCATables);
             } else {
-                s->SetAnswer(position - 1);
+                stf->SetAnswer(position - 1);
             }
         }
     } else if (style == qsMultipleTF || style == qsExtended) {

@@ -1010,11 +1010,11 @@ void TfrmQuestionEdit::ApplyValues(const TEditorValues &v)
             combo->blockSignals(false);
         } else if (auto *list = findChild<QListWidget *>(it.key())) {
             list->clear();
-            const QList<int> data = v.Data.value(it.key());
+            const QList<int> values = v.Data.value(it.key());
             for (int i = 0; i < it.value().size(); ++i) {
                 auto *item = new QListWidgetItem(it.value()[i], list);
-                if (i < data.size())
-                    item->setData(Qt::UserRole, data[i]);
+                if (i < values.size())
+                    item->setData(Qt::UserRole, values[i]);
             }
         }
     }
@@ -1098,13 +1098,13 @@ TEditorValues TfrmQuestionEdit::CollectValues() const
             v.Indexes[name] = spin->value();
         else if (auto *list = qobject_cast<QListWidget *>(w)) {
             QStringList items;
-            QList<int> data;
+            QList<int> values;
             for (int i = 0; i < list->count(); ++i) {
                 items << list->item(i)->text();
-                data << list->item(i)->data(Qt::UserRole).toInt();
+                values << list->item(i)->data(Qt::UserRole).toInt();
             }
             v.Lists[name] = items;
-            v.Data[name] = data;
+            v.Data[name] = values;
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             if (b->isCheckable())
                 v.Checks[name] = b->isChecked();
@@ -1962,10 +1962,10 @@ void TfrmQuestionEdit::SetCaptions()
                             : QStringLiteral("Add ") + d.ItemLabel + QStringLiteral(" to ") + d.QuestionLabel;
     else if (options)
         hint = QStringLiteral("Add ") + d.OptionLabel + QStringLiteral(" to ") + d.QuestionLabel;
-    auto set = [](QAction *a, bool visible, bool enabled, const QString &hint) {
+    auto set = [](QAction *a, bool visible, bool enabled, const QString &tip) {
         a->setVisible(visible);
         a->setEnabled(visible && enabled);
-        a->setToolTip(hint);
+        a->setToolTip(tip);
     };
     set(act("actAddItem"), fHasItems, !fReadOnly && (tag >= 0 || options), hint);
     hint.clear();

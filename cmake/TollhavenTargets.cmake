@@ -1,9 +1,10 @@
-# th_library(<name> SOURCES ... [LIBS ...]) - one static library per folder, strict warnings.
+# th_library(<name> SOURCES ... [LIBS ...]) - one static library per folder, strict warnings; a name that hides
+# another (a member, a parameter, an outer local) is an error too.
 function(th_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wshadow -Werror)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 

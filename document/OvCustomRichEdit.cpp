@@ -679,8 +679,8 @@ void TOvCustomRichEdit::PasteClick()
     if (!fRichEditForm)
         return;
     TOvCustomRichEdit &inner = fRichEditForm->RichEdit1();
-    const QMimeData *data = QApplication::clipboard()->mimeData();
-    if (data && data->hasImage())
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (mime && mime->hasImage())
         PasteWithSizeCheck(inner);
     else
         inner.paste();

@@ -144,12 +144,12 @@ struct TWrittenStats {
 TWrittenStats WrittenStats(const TQnStats &entry)
 {
     TWrittenStats w;
-    if (auto *s = dynamic_cast<const TEssayQnStats *>(&entry))
-        w = {true, s->NoPassed(), s->Facility(), s->CorrCoeff()};
-    else if (auto *s = dynamic_cast<const TSWAQnStats *>(&entry))
-        w = {true, s->NoPassed(), s->Facility(), s->CorrCoeff()};
-    else if (auto *s = dynamic_cast<const TOSCEQnStats *>(&entry))
-        w = {true, s->NoPassed(), s->Facility(), s->CorrCoeff()};
+    if (auto *essay = dynamic_cast<const TEssayQnStats *>(&entry))
+        w = {true, essay->NoPassed(), essay->Facility(), essay->CorrCoeff()};
+    else if (auto *swa = dynamic_cast<const TSWAQnStats *>(&entry))
+        w = {true, swa->NoPassed(), swa->Facility(), swa->CorrCoeff()};
+    else if (auto *osce = dynamic_cast<const TOSCEQnStats *>(&entry))
+        w = {true, osce->NoPassed(), osce->Facility(), osce->CorrCoeff()};
     return w;
 }
 

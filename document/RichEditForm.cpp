@@ -110,7 +110,8 @@ QIcon DrawIcon(TGlyph glyph)
         p.drawPath(arc);
         const int x = undo ? 8 : 24;
         p.drawLine(x, 13, x, 5);
-        p.drawLine(x, 13, undo ? 16 : 16, 13);
+        // Both arrow heads close towards the middle of the glyph.
+        p.drawLine(x, 13, 16, 13);
         break;
     }
     case TGlyph::Find:

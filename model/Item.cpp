@@ -245,12 +245,12 @@ bool TItem::PartialLoadFromFile(TRecordset *table, int level)
             for (const QString &k : fListsBatch->Keywords(fItemNo))
                 fKeywords.Add(k);
         } else {
-            const auto read = [&](const char *column, const char *table, TStringList &into) {
+            const auto read = [&](const char *column, const char *from, TStringList &into) {
                 QSqlQuery q = ExecKeptSql(MainConnection(),
                                           QStringLiteral("SELECT [%1] FROM [dbo].[%2] WHERE [qnnumber] = :n AND "
                                                          "[qnversion] = :v AND [itemnumber] = :i AND [bank] = :b "
                                                          "ORDER BY [id]")
-                                              .arg(QLatin1String(column), QLatin1String(table)),
+                                              .arg(QLatin1String(column), QLatin1String(from)),
                                           params);
                 while (q.next())
                     into.Add(q.value(0).toString());
