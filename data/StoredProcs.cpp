@@ -358,23 +358,18 @@ int sp_ExamCopy(QSqlDatabase &db, int examNo, int examVersion, int newExamNo, in
     TTransaction transaction(db);
     // The source is read before the target goes, so copying a version onto itself keeps its rows.
     const QList<QSqlRecord> questions = SelectVersion(db, "examqn", examNo, examVersion);
-    const bool withItems = newExamVersion == -1;
-    const QList<QSqlRecord> items =
-        withItems ? SelectVersion(db, "examitem", examNo, examVersion) : QList<QSqlRecord>();
-
-    Run(db, "DELETE FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = ?", {newExamNo, newExamVersion});
-    CopyRows(db, "examqn", questions, [&](QSqlRecord &row) {
+    const QList<QSqlRecord> items = SelectVersion(db, "examitem", examNo, examVersion);
+    auto moveToTarget = [&](QSqlRecord &row) {
         row.setValue("examno", newExamNo);
         row.setValue("version", newExamVersion);
         row.setValue("examqnno", base + row.value("examqnno").toInt() % 10000);
-    });
-    if (withItems) {
-        Run(db, "DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ?", {newExamNo, newExamVersion});
-        CopyRows(db, "examitem", items, [&](QSqlRecord &row) {
-            row.setValue("examno", newExamNo);
-            row.setValue("version", newExamVersion);
-        });
-    }
+    };
+
+    for (const char *table : {"examqn", "examitem"})
+        Run(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE [examno] = ? AND [version] = ?").arg(QLatin1String(table)),
+            {newExamNo, newExamVersion});
+    CopyRows(db, "examqn", questions, moveToTarget);
+    CopyRows(db, "examitem", items, moveToTarget);
     transaction.Commit();
     return newExamVersion;
 }
@@ -382,6 +377,8 @@ int sp_ExamCopy(QSqlDatabase &db, int examNo, int examVersion, int newExamNo, in
 void sp_ExamDeleteVersion(QSqlDatabase &db, int examNo, int version)
 {
     TTransaction transaction(db);
-    Run(db, "DELETE FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = ?", {examNo, version});
+    for (const char *table : {"examqn", "examitem"})
+        Run(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE [examno] = ? AND [version] = ?").arg(QLatin1String(table)),
+            {examNo, version});
     transaction.Commit();
 }
