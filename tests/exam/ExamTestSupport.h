@@ -65,6 +65,7 @@ protected:
     {
         auto q = NewStyleQuestion(style, 1, items, number, bank);
         q->SetTitle(QStringLiteral("Question %1").arg(number));
+        q->SetStatus(qstActive);
         if (auto *em = TextOf<TEMQuestion>(*q)) {
             for (int i = 0; i < items; ++i)
                 em->Stem(i)->SetText(Rtf(QStringLiteral("Stem %1 of question %2").arg(i).arg(number)));
