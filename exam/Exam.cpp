@@ -617,6 +617,7 @@ bool TExam::PrintToFile(IReportBuilder &target, const TReportOptions &options)
         TReportParagraph paragraph;
         paragraph.Body = &doc;
         paragraph.ApplyBodyFont = false;
+        paragraph.KeepOwnFonts = true;
         paragraph.SetTabs = false;
         target.AppendParagraph(paragraph);
         written = true;

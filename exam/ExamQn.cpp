@@ -205,34 +205,51 @@ bool TExamQn::FindBankQn(const QString &bankName, int bankQnNo)
     }
 }
 
+TExamQn::TColumns::TColumns(const TRecordset &t)
+    : ExamNo(t.FieldByName(QStringLiteral("examno"))), ExamQnNo(t.FieldByName(QStringLiteral("examqnno"))),
+      Version(t.FieldByName(QStringLiteral("version"))), BankName(t.FieldByName(QStringLiteral("bankname"))),
+      BankQnNo(t.FieldByName(QStringLiteral("bankqnno"))), BankItemNo(t.FieldByName(QStringLiteral("bankitemno"))),
+      Style(t.FieldByName(QStringLiteral("style"))), Title(t.FieldByName(QStringLiteral("title"))),
+      Synopsis(t.FieldByName(QStringLiteral("synopsis"))), TestQn(t.FieldByName(QStringLiteral("testqn"))),
+      InSubTest(t.FindField(QStringLiteral("insubtest")))
+{
+}
+
 bool TExamQn::LoadFromFile(TExamQnOptions options)
 {
     if (!fTable)
         return false;
     try {
-        const TRecordset &t = *fTable;
-        const int stored = t.FieldByName(QStringLiteral("examqnno"))->AsInteger();
-        const TField *version = t.FieldByName(QStringLiteral("version"));
+        return LoadColumns(TColumns(*fTable), options);
+    } catch (const std::exception &e) {
+        return Failed("TExamQn::LoadFromFile", e);
+    }
+}
+
+bool TExamQn::LoadColumns(const TColumns &c, TExamQnOptions options)
+{
+    try {
+        const int stored = c.ExamQnNo->AsInteger();
         // A number outside its version's block names no position of that version.
-        if (stored < 1 || stored % 10000 == 0 || (!version->IsNull() && version->AsInteger() != stored / 10000 - 1))
+        if (stored < 1 || stored % 10000 == 0 || (!c.Version->IsNull() && c.Version->AsInteger() != stored / 10000 - 1))
             return false;
-        fExamNo = t.FieldByName(QStringLiteral("examno"))->AsInteger();
+        fExamNo = c.ExamNo->AsInteger();
         fExamQnNo = stored % 10000;
         fVersion = stored / 10000 - 1;
-        fBankName = t.FieldByName(QStringLiteral("bankname"))->AsString();
-        fBankQnNo = t.FieldByName(QStringLiteral("bankqnno"))->AsInteger();
-        fBankItemNo = t.FieldByName(QStringLiteral("bankitemno"))->AsInteger();
-        fStyle = static_cast<TQuestionStyle>(t.FieldByName(QStringLiteral("style"))->AsInteger());
-        fTitle = t.FieldByName(QStringLiteral("title"))->AsString();
-        fSynopsis = t.FieldByName(QStringLiteral("synopsis"))->AsString();
-        fTestQn = ExamFlag(t.FieldByName(QStringLiteral("testqn"))->AsString());
-        if (const TField *f = t.FindField(QStringLiteral("insubtest")))
-            fInSubTest = ExamFlag(f->AsString());
+        fBankName = c.BankName->AsString();
+        fBankQnNo = c.BankQnNo->AsInteger();
+        fBankItemNo = c.BankItemNo->AsInteger();
+        fStyle = static_cast<TQuestionStyle>(c.Style->AsInteger());
+        fTitle = c.Title->AsString();
+        fSynopsis = c.Synopsis->AsString();
+        fTestQn = ExamFlag(c.TestQn->AsString());
+        if (c.InSubTest)
+            fInSubTest = ExamFlag(c.InSubTest->AsString());
         fSubTests.Clear();
         fExamItems.clear();
         if (options & eqoItems) {
             TRecordset items;
-            items.SetConnectionName(t.ConnectionName());
+            items.SetConnectionName(fTable->ConnectionName());
             items.SetCommandType(cmdText);
             items.SetCommandText(
                 QStringLiteral("SELECT * FROM [dbo].[examitem] WHERE [examno] = :e AND [examqnno] = :n "

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TCustomBank;
+class TField;
 class TExam;
 class TQnStats;
 class TQuestion;
@@ -109,6 +110,14 @@ public:
     int NoOfItems() const { return fNoOfItems; }
 
 private:
+    friend class TExamQnList;
+    // The columns of an examqn row, looked up once for all the rows a list reads.
+    struct TColumns {
+        const TField *ExamNo, *ExamQnNo, *Version, *BankName, *BankQnNo, *BankItemNo, *Style, *Title, *Synopsis,
+            *TestQn, *InSubTest;
+        explicit TColumns(const TRecordset &table);
+    };
+    bool LoadColumns(const TColumns &columns, TExamQnOptions options);
     // Writes one examqn row at a position with the bank item number and title given, and posts it.
     void WriteRow(int position, int bankItemNo, const QString &title);
     void ReplaceItemRows();

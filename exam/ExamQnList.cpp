@@ -73,11 +73,12 @@ void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(T
     if (!table->Active())
         table->Open();
     fItems.reserve(size_t(table->RecordCount()));
+    const TExamQn::TColumns columns(*table);
     for (table->First(); !table->Eof(); table->Next()) {
         auto qn = std::make_unique<TExamQn>(table);
         if (beforeLoad)
             beforeLoad(qn.get());
-        if (!qn->LoadFromFile())
+        if (!qn->LoadColumns(columns, 0))
             throw EExamError(QStringLiteral("Question number %1 of examination %2 lies outside the block of its "
                                             "version.")
                                  .arg(table->FieldByName(QStringLiteral("examqnno"))->AsString())

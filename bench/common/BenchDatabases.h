@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 struct TBenchBackend {
@@ -35,3 +36,9 @@ private:
 // Takes --bank_sizes=5000,20000 out of the arguments before the benchmark library reads them; `sizes` keeps
 // its value when the flag is absent.
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
+
+// The frame of a benchmark program over the backends: opens them (connections and database named by prefix),
+// prepares each with the main connection attached to it, registers each benchmark set, runs what the arguments
+// select and closes the backends again. Returns the program's exit code (1 when preparing fails).
+int RunOnBackends(int &argc, char **argv, const QString &prefix, const std::function<void(QSqlDatabase &)> &prepare,
+                  const std::function<void(const TBenchBackend &)> &registerOn);

@@ -163,25 +163,5 @@ int main(int argc, char **argv)
     Defaults->ObjectivesTable = true;
     Defaults->Languages = 2;
 
-    std::unique_ptr<TBenchDatabases> databases;
-    try {
-        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_qlist"));
-        for (const TBenchBackend &b : databases->Backends()) {
-            QSqlDatabase db = QSqlDatabase::database(b.ConnectionName);
-            Prepare(db);
-        }
-    } catch (const std::exception &e) {
-        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
-        return 1;
-    }
-    for (const TBenchBackend &b : databases->Backends())
-        Register(b);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    dmTHADOData->AttachConnection(QSqlDatabase());
-    databases.reset();
-    return 0;
+    return RunOnBackends(argc, argv, QStringLiteral("bench_qlist"), Prepare, Register);
 }
