@@ -4,7 +4,9 @@
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "util/DateTime.h"
 
+#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -73,9 +75,17 @@ void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes)
     argc = kept;
 }
 
-int RunOnBackends(int &argc, char **argv, const QString &prefix, const std::function<void(QSqlDatabase &)> &prepare,
+int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int> &bankSizes,
+                  const std::function<void()> &configure, const std::function<void(QSqlDatabase &)> &prepare,
                   const std::function<void(const TBenchBackend &)> &registerOn)
 {
+    NameSystemTimeZone();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv, bankSizes);
+    QGuiApplication app(argc, argv);
+    TdmTHADOData data;
+    configure();
+
     std::unique_ptr<TBenchDatabases> databases;
     try {
         databases = std::make_unique<TBenchDatabases>(prefix);

@@ -7,6 +7,7 @@
 // medians that load on the machine cannot tilt, run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -21,15 +22,12 @@
 #include "model/Question.h"
 #include "util/DateTime.h"
 
-#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +40,6 @@ constexpr int ExamQuestions = 300;
 constexpr int StoredVersions = 5;
 const QString Bank = QStringLiteral("BEXAM");
 std::vector<int> BankSizes = {3000};
-
-std::size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
 
 std::unique_ptr<TRecordset> Rows(const QString &table, int examNo)
 {
@@ -110,27 +103,13 @@ void BM_Fill(benchmark::State &state)
 {
     TExam exam;
     exam.SetExamNo(ExamNo);
-    std::size_t bytes = 0;
-    double left = 0;
-    int count = 0;
-    for (auto _ : state) {
-        const std::size_t before = HeapInUse();
-        {
-            TExamQnList list;
-            list.SetExam(&exam);
-            list.Fill();
-            count = list.Count();
-            state.PauseTiming();
-            bytes = HeapInUse() - before;
-            state.ResumeTiming();
-        }
-        state.PauseTiming();
-        left = double(HeapInUse()) - double(before);
-        state.ResumeTiming();
-    }
-    state.counters["questions"] = count;
-    state.counters["bytes_per_question"] = count ? double(bytes) / count : 0;
-    state.counters["bytes_left_per_question"] = count ? left / count : 0;
+    TimeFill(state, [&exam](int &count) {
+        auto list = std::make_shared<TExamQnList>();
+        list->SetExam(&exam);
+        list->Fill();
+        count = list->Count();
+        return list;
+    });
 }
 
 // The two statements the list runs, every value read, nothing built.
@@ -144,19 +123,8 @@ void BM_BareQuery(benchmark::State &state)
         QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = :v ORDER BY [examqnno]")};
     int rows = 0;
     for (auto _ : state) {
-        for (const QString &sql : statements) {
-            QSqlQuery q = PrepareSql(db, sql, params);
-            q.setForwardOnly(true);
-            if (!q.exec())
-                throw EDatabaseError(q.lastError().text());
-            const int columns = q.record().count();
-            rows = 0;
-            while (q.next()) {
-                for (int i = 0; i < columns; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
-        }
+        for (const QString &sql : statements)
+            rows = ReadBare(db, sql, params);
     }
     state.counters["questions"] = rows;
 }
@@ -201,16 +169,13 @@ void Register(const TBenchBackend &backend)
 
 int main(int argc, char **argv)
 {
-    NameSystemTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TakeBankSizes(argc, argv, BankSizes);
-    QGuiApplication app(argc, argv);
-    TdmTHADOData data;
-    Defaults->SubTestField = QStringLiteral("none");
-    Defaults->ObjectivesTable = true;
-    Defaults->Languages = 2;
-    Defaults->Language = 0;
-
+    const auto configure = [] {
+        Defaults->SubTestField = QStringLiteral("none");
+        Defaults->ObjectivesTable = true;
+        Defaults->Languages = 2;
+        Defaults->Language = 0;
+    };
     return RunOnBackends(
-        argc, argv, QStringLiteral("bench_exam"), [](QSqlDatabase &db) { Prepare(db, BankSizes.front()); }, Register);
+        argc, argv, QStringLiteral("bench_exam"), BankSizes, configure,
+        [](QSqlDatabase &db) { Prepare(db, BankSizes.front()); }, Register);
 }

@@ -338,21 +338,28 @@ TEST_P(ExamModel, CountScanOfStationExamination)
     EXPECT_EQ(exam->NoOfTestQuestions(), 1);
 }
 
-TEST_P(ExamModel, HeadingBlockFollowsTheOptions)
+// Examination 12 "Finals" with a description, and options asking for number, name and description in a format
+// with a serif title font and a monospaced body font.
+std::shared_ptr<TFormat> HeadingExam(TExam &exam, TReportOptions &options)
 {
-    TExam exam;
     exam.SetExamNo(12);
     exam.SetName("Finals");
-    exam.SetExamDate(EncodeDate(2026, 6, 1));
     exam.SetDescription("Written paper");
     auto format = std::make_shared<TFormat>();
     format->TitleFont = TFont("Liberation Serif", 16);
     format->Font = TFont("Liberation Mono", 10);
-
-    TReportOptions options;
     options.Format = format;
-    options.ExamNo = options.ExamName = options.ExamDate = true;
-    options.ExamDescription = options.ExamInstructions = true;
+    options.ExamNo = options.ExamName = options.ExamDescription = true;
+    return format;
+}
+
+TEST(ExamHeading, HeadingBlockFollowsTheOptions)
+{
+    TExam exam;
+    TReportOptions options;
+    const auto format = HeadingExam(exam, options);
+    exam.SetExamDate(EncodeDate(2026, 6, 1));
+    options.ExamDate = options.ExamInstructions = true;
     TRecordingReport report;
     EXPECT_TRUE(exam.PrintToFile(report, options));
     ASSERT_EQ(report.Lines.size(), 3u);
@@ -384,16 +391,9 @@ TH_INSTANTIATE_DB_TEST(ExamModel);
 TEST(ExamHeading, RichTextReportKeepsTitleFontAndCentring)
 {
     TExam exam;
-    exam.SetExamNo(12);
-    exam.SetName("Finals");
-    exam.SetDescription("Written paper");
-    auto format = std::make_shared<TFormat>();
-    format->TitleFont = TFont("Liberation Serif", 16);
-    format->Font = TFont("Liberation Mono", 10);
     TReportOptions options;
+    HeadingExam(exam, options);
     options.OutputDevice = sodPreview;
-    options.Format = format;
-    options.ExamNo = options.ExamName = options.ExamDescription = true;
     TOvRichEdit edit;
     TRichEditReportBuilder builder(edit, options);
     ASSERT_TRUE(exam.PrintToFile(builder, options));
