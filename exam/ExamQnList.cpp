@@ -63,12 +63,15 @@ void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(T
     // The version's item rows by the number their question row carries.
     QHash<int, std::vector<int>> itemsOf;
     {
-        QSqlQuery q = ExecSqlValues(fConnection,
-                                    "SELECT [examqnno], [itemno] FROM [dbo].[examitem] WHERE [examno] = ? AND "
-                                    "[version] = ? ORDER BY [examqnno], [itemno]",
-                                    {examNo, version});
+        // Read whole and finished, so the connection keeps the statement for the next list.
+        QSqlQuery q =
+            ExecKeptSql(fConnection,
+                        QStringLiteral("SELECT [examqnno], [itemno] FROM [dbo].[examitem] WHERE [examno] = :e "
+                                       "AND [version] = :v ORDER BY [examqnno], [itemno]"),
+                        {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
         while (q.next())
             itemsOf[q.value(0).toInt()].push_back(q.value(1).toInt());
+        q.finish();
     }
     if (!table->Active())
         table->Open();

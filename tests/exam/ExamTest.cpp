@@ -1,6 +1,7 @@
 // The examination row, its version rules and its counts, on both backends.
 #include "data/DbTransaction.h"
 #include "data/Format.h"
+#include "data/dmTHData.h"
 #include "document/OvRichEdit.h"
 #include "document/PrintDefs.h"
 #include "document/RichEditReportBuilder.h"
@@ -283,6 +284,28 @@ TEST_P(ExamModel, RenumberMovesPositionsOrNothing)
     EXPECT_THROW(exam->Renumber(9995), EExamError);
     EXPECT_EQ(QuestionRows(1, -1), QStringList({"5:12:0"}));
     EXPECT_EQ(ItemRows(1, -1), QStringList({"5.0"}));
+}
+
+TEST_P(ExamModel, QuestionTablesOpenOnTheExaminationsRowsOnly)
+{
+    TdmTHData module;
+    module.SetDatasets(dtADO);
+    auto exam = StoreExam(1);
+    auto other = StoreExam(2);
+    auto mtf = StoreQuestion(qsMultipleTF, 12, 4);
+    Select(*mtf, {1, 3});
+    Place(*exam, *mtf, 1);
+    Place(*other, *mtf, 1);
+    Place(*other, *mtf, 2);
+    ASSERT_TRUE(exam->OpenQuestionTables());
+    EXPECT_EQ(module.dsExamQn->RecordCount(), 1);
+    EXPECT_EQ(module.dsExamItem->RecordCount(), 2);
+    ASSERT_TRUE(other->OpenQuestionTables());
+    EXPECT_EQ(module.dsExamQn->RecordCount(), 2);
+    EXPECT_EQ(module.dsExamItem->RecordCount(), 4);
+    other->CloseQuestionTables();
+    EXPECT_FALSE(module.dsExamQn->Active());
+    EXPECT_FALSE(module.dsExamItem->Active());
 }
 
 TEST_P(ExamModel, CountScanOfTrueFalseExaminations)
