@@ -7,6 +7,7 @@
 #include "document/RichEditReportBuilder.h"
 #include "document/rtf/RichDocument.h"
 #include "exam/ExamError.h"
+#include "model/EssayQuestion.h"
 #include "model/ReportBuilder.h"
 #include "tests/exam/ExamTestSupport.h"
 
@@ -340,6 +341,26 @@ TEST_P(ExamModel, CountScanOfTrueFalseExaminations)
         EXPECT_EQ(exam->LastExamQuestionNo(), 3);
         ++examNo;
     }
+}
+
+TEST_P(ExamModel, MaximumScoreTakesTheBanksDefaultsAndOneStemPerRow)
+{
+    auto exam = StoreExam(1);
+    auto sca = StoreQuestion(qsSingleCA, 11, 4);
+    auto em = StoreQuestion(qsExtended, 30, 3);
+    Select(*em, {0, 2});
+    auto essay = NewStyleQuestion(qsEssay, 1, 1, 40);
+    TextOf<TEssayQuestion>(*essay)->SetMaxScore(NAN);
+    InsertQuestion(*essay);
+    Place(*exam, *sca, 1);
+    Place(*exam, *em, 2);
+    Place(*exam, *essay, 4);
+    // The bank's correct score 2 for the single answer and each of the two placed stems, its incorrect score 4
+    // as the essay's maximum.
+    EXPECT_FLOAT_EQ(exam->MaxScore(), 2 + 2 + 2 + 4);
+    // A question whose bank question is gone adds nothing.
+    Sql("DELETE FROM [dbo].[qn] WHERE [bank] = 'BANKA' AND [number] = 40");
+    EXPECT_FLOAT_EQ(exam->MaxScore(), 6);
 }
 
 TEST_P(ExamModel, CountScanOfStationExamination)
