@@ -8,7 +8,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace
@@ -321,59 +320,53 @@ void sp_ExamRandomize(QSqlDatabase &db, int examNo, int examVersion, QRandomGene
 namespace
 {
 
-// Copies the selected rows with some columns replaced; the row id is the new row's own.
-void CopyRows(QSqlDatabase &db, const QString &table, const QList<QSqlRecord> &rows,
-              const std::function<void(QSqlRecord &)> &change)
+// Copies the rows of one exam version of a table into another exam number and version, in one statement: the
+// position stays, the number moves into the target version's block, every other column travels unchanged and
+// each new row gets its own row id.
+void CopyVersionRows(QSqlDatabase &db, const QString &table, int examNo, int examVersion, int newExamNo,
+                     int newExamVersion)
 {
-    for (QSqlRecord row : rows) {
-        const int rid = row.indexOf("rid");
-        if (rid >= 0)
-            row.remove(rid);
-        change(row);
-        QStringList columns, marks;
-        QVariantList values;
-        for (int i = 0; i < row.count(); ++i) {
-            columns << TSqlDialect::QuoteIdentifier(row.fieldName(i));
-            marks << "?";
-            values << row.value(i);
+    QStringList columns, selected;
+    QVariantList values;
+    for (const QString &column : TableColumns(db, table)) {
+        const QString name = column.toLower();
+        if (name == QLatin1String("rid"))
+            continue;
+        const QString quoted = TSqlDialect::QuoteIdentifier(column);
+        columns << quoted;
+        if (name == QLatin1String("examno")) {
+            selected << QStringLiteral("CAST(? AS INTEGER)");
+            values << newExamNo;
+        } else if (name == QLatin1String("version")) {
+            selected << QStringLiteral("CAST(? AS INTEGER)");
+            values << newExamVersion;
+        } else if (name == QLatin1String("examqnno")) {
+            selected << QStringLiteral("CAST(? AS INTEGER) + ") + quoted + QStringLiteral(" % 10000");
+            values << (newExamVersion + 1) * 10000;
+        } else {
+            selected << quoted;
         }
-        Run(db, "INSERT INTO [dbo].[" + table + "] (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")",
-            values);
     }
-}
-
-QList<QSqlRecord> SelectVersion(const QSqlDatabase &db, const QString &table, int examNo, int version)
-{
-    QSqlQuery q =
-        Run(db, "SELECT * FROM [dbo].[" + table + "] WHERE [examno] = ? AND [version] = ? ORDER BY [examqnno], [rid]",
-            {examNo, version});
-    return Rows(q);
+    values << examNo << examVersion;
+    Run(db,
+        "INSERT INTO [dbo].[" + table + "] (" + columns.join(", ") + ") SELECT " + selected.join(", ") +
+            " FROM [dbo].[" + table + "] WHERE [examno] = ? AND [version] = ? ORDER BY [examqnno], [rid]",
+        values);
 }
 
 } // namespace
 
 int sp_ExamCopy(QSqlDatabase &db, int examNo, int examVersion, int newExamNo, int newExamVersion)
 {
-    const int base = (newExamVersion + 1) * 10000;
     TTransaction transaction(db);
-    // The source is read before the target goes, so copying a version onto itself keeps its rows.
-    const QList<QSqlRecord> questions = SelectVersion(db, "examqn", examNo, examVersion);
-    const bool withItems = newExamVersion == -1;
-    const QList<QSqlRecord> items =
-        withItems ? SelectVersion(db, "examitem", examNo, examVersion) : QList<QSqlRecord>();
-
-    Run(db, "DELETE FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = ?", {newExamNo, newExamVersion});
-    CopyRows(db, "examqn", questions, [&](QSqlRecord &row) {
-        row.setValue("examno", newExamNo);
-        row.setValue("version", newExamVersion);
-        row.setValue("examqnno", base + row.value("examqnno").toInt() % 10000);
-    });
-    if (withItems) {
-        Run(db, "DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ?", {newExamNo, newExamVersion});
-        CopyRows(db, "examitem", items, [&](QSqlRecord &row) {
-            row.setValue("examno", newExamNo);
-            row.setValue("version", newExamVersion);
-        });
+    // A version copied onto itself keeps its rows.
+    if (examNo != newExamNo || examVersion != newExamVersion) {
+        for (const char *table : {"examqn", "examitem"}) {
+            const QString name = QLatin1String(table);
+            Run(db, "DELETE FROM [dbo].[" + name + "] WHERE [examno] = ? AND [version] = ?",
+                {newExamNo, newExamVersion});
+            CopyVersionRows(db, name, examNo, examVersion, newExamNo, newExamVersion);
+        }
     }
     transaction.Commit();
     return newExamVersion;
@@ -382,6 +375,8 @@ int sp_ExamCopy(QSqlDatabase &db, int examNo, int examVersion, int newExamNo, in
 void sp_ExamDeleteVersion(QSqlDatabase &db, int examNo, int version)
 {
     TTransaction transaction(db);
-    Run(db, "DELETE FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = ?", {examNo, version});
+    for (const char *table : {"examqn", "examitem"})
+        Run(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE [examno] = ? AND [version] = ?").arg(QLatin1String(table)),
+            {examNo, version});
     transaction.Commit();
 }

@@ -38,15 +38,19 @@ QList<QSqlRecord> sp_bankobjectives(const QSqlDatabase &db, const QString &bank)
 std::optional<QString> fn_qncatxml(const QSqlDatabase &db, const QVariant &bank, const QVariant &qnnumber,
                                    const QVariant &qnversion);
 
+// The rows of an exam version: a question at position p of version v is the examqn row numbered
+// (v + 1) * 10000 + p, and the items chosen for it are examitem rows of the same version carrying that same
+// number (the working copy's rows, version -1, thus hold the bare position).
+
 // Shuffles the question order of one exam version: each distinct bank question gets a random rank and its
 // rows follow one another in random order; numbers start again at 1 within each row's block of 10000, and the
-// items follow their questions. The random source is the system's unless one is given.
+// items of the version follow their questions. The random source is the system's unless one is given.
 void sp_ExamRandomize(QSqlDatabase &db, int examNo, int examVersion, QRandomGenerator *random = nullptr);
 
-// Copies the questions of one exam version into another exam number and version (into that version's block
-// of 10000), replacing what the target held; into version -1 the items are copied too. Returns the new
-// version, as the procedure's one-row result `Result` did.
+// Copies the questions of one exam version, with their items, into another exam number and version (into that
+// version's block of 10000), replacing the questions and items the target held. Returns the new version, as the
+// procedure's one-row result `Result` did.
 int sp_ExamCopy(QSqlDatabase &db, int examNo, int examVersion, int newExamNo, int newExamVersion);
 
-// Deletes the question rows of one exam version.
+// Deletes the question rows and the item rows of one exam version.
 void sp_ExamDeleteVersion(QSqlDatabase &db, int examNo, int version);

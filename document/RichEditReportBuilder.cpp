@@ -72,7 +72,7 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
     }
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
-    if (fOptions.Format || paragraph.ApplyBodyFont)
+    if (!paragraph.KeepOwnFonts && (fOptions.Format || paragraph.ApplyBodyFont))
         ApplyReportFont(scratch, 0, end.position(), BodyFont());
 
     if (!paragraph.Title.isEmpty()) {

@@ -20,6 +20,9 @@ struct TReportParagraph {
     const TRichDocument *Body = nullptr;
     // The body gets the body font of the print format (or the default font) unless the caller asked otherwise.
     bool ApplyBodyFont = true;
+    // The body carries its own fonts (a heading in the title font): neither the print format's body font nor the
+    // default font is applied to it.
+    bool KeepOwnFonts = false;
     // Laid out with a hanging indent and tab stops; when false the body keeps its own paragraph settings.
     bool SetTabs = true;
     // Indent of the lines after the first, in points; 0 for none.

@@ -3,12 +3,19 @@
 #include "data/DbConnection.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "util/DateTime.h"
 
+#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <iostream>
+#include <memory>
 
 TBenchDatabases::TBenchDatabases(const QString &prefix, bool withPostgres)
 {
@@ -66,4 +73,39 @@ void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes)
                 sizes.push_back(v.toInt());
     }
     argc = kept;
+}
+
+int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int> &bankSizes,
+                  const std::function<void()> &configure, const std::function<void(QSqlDatabase &)> &prepare,
+                  const std::function<void(const TBenchBackend &)> &registerOn)
+{
+    NameSystemTimeZone();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv, bankSizes);
+    QGuiApplication app(argc, argv);
+    TdmTHADOData data;
+    configure();
+
+    std::unique_ptr<TBenchDatabases> databases;
+    try {
+        databases = std::make_unique<TBenchDatabases>(prefix);
+        for (const TBenchBackend &b : databases->Backends()) {
+            QSqlDatabase db = QSqlDatabase::database(b.ConnectionName);
+            dmTHADOData->AttachConnection(db);
+            prepare(db);
+        }
+    } catch (const std::exception &e) {
+        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
+        return 1;
+    }
+    for (const TBenchBackend &b : databases->Backends())
+        registerOn(b);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    dmTHADOData->AttachConnection(QSqlDatabase());
+    databases.reset();
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 struct TBenchBackend {
@@ -35,3 +36,12 @@ private:
 // Takes --bank_sizes=5000,20000 out of the arguments before the benchmark library reads them; `sizes` keeps
 // its value when the flag is absent.
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
+
+// The frame of a benchmark program over the backends: names the time zone, runs offscreen, takes --bank_sizes into
+// bankSizes, makes the application and the data module, lets configure set the settings, opens the backends
+// (connections and database named by prefix), prepares each with the main connection attached to it, registers
+// each benchmark set, runs what the arguments select and closes the backends again. Returns the program's exit
+// code (1 when preparing fails).
+int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int> &bankSizes,
+                  const std::function<void()> &configure, const std::function<void(QSqlDatabase &)> &prepare,
+                  const std::function<void(const TBenchBackend &)> &registerOn);

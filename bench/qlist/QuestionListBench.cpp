@@ -5,6 +5,7 @@
 // databases). Elapsed time is counted, so the server's share shows. For medians that load on the machine
 // cannot tilt, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
@@ -13,15 +14,12 @@
 #include "model/DisplayQuestionQuery.h"
 #include "util/DateTime.h"
 
-#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,41 +40,22 @@ TDisplayQuestionOptions AllOptions()
     return TDisplayQuestionOptions::FromBits(~0u);
 }
 
-std::size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
 // With makeAll every question of the fill is then made, as the bank overview or an examination's selection
 // does: what the deferred making of questions costs when nothing is left deferred.
 void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
 {
-    std::size_t bytes = 0;
-    // What the freed list leaves behind (a signed difference: the heap may end below where it started).
-    double left = 0;
-    int count = 0;
-    for (auto _ : state) {
-        const std::size_t before = HeapInUse();
-        {
-            TDisplayQuestionList list;
-            list.SetBankName(bank);
-            count = list.Fill(AllOptions());
-            if (makeAll)
-                for (int i = 0; i < list.Count(); ++i)
-                    benchmark::DoNotOptimize(list.Items(i));
-            state.PauseTiming();
-            bytes = HeapInUse() - before;
-            state.ResumeTiming();
-        }
-        state.PauseTiming();
-        left = double(HeapInUse()) - double(before);
-        state.ResumeTiming();
-    }
-    state.counters["questions"] = count;
-    state.counters["bytes_per_question"] = count ? double(bytes) / count : 0;
-    state.counters["bytes_left_per_question"] = count ? left / count : 0;
+    TimeFill(state, [&](int &count) {
+        auto list = std::make_shared<TDisplayQuestionList>();
+        list->SetBankName(bank);
+        count = list->Fill(AllOptions());
+        if (makeAll)
+            for (int i = 0; i < list->Count(); ++i)
+                benchmark::DoNotOptimize(list->Items(i));
+        return list;
+    });
+    const double count = state.counters["questions"];
     state.counters["us_per_question"] =
-        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_BareQuery(benchmark::State &state, const QString &bank)
@@ -99,17 +78,7 @@ void BM_BareQuery(benchmark::State &state, const QString &bank)
     for (auto _ : state) {
         rows = 0;
         for (const auto &[sql, params] : statements) {
-            QSqlQuery q = PrepareSql(db, sql, params);
-            q.setForwardOnly(true);
-            if (!q.exec())
-                throw EDatabaseError(q.lastError().text());
-            const int columns = q.record().count();
-            int read = 0;
-            while (q.next()) {
-                for (int i = 0; i < columns; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++read;
-            }
+            const int read = ReadBare(db, sql, params);
             if (sql == query.Sql)
                 rows = read;
         }
@@ -152,36 +121,12 @@ void Prepare(QSqlDatabase &db)
 
 int main(int argc, char **argv)
 {
-    NameSystemTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TakeBankSizes(argc, argv, BankSizes);
-    QGuiApplication app(argc, argv);
-    TdmTHADOData data;
-    Defaults->DateFormat = QStringLiteral("dd/mm/yyyy");
-    Defaults->SubTestField = QStringLiteral("none");
-    Defaults->ShowOmit = true;
-    Defaults->ObjectivesTable = true;
-    Defaults->Languages = 2;
-
-    std::unique_ptr<TBenchDatabases> databases;
-    try {
-        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_qlist"));
-        for (const TBenchBackend &b : databases->Backends()) {
-            QSqlDatabase db = QSqlDatabase::database(b.ConnectionName);
-            Prepare(db);
-        }
-    } catch (const std::exception &e) {
-        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
-        return 1;
-    }
-    for (const TBenchBackend &b : databases->Backends())
-        Register(b);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    dmTHADOData->AttachConnection(QSqlDatabase());
-    databases.reset();
-    return 0;
+    const auto configure = [] {
+        Defaults->DateFormat = QStringLiteral("dd/mm/yyyy");
+        Defaults->SubTestField = QStringLiteral("none");
+        Defaults->ShowOmit = true;
+        Defaults->ObjectivesTable = true;
+        Defaults->Languages = 2;
+    };
+    return RunOnBackends(argc, argv, QStringLiteral("bench_qlist"), BankSizes, configure, Prepare, Register);
 }

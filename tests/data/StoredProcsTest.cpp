@@ -247,7 +247,7 @@ TEST_P(StoredProcTest, BankObjectivePaths)
         EXPECT_GE(rows.first().indexOf(column), 0) << column;
 }
 
-TEST_P(StoredProcTest, CopyIntoStoredVersionTakesQuestionsOnly)
+TEST_P(StoredProcTest, CopyTakesItemsIntoTheTargetsBlock)
 {
     AddWorkingCopy();
     AddExamQuestion(1, 0, 10001, "CARDIO", 40, "Replaced");
@@ -258,8 +258,8 @@ TEST_P(StoredProcTest, CopyIntoStoredVersionTakesQuestionsOnly)
         QStringList questions, items;
     };
     const Case cases[] = {
-        {1, 0, {"10001:Murmur", "10002:Valve", "10003:Kidney"}, {}},
-        {1, 4, {"50001:Murmur", "50002:Valve", "50003:Kidney"}, {}},
+        {1, 0, {"10001:Murmur", "10002:Valve", "10003:Kidney"}, {"10002.0", "10002.1"}},
+        {1, 4, {"50001:Murmur", "50002:Valve", "50003:Kidney"}, {"50002.0", "50002.1"}},
         {3, -1, {"1:Murmur", "2:Valve", "3:Kidney"}, {"2.0", "2.1"}},
     };
     for (const Case &c : cases) {
@@ -284,7 +284,7 @@ TEST_P(StoredProcTest, CopyIntoStoredVersionTakesQuestionsOnly)
     EXPECT_EQ(q.value(5).toInt(), 3);
     EXPECT_EQ(q.value(6).toString(), "Part A");
     EXPECT_EQ(q.value(7).toString(), "T");
-    q = Sql("SELECT [style], [title], [subtest], [testqn] FROM [dbo].[examitem] WHERE [examno] = 3");
+    q = Sql("SELECT [style], [title], [subtest], [testqn] FROM [dbo].[examitem] WHERE [examno] = 1 AND [version] = 4");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
     EXPECT_EQ(q.value(1).toString(), "Item");
@@ -316,14 +316,16 @@ TEST_P(StoredProcTest, CopyInsideCallersTransactionIsUndoneWithIt)
     EXPECT_TRUE(Questions(1, 0).isEmpty());
 }
 
-TEST_P(StoredProcTest, DeleteVersionRemovesOnlyItsQuestions)
+TEST_P(StoredProcTest, DeleteVersionRemovesOnlyItsQuestionsAndItems)
 {
     AddWorkingCopy();
     sp_ExamCopy(Db(), 1, -1, 1, 0);
     sp_ExamCopy(Db(), 1, -1, 1, 1);
     sp_ExamDeleteVersion(Db(), 1, 0);
     EXPECT_TRUE(Questions(1, 0).isEmpty());
+    EXPECT_TRUE(Items(1, 0).isEmpty());
     EXPECT_EQ(Questions(1, 1).size(), 3);
+    EXPECT_EQ(Items(1, 1), QStringList({"20002.0", "20002.1"}));
     EXPECT_EQ(Questions(1, -1).size(), 3);
     EXPECT_EQ(Items(1, -1).size(), 2);
 }

@@ -1,0 +1,181 @@
+// An examination of 300 questions of mixed styles (extended-matching questions placed item by item, multiple
+// true/false questions with chosen items) and 5 stored versions, drawn from a generated bank of 3,000 questions
+// (--bank_sizes for another size): filling its question list (TExamQnList::Fill) side by side with the same
+// statements run bare through QSqlQuery; New Version (the copy of the working copy with its items) per question;
+// and the heap a listed question takes and what the freed list leaves. Elapsed time is counted, so a server's
+// share shows. The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server. For
+// medians that load on the machine cannot tilt, run with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true.
+#include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
+#include "bench/common/GeneratedBank.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "exam/Exam.h"
+#include "exam/ExamQn.h"
+#include "exam/ExamQnList.h"
+#include "model/BaseQuestion.h"
+#include "model/Item.h"
+#include "model/Question.h"
+#include "util/DateTime.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int ExamNo = 1;
+constexpr int ExamQuestions = 300;
+constexpr int StoredVersions = 5;
+const QString Bank = QStringLiteral("BEXAM");
+std::vector<int> BankSizes = {3000};
+
+std::unique_ptr<TRecordset> Rows(const QString &table, int examNo)
+{
+    auto rs = std::make_unique<TRecordset>();
+    rs->SetCommandType(cmdText);
+    rs->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [examno] = :e").arg(table));
+    rs->SetParams({{QStringLiteral(":e"), examNo}});
+    rs->SetUpdateTable(table);
+    rs->Open();
+    return rs;
+}
+
+// The examination, its working copy placed through the model and its stored versions.
+void Prepare(QSqlDatabase &db, int bankSize)
+{
+    GenerateBank(db, Bank, bankSize);
+    auto exams = Rows(QStringLiteral("exams"), ExamNo);
+    TExam exam(exams.get());
+    exam.SetExamNo(ExamNo);
+    exam.SetName(QStringLiteral("Finals"));
+    exams->Append();
+    exam.SaveToFile();
+
+    auto rows = Rows(QStringLiteral("examqn"), ExamNo);
+    TTransaction transaction(db);
+    int position = 1;
+    // Every seventh bank question, so the styles of the bank take turns.
+    for (int i = 0; i < ExamQuestions; ++i) {
+        TQuestion question;
+        const int number = 1 + (i * 7) % bankSize;
+        if (!question.PartialLoadFromDatabase(Bank, number, llAll, -1))
+            throw EDatabaseError(QStringLiteral("bank question %1 does not load").arg(number));
+        if (TBaseQuestion *text = question.Text(Defaults->Language))
+            for (int k = 0; k < int(text->Items().size()) && k < 3; ++k)
+                if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)))
+                    item->SetExamStatus(estSelected);
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(position, Bank, &question);
+        qn.SetVersion(-1);
+        rows->Append();
+        qn.SaveToFile();
+        position += question.Style() == qsExtended && qn.ExamItemCount() > 0 ? qn.ExamItemCount() : 1;
+    }
+    transaction.Commit();
+    for (int v = 0; v < StoredVersions; ++v)
+        exam.NewVersion();
+    ExecSql(db, "ANALYZE");
+}
+
+int WorkingCopyRows()
+{
+    QSqlQuery q = ExecSql(MainConnection(),
+                          QStringLiteral("SELECT COUNT(*) FROM [dbo].[examqn] WHERE [examno] = :e "
+                                         "AND [version] = -1"),
+                          {{QStringLiteral(":e"), ExamNo}});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void BM_Fill(benchmark::State &state)
+{
+    TExam exam;
+    exam.SetExamNo(ExamNo);
+    TimeFill(state, [&exam](int &count) {
+        auto list = std::make_shared<TExamQnList>();
+        list->SetExam(&exam);
+        list->Fill();
+        count = list->Count();
+        return list;
+    });
+}
+
+// The two statements the list runs, every value read, nothing built.
+void BM_BareQuery(benchmark::State &state)
+{
+    QSqlDatabase &db = MainConnection();
+    const TSqlParams params = {{QStringLiteral(":e"), ExamNo}, {QStringLiteral(":v"), -1}};
+    const QString statements[] = {
+        QStringLiteral("SELECT [examqnno], [itemno] FROM [dbo].[examitem] WHERE [examno] = :e AND [version] = :v "
+                       "ORDER BY [examqnno], [itemno]"),
+        QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = :v ORDER BY [examqnno]")};
+    int rows = 0;
+    for (auto _ : state) {
+        for (const QString &sql : statements)
+            rows = ReadBare(db, sql, params);
+    }
+    state.counters["questions"] = rows;
+}
+
+// A new stored version each round; taking it away again is not timed.
+void BM_NewVersion(benchmark::State &state)
+{
+    TExam exam;
+    exam.SetExamNo(ExamNo);
+    const int rows = WorkingCopyRows();
+    for (auto _ : state) {
+        const int version = exam.NewVersion();
+        state.PauseTiming();
+        exam.DeleteVersion(version);
+        state.ResumeTiming();
+    }
+    state.counters["questions"] = rows;
+    state.counters["us_per_question"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Register(const TBenchBackend &backend)
+{
+    const QString suffix = QStringLiteral("/%1").arg(backend.Name);
+    const QString connection = backend.ConnectionName;
+    const auto add = [&](const QString &name, void (*run)(benchmark::State &)) {
+        benchmark::RegisterBenchmark((name + suffix).toStdString().c_str(),
+                                     [connection, run](benchmark::State &s) {
+                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                         run(s);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(1.0);
+    };
+    add("ExamQnListFill", BM_Fill);
+    add("ExamQnBareQuery", BM_BareQuery);
+    add("NewVersion", BM_NewVersion);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto configure = [] {
+        Defaults->SubTestField = QStringLiteral("none");
+        Defaults->ObjectivesTable = true;
+        Defaults->Languages = 2;
+        Defaults->Language = 0;
+    };
+    return RunOnBackends(
+        argc, argv, QStringLiteral("bench_exam"), BankSizes, configure,
+        [](QSqlDatabase &db) { Prepare(db, BankSizes.front()); }, Register);
+}

@@ -1,0 +1,157 @@
+#include "exam/ExamQnList.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "exam/Exam.h"
+#include "exam/ExamError.h"
+#include <QHash>
+#include <QMap>
+
+namespace
+{
+
+QString ConnectionNameOf(const QSqlDatabase &db)
+{
+    return db.connectionName() == TdmTHADOData::MainConnectionName() ? QString() : db.connectionName();
+}
+
+} // namespace
+
+TExamQnList::TExamQnList() : fConnection(MainConnection()), fBankQuestions(std::make_unique<TDisplayQuestionList>())
+{
+    fBankQuestions->SetConnection(fConnection);
+    fSubTests.SetSorted(true);
+    fSubTests.SetDuplicates(dupIgnore);
+}
+
+TExamQnList::~TExamQnList() = default;
+
+void TExamQnList::SetConnection(const QSqlDatabase &db)
+{
+    fConnection = db;
+    fBankQuestions->SetConnection(db);
+}
+
+void TExamQnList::Clear()
+{
+    fItems.clear();
+}
+
+void TExamQnList::Fill()
+{
+    if (!fExam)
+        return;
+    auto rows = std::make_unique<TRecordset>();
+    rows->SetConnectionName(ConnectionNameOf(fConnection));
+    rows->SetCommandType(cmdText);
+    rows->SetCommandText(
+        QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = :v ORDER BY [examqnno]"));
+    rows->SetParams({{QStringLiteral(":e"), fExam->ExamNo()}, {QStringLiteral(":v"), fExam->Version()}});
+    rows->SetUpdateTable(QStringLiteral("examqn"));
+    rows->Open();
+    TExam *exam = fExam;
+    Fill(
+        rows.get(), exam->ExamNo(), [exam](TExamQn *qn) { qn->SetCurrentExam(exam); }, exam->Version());
+    fRows = std::move(rows);
+}
+
+void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(TExamQn *)> &beforeLoad, int version)
+{
+    Clear();
+    if (!table)
+        return;
+    // The version's item rows by the number their question row carries.
+    QHash<int, std::vector<int>> itemsOf;
+    {
+        // Read whole and finished, so the connection keeps the statement for the next list.
+        QSqlQuery q =
+            ExecKeptSql(fConnection,
+                        QStringLiteral("SELECT [examqnno], [itemno] FROM [dbo].[examitem] WHERE [examno] = :e "
+                                       "AND [version] = :v ORDER BY [examqnno], [itemno]"),
+                        {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
+        while (q.next())
+            itemsOf[q.value(0).toInt()].push_back(q.value(1).toInt());
+        q.finish();
+    }
+    if (!table->Active())
+        table->Open();
+    fItems.reserve(size_t(table->RecordCount()));
+    const TExamQn::TColumns columns(*table);
+    for (table->First(); !table->Eof(); table->Next()) {
+        auto qn = std::make_unique<TExamQn>(table);
+        if (beforeLoad)
+            beforeLoad(qn.get());
+        if (!qn->LoadColumns(columns, 0))
+            throw EExamError(QStringLiteral("Question number %1 of examination %2 lies outside the block of its "
+                                            "version.")
+                                 .arg(table->FieldByName(QStringLiteral("examqnno"))->AsString())
+                                 .arg(examNo));
+        const auto it = itemsOf.constFind(qn->StoredNumber());
+        if (it != itemsOf.constEnd()) {
+            for (const int itemNo : it.value()) {
+                auto item = std::make_unique<TExamItem>();
+                item->SetExamNo(examNo);
+                item->SetExamQnNo(qn->ExamQnNo());
+                item->SetVersion(qn->Version());
+                item->SetItemNo(itemNo);
+                qn->ExamItems().push_back(std::move(item));
+            }
+        }
+        fItems.push_back(std::move(qn));
+    }
+}
+
+void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOptions options)
+{
+    fBankQuestions->Clear();
+    // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
+    QMap<QString, QPair<QString, QList<int>>> numbersOf;
+    {
+        QSqlQuery q = ExecSqlValues(fConnection,
+                                    "SELECT DISTINCT e.[bankname], e.[bankqnno] FROM [dbo].[examqn] e WHERE "
+                                    "e.[examno] = ? AND e.[version] = ? ORDER BY e.[bankname], e.[bankqnno]",
+                                    {examNo, version});
+        while (q.next()) {
+            auto &entry = numbersOf[q.value(0).toString().toUpper()];
+            if (entry.first.isEmpty())
+                entry.first = q.value(0).toString();
+            if (!entry.second.contains(q.value(1).toInt()))
+                entry.second << q.value(1).toInt();
+        }
+    }
+    const TDisplayQuestionOptions all =
+        options | TDisplayQuestionOptions{dqoCategories, dqoItems, dqoObjectives, dqoBank};
+    for (auto it = numbersOf.cbegin(); it != numbersOf.cend(); ++it) {
+        fBankQuestions->SetBankName(it.value().first);
+        TDisplayQuestionCondition condition;
+        condition.Numbers = it.value().second;
+        fBankQuestions->Fill(all, condition);
+    }
+    fSubTests.Clear();
+    for (const auto &qn : fItems) {
+        TDisplayQuestion *bankQuestion = FindBankQuestion(qn.get());
+        if (!bankQuestion)
+            continue;
+        qn->SubTests() = bankQuestion->GetSubTestList();
+        qn->SetInSubTest(qn->SubTests().Count() > 0);
+        for (int i = 0; i < qn->SubTests().Count(); ++i)
+            if (!qn->SubTests()[i].trimmed().isEmpty())
+                fSubTests.Add(qn->SubTests()[i]);
+    }
+}
+
+TDisplayQuestion *TExamQnList::FindBankQuestion(const TExamQn *question) const
+{
+    if (!question)
+        return nullptr;
+    if (TDisplayQuestion *found = fBankQuestions->Find(question->BankName(), question->BankQnNo()))
+        return found;
+    // Bank names compare without regard to case.
+    for (int i = 0; i < fBankQuestions->Count(); ++i) {
+        TDisplayQuestion *entry = fBankQuestions->Items(i);
+        if (entry->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+            entry->Number() == question->BankQnNo())
+            return entry;
+    }
+    return nullptr;
+}
