@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
 #include <vector>
 
 struct TBenchBackend {
@@ -35,3 +36,5 @@ private:
 // Takes --bank_sizes=5000,20000 out of the arguments before the benchmark library reads them; `sizes` keeps
 // its value when the flag is absent.
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
+// The same for another flag (its whole text up to the values, "--page_sizes=").
+void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int> &sizes);
