@@ -240,9 +240,11 @@ void TOvRichEditPreview::LoadFile()
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     }
-    // A long file: its start first (paper and margins come at the top), cut at the end of a line. Its pages up to
-    // the last two are the file's own, since what follows them cannot change them; without three, it waits.
-    const qsizetype cut = bytes.size() > kHeadBytes ? bytes.lastIndexOf("\r\n", kHeadBytes) : -1;
+    // A long file: its start first (paper and margins come at the top), cut at the end of a paragraph, so not
+    // inside a picture. Its pages up to the last two are the file's own, since what follows them cannot change
+    // them; without three, it waits for the whole file.
+    const qsizetype par = bytes.size() > kHeadBytes ? bytes.lastIndexOf("\\par\r\n", kHeadBytes) : -1;
+    const qsizetype cut = par > 0 ? par + 4 : -1;
     std::unique_ptr<TRichDocument> document = ReadDocument(cut > 0 ? bytes.left(cut + 2) + "}" : bytes);
     const QSizeF area = SetPaper(document->PageSetup());
     TPaged first = PageDocument(std::move(document), area);

@@ -8,7 +8,8 @@
 //     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
 //   - BM_Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
 //     and until every page is known.
-// --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte.
+// --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte;
+// --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
 #include "bankui/QuestionPrint.h"
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/GeneratedBank.h"
@@ -47,9 +48,11 @@ std::vector<int> PageSizes = {12, 110};
 QString gBank = QStringLiteral("LONG");
 QTemporaryDir *gDir = nullptr;
 
+// The heap in use, with the large blocks (pictures) that are mapped on their own.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // The process's resident memory now and at its peak since the peak was last reset, in bytes.
@@ -242,9 +245,8 @@ void Register()
     }
 }
 
-QString TakeDump(int &argc, char **argv)
+QString TakeFlag(int &argc, char **argv, const std::string &flag)
 {
-    const std::string flag = "--dump=";
     QString dir;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -266,11 +268,23 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TakeBankSizes(argc, argv, Sizes);
     TakeSizes(argc, argv, "--page_sizes=", PageSizes);
-    const QString dump = TakeDump(argc, argv);
+    const QString dump = TakeFlag(argc, argv, "--dump=");
+    const QString shot = TakeFlag(argc, argv, "--screenshot=");
     QApplication app(argc, argv);
     TdmTHADOData data;
     Defaults->Languages = 2;
     Defaults->Language = 0;
+    // The labels the settings give a report.
+    Defaults->QuestLabel = Defaults->QuestionLabel = QStringLiteral("Question");
+    Defaults->ItemLabel = QStringLiteral("Item");
+    Defaults->OptionLabel = QStringLiteral("Option");
+    Defaults->CorrectLabel = QStringLiteral("Correct");
+    Defaults->PassMarkLabel = QStringLiteral("Pass Mark");
+    Defaults->CCTScoreLabel = QStringLiteral("CCT Score");
+    Defaults->CategoryLabel = QStringLiteral("Category");
+    Defaults->ExamLabel = QStringLiteral("Examination");
+    Defaults->PosFeedbackLabel = QStringLiteral("Feedback");
+    Defaults->NegFeedbacklabel = QStringLiteral("Negative Feedback");
     InstallQuestionReport();
     InstallRichEditPrinting();
     QTemporaryDir dir;
@@ -299,6 +313,24 @@ int main(int argc, char **argv)
         QDir().mkpath(dump);
         report->SaveWithMargins(QDir(dump).filePath(QStringLiteral("report.rtf")), false);
         std::cout << "pages " << WritePdf(*report, QDir(dump).filePath(QStringLiteral("report.pdf"))) << '\n';
+    }
+    if (!shot.isEmpty()) {
+        // The preview's window with its first page, taken while the rest of the report is still being paged.
+        auto report = BuildReport(PageSizes.back());
+        TOvRichEditPreview preview;
+        preview.SetRichEdit(report.get());
+        preview.resize(900, 1000);
+        preview.show();
+        QCoreApplication::processEvents();
+        std::cout << "pages known " << preview.PageView().PageCount() << ", paging done " << preview.PagingDone()
+                  << '\n';
+        preview.grab().save(shot);
+        QElapsedTimer t;
+        t.start();
+        WaitFor(t, [&] { return preview.PagingDone(); });
+        std::cout << "pages " << preview.PageCount() << '\n';
+        preview.done(0);
+        return 0;
     }
     Register();
     benchmark::RunSpecifiedBenchmarks();
