@@ -423,8 +423,10 @@ bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
     margin("\\margt", fPreviewMargins.Top);
     margin("\\margb", fPreviewMargins.Bottom);
     const QByteArray out = WithPageSetup(RichDocument().SaveRtf(), page);
-    // Written whole or not at all: a file that was there stays as it was when the save fails.
+    // Written whole or not at all: a file that was there stays as it was when the save fails. Only in a folder
+    // where no new file may be made is an existing file written in place.
     QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
         const QString problem = QStringLiteral("Problem creating file: ") + fileName +
                                 QStringLiteral("\r\nPlease check if you have write permissions to this location.");
