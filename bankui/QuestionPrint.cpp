@@ -12,6 +12,7 @@
 #include "model/Question.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
+#include "shell/PleaseWait.h"
 #include "shell/UIHelpers.h"
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
@@ -129,6 +130,7 @@ int TQuestionPrint::Print()
     TLanguageSwap language(fSource.Language);
     auto report = NewReport(fSource.Owner);
     TQuestionStyleList lists;
+    bool cancelled = false;
     {
         TWaitCursor wait;
         dialog.SetPrinterRect(report->PageRect());
@@ -146,22 +148,44 @@ int TQuestionPrint::Print()
             copy.ExportToFile(*report, lists, options);
         else
             copy.PrintToFile(*report, options);
-        if (dialog.LinkedQuestions())
-            PrintLinkedQuestions(copy, *report, options, options.OutputDevice == sodExcel ? &lists : nullptr);
+        if (dialog.LinkedQuestions() && copy.Linked().Count() > 0) {
+            // A question can have a hundred linked ones: their report shows how far it has come and can be
+            // cancelled, which leaves no output at all (a file that was there stays as it was).
+            TfrmPleaseWait wait(fSource.Owner);
+            wait.SetMaxValue(copy.Linked().Count());
+            wait.SetShowCancel(true);
+            wait.Show();
+            const QString label = Defaults->QuestionLabel;
+            cancelled =
+                !PrintLinkedQuestions(copy, *report, options, options.OutputDevice == sodExcel ? &lists : nullptr,
+                                      [&](int index, int count, int number) {
+                                          wait.SetValue(index);
+                                          wait.SetText(Format(QStringLiteral("Printing %s %d (%.1f%%). Please Wait..."),
+                                                              {label, number, index * 100.0 / count}));
+                                          return !wait.Cancelled();
+                                      });
+            wait.hide();
+        }
+    }
+    if (cancelled) {
+        ClearStatus();
+        return mrCancel;
     }
     Deliver(*report, dialog.ReportOptions(), lists);
     return result;
 }
 
-void TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit &report, const TReportOptions &options,
-                                          TQuestionStyleList *lists)
+bool TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit &report, const TReportOptions &options,
+                                          TQuestionStyleList *lists, const TLinkedProgress &progress)
 {
     // HTML takes only the question itself: the page is one question's, as its picture names are.
     if (!PrintKind(options.OutputDevice) && !(options.OutputDevice == sodExcel && lists))
-        return;
+        return true;
     const TStringList linked = const_cast<TQuestion &>(question).Linked();
     for (int i = 0; i < linked.Count(); ++i) {
         const int number = StrToInt(linked[i]);
+        if (progress && !progress(i, linked.Count(), number))
+            return false;
         TQuestion other;
         other.SetBankName(question.BankName());
         other.SetVersion(question.Version());
@@ -180,6 +204,7 @@ void TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit
             other.ExportToFile(report, *lists, options);
         }
     }
+    return true;
 }
 
 void TQuestionPrint::Deliver(TOvRichEdit &report, const TReportOptions &options, TQuestionStyleList &lists)

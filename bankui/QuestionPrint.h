@@ -3,11 +3,14 @@
 // print-options dialog to the screen preview, the printer, an RTF, HTML or CSV file, with its linked questions
 // when asked, and the quick preview with the user's saved preview options. Everything is produced from a copy,
 // so that the defaults and selections a report needs never reach the question the user may still save. Files
-// are written into a staging folder beside the target and moved into place only when complete.
+// are written into a staging folder beside the target and moved into place only when complete. A report with
+// linked questions shows its progress in the please-wait window, whose Cancel ends it without any output.
 #include "document/PrintDefs.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QWidget;
 class TBank;
@@ -41,9 +44,12 @@ public:
     // The report with the saved preview options, straight into the preview.
     void PreviewQuestion();
 
-    // Appends the question's linked questions to the report (print kinds) or to the CSV lists.
-    static void PrintLinkedQuestions(const TQuestion &question, TOvRichEdit &report, const TReportOptions &options,
-                                     TQuestionStyleList *lists);
+    // Told before each linked question (from 0, of count, its number); false stops the report.
+    using TLinkedProgress = std::function<bool(int index, int count, int number)>;
+    // Appends the question's linked questions to the report (print kinds) or to the CSV lists; false when the
+    // progress stopped it.
+    static bool PrintLinkedQuestions(const TQuestion &question, TOvRichEdit &report, const TReportOptions &options,
+                                     TQuestionStyleList *lists, const TLinkedProgress &progress = {});
 
     // "Export complete." with the files, and opens the first when the user says Yes.
     static void ConfirmExport(const QStringList &files);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -48,6 +49,35 @@ QColor FillOf(const TOvCustomRichEdit &edit)
 bool IsTrimmable(QChar c)
 {
     return c.unicode() <= 32;
+}
+
+// The saved RTF with "\\psz9" and the paper and margin line before its "\\viewkind" line, "\\page" for each
+// "<<New Page>>" line and every line ending in CR LF. One pass over the lines: a long report is megabytes.
+QByteArray WithPageSetup(const QByteArray &rtf, const QByteArray &page)
+{
+    QByteArray out;
+    out.reserve(rtf.size() + page.size() + 64);
+    for (qsizetype from = 0; from < rtf.size();) {
+        qsizetype to = rtf.indexOf('\n', from);
+        if (to < 0)
+            to = rtf.size();
+        QByteArrayView line(rtf.constData() + from, to - from);
+        from = to + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.contains("<<New Page>>\\par")) {
+            out += "\\page\r\n";
+            continue;
+        }
+        if (line.startsWith("\\viewkind")) {
+            out += "\\psz9\r\n";
+            out += page;
+            out += "\r\n";
+        }
+        out += line;
+        out += "\r\n";
+    }
+    return out;
 }
 
 } // namespace
@@ -378,58 +408,34 @@ void TOvRichEdit::ShowPrintPreview()
 
 bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
 {
-    const QString problem = QStringLiteral("Problem creating file: ") + fileName +
-                            QStringLiteral("\r\nPlease check if you have write permissions to this location.");
-    const QByteArray rtf = RichDocument().SaveRtf();
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rtf) != rtf.size()) {
-            const EFCreateError error(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-            ShowErrorDialog(problem, &error, 0);
-            return false;
-        }
-    }
-    if (clear)
-        Clear();
-
-    QList<QByteArray> lines = rtf.split('\n');
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (lines[i].contains("<<New Page>>\\par"))
-            lines[i] = "\\page";
-        if (lines[i].startsWith("\\viewkind")) {
-            QByteArray page;
-            if (fPreviewWidth > 0)
-                page += "\\paperw" + QByteArray::number(fPreviewWidth);
-            if (fPreviewHeight > 0)
-                page += "\\paperh" + QByteArray::number(fPreviewHeight);
-            // 1/100 inch to twips, truncated: x 14.4 in whole numbers.
-            const auto margin = [&page](const char *word, int value) {
-                if (value != 0)
-                    page += QByteArray(word) + QByteArray::number(value * 144 / 10);
-            };
-            margin("\\margl", fPreviewMargins.Left);
-            margin("\\margr", fPreviewMargins.Right);
-            margin("\\margt", fPreviewMargins.Top);
-            margin("\\margb", fPreviewMargins.Bottom);
-            lines.insert(i, page);
-            lines.insert(i, "\\psz9");
-        }
-    }
-    QByteArray out;
-    for (const QByteArray &line : std::as_const(lines))
-        out += line + "\r\n";
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size()) {
+    QByteArray page;
+    if (fPreviewWidth > 0)
+        page += "\\paperw" + QByteArray::number(fPreviewWidth);
+    if (fPreviewHeight > 0)
+        page += "\\paperh" + QByteArray::number(fPreviewHeight);
+    // 1/100 inch to twips, truncated: x 14.4 in whole numbers.
+    const auto margin = [&page](const char *word, int value) {
+        if (value != 0)
+            page += QByteArray(word) + QByteArray::number(value * 144 / 10);
+    };
+    margin("\\margl", fPreviewMargins.Left);
+    margin("\\margr", fPreviewMargins.Right);
+    margin("\\margt", fPreviewMargins.Top);
+    margin("\\margb", fPreviewMargins.Bottom);
+    const QByteArray out = WithPageSetup(RichDocument().SaveRtf(), page);
+    // Written whole or not at all: a file that was there stays as it was when the save fails. Only in a folder
+    // where no new file may be made is an existing file written in place.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+        const QString problem = QStringLiteral("Problem creating file: ") + fileName +
+                                QStringLiteral("\r\nPlease check if you have write permissions to this location.");
         const EFCreateError error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
         ShowErrorDialog(problem, &error, 0);
         return false;
     }
+    if (clear)
+        Clear();
     return true;
 }
 
@@ -475,24 +481,9 @@ void TOvRichEdit::AddLine(const QString &line)
     RichDocument().AddLine(line);
 }
 
-bool TOvRichEdit::IsEmptyLine(int line) const
-{
-    if (!RichDocument().Line(line).isEmpty())
-        return false;
-    // A picture gives no character of the plain text but its line is not blank: trimming must keep it.
-    const int position = RichDocument().LinePos(line);
-    if (position < 0)
-        return true;
-    const QTextBlock block = document()->findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        if (it.fragment().charFormat().isImageFormat())
-            return false;
-    return true;
-}
-
 void TOvRichEdit::InsertEmptyLine(int index)
 {
-    if (index >= RichDocument().LineCount()) {
+    if (!RichDocument().HasLine(index)) {
         AppendEmptyLine();
         return;
     }
@@ -525,29 +516,22 @@ void TOvRichEdit::AddTrailingBlankLines(int lines)
 
 void TOvRichEdit::MinLeadingBlankLines(int lines)
 {
-    const int count = RichDocument().LineCount();
-    int leading = 0;
-    while (leading < count && IsEmptyLine(leading))
-        ++leading;
-    AddLeadingBlankLines(lines - leading);
+    AddLeadingBlankLines(lines - RichDocument().LeadingBlankLines());
 }
 
 void TOvRichEdit::MinTrailingBlankLines(int lines)
 {
-    const int count = RichDocument().LineCount();
-    int trailing = 0;
-    while (trailing < count && IsEmptyLine(count - 1 - trailing))
-        ++trailing;
-    AddTrailingBlankLines(lines - trailing);
+    AddTrailingBlankLines(lines - RichDocument().TrailingBlankLines());
 }
 
 void TOvRichEdit::SetBlankLines(int leading, int trailing, bool trimFirst)
 {
+    // A picture gives no character of the plain text but its line is not blank: trimming keeps it.
     if (trimFirst) {
-        while (RichDocument().LineCount() > 0 && IsEmptyLine(0))
+        while (RichDocument().LeadingBlankLines() > 0)
             RichDocument().DeleteLine(0);
-        while (RichDocument().LineCount() > 0 && IsEmptyLine(RichDocument().LineCount() - 1))
-            RichDocument().DeleteLine(RichDocument().LineCount() - 1);
+        while (RichDocument().TrailingBlankLines() > 0)
+            RichDocument().DeleteLastLine();
     }
     AddLeadingBlankLines(leading);
     AddTrailingBlankLines(trailing);

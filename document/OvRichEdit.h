@@ -179,7 +179,6 @@ private:
     // Measures from the start; the number of pages and the height on the last one.
     void Measure(TPaintTarget &canvas, int &end);
     void ShowPreview(TOvRichEditAction action);
-    bool IsEmptyLine(int line) const;
     void InsertEmptyLine(int index);
     void AppendEmptyLine();
 };

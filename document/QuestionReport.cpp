@@ -419,8 +419,7 @@ void TQuestionReport::PrintOptions(TBaseQuestion &text)
         }
         fReport.Append(*fScratch);
     }
-    const QStringList lines = fReport.RichDocument().Lines();
-    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+    if (!fReport.RichDocument().LastLine().trimmed().isEmpty())
         AddEmptyLine();
 }
 
@@ -510,8 +509,7 @@ void TQuestionReport::PrintStationResponses(TBaseQuestion &text, int i)
         ApplyReportFont(*fScratch, 0, fScratch->TextLength(), Defaults->ItemFont);
         ApplyIndentRule(fQnWidth, 0);
         fReport.Append(*fScratch);
-        const QStringList lines = fReport.RichDocument().Lines();
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+        if (!fReport.RichDocument().LastLine().trimmed().isEmpty())
             AddEmptyLine();
     };
     for (const auto &response : item->Responses()) {

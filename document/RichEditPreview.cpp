@@ -34,6 +34,10 @@ constexpr int kLayoutDpi = 1200;
 constexpr int kDefaultMarginLR = 1800;
 constexpr int kDefaultMarginTB = 1440;
 
+// A longer file shows its first pages from this much of its start while the rest is read in the background:
+// enough for the first pages of a report full of charts, little enough to read and lay out at once.
+constexpr qsizetype kHeadBytes = 512 * 1024;
+
 TOvRichEditPreview *gCurrent = nullptr;
 QString gTempFolder;
 
@@ -50,8 +54,28 @@ const struct {
 
 } // namespace
 
-TOvRichEditPreview::TOvRichEditPreview(QWidget *owner)
-    : TfrmBaseSizeableDialog(owner), fLayoutDevice(MakeLayoutDevice(kLayoutDpi))
+// The whole file still to be read and paged after its first pages are shown. It is done on this thread, in the
+// event loop: text shaping on a second thread beside the window's own is not safe with the fonts it shares.
+struct TOvRichEditPreview::TPagingJob {
+    QByteArray Bytes;
+    QSizeF Area;
+    std::unique_ptr<TRichDocument> Document; // read, not yet paged
+};
+
+namespace
+{
+
+std::unique_ptr<TRichDocument> ReadDocument(const QByteArray &bytes)
+{
+    auto document = std::make_unique<TRichDocument>();
+    if (!bytes.isEmpty())
+        document->LoadRtf(bytes);
+    return document;
+}
+
+} // namespace
+
+TOvRichEditPreview::TOvRichEditPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
     setObjectName(QStringLiteral("OvRichEditPreview"));
     setWindowTitle(QStringLiteral("Preview"));
@@ -197,15 +221,51 @@ void TOvRichEditPreview::Start()
         QTimer::singleShot(0, this, &TOvRichEditPreview::PrintClick);
 }
 
+// Laid out and paged at the layout resolution; runs on any thread, as what it makes is its own.
+static TOvRichEditPreview::TPaged PageDocument(std::unique_ptr<TRichDocument> document, const QSizeF &area)
+{
+    TOvRichEditPreview::TPaged paged;
+    paged.Document = std::move(document);
+    paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
+    paged.Pager = std::make_unique<TRichPager>(paged.Document->Document(), paged.LayoutDevice.get(), area.width());
+    paged.Pages = paged.Pager->Paginate(area.height(), true);
+    return paged;
+}
+
 void TOvRichEditPreview::LoadFile()
 {
-    fDocument = std::make_unique<TRichDocument>();
+    QByteArray bytes;
     if (!fFileName.isEmpty()) {
         QFile file(fFileName);
         if (file.open(QIODevice::ReadOnly))
-            fDocument->LoadRtf(file.readAll());
+            bytes = file.readAll();
     }
-    const rtf::TRtfPageSetup &page = fDocument->PageSetup();
+    // A long file: its start first (paper and margins come at the top), cut at the end of a paragraph, so not
+    // inside a picture. Its pages up to the last two are the file's own, since what follows them cannot change
+    // them; without three, it waits for the whole file.
+    const qsizetype par = bytes.size() > kHeadBytes ? bytes.lastIndexOf("\\par\r\n", kHeadBytes) : -1;
+    const qsizetype cut = par > 0 ? par + 4 : -1;
+    std::unique_ptr<TRichDocument> document = ReadDocument(cut > 0 ? bytes.left(cut + 2) + "}" : bytes);
+    const QSizeF area = SetPaper(document->PageSetup());
+    TPaged first = PageDocument(std::move(document), area);
+    if (cut <= 0 || first.Pages.size() < 3) {
+        if (cut > 0)
+            first = PageDocument(ReadDocument(bytes), area);
+        Show(std::move(first));
+        return;
+    }
+    const int known = int(first.Pages.size()) - 2;
+    first.Pages.resize(known);
+    Show(std::move(first));
+    fPaging = std::make_unique<TPagingJob>();
+    fPaging->Bytes = std::move(bytes);
+    fPaging->Area = area;
+    // Once the window has shown the first page: the file is read in one step and paged in the next.
+    QTimer::singleShot(0, this, [this] { TakePaging(false); });
+}
+
+QSizeF TOvRichEditPreview::SetPaper(const rtf::TRtfPageSetup &page)
+{
     fPaperW = page.PaperWidth;
     fPaperH = page.PaperHeight;
     if (fPaperW <= 0 || fPaperH <= 0) { // the current printer's paper, A4 without one
@@ -219,14 +279,49 @@ void TOvRichEditPreview::LoadFile()
     fMarginR = page.MarginRight > 0 ? page.MarginRight : kDefaultMarginLR;
     fMarginT = page.MarginTop > 0 ? page.MarginTop : kDefaultMarginTB;
     fMarginB = page.MarginBottom > 0 ? page.MarginBottom : kDefaultMarginTB;
-    const double width = TwipsToLayout(std::max(144, fPaperW - fMarginL - fMarginR));
-    const double height = TwipsToLayout(std::max(144, fPaperH - fMarginT - fMarginB));
-    fPager = std::make_unique<TRichPager>(fDocument->Document(), &fLayoutDevice, width);
-    fPages = fPager->Paginate(height, true);
-    fView->SetPages(int(fPages.size()), PaperInches(),
-                    [this](int pageIndex, qreal dpi) { return RenderPage(pageIndex, dpi); });
-    fView->SetZoomMode(TRichPageView::zmWholePage);
+    return QSizeF(TwipsToLayout(std::max(144, fPaperW - fMarginL - fMarginR)),
+                  TwipsToLayout(std::max(144, fPaperH - fMarginT - fMarginB)));
+}
+
+void TOvRichEditPreview::Show(TPaged &&paged)
+{
+    const bool first = !fPager;
+    fDocument = std::move(paged.Document);
+    fPager = std::move(paged.Pager);
+    fLayoutDevice = std::move(paged.LayoutDevice);
+    fPages = std::move(paged.Pages);
+    if (first) {
+        fView->SetPages(int(fPages.size()), PaperInches(),
+                        [this](int pageIndex, qreal dpi) { return RenderPage(pageIndex, dpi); });
+        fView->SetZoomMode(TRichPageView::zmWholePage);
+    } else {
+        fView->SetPageCount(int(fPages.size()));
+    }
     UpdatePageControls();
+}
+
+void TOvRichEditPreview::TakePaging(bool wait)
+{
+    if (!fPaging)
+        return;
+    if (!fPaging->Document) {
+        fPaging->Document = ReadDocument(fPaging->Bytes);
+        fPaging->Bytes.clear();
+        if (!wait) {
+            QTimer::singleShot(0, this, [this] { TakePaging(false); });
+            return;
+        }
+    }
+    TPaged paged = PageDocument(std::move(fPaging->Document), fPaging->Area);
+    fPaging.reset();
+    Show(std::move(paged));
+}
+
+int TOvRichEditPreview::PageCount() const
+{
+    // The count is of every page: the paging of the whole file is finished first.
+    const_cast<TOvRichEditPreview *>(this)->TakePaging(true);
+    return int(fPages.size());
 }
 
 QSizeF TOvRichEditPreview::PaperInches() const
@@ -236,6 +331,8 @@ QSizeF TOvRichEditPreview::PaperInches() const
 
 QImage TOvRichEditPreview::RenderPage(int page, qreal dpi) const
 {
+    if (page >= fPages.size())
+        const_cast<TOvRichEditPreview *>(this)->TakePaging(true);
     const QSize size(int(std::lround(fPaperW / 1440.0 * dpi)), int(std::lround(fPaperH / 1440.0 * dpi)));
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     const int dpm = int(std::lround(dpi / 0.0254));
@@ -255,6 +352,7 @@ QImage TOvRichEditPreview::RenderPage(int page, qreal dpi) const
 
 bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to) const
 {
+    const_cast<TOvRichEditPreview *>(this)->TakePaging(true);
     if (!fPager || fPages.isEmpty())
         return false;
     if (to < 0 || to >= fPages.size())
@@ -344,7 +442,8 @@ void TOvRichEditPreview::ZoomChosen(int index)
 
 void TOvRichEditPreview::UpdatePageControls()
 {
-    const int count = PageCount();
+    // The pages known so far, while the rest are still being paged.
+    const int count = int(fPages.size());
     const int page = fView->CurrentPage();
     lblPage->setText(QStringLiteral("Page %1 of %2").arg(count ? page + 1 : 0).arg(count));
     actFirstPage->setEnabled(count > 1 && page > 0);
@@ -367,6 +466,7 @@ void TOvRichEditPreview::Finish()
     if (fFinished)
         return;
     fFinished = true;
+    fPaging.reset();
     if (gCurrent == this)
         gCurrent = nullptr;
     if (!fFileName.isEmpty() && QFileInfo::exists(fFileName))

@@ -4,8 +4,11 @@
 // margins, read back through the RTF reader (so the saved file is what is shown, \page honoured) and shown page
 // by page as it will print, with zoom, page navigation, printing through the print dialog and saving as PDF.
 // One preview at a time; its temporary file goes when it closes, and those left by earlier runs at start-up.
+// A long document shows its first pages as soon as the start of the file is laid out; the whole file is read and
+// paged after that, in the event loop, and the page count fills in when that is done.
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
+#include "document/rtf/RtfReader.h"
 #include "shell/BaseDialogForm.h"
 
 #include <QList>
@@ -44,8 +47,11 @@ public:
     // Removes the temporary files that earlier runs left there.
     static void RemoveStaleFiles();
 
-    // The document as shown: pages, paper (inches) and margins (twips).
-    int PageCount() const { return int(fPages.size()); }
+    // The document as shown: pages, paper (inches) and margins (twips). The count is of every page: it finishes
+    // the paging of the whole file first.
+    int PageCount() const;
+    // Whether every page is known.
+    bool PagingDone() const { return !fPaging; }
     QSizeF PaperInches() const;
     TRichPageView &PageView() const { return *fView; }
     // Page `page` (from 0) at a resolution, as the view shows it.
@@ -70,10 +76,23 @@ private:
     bool fStarted = false;
     bool fFinished = false;
 
+    // What is shown: the document read from the file, its layout and its pages (while the background paging runs:
+    // the start of the file, and the pages of it that are complete).
+public:
+    struct TPaged {
+        std::unique_ptr<TRichDocument> Document;
+        std::unique_ptr<QImage> LayoutDevice;
+        std::unique_ptr<TRichPager> Pager;
+        QList<TPageFit> Pages;
+    };
+
+private:
     std::unique_ptr<TRichDocument> fDocument;
-    QImage fLayoutDevice;
+    std::unique_ptr<QImage> fLayoutDevice;
     std::unique_ptr<TRichPager> fPager;
     QList<TPageFit> fPages;
+    struct TPagingJob;
+    std::unique_ptr<TPagingJob> fPaging;
     int fPaperW = 0, fPaperH = 0; // twips
     int fMarginL = 0, fMarginR = 0, fMarginT = 0, fMarginB = 0;
 
@@ -93,6 +112,11 @@ private:
 
     void Start();
     void LoadFile();
+    // Paper and margins of the file (the printer's paper when it has none); the area the text is laid out in.
+    QSizeF SetPaper(const rtf::TRtfPageSetup &page);
+    void Show(TPaged &&paged);
+    // The next step of the paging of the whole file (with wait, all that is left of it); its pages when it ends.
+    void TakePaging(bool wait);
     void Finish();
     void UpdatePageControls();
     void ZoomChosen(int index);

@@ -54,6 +54,15 @@ void TRichPageView::SetPages(int count, const QSizeF &paperInches, TPageRenderer
     emit CurrentPageChanged(fCurrent);
 }
 
+void TRichPageView::SetPageCount(int count)
+{
+    fCount = std::max(0, count);
+    if (fCurrent >= fCount)
+        SetCurrentPage(fCount - 1);
+    else if (fImage.isNull())
+        Redraw();
+}
+
 void TRichPageView::SetCurrentPage(int page)
 {
     page = std::clamp(page, 0, std::max(0, fCount - 1));

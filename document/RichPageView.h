@@ -21,6 +21,8 @@ public:
     explicit TRichPageView(QWidget *parent = nullptr);
 
     void SetPages(int count, const QSizeF &paperInches, TPageRenderer renderer);
+    // More pages are known (a document paged while it is shown); the page shown stays.
+    void SetPageCount(int count);
     int PageCount() const { return fCount; }
     const QSizeF &PaperInches() const { return fPaper; }
 

@@ -341,6 +341,11 @@ void TRichPager::BuildBands()
             fBands.push_back({block.position() + line.textStart(), top, top + line.height(), i == 0 && before, false});
         }
     }
+    // A row whose cells all continue from the row above starts at the table's end: the search goes by the
+    // furthest start so far, which only grows.
+    int furthest = 0;
+    for (TBand &band : fBands)
+        band.StartsBy = furthest = std::max(furthest, band.Start);
 }
 
 int TRichPager::TextEnd(bool stripSpaces) const
@@ -354,14 +359,11 @@ int TRichPager::TextEnd(bool stripSpaces) const
 
 int TRichPager::BandAt(int position) const
 {
-    // The band that holds the position: the last one starting at or before it.
-    int found = 0;
-    for (int i = 0; i < int(fBands.size()); ++i) {
-        if (fBands[i].Start > position)
-            break;
-        found = i;
-    }
-    return found;
+    // The band that holds the position: the last one starting at or before it. The bands come in document order,
+    // so each page of a long document finds its first band without walking all those before it.
+    const auto after = std::upper_bound(fBands.begin(), fBands.end(), position,
+                                        [](int p, const TBand &band) { return p < band.StartsBy; });
+    return after == fBands.begin() ? 0 : int(after - fBands.begin()) - 1;
 }
 
 TPageFit TRichPager::Measure(int start, qreal height, int end) const

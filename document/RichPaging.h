@@ -187,6 +187,7 @@ private:
         qreal Top = 0, Bottom = 0;
         bool BreakBefore = false;  // an explicit page break in front of this band
         bool KeepWithNext = false; // table rows joined by a cell that spans them
+        int StartsBy = 0;          // the furthest start of this band and those before it
     };
     std::unique_ptr<QTextDocument> fDoc;
     QPaintDevice *fDevice;

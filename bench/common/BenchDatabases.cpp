@@ -59,7 +59,11 @@ TBenchDatabases::~TBenchDatabases()
 
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes)
 {
-    const std::string flag = "--bank_sizes=";
+    TakeSizes(argc, argv, "--bank_sizes=", sizes);
+}
+
+void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int> &sizes)
+{
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

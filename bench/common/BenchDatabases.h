@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 struct TBenchBackend {
@@ -36,6 +37,8 @@ private:
 // Takes --bank_sizes=5000,20000 out of the arguments before the benchmark library reads them; `sizes` keeps
 // its value when the flag is absent.
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
+// The same for another flag (its whole text up to the values, "--page_sizes=").
+void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int> &sizes);
 
 // The frame of a benchmark program over the backends: names the time zone, runs offscreen, takes --bank_sizes into
 // bankSizes, makes the application and the data module, lets configure set the settings, opens the backends

@@ -15,6 +15,8 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -48,6 +50,19 @@ bool IsTableLeadIn(const QTextBlock &block)
     const QTextBlock next = block.next(), before = block.previous();
     return next.isValid() && QTextCursor(next).currentTable() &&
            !(before.isValid() && QTextCursor(before).currentTable());
+}
+
+bool HoldsPicture(const QTextBlock &block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            return true;
+    return false;
+}
+
+bool IsBlankLine(const QTextBlock &block)
+{
+    return VisibleText(block.text()).isEmpty() && !HoldsPicture(block);
 }
 
 } // namespace
@@ -148,11 +163,87 @@ void TRichDocument::AddParagraph(const QString &text)
     c.insertText(text);
 }
 
+QString TRichDocument::LastLine() const
+{
+    const QTextBlock b = LastLineBlock();
+    return b.isValid() ? VisibleText(b.text()) : QString();
+}
+
+bool TRichDocument::IsDroppedFinal(const QTextBlock &block) const
+{
+    if (!VisibleText(block.text()).isEmpty())
+        return false;
+    for (QTextBlock b = block.next(); b.isValid(); b = b.next())
+        if (!IsTableLeadIn(b))
+            return false;
+    return true;
+}
+
+QTextBlock TRichDocument::LastLineBlock() const
+{
+    bool final = true;
+    for (QTextBlock b = fDoc->lastBlock(); b.isValid(); b = b.previous()) {
+        if (IsTableLeadIn(b))
+            continue;
+        if (final && VisibleText(b.text()).isEmpty()) {
+            final = false;
+            continue;
+        }
+        return b;
+    }
+    return {};
+}
+
+int TRichDocument::LeadingBlankLines() const
+{
+    int n = 0;
+    for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
+        if (IsTableLeadIn(b))
+            continue;
+        if (!IsBlankLine(b))
+            return n;
+        ++n;
+    }
+    // Every paragraph is blank: the last one is not a line.
+    return std::max(0, n - 1);
+}
+
+int TRichDocument::TrailingBlankLines() const
+{
+    int n = 0;
+    const QTextBlock last = LastLineBlock();
+    for (QTextBlock b = last; b.isValid(); b = b.previous()) {
+        if (IsTableLeadIn(b))
+            continue;
+        if (!IsBlankLine(b))
+            break;
+        ++n;
+    }
+    return n;
+}
+
+bool TRichDocument::HasLine(int index) const
+{
+    const QTextBlock b = index >= 0 ? LineBlock(index) : QTextBlock();
+    return b.isValid() && !IsDroppedFinal(b);
+}
+
+void TRichDocument::DeleteLastLine()
+{
+    const QTextBlock b = LastLineBlock();
+    if (b.isValid())
+        DeleteLineBlock(b);
+}
+
 void TRichDocument::DeleteLine(int index)
 {
-    if (index < 0 || index >= LineCount())
-        return;
-    const QTextBlock b = LineBlock(index);
+    const QTextBlock b = index >= 0 ? LineBlock(index) : QTextBlock();
+    if (b.isValid() && !IsDroppedFinal(b))
+        DeleteLineBlock(b);
+}
+
+void TRichDocument::DeleteLineBlock(const QTextBlock &b)
+{
     QTextCursor c(b);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     if (b.next().isValid())

@@ -46,6 +46,14 @@ public:
     int LineCount() const;
     // Empty when the index is out of range.
     QString Line(int index) const;
+    // The last of the lines (empty when there is none). What looks at the end of the text reads back from its
+    // end, so appending to a long report costs the same at its end as at its start.
+    QString LastLine() const;
+    // Lines with neither text nor picture at the start and at the end of the lines.
+    int LeadingBlankLines() const;
+    int TrailingBlankLines() const;
+    bool HasLine(int index) const;
+    void DeleteLastLine();
     // A new paragraph at the end with the formats of the last one.
     void AddParagraph(const QString &text);
     void DeleteLine(int index);
@@ -83,4 +91,9 @@ private:
     int Replace(const QString &oldText, const QString &newText, bool all, int flags);
     QStringList Lines(bool dropFinalEmpty) const;
     QTextBlock LineBlock(int line) const;
+    // The block of the last line; invalid when there are no lines.
+    QTextBlock LastLineBlock() const;
+    // A final empty paragraph, which is not one of the lines.
+    bool IsDroppedFinal(const QTextBlock &block) const;
+    void DeleteLineBlock(const QTextBlock &block);
 };

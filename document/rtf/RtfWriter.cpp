@@ -12,9 +12,12 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -67,8 +70,18 @@ private:
     QString fLink;
     QByteArray fOut;
     bool fFirstLine = true;
+    // The pictures to be encoded, by resource name: the size of the image and its hexadecimal PNG in lines.
+    struct TEncodedPicture {
+        bool Valid = false; // the resource is an image
+        int Width = 0, Height = 0;
+        QByteArray Hex;
+    };
+    QHash<QString, TEncodedPicture> fPictures;
+    std::vector<QString> fPictureNames;
 
     void Collect();
+    void CollectPicture(const QTextImageFormat &f);
+    void EncodePictures();
     void CollectLists();
     QByteArray ListTable() const;
     void CollectBlock(const QTextBlock &block);
@@ -259,8 +272,10 @@ void TWriter::CollectBlock(const QTextBlock &block)
         if (!frag.isValid())
             continue;
         const QTextCharFormat f = frag.charFormat();
-        if (f.isImageFormat())
+        if (f.isImageFormat()) {
+            CollectPicture(f.toImageFormat());
             continue;
+        }
         AddFont(FontOf(f));
         if (f.foreground().style() != Qt::NoBrush)
             AddColor(f.foreground().color());
@@ -286,6 +301,66 @@ void TWriter::Collect()
     if (fSymbolFont > 0)
         fSymbolFont = AddFont({QStringLiteral("Symbol"), 2});
     CollectLists();
+    EncodePictures();
+}
+
+bool KeepsOriginal(const QTextImageFormat &f)
+{
+    return !f.property(PictOriginalGroup).toByteArray().isEmpty() &&
+           f.property(PictLoadedWidth).toDouble() == f.width() && f.property(PictLoadedHeight).toDouble() == f.height();
+}
+
+void TWriter::CollectPicture(const QTextImageFormat &f)
+{
+    if (KeepsOriginal(f) || fPictures.contains(f.name()))
+        return;
+    fPictures.insert(f.name(), {});
+    fPictureNames.push_back(f.name());
+}
+
+// Encoding the pictures is most of the work of saving a long report with charts, and each picture is encoded on
+// its own, so they are encoded side by side before the text is written.
+void TWriter::EncodePictures()
+{
+    std::vector<QImage> images;
+    images.reserve(fPictureNames.size());
+    for (const QString &name : fPictureNames)
+        images.push_back(fDoc.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>());
+    std::vector<TEncodedPicture> encoded(images.size());
+    const auto encode = [&](size_t i) {
+        const QImage &image = images[i];
+        if (image.isNull())
+            return;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QByteArray hex = png.toHex();
+        QByteArray lines;
+        lines.reserve(hex.size() + hex.size() / 64 + 2);
+        for (qsizetype at = 0; at < hex.size(); at += 128) {
+            lines += QByteArrayView(hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
+            lines += "\r\n";
+        }
+        encoded[i] = {true, image.width(), image.height(), lines};
+    };
+    const int threads = std::min<int>(QThread::idealThreadCount(), int(images.size()));
+    if (threads <= 1) {
+        for (size_t i = 0; i < images.size(); ++i)
+            encode(i);
+    } else {
+        std::atomic<size_t> next{0};
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        for (int t = 0; t < threads; ++t)
+            pool.start([&] {
+                for (size_t i = next++; i < images.size(); i = next++)
+                    encode(i);
+            });
+        pool.waitForDone();
+    }
+    for (size_t i = 0; i < fPictureNames.size(); ++i)
+        fPictures[fPictureNames[i]] = std::move(encoded[i]);
 }
 
 void TWriter::CollectLists()
@@ -510,26 +585,15 @@ void TWriter::WriteText(const QString &text, int charset, QByteArray &line) cons
 
 QByteArray TWriter::Picture(const QTextImageFormat &f) const
 {
-    const QByteArray original = f.property(PictOriginalGroup).toByteArray();
-    if (!original.isEmpty() && f.property(PictLoadedWidth).toDouble() == f.width() &&
-        f.property(PictLoadedHeight).toDouble() == f.height())
-        return original;
-    const QVariant resource = fDoc.resource(QTextDocument::ImageResource, QUrl(f.name()));
-    QImage image = resource.value<QImage>();
-    if (image.isNull())
+    if (KeepsOriginal(f))
+        return f.property(PictOriginalGroup).toByteArray();
+    const TEncodedPicture picture = fPictures.value(f.name());
+    if (!picture.Valid)
         return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const double w = f.width() > 0 ? f.width() : image.width();
-    const double h = f.height() > 0 ? f.height() : image.height();
-    QByteArray out = "{\\pict{\\*\\picprop}\\pngblip\\picw" + Num(image.width()) + "\\pich" + Num(image.height()) +
-                     "\\picwgoal" + Num(Twips(w)) + "\\pichgoal" + Num(Twips(h)) + "\r\n";
-    const QByteArray hex = png.toHex();
-    for (qsizetype i = 0; i < hex.size(); i += 128)
-        out += hex.mid(i, 128) + "\r\n";
-    return out + "}";
+    const double w = f.width() > 0 ? f.width() : picture.Width;
+    const double h = f.height() > 0 ? f.height() : picture.Height;
+    return "{\\pict{\\*\\picprop}\\pngblip\\picw" + Num(picture.Width) + "\\pich" + Num(picture.Height) + "\\picwgoal" +
+           Num(Twips(w)) + "\\pichgoal" + Num(Twips(h)) + "\r\n" + picture.Hex + "}";
 }
 
 void TWriter::CloseLink(QByteArray &line)

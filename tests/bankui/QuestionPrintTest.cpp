@@ -10,6 +10,7 @@
 #include "document/rtf/RichDocument.h"
 #include "model/MTFQuestion.h"
 #include "model/SCAQuestion.h"
+#include "shell/PleaseWait.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
@@ -17,12 +18,14 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +142,44 @@ TEST_P(EditorPrint, EveryStyleToRtfWithItsPaperAndTheQuestionUnchanged)
         EXPECT_EQ(q->Title(), before.Title());
         ++number;
     }
+}
+
+// The report of a question with linked ones shows its progress with Cancel; cancelled, it writes nothing and the
+// file that was there stays as it was.
+TEST_P(EditorPrint, ALinkedReportCancelledLeavesTheOldFileWhole)
+{
+    StoreLinked();
+    auto q = Stored(qsSingleCA, 21);
+    auto form = Open(*q);
+    const QString file = File(QStringLiteral("kept.rtf"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old report");
+    }
+    QTimer cancel;
+    int cancelled = 0;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *wait = qobject_cast<TfrmPleaseWait *>(w); wait && wait->isVisible() && !wait->Cancelled()) {
+                wait->btnCancelClick();
+                ++cancelled;
+            }
+    });
+    cancel.start(0);
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileRTF", file, true));
+    form->findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+    cancel.stop();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty()) << "no export message";
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Modeless).size(), 1u);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the old report"));
+    EXPECT_TRUE(QDir(fDir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no staging folder is left";
 }
 
 TEST_P(EditorPrint, LinkedQuestionsFollowOnANewPageAndCsvIsOneFilePerStyle)

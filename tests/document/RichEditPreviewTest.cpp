@@ -6,6 +6,7 @@
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
 #include "document/RichPaging.h"
+#include "document/rtf/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/PrintTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,4 +258,53 @@ TEST_F(RichEditPreviewTest, AFileWithoutPaperUsesTheFallbackPaper)
     EXPECT_NEAR(preview.PaperInches().width(), 8.27, 0.01); // no printer: A4
     EXPECT_NEAR(preview.PaperInches().height(), 11.69, 0.01);
     preview.done(mrOK);
+}
+
+// A long file shows its first pages from the start of the file while the rest is paged in the background: the
+// first page is the file's own, the count fills in, and closing the window while it pages waits for it cleanly.
+TEST_F(RichEditPreviewTest, ALongFileShowsItsFirstPagesWhileTheRestIsPaged)
+{
+    TOvRichEdit report;
+    FillReport(report, 14000, 13000);
+    const QString file = fDir.filePath(QStringLiteral("long.rtf"));
+    ASSERT_TRUE(report.SaveWithMargins(file, false));
+    ASSERT_GT(QFileInfo(file).size(), 600 * 1024);
+
+    // The pages as the whole file gives them: A4 with 1-inch margins at the layout resolution.
+    TRichDocument whole;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        whole.LoadRtf(f.readAll());
+    }
+    QImage device = MakeLayoutDevice(1200);
+    const TRichPager pager(whole.Document(), &device, (11907 - 2880) * 1200.0 / 1440);
+    const int expected = int(pager.Paginate((16840 - 2880) * 1200.0 / 1440, true).size());
+    ASSERT_GT(expected, 20);
+
+    TOvRichEditPreview preview;
+    preview.SetFileName(file);
+    preview.show();
+    EXPECT_FALSE(preview.PagingDone());
+    const int known = preview.PageView().PageCount();
+    EXPECT_GT(known, 0);
+    EXPECT_LT(known, expected);
+    EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("lblPage"))->text(),
+              QStringLiteral("Page 1 of %1").arg(known));
+    const QImage first = preview.RenderPage(0, 48);
+    for (int i = 0; i < 6000 && !preview.PagingDone(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(preview.PagingDone());
+    EXPECT_EQ(preview.PageView().PageCount(), expected);
+    EXPECT_EQ(preview.PageCount(), expected);
+    EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("lblPage"))->text(),
+              QStringLiteral("Page 1 of %1").arg(expected));
+    EXPECT_EQ(preview.RenderPage(0, 48), first);
+    preview.done(mrOK);
+
+    TOvRichEditPreview closed;
+    closed.SetFileName(file);
+    closed.show();
+    closed.done(mrCancel);
+    EXPECT_TRUE(closed.PagingDone());
 }

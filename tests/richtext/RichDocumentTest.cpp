@@ -132,6 +132,59 @@ TEST(RichDocLines, ParagraphsWithoutAFinalEmptyOne)
     EXPECT_EQ(doc.Lines(), QStringList({"ab", "f", "gh"}));
 }
 
+// The readers of the text's ends walk from the end they read; what they say must be what the whole line list
+// says, for texts that end in blank lines, a final empty paragraph, a picture, a table or nothing.
+TEST(RichDocLines, EndsReadFromTheEndAgreeWithTheLines)
+{
+    const QByteArray png = rtftest::Fixture("png.rtf");
+    const QByteArray pictureBody = png.mid(png.indexOf("{\\pict"), png.lastIndexOf('}') - png.indexOf("{\\pict"));
+    const QByteArray table = rtftest::Fixture("table.rtf");
+    const QByteArray tableBody = table.mid(table.indexOf("\\trowd"), table.lastIndexOf('}') - table.indexOf("\\trowd"));
+    const QList<QByteArray> texts = {
+        R"({\rtf1 })",
+        R"({\rtf1 a\par})",
+        R"({\rtf1 \par\par a\par\par\par})",
+        R"({\rtf1 \par\par\par})",
+        R"({\rtf1 a\par \par\par b})",
+        "{\\rtf1 a\\par\\par " + pictureBody + "\\par\\par\\par}",
+        "{\\rtf1 \\par " + pictureBody + "\\par}",
+        "{\\rtf1 \\par\\par " + tableBody + "\\par\\par}",
+    };
+    for (const QByteArray &text : texts) {
+        TRichDocument doc;
+        Load(doc, text);
+        const QStringList lines = doc.Lines();
+        // Blank by the lines: no text, and no picture in its paragraph.
+        const auto blank = [&](int i) {
+            if (!lines[i].isEmpty())
+                return false;
+            const QTextBlock b = doc.Document().findBlock(doc.LinePos(i));
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    return false;
+            return true;
+        };
+        int leading = 0, trailing = 0;
+        while (leading < lines.size() && blank(leading))
+            ++leading;
+        while (trailing < lines.size() && blank(int(lines.size()) - 1 - trailing))
+            ++trailing;
+        EXPECT_EQ(doc.LeadingBlankLines(), leading) << text.constData();
+        EXPECT_EQ(doc.TrailingBlankLines(), trailing) << text.constData();
+        EXPECT_EQ(doc.LastLine(), lines.isEmpty() ? QString() : lines.last()) << text.constData();
+        for (int i = -1; i <= lines.size(); ++i)
+            EXPECT_EQ(doc.HasLine(i), i >= 0 && i < lines.size()) << text.constData() << " line " << i;
+        if (lines.isEmpty())
+            continue;
+        TRichDocument byNumber;
+        Load(byNumber, text);
+        byNumber.DeleteLine(int(lines.size()) - 1);
+        doc.DeleteLastLine();
+        EXPECT_EQ(doc.Lines(), byNumber.Lines()) << text.constData();
+        EXPECT_LT(doc.LineCount(), lines.size()) << text.constData();
+    }
+}
+
 TEST(RichDocAppend, KeepsParagraphFormatsAndEndsWithAFreshParagraph)
 {
     TRichDocument report;

@@ -1,0 +1,341 @@
+// The long question report: one question with every other question of a generated bank linked to it, "Each
+// Question on a New Page", with its details, scores, statistics and their charts, so one question is one page or
+// more. It reports
+//   - BM_Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
+//     path's own loop, with the heap it holds per question beyond its pictures (the pictures' bytes apart) and
+//     the peak of the process's resident memory while it is built, per question, beyond the pictures;
+//   - BM_RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
+//     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
+//   - BM_Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
+//     and until every page is known.
+// --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte;
+// --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
+#include "bankui/QuestionPrint.h"
+#include "bench/common/BenchDatabases.h"
+#include "bench/common/GeneratedBank.h"
+#include "data/Defaults.h"
+#include "data/dmTHADOData.h"
+#include "document/OvRichEdit.h"
+#include "document/PrintDefs.h"
+#include "document/QuestionReport.h"
+#include "document/RichEditPreview.h"
+#include "document/RichPageView.h"
+#include "document/RichPaging.h"
+#include "model/Question.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// Questions of the assembly and memory benchmark, and of the outputs (about 50 and 500 pages: a question with its
+// statistics and charts takes four or five).
+std::vector<int> Sizes = {50, 500};
+std::vector<int> PageSizes = {12, 110};
+QString gBank = QStringLiteral("LONG");
+QTemporaryDir *gDir = nullptr;
+
+// The heap in use, with the large blocks (pictures) that are mapped on their own.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The process's resident memory now and at its peak since the peak was last reset, in bytes.
+size_t ProcStatus(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return size_t(line.mid(qstrlen(key)).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+TReportOptions Options()
+{
+    TReportOptions o;
+    o.OutputDevice = sodFile;
+    o.PaperSize = opsA4;
+    o.BankName = gBank;
+    o.LinkedQns = true;
+    o.ExamQnNewPage = true;
+    o.QuestionText = o.Title = o.Synopsis = o.Status = o.Style = o.Comment = o.CrossRef = o.Category = o.Keywords =
+        o.Linked = o.BankQnNo = true;
+    o.ShowCorrect = o.ShowScores = o.ShowFeedback = o.EssayModel = o.EssayMarks = true;
+    o.AllStats = o.StatsName = o.StatsDate = o.StatsCands = o.StatsMean = o.StatsFacility = o.StatsDiscrim = true;
+    o.StatsTimesUsed = o.StatsLastUsed = o.StatsTotalCands = o.StatsMeanFacility = true;
+    o.StatsPentiles = o.StatsFreqPie = o.StatsItems = o.StatsResponses = true;
+    o.QnNumbering = nsNumeric;
+    o.QnSeparator = QStringLiteral(".");
+    return o;
+}
+
+// The report of question 1 with questions 2..n linked to it, as the print path builds it.
+std::unique_ptr<TOvRichEdit> BuildReport(int questions)
+{
+    auto report = std::make_unique<TOvRichEdit>();
+    report->setVisible(false);
+    TReportOptions options = Options();
+    options.PrinterRect = report->PageRect();
+    TQuestion first(gBank, -1, 1);
+    first.PartialLoadFromDatabase(999);
+    first.Linked().Clear();
+    for (int n = 2; n <= questions; ++n)
+        first.Linked().Add(QString::number(n));
+    first.PrintToFile(*report, options);
+    TQuestionPrint::PrintLinkedQuestions(first, *report, options, nullptr);
+    const TRect margins = options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+    report->SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], margins);
+    return report;
+}
+
+// The bytes of the pictures the report holds as resources (32-bit pixels).
+size_t PictureBytes(const QTextDocument &doc)
+{
+    size_t bytes = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            bytes += size_t(v.value<QImage>().sizeInBytes());
+        }
+    return bytes;
+}
+
+// The report paged at 1200 dpi on A4 within its margins and drawn into a PDF file, page by page.
+int WritePdf(const TOvRichEdit &report, const QString &file)
+{
+    TPdfTarget target(file, QPageSize(QPageSize::A4));
+    const qreal dpi = target.LogX();
+    const QSize paper = target.PageSizePixels();
+    const TRect m = report.PreviewMargins();
+    const qreal left = m.Left * dpi / 100, right = m.Right * dpi / 100;
+    const qreal top = m.Top > 0 ? m.Top * dpi / 100 : dpi, bottom = m.Bottom > 0 ? m.Bottom * dpi / 100 : dpi;
+    const qreal width = paper.width() - left - right;
+    TRichPager pager(*const_cast<TOvRichEdit &>(report).document(), target.LayoutDevice(), width);
+    const QList<TPageFit> pages = pager.Paginate(paper.height() - top - bottom, true);
+    target.Begin();
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            target.NewPage();
+        pager.Render(*target.Painter(), pages[i], QPointF(left, top), width);
+    }
+    target.End();
+    return int(pages.size());
+}
+
+void BM_Build(benchmark::State &state)
+{
+    const int questions = int(state.range(0));
+    double held = 0, pictures = 0, peak = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        const size_t before = HeapInUse(), resident = ProcStatus("VmRSS:");
+        auto report = BuildReport(questions);
+        held = double(HeapInUse() - before);
+        peak = double(ProcStatus("VmHWM:")) - double(resident);
+        pictures = double(PictureBytes(*report->document()));
+        state.PauseTiming();
+        report.reset();
+        state.ResumeTiming();
+    }
+    state.counters["questions/s"] =
+        benchmark::Counter(double(questions), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["KB_per_qn"] = (held - pictures) / 1024.0 / questions;
+    state.counters["peak_KB_per_qn"] = (peak - pictures) / 1024.0 / questions;
+    state.counters["picture_KB_per_qn"] = pictures / 1024.0 / questions;
+}
+
+void BM_RtfAgainstPdf(benchmark::State &state)
+{
+    const int questions = int(state.range(0));
+    auto report = BuildReport(questions);
+    double rtfSeconds = 0, pdfSeconds = 0;
+    int pages = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const QString rtf = gDir->filePath(QStringLiteral("report.rtf"));
+        report->SaveWithMargins(rtf, false);
+        rtfSeconds += t.nsecsElapsed() / 1e9;
+        bytes = QFileInfo(rtf).size();
+        t.restart();
+        pages = WritePdf(*report, gDir->filePath(QStringLiteral("report.pdf")));
+        pdfSeconds += t.nsecsElapsed() / 1e9;
+    }
+    const double n = double(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["rtf_MB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["rtf_s"] = rtfSeconds / n;
+    state.counters["pdf_s"] = pdfSeconds / n;
+    state.counters["rtf/pdf"] = rtfSeconds / pdfSeconds;
+}
+
+// Waits (handling events) until the condition holds or a minute has gone; the milliseconds it took.
+template <typename F> double WaitFor(const QElapsedTimer &t, F condition)
+{
+    while (!condition() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return t.nsecsElapsed() / 1e6;
+}
+
+void BM_Preview(benchmark::State &state)
+{
+    const int questions = int(state.range(0));
+    auto report = BuildReport(questions);
+    double first = 0, all = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        TOvRichEditPreview preview;
+        preview.SetRichEdit(report.get());
+        preview.SetStartAction(reaPrintPreview);
+        preview.show();
+        WaitFor(t, [&] { return preview.PageView().PageCount() > 0; });
+        benchmark::DoNotOptimize(preview.RenderPage(0, 96));
+        first += t.nsecsElapsed() / 1e6;
+        all += WaitFor(t, [&] { return preview.PagingDone(); });
+        pages = preview.PageCount();
+        preview.done(0);
+    }
+    const double n = double(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["first_page_ms"] = first / n;
+    state.counters["all_pages_ms"] = all / n;
+}
+
+void Register()
+{
+    for (int size : Sizes)
+        benchmark::RegisterBenchmark("BM_Build", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (int size : PageSizes) {
+        benchmark::RegisterBenchmark("BM_RtfAgainstPdf", BM_RtfAgainstPdf)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Preview", BM_Preview)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+}
+
+QString TakeFlag(int &argc, char **argv, const std::string &flag)
+{
+    QString dir;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) == 0)
+            dir = QString::fromStdString(arg.substr(flag.size()));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return dir;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    NameSystemTimeZone();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv, Sizes);
+    TakeSizes(argc, argv, "--page_sizes=", PageSizes);
+    const QString dump = TakeFlag(argc, argv, "--dump=");
+    const QString shot = TakeFlag(argc, argv, "--screenshot=");
+    QApplication app(argc, argv);
+    TdmTHADOData data;
+    Defaults->Languages = 2;
+    Defaults->Language = 0;
+    // The labels the settings give a report.
+    Defaults->QuestLabel = Defaults->QuestionLabel = QStringLiteral("Question");
+    Defaults->ItemLabel = QStringLiteral("Item");
+    Defaults->OptionLabel = QStringLiteral("Option");
+    Defaults->CorrectLabel = QStringLiteral("Correct");
+    Defaults->PassMarkLabel = QStringLiteral("Pass Mark");
+    Defaults->CCTScoreLabel = QStringLiteral("CCT Score");
+    Defaults->CategoryLabel = QStringLiteral("Category");
+    Defaults->ExamLabel = QStringLiteral("Examination");
+    Defaults->PosFeedbackLabel = QStringLiteral("Feedback");
+    Defaults->NegFeedbacklabel = QStringLiteral("Negative Feedback");
+    InstallQuestionReport();
+    InstallRichEditPrinting();
+    QTemporaryDir dir;
+    gDir = &dir;
+    TOvRichEditPreview::SetTempFolder(dir.path());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    int largest = 0;
+    for (int s : Sizes)
+        largest = std::max(largest, s);
+    for (int s : PageSizes)
+        largest = std::max(largest, s);
+    std::unique_ptr<TBenchDatabases> databases;
+    try {
+        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_longreport"), false);
+        QSqlDatabase db = QSqlDatabase::database(databases->Backends().front().ConnectionName);
+        GenerateBank(db, gBank, largest);
+        dmTHADOData->AttachConnection(db);
+    } catch (const std::exception &e) {
+        std::cerr << "cannot prepare the benchmark database: " << e.what() << '\n';
+        return 1;
+    }
+    if (!dump.isEmpty()) {
+        auto report = BuildReport(PageSizes.front());
+        QDir().mkpath(dump);
+        report->SaveWithMargins(QDir(dump).filePath(QStringLiteral("report.rtf")), false);
+        std::cout << "pages " << WritePdf(*report, QDir(dump).filePath(QStringLiteral("report.pdf"))) << '\n';
+    }
+    if (!shot.isEmpty()) {
+        // The preview's window with its first page, taken while the rest of the report is still being paged.
+        auto report = BuildReport(PageSizes.back());
+        TOvRichEditPreview preview;
+        preview.SetRichEdit(report.get());
+        preview.resize(900, 1000);
+        preview.show();
+        QCoreApplication::processEvents();
+        std::cout << "pages known " << preview.PageView().PageCount() << ", paging done " << preview.PagingDone()
+                  << '\n';
+        preview.grab().save(shot);
+        QElapsedTimer t;
+        t.start();
+        WaitFor(t, [&] { return preview.PagingDone(); });
+        std::cout << "pages " << preview.PageCount() << '\n';
+        preview.done(0);
+        return 0;
+    }
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dmTHADOData->AttachConnection(QSqlDatabase());
+    databases.reset();
+    return 0;
+}
