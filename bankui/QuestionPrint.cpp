@@ -151,20 +151,20 @@ int TQuestionPrint::Print()
         if (dialog.LinkedQuestions() && copy.Linked().Count() > 0) {
             // A question can have a hundred linked ones: their report shows how far it has come and can be
             // cancelled, which leaves no output at all (a file that was there stays as it was).
-            TfrmPleaseWait wait(fSource.Owner);
-            wait.SetMaxValue(copy.Linked().Count());
-            wait.SetShowCancel(true);
-            wait.Show();
+            TfrmPleaseWait progress(fSource.Owner);
+            progress.SetMaxValue(copy.Linked().Count());
+            progress.SetShowCancel(true);
+            progress.Show();
             const QString label = Defaults->QuestionLabel;
-            cancelled =
-                !PrintLinkedQuestions(copy, *report, options, options.OutputDevice == sodExcel ? &lists : nullptr,
-                                      [&](int index, int count, int number) {
-                                          wait.SetValue(index);
-                                          wait.SetText(Format(QStringLiteral("Printing %s %d (%.1f%%). Please Wait..."),
-                                                              {label, number, index * 100.0 / count}));
-                                          return !wait.Cancelled();
-                                      });
-            wait.hide();
+            cancelled = !PrintLinkedQuestions(
+                copy, *report, options, options.OutputDevice == sodExcel ? &lists : nullptr,
+                [&](int index, int count, int number) {
+                    progress.SetValue(index);
+                    progress.SetText(Format(QStringLiteral("Printing %s %d (%.1f%%). Please Wait..."),
+                                            {label, number, index * 100.0 / count}));
+                    return !progress.Cancelled();
+                });
+            progress.hide();
         }
     }
     if (cancelled) {
