@@ -222,10 +222,13 @@ int main(int argc, char **argv)
     for (int size : BankSizes) {
         const QString bank = BankOf(size);
         const std::string suffix = backend + "/" + std::to_string(size);
+        // Each run also reads the rest of the bank untimed, seconds for a bank of a national size: a fixed
+        // number of runs keeps the benchmark from repeating that until a few milliseconds of timed work add up.
         benchmark::RegisterBenchmark(("FirstScreen" + suffix).c_str(),
                                      [bank](benchmark::State &s) { BM_FirstScreen(s, bank); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Iterations(10);
         benchmark::RegisterBenchmark(("ViewSwitch" + suffix).c_str(),
                                      [bank](benchmark::State &s) { BM_ViewSwitch(s, bank); })
             ->Unit(benchmark::kMillisecond)
