@@ -86,6 +86,21 @@ bool IsBlank(const QString &AText)
     return true;
 }
 
+// Where the next "${" starts at or after AFrom, -1 when there is none. Every line and every value is searched for
+// one and most hold none: a search for its first character is much cheaper than one for the pair.
+qsizetype FindOpen(QStringView AText, qsizetype AFrom)
+{
+    const qsizetype n = AText.size();
+    for (qsizetype i = AFrom; i < n - 1; ++i) {
+        i = AText.indexOf(u'$', i);
+        if (i < 0 || i >= n - 1)
+            return -1;
+        if (AText[i + 1] == u'{')
+            return i;
+    }
+    return -1;
+}
+
 // Restores the value-nesting depth when a value's options have run, also when they throw.
 class TDepthScope
 {
@@ -206,25 +221,56 @@ bool TParser::FindEnvironment(const QString &AName, QString &AValue)
     return true;
 }
 
+std::shared_ptr<const TParser::TTagOptions> TParser::OptionsOf(QStringView AOptions)
+{
+    if (FLastOptions && AOptions == FLastOptions->Text)
+        return FLastOptions;
+    const QString text = AOptions.toString();
+    auto kept = FOptions.constFind(text);
+    if (kept != FOptions.constEnd())
+        return FLastOptions = *kept;
+    auto options = std::make_shared<TTagOptions>();
+    options->Text = text;
+    options->All = HasOption(QStringLiteral("a"), text);
+    options->Blank = HasOption(QStringLiteral("b"), text);
+    options->Environment = HasOption(QStringLiteral("e"), text);
+    options->Section = HasOption(QStringLiteral("s"), text);
+    options->Date = HasOption(QStringLiteral("d"), text);
+    ForEachOption(text, [&](const QString &AName, const QString &AArgument) {
+        if (const auto kind = ValueOptionKind(AName))
+            options->ValueOptions.push_back({*kind, AName, AArgument});
+        return false;
+    });
+    if (FOptions.size() >= MaxKeptOptions)
+        FOptions.clear();
+    FOptions.insert(text, options);
+    return FLastOptions = options;
+}
+
 bool TParser::FindValue(const QString &AName, const QString &AOptions, QString &AValue)
 {
-    AValue.clear();
     if (AOptions.isEmpty()) {
+        AValue.clear();
         for (auto it = FConfigs.rbegin(); it != FConfigs.rend(); ++it)
             if (it->Config->FindKey(AName, AValue))
                 return true;
         return false;
     }
+    return FindValue(AName, *OptionsOf(AOptions), AValue);
+}
 
-    const bool all = HasOption(QStringLiteral("a"), AOptions);
-    const bool blank = HasOption(QStringLiteral("b"), AOptions);
+bool TParser::FindValue(const QString &AName, const TTagOptions &AOptions, QString &AValue)
+{
+    AValue.clear();
+    const bool all = AOptions.All;
+    const bool blank = AOptions.Blank;
 
-    if (HasOption(QStringLiteral("e"), AOptions))
+    if (AOptions.Environment)
         return FindEnvironment(AName, AValue) || blank;
 
-    const bool section = HasOption(QStringLiteral("s"), AOptions);
-    if (!section && HasOption(QStringLiteral("d"), AOptions)) {
-        const bool found = GetDatePart(AName, AOptions, AValue);
+    const bool section = AOptions.Section;
+    if (!section && AOptions.Date) {
+        const bool found = GetDatePart(AName, AOptions.Text, AValue);
         if (!found)
             AValue.clear();
         return found || all || blank;
@@ -295,15 +341,16 @@ bool TParser::TagValue(QStringView AInner, int ADepth, QString &AValue)
 {
     const qsizetype colon = AInner.indexOf(u':');
     const QString key = (colon < 0 ? AInner : AInner.first(colon)).toString();
-    const QString options = colon < 0 ? QString() : AInner.sliced(colon + 1).toString();
     if (key.isEmpty())
         return false;
     // A tag without options expands alike every time within one template line, unless something below it used
     // an option (a file, a database, the clock, a condition): kept, it is not expanded again, so values that
     // repeat each other cost their output once and not once per repetition.
-    const bool plain = options.isEmpty();
+    const bool plain = colon < 0 || colon + 1 == AInner.size();
+    const std::shared_ptr<const TTagOptions> options = plain ? nullptr : OptionsOf(AInner.sliced(colon + 1));
     const auto kept = plain ? FExpanded.constFind(key) : FExpanded.cend();
-    const bool found = kept != FExpanded.cend() || FindValue(key, options, AValue);
+    const bool found =
+        kept != FExpanded.cend() || (plain ? FindValue(key, QString(), AValue) : FindValue(key, *options, AValue));
     if (!found)
         return false;
     if (ADepth >= MaxValueDepth)
@@ -317,7 +364,7 @@ bool TParser::TagValue(QStringView AInner, int ADepth, QString &AValue)
     {
         TDepthScope scope(FDepth, ADepth + 1);
         try {
-            ApplyValueOptions(AValue, options);
+            ApplyValueOptions(AValue, options.get());
             CheckValueLength(AValue.size());
         } catch (const TValueTooLong &) {
             throw EParseError(QStringLiteral("Recursive value: ") + key);
@@ -341,8 +388,7 @@ int TParser::ParseText(QString &AText)
     // Most values hold no tag and cannot start one with the text after them; while that holds, the line is
     // built up in one pass instead of being rewritten in place at every tag. The first value that might take
     // part in a further tag hands the rest of the line to the general scan, which reads values again in place.
-    const QLatin1String open("${");
-    qsizetype i = AText.indexOf(open);
+    qsizetype i = FindOpen(AText, 0);
     if (i < 0)
         return 0;
     if (FDepth == 0)
@@ -354,7 +400,7 @@ int TParser::ParseText(QString &AText)
         if (i + 2 < AText.size() && AText[i + 2] == u'{') {
             out += QStringView(AText).sliced(copied, i + 2 - copied);
             copied = i + 3;
-            i = AText.indexOf(open, i + 3);
+            i = FindOpen(AText, i + 3);
             continue;
         }
         const qsizetype j = AText.indexOf(u'}', i + 2);
@@ -363,11 +409,11 @@ int TParser::ParseText(QString &AText)
         ++count;
         QString value;
         if (!TagValue(QStringView(AText).sliced(i + 2, j - i - 2), FDepth, value)) {
-            i = AText.indexOf(open, j + 1);
+            i = FindOpen(AText, j + 1);
             continue;
         }
         ++count;
-        if (value.contains(open) || value.endsWith(u'$')) {
+        if (FindOpen(value, 0) >= 0 || value.endsWith(u'$')) {
             QString rest = value;
             rest += QStringView(AText).sliced(j + 1);
             const qsizetype inserted = value.size();
@@ -381,7 +427,7 @@ int TParser::ParseText(QString &AText)
         out += value;
         CheckValueLength(out.size());
         copied = j + 1;
-        i = AText.indexOf(open, j + 1);
+        i = FindOpen(AText, j + 1);
     }
     if (copied == 0)
         return count;
@@ -397,14 +443,13 @@ int TParser::ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizety
     // the scan position was produced by values, which only a value that refers back to itself
     // can drive without end.
     std::vector<qsizetype> &inserted = AInserted;
-    const QLatin1String open("${");
-    qsizetype i = AText.indexOf(open, AStart);
+    qsizetype i = FindOpen(AText, AStart);
     while (i >= 0) {
         while (!inserted.empty() && inserted.back() <= i)
             inserted.pop_back();
         if (i + 2 < AText.size() && AText[i + 2] == u'{') {
             AText.remove(i + 2, 1);
-            i = AText.indexOf(open, i + 2);
+            i = FindOpen(AText, i + 2);
             continue;
         }
         const qsizetype j = AText.indexOf(u'}', i + 2);
@@ -413,7 +458,7 @@ int TParser::ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizety
         ++count;
         QString value;
         if (!TagValue(QStringView(AText).sliced(i + 2, j - i - 2), FDepth + int(inserted.size()), value)) {
-            i = AText.indexOf(open, j + 1);
+            i = FindOpen(AText, j + 1);
             continue;
         }
         ++count;
@@ -424,7 +469,7 @@ int TParser::ParseTextFrom(QString &AText, qsizetype AStart, std::vector<qsizety
         for (qsizetype &end : inserted)
             end = std::max(end + shift, i + value.size());
         inserted.push_back(i + value.size());
-        i = AText.indexOf(open, i);
+        i = FindOpen(AText, i);
     }
     return count;
 }
@@ -441,13 +486,16 @@ int TParser::ParseLines(QStringList &ALines)
 
 void TParser::ApplyValueOptions(QString &AValue, const QString &AOptions)
 {
+    ApplyValueOptions(AValue, AOptions.isEmpty() ? nullptr : OptionsOf(AOptions).get());
+}
+
+void TParser::ApplyValueOptions(QString &AValue, const TTagOptions *AOptions)
+{
     ParseText(AValue);
-    if (AOptions.isEmpty())
+    if (!AOptions)
         return;
-    ForEachOption(AOptions, [&](const QString &AName, const QString &AArgument) {
-        ApplyValueOption(AValue, AName, AArgument);
-        return false;
-    });
+    for (const TTagOptions::TValueOption &option : AOptions->ValueOptions)
+        ApplyValueOption(AValue, option);
 }
 
 QString TParser::UnescapeText(const QString &AText)
@@ -563,11 +611,37 @@ void TParser::RunSql(QString &AValue, const QString &AArgument)
         AValue = output;
 }
 
+std::optional<TParser::TTagOptions::TKind> TParser::ValueOptionKind(const QString &AName)
+{
+    using TKind = TTagOptions::TKind;
+    static constexpr std::pair<const char *, TKind> Names[] = {{"clear", TKind::Clear}, {"r", TKind::Replace},
+                                                               {"file", TKind::File},   {"save", TKind::Save},
+                                                               {"usave", TKind::USave}, {"sql", TKind::Sql}};
+    for (const auto &[name, kind] : Names)
+        if (Same(AName, name))
+            return kind;
+    // Any other name is a condition (negated by a leading "!"); one that names none keeps the value as it is.
+    const QString condition = AName.startsWith(u'!') ? AName.mid(1) : AName;
+    for (const char *name : {"if", "find", "isdir", "isfile"})
+        if (Same(condition, name))
+            return TKind::Condition;
+    return std::nullopt;
+}
+
 void TParser::ApplyValueOption(QString &AValue, const QString &AName, const QString &AArgument)
 {
-    if (Same(AName, "clear")) {
+    if (const auto kind = ValueOptionKind(AName))
+        ApplyValueOption(AValue, {*kind, AName, AArgument});
+}
+
+void TParser::ApplyValueOption(QString &AValue, const TTagOptions::TValueOption &AOption)
+{
+    const QString &AArgument = AOption.Argument;
+    switch (AOption.Kind) {
+    case TTagOptions::TKind::Clear:
         AValue.clear();
-    } else if (Same(AName, "r")) {
+        break;
+    case TTagOptions::TKind::Replace: {
         const qsizetype comma = AArgument.indexOf(u',');
         if (comma < 0)
             return;
@@ -575,21 +649,29 @@ void TParser::ApplyValueOption(QString &AValue, const QString &AName, const QStr
         const QString to = UnescapeText(AArgument.mid(comma + 1));
         if (!from.isEmpty())
             AValue.replace(from, to, Qt::CaseSensitive);
-    } else if (Same(AName, "file")) {
+        break;
+    }
+    case TTagOptions::TKind::File:
         AValue = textfile::JoinLinesCrLf(textfile::SplitLines(textfile::ReadTextFile(AValue)));
         ParseText(AValue);
-    } else if (Same(AName, "save")) {
+        break;
+    case TTagOptions::TKind::Save:
         SaveValue(AValue, AArgument, TTextEncoding::teASCII);
-    } else if (Same(AName, "usave")) {
+        break;
+    case TTagOptions::TKind::USave:
         SaveValue(AValue, AArgument, TTextEncoding::teUTF16LE);
-    } else if (Same(AName, "sql")) {
+        break;
+    case TTagOptions::TKind::Sql:
         if (!AArgument.isEmpty())
             RunSql(AValue, AArgument);
-    } else {
-        const bool negate = AName.startsWith(u'!');
+        break;
+    case TTagOptions::TKind::Condition: {
+        const bool negate = AOption.Name.startsWith(u'!');
         bool result = false;
-        if (TestCondition(negate ? AName.mid(1) : AName, AArgument, result) && result == negate)
+        if (TestCondition(negate ? AOption.Name.mid(1) : AOption.Name, AArgument, result) && result == negate)
             AValue.clear();
+        break;
+    }
     }
 }
 

@@ -70,6 +70,26 @@ public:
     void ParseFile(const QString &ATemplateFile, const QString &AResultFile, TTextEncoding AEncoding);
 
 private:
+    // What a tag's options say, read once for each options text a run meets: the look-up options, and in their
+    // order the value options that can change a value (a look-up option or an unknown name changes none).
+    struct TTagOptions {
+        enum class TKind { Clear, Replace, File, Save, USave, Sql, Condition };
+        struct TValueOption {
+            TKind Kind;
+            QString Name, Argument;
+        };
+        QString Text;
+        bool All = false, Blank = false, Environment = false, Section = false, Date = false;
+        std::vector<TValueOption> ValueOptions;
+    };
+    // How many options texts are kept; a run that meets more reads the others again.
+    static constexpr qsizetype MaxKeptOptions = 4096;
+    std::shared_ptr<const TTagOptions> OptionsOf(QStringView AOptions);
+    static std::optional<TTagOptions::TKind> ValueOptionKind(const QString &AName);
+    bool FindValue(const QString &AName, const TTagOptions &AOptions, QString &AValue);
+    void ApplyValueOptions(QString &AValue, const TTagOptions *AOptions);
+    void ApplyValueOption(QString &AValue, const TTagOptions::TValueOption &AOption);
+
     // The value of the tag whose text between "${" and "}" is AInner, its options applied one level below
     // ADepth; false when the tag stays as it is.
     bool TagValue(QStringView AInner, int ADepth, QString &AValue);
@@ -97,4 +117,7 @@ private:
     // way used an option.
     QHash<QString, QString> FExpanded;
     bool FUsedOptions = false;
+    QHash<QString, std::shared_ptr<const TTagOptions>> FOptions;
+    // The options of the last tag that had some: a template's tags mostly repeat the same few.
+    std::shared_ptr<const TTagOptions> FLastOptions;
 };

@@ -1,34 +1,22 @@
 #include "bench/common/GeneratedBank.h"
 
+#include "bench/common/BulkInsert.h"
+
 #include "data/SqlUtils.h"
 #include "document/rtf/RichDocument.h"
 #include "util/TLHVDefs.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <iostream>
 #include <map>
 #include <memory>
 
 namespace
 {
-
-class TPrepared
-{
-public:
-    TPrepared(const QSqlDatabase &db, const QString &sql) : fQuery(PrepareSql(db, sql)) {}
-    void Run(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            fQuery.bindValue(i, values[i]);
-        if (!fQuery.exec())
-            throw EDatabaseError(fQuery.lastError().text());
-    }
-
-private:
-    QSqlQuery fQuery;
-};
 
 const TQuestionStyle Styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
                                  qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
@@ -40,6 +28,8 @@ public:
     void Categories();
     void Objectives();
     void Question(int n, int version, TQuestionStatus status);
+    // Writes the rows still gathered.
+    void Flush();
 
 private:
     QSqlDatabase &fDb;
@@ -47,8 +37,8 @@ private:
     const int fQuestions;
     const TGeneratedBankShape fShape;
     const QByteArray fFeedback;
-    TPrepared fQn, fQnCat, fKwd, fLink, fObjective, fQnObjective;
-    std::map<QString, std::unique_ptr<TPrepared>> fBase, fItems, fStats, fItemStats;
+    TBulkInsert fQn, fQnCat, fKwd, fLink, fObjective, fQnObjective;
+    std::map<QString, std::unique_ptr<TBulkInsert>> fBase, fItems, fStats, fItemStats;
 };
 
 QByteArray Feedback()
@@ -77,13 +67,13 @@ TBankWriter::TBankWriter(QSqlDatabase &db, const QString &bank, int questions, c
     for (TQuestionStyle s : Styles) {
         const QString b = StyleTableNames[s];
         if (!fBase.count(b))
-            fBase[b] = std::make_unique<TPrepared>(
+            fBase[b] = std::make_unique<TBulkInsert>(
                 db, QStringLiteral("INSERT INTO [dbo].[%1] ([bank], [qnnumber], [version], [language], [feedback]) "
                                    "VALUES (?, ?, ?, ?, ?)")
                         .arg(b));
         const QString it = StyleItemTableNames[s];
         if (!it.isEmpty() && !fItems.count(it))
-            fItems[it] = std::make_unique<TPrepared>(
+            fItems[it] = std::make_unique<TBulkInsert>(
                 db, QStringLiteral("INSERT INTO [dbo].[%1] ([bank], [qnnumber], [version], [language], "
                                    "[itemnumber], [status]) VALUES (?, ?, ?, ?, ?, 0)")
                         .arg(it));
@@ -95,12 +85,12 @@ TBankWriter::TBankWriter(QSqlDatabase &db, const QString &bank, int questions, c
                 cols += ", [facility]";
                 vals += ", ?";
             }
-            fStats[st] = std::make_unique<TPrepared>(
+            fStats[st] = std::make_unique<TBulkInsert>(
                 db, QStringLiteral("INSERT INTO [dbo].[%1] (%2) VALUES (%3)").arg(st, cols, vals));
         }
         const QString ist = StyleItemStatsTableNames[s];
         if (!ItemStatsFacilityFields[s].isEmpty() && !fItemStats.count(ist))
-            fItemStats[ist] = std::make_unique<TPrepared>(
+            fItemStats[ist] = std::make_unique<TBulkInsert>(
                 db, QStringLiteral("INSERT INTO [dbo].[%1] ([bank], [qnnumber], [version], [testno], [itemnumber], "
                                    "[cands], [facility], [pointbiser], [itemdisc]) VALUES (?, ?, ?, ?, ?, ?, ?, "
                                    "0.2, 0.3)")
@@ -111,8 +101,8 @@ TBankWriter::TBankWriter(QSqlDatabase &db, const QString &bank, int questions, c
 // Ten areas of ten topics under the root.
 void TBankWriter::Categories()
 {
-    TPrepared cat(fDb, "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], "
-                       "[description], [status]) VALUES (?, ?, ?, ?, ?, ?, 1)");
+    TBulkInsert cat(fDb, "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], "
+                         "[description], [status]) VALUES (?, ?, ?, ?, ?, ?, 1)");
     cat.Run({fBank, 1, 0, 1, 0, "Root"});
     for (int top = 0; top < 10; ++top) {
         const int topNo = 2 + top * 11;
@@ -120,6 +110,7 @@ void TBankWriter::Categories()
         for (int sub = 1; sub <= 10; ++sub)
             cat.Run({fBank, topNo + sub, 2, topNo + sub, topNo, QStringLiteral("Topic %1.%2").arg(top).arg(sub)});
     }
+    cat.Flush();
 }
 
 // Ten outcomes of ten objectives each.
@@ -170,10 +161,21 @@ void TBankWriter::Question(int n, int version, TQuestionStatus status)
     }
 }
 
+void TBankWriter::Flush()
+{
+    for (TBulkInsert *table : {&fQn, &fQnCat, &fKwd, &fLink, &fObjective, &fQnObjective})
+        table->Flush();
+    for (auto *tables : {&fBase, &fItems, &fStats, &fItemStats})
+        for (auto &[name, table] : *tables)
+            table->Flush();
+}
+
 } // namespace
 
 void GenerateBank(QSqlDatabase &db, const QString &bank, int questions, const TGeneratedBankShape &shape)
 {
+    QElapsedTimer clock;
+    clock.start();
     if (!db.transaction())
         throw EDatabaseError(db.lastError().text());
     try {
@@ -188,10 +190,13 @@ void GenerateBank(QSqlDatabase &db, const QString &bank, int questions, const TG
             if (shape.EarlierVersionEvery > 0 && n % shape.EarlierVersionEvery == 0)
                 writer.Question(n, 1, qstOldVersion);
         }
+        writer.Flush();
     } catch (...) {
         db.rollback();
         throw;
     }
     if (!db.commit())
         throw EDatabaseError(db.lastError().text());
+    std::cerr << "generated bank " << bank.toStdString() << " (" << questions << " questions, "
+              << db.driverName().toStdString() << ") in " << clock.elapsed() / 1000.0 << " s\n";
 }

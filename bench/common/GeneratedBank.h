@@ -14,5 +14,6 @@ struct TGeneratedBankShape {
     bool Objectives = true;
 };
 
-// Writes the bank `bank` with questions numbered 1..questions in one transaction; throws EDatabaseError.
+// Writes the bank `bank` with questions numbered 1..questions in one transaction, and says on standard error how
+// long it took; throws EDatabaseError.
 void GenerateBank(QSqlDatabase &db, const QString &bank, int questions, const TGeneratedBankShape &shape = {});

@@ -1,6 +1,6 @@
 // How long a question grid takes to fill: TDisplayQuestionList::Fill with every display option, side by side
 // with the same statements run bare through QSqlQuery (every value read, no objects built), on generated banks
-// of 5,000 and 20,000 questions (or the sizes --bank_sizes names). The embedded database always runs;
+// of 5,000, 20,000 and 100,000 questions (or the sizes --bank_sizes names). The embedded database always runs;
 // PostgreSQL runs when TOLLHAVEN_TEST_PG names a server (libpq key/value text of a role that may create
 // databases). Elapsed time is counted, so the server's share shows. For medians that load on the machine
 // cannot tilt, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
@@ -27,8 +27,8 @@
 namespace
 {
 
-// The bank sizes to generate and list; --bank_sizes=5000,20000,50000 picks others.
-std::vector<int> BankSizes = {5000, 20000};
+// The bank sizes to generate and list; --bank_sizes=5000,50000 picks others.
+std::vector<int> BankSizes = {5000, 20000, 100000};
 
 QString BankOf(int size)
 {

@@ -1,4 +1,4 @@
-// What the questions view costs on generated banks (200 and 20,000 questions, or --bank_sizes): the first
+// What the questions view costs on generated banks (200, 20,000 and 100,000 questions, or --bank_sizes): the first
 // screen of the whole bank (the root category collapsed) from the moment the category is chosen until its
 // rows are painted, the whole list read to its end (the view reads a long list in parts on the event loop),
 // the question list's own fill of the same rows with the same options, and painting one screen. The embedded
@@ -31,7 +31,7 @@
 namespace
 {
 
-std::vector<int> BankSizes = {200, 20000};
+std::vector<int> BankSizes = {200, 20000, 100000};
 
 QString BankOf(int size)
 {
@@ -222,10 +222,13 @@ int main(int argc, char **argv)
     for (int size : BankSizes) {
         const QString bank = BankOf(size);
         const std::string suffix = backend + "/" + std::to_string(size);
+        // Each run also reads the rest of the bank untimed, seconds for a bank of a national size: a fixed
+        // number of runs keeps the benchmark from repeating that until a few milliseconds of timed work add up.
         benchmark::RegisterBenchmark(("FirstScreen" + suffix).c_str(),
                                      [bank](benchmark::State &s) { BM_FirstScreen(s, bank); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Iterations(10);
         benchmark::RegisterBenchmark(("ViewSwitch" + suffix).c_str(),
                                      [bank](benchmark::State &s) { BM_ViewSwitch(s, bank); })
             ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,10 @@
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 namespace
@@ -77,5 +81,32 @@ TEST_P(ParallelReads, NotWhileAWriteTransactionIsOpen)
 }
 
 TH_INSTANTIATE_DB_TEST(ParallelReads);
+
+// When no extra connection opens (here: the database file is gone, so only the connection that had it open can
+// read it), the main connection reads every statement itself.
+TEST(ParallelReadsAlone, TheMainConnectionReadsWhatNoWorkerCan)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gone.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("parallel_alone"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE numbers (n INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO numbers VALUES (1), (2), (3)")));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(CanReadInParallel(db));
+        QList<TReadStatement> statements;
+        for (int k = 0; k < 5; ++k)
+            statements.append(
+                {QStringLiteral("SELECT [n] FROM [numbers] WHERE [n] > :k"), {{QStringLiteral(":k"), k}}});
+        QList<int> counts;
+        ReadInParallel(db, statements, 3, [&](int, const TReadRows &r) { counts << r.Count(); });
+        EXPECT_EQ(counts, (QList<int>{3, 2, 1, 0, 0}));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("parallel_alone"));
+}
 
 } // namespace

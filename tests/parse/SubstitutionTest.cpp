@@ -148,6 +148,20 @@ TEST_F(ParseSubstitution, ReplaceAndClear)
     EXPECT_EQ(TParser::UnescapeText(R"(\r\n\t\R\\n)"), QString("\r\n\t\\R\\\n"));
 }
 
+// The parser reads each options text once and keeps a bounded number of them: past that bound, and when texts
+// alternate, every tag still takes its own options.
+TEST_F(ParseSubstitution, ManyOptionsTextsEachApplyTheirOwn)
+{
+    Define("n", "x");
+    QString text, expected;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 5000; ++i) {
+            text += QStringLiteral("${n:r(x,%1)}${n:clear}${n:b}|").arg(i);
+            expected += QStringLiteral("%1x|").arg(i);
+        }
+    EXPECT_EQ(Run(text), expected);
+}
+
 TEST_F(ParseSubstitution, Conditions)
 {
     const QString folder = Dir.path();
