@@ -13,6 +13,7 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/bankui/InkSupport.h"
 #include "util/SysUtils.h"
 
 #include <QApplication>
@@ -38,31 +39,8 @@
 namespace
 {
 
-// With TH_KEEP_TEST_OUTPUT naming a folder, a picture of the window goes there to be looked at.
-void KeepImage(const QPixmap &image, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
-    if (!folder.isEmpty())
-        image.save(folder + QLatin1Char('/') + name);
-}
-
-// The columns of an image area that hold ink (text), grouped into runs: the left and right edge of each.
-QList<QPair<int, int>> InkRuns(const QImage &image, const QRect &area, int gap)
-{
-    QList<QPair<int, int>> runs;
-    for (int x = area.left(); x <= area.right(); ++x) {
-        bool ink = false;
-        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
-            ink = qGray(image.pixel(x, y)) < 110;
-        if (!ink)
-            continue;
-        if (!runs.isEmpty() && x - runs.last().second <= gap)
-            runs.last().second = x;
-        else
-            runs.append({x, x});
-    }
-    return runs;
-}
+using inktest::InkRuns;
+using inktest::KeepImage;
 
 class ExamStatsWindow : public ::testing::Test
 {
