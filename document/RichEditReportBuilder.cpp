@@ -2,6 +2,7 @@
 
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
+#include "document/TabStops.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -100,6 +101,9 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
             QTextCursor(b).setBlockFormat(f);
         }
     }
+    // A label that reaches its stop pushes its value on to the next stop, in the document itself, so the preview,
+    // the printer, the RTF and the HTML written from it all show the same.
+    tabstops::SkipReachedStopsFromMargin(*doc, ReportTextWidthInches(fOptions) * 96.0);
     fEdit.Append(scratch);
 }
 

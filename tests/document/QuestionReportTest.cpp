@@ -120,6 +120,18 @@ protected:
         return fRead.Lines();
     }
 
+    // The RTF file opened in the preview and printed from it into a PDF file, as a user prints it.
+    static bool PreviewToPdf(TOvRichEditPreview &preview, const QString &rtf, const QString &pdf)
+    {
+        preview.SetFileName(rtf);
+        preview.show();
+        TPdfTarget target(pdf, QPageSize(preview.PaperInches(), QPageSize::Inch));
+        const bool printed = preview.PrintTo(target);
+        target.End();
+        printtest::KeepOutput(pdf);
+        return printed;
+    }
+
     TReportOptions fOptions;
     QString fFile;
     TRichDocument fRead;
@@ -472,15 +484,8 @@ TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
     EXPECT_EQ(Pictures(fRead.Document()), 2 + 2 + 6 + 6);
 
     TOvRichEditPreview preview;
-    preview.SetFileName(rtf);
-    preview.show();
     const QString pdf = fTempDir.filePath(QStringLiteral("every-style.pdf"));
-    {
-        TPdfTarget target(pdf, QPageSize(preview.PaperInches(), QPageSize::Inch));
-        ASSERT_TRUE(preview.PrintTo(target));
-        target.End();
-    }
-    printtest::KeepOutput(pdf);
+    ASSERT_TRUE(PreviewToPdf(preview, rtf, pdf));
     for (int page = 0; page < preview.PageCount(); ++page)
         printtest::KeepImage(preview.RenderPage(page, 96), QStringLiteral("every-style-%1.png").arg(page + 1));
     const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
@@ -758,6 +763,58 @@ TEST_P(QuestionReportTest, NothingForOutputThatIsNotADocument)
     fOptions.OutputDevice = sodExcel;
     EXPECT_EQ(Report({q.get()}), QStringList());
     EXPECT_EQ(q->RichEdit(), nullptr) << "the question keeps no report after the call";
+}
+
+// A label that reaches its tab stop pushes its value on to the next stop: in the report's RTF, in the preview that
+// pages it and in the HTML written from it; the labels of the change history and the statistics summary in the
+// report's 12-point font.
+TEST_P(QuestionReportTest, ALabelThatReachesItsStopPushesItsValueOn)
+{
+    Defaults->Font = TFont(QStringLiteral("Arial"), 12);
+    auto q = NewQuestion(qsEssay, QStringLiteral("Essay text"), {"Part one"});
+    q->AddChange("Administrator", "03:27", "19/12/2026", "Created");
+    auto s = std::make_unique<TEssayQnStats>(QStringLiteral("BANKA"));
+    s->SetTestNo(12);
+    s->SetTestName("Finals");
+    s->SetTestQnNo(5);
+    s->SetNoOfCands(40);
+    s->SetTestDate(46000);
+    q->Text(0)->Stats().push_back(std::move(s));
+    fOptions.History = true;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsName = fOptions.StatsCands = true;
+    TOvRichEdit report;
+    q->PrintToFile(report, fOptions);
+    report.SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], TRect{125, 50, 125, 50});
+    const QString rtf = fTempDir.filePath(QStringLiteral("reached-stops.rtf"));
+    ASSERT_TRUE(report.SaveWithMargins(rtf, false));
+    printtest::KeepOutput(rtf);
+    TOvRichEditPreview preview;
+    const QString pdf = fTempDir.filePath(QStringLiteral("reached-stops.pdf"));
+    ASSERT_TRUE(PreviewToPdf(preview, rtf, pdf));
+    printtest::KeepImage(preview.RenderPage(0, 96), QStringLiteral("reached-stops-1.png"));
+    preview.close();
+    const QList<printtest::TPdfWord> words = printtest::PdfWords(pdf);
+    const double blank = 12 * 0.278 * 0.9; // points
+    for (const char *label : {"No.:", "Administrator", "Number:", "Candidates:"}) {
+        const printtest::TPdfWord before = printtest::Word(words, QString::fromLatin1(label));
+        const printtest::TPdfWord after = printtest::WordAfter(words, QString::fromLatin1(label));
+        ASSERT_FALSE(before.Text.isEmpty()) << label << " runs into its value";
+        ASSERT_FALSE(after.Text.isEmpty()) << label;
+        EXPECT_GE(after.Left - before.Right, blank) << label << " touches " << after.Text.toStdString();
+    }
+
+    // The HTML page gives the tab after the label at least a blank of room too.
+    THTMLImageList images(fTempDir.path(), hifDefault, QStringLiteral("reached"));
+    const QString html = fTempDir.filePath(QStringLiteral("reached-stops.htm"));
+    ASSERT_TRUE(report.SaveToHTML(html, &images));
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch tab =
+        QRegularExpression(QStringLiteral("No\\.:<span style=\"display:inline-block;width:([\\d.]+)pt\"")).match(page);
+    ASSERT_TRUE(tab.hasMatch()) << page.toStdString();
+    EXPECT_GE(tab.captured(1).toDouble(), blank);
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionReportTest);
