@@ -132,6 +132,17 @@ protected:
         return printed;
     }
 
+    // The words of the RTF file's first page as the preview prints it (kept as a picture too).
+    QList<printtest::TPdfWord> PrintedWords(const QString &rtf, const QString &name)
+    {
+        TOvRichEditPreview preview;
+        const QString pdf = fTempDir.filePath(name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(PreviewToPdf(preview, rtf, pdf));
+        printtest::KeepImage(preview.RenderPage(0, 96), name + QStringLiteral("-1.png"));
+        preview.close();
+        return printtest::PdfWords(pdf);
+    }
+
     TReportOptions fOptions;
     QString fFile;
     TRichDocument fRead;
@@ -789,12 +800,7 @@ TEST_P(QuestionReportTest, ALabelThatReachesItsStopPushesItsValueOn)
     const QString rtf = fTempDir.filePath(QStringLiteral("reached-stops.rtf"));
     ASSERT_TRUE(report.SaveWithMargins(rtf, false));
     printtest::KeepOutput(rtf);
-    TOvRichEditPreview preview;
-    const QString pdf = fTempDir.filePath(QStringLiteral("reached-stops.pdf"));
-    ASSERT_TRUE(PreviewToPdf(preview, rtf, pdf));
-    printtest::KeepImage(preview.RenderPage(0, 96), QStringLiteral("reached-stops-1.png"));
-    preview.close();
-    const QList<printtest::TPdfWord> words = printtest::PdfWords(pdf);
+    const QList<printtest::TPdfWord> words = PrintedWords(rtf, QStringLiteral("reached-stops"));
     const double blank = 12 * 0.278 * 0.9; // points
     for (const char *label : {"No.:", "Administrator", "Number:", "Candidates:"}) {
         const printtest::TPdfWord before = printtest::Word(words, QString::fromLatin1(label));
@@ -815,6 +821,85 @@ TEST_P(QuestionReportTest, ALabelThatReachesItsStopPushesItsValueOn)
         QRegularExpression(QStringLiteral("No\\.:<span style=\"display:inline-block;width:([\\d.]+)pt\"")).match(page);
     ASSERT_TRUE(tab.hasMatch()) << page.toStdString();
     EXPECT_GE(tab.captured(1).toDouble(), blank);
+}
+
+// The item-discrimination chart is set in a fixed-pitch font at a size that fits the text width: in the RTF each
+// row stays one line, and in the preview every bar stands where its R puts it, with R = 0 under the header's "0".
+TEST_P(QuestionReportTest, DiscriminationChartLinesUpInAFixedPitchFontThatFits)
+{
+    Defaults->Font = TFont(QStringLiteral("Arial"), 12);
+    auto q = NewQuestion(qsSingleCA, QStringLiteral("Question"), {"One", "Two", "Three"});
+    q->Text(0)->Stats().push_back(SCAEntry(3, 46000, 100, 0.55f));
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsItemDisc = true;
+    const QStringList lines = Report({q.get()}, QStringLiteral("chart.rtf"));
+    // One paragraph per row, in the fixed-pitch font, no bigger than the body.
+    const int row = int(lines.indexOf(QRegularExpression(QStringLiteral("^B\t.*\\| 60 \\*$"))));
+    ASSERT_GE(row, 0) << lines.join('|').toStdString();
+    const QTextBlock block = fRead.Document().findBlockByNumber(row);
+    const QFont font = QTextCursor(block).charFormat().font();
+    EXPECT_EQ(font.families().value(0, font.family()), "Courier New");
+    EXPECT_LE(font.pointSizeF(), 12);
+
+    const QList<printtest::TPdfWord> words = PrintedWords(fFile, QStringLiteral("chart"));
+    // The bars of A (R -0.2), B (0.35) and C (-0.1) and the header's 0, each on its row's line.
+    QList<printtest::TPdfWord> bars;
+    printtest::TPdfWord zero;
+    const printtest::TPdfWord header = printtest::Word(words, QStringLiteral("M"));
+    for (const printtest::TPdfWord &word : words) {
+        if (word.Text == QLatin1String("|"))
+            bars.append(word);
+        if (word.Text == QLatin1String("0") && std::abs(word.Top - header.Top) < 2)
+            zero = word;
+    }
+    ASSERT_EQ(bars.size(), 3);
+    ASSERT_EQ(zero.Text, "0");
+    for (const char *label : {"A", "B", "C"})
+        EXPECT_NEAR(bars[label[0] - 'A'].Top, printtest::Word(words, QString::fromLatin1(label)).Top, 2)
+            << "the row of " << label << " does not wrap";
+    const double r[] = {-0.2, 0.35, -0.1};
+    const double step = (bars[1].Left - bars[0].Left) / ((r[1] - r[0]) * 20); // one character
+    EXPECT_GT(step, 0);
+    EXPECT_NEAR(bars[2].Left, bars[0].Left + (r[2] - r[0]) * 20 * step, 0.5) << "bars line up";
+    EXPECT_NEAR(zero.Left, bars[0].Left - r[0] * 20 * step, 0.5) << "R = 0 stands under the 0";
+    for (const printtest::TPdfWord &bar : bars)
+        EXPECT_LE(bar.Right, 595 - 125 * 0.72 + 1) << "inside the right margin";
+}
+
+// The essay and station analysis lines (stops 100, 200, 200) are drawn in to the printable width of A4 with
+// 1.25-inch margins, keeping their proportions: every value stands on its label's line, inside the margin.
+TEST_P(QuestionReportTest, EssayAndStationAnalysisFitThePrintableWidth)
+{
+    auto essay = NewQuestion(qsEssay, QStringLiteral("Essay text"), {"Part one"});
+    auto s = std::make_unique<TEssayQnStats>(QStringLiteral("BANKA"));
+    s->SetNoOfCands(40);
+    auto part = std::make_unique<TEssayItemStats>();
+    part->SetMean(2.25f);
+    part->SetFacility(0.45f);
+    part->SetStdDev(1.5f);
+    part->SetCorrCoeff(0.31f);
+    s->Items().push_back(std::move(part));
+    essay->Text(0)->Stats().push_back(std::move(s));
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsItems = fOptions.StatsMean = fOptions.StatsStdDev = true;
+    fOptions.StatsFacility = fOptions.StatsDiscrim = true;
+    Report({essay.get()}, QStringLiteral("analysis.rtf"));
+    const QList<printtest::TPdfWord> words = PrintedWords(fFile, QStringLiteral("analysis"));
+    const double right = 595 - 125 * 0.72;
+    for (const char *pair : {"Mean|2.25", "Standard|1.50", "Correlation|0.31"}) {
+        const QStringList p = QString::fromLatin1(pair).split('|');
+        // The analysis line's label is the last of its kind on the page (the summary above has its own).
+        printtest::TPdfWord label, value;
+        for (const printtest::TPdfWord &w : words) {
+            if (w.Text == p[0])
+                label = w;
+            if (w.Text == p[1])
+                value = w;
+        }
+        ASSERT_FALSE(value.Text.isEmpty()) << pair;
+        EXPECT_NEAR(value.Top, label.Top, 2) << p[1].toStdString() << " stays on the line of " << p[0].toStdString();
+        EXPECT_LE(value.Right, right + 1) << p[1].toStdString() << " inside the right margin";
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionReportTest);
