@@ -113,6 +113,27 @@ TEST(BandsTest, GridRowsShowBoundsToThreeDecimals)
     EXPECT_TRUE(empty[0].Description.isEmpty());
 }
 
+// The Statistics page shows a band of a colour beyond the first sixteen (35, light yellow) in that colour.
+TEST(BandsTest, ThePageShowsAColourFromTheWholePalette)
+{
+    TDefaults d;
+    d.FacilityDescList().Clear();
+    d.FacilityDescList().Add(std::make_unique<TFacilityRange>(TFacilityRange{"Mid", 0.0f, 0.5f, 35}));
+    TDefaults *previous = Defaults.Replace(&d);
+    {
+        TfrmOptions dlg;
+        dlg.FillPages();
+        dlg.SetActivePage(dlg.tbsStatistics);
+        dlg.resize(760, 560);
+        dlg.show();
+        EXPECT_EQ(dlg.RowColour(0), QColor(0xFFFF99));
+        const QString folder = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+        if (!folder.isEmpty())
+            dlg.grab().save(folder + QStringLiteral("/options-statistics.png"));
+    }
+    Defaults.Replace(previous);
+}
+
 TEST(BandsTest, GridButtonsInsertAppendAndResetTheLastBand)
 {
     TDefaults d;
