@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace StatsEntry;
@@ -55,6 +56,14 @@ const QStringList kThirdsColumns = {QStringLiteral("Response"),
                                     QStringLiteral("Total"),
                                     QStringLiteral("Mean Score")};
 
+// No column is narrower than its heading, so every heading shows whole.
+void FitHeadings(QTreeWidget *list)
+{
+    QHeaderView *header = list->header();
+    for (int c = 0; c < list->columnCount(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
+}
+
 QTreeWidget *NewList(const QString &name, const QStringList &columns, QWidget *parent)
 {
     auto *list = new QTreeWidget(parent);
@@ -63,6 +72,7 @@ QTreeWidget *NewList(const QString &name, const QStringList &columns, QWidget *p
     list->setHeaderLabels(columns);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FitHeadings(list);
     return list;
 }
 
@@ -75,7 +85,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() != 4) {
+        if (index.column() != kScaleColumn) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -88,8 +98,7 @@ public:
         double pv = 0, rv = 0;
         if (!TryStrToFloat(p, pv) || !TryStrToFloat(r, rv))
             return;
-        const int half = option.rect.width() / 2;
-        const int x = option.rect.left() + half + int(std::lround(rv * half / 2));
+        const int x = DiscriminationScaleX(option.rect.left(), option.rect.width(), rv);
         QString text = QString::number(std::lround(pv * 100)) + QLatin1Char(' ') + caption;
         if (!fCorrect->isEmpty() && caption == fCorrect->left(1))
             text += QStringLiteral(" *");
@@ -100,17 +109,50 @@ public:
         painter->restore();
     }
 
+    static constexpr int kScaleColumn = 4;
+
 private:
     const QString *fCorrect;
 };
 
+// The heading of the scale column: the numbers -2 to 2 where the rows put those values, each centred on its
+// place and kept inside the column at the ends.
+class TDiscriminationHeader : public QHeaderView
+{
+public:
+    explicit TDiscriminationHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        // The base leaves the painter clipped to nothing, so it draws on a state of its own.
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (logicalIndex != TDiscriminationScale::kScaleColumn)
+            return;
+        painter->save();
+        painter->setClipRect(rect);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        const QFontMetrics metrics(font());
+        for (int value = -2; value <= 2; ++value) {
+            const QString label = QString::number(value);
+            const int w = metrics.horizontalAdvance(label);
+            const int x = DiscriminationScaleX(rect.left(), rect.width(), value);
+            const int left = std::clamp(x - w / 2, rect.left() + 2, std::max(rect.left() + 2, rect.right() - 2 - w));
+            painter->drawText(QRect(left, rect.top(), w + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
+        painter->restore();
+    }
+};
+
 QTreeWidget *NewDiscrimList(const QString &name, QWidget *parent, const QString *correct)
 {
-    QTreeWidget *list =
-        NewList(name,
-                {QStringLiteral("Response"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("M"),
-                 QStringLiteral("-2          -1          0          1          2")},
-                parent);
+    QTreeWidget *list = NewList(
+        name, {QStringLiteral("Response"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("M"), QString()},
+        parent);
+    list->setHeader(new TDiscriminationHeader(list));
+    FitHeadings(list);
     list->setItemDelegate(new TDiscriminationScale(list, correct));
     list->header()->setStretchLastSection(true);
     return list;

@@ -105,7 +105,10 @@ QString Plural(const QString &label)
     return label.endsWith(QLatin1Char('s')) ? label : label + QLatin1Char('s');
 }
 
-// The change history's user, time, date and comment stand at tab stops 110, 150 and 220 pixels.
+// The change history's user, time, date and comment stand at tab stops made as 110, 150 and 220 pixels for a font
+// whose average character is 6 pixels wide; they are kept as quarters of that width (dialog units) and grow with
+// the list's font, so the parts fit whatever font the desktop gives. A part that runs past its stop moves the
+// next part on to the following stop, as word processors do; past the last stop they come every last step.
 class TTabStopDelegate : public QStyledItemDelegate
 {
 public:
@@ -117,17 +120,31 @@ public:
         const QStringList parts = plain.text.split(QLatin1Char('\t'));
         plain.text.clear();
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
-        static const int stops[] = {0, 110, 150, 220};
+        const QFontMetrics metrics(option.font);
+        const int average =
+            metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+        static const int kDesignWidth = 6;
+        static const int stops[] = {110 * 4 / kDesignWidth, 150 * 4 / kDesignWidth, 220 * 4 / kDesignWidth};
+        const auto stopAt = [&](int i) {
+            const int units = i < 3 ? stops[i] : stops[2] + (i - 2) * (stops[2] - stops[1]);
+            return units * average / 4;
+        };
+        const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
         painter->save();
         painter->setPen(
             option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const int origin = option.rect.left() + 2;
+        int x = 0, stop = 0;
         for (int i = 0; i < parts.size(); ++i) {
-            const int left = option.rect.left() + 2 + (i < 4 ? stops[i] : stops[3] + (i - 3) * 70);
-            // A part ends a little before the next stop, so neighbours never touch.
-            const int right =
-                i + 1 < 4 && i + 1 < parts.size() ? option.rect.left() + stops[i + 1] - 4 : option.rect.right();
-            painter->drawText(QRect(left, option.rect.top(), std::max(0, right - left), option.rect.height()),
+            if (i > 0) {
+                while (stopAt(stop) < x + gap)
+                    ++stop;
+                x = stopAt(stop);
+            }
+            painter->drawText(QRect(origin + x, option.rect.top(), std::max(0, option.rect.right() - origin - x),
+                                    option.rect.height()),
                               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, parts[i]);
+            x += metrics.horizontalAdvance(parts[i]);
         }
         painter->restore();
     }

@@ -213,7 +213,7 @@ void TQuestionPrint::Deliver(TOvRichEdit &report, const TReportOptions &options,
     case sodPreview:
     case sodPrinter:
     case sodFile: {
-        const TRect margins = options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+        const TRect margins = ReportPageMargins(options);
         report.SetShowPage(PaperWidths[options.PaperSize], PaperHeights[options.PaperSize], margins);
         if (options.OutputDevice == sodPreview)
             report.ShowPrintPreview();
@@ -345,7 +345,7 @@ void TQuestionPrint::PreviewQuestion()
     copy.PrintToFile(*report, options);
     if (options.LinkedQns)
         PrintLinkedQuestions(copy, *report, options, nullptr);
-    const TRect margins = options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+    const TRect margins = ReportPageMargins(options);
     report->SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], margins);
     wait.reset();
     report->ShowPrintPreview();

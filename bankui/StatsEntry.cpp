@@ -59,7 +59,7 @@ TSummary Summarise(const std::vector<const TQnStats *> &rows, const QString &dat
         meanCands += r->NoOfCands();
     }
     s.TotalCands = total <= 0 ? QStringLiteral("n/a") : QString::number(total);
-    s.Label = unweighted ? QStringLiteral("Mean Score") : QStringLiteral("Overall Mean");
+    s.Label = unweighted ? QStringLiteral("Mean Facility") : QStringLiteral("Overall Mean");
     if (k == 0)
         s.Value = QStringLiteral("n/a");
     else if (unweighted)
@@ -68,6 +68,12 @@ TSummary Summarise(const std::vector<const TQnStats *> &rows, const QString &dat
         s.Value =
             meanCands > 0 ? Format(QStringLiteral("%6.2f"), {weighted / double(meanCands)}) : QStringLiteral("n/a");
     return s;
+}
+
+int DiscriminationScaleX(int left, int width, double r)
+{
+    const int half = width / 2;
+    return left + half + int(std::lround(r * half / 2));
 }
 
 int NextFreeTestNo(const std::vector<const TQnStats *> &rows)

@@ -23,12 +23,15 @@ struct TSummary {
     QString TimesUsed;
     QString LastUsed;
     QString TotalCands;
-    QString Label; // "Overall Mean" weighted by candidates, "Mean Score" when some use has no candidates
+    QString Label; // "Overall Mean" weighted by candidates, "Mean Facility" when some use has no candidates
     QString Value;
 };
 // Rows in the history's order (row 0 the latest use). The weighted mean divides by the candidates of the uses
 // that have a mean, so a use without one does not pull it down.
 TSummary Summarise(const std::vector<const TQnStats *> &rows, const QString &dateFormat);
+
+// Where a discrimination value R stands on a scale column: -2 at its left edge, 0 in the middle, +2 at its right.
+int DiscriminationScaleX(int left, int width, double r);
 
 // The first of -1, -2, -3, ... that no record uses.
 int NextFreeTestNo(const std::vector<const TQnStats *> &rows);

@@ -848,7 +848,8 @@ void TDefaults::LoadBands(TDatabaseIniFile &ini)
             bool colourOk = true;
             if (parts.size() > 1)
                 colour = parts.at(1).trimmed().toInt(&colourOk);
-            if (!ok || !colourOk || colour < 0 || colour > 15) {
+            // Any entry of the overview's 56-colour palette.
+            if (!ok || !colourOk || colour < 0 || colour > 55) {
                 AddToLog(
                     QStringLiteral("Facility band \"%1\" ignored: \"%2\" is not a bound and colour.").arg(key, value));
                 continue;

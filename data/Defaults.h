@@ -49,7 +49,7 @@ struct TFacilityRange {
     QString Description;
     float Lower = 0;
     float Upper = 0;
-    int Colour = 1; // index 0-15 into the bank overview's palette
+    int Colour = 1; // index 0-55 into the bank overview's palette
 };
 
 // Bands sorted by their upper bound; owns its bands.

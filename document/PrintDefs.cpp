@@ -2,6 +2,7 @@
 
 #include "util/SysUtils.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -33,4 +34,15 @@ int LengthFromText(const QString &text, TOvUnits units)
     if (rounded <= double(INT_MIN))
         return INT_MIN;
     return int(rounded);
+}
+
+TRect ReportPageMargins(const TReportOptions &options)
+{
+    return options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+}
+
+double ReportTextWidthInches(const TReportOptions &options)
+{
+    const TRect margins = ReportPageMargins(options);
+    return std::max(1.0, PaperWidthsInch[options.PaperSize] - (margins.Left + margins.Right) / 100.0);
 }

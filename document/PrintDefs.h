@@ -225,3 +225,8 @@ QString LengthToText(int hundredths, TOvUnits units);
 // A typed length back into hundredths of an inch (rounded half to even); text that is no number counts as 0, and
 // a value beyond the range of a stored length is held at its end.
 int LengthFromText(const QString &text, TOvUnits units);
+
+// The page margins of a question report in hundredths of an inch: the format style's, or 1.25 inches at the sides.
+TRect ReportPageMargins(const TReportOptions &options);
+// The width between those margins on the options' paper, in inches.
+double ReportTextWidthInches(const TReportOptions &options);

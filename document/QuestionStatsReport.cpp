@@ -294,7 +294,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                         }
                     rows << voidLine(voids);
                     q.SetTabs(kDiscriminationTabs);
-                    fReport.AddLines(QStringLiteral("Item Discrimination:"), rows);
+                    fReport.AddLines(QStringLiteral("Item Discrimination:"), rows, apFixedPitch);
                 }
             }
         } else if (style == qsMultipleTF || style == qsSingleTF) {
@@ -328,7 +328,8 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                                            tf->TestPCMeanFalse(), tf->Answer() == 0, QStringLiteral(" F")),
                          DiscriminationRow(QStringLiteral("T"), tf->CandsTrue(), cands, tf->ItemDiscTrue(),
                                            tf->TestPCMeanTrue(), tf->Answer() == 1, QStringLiteral(" T")),
-                         voidLine(tf->CandsMulti() + tf->CandsBlank())});
+                         voidLine(tf->CandsMulti() + tf->CandsBlank())},
+                        apFixedPitch);
                 }
             }
         } else if (style == qsExtended && emItem && em) {
@@ -354,7 +355,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                                     Fixed("%.2f", r->MarkedScore()) + QStringLiteral("\t") +
                                     Fixed("%.2f", r->NotMarkedScore());
                 q.SetTabs(kMeasureTabs);
-                fReport.AddLines(QStringLiteral("Response Scores:"), rows);
+                fReport.AddLines(QStringLiteral("Response Scores:"), rows, apFitTabsToWidth);
             }
             if (o.StatsItemDisc && !options.empty()) {
                 QStringList rows{discHeader};
@@ -369,7 +370,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 }
                 rows << voidLine(voids);
                 q.SetTabs(kDiscriminationTabs);
-                fReport.AddLines(QStringLiteral("Item Discrimination:"), rows);
+                fReport.AddLines(QStringLiteral("Item Discrimination:"), rows, apFixedPitch);
             }
         } else if ((style == qsEssay || style == qsPMP) && o.StatsItems &&
                    (o.StatsMean || o.StatsStdDev || o.StatsFacility || o.StatsDiscrim)) {
@@ -392,7 +393,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                                           : QStringLiteral("\t")) +
                                   measures[k];
                 q.SetTabs(kMeasureTabs);
-                fReport.AddLines(QStringLiteral("Response Analysis:"), measures);
+                fReport.AddLines(QStringLiteral("Response Analysis:"), measures, apFitTabsToWidth);
             }
         } else if (style == qsOSCE && (o.StatsItems || o.StatsResponses) &&
                    (o.StatsMean || o.StatsStdDev || o.StatsFacility || o.StatsDiscrim)) {
@@ -423,7 +424,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                     for (int k = 0; k < m.size(); ++k)
                         m[k] = (k == 0 ? itemLine : QStringLiteral("\t")) + m[k];
                     q.SetTabs(kMeasureTabs);
-                    fReport.AddLines(QStringLiteral("Item Analysis:"), m);
+                    fReport.AddLines(QStringLiteral("Item Analysis:"), m, apFitTabsToWidth);
                 }
                 if (!o.StatsResponses)
                     continue;
@@ -443,7 +444,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                                         : QString()) +
                                     QStringLiteral("\t") + m[k];
                     q.SetTabs(kMeasureTabs);
-                    fReport.AddLines(QStringLiteral("Response Analysis:"), rows);
+                    fReport.AddLines(QStringLiteral("Response Analysis:"), rows, apFitTabsToWidth);
                 }
             }
         }

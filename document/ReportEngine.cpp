@@ -161,6 +161,7 @@ void TReportCanvas::Home()
     fX = fMarginLeft;
     fY = fMarginTop;
     fTabIndex = 0;
+    fTextTop = fPushedTop = -1; // a new page starts with no text on its lines
 }
 
 void TReportCanvas::NewLine()
@@ -273,6 +274,12 @@ void TReportCanvas::AddText(const QString &text, double anchor, TPrintJustify ju
     item.Top = top;
     item.Y = top + m.ascent() / kMeasureDpi;
     item.Content = text;
+    if (std::abs(top - fTextTop) > 1e-9) {
+        fTextTop = top;
+        fTextEnd = item.X + item.Width;
+    } else {
+        fTextEnd = std::max(fTextEnd, item.X + item.Width);
+    }
     TReportPage &page = Page();
     item.Font = FontIndex();
     page.Items.push_back(std::move(item));
@@ -381,12 +388,42 @@ void TReportCanvas::SetTab(double position, TPrintJustify justify, double width,
 
 void TReportCanvas::PrintTab(const QString &text)
 {
+    const double top = fY;
+    const double room = TextWidth(QStringLiteral(" "));
+    const bool onLine = std::abs(top - fTextTop) <= 1e-9 && !text.isEmpty();
+    // Past the last cell, the text of a line on which a cell was passed over goes to the next half inch (the cells
+    // it would have had were taken by the text pushed on); other text is dropped.
+    const auto toNextHalfInch = [&] {
+        const double x = fMarginLeft + (std::floor((fTextEnd + room - fMarginLeft) / 0.5 + 1e-9) + 1) * 0.5;
+        fPushedTop = top;
+        AddText(text, x, pjLeft, top);
+        fX = x + TextWidth(text);
+    };
     if (fTabIndex >= fTabs.size()) {
         ++fTabIndex;
+        if (onLine && std::abs(fPushedTop - top) <= 1e-9)
+            toNextHalfInch();
         return;
     }
+    const auto startOf = [&](const TTab &t) {
+        const double inner = t.Margin / 100.0;
+        return t.Justify == pjLeft     ? t.Position + inner
+               : t.Justify == pjCenter ? t.Position + (t.Width - TextWidth(text)) / 2
+                                       : t.Position + t.Width - inner - TextWidth(text);
+    };
+    const auto reached = [&](const TTab &t) {
+        return t.Lines == BOXLINENONE && t.Shade <= 0 && fTabShade <= 0 && startOf(t) < fTextEnd + room;
+    };
+    if (onLine && reached(fTabs[fTabIndex])) {
+        fPushedTop = top;
+        while (fTabIndex < fTabs.size() && reached(fTabs[fTabIndex]))
+            ++fTabIndex;
+        if (fTabIndex >= fTabs.size()) {
+            toNextHalfInch();
+            return;
+        }
+    }
     const TTab &tab = fTabs[fTabIndex++];
-    const double top = fY;
     const double bottom = fY + LineHeight();
     const double right = tab.Position + tab.Width;
     const int shade = fTabShade >= 0 ? fTabShade : tab.Shade;

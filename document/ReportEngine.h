@@ -161,6 +161,10 @@ public:
                 int shade = 0);
     int TabCount() const { return int(fTabs.size()); }
     // Prints into the next tab cell of the current line (shading and frame first), then moves on to the tab after.
+    // A plain cell (no frame, no shade) whose text would start before the end of the text already on the line,
+    // with a blank of room, is passed over for the next such cell, as a word processor passes a stop the text has
+    // reached; past the last cell that text, and the text of later tabs on its line, goes to the next half inch
+    // from the margin.
     void PrintTab(const QString &text);
     // Overrides the shade of every tab cell while >= 0; -1 gives each tab its own again.
     void SetTabShade(int shade) { fTabShade = shade; }
@@ -205,6 +209,8 @@ private:
     std::vector<TTab> fTabs;
     size_t fTabIndex = 0;
     int fTabShade = -1;
+    double fTextTop = -1, fTextEnd = 0; // the line the last text went on, and where the text on it ends
+    double fPushedTop = -1;             // the line on which text passed over a tab cell
     int fPageNo = 0;
     bool fInBand = false; // inside the header or footer event
     bool fPageOpen = false;

@@ -2,10 +2,15 @@
 
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
+#include "document/TabStops.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -14,6 +19,60 @@ namespace
 double PointsToDocument(double points)
 {
     return points * 96.0 / 72.0;
+}
+
+// The widest line of the document laid out without wrapping, as every output lays out its tabs, in layout pixels
+// from the margin.
+double WidestLine(const QTextDocument &document, double width)
+{
+    std::unique_ptr<QTextDocument> laidOut(document.clone());
+    laidOut->setDocumentMargin(0);
+    tabstops::MeasureFromLineStart(*laidOut, 4 * width);
+    laidOut->setTextWidth(100 * width);
+    laidOut->size();
+    tabstops::SkipReachedStops(*laidOut);
+    double widest = 0;
+    for (QTextBlock b = laidOut->begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            widest = std::max(widest, line.x() + line.naturalTextWidth());
+        }
+    return widest;
+}
+
+// Scales the stops and indents of every block by the factor, from the formats given.
+void ScaleTabs(QTextDocument &document, const std::vector<QTextBlockFormat> &formats, double factor)
+{
+    int i = 0;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next(), ++i) {
+        QTextBlockFormat f = formats[size_t(i)];
+        QList<QTextOption::Tab> tabs = f.tabPositions();
+        for (QTextOption::Tab &tab : tabs)
+            tab.position *= factor;
+        f.setTabPositions(tabs);
+        f.setLeftMargin(f.leftMargin() * factor);
+        f.setTextIndent(f.textIndent() * factor);
+        QTextCursor(b).setBlockFormat(f);
+    }
+}
+
+// Report columns placed beyond the text width are drawn in, keeping their proportions: the stops shrink until
+// every line fits (text does not shrink, so it takes a few rounds), but never below half.
+void FitTabsToWidth(QTextDocument &document, double width)
+{
+    std::vector<QTextBlockFormat> formats;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        formats.push_back(b.blockFormat());
+    // A few hundredths to spare: a printer lays the text out a hair wider or narrower than the screen.
+    const double room = width * 0.97;
+    double factor = 1;
+    for (int round = 0; round < 8; ++round) {
+        const double widest = WidestLine(document, width);
+        if (widest <= room || factor <= 0.5)
+            break;
+        factor = std::max(0.5, factor * std::min(0.97, room / widest));
+        ScaleTabs(document, formats, factor);
+    }
 }
 
 } // namespace
@@ -72,13 +131,16 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
     }
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
+    const double width = ReportTextWidthInches(fOptions) * 96.0;
     if (!paragraph.KeepOwnFonts && (fOptions.Format || paragraph.ApplyBodyFont))
         ApplyReportFont(scratch, 0, end.position(), BodyFont());
 
+    int bodyStart = 0;
     if (!paragraph.Title.isEmpty()) {
         QTextCursor c(doc);
         c.insertText(paragraph.Title);
         const int titleEnd = c.position();
+        bodyStart = titleEnd + 1;
         if (paragraph.TitleOnOwnLine)
             c.insertBlock();
         else
@@ -100,6 +162,24 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
             QTextCursor(b).setBlockFormat(f);
         }
     }
+    if (paragraph.FixedPitch) {
+        // A text chart: its columns of characters line up only in a fixed-pitch font, and a line that wrapped
+        // would break its bars, so the size comes down from the body's until the widest line fits.
+        QTextCursor last(doc);
+        last.movePosition(QTextCursor::End);
+        TFont font = BodyFont();
+        font.Name = QStringLiteral("Courier New");
+        for (;; --font.Size) {
+            ApplyReportFont(scratch, bodyStart, last.position(), font);
+            if (font.Size <= 5 || WidestLine(*doc, width) <= width * 0.97)
+                break;
+        }
+    }
+    if (paragraph.SetTabs && paragraph.FitTabsToWidth)
+        FitTabsToWidth(*doc, width);
+    // A label that reaches its stop pushes its value on to the next stop, in the document itself, so the preview,
+    // the printer, the RTF and the HTML written from it all show the same.
+    tabstops::SkipReachedStopsFromMargin(*doc, width);
     fEdit.Append(scratch);
 }
 

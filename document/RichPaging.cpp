@@ -1,6 +1,7 @@
 #include "document/RichPaging.h"
 
 #include "document/PrinterRegistry.h"
+#include "document/TabStops.h"
 #include "util/OvPaths.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -253,21 +254,19 @@ TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qrea
     // The layout scales fonts and tab stops to the device but takes paragraph indents and spacing as device
     // pixels, while the document holds them at 96 per inch; without this an indent shrinks on a printer. And it
     // measures tab stops from where a line starts, while they count from the margin, as in RTF: a paragraph
-    // indented by an inch with a stop at three inches would put the text at four.
+    // indented by an inch with a stop at three inches would put the text at four. A tab whose stop the text has
+    // reached goes on to the next stop, as word processors do.
     const qreal scale = device && device->logicalDpiX() > 0 ? device->logicalDpiX() / 96.0 : 1.0;
+    const double tabDistance = tabstops::DefaultTabDistance(*fDoc), tabLimit = width / scale;
     QTextCursor c(fDoc.get());
     for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         const qreal start = f.leftMargin() + f.textIndent();
-        if (qFuzzyIsNull(start) && qFuzzyCompare(scale, 1.0))
+        const bool tabbed = b.text().contains(QLatin1Char('\t'));
+        if (qFuzzyIsNull(start) && qFuzzyCompare(scale, 1.0) && !tabbed)
             continue;
-        QList<QTextOption::Tab> tabs;
-        for (QTextOption::Tab tab : f.tabPositions())
-            if (tab.position > start) {
-                tab.position -= start;
-                tabs.append(tab);
-            }
-        f.setTabPositions(tabs);
+        if (tabbed)
+            f.setTabPositions(tabstops::FromLineStart(f, tabDistance, tabLimit));
         f.setLeftMargin(f.leftMargin() * scale);
         f.setRightMargin(f.rightMargin() * scale);
         f.setTextIndent(f.textIndent() * scale);
@@ -279,6 +278,7 @@ TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qrea
     fDoc->documentLayout()->setPaintDevice(device);
     fDoc->setTextWidth(std::max<qreal>(1, width));
     fDoc->size(); // the whole layout, before positions are read
+    tabstops::SkipReachedStops(*fDoc);
     BuildBands();
 }
 

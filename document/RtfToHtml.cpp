@@ -1,4 +1,5 @@
 #include "document/RtfToHtml.h"
+#include "document/TabStops.h"
 
 #include "document/HTMLImage.h"
 #include "document/RichPaging.h"
@@ -240,9 +241,13 @@ public:
         : fDoc(source.clone()), fImages(images), fDevice(MakeLayoutDevice(96))
     {
         fDoc->setDocumentMargin(0);
+        // Tabs are laid out as every output lays them out: stops from the margin, reached stops skipped.
+        const double width = textWidth > 0 ? textWidth : kDefaultTextWidth;
+        tabstops::MeasureFromLineStart(*fDoc, width);
         fDoc->documentLayout()->setPaintDevice(&fDevice);
-        fDoc->setTextWidth(textWidth > 0 ? textWidth : kDefaultTextWidth);
+        fDoc->setTextWidth(width);
         fDoc->size();
+        tabstops::SkipReachedStops(*fDoc);
         fDefaultFont = fDoc->defaultFont();
     }
 

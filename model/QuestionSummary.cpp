@@ -297,6 +297,8 @@ void TQuestion::AddParagraph(const QString &title, const TRichDocument &text, un
     p.Body = &text;
     p.ApplyBodyFont = !(options & apDontApplyDefaultFont);
     p.SetTabs = !(options & apDontSetTabs);
+    p.FitTabsToWidth = options & apFitTabsToWidth;
+    p.FixedPitch = options & apFixedPitch;
     if (p.SetTabs) {
         // Hundredths of an inch to whole points, each value on its own, as the stops were always laid out.
         if (!title.isEmpty() && fTabs[0] >= 0)

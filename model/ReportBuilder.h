@@ -10,7 +10,15 @@
 class TRichDocument;
 
 // Options of AddParagraph, one bit each.
-enum TAddParagraphOption : unsigned { apDontSetTabs = 1, apForceNewLine = 2, apDontApplyDefaultFont = 4 };
+enum TAddParagraphOption : unsigned {
+    apDontSetTabs = 1,
+    apForceNewLine = 2,
+    apDontApplyDefaultFont = 4,
+    // The stops (and the indent) are scaled down, keeping their proportions, until every line fits the text width.
+    apFitTabsToWidth = 8,
+    // The body is set in a fixed-pitch font, at the body size or smaller so that every line fits the text width.
+    apFixedPitch = 16
+};
 
 struct TReportParagraph {
     // Without its accelerator ampersand; empty for a paragraph without title.
@@ -29,6 +37,9 @@ struct TReportParagraph {
     double HangingIndent = 0;
     // Tab stops in points from the left margin.
     std::vector<double> TabStops;
+    // Scaled down to fit the text width (apFitTabsToWidth); a fixed-pitch body sized to fit (apFixedPitch).
+    bool FitTabsToWidth = false;
+    bool FixedPitch = false;
 };
 
 class IReportBuilder

@@ -35,7 +35,7 @@ int OverviewPaletteIndex(const QColor &colour)
     const QRgb wanted = colour.rgb() & 0xFFFFFF;
     for (int i = 0; i < OverviewPaletteSize; ++i)
         if (kPalette[i] == wanted)
-            return i > 15 ? 15 : i;
+            return i;
     return 0;
 }
 

@@ -15,7 +15,7 @@
 // The bank overview spreadsheet's 56-colour palette; a band's colour is an index into its first 16 entries.
 QColor OverviewPaletteColour(int index);
 constexpr int OverviewPaletteSize = 56;
-// The lowest palette index of the colour, 15 when that lies above 15, 0 when the palette lacks it.
+// The lowest index of the colour in the whole palette, 0 when the palette lacks it.
 int OverviewPaletteIndex(const QColor &colour);
 
 // One row of a band grid: the texts as typed, and the row's colour (facility grid only).

@@ -13,11 +13,14 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/bankui/InkSupport.h"
 #include "util/SysUtils.h"
 
+#include <QApplication>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPieSeries>
@@ -31,8 +34,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
+
+using inktest::InkRuns;
+using inktest::KeepImage;
 
 class ExamStatsWindow : public ::testing::Test
 {
@@ -195,6 +203,76 @@ TEST_F(ExamStatsWindow, SingleCorrectAnswerShowsItsBoxesTablesAndCharts)
     EXPECT_EQ(form->pgcSCATables->currentWidget(), form->lvSCADiscrim);
     EXPECT_FALSE(form->btnSCADiscrim->isEnabled());
     EXPECT_TRUE(form->btnSCACounts->isEnabled());
+}
+
+// Each response stands under the label of the scale nearest to its R: the five labels are spread over the scale
+// column as the responses are, with R = 0 under "0", whatever the column's width.
+TEST_F(ExamStatsWindow, DiscriminationScaleLabelsStandAboveTheResponsesOfTheirValue)
+{
+    Make(qsSingleCA, 5);
+    auto &r = AddUse<TSCAQnStats>(7, "Finals", EncodeDate(2024, 6, 3), 100, 61.5f);
+    r.SetAnswer(2);
+    const float discs[] = {-0.25f, -0.20f, 0.9f, 0.0f, -1.1f};
+    for (int i = 0; i < 5; ++i) {
+        auto s = std::make_unique<TSCAItemStats>();
+        s->SetItemNo(i);
+        s->SetThisResp(10 + i);
+        s->SetItemDisc(discs[i]);
+        r.Items().push_back(std::move(s));
+    }
+    for (const QSize size : {QSize(760, 520), QSize(1100, 560)}) {
+        SCOPED_TRACE(size.width());
+        auto form = Window(0);
+        form->resize(size);
+        form->show();
+        form->btnSCATables->click();
+        form->btnSCADiscrim->click();
+        QTreeWidget *list = form->lvSCADiscrim;
+        QApplication::processEvents();
+        const QImage image = list->grab().toImage();
+        KeepImage(list->grab(), QStringLiteral("exam-stats-scale-%1.png").arg(size.width()));
+        QHeaderView *header = list->header();
+        const QPoint headerAt = header->mapTo(list, QPoint(0, 0));
+        const int left = headerAt.x() + header->sectionViewportPosition(4);
+        const int width = header->sectionSize(4);
+        const QRect labels(left + 3, headerAt.y() + 3, width - 6, header->height() - 6);
+        const QList<QPair<int, int>> runs = InkRuns(image, labels, 8);
+        ASSERT_EQ(runs.size(), 5) << "the labels -2, -1, 0, 1 and 2";
+        for (int i = 0; i < 5; ++i) {
+            QTreeWidgetItem *row = list->topLevelItem(i);
+            const QRect rowRect = list->visualItemRect(row).translated(list->viewport()->mapTo(list, QPoint(0, 0)));
+            const QList<QPair<int, int>> marks =
+                InkRuns(image, QRect(left, rowRect.top() + 1, width, rowRect.height() - 2), 30);
+            ASSERT_FALSE(marks.isEmpty()) << row->text(0).toStdString();
+            const int x = marks.first().first; // the text starts at its value
+            int nearest = 0;
+            for (int k = 1; k < 5; ++k)
+                if (std::abs((runs[k].first + runs[k].second) / 2 - x) <
+                    std::abs((runs[nearest].first + runs[nearest].second) / 2 - x))
+                    nearest = k;
+            EXPECT_EQ(nearest - 2, int(std::lround(discs[i]))) << row->text(0).toStdString() << " R " << discs[i];
+        }
+    }
+}
+
+// Every column heading of the counts tables shows whole.
+TEST_F(ExamStatsWindow, CountsHeadingsShowWhole)
+{
+    Make(qsSingleCA);
+    AddUse<TSCAQnStats>(7, "Finals", EncodeDate(2024, 6, 3), 100, 61.5f);
+    auto form = Window(0);
+    form->show();
+    form->btnSCATables->click();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-counts.png"));
+    for (QTreeWidget *list : {form->lvItems, form->lvMTFThirds}) {
+        const QFontMetrics metrics(list->header()->font());
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QString heading = list->headerItem()->text(c);
+            EXPECT_GE(list->header()->sectionSize(c), metrics.horizontalAdvance(heading) + 8)
+                << list->objectName().toStdString() << " " << heading.toStdString();
+        }
+    }
 }
 
 TEST_F(ExamStatsWindow, TrueFalseStylesShowRightWrongAndTheItemDescriptions)
@@ -379,7 +457,8 @@ TEST_F(ExamStatsWindow, NavigationOverUsesAndTheSummary)
     EXPECT_EQ(form->edtTimesUsed->text(), "3");
     EXPECT_EQ(form->edtLastUsed->text(), "01/05/2024");
     EXPECT_EQ(form->edtTotalCands->text(), "400");
-    EXPECT_EQ(form->lblSumFacility->text(), "Mean Score") << "a use with no candidates";
+    EXPECT_EQ(form->lblSumFacility->text(), "Mean Facility") << "a use with no candidates";
+    KeepImage(form->grab(), "exam-stats-summary.png");
     EXPECT_EQ(form->edtSumFacility->text(), " 60.00");
     EXPECT_TRUE(form->edtSumFacility->isReadOnly());
     form->btnFirst->click();

@@ -15,6 +15,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "shell/ShellLauncher.h"
 #include "tests/bankui/EditorTestSupport.h"
+#include "tests/bankui/InkSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -469,6 +470,41 @@ TEST_P(EditorCommands, HistoryListsNewestFirstAndDeletesOneExamination)
     auto *changes = form->findChild<QListWidget *>("lbHistory");
     ASSERT_EQ(changes->count(), 1);
     EXPECT_TRUE(changes->item(0)->text().startsWith("anna\t"));
+}
+
+// Each part of a change line (user, time, date, comment) shows whole at its tab stop, also in a font wider than
+// the one the stops were made for; a part that runs past its stop moves the rest on to the next stops.
+TEST_P(EditorCommands, ChangeHistoryShowsEveryPartWhole)
+{
+    auto made = MakeEditorQuestion(qsSingleCA, 41);
+    made->AddChange("anna", "23:59", "28/02/2026", "Edited");
+    made->AddChange("Administrators_of_the_bank", "03:27", "19/12/2026", "Created");
+    InsertQuestion(*made);
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 41);
+    auto form = Open(*q);
+    auto *changes = form->findChild<QListWidget *>("lbHistory");
+    ASSERT_EQ(changes->count(), 2);
+    for (const int size : {9, 12}) {
+        QFont font = changes->font();
+        font.setPointSize(size);
+        changes->setFont(font);
+        changes->resize(700, 120);
+        const QImage image = changes->grab().toImage();
+        inktest::KeepImage(changes->grab(), QStringLiteral("change-history-%1pt.png").arg(size));
+        const QFontMetrics metrics(font);
+        for (int row = 0; row < changes->count(); ++row) {
+            const QStringList parts = changes->item(row)->text().split('\t');
+            const QRect line = changes->visualItemRect(changes->item(row))
+                                   .translated(changes->viewport()->mapTo(changes, QPoint(0, 0)));
+            // Each part whole, left to right, none running into the next.
+            int from = line.left();
+            for (const QString &part : parts) {
+                const int at = inktest::FindText(image, line, part, font, from);
+                ASSERT_GE(at, 0) << size << "pt: " << part.toStdString() << " is not shown whole after the part before";
+                from = at + metrics.horizontalAdvance(part) + 1;
+            }
+        }
+    }
 }
 
 TEST_P(EditorCommands, ExtendedMatchingItemResponsesScoresAndKeywordsThroughTheEditor)

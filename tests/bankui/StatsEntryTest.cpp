@@ -33,9 +33,9 @@ TEST(StatsSummary, WeightsByTheCandidatesOfTheUsesThatHaveAMean)
         {"weighted", {{100, 60}, {300, 80}}, "Overall Mean", " 75.00", "400"},
         // A use without a mean neither adds to the sum nor to the candidates it is divided by.
         {"one use without a mean", {{100, 60}, {300, NAN}}, "Overall Mean", " 60.00", "400"},
-        {"a use without candidates: plain average", {{0, 50}, {300, 70}}, "Mean Score", " 60.00", "300"},
+        {"a use without candidates: plain average", {{0, 50}, {300, 70}}, "Mean Facility", " 60.00", "300"},
         {"no means", {{10, NAN}}, "Overall Mean", "n/a", "10"},
-        {"no candidates at all", {{0, NAN}}, "Mean Score", "n/a", "n/a"},
+        {"no candidates at all", {{0, NAN}}, "Mean Facility", "n/a", "n/a"},
     };
     for (const TCase &c : cases) {
         std::vector<std::unique_ptr<TQnStats>> owned;

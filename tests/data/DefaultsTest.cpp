@@ -329,7 +329,8 @@ TEST_P(VocabularyTest, BadRowsAreSkippedAndTheRestLoads)
 {
     Store("BANKA", "Facility", "Good", "650");
     Store("BANKA", "Facility", "BadBound", "six hundred");
-    Store("BANKA", "Facility", "BadColour", "700,16");
+    Store("BANKA", "Facility", "BadColour", "700,56");
+    Store("BANKA", "Facility", "Light", "800,35");
     Store("BANKA", "Facility", "First", "300,4");
     Store("BANKA", "Discrimination", "High", "500");
     Store("BANKA", "Discrimination", "Low", "100");
@@ -342,7 +343,7 @@ TEST_P(VocabularyTest, BadRowsAreSkippedAndTheRestLoads)
     Store("TLHV", "Question Status", "5", "Live");
 
     auto d = Restart("admin", true, "BANKA");
-    ASSERT_EQ(d->FacilityDescCount(), 2);
+    ASSERT_EQ(d->FacilityDescCount(), 3);
     EXPECT_EQ(d->FacilityDesc(0)->Description, "First");
     EXPECT_FLOAT_EQ(d->FacilityDesc(0)->Lower, 0);
     EXPECT_EQ(d->FacilityDesc(0)->Colour, 4);
@@ -350,6 +351,8 @@ TEST_P(VocabularyTest, BadRowsAreSkippedAndTheRestLoads)
     EXPECT_FLOAT_EQ(d->FacilityDesc(1)->Upper, 0.65f);
     EXPECT_FLOAT_EQ(d->FacilityDesc(1)->Lower, 0.3f);
     EXPECT_EQ(d->FacilityDesc(1)->Colour, 1) << "no colour given";
+    EXPECT_EQ(d->FacilityDesc(2)->Description, "Light");
+    EXPECT_EQ(d->FacilityDesc(2)->Colour, 35) << "any entry of the 56-colour palette";
 
     ASSERT_EQ(d->DiscrimDescCount(), 3);
     const struct {

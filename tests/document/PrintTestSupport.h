@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <ostream>
 
 namespace printtest
@@ -52,6 +53,44 @@ inline QStringList PdfPages(const QString &file)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+struct TPdfWord {
+    QString Text;
+    double Left = 0, Right = 0, Top = 0; // points from the page's top left corner
+};
+
+// The words of the first page with where they stand, in reading order (pdftotext -bbox).
+inline QList<TPdfWord> PdfWords(const QString &file)
+{
+    QList<TPdfWord> words;
+    const QString out =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(4), m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// The word that follows the first word with this text on its line; an empty word when there is none.
+inline TPdfWord WordAfter(const QList<TPdfWord> &words, const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < words.size(); ++i)
+        if (words[i].Text == text && std::abs(words[i + 1].Top - words[i].Top) < 2)
+            return words[i + 1];
+    return {};
+}
+
+inline TPdfWord Word(const QList<TPdfWord> &words, const QString &text)
+{
+    for (const TPdfWord &w : words)
+        if (w.Text == text)
+            return w;
+    return {};
 }
 
 // Numbers of the lines "Line NNN" in reading order, over all pages.

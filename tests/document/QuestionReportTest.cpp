@@ -120,6 +120,29 @@ protected:
         return fRead.Lines();
     }
 
+    // The RTF file opened in the preview and printed from it into a PDF file, as a user prints it.
+    static bool PreviewToPdf(TOvRichEditPreview &preview, const QString &rtf, const QString &pdf)
+    {
+        preview.SetFileName(rtf);
+        preview.show();
+        TPdfTarget target(pdf, QPageSize(preview.PaperInches(), QPageSize::Inch));
+        const bool printed = preview.PrintTo(target);
+        target.End();
+        printtest::KeepOutput(pdf);
+        return printed;
+    }
+
+    // The words of the RTF file's first page as the preview prints it (kept as a picture too).
+    QList<printtest::TPdfWord> PrintedWords(const QString &rtf, const QString &name)
+    {
+        TOvRichEditPreview preview;
+        const QString pdf = fTempDir.filePath(name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(PreviewToPdf(preview, rtf, pdf));
+        printtest::KeepImage(preview.RenderPage(0, 96), name + QStringLiteral("-1.png"));
+        preview.close();
+        return printtest::PdfWords(pdf);
+    }
+
     TReportOptions fOptions;
     QString fFile;
     TRichDocument fRead;
@@ -472,15 +495,8 @@ TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
     EXPECT_EQ(Pictures(fRead.Document()), 2 + 2 + 6 + 6);
 
     TOvRichEditPreview preview;
-    preview.SetFileName(rtf);
-    preview.show();
     const QString pdf = fTempDir.filePath(QStringLiteral("every-style.pdf"));
-    {
-        TPdfTarget target(pdf, QPageSize(preview.PaperInches(), QPageSize::Inch));
-        ASSERT_TRUE(preview.PrintTo(target));
-        target.End();
-    }
-    printtest::KeepOutput(pdf);
+    ASSERT_TRUE(PreviewToPdf(preview, rtf, pdf));
     for (int page = 0; page < preview.PageCount(); ++page)
         printtest::KeepImage(preview.RenderPage(page, 96), QStringLiteral("every-style-%1.png").arg(page + 1));
     const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
@@ -758,6 +774,132 @@ TEST_P(QuestionReportTest, NothingForOutputThatIsNotADocument)
     fOptions.OutputDevice = sodExcel;
     EXPECT_EQ(Report({q.get()}), QStringList());
     EXPECT_EQ(q->RichEdit(), nullptr) << "the question keeps no report after the call";
+}
+
+// A label that reaches its tab stop pushes its value on to the next stop: in the report's RTF, in the preview that
+// pages it and in the HTML written from it; the labels of the change history and the statistics summary in the
+// report's 12-point font.
+TEST_P(QuestionReportTest, ALabelThatReachesItsStopPushesItsValueOn)
+{
+    Defaults->Font = TFont(QStringLiteral("Arial"), 12);
+    auto q = NewQuestion(qsEssay, QStringLiteral("Essay text"), {"Part one"});
+    q->AddChange("Administrator", "03:27", "19/12/2026", "Created");
+    auto s = std::make_unique<TEssayQnStats>(QStringLiteral("BANKA"));
+    s->SetTestNo(12);
+    s->SetTestName("Finals");
+    s->SetTestQnNo(5);
+    s->SetNoOfCands(40);
+    s->SetTestDate(46000);
+    q->Text(0)->Stats().push_back(std::move(s));
+    fOptions.History = true;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsName = fOptions.StatsCands = true;
+    TOvRichEdit report;
+    q->PrintToFile(report, fOptions);
+    report.SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], TRect{125, 50, 125, 50});
+    const QString rtf = fTempDir.filePath(QStringLiteral("reached-stops.rtf"));
+    ASSERT_TRUE(report.SaveWithMargins(rtf, false));
+    printtest::KeepOutput(rtf);
+    const QList<printtest::TPdfWord> words = PrintedWords(rtf, QStringLiteral("reached-stops"));
+    const double blank = 12 * 0.278 * 0.9; // points
+    for (const char *label : {"No.:", "Administrator", "Number:", "Candidates:"}) {
+        const printtest::TPdfWord before = printtest::Word(words, QString::fromLatin1(label));
+        const printtest::TPdfWord after = printtest::WordAfter(words, QString::fromLatin1(label));
+        ASSERT_FALSE(before.Text.isEmpty()) << label << " runs into its value";
+        ASSERT_FALSE(after.Text.isEmpty()) << label;
+        EXPECT_GE(after.Left - before.Right, blank) << label << " touches " << after.Text.toStdString();
+    }
+
+    // The HTML page gives the tab after the label at least a blank of room too.
+    THTMLImageList images(fTempDir.path(), hifDefault, QStringLiteral("reached"));
+    const QString html = fTempDir.filePath(QStringLiteral("reached-stops.htm"));
+    ASSERT_TRUE(report.SaveToHTML(html, &images));
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch tab =
+        QRegularExpression(QStringLiteral("No\\.:<span style=\"display:inline-block;width:([\\d.]+)pt\"")).match(page);
+    ASSERT_TRUE(tab.hasMatch()) << page.toStdString();
+    EXPECT_GE(tab.captured(1).toDouble(), blank);
+}
+
+// The item-discrimination chart is set in a fixed-pitch font at a size that fits the text width: in the RTF each
+// row stays one line, and in the preview every bar stands where its R puts it, with R = 0 under the header's "0".
+TEST_P(QuestionReportTest, DiscriminationChartLinesUpInAFixedPitchFontThatFits)
+{
+    Defaults->Font = TFont(QStringLiteral("Arial"), 12);
+    auto q = NewQuestion(qsSingleCA, QStringLiteral("Question"), {"One", "Two", "Three"});
+    q->Text(0)->Stats().push_back(SCAEntry(3, 46000, 100, 0.55f));
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsItemDisc = true;
+    const QStringList lines = Report({q.get()}, QStringLiteral("chart.rtf"));
+    // One paragraph per row, in the fixed-pitch font, no bigger than the body.
+    const int row = int(lines.indexOf(QRegularExpression(QStringLiteral("^B\t.*\\| 60 \\*$"))));
+    ASSERT_GE(row, 0) << lines.join('|').toStdString();
+    const QTextBlock block = fRead.Document().findBlockByNumber(row);
+    const QFont font = QTextCursor(block).charFormat().font();
+    EXPECT_EQ(font.families().value(0, font.family()), "Courier New");
+    EXPECT_LE(font.pointSizeF(), 12);
+
+    const QList<printtest::TPdfWord> words = PrintedWords(fFile, QStringLiteral("chart"));
+    // The bars of A (R -0.2), B (0.35) and C (-0.1) and the header's 0, each on its row's line.
+    QList<printtest::TPdfWord> bars;
+    printtest::TPdfWord zero;
+    const printtest::TPdfWord header = printtest::Word(words, QStringLiteral("M"));
+    for (const printtest::TPdfWord &word : words) {
+        if (word.Text == QLatin1String("|"))
+            bars.append(word);
+        if (word.Text == QLatin1String("0") && std::abs(word.Top - header.Top) < 2)
+            zero = word;
+    }
+    ASSERT_EQ(bars.size(), 3);
+    ASSERT_EQ(zero.Text, "0");
+    for (const char *label : {"A", "B", "C"})
+        EXPECT_NEAR(bars[label[0] - 'A'].Top, printtest::Word(words, QString::fromLatin1(label)).Top, 2)
+            << "the row of " << label << " does not wrap";
+    const double r[] = {-0.2, 0.35, -0.1};
+    const double step = (bars[1].Left - bars[0].Left) / ((r[1] - r[0]) * 20); // one character
+    EXPECT_GT(step, 0);
+    EXPECT_NEAR(bars[2].Left, bars[0].Left + (r[2] - r[0]) * 20 * step, 0.5) << "bars line up";
+    EXPECT_NEAR(zero.Left, bars[0].Left - r[0] * 20 * step, 0.5) << "R = 0 stands under the 0";
+    for (const printtest::TPdfWord &bar : bars)
+        EXPECT_LE(bar.Right, 595 - 125 * 0.72 + 1) << "inside the right margin";
+}
+
+// The essay and station analysis lines (stops 100, 200, 200) are drawn in to the printable width of A4 with
+// 1.25-inch margins, keeping their proportions: every value stands on its label's line, inside the margin.
+TEST_P(QuestionReportTest, EssayAndStationAnalysisFitThePrintableWidth)
+{
+    auto essay = NewQuestion(qsEssay, QStringLiteral("Essay text"), {"Part one"});
+    auto s = std::make_unique<TEssayQnStats>(QStringLiteral("BANKA"));
+    s->SetNoOfCands(40);
+    auto part = std::make_unique<TEssayItemStats>();
+    part->SetMean(2.25f);
+    part->SetFacility(0.45f);
+    part->SetStdDev(1.5f);
+    part->SetCorrCoeff(0.31f);
+    s->Items().push_back(std::move(part));
+    essay->Text(0)->Stats().push_back(std::move(s));
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsItems = fOptions.StatsMean = fOptions.StatsStdDev = true;
+    fOptions.StatsFacility = fOptions.StatsDiscrim = true;
+    Report({essay.get()}, QStringLiteral("analysis.rtf"));
+    const QList<printtest::TPdfWord> words = PrintedWords(fFile, QStringLiteral("analysis"));
+    const double right = 595 - 125 * 0.72;
+    for (const char *pair : {"Mean|2.25", "Standard|1.50", "Correlation|0.31"}) {
+        const QStringList p = QString::fromLatin1(pair).split('|');
+        // The analysis line's label is the last of its kind on the page (the summary above has its own).
+        printtest::TPdfWord label, value;
+        for (const printtest::TPdfWord &w : words) {
+            if (w.Text == p[0])
+                label = w;
+            if (w.Text == p[1])
+                value = w;
+        }
+        ASSERT_FALSE(value.Text.isEmpty()) << pair;
+        EXPECT_NEAR(value.Top, label.Top, 2) << p[1].toStdString() << " stays on the line of " << p[0].toStdString();
+        EXPECT_LE(value.Right, right + 1) << p[1].toStdString() << " inside the right margin";
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionReportTest);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -91,6 +93,56 @@ TEST(ReportEngine, TabCellsFollowEachOtherWithJustificationShadeAndFrames)
     EXPECT_NEAR(fills[0]->X, 2.25, 1e-9);
     EXPECT_NEAR(fills[0]->X2, 3.75, 1e-9);
     EXPECT_EQ(fills[0]->Color, QColor(217, 217, 217));
+}
+
+// A heading wider than its tab cell does not run into the next one: the next text goes to the next cell it clears
+// by a blank, and past the last cell to the next half inch, as a word processor passes a stop the text reached.
+// Framed cells of a table stay where they are.
+TEST(ReportEngine, TextThatReachesTheNextPlainCellPushesTheRestOn)
+{
+    TReportSystem system;
+    system.OnPrint = [](TReportCanvas &c) {
+        c.SetFont(QStringLiteral("Arial"), 12);
+        c.SetBold(true);
+        c.SetTab(0.75, pjLeft, 1.5);
+        c.SetTab(NA, pjLeft, 1.5);
+        c.SetTab(NA, pjLeft, 1.5);
+        c.SetTab(NA, pjLeft, 6.0);
+        for (const char *heading : {"Examination No:", "Examination Date and Time:", "Question No:", "Name:"})
+            c.PrintTab(QString::fromLatin1(heading));
+        c.NewLine();
+        c.SetBold(false);
+        for (const char *value : {"1", "19/12/2026", "5", "Finals"})
+            c.PrintTab(QString::fromLatin1(value));
+        c.NewLine();
+        c.SetTab(0.75, pjLeft, 0.5, 0, BOXLINEALL);
+        c.ClearTabs();
+        c.SetTab(0.75, pjLeft, 0.5, 0, BOXLINEALL);
+        c.SetTab(NA, pjLeft, 0.5, 0, BOXLINEALL);
+        c.PrintTab(QStringLiteral("A framed cell too narrow"));
+        c.PrintTab(QStringLiteral("next"));
+    };
+    const auto doc = system.Generate();
+    std::vector<const TReportItem *> texts;
+    for (const TReportItem &i : doc->Pages[0].Items)
+        if (i.Kind == TReportItem::Text)
+            texts.push_back(&i);
+    ASSERT_EQ(texts.size(), 10u) << "no text is lost";
+    const double blank = 12.0 / 72 * 0.27;
+    for (int i = 0; i + 1 < 4; ++i)
+        EXPECT_GE(texts[size_t(i) + 1]->X - (texts[size_t(i)]->X + texts[size_t(i)]->Width), blank)
+            << texts[size_t(i)]->Content.toStdString() << " runs into " << texts[size_t(i) + 1]->Content.toStdString();
+    EXPECT_NEAR(texts[0]->X, 0.75, 1e-9);
+    EXPECT_NEAR(texts[1]->X, 2.25, 1e-9);
+    EXPECT_NEAR(texts[2]->X, 5.25, 1e-9) << "the date heading passes the third cell";
+    EXPECT_NEAR(std::fmod(texts[3]->X + 1e-9, 0.5), 0, 1e-6) << "past the last cell: the next half inch";
+    // The values of a line whose cells all clear stay in their cells.
+    EXPECT_NEAR(texts[4]->X, 0.75, 1e-9);
+    EXPECT_NEAR(texts[5]->X, 2.25, 1e-9);
+    EXPECT_NEAR(texts[6]->X, 3.75, 1e-9);
+    EXPECT_NEAR(texts[7]->X, 5.25, 1e-9);
+    // Table cells keep their place.
+    EXPECT_NEAR(texts[9]->X, 1.25, 1e-9);
 }
 
 TEST(ReportEngine, TextBlocksWrapInsideTheirEdgesAndGoOnOverPageBreaks)

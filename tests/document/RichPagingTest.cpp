@@ -5,12 +5,15 @@
 #include "document/rtf/RichDocument.h"
 #include "tests/document/PrintTestSupport.h"
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -77,6 +80,70 @@ TEST(RichPagingTest, LongTextFlowsOverA4PdfPagesInOrderWithoutCutLines)
     ASSERT_EQ(all.size(), 120);
     for (int i = 0; i < all.size(); ++i)
         EXPECT_EQ(all[i], i + 1);
+}
+
+// A tab whose stop the text has reached (it ends on the stop or a hair before it) goes on to the next stop, as in
+// word processors, with the stops measured from the margin also in an indented paragraph; and past the last stop
+// the default stops count from the margin too.
+TEST(RichPagingTest, ATabWhoseStopTheTextReachesGoesToTheNextStop)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(12);
+    doc.setDefaultFont(font);
+    QTextOption option = doc.defaultTextOption();
+    option.setTabStopDistance(48); // half an inch
+    doc.setDefaultTextOption(option);
+    const QFontMetricsF metrics(font);
+    const struct {
+        QString label, value;
+        double indent, stopAt, next; // layout pixels from the margin; next -1 for the default stop that follows
+    } cases[] = {
+        {"Ends just before:", "alpha", 0, -1, 192},
+        {"Indented label:", "beta", 96, -0.5, 288},
+        {"Passes its stop by far:", "gamma", 0, 20, 240},
+        {"No stop of its own left:", "delta", 0, -1, -1},
+    };
+    QTextCursor c(&doc);
+    bool first = true;
+    for (const auto &k : cases) {
+        QTextBlockFormat f;
+        f.setLeftMargin(k.indent);
+        const double reached = k.stopAt < 0 ? k.indent + metrics.horizontalAdvance(k.label) - k.stopAt : k.stopAt;
+        QList<QTextOption::Tab> tabs = {QTextOption::Tab(std::ceil(reached), QTextOption::LeftTab)};
+        if (k.next > 0)
+            tabs.append(QTextOption::Tab(k.next, QTextOption::LeftTab));
+        f.setTabPositions(tabs);
+        if (!first)
+            c.insertBlock();
+        first = false;
+        c.setBlockFormat(f);
+        c.insertText(k.label + QStringLiteral("\t") + k.value);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("reached-stops.pdf"));
+    RenderToPdf(doc, file);
+    const QList<printtest::TPdfWord> words = printtest::PdfWords(file);
+    const double blank = metrics.horizontalAdvance(QLatin1Char(' ')) * 72 / 96;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.label.toStdString());
+        const QString last = k.label.split(' ').last();
+        const printtest::TPdfWord end = printtest::Word(words, last);
+        const printtest::TPdfWord value = printtest::Word(words, k.value);
+        if (value.Text.isEmpty()) {
+            ADD_FAILURE() << "the value runs into the label";
+            continue;
+        }
+        EXPECT_GE(value.Left - end.Right, blank * 0.9) << "room before the value";
+        if (k.next > 0) {
+            EXPECT_NEAR(value.Left, 72 + k.next * 72 / 96, 1.0) << "at the next stop, from the margin";
+        } else {
+            // The next default stop from the margin: a multiple of half an inch.
+            const double fromMargin = (value.Left - 72) / 36;
+            EXPECT_NEAR(fromMargin, std::round(fromMargin), 0.03);
+        }
+    }
 }
 
 TEST(RichPagingTest, MeasureTellsWhatFitsAndWhereTheTextEnds)

@@ -98,15 +98,31 @@ TEST(RtfToHtmlTest, BodyWithParagraphAndCharacterFormats)
     EXPECT_TRUE(html.contains(QStringLiteral("a &lt; b &amp; c &gt; &quot;d&quot; &nbsp;e")));
 }
 
-TEST(RtfToHtmlTest, TabsTakeTheirLaidOutWidth)
+// The width in points of the tab between "Label:" and "value" on the HTML page of the RTF; -1 when there is none.
+double TabWidthAfterLabel(const QByteArray &rtf)
 {
-    const QString html = RTFToHTML(Rtf("\\tx2880 Label:\\tab value\\par\r\n"), nullptr);
+    const QString html = RTFToHTML(rtf, nullptr);
     QRegularExpression re(QStringLiteral("Label:<span style=\"display:inline-block;width:([\\d.]+)pt\"></span>value"));
     const QRegularExpressionMatch m = re.match(html);
-    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    EXPECT_TRUE(m.hasMatch()) << html.toStdString();
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+TEST(RtfToHtmlTest, TabsTakeTheirLaidOutWidth)
+{
     // The stop is at two inches (144 pt): the tab fills what the label leaves of it.
-    EXPECT_GT(m.captured(1).toDouble(), 80);
-    EXPECT_LT(m.captured(1).toDouble(), 144);
+    const double width = TabWidthAfterLabel(Rtf("\\tx2880 Label:\\tab value\\par\r\n"));
+    EXPECT_GT(width, 80);
+    EXPECT_LT(width, 144);
+}
+
+// Stops count from the margin, as in the RTF and every other output: in a paragraph indented by an inch, a stop at
+// two inches leaves one inch for the label and its tab, not two.
+TEST(RtfToHtmlTest, TabStopsCountFromTheMarginInAnIndentedParagraph)
+{
+    const double width = TabWidthAfterLabel(Rtf("\\li1440\\tx2880 Label:\\tab value\\par\r\n"));
+    EXPECT_GT(width, 10);
+    EXPECT_LT(width, 72) << "the label starts at one inch and the value at two";
 }
 
 TEST(RtfToHtmlTest, TablesBecomeTables)

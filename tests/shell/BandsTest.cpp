@@ -79,14 +79,21 @@ TEST(BandsTest, ColoursMapToTheLowestPaletteIndex)
                  {0xFF0000, 2},
                  {0x00FFFF, 7},
                  {0x808080, 15},
-                 // A colour found only beyond the first 16 entries is stored as 15.
-                 {0x9999FF, 15},
+                 // The whole palette counts, also the entries beyond the first 16.
+                 {0x9999FF, 16},
+                 {0xFFFF99, 35},
+                 {0x333333, 55},
                  {0x123456, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(OverviewPaletteIndex(QColor(c.colour)), c.index) << std::hex << c.colour;
     std::vector<TBandRow> rows = Rows({{"A", "0.5"}});
     rows[0].Colour = QColor(0x00FF00);
     EXPECT_EQ(CheckBands(rows, 0.0f, true).Bands.at(0).Colour, 3);
+
+    // A band of light yellow (35) shown in the grid and stored again keeps its colour.
+    TStatsList bands;
+    bands.Add(std::make_unique<TFacilityRange>(TFacilityRange{"Mid", 0.0f, 0.5f, 35}));
+    EXPECT_EQ(CheckBands(BandRowsOf(bands), 0.0f, true).Bands.at(0).Colour, 35);
 }
 
 TEST(BandsTest, GridRowsShowBoundsToThreeDecimals)
@@ -104,6 +111,27 @@ TEST(BandsTest, GridRowsShowBoundsToThreeDecimals)
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].Upper, "1.0");
     EXPECT_TRUE(empty[0].Description.isEmpty());
+}
+
+// The Statistics page shows a band of a colour beyond the first sixteen (35, light yellow) in that colour.
+TEST(BandsTest, ThePageShowsAColourFromTheWholePalette)
+{
+    TDefaults d;
+    d.FacilityDescList().Clear();
+    d.FacilityDescList().Add(std::make_unique<TFacilityRange>(TFacilityRange{"Mid", 0.0f, 0.5f, 35}));
+    TDefaults *previous = Defaults.Replace(&d);
+    {
+        TfrmOptions dlg;
+        dlg.FillPages();
+        dlg.SetActivePage(dlg.tbsStatistics);
+        dlg.resize(760, 560);
+        dlg.show();
+        EXPECT_EQ(dlg.RowColour(0), QColor(0xFFFF99));
+        const QString folder = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+        if (!folder.isEmpty())
+            dlg.grab().save(folder + QStringLiteral("/options-statistics.png"));
+    }
+    Defaults.Replace(previous);
 }
 
 TEST(BandsTest, GridButtonsInsertAppendAndResetTheLastBand)
