@@ -165,12 +165,12 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
     if (paragraph.FixedPitch) {
         // A text chart: its columns of characters line up only in a fixed-pitch font, and a line that wrapped
         // would break its bars, so the size comes down from the body's until the widest line fits.
-        QTextCursor last(doc);
-        last.movePosition(QTextCursor::End);
+        QTextCursor chartEnd(doc);
+        chartEnd.movePosition(QTextCursor::End);
         TFont font = BodyFont();
         font.Name = QStringLiteral("Courier New");
         for (;; --font.Size) {
-            ApplyReportFont(scratch, bodyStart, last.position(), font);
+            ApplyReportFont(scratch, bodyStart, chartEnd.position(), font);
             if (font.Size <= 5 || WidestLine(*doc, width) <= width * 0.97)
                 break;
         }
