@@ -9,6 +9,7 @@
 #include "document/rtf/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
+#include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 
 #include <QApplication>
@@ -380,16 +381,18 @@ bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
 {
     const QString problem = QStringLiteral("Problem creating file: ") + fileName +
                             QStringLiteral("\r\nPlease check if you have write permissions to this location.");
-    const QByteArray rtf = RichDocument().SaveRtf();
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rtf) != rtf.size()) {
-            const EFCreateError error(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    const auto write = [&](const QByteArray &bytes) {
+        try {
+            SaveWholeFile(fileName, bytes);
+            return true;
+        } catch (const EFCreateError &error) {
             ShowErrorDialog(problem, &error, 0);
             return false;
         }
-    }
+    };
+    const QByteArray rtf = RichDocument().SaveRtf();
+    if (!write(rtf))
+        return false;
     if (clear)
         Clear();
 
@@ -424,25 +427,17 @@ bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
     QByteArray out;
     for (const QByteArray &line : std::as_const(lines))
         out += line + "\r\n";
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size()) {
-        const EFCreateError error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-        ShowErrorDialog(problem, &error, 0);
-        return false;
-    }
-    return true;
+    return write(out);
 }
 
-bool TOvRichEdit::SaveToHTML(const QString &fileName, THTMLImageList *images)
+bool TOvRichEdit::SaveToHTML(const QString &fileName, THTMLImageList *images, QString *reason)
 {
     if (!RTFConverterAvailable())
         return false;
     const QString html = RTFToHTML(RichDocument().SaveRtf(), images);
     if (html.isEmpty())
         return false;
-    const QByteArray bytes = HTMLFileBytes(HTMLPage(html));
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return WriteWholeFile(fileName, HTMLFileBytes(HTMLPage(html)), reason);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
