@@ -10,6 +10,7 @@
 #include "shell/DialogService.h"
 #include "shell/FormSettings.h"
 #include "shell/SchemaUpgradeDialog.h"
+#include "shell/TerminationSignals.h"
 #include "shell/app/AppData.h"
 #include "shell/app/CrashReport.h"
 #include "shell/app/Main.h"
@@ -79,7 +80,10 @@ int RunProgram(const QStringList &arguments)
             main.setGeometry(screen->availableGeometry());
         main.setWindowState(Qt::WindowMaximized);
         main.show();
+        // A logout or shutdown closes the program as the user would, after the main loop.
+        InstallTerminationSignals(CloseForTermination);
         code = QApplication::exec();
+        RemoveTerminationSignals();
         if (main.Terminated())
             code = main.ExitCode();
         if (!main.isHidden())
