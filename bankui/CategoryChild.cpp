@@ -295,14 +295,12 @@ void TfrmCategoryChild::GetCategories()
     SetStatus("Loading " + Defaults->CategoryLabel + " List, Please Wait...");
     fLoading = true;
     try {
-        bool tableHasRows = false;
-        if (fCategoryTable) {
-            if (!fCategoryTable->Active())
-                fCategoryTable->Open();
-            tableHasRows = fCategoryTable->RecordCount() > 0;
-        }
+        if (fCategoryTable && !fCategoryTable->Active())
+            fCategoryTable->Open();
         std::vector<std::unique_ptr<TCategory>> rows;
-        if (tableHasRows) {
+        if (fCategoryTable) {
+            // The root the tree shows is a row from the start, so that questions can be filed under it and
+            // pasted into it before anything else is saved.
             TCategoryStore store(MainConnection());
             rows = store.Load(bank);
             if (rows.empty())
@@ -537,7 +535,7 @@ void TfrmCategoryChild::DeleteCategory()
             const QString bank = fCurrentBank->FileName();
             // Questions hidden from the list (deleted, omitted, older versions) are filed here too; deleting
             // the category would leave them pointing at nothing.
-            const int filed = store.FiledQuestions(bank, category->Number());
+            const int filed = store.DeleteUnlessFiled(bank, category->Number());
             if (filed > 0) {
                 MessageDlg(Defaults->CategoryLabel + " '" + node->text(0) + "' cannot be deleted while " +
                                QString::number(filed) + " " + LabelOrDefault(Defaults->QuestionLabel, "Question") +
@@ -545,7 +543,6 @@ void TfrmCategoryChild::DeleteCategory()
                            mtWarning, 0, mbOK);
                 return;
             }
-            store.DeleteRow(bank, category->Number());
             if (fCategoryTable && fCategoryTable->Active())
                 fCategoryTable->Refresh();
         } catch (const std::exception &e) {
