@@ -242,6 +242,39 @@ TEST_P(EditorPrint, HtmlHasItsBomAndItsPicturesAndNoEmptyPictureFolder)
     EXPECT_EQ(failing.Last().Type, mtError);
 }
 
+TEST_P(EditorPrint, ARelativeFileNameIsTakenInTheExportFolderAndConfirmedWithItsWholePath)
+{
+    auto q = Stored(qsSingleCA, 35);
+    q->Linked().Clear();
+    auto form = Open(*q);
+    const QString elsewhere = File(QStringLiteral("started-here"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(File(QStringLiteral("sub"))));
+    struct TCase {
+        const char *Type;
+        QString Typed;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"rbFileRTF", QStringLiteral("relative.rtf"), File(QStringLiteral("relative.rtf"))},
+        {"rbFileHTML", QStringLiteral("sub/../sub/page.html"), File(QStringLiteral("sub/page.html"))},
+        {"rbFileCSV", QStringLiteral("rows.csv"), File(QStringLiteral("rows.csv"))},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Type);
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput(c.Type, c.Typed)).AnswerMessage(mrNo);
+        form->Print();
+        EXPECT_TRUE(QFile::exists(c.Expected));
+        EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Export complete.\r\n\r\n") + c.Expected +
+                                           QStringLiteral("\r\n\r\nWould you like to open this document?"));
+    }
+    EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing lands in the folder the program was started from";
+    QDir::setCurrent(previous);
+}
+
 TEST_P(EditorPrint, AFullDiskKeepsTheOldFileAndSaysWhyNothingWasWritten)
 {
     auto q = Stored(qsSingleCA, 30);
