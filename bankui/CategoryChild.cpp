@@ -448,13 +448,20 @@ void TfrmCategoryChild::RefreshData(QObject *)
     fLoading = true;
     const int category = fCurrentCategory;
     GetCategories();
-    if (QTreeWidgetItem *n = NodeOfCategory(category)) {
+    QTreeWidgetItem *n = NodeOfCategory(category);
+    if (n) {
         for (QTreeWidgetItem *p = n->parent(); p; p = p->parent())
             p->setExpanded(true);
         tvwCategories->setCurrentItem(n);
+    } else if (category != 0 && tvwCategories->topLevelItemCount() > 0) {
+        // The category is gone (another user deleted it): the root takes its place.
+        tvwCategories->setCurrentItem(tvwCategories->topLevelItem(0));
     }
     UpdateSort(false);
     fLoading = false;
+    // The questions listed follow that node.
+    if (!n && category != 0)
+        NodeChanged(tvwCategories->currentItem(), this);
     if (fFormPurpose == fpCategoryPane)
         SetActions();
 }

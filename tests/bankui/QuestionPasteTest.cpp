@@ -195,7 +195,8 @@ TEST_P(QuestionPaste, IntoACategoryAnotherUserHasJustDeletedIsRefusedAndTheTreeS
         SCOPED_TRACE(action);
         ListBankAndSelect({3});
         Trigger(action);
-        fView->UpdateQuestions(9, true, true);
+        fPane->tvwCategories->setCurrentItem(tree->findItems("Doomed", Qt::MatchExactly | Qt::MatchRecursive)[0]);
+        ASSERT_EQ(fView->CurrentCategory(), 9);
         // Another user deletes the category while this one has it chosen.
         Sql("DELETE FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [catnumber] = 9");
         const QList<int> before = CategoriesOf(3);
@@ -213,6 +214,11 @@ TEST_P(QuestionPaste, IntoACategoryAnotherUserHasJustDeletedIsRefusedAndTheTreeS
         EXPECT_EQ(Questions("BANK1"), 5) << "no copy was made";
         EXPECT_TRUE(tree->findItems("Doomed", Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
             << "the tree was read again";
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_NE(fView->CurrentCategory(), 9) << "the list follows the node the tree now shows selected";
+        EXPECT_FALSE(Listed().isEmpty()) << "and lists its questions";
+        if (const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS"); !dir.isEmpty())
+            fHost->grab().save(dir + "/paste-into-deleted-category.png");
         AddCategory(9, 1, 1, "Doomed");
         fPane->RefreshData(nullptr);
     }
