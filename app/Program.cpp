@@ -15,6 +15,7 @@
 #include "shell/DialogService.h"
 #include "shell/FormSettings.h"
 #include "shell/SchemaUpgradeDialog.h"
+#include "shell/TerminationSignals.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -84,7 +85,10 @@ int RunProgram(const QStringList &arguments)
             main.setGeometry(screen->availableGeometry());
         main.setWindowState(Qt::WindowMaximized);
         main.show();
+        // A logout or shutdown closes the program as the user would, after the main loop.
+        InstallTerminationSignals(CloseForTermination);
         code = QApplication::exec();
+        RemoveTerminationSignals();
         if (main.Terminated())
             code = main.ExitCode();
         if (!main.isHidden())

@@ -295,14 +295,12 @@ void TfrmCategoryChild::GetCategories()
     SetStatus("Loading " + Defaults->CategoryLabel + " List, Please Wait...");
     fLoading = true;
     try {
-        bool tableHasRows = false;
-        if (fCategoryTable) {
-            if (!fCategoryTable->Active())
-                fCategoryTable->Open();
-            tableHasRows = fCategoryTable->RecordCount() > 0;
-        }
+        if (fCategoryTable && !fCategoryTable->Active())
+            fCategoryTable->Open();
         std::vector<std::unique_ptr<TCategory>> rows;
-        if (tableHasRows) {
+        if (fCategoryTable) {
+            // The root the tree shows is a row from the start, so that questions can be filed under it and
+            // pasted into it before anything else is saved.
             TCategoryStore store(MainConnection());
             rows = store.Load(bank);
             if (rows.empty())
@@ -445,13 +443,20 @@ void TfrmCategoryChild::RefreshData(QObject *)
     fLoading = true;
     const int category = fCurrentCategory;
     GetCategories();
-    if (QTreeWidgetItem *n = NodeOfCategory(category)) {
+    QTreeWidgetItem *n = NodeOfCategory(category);
+    if (n) {
         for (QTreeWidgetItem *p = n->parent(); p; p = p->parent())
             p->setExpanded(true);
         tvwCategories->setCurrentItem(n);
+    } else if (category != 0 && tvwCategories->topLevelItemCount() > 0) {
+        // The category is gone (another user deleted it): the root takes its place.
+        tvwCategories->setCurrentItem(tvwCategories->topLevelItem(0));
     }
     UpdateSort(false);
     fLoading = false;
+    // The questions listed follow that node.
+    if (!n && category != 0)
+        NodeChanged(tvwCategories->currentItem(), this);
     if (fFormPurpose == fpCategoryPane)
         SetActions();
 }
@@ -532,7 +537,7 @@ void TfrmCategoryChild::DeleteCategory()
             const QString bank = fCurrentBank->FileName();
             // Questions hidden from the list (deleted, omitted, older versions) are filed here too; deleting
             // the category would leave them pointing at nothing.
-            const int filed = store.FiledQuestions(bank, category->Number());
+            const int filed = store.DeleteUnlessFiled(bank, category->Number());
             if (filed > 0) {
                 MessageDlg(Defaults->CategoryLabel + " '" + node->text(0) + "' cannot be deleted while " +
                                QString::number(filed) + " " + LabelOrDefault(Defaults->QuestionLabel, "Question") +
@@ -540,7 +545,6 @@ void TfrmCategoryChild::DeleteCategory()
                            mtWarning, 0, mbOK);
                 return;
             }
-            store.DeleteRow(bank, category->Number());
             if (fCategoryTable && fCategoryTable->Active())
                 fCategoryTable->Refresh();
         } catch (const std::exception &e) {

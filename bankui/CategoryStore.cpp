@@ -1,4 +1,6 @@
 #include "bankui/CategoryStore.h"
+#include "data/DbTransaction.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
 
@@ -88,6 +90,29 @@ void TCategoryStore::DeleteRow(const QString &bank, int number) const
 {
     ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE [bank] = :bank AND [catnumber] = :number",
             {{":bank", bank}, {":number", number}});
+}
+
+bool TCategoryStore::Exists(const QString &bank, int number) const
+{
+    QSqlQuery q = ExecSql(fDb,
+                          "SELECT [catnumber] FROM [dbo].[cat] WHERE [bank] = :bank AND [catnumber] = :number" +
+                              TSqlDialect::ForDatabase(fDb).KeepRowsClause(),
+                          {{":bank", bank}, {":number", number}});
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number) const
+{
+    TTransaction transaction(fDb);
+    // The row goes first: a paste that holds it makes this wait, and one that comes after finds it gone.
+    DeleteRow(bank, number);
+    const int filed = FiledQuestions(bank, number);
+    if (filed > 0)
+        return filed; // rolled back
+    transaction.Commit();
+    return 0;
 }
 
 int TCategoryStore::FiledQuestions(const QString &bank, int number) const

@@ -32,6 +32,11 @@ public:
     // The bank's highest category number plus 1 (1 for none); serialised inside a write transaction.
     int NextNumber(const QString &bank) const;
     void DeleteRow(const QString &bank, int number) const;
+    // Whether the category is there; inside a write transaction it then stays there until the transaction ends.
+    bool Exists(const QString &bank, int number) const;
+    // Deletes the category unless questions are filed under it, checked in the same transaction as the delete so
+    // that a question filed there meanwhile keeps it; gives the number of those questions (0: deleted).
+    int DeleteUnlessFiled(const QString &bank, int number) const;
     // Questions of any status and version filed under the category.
     int FiledQuestions(const QString &bank, int number) const;
     QSqlDatabase &Db() { return fDb; }

@@ -2,13 +2,17 @@
 // A folder beside an export's target in which its files are built, so that a failed or cancelled export never
 // leaves half a file, or an old file half overwritten, where the user looks. Commit moves every staged file into
 // the target folder in one rename each; whatever is left is removed with the staging folder.
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class TExportStaging
 {
 public:
+    // Staging folders that an export killed half-way left in the target folder are removed first.
     explicit TExportStaging(const QString &targetFolder);
 
     // False when the staging folder could not be made (a missing or read-only target folder).
@@ -20,7 +24,12 @@ public:
     // paths; false (error set) at the first file that cannot be moved.
     bool Commit(QStringList &moved, QString &error);
 
+    // Removes the staging folders in the folder whose export no longer runs; gives how many were removed.
+    static int RemoveStale(const QString &targetFolder);
+
 private:
     QString fTarget;
     QTemporaryDir fDir;
+    // Held while the export runs, so that another export into the same folder leaves this one alone.
+    std::unique_ptr<QLockFile> fLock;
 };

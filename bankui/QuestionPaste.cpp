@@ -1,8 +1,11 @@
 #include "bankui/QuestionPaste.h"
 
+#include "bankui/CategoryChild.h"
+#include "bankui/CategoryStore.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionCommands.h"
 #include "bankui/QuestionNumbers.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
@@ -17,6 +20,13 @@
 
 namespace
 {
+
+// The target category went while the paste ran: nothing more can be filed there.
+class ECategoryGone : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 bool ToAll(TYesNoToAll answer)
 {
@@ -73,6 +83,16 @@ TQuestionPaste::TQuestionPaste(TfrmQuestionChild &view) : fView(view), fDialog(s
 
 TQuestionPaste::~TQuestionPaste() = default;
 
+void TQuestionPaste::CheckTarget(const QString &bank, int category) const
+{
+    // Inside the write transaction: the category then stays until the question is filed under it.
+    if (!TCategoryStore(MainConnection()).Exists(bank, category))
+        throw ECategoryGone(
+            Format(QStringLiteral("The %s you are pasting into has been deleted by another user. "
+                                  "Nothing more was pasted into it."),
+                   {Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel}));
+}
+
 QString TQuestionPaste::Label() const
 {
     return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
@@ -95,6 +115,12 @@ void TQuestionPaste::Run(int toCategory, TDisplayQuestionList &questions)
                                                {Label(), entry->Number(), double(i + 1) * 100.0 / double(n)}));
             try {
                 PasteOne(*entry, toCategory, locks);
+            } catch (const ECategoryGone &gone) {
+                fView.MessageDlg(gone.Message(), mtWarning, 0, mbOK);
+                // The tree shows what is left, so the user can choose another category.
+                if (TfrmCategoryChild *pane = fView.CategoryPane())
+                    pane->RefreshData(nullptr);
+                break;
             } catch (const std::exception &e) {
                 fRefusals << Label() + QStringLiteral(" ") + QString::number(entry->Number()) + QStringLiteral(": ") +
                                  QString::fromUtf8(e.what());
@@ -173,7 +199,10 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
         MoveCategories(source, sourceCategories, cut, toCategory);
         source.AddChange(user,
                          q + QStringLiteral(" ") + Pluralise(Defaults->CategoryLabel) + QStringLiteral(" changed."));
+        TTransaction writing(MainConnection());
+        CheckTarget(target, toCategory);
         SaveRow(source, sourceBank, sourceNumber, 2, false);
+        writing.Commit();
         return;
     }
 
@@ -227,6 +256,8 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
     else
         copy.AddChange(user, q + QStringLiteral(" ") + verb + QStringLiteral(" from ") + sourceBank +
                                  QStringLiteral(", No. ") + QString::number(sourceNumber));
+    TTransaction writing(MainConnection());
+    CheckTarget(target, toCategory);
     SaveRow(copy, target, copy.Number(), llAll, true);
     const int number = copy.Number();
 
@@ -239,6 +270,7 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
     if (cut)
         source.SetStatus(qstDeleted);
     SaveRow(source, sourceBank, sourceNumber, 1, false);
+    writing.Commit();
     if (Defaults->AuditEnabled)
         Defaults->Audit(
             Format(QStringLiteral("%s %d in %s '%s' %s to number %d in %s '%s'"),

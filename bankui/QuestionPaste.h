@@ -30,6 +30,8 @@ public:
 private:
     void PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &locks);
     QString Label() const;
+    // Raises when the category is gone; the caller's write transaction keeps it otherwise.
+    void CheckTarget(const QString &bank, int category) const;
 
     TfrmQuestionChild &fView;
     std::unique_ptr<TfrmYesNoToAll> fDialog;

@@ -16,6 +16,7 @@
 #include "shell/UIHelpers.h"
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 
 #include <QApplication>
@@ -237,19 +238,9 @@ void TQuestionPrint::Deliver(TOvRichEdit &report, const TReportOptions &options,
 
 void TQuestionPrint::SaveRtf(TOvRichEdit &report, const TReportOptions &options)
 {
-    const QFileInfo target(options.FileName);
-    TExportStaging staging(target.absolutePath());
-    // Without a staging folder the save goes where it was asked, which reports its own failure.
-    const QString path = staging.IsValid() ? staging.Path(target.fileName()) : options.FileName;
-    if (!report.SaveWithMargins(path, false))
-        return;
-    QStringList moved;
-    QString error;
-    if (staging.IsValid() && !staging.Commit(moved, error)) {
-        ErrorBox(QStringLiteral("Cannot create file: ") + options.FileName + QStringLiteral("\r\n") + error);
-        return;
-    }
-    ConfirmExport({options.FileName});
+    // One file, replaced whole once it is written, so it needs no staging folder.
+    if (report.SaveWithMargins(options.FileName, false))
+        ConfirmExport({options.FileName});
 }
 
 void TQuestionPrint::SaveHtml(TOvRichEdit &report, const TReportOptions &options)
@@ -257,16 +248,17 @@ void TQuestionPrint::SaveHtml(TOvRichEdit &report, const TReportOptions &options
     const QFileInfo target(options.FileName);
     TExportStaging staging(target.absolutePath());
     bool ok = staging.IsValid();
+    QString error;
     if (ok) {
         // The pictures go beside the page, named after it; both are built in the staging folder.
         THTMLImageList images(staging.Path(QString()), Defaults->ExportImageStyle, target.completeBaseName());
         QDir().mkpath(images.Dir());
-        ok = report.SaveToHTML(staging.Path(target.fileName()), &images);
+        ok = report.SaveToHTML(staging.Path(target.fileName()), &images, &error);
     }
     QStringList moved;
-    QString error;
     if (!ok || !staging.Commit(moved, error)) {
-        ErrorBox(QStringLiteral("Cannot create file: ") + options.FileName);
+        ErrorBox(QStringLiteral("Cannot create file: ") + options.FileName +
+                 (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
         return;
     }
     ConfirmExport({options.FileName});
@@ -281,7 +273,7 @@ void TQuestionPrint::SaveCsv(const TQuestionStyleList &lists, const TReportOptio
         lists.SaveToFiles(options.FileName, [&](const QString &target, const TStringList &rows) {
             if (!staging.IsValid())
                 throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
-            SaveCsvFile(staging.Path(QFileInfo(target).fileName()), rows);
+            SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(rows), target);
         });
     QStringList moved;
     QString error;

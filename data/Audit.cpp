@@ -5,9 +5,9 @@
 #include "data/ProgramServices.h"
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
-#include <QSaveFile>
 #include <QSqlRecord>
 
 namespace
@@ -152,14 +152,11 @@ int TAudit::Archive(int months, const QString &fileName)
     QSqlDatabase db = Connection();
     if (!db.isValid())
         return 0;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.errorString());
     TTransaction transaction(db);
     const QList<TRow> rows = ArchiveRows(db, months);
+    QByteArray lines;
     for (const TRow &row : rows)
-        if (file.write((row.Line + "\r\n").toUtf8()) < 0)
-            throw EWriteError("Cannot write to \"" + fileName + "\". " + file.errorString());
+        lines += (row.Line + "\r\n").toUtf8();
     constexpr int batch = 200;
     for (int start = 0; start < rows.size(); start += batch) {
         QStringList names;
@@ -171,8 +168,7 @@ int TAudit::Archive(int months, const QString &fileName)
         ExecSql(db, "DELETE FROM [dbo].[audit] WHERE [id] IN (" + names.join(", ") + ")", params);
     }
     // The rows go only once every line is safely on disk; a file that cannot be completed keeps them.
-    if (!file.commit())
-        throw EWriteError("Cannot write to \"" + fileName + "\". " + file.errorString());
+    SaveWholeFile(fileName, lines);
     transaction.Commit();
     return int(rows.size());
 }

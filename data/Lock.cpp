@@ -3,8 +3,17 @@
 #include "data/SqlUtils.h"
 #include "util/SysUtils.h"
 
+#include <set>
+
 namespace
 {
+// The program's lock objects (all on the main thread), so that an ending program can give back what it holds.
+std::set<TLock *> &LiveLocks()
+{
+    static std::set<TLock *> locks;
+    return locks;
+}
+
 QSqlDatabase ConnectionByName(const QString &name)
 {
     return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
@@ -24,10 +33,12 @@ TLock::TLock(const QSqlDatabase &connection, const QString &label, TDateTime dat
       fLabel(label.isEmpty() ? QStringLiteral("Record") : label), fObject(object), fType(type), fUserName(userName),
       fOwnUser(userName), fOwnDate(date)
 {
+    LiveLocks().insert(this);
 }
 
 TLock::~TLock()
 {
+    LiveLocks().erase(this);
     try {
         Release();
     } catch (const std::exception &) {
@@ -86,7 +97,8 @@ QString TLock::Message() const
     if (fValid)
         return {};
     const TFormatSettings local = LocalFormatSettings();
-    return QStringLiteral("This %1 is being edited by %2. They have been editing it since %3.")
+    return QStringLiteral("This %1 is being edited by %2. They have been editing it since %3. An administrator can "
+                          "remove a stale lock in Database Maintenance.")
         .arg(fLabel, fUserName, FormatDateTime("ddddd tt", fDate, local));
 }
 
@@ -95,6 +107,20 @@ QString TLock::MessageReadOnly() const
     if (fValid)
         return {};
     return Message() + "\r\n" + QStringLiteral("You will not be able to make any changes.");
+}
+
+int TLock::ReleaseAll()
+{
+    int released = 0;
+    for (TLock *lock : LiveLocks()) {
+        try {
+            if (lock->fValid && lock->Release() && !lock->fValid)
+                ++released;
+        } catch (const std::exception &) {
+            // The others still go.
+        }
+    }
+    return released;
 }
 
 bool TLock::IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object)

@@ -36,6 +36,8 @@ public:
     QString MessageReadOnly() const;
 
     static bool IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object);
+    // Gives back every lock this program holds, for a program told to end; gives how many went.
+    static int ReleaseAll();
 
 private:
     QString fConnectionName;

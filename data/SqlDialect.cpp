@@ -172,6 +172,7 @@ public:
     void PrepareConnection(QSqlDatabase &db) const override { db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000"); }
     void ConfigureOpenConnection(QSqlDatabase &db) const override { Run(db, "PRAGMA foreign_keys = ON"); }
     QString NullSafeEquals(const QString &column, const QString &ph) const override { return column + " IS " + ph; }
+    QString KeepRowsClause() const override { return {}; }
 };
 
 class TPostgresDialect final : public TSqlDialect
@@ -338,6 +339,7 @@ public:
     {
         return column + " IS NOT DISTINCT FROM " + ph;
     }
+    QString KeepRowsClause() const override { return " FOR SHARE"; }
 };
 
 } // namespace

@@ -84,4 +84,7 @@ public:
 
     // NULL-safe equality of a column with a bound value, for writing back rows without a key.
     virtual QString NullSafeEquals(const QString &quotedColumn, const QString &placeholder) const = 0;
+    // Ends a SELECT inside a write transaction so that the rows it reads cannot be deleted or changed by another
+    // transaction until this one ends; empty where the write transaction holds the whole database already.
+    virtual QString KeepRowsClause() const = 0;
 };

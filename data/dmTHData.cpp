@@ -16,6 +16,11 @@ TdmTHData::~TdmTHData()
 
 void TdmTHData::SetDatasets(TDatasetType type)
 {
+    // Set up once: naming a table again would turn a bound recordset with its own query (the banks with their
+    // question counts) into the bare table.
+    if (type == dtADO && dmTHADOData && dsBank && dsBank->DatasetType() == dtADO &&
+        dsBank->Dataset() == &dmTHADOData->dsADOBank)
+        return;
     std::unique_ptr<TovTable> *facades[] = {&dsBank,      &dsCategory, &dsQuestion,  &dsQuestionCat,
                                             &dsQnCatLink, &dsQnQnLink, &dsQnKeyword, &dsExam,
                                             &dsExamQn,    &dsExamItem, &dsManifests, &dsManifestExam};

@@ -9,13 +9,13 @@
 #include "document/rtf/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
+#include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPalette>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -423,14 +423,12 @@ bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
     margin("\\margt", fPreviewMargins.Top);
     margin("\\margb", fPreviewMargins.Bottom);
     const QByteArray out = WithPageSetup(RichDocument().SaveRtf(), page);
-    // Written whole or not at all: a file that was there stays as it was when the save fails. Only in a folder
-    // where no new file may be made is an existing file written in place.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+    // Written whole or not at all: a file that was there stays as it was when the save fails.
+    try {
+        SaveWholeFile(fileName, out);
+    } catch (const EFCreateError &error) {
         const QString problem = QStringLiteral("Problem creating file: ") + fileName +
                                 QStringLiteral("\r\nPlease check if you have write permissions to this location.");
-        const EFCreateError error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
         ShowErrorDialog(problem, &error, 0);
         return false;
     }
@@ -439,16 +437,14 @@ bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
     return true;
 }
 
-bool TOvRichEdit::SaveToHTML(const QString &fileName, THTMLImageList *images)
+bool TOvRichEdit::SaveToHTML(const QString &fileName, THTMLImageList *images, QString *reason)
 {
     if (!RTFConverterAvailable())
         return false;
     const QString html = RTFToHTML(RichDocument().SaveRtf(), images);
     if (html.isEmpty())
         return false;
-    const QByteArray bytes = HTMLFileBytes(HTMLPage(html));
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return WriteWholeFile(fileName, HTMLFileBytes(HTMLPage(html)), reason);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

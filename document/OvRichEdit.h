@@ -118,7 +118,8 @@ public:
     // "Problem creating file: ..." and gives false.
     bool SaveWithMargins(const QString &fileName, bool clear);
     // The HTML page of the text (UTF-8 with byte-order mark), its pictures written and collected in images.
-    bool SaveToHTML(const QString &fileName, THTMLImageList *images);
+    // False when the page cannot be made or written; reason then says why the file could not be written.
+    bool SaveToHTML(const QString &fileName, THTMLImageList *images, QString *reason = nullptr);
 
     // --- text assembly
     // The other's rich text at the end; its first paragraph keeps its paragraph format.

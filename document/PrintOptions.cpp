@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -707,6 +708,10 @@ void TfrmPrintOptions::StoreOptions()
     o.ExamPrint = fExamPrint;
     o.ItemsSelected = false;
     edtFileName->setText(CleanPathName(edtFileName->text()));
+    // A name without a folder, or with a relative one, is taken in the export folder the dialog offers, not in
+    // whatever folder the program was started from; the confirmation then names the whole path.
+    if (const QString typed = edtFileName->text(); !typed.isEmpty() && QDir::isRelativePath(typed))
+        edtFileName->setText(QDir::cleanPath(QDir(Defaults->ExportFolder()).absoluteFilePath(typed)));
     o.FileName = edtFileName->text();
     o.OutputDevice = GetSelectedOutputDevice();
     o.ShowMoreQuestion = !gbQuestion->isHidden();

@@ -3,6 +3,7 @@
 #include "document/XlsxFile.h"
 #include "document/rtf/RtfWriter.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,11 +47,9 @@ TPageRange RangeOf(const TReportDocument &doc, int firstPage, int lastPage)
 
 void WriteWhole(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        CannotWrite(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        CannotWrite(fileName, file.errorString());
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason))
+        CannotWrite(fileName, reason);
 }
 
 QPageLayout LayoutOf(const TReportPage &page)

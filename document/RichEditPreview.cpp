@@ -420,8 +420,9 @@ void TOvRichEditPreview::SavePdfClick()
         return;
     TPdfTarget target(answer.Files.first(), QPageSize(PaperInches(), QPageSize::Inch),
                       fPaperW > fPaperH ? QPageLayout::Landscape : QPageLayout::Portrait);
-    const bool ok = PrintTo(target);
-    target.End();
+    const bool printed = PrintTo(target);
+    // The file is written at the end; a full disk shows only then.
+    const bool ok = target.End() && printed;
     if (!ok)
         MessageDlg(QStringLiteral("Cannot write to: %1. Please check if you have sufficient permissions to write to "
                                   "this file.")

@@ -2,6 +2,7 @@
 
 #include "document/PrinterRegistry.h"
 #include "document/TabStops.h"
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -138,8 +139,10 @@ bool TPrinterTarget::DoNewPage(QPainter &)
 
 TPdfTarget::TPdfTarget(const QString &fileName, const QPageSize &pageSize, QPageLayout::Orientation orientation,
                        int resolution)
-    : fFileName(fileName), fWriter(std::make_unique<QPdfWriter>(fileName))
+    : fFileName(fileName)
 {
+    fBytes.open(QIODevice::WriteOnly);
+    fWriter = std::make_unique<QPdfWriter>(&fBytes);
     fWriter->setResolution(resolution);
     fWriter->setPageLayout(
         QPageLayout(pageSize.isValid() ? pageSize : QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
@@ -174,6 +177,17 @@ bool TPdfTarget::DoBegin(QPainter &painter)
 bool TPdfTarget::DoNewPage(QPainter &)
 {
     return fWriter->newPage();
+}
+
+bool TPdfTarget::DoEnd(QPainter &painter)
+{
+    if (!painter.end())
+        return false;
+    QString reason;
+    if (WriteWholeFile(fFileName, fBytes.data(), &reason))
+        return true;
+    SetError(QStringLiteral("Cannot create file \"%1\". %2").arg(fFileName, reason));
+    return false;
 }
 
 // --- page images

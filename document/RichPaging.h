@@ -7,6 +7,7 @@
 // step advances. Explicit page breaks (RTF \page) end a page.
 //
 // The paint targets give one API over a printer, a PDF file and page images at screen resolution.
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -94,7 +95,8 @@ private:
     QImage fNoDevice; // layout device while there is no printer: 96 per inch
 };
 
-// A PDF file, whole paper, no offset. The file is complete after End.
+// A PDF file, whole paper, no offset. The pages are built in memory and the file is written whole at End, which
+// fails (ErrorText set, an old file of that name kept) when it cannot be written.
 class TPdfTarget : public TPaintTarget
 {
 public:
@@ -109,9 +111,11 @@ public:
 protected:
     bool DoBegin(QPainter &painter) override;
     bool DoNewPage(QPainter &painter) override;
+    bool DoEnd(QPainter &painter) override;
 
 private:
     QString fFileName;
+    QBuffer fBytes;
     std::unique_ptr<QPdfWriter> fWriter;
 };
 

@@ -10,6 +10,7 @@
 #include "document/rtf/RtfReader.h"
 #include "model/ReportBuilder.h"
 #include "shell/DialogService.h"
+#include "util/OvPathFunctions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -522,8 +523,7 @@ private:
                     fImages->Prefix() + QString::number(fImages->Count() + fFilesWritten + 1) + file.Ext;
                 const QString path = fImages->Dir() + fileName;
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                QFile out(path);
-                if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes) != file.Bytes.size())
+                if (!WriteWholeFile(path, file.Bytes))
                     return QString();
                 ++fFilesWritten;
                 src = EscapeSrc(fileName);
@@ -705,9 +705,7 @@ bool RTFFileToHTML(QString &fileName, THTMLImageList *images)
         return false;
     const QFileInfo info(fileName);
     const QString target = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".html");
-    QFile out(target);
-    const QByteArray bytes = HTMLFileBytes(HTMLPage(html, info.completeBaseName()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+    if (!WriteWholeFile(target, HTMLFileBytes(HTMLPage(html, info.completeBaseName()))))
         return false;
     fileName = target;
     return true;
@@ -716,10 +714,7 @@ bool RTFFileToHTML(QString &fileName, THTMLImageList *images)
 bool SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images)
 {
     QString name = fileName;
-    QFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-    file.close();
-    ok = ok && RTFFileToHTML(name, images);
+    const bool ok = WriteWholeFile(fileName, text) && RTFFileToHTML(name, images);
     if (!ok) {
         TMessageRequest request;
         request.Text = QStringLiteral("Failed to convert from RTF to HTML");

@@ -1,11 +1,11 @@
 #include "document/SpellChecker.h"
 
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -134,15 +134,10 @@ bool TSpellChecker::AddToPersonal(const QString &word)
     words << w;
     const QString path = PersonalWordListPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
+    QByteArray bytes;
     for (const QString &s : std::as_const(words))
-        out << s << '\n';
-    out.flush();
-    return file.commit();
+        bytes += s.toUtf8() + '\n';
+    return WriteWholeFile(path, bytes);
 }
 
 QString TSpellChecker::LanguageCode(TLanguage language)

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <stdexcept>
 
 namespace
@@ -22,13 +21,15 @@ namespace
 void WriteXlsxFile(const QString &fileName, const std::function<void(lxw_workbook *)> &fill,
                    const std::function<void(const QString &why)> &fail)
 {
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +
-                        QStringLiteral("-XXXXXX.xlsx"));
-    if (!temp.open())
-        Fail(fail, temp.errorString());
-    temp.close();
-    lxw_workbook *wb = workbook_new(QFile::encodeName(temp.fileName()).constData());
+    // A workbook is shared like the other exports: it gets what the user's umask leaves, not owner-only.
+    QString why;
+    const QString temp = CreateFileBeside(fileName, QStringLiteral(".xlsx"), false, &why);
+    if (temp.isEmpty())
+        Fail(fail, why);
+    // Whatever happens from here, no half-made workbook stays beside the target.
+    const std::unique_ptr<const QString, void (*)(const QString *)> cleanup(
+        &temp, [](const QString *t) { QFile::remove(*t); });
+    lxw_workbook *wb = workbook_new(QFile::encodeName(temp).constData());
     if (!wb)
         Fail(fail, QStringLiteral("The workbook could not be started."));
     try {
@@ -40,8 +41,6 @@ void WriteXlsxFile(const QString &fileName, const std::function<void(lxw_workboo
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
         Fail(fail, QString::fromUtf8(lxw_strerror(error)));
-    QString why;
-    if (!MoveFileIntoPlace(temp.fileName(), fileName, &why))
+    if (!MoveFileIntoPlace(temp, fileName, &why))
         Fail(fail, why.isEmpty() ? QStringLiteral("The finished file could not be moved into place.") : why);
-    temp.setAutoRemove(false);
 }

@@ -518,8 +518,15 @@ void TBank::FileQuestion(int number, const int path[5])
             node = root;
     for (int level = 1; node && level < 5 && path[level] != 0; ++level)
         node = FindChild(node, path[level]);
-    if (node)
-        node->Items().Add(QString::number(number));
+    if (!node)
+        return;
+    // A question filed twice at one node is listed there once; a child of the same name is no reason to skip it.
+    const QString entry = QString::number(number);
+    TStringList &items = node->Items();
+    for (int i = items.IndexOf(entry); i >= 0 && i < items.Count() && items[i] == entry; ++i)
+        if (!items.Objects(i))
+            return;
+    items.Add(entry);
 }
 
 void TBank::AddQuestions()

@@ -27,6 +27,8 @@ QString TableOf(TovDataset *dataset)
 TCourse::TCourse()
 {
     fItems.SetSorted(true);
+    // Two children may share a name: each is its own node with its own number and questions.
+    fItems.SetDuplicates(dupAccept);
 }
 
 TCourse::~TCourse() = default;

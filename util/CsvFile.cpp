@@ -1,10 +1,8 @@
 #include "util/CsvFile.h"
 
 #include "util/Ansi.h"
-#include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/StringList.h"
-
-#include <QSaveFile>
 
 QByteArray CsvFileBytes(const TStringList &lines)
 {
@@ -21,10 +19,7 @@ QByteArray CsvFileBytes(const TStringList &lines)
 
 void SaveCsvFile(const QString &fileName, const TStringList &lines)
 {
-    const QByteArray bytes = CsvFileBytes(lines);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    SaveWholeFile(fileName, CsvFileBytes(lines));
 }
 
 QString CsvFileNamePart(const QString &caption)

@@ -3,10 +3,10 @@
 #include "util/Ansi.h"
 #include "util/DebugLog.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringConverter>
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -359,10 +359,6 @@ void TIniFile::UpdateFile()
         for (const Line &line : fSections[i].fLines)
             lines.Add(line.fRaw);
     }
-    const QByteArray bytes = lines.SaveToBytes(fEncoding);
-    // Written to a temporary file and renamed, so a failed write never leaves half a settings file behind.
-    QSaveFile file(FileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName(), file.errorString()));
+    SaveWholeFile(FileName(), lines.SaveToBytes(fEncoding));
     fModified = false;
 }

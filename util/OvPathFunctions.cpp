@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -595,4 +597,76 @@ bool MoveFileIntoPlace(const QString &finished, const QString &target, QString *
     if (reason)
         *reason = QString::fromLocal8Bit(std::strerror(errno));
     return false;
+}
+
+QString CreateFileBeside(const QString &target, const QString &suffix, bool ownerOnly, QString *reason)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0;; ++attempt) {
+        const QString name =
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) + suffix;
+        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                              ownerOnly ? 0600 : 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST || attempt > 20) {
+            if (reason)
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return QString();
+        }
+    }
+}
+
+bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *reason)
+{
+    // Written with the system calls themselves: the buffered file classes take a short write on a full disk for
+    // success and commit the truncated file.
+    const auto fail = [reason](int error) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
+    const QByteArray targetName = QFile::encodeName(fileName);
+    struct stat existing {
+    };
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    // A new file gets what the user's umask leaves; a replaced one keeps its permissions.
+    const QString temp = CreateFileBeside(fileName, QString(), exists, reason);
+    if (temp.isEmpty())
+        return false;
+    const QByteArray tempName = QFile::encodeName(temp);
+    int fd = ::open(tempName.constData(), O_WRONLY | O_CLOEXEC);
+    const auto abandon = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(tempName.constData());
+        return fail(error);
+    };
+    if (fd < 0 || (exists && ::fchmod(fd, existing.st_mode & 07777) != 0))
+        return abandon(errno);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(n < 0 ? errno : EIO);
+        done += n;
+    }
+    // Some file systems report a full disk only when the file is closed.
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::rename(tempName.constData(), targetName.constData()) != 0)
+        return abandon(errno);
+    return true;
+}
+
+void SaveWholeFile(const QString &fileName, const QByteArray &bytes, const QString &shownName)
+{
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason))
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(shownName.isEmpty() ? fileName : shownName, reason));
 }

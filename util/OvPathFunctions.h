@@ -108,4 +108,16 @@ bool CreatePrivateFile(const QString &fileName);
 // Moves a finished file over its target in one step (a rename within one file system): the target is either the
 // old file or the new one, never missing. False, with the reason, when it cannot be done; the old file then stays.
 bool MoveFileIntoPlace(const QString &finished, const QString &target, QString *reason = nullptr);
+// Makes a new, empty, hidden file beside the target ("." + its name + a random part + suffix) and gives its path:
+// readable by its owner only when asked, else with what the user's umask leaves. Empty, with the reason, when it
+// cannot be made.
+QString CreateFileBeside(const QString &target, const QString &suffix, bool ownerOnly, QString *reason = nullptr);
+// Gives the file the bytes as its whole new content. They are written beside it and renamed over it only once the
+// write, the flush and the close have all succeeded, so a full disk or a crash leaves the old file as it was and no
+// partial file behind. A new file follows the user's umask; an existing one keeps its permissions. False, with the
+// reason, when anything failed.
+bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
+// The same, raising EFCreateError "Cannot create file "<name>". <reason>" on failure; the name is shownName when
+// the file is built somewhere else than where the user will find it.
+void SaveWholeFile(const QString &fileName, const QByteArray &bytes, const QString &shownName = QString());
 bool DeleteDirectory(const QString &folder);

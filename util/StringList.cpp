@@ -3,6 +3,7 @@
 
 #include "util/Ansi.h"
 #include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/SortedFind.h"
 #include "util/SysUtils.h"
 
@@ -494,10 +495,7 @@ QByteArray TStringList::SaveToBytes(TTextEncoding encoding) const
 
 void TStringList::SaveToFile(const QString &fileName, TTextEncoding encoding) const
 {
-    const QByteArray bytes = SaveToBytes(encoding);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    SaveWholeFile(fileName, SaveToBytes(encoding));
 }
 
 void TStringList::SaveToFile(const QString &fileName) const

@@ -1,4 +1,5 @@
 #include "util/ZipAdapter.h"
+#include "util/OvPathFunctions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -568,10 +569,9 @@ QString EntryNameFor(const QFileInfo &file, bool usePaths)
 // An archive with no entries: just the end record. libzip writes no file at all for it.
 void WriteEmptyZip(const QString &fileName)
 {
-    QFile f(fileName);
     QByteArray eocd(22, '\0');
     memcpy(eocd.data(), "PK\x05\x06", 4);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(eocd) != eocd.size())
+    if (!WriteWholeFile(fileName, eocd))
         throw TArchiveError("cannot write zip file");
 }
 
@@ -651,8 +651,7 @@ void WriteTarKind(const QString &fileName, TXcdArchiveType type, const std::vect
         Gzip(fileName, tar, compression);
         return;
     }
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(tar) != tar.size())
+    if (!WriteWholeFile(fileName, tar))
         throw TArchiveError("cannot write tar file");
 }
 

@@ -189,6 +189,36 @@ TEST_P(ObjectivesWindow, ATreeBuiltByHandIsSavedOnOkAndReadBack)
         (QStringList{"Cardiology", "  Medicine & Surgery", "    Cardiology", "      Auscultation", "  Anaesthetics"}));
 }
 
+TEST_P(ObjectivesWindow, TwoSiblingsOfOneNameBothSurviveASaveAndAReload)
+{
+    SeedTree();
+    AddObjective(2, 3, 1, "Auscultation"); // a second skill of the same name beside the first
+    AddQuestion(8, {1, 1, 3});
+    const QStringList expected{"Cardiology",         "  Medicine",        "    Cardiology", "      Auscultation",
+                               "      Auscultation", "      Examination", "  Surgery"};
+    {
+        auto form = EditWindow();
+        form->show();
+        EXPECT_EQ(Tree(form->TreeView->topLevelItem(0)), expected);
+        form->fraButtons->btnOK->click();
+    }
+    EXPECT_EQ(Rows(), (QStringList{"0/1<0 Medicine F", "0/2<0 Surgery F", "1/1<1 Cardiology F", "2/1<1 Auscultation F",
+                                   "2/2<1 Examination F", "2/3<1 Auscultation F"}));
+    fBank->BuildObjectiveList(true);
+    auto again = EditWindow();
+    again->show();
+    EXPECT_EQ(Tree(again->TreeView->topLevelItem(0)), expected);
+    // Each keeps its own questions.
+    const TCourse *cardiology = fBank->ObjectiveList().Items(0)->Items().Items(0);
+    ASSERT_TRUE(cardiology);
+    QStringList skills;
+    for (int i = 0; i < cardiology->Items().Count(); ++i)
+        if (const TCourse *skill = cardiology->Items().Items(i))
+            skills << QStringLiteral("%1:%2").arg(skill->Number()).arg(skill->Items().Count());
+    skills.sort();
+    EXPECT_EQ(skills, (QStringList{"1:7", "2:0", "3:1"}));
+}
+
 TEST_P(ObjectivesWindow, PickModeReturnsTheChainFromTheDomainToTheChosenNode)
 {
     SeedTree();

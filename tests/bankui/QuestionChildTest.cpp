@@ -125,6 +125,30 @@ TEST_P(QuestionChild, TheCategoryPaneDecidesWhatIsListed)
     EXPECT_EQ(fView->CurrentQuestion(), 1);
 }
 
+TEST_P(QuestionChild, ANewBanksRootCategoryIsWrittenWhenTheTreeFirstLoads)
+{
+    // A new database's first bank: no category and no filed question anywhere yet.
+    Sql("DELETE FROM [dbo].[qncat]");
+    Sql("DELETE FROM [dbo].[cat]");
+    Open();
+    ASSERT_EQ(fPane->tvwCategories->topLevelItemCount(), 1);
+    EXPECT_EQ(fPane->tvwCategories->topLevelItem(0)->text(0), "First bank");
+    QSqlQuery row = Sql("SELECT [catnumber], [catlevel], [catorder], [parent], [description], [status] FROM "
+                        "[dbo].[cat] WHERE [bank] = 'BANK1'");
+    ASSERT_TRUE(row.next()) << "the root the tree shows is a row before anything is saved";
+    EXPECT_EQ(row.value(0).toInt(), 1);
+    EXPECT_EQ(row.value(1).toInt(), 0);
+    EXPECT_EQ(row.value(2).toInt(), 0);
+    EXPECT_EQ(row.value(3).toInt(), -1);
+    EXPECT_EQ(row.value(4).toString(), "First bank");
+    EXPECT_EQ(row.value(5).toInt(), 1);
+    EXPECT_FALSE(row.next());
+    row.finish();
+    // Loading again writes no second root.
+    fPane->RefreshData(nullptr);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 1);
+}
+
 TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
 {
     AddQuestion(5, qstActive, "Aortic stenosis", 2);

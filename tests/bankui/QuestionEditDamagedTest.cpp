@@ -171,6 +171,61 @@ TEST_P(EditorDamaged, AStationNamesThePersonSheetAndMarksOnlyThatSheetsPage)
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_P(EditorDamaged, ADamagedFieldOfAnotherLanguageIsReadOnlyThereAndKept)
+{
+    // Two languages, the settings language the first: the second one's question text and option are damaged.
+    InsertQuestion(*MakeEditorQuestion(qsSingleCA, 64, 2));
+    Damage(64, "sca", "text", "[language] = 1");
+    Damage(64, "scait", "feedback", "[language] = 1 AND [itemnumber] = 0");
+    InsertQuestion(*MakeEditorQuestion(qsExtended, 65, 2));
+    Damage(65, "emop", "text", "[language] = 1 AND [optnumber] = 0");
+    Defaults->Language = 0;
+    for (const int number : {64, 65}) {
+        SCOPED_TRACE(number);
+        auto q = LoadQuestion(QStringLiteral("BANKA"), number);
+        ASSERT_TRUE(q->IsLoaded());
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrOK);
+        auto form = Open(*q);
+        ASSERT_EQ(dialogs.Requests().size(), 1u);
+        EXPECT_TRUE(dialogs.Requests()[0].Text.contains(QStringLiteral("(language 2)")));
+        EXPECT_EQ(ReadOnlyEdits(*form), QStringList()) << "the first language is intact";
+        // The editor shows the settings language; a save writes the other one back as it was stored.
+        form->btnOK->click();
+        EXPECT_EQ(form->result(), int(mrOK));
+        SaveEdited(*q);
+        if (number == 64) {
+            EXPECT_EQ(Stored(64, "sca", "text", "[language] = 1"), Damaged);
+            EXPECT_EQ(Stored(64, "scait", "feedback", "[language] = 1 AND [itemnumber] = 0"), Damaged);
+        } else {
+            EXPECT_EQ(Stored(65, "emop", "text", "[language] = 1 AND [optnumber] = 0"), Damaged);
+        }
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_P(EditorDamaged, AStationsDamagedSheetTextIsReadOnlyOnThatSheetsQuestionPage)
+{
+    InsertQuestion(*MakeEditorQuestion(qsOSCE, 66));
+    Damage(66, "osce", "text", "[language] = 1");
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 66);
+    ASSERT_TRUE(q->IsLoaded());
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    auto form = Open(*q);
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(ReadOnlyEdits(*form), QStringList()) << "the candidate's text is intact";
+    ASSERT_TRUE(form->ChangeLanguageTab(1));
+    EXPECT_EQ(ReadOnlyEdits(*form), QStringList({"redQuestion"}));
+    ASSERT_TRUE(form->ChangeLanguageTab(2));
+    EXPECT_EQ(ReadOnlyEdits(*form), QStringList());
+    ASSERT_TRUE(form->ChangeLanguageTab(1));
+    EXPECT_EQ(ReadOnlyEdits(*form), QStringList({"redQuestion"}));
+    form->btnOK->click();
+    SaveEdited(*q);
+    EXPECT_EQ(Stored(66, "osce", "text", "[language] = 1"), Damaged);
+}
+
 TEST_P(EditorDamaged, AnIntactQuestionOpensWithoutAMessageAndEveryTextEditable)
 {
     InsertQuestion(*MakeEditorQuestion(qsSingleCA, 62));

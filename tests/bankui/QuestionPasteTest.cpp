@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace
 {
@@ -181,6 +182,46 @@ TEST_P(QuestionPaste, AcrossBanksCopiesRenumberKeepTheirTextsAndACutSourceIsDele
     EXPECT_EQ(Column("title", 3, "BANK2"), "Kidney stones");
     EXPECT_EQ(Status(3), int(qstDeleted));
     EXPECT_EQ(LastChange(3), "Question moved to BANK2, No. 3");
+}
+
+TEST_P(QuestionPaste, IntoACategoryAnotherUserHasJustDeletedIsRefusedAndTheTreeShowsItGone)
+{
+    AddCategory(9, 1, 1, "Doomed");
+    Open();
+    const auto *tree = fPane->findChild<QTreeWidget *>("tvwCategories");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->findItems("Doomed", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    for (const char *action : {"actCopyQuestion", "actCutQuestion"}) {
+        SCOPED_TRACE(action);
+        ListBankAndSelect({3});
+        Trigger(action);
+        fPane->tvwCategories->setCurrentItem(tree->findItems("Doomed", Qt::MatchExactly | Qt::MatchRecursive)[0]);
+        ASSERT_EQ(fView->CurrentCategory(), 9);
+        // Another user deletes the category while this one has it chosen.
+        Sql("DELETE FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [catnumber] = 9");
+        const QList<int> before = CategoriesOf(3);
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrOK);
+        Paste(dialogs);
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "The Category you are pasting into has been deleted by another user. Nothing "
+                                    "more was pasted into it.");
+        EXPECT_EQ(messages[0].Type, mtWarning);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qncat] WHERE [bank] = 'BANK1' AND [catnumber] = 9"), 0)
+            << "no link to the missing category";
+        EXPECT_EQ(CategoriesOf(3), before) << "the question stays where it was";
+        EXPECT_EQ(Questions("BANK1"), 5) << "no copy was made";
+        EXPECT_TRUE(tree->findItems("Doomed", Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+            << "the tree was read again";
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_NE(fView->CurrentCategory(), 9) << "the list follows the node the tree now shows selected";
+        EXPECT_FALSE(Listed().isEmpty()) << "and lists its questions";
+        if (const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS"); !dir.isEmpty())
+            fHost->grab().save(dir + "/paste-into-deleted-category.png");
+        AddCategory(9, 1, 1, "Doomed");
+        fPane->RefreshData(nullptr);
+    }
 }
 
 TEST_P(QuestionPaste, LockedSourcesAreListedAndAViewerCannotPasteAtAll)

@@ -14,6 +14,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -280,6 +281,112 @@ TEST_P(EditorPrint, HtmlHasItsBomAndItsPicturesAndNoEmptyPictureFolder)
     form->Print();
     EXPECT_EQ(failing.Last().Text, QStringLiteral("Cannot create file: ") + File(QStringLiteral("missing/page.html")));
     EXPECT_EQ(failing.Last().Type, mtError);
+}
+
+TEST_P(EditorPrint, ARelativeFileNameIsTakenInTheExportFolderAndConfirmedWithItsWholePath)
+{
+    auto q = Stored(qsSingleCA, 35);
+    q->Linked().Clear();
+    auto form = Open(*q);
+    const QString elsewhere = File(QStringLiteral("started-here"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(File(QStringLiteral("sub"))));
+    struct TCase {
+        const char *Type;
+        QString Typed;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"rbFileRTF", QStringLiteral("relative.rtf"), File(QStringLiteral("relative.rtf"))},
+        {"rbFileHTML", QStringLiteral("sub/../sub/page.html"), File(QStringLiteral("sub/page.html"))},
+        {"rbFileCSV", QStringLiteral("rows.csv"), File(QStringLiteral("rows.csv"))},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Type);
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput(c.Type, c.Typed)).AnswerMessage(mrNo);
+        form->Print();
+        EXPECT_TRUE(QFile::exists(c.Expected));
+        EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Export complete.\r\n\r\n") + c.Expected +
+                                           QStringLiteral("\r\n\r\nWould you like to open this document?"));
+    }
+    EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing lands in the folder the program was started from";
+    QDir::setCurrent(previous);
+}
+
+TEST_P(EditorPrint, AFullDiskKeepsTheOldFileAndSaysWhyNothingWasWritten)
+{
+    auto q = Stored(qsSingleCA, 30);
+    q->Linked().Clear();
+    auto form = Open(*q);
+    struct TCase {
+        const char *Type;
+        QString Name;
+        QString Message; // how the error message starts
+    };
+    const TCase cases[] = {
+        {"rbFileRTF", QStringLiteral("old.rtf"), QStringLiteral("Problem creating file: ")},
+        {"rbFileHTML", QStringLiteral("old.html"), QStringLiteral("Cannot create file: ")},
+        {"rbFileCSV", QStringLiteral("old.csv"), QStringLiteral("Error creating file: ")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Type);
+        const QString folder = File(QStringLiteral("full-") + QLatin1String(c.Type));
+        QDir().mkpath(folder);
+        const QString file = folder + QLatin1Char('/') + c.Name;
+        const QByteArray old = "The export of last week, which must survive.";
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, old));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput(c.Type, file)).AnswerMessage(mrYes).AnswerMessage(mrOK);
+        {
+            const testsupport::TFileSizeLimit full(old.size() + 8);
+            ASSERT_TRUE(full.Active());
+            form->Print();
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(file), old);
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_FALSE(messages.empty());
+        for (const auto &message : messages)
+            EXPECT_FALSE(message.Text.contains(QStringLiteral("Export complete."))) << message.Text.toStdString();
+        EXPECT_TRUE(messages.front().Text.startsWith(c.Message + file)) << messages.front().Text.toStdString();
+        EXPECT_EQ(messages.front().Type, mtError);
+        // The reason, in the message or in the details asked for.
+        QString text;
+        for (const auto &message : messages)
+            text += message.Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("too large"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{c.Name})
+            << "nothing staged is left";
+    }
+
+    // The preview's PDF: the same, with the preview's own warning.
+    const QString folder = File(QStringLiteral("full-pdf"));
+    QDir().mkpath(folder);
+    const QString pdf = folder + QStringLiteral("/old.pdf");
+    const QByteArray old = "%PDF-1.4 of last week";
+    ASSERT_TRUE(testsupport::WriteFileBytes(pdf, old));
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([](QDialog &options) {
+            Click(options, "rbPreview");
+            Click(options, "btnOK");
+        })
+        .DriveDialog([&](QDialog &window) {
+            const testsupport::TFileSizeLimit full(old.size() + 8);
+            ASSERT_TRUE(full.Active());
+            static_cast<TOvRichEditPreview &>(window).SavePdfClick();
+        })
+        .AnswerFile({pdf})
+        .AnswerMessage(mrOK);
+    form->Print();
+    EXPECT_EQ(testsupport::ReadFileBytes(pdf), old);
+    ASSERT_FALSE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty());
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(QStringLiteral("Cannot write to: ") + pdf))
+        << dialogs.Last().Text.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("old.pdf")});
 }
 
 TEST_P(EditorPrint, PreviewShowsThePagesAndSavesThemAsPdf)

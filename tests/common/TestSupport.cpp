@@ -12,6 +12,23 @@
 namespace testsupport
 {
 
+TFileSizeLimit::TFileSizeLimit(rlim_t bytes)
+{
+    if (getrlimit(RLIMIT_FSIZE, &fPrevious) != 0)
+        return;
+    fHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = fPrevious;
+    tiny.rlim_cur = bytes;
+    fActive = setrlimit(RLIMIT_FSIZE, &tiny) == 0;
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    if (fActive)
+        setrlimit(RLIMIT_FSIZE, &fPrevious);
+    std::signal(SIGXFSZ, fHandler);
+}
+
 QString FixturePath(const QString &relative)
 {
     return QStringLiteral(TH_TEST_SOURCE_DIR "/fixtures/") + relative;

@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 namespace testsupport
 {
@@ -35,6 +37,24 @@ private:
     void Release();
     std::FILE *fFile;
     int fSaved;
+};
+
+// A disk that fills up: while the object lives, no file of this process may grow past the given size (a write
+// beyond it fails with EFBIG instead of raising SIGXFSZ).
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+    // False when the limit could not be set.
+    bool Active() const { return fActive; }
+
+private:
+    rlimit fPrevious{};
+    void (*fHandler)(int) = SIG_DFL;
+    bool fActive = false;
 };
 
 // One key's value in libpq's "key=value key=value" form (as TOLLHAVEN_TEST_PG holds it); empty when absent.

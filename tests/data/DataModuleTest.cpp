@@ -73,6 +73,17 @@ TEST_P(DataModule, FacadesAreBoundToTheModulesRecordsets)
     data.dsQuestion->SetTableName("qn");
     data.dsQuestion->Open();
     EXPECT_EQ(data.dsQuestion->RecordCount(), 4);
+    data.dsQuestion->Close();
+    data.dsBank->Close();
+
+    // Set up again (the program does so when it connects): the banks keep their question counts.
+    data.SetDatasets(dtADO);
+    EXPECT_EQ(data.dsBank->Dataset(), &dmTHADOData->dsADOBank);
+    data.dsBank->Open();
+    EXPECT_EQ(data.dsBank->RecordCount(), 2);
+    EXPECT_NE(data.dsBank->FindField("questions"), nullptr) << "the second set-up keeps the questions column";
+    EXPECT_EQ(data.dsQuestion->Dataset(), &dmTHADOData->dsADOQuestion);
+
     data.SetDatasets(dtBDE);
     EXPECT_EQ(data.dsBank->Dataset(), nullptr);
     EXPECT_TRUE(dmTHADOData->dsADOBank.Active()) << "the module's recordset outlives the facade's re-typing";

@@ -33,6 +33,8 @@ TEST_P(Locks, OfTwoWorkstationsExactlyOneHoldsTheLockAndTheOtherIsToldWho)
     EXPECT_DOUBLE_EQ(theirs.Date(), since);
     EXPECT_TRUE(
         theirs.Message().startsWith("This Question is being edited by alice. They have been editing it since "));
+    EXPECT_TRUE(theirs.Message().endsWith(". An administrator can remove a stale lock in Database Maintenance."))
+        << theirs.Message().toStdString();
     EXPECT_TRUE(theirs.MessageReadOnly().endsWith("\r\nYou will not be able to make any changes."));
     EXPECT_TRUE(TLock::IsLocked(other, "qn", "ANAT_12"));
     EXPECT_FALSE(TLock::IsLocked(other, "qn", "ANAT_13"));

@@ -109,21 +109,17 @@ TEST(UdlFile, AFailedSaveLeavesTheFileAsItWas)
     QTemporaryDir dir;
     const QString file = dir.filePath("Tollhaven.udl");
     TUdlFile::CreateBlank(".", "Before").SaveToFile(file);
-    // A disk that fills up during the write: files of this process may not grow past a few bytes for a moment.
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = previous;
-    tiny.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     bool raised = false;
-    try {
-        TUdlFile::CreateBlank(".", "After, with a much longer name than before").SaveToFile(file);
-    } catch (const Exception &) {
-        raised = true;
+    {
+        // A disk that fills up during the write: files of this process may not grow past a few bytes for a moment.
+        const testsupport::TFileSizeLimit full(64);
+        ASSERT_TRUE(full.Active());
+        try {
+            TUdlFile::CreateBlank(".", "After, with a much longer name than before").SaveToFile(file);
+        } catch (const Exception &) {
+            raised = true;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(raised);
     TUdlFile read;
     read.LoadFromFile(file);

@@ -2,9 +2,11 @@
 // RTF through our reader, HTML and text by content.
 #include "document/ReportRenderers.h"
 #include "document/rtf/RtfReader.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/ReportTestSupport.h"
 #include "util/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -220,6 +223,59 @@ TEST_F(ReportRenderers, AFileThatCannotBeWrittenIsAnErrorAndLeavesNoFile)
     EXPECT_THROW(RenderReportToXlsx(*doc, Path("no/such/folder/r.xlsx"), {}), EFCreateError);
     EXPECT_THROW(RenderReportToRtf(*doc, Path("no/such/folder/r.rtf"), {}), EFCreateError);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+using TRenderer = void (*)(const TReportDocument &, const QString &, const TReportRenderOptions &);
+const std::pair<const char *, TRenderer> kRenderers[] = {
+    {"r.pdf", RenderReportToPdf},  {"r.html", RenderReportToHtml}, {"r.rtf", RenderReportToRtf},
+    {"r.txt", RenderReportToText}, {"r.xlsx", RenderReportToXlsx},
+};
+
+TEST_F(ReportRenderers, AFullDiskKeepsTheOldFileInEveryFormatAndSaysWhy)
+{
+    const auto doc = Sample(40);
+    for (const auto &[name, render] : kRenderers) {
+        SCOPED_TRACE(name);
+        const QString file = Path(name);
+        const QByteArray old = "The report of last week, which must survive.";
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, old));
+        QString message;
+        {
+            const testsupport::TFileSizeLimit full(old.size() + 8);
+            ASSERT_TRUE(full.Active());
+            try {
+                render(*doc, file, {});
+            } catch (const EFCreateError &e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"") + file + QStringLiteral("\". ")))
+            << message.toStdString();
+        EXPECT_EQ(testsupport::ReadFileBytes(file), old);
+        EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QString::fromLatin1(name)})
+            << "nothing half-written is left";
+        QFile::remove(file);
+    }
+}
+
+TEST_F(ReportRenderers, EveryFormatIsWrittenWithThePermissionsTheUmaskLeaves)
+{
+    const auto doc = Sample(3);
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const mode_t previous = umask(mask);
+        for (const auto &[name, render] : kRenderers) {
+            SCOPED_TRACE(name);
+            const QString file = Path(name);
+            QFile::remove(file);
+            render(*doc, file, {});
+            struct stat info {
+            };
+            ASSERT_EQ(stat(QFile::encodeName(file).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << (info.st_mode & 0777);
+        }
+        umask(previous);
+    }
 }
 
 TEST(ReportPrinting, WithNoPrinterInstalledPrintingSaysSo)

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace
@@ -56,15 +58,17 @@ TEST(CourseNode, CompareFollowsOnlyTheFirstChildAtEachLevel)
     EXPECT_FALSE(a.CompareLevel(&b, 1));
 }
 
-TEST(CourseNode, ChildrenAreSortedWithoutCaseAndASecondEqualNameIsNotKept)
+TEST(CourseNode, ChildrenAreSortedWithoutCaseAndEveryChildOfAnEqualNameIsKept)
 {
     TCourse node;
     AddChild(node, Node(1, 1, "beta"));
     AddChild(node, Node(1, 2, "Alpha"));
     AddChild(node, Node(1, 3, "ALPHA"));
-    ASSERT_EQ(node.Items().Count(), 2);
-    EXPECT_EQ(node.Items().Strings(0), "Alpha");
-    EXPECT_EQ(node.Items().Items(0)->Number(), 2);
+    ASSERT_EQ(node.Items().Count(), 3) << "siblings of one name are distinct nodes";
+    EXPECT_EQ(node.Items().Strings(2), "beta");
+    QList<int> alphas{node.Items().Items(0)->Number(), node.Items().Items(1)->Number()};
+    std::sort(alphas.begin(), alphas.end());
+    EXPECT_EQ(alphas, QList<int>({2, 3}));
 }
 
 TEST(CourseNode, AssignAndAssignItemsCopyOneLevelDeep)
