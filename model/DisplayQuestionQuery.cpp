@@ -329,11 +329,13 @@ void TBuilder::AddStats()
             QStringList where = StatsConditions("s");
             if (!fIn.BankName.isEmpty())
                 where << QStringLiteral("s.[bank] = ") + Bind(fIn.BankName);
-            const QString bankKey = fIn.BankName.isEmpty() ? QStringLiteral("%1.[bank], ") : QString();
+            const auto bankKey = [&](const QString &alias) {
+                return fIn.BankName.isEmpty() ? alias + QStringLiteral(".[bank], ") : QString();
+            };
             const QString used =
                 QStringLiteral("(%1i.[qnnumber], i.[version], i.[testno]) IN (SELECT %2s.[qnnumber], s.[version], "
                                "s.[testno] FROM [dbo].[%3] s%4)")
-                    .arg(bankKey.arg(QStringLiteral("i")), bankKey.arg(QStringLiteral("s")), s.Name,
+                    .arg(bankKey(QStringLiteral("i")), bankKey(QStringLiteral("s")), s.Name,
                          where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
             Add(TDisplayDetail::ItemMeans,
                 QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
