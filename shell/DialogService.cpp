@@ -120,7 +120,11 @@ QString QtFilterFromDelphi(const QString &filter)
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
         // "*.*" in a filter means every file, also files without an extension.
         masks.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        result << QStringLiteral("%1 (%2)").arg(parts[i], masks);
+        // A description that shows its patterns already ("PDF (*.pdf)") shows them once, as they match.
+        QString description = parts[i];
+        static const QRegularExpression shown(QStringLiteral("\\s*\\([^()]*\\*[^()]*\\)\\s*$"));
+        description.remove(shown);
+        result << QStringLiteral("%1 (%2)").arg(description, masks);
     }
     return result.join(QStringLiteral(";;"));
 }

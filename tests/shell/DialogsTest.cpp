@@ -458,6 +458,12 @@ TEST_P(DialogServiceFilters, FilterTextBecomesQtForm)
 INSTANTIATE_TEST_SUITE_P(DialogService, DialogServiceFilters,
                          ::testing::Values(TFilterCase{"", ""}, TFilterCase{"Text files|*.txt", "Text files (*.txt)"},
                                            TFilterCase{"Statistics|*.exp;*.wex|All files|*.*",
-                                                       "Statistics (*.exp *.wex);;All files (*)"}));
+                                                       "Statistics (*.exp *.wex);;All files (*)"},
+                                           // A description that shows its patterns already gets them once.
+                                           TFilterCase{"Portable Document Format (*.pdf)|*.pdf|Excel Workbooks "
+                                                       "(*.xlsx)|*.xlsx|All Files (*.*)|*.*",
+                                                       "Portable Document Format (*.pdf);;Excel Workbooks "
+                                                       "(*.xlsx);;All Files (*)"},
+                                           TFilterCase{"Data (tab separated)|*.txt", "Data (tab separated) (*.txt)"}));
 
 } // namespace
