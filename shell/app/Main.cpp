@@ -825,6 +825,10 @@ void TfrmMain::SetActions()
     sbMain->SetItemEnabled(2, false);
     sbMain->Item(2)->setToolTip(examsUnavailable);
     sbMain->Item(2)->setStatusTip(examsUnavailable);
+    // Nor is the statistics import: its command stays off (MainActionListUpdate) and says why.
+    const QString importUnavailable = QStringLiteral("The statistics import window is not available in this version");
+    Action("actImportStats")->setToolTip(importUnavailable);
+    Action("actImportStats")->setStatusTip(importUnavailable);
     sbMain->SetItemEnabled(3, d.ForceLogon);
     sbMain->SetItemIcon(3, d.ForceLogon ? SideBarIcon(3) : QIcon());
     sbMain->SetItemCaption(3, d.ForceLogon ? QStringLiteral("Users") : QString());

@@ -594,6 +594,12 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     EXPECT_FALSE(fMain->sbMain->ItemEnabled(2));
     EXPECT_EQ(fMain->Action("actViewExams")->statusTip(), "The assessment windows are not available in this version");
     EXPECT_EQ(fMain->sbMain->Item(2)->toolTip(), fMain->Action("actViewExams")->statusTip());
+    // So is the statistics import, in the Tools menu.
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actImportStats")->isEnabled());
+    for (const QString &hint :
+         {fMain->Action("actImportStats")->toolTip(), fMain->Action("actImportStats")->statusTip()})
+        EXPECT_EQ(hint, "The statistics import window is not available in this version");
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)

@@ -175,6 +175,12 @@ TEST_P(EditorForm, CaptionsFollowTheVocabulary)
     EXPECT_EQ(form->GetHelpSubContext(nullptr), QStringLiteral("QU_A"));
     form->ActivatePage(QStringLiteral("tbsItem1"));
     EXPECT_EQ(form->GetHelpSubContext(nullptr), QStringLiteral("IT_B"));
+    // The item's category buttons work, and their hints say what they do.
+    auto *addCategory = form->findChild<QWidget *>("btnAddItemCategory");
+    auto *deleteCategory = form->findChild<QWidget *>("btnDeleteItemCategory");
+    EXPECT_TRUE(addCategory->isEnabled());
+    EXPECT_EQ(addCategory->toolTip(), QStringLiteral("Add Topic"));
+    EXPECT_EQ(deleteCategory->toolTip(), QStringLiteral("Delete Topic"));
     EXPECT_FALSE(form->ChangeLanguageTab(0)) << "language tabs change only from the Question page";
 
     const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
