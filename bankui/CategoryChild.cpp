@@ -517,11 +517,15 @@ void TfrmCategoryChild::AddCategory()
     parentNode->addChild(node);
     parentNode->setExpanded(true);
     tvwCategories->setCurrentItem(node);
-    if (editable)
-        tvwCategories->editItem(node);
     fLoading = false;
     fListChanged = true;
     NodeChanged(node, this);
+    // The caption opens for typing once the list has followed the selection and the pane has the focus, so that
+    // neither closes the editor again.
+    if (editable) {
+        tvwCategories->setFocus();
+        tvwCategories->editItem(node);
+    }
 }
 
 void TfrmCategoryChild::DeleteCategory()

@@ -5,9 +5,12 @@
 #include "shell/ScriptedDialogService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 
 namespace
@@ -123,6 +126,33 @@ TEST_P(QuestionChild, TheCategoryPaneDecidesWhatIsListed)
     Sql("UPDATE [dbo].[qn] SET [status] = 3 WHERE [number] = 3");
     fView->UpdateQuestions(1, false, true);
     EXPECT_EQ(fView->CurrentQuestion(), 1);
+}
+
+TEST_P(QuestionChild, ANewCategoryIsSelectedWithItsCaptionOpenForTyping)
+{
+    Open();
+    QApplication::setActiveWindow(fHost.get());
+    fPane->tvwCategories->setCurrentItem(Node("Cardiology"));
+    fPane->tvwCategories->setFocus();
+    fPane->AddCategory();
+    QTreeWidgetItem *added = fPane->tvwCategories->currentItem();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), Node("Cardiology"));
+    EXPECT_EQ(added->text(0), "New Category");
+    // What the user types next names the category.
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the caption is not open for typing";
+    EXPECT_TRUE(fPane->tvwCategories->isAncestorOf(editor));
+    QTest::keyClicks(editor, "Valves");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the editor hands its text over after the key
+    EXPECT_EQ(added->text(0), "Valves");
+    EXPECT_EQ(fPane->tvwCategories->currentItem(), added);
+    const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+    if (!dir.isEmpty()) {
+        fPane->AddCategory();
+        fHost->grab().save(dir + QStringLiteral("/category-added.png"));
+    }
 }
 
 TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)
