@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,38 @@ TEST_P(EditorForm, ATypedChangeReachesExactlyItsField)
         EXPECT_TRUE(q->Compare(expected.get()));
         EXPECT_FALSE(q->Compare(LoadQuestion(QStringLiteral("BANKA"), number).get()));
     }
+}
+
+TEST_P(EditorForm, TheFormattingKeysFormatTheSelectionOfARichTextField)
+{
+    InsertQuestion(*MakeEditorQuestion(qsSingleCA, 70));
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 70);
+    auto form = Open(*q);
+    QApplication::setActiveWindow(form.get());
+    for (TOvCustomRichEdit *field : {form->redQuestion, form->redPosFeedback}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        field->SetText("Heart sounds");
+        field->SetSelStart(0);
+        field->SetSelLength(5);
+        const struct {
+            Qt::Key Key;
+            int Style;
+        } keys[] = {{Qt::Key_B, fsBold},
+                    {Qt::Key_I, fsBold | fsItalic},
+                    {Qt::Key_U, fsBold | fsItalic | fsUnderline},
+                    {Qt::Key_B, fsItalic | fsUnderline}};
+        for (const auto &k : keys) {
+            QTest::keyClick(field, k.Key, Qt::ControlModifier);
+            EXPECT_EQ(field->SelAttributes().Style(), k.Style) << char(k.Key);
+        }
+        EXPECT_EQ(field->SelText(), "Heart") << "the keys type nothing";
+        field->SetSelStart(7);
+        EXPECT_EQ(field->SelAttributes().Style(), 0) << "only the selection is formatted";
+    }
+    const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
+    if (!dir.isEmpty())
+        form->grab().save(dir + QStringLiteral("/editor-formatting-keys.png"));
 }
 
 TEST_P(EditorForm, RetryKeepsTheEditorOnTheFailingPage)
