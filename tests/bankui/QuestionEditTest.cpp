@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,6 +130,32 @@ TEST_P(EditorForm, TheFormattingKeysFormatTheSelectionOfARichTextField)
     const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
     if (!dir.isEmpty())
         form->grab().save(dir + QStringLiteral("/editor-formatting-keys.png"));
+}
+
+TEST_P(EditorForm, WithoutStoredStatusesTheStatusBoxOffersTheLetters)
+{
+    ASSERT_EQ(Defaults->StatusCount, 0) << "a new database stores no status";
+    auto made = MakeEditorQuestion(qsSingleCA, 75);
+    made->SetUserStatus(2);
+    InsertQuestion(*made);
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 75);
+    auto form = Open(*q);
+    form->ActivatePage(QStringLiteral("tbsProperties"));
+    auto *status = form->findChild<QComboBox *>("edtStatus");
+    ASSERT_EQ(status->count(), 26);
+    EXPECT_EQ(status->itemText(0), QStringLiteral("A"));
+    EXPECT_EQ(status->itemText(25), QStringLiteral("Z"));
+    EXPECT_EQ(status->currentText(), QStringLiteral("B"));
+    status->setCurrentIndex(status->findText(QStringLiteral("D")));
+    const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
+    if (!dir.isEmpty()) {
+        status->showPopup();
+        form->grab().save(dir + QStringLiteral("/editor-status-letters.png"));
+        status->hidePopup();
+    }
+    form->ActivatePage(QStringLiteral("tbsQuestion"));
+    form->btnOK->click();
+    EXPECT_EQ(q->UserStatus(), 4) << "the letter chosen is the number stored";
 }
 
 TEST_P(EditorForm, RetryKeepsTheEditorOnTheFailingPage)
