@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -365,6 +366,35 @@ TEST(DialogService, MessageBoxShowsTheAskedButtonsAndDefault)
     EXPECT_EQ(box->defaultButton()->property("modalResult").toInt(), mrNo);
     box->show();
     EXPECT_TRUE(shelltest::SaveScreenshot(*box, QStringLiteral("MessageBox")));
+}
+
+// A short message under a longer title: the box is as wide as its title bar needs, for every kind of box.
+TEST(DialogService, AMessageBoxIsWideEnoughForItsTitle)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tollhaven"));
+    const struct {
+        TMsgDlgType Type;
+        const char *Title;
+    } cases[] = {{mtInformation, ""}, {mtWarning, ""}, {mtConfirmation, "Search for Question"}};
+    for (const auto &c : cases) {
+        TMessageRequest request;
+        request.Text = QStringLiteral("Done.");
+        request.Type = c.Type;
+        request.Title = QString::fromLatin1(c.Title);
+        auto box = TQtDialogService::BuildMessageBox(request);
+        box->show();
+        SCOPED_TRACE(box->windowTitle().toStdString());
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int titleText = QFontMetrics(bold).horizontalAdvance(box->windowTitle() + " \u2014 Tollhaven");
+        // The title in the title bar's bolder font, with room for the window's icon and three buttons.
+        EXPECT_GE(box->width(), titleText + 64);
+        if (c.Type == mtInformation) {
+            EXPECT_TRUE(shelltest::SaveScreenshot(*box, QStringLiteral("MessageBoxTitle")));
+        }
+    }
+    QGuiApplication::setApplicationDisplayName(name);
 }
 
 struct TButtonRule {
