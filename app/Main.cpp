@@ -828,6 +828,10 @@ void TfrmMain::SetActions()
         sbMain->Item(2)->setToolTip(examsUnavailable);
         sbMain->Item(2)->setStatusTip(examsUnavailable);
     }
+    // Nor is the statistics import: its command stays off (MainActionListUpdate) and says why.
+    const QString importUnavailable = QStringLiteral("The statistics import window is not available in this version");
+    Action("actImportStats")->setToolTip(importUnavailable);
+    Action("actImportStats")->setStatusTip(importUnavailable);
     sbMain->SetItemEnabled(3, d.ForceLogon);
     sbMain->SetItemIcon(3, d.ForceLogon ? SideBarIcon(3) : QIcon());
     sbMain->SetItemCaption(3, d.ForceLogon ? QStringLiteral("Users") : QString());
@@ -886,6 +890,57 @@ void TfrmMain::MainActionListUpdate()
     Action("actChangePassword")->setEnabled(usersShowing);
 }
 
+namespace
+{
+
+// Keeps a toolbar's buttons 44 pixels wide, wider only where a text label needs the room, also for buttons
+// added and captions changed after the bar took its look.
+class TToolbarButtonWidths : public QObject
+{
+public:
+    explicit TToolbarButtonWidths(QToolBar *bar) : QObject(bar), fBar(bar)
+    {
+        setObjectName(QStringLiteral("ToolbarButtonWidths"));
+        bar->installEventFilter(this);
+    }
+
+    static TToolbarButtonWidths &Of(QToolBar *bar)
+    {
+        auto *widths = dynamic_cast<TToolbarButtonWidths *>(
+            bar->findChild<QObject *>(QStringLiteral("ToolbarButtonWidths"), Qt::FindDirectChildrenOnly));
+        return widths ? *widths : *new TToolbarButtonWidths(bar);
+    }
+
+    void Apply()
+    {
+        const bool labels = fBar->toolButtonStyle() != Qt::ToolButtonIconOnly;
+        for (QAction *action : fBar->actions()) {
+            auto *button = qobject_cast<QToolButton *>(fBar->widgetForAction(action));
+            if (!button)
+                continue;
+            button->ensurePolished();
+            int width = 44;
+            if (labels) // the label with the button's border and side padding
+                width = std::max(width, button->fontMetrics().horizontalAdvance(button->text()) + 8);
+            button->setFixedWidth(width);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The bar makes a new action's button after the event, so the widths follow once it is there.
+        if (watched == fBar && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged))
+            QMetaObject::invokeMethod(this, &TToolbarButtonWidths::Apply, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QToolBar *fBar;
+};
+
+} // namespace
+
 void TfrmMain::ConfigureToolbar(QWidget *bar)
 {
     auto *toolbar = qobject_cast<QToolBar *>(bar);
@@ -927,6 +982,7 @@ void TfrmMain::ConfigureToolbar(QWidget *bar)
             .arg(captions ? QStringLiteral("transparent") : QStringLiteral("palette(button)"))
             .arg(height - 2) // the sizes count inside the border of one pixel and the side padding of two
             .arg(hot));
+    TToolbarButtonWidths::Of(toolbar).Apply();
     toolbar->update();
 }
 

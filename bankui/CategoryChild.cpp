@@ -11,6 +11,7 @@
 #include "model/Category.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
+#include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/Exceptions.h"
 
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -110,6 +112,21 @@ TfrmCategoryChild::TfrmCategoryChild(QWidget *owner) : TfrmBaseChild(owner)
     tvwCategories->viewport()->installEventFilter(this);
     tvwCategories->installEventFilter(this);
     layout->addWidget(tvwCategories);
+    pnlPicker = new QWidget(this);
+    pnlPicker->setObjectName("pnlPicker");
+    auto *picker = new QVBoxLayout(pnlPicker);
+    lblPickerHint = new QLabel(pnlPicker);
+    lblPickerHint->setObjectName("lblPickerHint");
+    lblPickerHint->setWordWrap(true);
+    picker->addWidget(lblPickerHint);
+    AddOkCancelRow(picker, pnlPicker, QStringLiteral("OK"), QStringLiteral("Cancel"), btnOK, btnCancel);
+    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        fCurrentCategory = 0;
+        done(mrCancel);
+    });
+    pnlPicker->hide();
+    layout->addWidget(pnlPicker);
     pupCategory = new QMenu(this);
     pupCategory->setObjectName("pupCategory");
 
@@ -517,11 +534,15 @@ void TfrmCategoryChild::AddCategory()
     parentNode->addChild(node);
     parentNode->setExpanded(true);
     tvwCategories->setCurrentItem(node);
-    if (editable)
-        tvwCategories->editItem(node);
     fLoading = false;
     fListChanged = true;
     NodeChanged(node, this);
+    // The caption opens for typing once the list has followed the selection and the pane has the focus, so that
+    // neither closes the editor again.
+    if (editable) {
+        tvwCategories->setFocus();
+        tvwCategories->editItem(node);
+    }
 }
 
 void TfrmCategoryChild::DeleteCategory()
@@ -705,7 +726,9 @@ void TfrmCategoryChild::showEvent(QShowEvent *event)
     } else {
         tbCategory->setVisible(false);
         tvwCategories->setContextMenuPolicy(Qt::NoContextMenu);
+        lblPickerHint->setText("Select a " + label + " and press OK, or double-click it.");
     }
+    pnlPicker->setVisible(!pane);
     GetCategories();
     SelectInitialNode();
     fLoading = false;

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QMenu;
 class QToolBar;
 class QTreeWidget;
@@ -85,6 +86,11 @@ public:
     QTreeWidget *tvwCategories;
     QToolBar *tbCategory;
     QMenu *pupCategory;
+    // The picker's own part below the tree: what to do, and OK and Cancel.
+    QWidget *pnlPicker;
+    QLabel *lblPickerHint;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

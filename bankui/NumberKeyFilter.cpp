@@ -22,6 +22,10 @@ bool TNumberKeyFilter::eventFilter(QObject *watched, QEvent *event)
     if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     for (QChar c : text) {
+        // Enter, Escape and Tab are no typed characters: they go on to the dialog (its default and cancel
+        // buttons, the next control).
+        if (c.unicode() < 32 && c != QLatin1Char('\b'))
+            return false;
         QChar kept = c;
         if (fKind == nkInteger)
             FilterIntegerKey(kept);

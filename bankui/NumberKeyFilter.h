@@ -1,6 +1,7 @@
 #pragma once
 // Swallows the keys a number edit does not take: whole numbers keep the digits, "-" and backspace; decimal
-// numbers also keep the locale's decimal separator. Editing keys without text (arrows, Delete) pass.
+// numbers also keep the locale's decimal separator. Editing keys without text (arrows, Delete) and the dialog keys
+// (Enter, Escape, Tab) pass.
 #include <QObject>
 
 class QWidget;

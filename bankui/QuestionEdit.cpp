@@ -1543,10 +1543,6 @@ void TfrmQuestionEdit::ApplyVocabulary()
     set("lblExamHistory", d.ExamLabel + QStringLiteral(" History"));
     set("lblCategories", d.CategoryLabel);
     set("lblItemCategories", d.CategoryLabel);
-    findChild<QWidget *>(QStringLiteral("btnAddItemCategory"))
-        ->setToolTip(QStringLiteral("Add ") + d.CategoryLabel + kNotYet);
-    findChild<QWidget *>(QStringLiteral("btnDeleteItemCategory"))
-        ->setToolTip(QStringLiteral("Delete ") + d.CategoryLabel + kNotYet);
     set("lblLinked", QStringLiteral("Linked ") + d.QuestionLabel + QLatin1Char('s'));
     set("lblRelated", QStringLiteral("Related ") + d.QuestionLabel + QLatin1Char('s'));
     for (const char *name :
@@ -1921,10 +1917,6 @@ void TfrmQuestionEdit::SetEditable(bool editable)
                 b->setEnabled(editable);
         }
     }
-    // Commands that are not built yet stay visible but disabled.
-    for (QWidget *w : findChildren<QWidget *>())
-        if (w->property("NotYet").toBool())
-            w->setEnabled(false);
     auto *exam = findChild<QCheckBox *>(QStringLiteral("chkExam"));
     auto *exported = findChild<QCheckBox *>(QStringLiteral("chkExport"));
     const QString title = QString::number(fQuestion ? fQuestion->Number() : 0) + QStringLiteral(" - ") +

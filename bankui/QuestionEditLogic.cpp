@@ -434,10 +434,7 @@ void TQuestionEditLogic::LoadFixed(TEditorValues &v)
         v.Lists[QStringLiteral("cbxObjective")] = ToStrings(fBank->ObjectiveList());
     }
     v.Texts[QStringLiteral("memCrossRef")] = q.CrossRef();
-    QStringList statuses;
-    for (int i = 0; i < Defaults->QuestionStatus.Count(); ++i)
-        if (const TStatusType *s = Defaults->QuestionStatus.Items(i))
-            statuses << s->sName;
+    const QStringList statuses = Defaults->StatusNames();
     v.Lists[QStringLiteral("edtStatus")] = statuses;
     int statusIndex = -1;
     if (Defaults->StatusCount < 1)

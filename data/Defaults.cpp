@@ -720,8 +720,8 @@ void TDefaults::LoadStatuses(TDatabaseIniFile &ini)
     StatusCount = ini.ReadInteger(section, QStringLiteral("Count"), 0);
     QuestionStatus.Clear();
     if (StatusCount < 1) {
-        for (char c = 'A'; c <= 'Z'; ++c)
-            QuestionStatus.Add(QString(QLatin1Char(c)));
+        for (const QString &letter : LetterStatuses())
+            QuestionStatus.Add(letter);
         return;
     }
     for (const auto &[key, value] : ini.SectionPairs(section)) {
@@ -781,6 +781,24 @@ int TDefaults::NextStatusNo() const
         if (const TStatusType *status = QuestionStatus.Items(i))
             highest = std::max(highest, status->sNumber);
     return highest + 1;
+}
+
+QStringList TDefaults::LetterStatuses()
+{
+    QStringList letters;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        letters << QString(QLatin1Char(c));
+    return letters;
+}
+
+QStringList TDefaults::StatusNames() const
+{
+    if (StatusCount < 1)
+        return LetterStatuses();
+    QStringList names;
+    for (int i = 0; i < QuestionStatus.Count(); ++i)
+        names << QuestionStatus[i];
+    return names;
 }
 
 int TDefaults::GetUserStatusNo(const QString &text) const

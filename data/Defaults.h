@@ -133,6 +133,11 @@ public:
     void Audit(const QString &text, const QString &bankName, int examNo);
 
     void AddQuestionStatus(const QString &name);
+    // What every status list offers: the stored statuses in order, or the letters "A" to "Z" while none is
+    // stored.
+    QStringList StatusNames() const;
+    // The 26 statuses "A" to "Z" that stand in while no status is stored.
+    static QStringList LetterStatuses();
     int NextStatusNo() const;
     int GetUserStatusNo(const QString &text) const;
     QString GetUserStatusText(int number) const;

@@ -763,6 +763,20 @@ void TOvCustomRichEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // The usual formatting keys switch bold, italic or underline of the selection (or of what is typed next). A
+    // window that binds the keys to commands of its own (the "Edit Rich Text" window) keeps them: its shortcut
+    // comes first.
+    if (event->modifiers() == Qt::ControlModifier && !isReadOnly() && !PlainText()) {
+        const int flag = event->key() == Qt::Key_B   ? fsBold
+                         : event->key() == Qt::Key_I ? fsItalic
+                         : event->key() == Qt::Key_U ? fsUnderline
+                                                     : 0;
+        if (flag) {
+            fSelAttributes.SetStyle(fSelAttributes.Style() ^ flag);
+            event->accept();
+            return;
+        }
+    }
     if (fMaxLength > 0 && !isReadOnly()) {
         const QString text = event->text();
         const bool inserts = isReturn || (!text.isEmpty() && text.at(0).isPrint());

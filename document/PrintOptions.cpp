@@ -117,18 +117,6 @@ QGroupBox *Group(QWidget *parent, const char *name, const char *caption)
     return group;
 }
 
-// A typed or chosen path loses its control characters only: every other character, "/" above all, is part of
-// a name this system accepts.
-QString CleanPathName(const QString &path)
-{
-    QString clean;
-    clean.reserve(path.size());
-    for (QChar c : path)
-        if (c.unicode() >= 32)
-            clean += c;
-    return clean;
-}
-
 // The name with the extension of the file type in place of its own.
 QString WithExtension(const QString &fileName, const QString &extension)
 {
@@ -412,7 +400,7 @@ void TfrmPrintOptions::BuildForm()
 void TfrmPrintOptions::SetExportFile(const QString &value)
 {
     fExportFile = value;
-    fReportOptions.FileName = CleanPathName(value);
+    fReportOptions.FileName = CleanFileName(value, 1, false);
 }
 
 void TfrmPrintOptions::SetForceRTF(bool value)
@@ -707,7 +695,7 @@ void TfrmPrintOptions::StoreOptions()
     TReportOptions &o = fReportOptions;
     o.ExamPrint = fExamPrint;
     o.ItemsSelected = false;
-    edtFileName->setText(CleanPathName(edtFileName->text()));
+    edtFileName->setText(CleanFileName(edtFileName->text(), 1, false));
     // A name without a folder, or with a relative one, is taken in the export folder the dialog offers, not in
     // whatever folder the program was started from; the confirmation then names the whole path.
     if (const QString typed = edtFileName->text(); !typed.isEmpty() && QDir::isRelativePath(typed))
@@ -954,10 +942,10 @@ void TfrmPrintOptions::btnFileClick()
     }
     const QString current = edtFileName->text();
     const int slash = current.lastIndexOf(QLatin1Char('/'));
-    dlgFile.InitialDir = CleanPathName(current.left(slash + 1));
+    dlgFile.InitialDir = CleanFileName(current.left(slash + 1), 1, false);
     dlgFile.FileName = CleanFileName(current.mid(slash + 1), 0, false);
     if (ExecuteSaveDialog(dlgFile))
-        edtFileName->setText(CleanPathName(dlgFile.FileName));
+        edtFileName->setText(CleanFileName(dlgFile.FileName, 1, false));
     UpdateControls();
 }
 

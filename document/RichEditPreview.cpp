@@ -201,6 +201,7 @@ void TOvRichEditPreview::Start()
         gCurrent->done(mrCancel);
     gCurrent = this;
     if (fFileName.isEmpty()) {
+        fOwnsFile = true;
         if (gTempFolder.isEmpty()) {
             fFileName = GetUniqueTempFileName(QStringLiteral(".rtf"), QStringLiteral("RTF"));
         } else {
@@ -210,7 +211,8 @@ void TOvRichEditPreview::Start()
     }
     if (fRichEdit) {
         if (!fRichEdit->SaveWithMargins(fFileName, false)) {
-            QFile::remove(fFileName);
+            if (fOwnsFile)
+                QFile::remove(fFileName);
             fFileName.clear();
         }
     } else if (!QFileInfo::exists(fFileName)) {
@@ -470,6 +472,7 @@ void TOvRichEditPreview::Finish()
     fPaging.reset();
     if (gCurrent == this)
         gCurrent = nullptr;
-    if (!fFileName.isEmpty() && QFileInfo::exists(fFileName))
+    // A file the caller named is the caller's: only the preview's own temporary file goes.
+    if (fOwnsFile && !fFileName.isEmpty() && QFileInfo::exists(fFileName))
         QFile::remove(fFileName);
 }

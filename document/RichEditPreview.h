@@ -3,7 +3,8 @@
 // word processor (DESIGN Decision 18): the document of a TOvRichEdit is saved as an RTF file with paper and
 // margins, read back through the RTF reader (so the saved file is what is shown, \page honoured) and shown page
 // by page as it will print, with zoom, page navigation, printing through the print dialog and saving as PDF.
-// One preview at a time; its temporary file goes when it closes, and those left by earlier runs at start-up.
+// One preview at a time; its own temporary file goes when it closes, and those left by earlier runs at start-up;
+// a file it is given to show stays.
 // A long document shows its first pages as soon as the start of the file is laid out; the whole file is read and
 // paged after that, in the event loop, and the page count fills in when that is done.
 #include "document/OvRichEdit.h"
@@ -73,6 +74,7 @@ private:
     TOvRichEdit *fRichEdit = nullptr;
     TOvRichEditAction fStartAction = reaNone;
     QString fFileName;
+    bool fOwnsFile = false; // the preview named the file itself, so it removes it when it closes
     bool fStarted = false;
     bool fFinished = false;
 

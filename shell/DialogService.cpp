@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,17 @@ QString MessageCaption(TMsgDlgType type)
     }
 }
 
+int TitleBarWidth(const QWidget &window, const QString &caption)
+{
+    QString title = caption;
+    if (!QGuiApplication::applicationDisplayName().isEmpty())
+        title += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    constexpr int kTitleBarFurniture = 96;
+    return QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarFurniture;
+}
+
 QString QtFilterFromDelphi(const QString &filter)
 {
     if (filter.isEmpty())
@@ -120,7 +132,11 @@ QString QtFilterFromDelphi(const QString &filter)
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
         // "*.*" in a filter means every file, also files without an extension.
         masks.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        result << QStringLiteral("%1 (%2)").arg(parts[i], masks);
+        // A description that shows its patterns already ("PDF (*.pdf)") shows them once, as they match.
+        QString description = parts[i];
+        static const QRegularExpression shown(QStringLiteral("\\s*\\([^()]*\\*[^()]*\\)\\s*$"));
+        description.remove(shown);
+        result << QStringLiteral("%1 (%2)").arg(description, masks);
     }
     return result.join(QStringLiteral(";;"));
 }
@@ -165,6 +181,12 @@ std::unique_ptr<QMessageBox> TQtDialogService::BuildMessageBox(const TMessageReq
         if (info.Button == cancelButton)
             box->setEscapeButton(button);
     }
+    // The box sizes itself to its text; a short text under a longer title would cut the title, so the layout gets
+    // a strut as wide as the title bar needs.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(
+            new QSpacerItem(TitleBarWidth(*box, box->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
     return box;
 }
 
@@ -186,16 +208,9 @@ std::unique_ptr<QDialog> TQtDialogService::BuildInputDialog(const TInputRequest 
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);
     const QFontMetrics metrics(dialog->font());
-    // The title bar shows the caption with the program's name after it, in a bolder font, beside the window's
-    // icon and buttons: room for all of it keeps the caption readable.
-    QString title = request.Caption;
-    if (!QGuiApplication::applicationDisplayName().isEmpty())
-        title += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
-    QFont titleFont = dialog->font();
-    titleFont.setBold(true);
-    constexpr int kTitleBarFurniture = 96;
-    const int clientWidth = std::max({240, QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarFurniture,
-                                      metrics.horizontalAdvance(request.Prompt) + 16});
+    // Room for the whole title keeps the caption readable.
+    const int clientWidth =
+        std::max({240, TitleBarWidth(*dialog, request.Caption), metrics.horizontalAdvance(request.Prompt) + 16});
     auto *label = new QLabel(request.Prompt, dialog.get());
     label->setObjectName(QStringLiteral("lblPrompt"));
     label->setWordWrap(true);

@@ -135,5 +135,9 @@ IDialogService &DialogService();
 // puts back. The service is not owned.
 IDialogService *SetDialogService(IDialogService *service);
 
+// The width a window needs for its title bar to show `caption` whole: the desktop adds the program's name and
+// sets it in a bolder font beside the window's icon and buttons.
+int TitleBarWidth(const QWidget &window, const QString &caption);
+
 // Delphi's filter text ("Text files|*.txt;*.log|All files|*.*") in Qt's form.
 QString QtFilterFromDelphi(const QString &filter);

@@ -1150,13 +1150,7 @@ void TfrmOptions::StatusDelete()
 
 void TfrmOptions::FillStatusCombos()
 {
-    const QStringList names = fStatuses.Names().isEmpty() ? [] {
-        QStringList n;
-        for (int i = 0; i < Defaults->QuestionStatus.Count(); ++i)
-            n << Defaults->QuestionStatus[i];
-        return n;
-    }()
-                                                          : fStatuses.Names();
+    const QStringList names = fStatuses.Names().isEmpty() ? Defaults->StatusNames() : fStatuses.Names();
     const TDefaults &d = *Defaults;
     struct {
         QComboBox *combo;

@@ -172,8 +172,8 @@ void TStatusListEditor::Save(TDefaults &defaults) const
     }
     defaults.StatusCount = count;
     if (count == 0)
-        for (char c = 'A'; c <= 'Z'; ++c)
-            defaults.QuestionStatus.Add(QString(QLatin1Char(c)));
+        for (const QString &letter : TDefaults::LetterStatuses())
+            defaults.QuestionStatus.Add(letter);
 }
 
 int CountQuestionsWithStatus(const QSqlDatabase &db, int statusNumber)

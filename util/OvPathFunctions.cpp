@@ -429,7 +429,8 @@ QString CleanFileName(const QString &text, int characterSet, bool removeBlanks)
 {
     static const QString sets[] = {
         QStringLiteral("/*?\"<>|\\:"),
-        QStringLiteral("/*?\"<>|"),
+        // A whole path: "/" parts its folders, and every other character is one a name here may hold.
+        QString(),
         QStringLiteral("'"),
         QStringLiteral("!\"#'*+-/:;<>?\\^`|~"),
         QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"),

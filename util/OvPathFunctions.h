@@ -75,7 +75,8 @@ QString FileDecode(const QString &text, TPathOptions options = {}, const IOvTagP
 QString TextDecode(const QString &text, const IOvTagProcessPtr &process = nullptr);
 QString PathEncode(const QString &path, TPathOptions options = {});
 
-// Set 0 a bare file name, 1 a path, 2 the apostrophe, 3 eighteen punctuation characters, 4 all ASCII
+// Set 0 a bare file name (loses "/" and the characters other systems refuse), 1 a path (keeps its folders and
+// every character a POSIX name may hold), 2 the apostrophe, 3 eighteen punctuation characters, 4 all ASCII
 // punctuation. Characters below 32 always go, blanks when asked.
 QString CleanFileName(const QString &text, int characterSet, bool removeBlanks);
 // Every part of the path is a name this system accepts (no NUL, at most 255 bytes, the whole within PATH_MAX).

@@ -594,6 +594,12 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     EXPECT_FALSE(fMain->sbMain->ItemEnabled(2));
     EXPECT_EQ(fMain->Action("actViewExams")->statusTip(), "The assessment windows are not available in this version");
     EXPECT_EQ(fMain->sbMain->Item(2)->toolTip(), fMain->Action("actViewExams")->statusTip());
+    // So is the statistics import, in the Tools menu.
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actImportStats")->isEnabled());
+    for (const QString &hint :
+         {fMain->Action("actImportStats")->toolTip(), fMain->Action("actImportStats")->statusTip()})
+        EXPECT_EQ(hint, "The statistics import window is not available in this version");
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
@@ -884,12 +890,20 @@ TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
             ++shown;
             SCOPED_TRACE(button->objectName().toStdString());
             EXPECT_EQ(button->height(), c.height);
-            EXPECT_GE(button->width(), 44);
+            // 44 wide, wider only for a label that needs it, which then shows whole.
+            const int label = button->fontMetrics().horizontalAdvance(button->text());
+            if (!c.labels || label + 8 <= 44)
+                EXPECT_EQ(button->width(), 44) << button->text().toStdString();
+            else
+                EXPECT_GE(button->width() - 8, label) << button->text().toStdString();
             EXPECT_LE(button->y() + button->height(), bar->height()) << "the button fits inside the bar";
             EXPECT_FALSE(button->icon().isNull());
             EXPECT_EQ(button->toolButtonStyle(), c.style);
         }
         EXPECT_EQ(shown, 4);
+        const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+        if (!dir.isEmpty())
+            bar->grab().save(dir + QStringLiteral("/users-toolbar-%1.png").arg(c.labels ? "labels" : "icons"));
     }
     // Anything but a toolbar is refused with the message callers expect.
     QWidget notABar;

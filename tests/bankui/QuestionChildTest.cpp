@@ -5,10 +5,17 @@
 #include "shell/ScriptedDialogService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
+
+#include <functional>
 
 namespace
 {
@@ -147,6 +154,88 @@ TEST_P(QuestionChild, ANewBanksRootCategoryIsWrittenWhenTheTreeFirstLoads)
     // Loading again writes no second root.
     fPane->RefreshData(nullptr);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 1);
+}
+
+TEST_P(QuestionChild, ANewCategoryIsSelectedWithItsCaptionOpenForTyping)
+{
+    Open();
+    QApplication::setActiveWindow(fHost.get());
+    fPane->tvwCategories->setCurrentItem(Node("Cardiology"));
+    fPane->tvwCategories->setFocus();
+    fPane->AddCategory();
+    QTreeWidgetItem *added = fPane->tvwCategories->currentItem();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), Node("Cardiology"));
+    EXPECT_EQ(added->text(0), "New Category");
+    // What the user types next names the category.
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the caption is not open for typing";
+    EXPECT_TRUE(fPane->tvwCategories->isAncestorOf(editor));
+    QTest::keyClicks(editor, "Valves");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the editor hands its text over after the key
+    EXPECT_EQ(added->text(0), "Valves");
+    EXPECT_EQ(fPane->tvwCategories->currentItem(), added);
+    const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+    if (!dir.isEmpty()) {
+        fPane->AddCategory();
+        fHost->grab().save(dir + QStringLiteral("/category-added.png"));
+    }
+}
+
+TEST_P(QuestionChild, ThePickerChoosesWithOKEnterOrADoubleClickAndCancelsWithCancelOrEsc)
+{
+    struct TCase {
+        const char *Name;
+        std::function<void(TfrmCategoryChild &)> Close;
+        int Chosen;
+    };
+    const auto node = [](TfrmCategoryChild &p) {
+        return p.tvwCategories->findItems("Renal", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    const TCase cases[] = {
+        {"OK", [](TfrmCategoryChild &p) { p.btnOK->click(); }, 4},
+        {"Cancel", [](TfrmCategoryChild &p) { p.btnCancel->click(); }, 0},
+        {"Enter", [](TfrmCategoryChild &p) { QTest::keyClick(p.tvwCategories, Qt::Key_Return); }, 4},
+        {"Esc", [](TfrmCategoryChild &p) { QTest::keyClick(p.tvwCategories, Qt::Key_Escape); }, 0},
+        {"double-click",
+         [&](TfrmCategoryChild &p) {
+             const QRect r = p.tvwCategories->visualItemRect(node(p));
+             QTest::mouseDClick(p.tvwCategories->viewport(), Qt::LeftButton, {}, r.center());
+         },
+         4},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedDialogService dialogs;
+        bool shown = false;
+        dialogs.DriveDialog([&](QDialog &d) {
+            auto &picker = static_cast<TfrmCategoryChild &>(d);
+            shown = true;
+            EXPECT_EQ(picker.windowTitle(), "Choose Category");
+            EXPECT_TRUE(picker.btnOK->isVisible());
+            EXPECT_TRUE(picker.btnOK->isDefault());
+            EXPECT_TRUE(picker.btnCancel->isVisible());
+            EXPECT_EQ(picker.lblPickerHint->text(), "Select a Category and press OK, or double-click it.");
+            picker.tvwCategories->setCurrentItem(node(picker));
+            if (std::string(c.Name) == "OK") {
+                const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+                if (!dir.isEmpty())
+                    picker.grab().save(dir + QStringLiteral("/category-picker.png"));
+            }
+            c.Close(picker);
+        });
+        TfrmCategoryChild picker;
+        picker.SetFormPurpose(fpCategoryPicker);
+        picker.SetCurrentBank(fBank.get());
+        picker.SetCurrentUser(fUser.get());
+        picker.SetCategoryTable(fData->dsQuestionCat.get());
+        picker.SetEditing(false);
+        picker.SetCurrentCategory(0);
+        EXPECT_EQ(picker.Pick(), c.Chosen);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
 }
 
 TEST_P(QuestionChild, CommandsFollowTheSelectionAndTheUsersRights)

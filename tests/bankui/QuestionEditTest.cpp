@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,64 @@ TEST_P(EditorForm, ATypedChangeReachesExactlyItsField)
     }
 }
 
+TEST_P(EditorForm, TheFormattingKeysFormatTheSelectionOfARichTextField)
+{
+    InsertQuestion(*MakeEditorQuestion(qsSingleCA, 70));
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 70);
+    auto form = Open(*q);
+    QApplication::setActiveWindow(form.get());
+    for (TOvCustomRichEdit *field : {form->redQuestion, form->redPosFeedback}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        field->SetText("Heart sounds");
+        field->SetSelStart(0);
+        field->SetSelLength(5);
+        const struct {
+            Qt::Key Key;
+            int Style;
+        } keys[] = {{Qt::Key_B, fsBold},
+                    {Qt::Key_I, fsBold | fsItalic},
+                    {Qt::Key_U, fsBold | fsItalic | fsUnderline},
+                    {Qt::Key_B, fsItalic | fsUnderline}};
+        for (const auto &k : keys) {
+            QTest::keyClick(field, k.Key, Qt::ControlModifier);
+            EXPECT_EQ(field->SelAttributes().Style(), k.Style) << char(k.Key);
+        }
+        EXPECT_EQ(field->SelText(), "Heart") << "the keys type nothing";
+        field->SetSelStart(7);
+        EXPECT_EQ(field->SelAttributes().Style(), 0) << "only the selection is formatted";
+    }
+    const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
+    if (!dir.isEmpty())
+        form->grab().save(dir + QStringLiteral("/editor-formatting-keys.png"));
+}
+
+TEST_P(EditorForm, WithoutStoredStatusesTheStatusBoxOffersTheLetters)
+{
+    ASSERT_EQ(Defaults->StatusCount, 0) << "a new database stores no status";
+    auto made = MakeEditorQuestion(qsSingleCA, 75);
+    made->SetUserStatus(2);
+    InsertQuestion(*made);
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 75);
+    auto form = Open(*q);
+    form->ActivatePage(QStringLiteral("tbsProperties"));
+    auto *status = form->findChild<QComboBox *>("edtStatus");
+    ASSERT_EQ(status->count(), 26);
+    EXPECT_EQ(status->itemText(0), QStringLiteral("A"));
+    EXPECT_EQ(status->itemText(25), QStringLiteral("Z"));
+    EXPECT_EQ(status->currentText(), QStringLiteral("B"));
+    status->setCurrentIndex(status->findText(QStringLiteral("D")));
+    const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");
+    if (!dir.isEmpty()) {
+        status->showPopup();
+        form->grab().save(dir + QStringLiteral("/editor-status-letters.png"));
+        status->hidePopup();
+    }
+    form->ActivatePage(QStringLiteral("tbsQuestion"));
+    form->btnOK->click();
+    EXPECT_EQ(q->UserStatus(), 4) << "the letter chosen is the number stored";
+}
+
 TEST_P(EditorForm, RetryKeepsTheEditorOnTheFailingPage)
 {
     Defaults->QuestionValidate = true;
@@ -175,6 +235,12 @@ TEST_P(EditorForm, CaptionsFollowTheVocabulary)
     EXPECT_EQ(form->GetHelpSubContext(nullptr), QStringLiteral("QU_A"));
     form->ActivatePage(QStringLiteral("tbsItem1"));
     EXPECT_EQ(form->GetHelpSubContext(nullptr), QStringLiteral("IT_B"));
+    // The item's category buttons work, and their hints say what they do.
+    auto *addCategory = form->findChild<QWidget *>("btnAddItemCategory");
+    auto *deleteCategory = form->findChild<QWidget *>("btnDeleteItemCategory");
+    EXPECT_TRUE(addCategory->isEnabled());
+    EXPECT_EQ(addCategory->toolTip(), QStringLiteral("Add Topic"));
+    EXPECT_EQ(deleteCategory->toolTip(), QStringLiteral("Delete Topic"));
     EXPECT_FALSE(form->ChangeLanguageTab(0)) << "language tabs change only from the Question page";
 
     const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS");

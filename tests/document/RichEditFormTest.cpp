@@ -86,6 +86,14 @@ TEST_F(RichEditForm, TypedAndFormattedTextComesBackOnOk)
         edit->SetSelStart(6);
         edit->SetSelLength(10);
         Child<QToolButton>(d, "BoldButton")->click();
+        // The window's own formatting keys run its commands, once.
+        QApplication::setActiveWindow(&d);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_I, Qt::ControlModifier);
+        EXPECT_EQ(edit->SelAttributes().Style(), fsBold | fsItalic);
+        EXPECT_TRUE(Child<QAction>(d, "Italic1")->isChecked());
+        QTest::keyClick(edit, Qt::Key_I, Qt::ControlModifier);
+        EXPECT_EQ(edit->SelAttributes().Style(), fsBold);
         Child<QToolButton>(d, "CenterAlignButton")->click();
         Child<QToolButton>(d, "BulletsButton")->click();
         // Hints of the commands show in the status bar.

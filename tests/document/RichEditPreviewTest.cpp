@@ -168,7 +168,7 @@ TEST_F(RichEditPreviewTest, PageImagesFollowTheMarginsAndZoom)
     view.SetZoomMode(TRichPageView::zmPageWidth);
     EXPECT_LE(view.CurrentImage().width(), view.viewport()->width());
     preview.done(mrOK);
-    EXPECT_FALSE(QFile::exists(file)); // the preview's file goes when it closes
+    EXPECT_TRUE(QFile::exists(file)) << "a file the preview was given is the caller's and stays";
 }
 
 TEST_F(RichEditPreviewTest, PrintWithoutAPrinterSaysSo)

@@ -8,6 +8,7 @@
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/DisplayQuestion.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QSqlQuery>
@@ -187,7 +188,13 @@ TEST_P(QuestionListStyles, EveryStyleFillsItsColumnsFromItsOwnTables)
     list.SetBankName("BANK1");
     TDisplayQuestionOptions options = TDisplayQuestionOptions::FromBits(~0u);
     options.Exclude(dqoNoSubcategories);
-    ASSERT_EQ(list.Fill(options), int(std::size(cases)));
+    {
+        // A fill writes nothing to the terminal (a statement built from a pattern without its placeholder
+        // made Qt complain on every fill).
+        testsupport::TStderrCapture terminal;
+        ASSERT_EQ(list.Fill(options), int(std::size(cases)));
+        EXPECT_EQ(terminal.Text(), "");
+    }
     number = 0;
     for (const TStyleCase &c : cases) {
         SCOPED_TRACE(QuestionStyleNames[c.Style].toStdString());

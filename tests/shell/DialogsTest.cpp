@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -367,6 +368,35 @@ TEST(DialogService, MessageBoxShowsTheAskedButtonsAndDefault)
     EXPECT_TRUE(shelltest::SaveScreenshot(*box, QStringLiteral("MessageBox")));
 }
 
+// A short message under a longer title: the box is as wide as its title bar needs, for every kind of box.
+TEST(DialogService, AMessageBoxIsWideEnoughForItsTitle)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tollhaven"));
+    const struct {
+        TMsgDlgType Type;
+        const char *Title;
+    } cases[] = {{mtInformation, ""}, {mtWarning, ""}, {mtConfirmation, "Search for Question"}};
+    for (const auto &c : cases) {
+        TMessageRequest request;
+        request.Text = QStringLiteral("Done.");
+        request.Type = c.Type;
+        request.Title = QString::fromLatin1(c.Title);
+        auto box = TQtDialogService::BuildMessageBox(request);
+        box->show();
+        SCOPED_TRACE(box->windowTitle().toStdString());
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int titleText = QFontMetrics(bold).horizontalAdvance(box->windowTitle() + " \u2014 Tollhaven");
+        // The title in the title bar's bolder font, with room for the window's icon and three buttons.
+        EXPECT_GE(box->width(), titleText + 64);
+        if (c.Type == mtInformation) {
+            EXPECT_TRUE(shelltest::SaveScreenshot(*box, QStringLiteral("MessageBoxTitle")));
+        }
+    }
+    QGuiApplication::setApplicationDisplayName(name);
+}
+
 struct TButtonRule {
     TMsgDlgButtons Buttons;
     TMsgDlgBtn Default;
@@ -458,6 +488,12 @@ TEST_P(DialogServiceFilters, FilterTextBecomesQtForm)
 INSTANTIATE_TEST_SUITE_P(DialogService, DialogServiceFilters,
                          ::testing::Values(TFilterCase{"", ""}, TFilterCase{"Text files|*.txt", "Text files (*.txt)"},
                                            TFilterCase{"Statistics|*.exp;*.wex|All files|*.*",
-                                                       "Statistics (*.exp *.wex);;All files (*)"}));
+                                                       "Statistics (*.exp *.wex);;All files (*)"},
+                                           // A description that shows its patterns already gets them once.
+                                           TFilterCase{"Portable Document Format (*.pdf)|*.pdf|Excel Workbooks "
+                                                       "(*.xlsx)|*.xlsx|All Files (*.*)|*.*",
+                                                       "Portable Document Format (*.pdf);;Excel Workbooks "
+                                                       "(*.xlsx);;All Files (*)"},
+                                           TFilterCase{"Data (tab separated)|*.txt", "Data (tab separated) (*.txt)"}));
 
 } // namespace

@@ -173,6 +173,56 @@ TEST_P(OptionsDialogTest, ChangedOptionsAreStoredInTheirScopes)
     EXPECT_TRUE(again->AskBeforeClose);
 }
 
+// With every status name cleared and OK pressed, on every later opening (this run's and another start's) each
+// status list offers the letter statuses.
+TEST_P(OptionsDialogTest, WithoutStoredStatusesEveryStatusListOffersTheLetters)
+{
+    fDefaults->QuestionStatus.Clear();
+    fDefaults->StatusCount = 0;
+    fDefaults->AddQuestionStatus("Draft");
+    fDefaults->AddQuestionStatus("Live");
+    fDefaults->SaveSettings();
+    QStringList letters;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        letters << QString(QLatin1Char(c));
+    const auto items = [](QComboBox *combo) {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 3) { // another start
+            Defaults.Replace(fPrevious);
+            fDefaults = NewDefaults();
+            Defaults.Replace(fDefaults.get());
+        }
+        auto dlg = OpenDialog();
+        if (round > 0) {
+            for (const char *name : {"cbxLock", "cbxUnlock", "cbxTestQns", "cbxLiveStatus", "cbxReviewStatus"})
+                EXPECT_EQ(items(Find<QComboBox>(*dlg, name)), letters) << name;
+            EXPECT_EQ(items(Find<QComboBox>(*dlg, "cmbNewStatus")), QStringList{QString()} + letters);
+            const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+            if (!dir.isEmpty() && round == 3) {
+                QWidget *page = dlg->cbxLock;
+                while (page->parentWidget() && !qobject_cast<QStackedWidget *>(page->parentWidget()))
+                    page = page->parentWidget();
+                if (auto *pages = qobject_cast<QStackedWidget *>(page->parentWidget()))
+                    pages->setCurrentWidget(page);
+                dlg->grab().save(dir + QStringLiteral("/options-status-letters.png"));
+            }
+        }
+        for (int r = 0; r < dlg->sgdStatus->rowCount(); ++r)
+            if (QTableWidgetItem *item = dlg->sgdStatus->item(r, 0))
+                item->setText(QString());
+        Click(*dlg, "btnOK");
+        EXPECT_EQ(dlg->result(), mrOK);
+        fDefaults->SaveSettings();
+        EXPECT_EQ(fDefaults->StatusCount, 0);
+    }
+}
+
 TEST_P(OptionsDialogTest, CancelAfterChangesLeavesSettingsAndTableUnchanged)
 {
     fDefaults->SaveSettings();

@@ -142,7 +142,9 @@ TEST(TagsCleanFileName, RemovesTheChosenSet)
     };
     const Case cases[] = {
         {0, false, "a/b*c?d\"e<f>g|h\\i:j k", "abcdefghij k"},
-        {1, false, "C:\\dir/x*y", "C:\\dirxy"},
+        // A path keeps its folders and every character a name here may hold; a file name loses "/".
+        {1, false, "/home/ann/Exams 2024/a*b?c\"d<e>f|g\\h:i\x02.rtf", "/home/ann/Exams 2024/a*b?c\"d<e>f|g\\h:i.rtf"},
+        {0, false, "/home/ann/x.rtf", "homeannx.rtf"},
         {2, false, "O'Brien's", "OBriens"},
         {3, false, "a!b#c-d+e~f^g.h", "abcdefg.h"},
         {4, true, "My Bank (2024)!", "MyBank2024"},
