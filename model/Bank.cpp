@@ -32,7 +32,7 @@ TField &Column(TovDataset *dataset, const QString &name)
 
 float ReadScore(const TField &field)
 {
-    return field.IsNull() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(field.AsFloat());
+    return field.IsNull() ? std::numeric_limits<float>::quiet_NaN() : SingleOrNaN(field.AsFloat());
 }
 
 void WriteScore(TField &field, float value)
