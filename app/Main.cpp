@@ -1027,6 +1027,7 @@ void TfrmMain::showEvent(QShowEvent *event)
     TfrmBase::showEvent(event);
     if (!fFirstShowQueued) {
         fFirstShowQueued = true;
+        fStarting = true;
         // After the message loop has started, so that ending the program from here ends the loop.
         QTimer::singleShot(0, this, [this] { FormShow(); });
     }
@@ -1044,6 +1045,11 @@ void TfrmMain::FormShow()
     if (fFirstShowDone)
         return;
     fFirstShowDone = true;
+    fStarting = true;
+    struct TStartOver {
+        bool &Starting;
+        ~TStartOver() { Starting = false; }
+    } startOver{fStarting};
     sbMain->SetColour(QColor(94, 176, 230));
     Defaults->Connected = false;
     Defaults->DatabaseType();
@@ -1080,6 +1086,9 @@ void TfrmMain::FormShow()
         sbMain->SelectItem(0);
     }
     InstallTemplates();
+    fStarting = false;
+    if (fCloseAfterStart)
+        close();
 }
 
 void TfrmMain::RestoreGeometry()
@@ -1328,6 +1337,12 @@ void TfrmMain::actFileExitExecute(QObject *)
 
 bool TfrmMain::CloseQuery()
 {
+    // Closing down half-way through the start would log off and save the settings while the start goes on to
+    // log on and open the views in a window no longer shown, and the program would be left running unseen.
+    if (fStarting) {
+        fCloseAfterStart = true;
+        return false;
+    }
     if (!fClosed) {
         fClosed = true;
         FormClose();

@@ -190,6 +190,10 @@ private:
     bool FIsCancelled = false;
     bool fFirstShowDone = false;
     bool fFirstShowQueued = false;
+    // From the first show until the start (connection, log-on, last bank) is over; a close asked for meanwhile
+    // is carried out when it is.
+    bool fStarting = false;
+    bool fCloseAfterStart = false;
     bool fClosed = false;
     bool fResizeAttached = true;
     bool fTerminated = false;

@@ -84,11 +84,20 @@ int RunProgram(const QStringList &arguments)
         if (QScreen *screen = main.screen())
             main.setGeometry(screen->availableGeometry());
         main.setWindowState(Qt::WindowMaximized);
+        // The program ends when its main window has closed, whatever other windows are shown or hidden then:
+        // one shown later (a message, a dialog) would otherwise call off the end that the last window's close
+        // asks for, and a window left shown would keep the program running.
+        const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        const QMetaObject::Connection ends =
+            QObject::connect(&main, &QDialog::finished, &main, [] { QCoreApplication::exit(0); });
         main.show();
         // A logout or shutdown closes the program as the user would, after the main loop.
         InstallTerminationSignals(CloseForTermination);
         code = QApplication::exec();
         RemoveTerminationSignals();
+        QObject::disconnect(ends);
+        QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
         if (main.Terminated())
             code = main.ExitCode();
         if (!main.isHidden())

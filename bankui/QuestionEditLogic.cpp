@@ -291,10 +291,16 @@ void TQuestionEditLogic::ReplaceDamaged(int language, int tag, const QString &na
 
 QString TQuestionEditLogic::DamagedMessage(const TEditorValues &v) const
 {
+    const TDefaults &d = *Defaults;
+    if (fQuestion.StyleDamaged())
+        return QStringLiteral("%1 %2 is damaged: its record names no valid %3 style, so its texts cannot be read.\n\n"
+                              "It is shown read-only and cannot be saved, so nothing stored is lost.")
+            .arg(d.QuestionLabel)
+            .arg(fQuestion.Number())
+            .arg(d.QuestionLabel.toLower());
     const TDamagedFields &damaged = fQuestion.DamagedFields();
     if (damaged.IsEmpty())
         return QString();
-    const TDefaults &d = *Defaults;
     const bool sheets = StyleHasPersonSheets(Style());
     QStringList lines;
     for (const TDamagedField &f : damaged.Fields()) {
@@ -512,7 +518,7 @@ void TQuestionEditLogic::LoadFixed(TEditorValues &v)
         v.Indexes[QStringLiteral("cbxEssayItemNumbering")] = essay->ItemNumbering();
         v.Texts[QStringLiteral("edtEssayItemSeparator")] = essay->ItemSeparator();
         float m = essay->GetMaxScore(), p = essay->PassMark();
-        v.Texts[QStringLiteral("edtEssayMaxScore")] = LoadBankScore(m, bank.IncorrectScore);
+        v.Texts[QStringLiteral("edtEssayMaxScore")] = LoadBankScore(m, essay->DefaultMaxScore(bank));
         v.Texts[QStringLiteral("edtEssayPassMark")] = LoadBankScore(p, bank.VoidScore);
         essay->SetMaxScore(m);
         essay->SetPassMark(p);
@@ -650,7 +656,7 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
     } else if (auto *essay = dynamic_cast<TEssayQuestion *>(text)) {
         essay->SetItemNumbering(ItemNumberStyle(v));
         essay->SetItemSeparator(Kept(essay->ItemSeparator(), t("edtEssayItemSeparator")));
-        essay->SetMaxScore(StoreBankScore(t("edtEssayMaxScore"), essay->GetMaxScore(), bank.IncorrectScore));
+        essay->SetMaxScore(StoreBankScore(t("edtEssayMaxScore"), essay->GetMaxScore(), essay->DefaultMaxScore(bank)));
         essay->SetPassMark(StoreBankScore(t("edtEssayPassMark"), essay->PassMark(), bank.VoidScore));
         essay->SetEbelScore(StorePlainScore(t("edtEssayEbelScore"), essay->EbelScore()));
         essay->SetCCTScore(StorePlainScore(t("edtEssayCCTScore"), essay->CCTScore()));

@@ -3,6 +3,7 @@
 #include "util/Exceptions.h"
 #include <cmath>
 #include <limits>
+#include <optional>
 
 TField::TField(TRecordset *owner, int index, QString name) : fOwner(owner), fIndex(index), fName(std::move(name)) {}
 
@@ -49,15 +50,56 @@ void TField::SetAsString(const QString &value)
     SetValue(value);
 }
 
+namespace
+{
+// A number rounded to the nearest int, or nothing when no int holds it (converting it would be undefined).
+std::optional<int> RoundedInt(double d)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    const double r = std::round(d);
+    if (r < double(std::numeric_limits<int>::min()) || r > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(r);
+}
+std::optional<int> WholeInt(qlonglong n)
+{
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(n);
+}
+} // namespace
+
+bool TField::FitsInteger() const
+{
+    try {
+        AsInteger();
+        return true;
+    } catch (const EConvertError &) {
+        return false;
+    }
+}
+
 int TField::AsInteger() const
 {
     const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return 0;
+    const auto noInteger = [&v] { return EConvertError("'" + v.toString() + "' is not a valid integer value"); };
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return qRound(v.toDouble());
+        if (const std::optional<int> i = RoundedInt(v.toDouble()))
+            return *i;
+        throw noInteger();
+    case QMetaType::LongLong:
+        if (const std::optional<int> i = WholeInt(v.toLongLong()))
+            return *i;
+        throw noInteger();
+    case QMetaType::ULongLong:
+        if (v.toULongLong() <= qulonglong(std::numeric_limits<int>::max()))
+            return int(v.toULongLong());
+        throw noInteger();
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     case QMetaType::QString:

@@ -24,8 +24,11 @@ public:
 
     QString AsString() const;
     void SetAsString(const QString &value);
-    // NULL reads as 0; a text that is not a whole number raises EConvertError.
+    // NULL reads as 0; a text that is not a whole number, or a number no int holds, raises EConvertError.
     int AsInteger() const;
+    // Whether AsInteger reads the value without an error: NULL, or a whole number (or a number rounding to one)
+    // that an int holds.
+    bool FitsInteger() const;
     void SetAsInteger(int value);
     // NULL reads as NaN; NaN is written as NULL.
     double AsFloat() const;

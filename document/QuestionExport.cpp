@@ -7,6 +7,7 @@
 #include "document/QuestionStyleList.h"
 #include "document/VarelPreview.h"
 #include "document/rtf/RichTextFieldHelpers.h"
+#include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
 #include "model/Question.h"
@@ -162,6 +163,9 @@ QString HistoryText(const TStringList &changes)
 void TQuestionExport::Run()
 {
     RichEdit.SetStripSpaces(true);
+    // The scores a text leaves unset are the bank's, as the report shows them.
+    TCustomBank bank;
+    Question.GetBankDefaultScores(bank);
     StatsText = Question.Text(Defaults->Language);
     try {
         if (Options.PVUE) {

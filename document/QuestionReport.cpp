@@ -271,9 +271,8 @@ void TQuestionReport::Print()
     }
     fScratch = std::make_unique<TOvRichEdit>();
     fBank = std::make_unique<TCustomBank>();
-    // A bank that cannot be found leaves the defaults of a new bank.
-    if (!fQuestion.BankName().isEmpty())
-        fBank->LoadFromDatabase(MainConnection(), fQuestion.BankName());
+    // Before any part is written, so that every part shows the same scores.
+    fQuestion.GetBankDefaultScores(*fBank);
     fBankDefaults = QuestionBankDefaults(*fBank);
 
     PrintTitle();
@@ -331,7 +330,6 @@ void TQuestionReport::PrintTextBlock()
         TBaseQuestion *text = fQuestion.Text(index);
         if (!text)
             continue;
-        text->GetDefaultScores(fBankDefaults);
         if (fOptions.Format) {
             text->SetItemNumbering(fOptions.Format->ItemStyle);
             text->SetItemSeparator(fOptions.Format->ItemSeparator);

@@ -25,7 +25,7 @@ namespace
 
 float ReadScore(const TField &field)
 {
-    return field.IsNull() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(field.AsFloat());
+    return field.IsNull() ? std::numeric_limits<float>::quiet_NaN() : SingleOrNaN(field.AsFloat());
 }
 
 void WriteScore(TField &field, float value)

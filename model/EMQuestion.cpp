@@ -199,8 +199,8 @@ bool TEMItem::Compare(const TCustomItem *other) const
     if (!o || !TItem::Compare(other))
         return false;
     if (fAnswer != o->fAnswer || !SameFloat(fCorrect, o->fCorrect) || !SameFloat(fIncorrect, o->fIncorrect) ||
-        !SameFloat(fVoid, o->fVoid) || fPassMark != o->fPassMark || fEbelScore != o->fEbelScore ||
-        fCCTScore != o->fCCTScore || fExamStatus != o->fExamStatus || fMultiple != o->fMultiple ||
+        !SameFloat(fVoid, o->fVoid) || !SameFloat(fPassMark, o->fPassMark) || !SameFloat(fEbelScore, o->fEbelScore) ||
+        !SameFloat(fCCTScore, o->fCCTScore) || fExamStatus != o->fExamStatus || fMultiple != o->fMultiple ||
         fMaxAnswers != o->fMaxAnswers || fResponses.size() != o->fResponses.size())
         return false;
     for (std::size_t i = 0; i < fResponses.size(); ++i)
@@ -218,9 +218,9 @@ bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
     try {
         const TRecordset &t = *table;
         const int answer = t.FieldByName(QStringLiteral("answer"))->AsInteger();
-        fPassMark = ReadPlainFloat(t, QStringLiteral("passmark"));
-        fEbelScore = ReadPlainFloat(t, QStringLiteral("ebelscore"));
-        fCCTScore = ReadPlainFloat(t, QStringLiteral("cctscore"));
+        fPassMark = ReadStatFloat(t, QStringLiteral("passmark"));
+        fEbelScore = ReadStatFloat(t, QStringLiteral("ebelscore"));
+        fCCTScore = ReadStatFloat(t, QStringLiteral("cctscore"));
         if (answer < 0) {
             // The scores of a multi-answer stem live in its responses; the stem's own are not stored.
             fMultiple = true;
@@ -255,7 +255,9 @@ void TEMItem::CreateItem(int itemNo)
     fCorrect = NAN;
     fIncorrect = NAN;
     fVoid = NAN;
-    fPassMark = 0;
+    fPassMark = NAN;
+    fEbelScore = NAN;
+    fCCTScore = NAN;
     fMultiple = false;
     fMaxAnswers = 1;
 }
@@ -288,9 +290,9 @@ void TEMItem::SaveToFile(TRecordset *table)
     WriteStatFloat(t, QStringLiteral("correct"), fCorrect);
     WriteStatFloat(t, QStringLiteral("incorrect"), fIncorrect);
     WriteStatFloat(t, QStringLiteral("void"), fVoid);
-    WritePlainFloat(t, QStringLiteral("passmark"), fPassMark);
-    WritePlainFloat(t, QStringLiteral("ebelscore"), fEbelScore);
-    WritePlainFloat(t, QStringLiteral("cctscore"), fCCTScore);
+    WriteStatFloat(t, QStringLiteral("passmark"), fPassMark);
+    WriteStatFloat(t, QStringLiteral("ebelscore"), fEbelScore);
+    WriteStatFloat(t, QStringLiteral("cctscore"), fCCTScore);
     const QString where = LanguageWhere() + QStringLiteral(" AND [itemnumber] = :i");
     const TSqlParams key =
         LanguageKey(fNumber, fVersion, fLanguage, fBankName) + TSqlParams{{QStringLiteral(":i"), fItemNo}};

@@ -122,13 +122,13 @@ public:
 
 private:
     std::int32_t fAnswer = 0;
-    float fCCTScore = 0;
+    float fCCTScore = NAN;
     float fCorrect = 0;
-    float fEbelScore = 0;
+    float fEbelScore = NAN;
     float fIncorrect = 0;
     std::int32_t fMaxAnswers = 0;
     bool fMultiple = false;
-    float fPassMark = 0;
+    float fPassMark = NAN;
     TEMResponseList fResponses;
     std::int32_t fResponsesRead = 0;
     float fVoid = 0;

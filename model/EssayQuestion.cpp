@@ -155,8 +155,8 @@ void TEssayQuestion::StyleColumns(TStyleColumns &c)
 {
     c.Stat("maxscore", fMaxScore);
     c.Stat("passmark", fPassMark);
-    c.Plain("ebelscore", fEbelScore);
-    c.Plain("cctscore", fCCTScore);
+    c.Stat("ebelscore", fEbelScore);
+    c.Stat("cctscore", fCCTScore);
 }
 
 bool TEssayQuestion::LoadLevelIsComplete(int level) const
@@ -209,11 +209,28 @@ void TEssayQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int langu
     TBaseQuestion::CreateQuestion(bank, language);
     fMaxScore = NAN;
     fPassMark = NAN;
+    fEbelScore = NAN;
+    fCCTScore = NAN;
+}
+
+float TEssayQuestion::DefaultMaxScore(const TQuestionBankDefaults &bank) const
+{
+    // A maximum of 0 would leave nothing to score, so a bank that gives none leaves the parts to decide.
+    if (bank.IncorrectScore != 0 || std::isnan(bank.IncorrectScore) || fItems.empty())
+        return bank.IncorrectScore;
+    double total = 0;
+    for (int i = 0; i < int(fItems.size()); ++i)
+        if (const TEssayItem *part = Part(i)) {
+            float marks = part->Score();
+            InheritBankScore(marks, bank.CorrectScore);
+            total += marks;
+        }
+    return float(total);
 }
 
 void TEssayQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScore(fMaxScore, bank.IncorrectScore);
+    InheritBankScore(fMaxScore, DefaultMaxScore(bank));
     InheritBankScore(fPassMark, bank.VoidScore);
     for (int i = 0; i < int(fItems.size()); ++i)
         if (TEssayItem *part = Part(i))
@@ -222,9 +239,9 @@ void TEssayQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 
 void TEssayQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
+    UnsetBankScore(fMaxScore, DefaultMaxScore(bank));
+    UnsetBankScore(fPassMark, bank.VoidScore);
     for (int i = 0; i < int(fItems.size()); ++i)
         if (TEssayItem *part = Part(i))
             part->SetDefaultScores(bank);
-    UnsetBankScore(fMaxScore, bank.IncorrectScore);
-    UnsetBankScore(fPassMark, bank.VoidScore);
 }

@@ -78,6 +78,9 @@ public:
     void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
     void GetDefaultScores(const TQuestionBankDefaults &bank) override;
     void SetDefaultScores(const TQuestionBankDefaults &bank) override;
+    // What an unset maximum score stands for: the bank's default maximum, or, while that is 0, the marks of the
+    // parts added up (a part's unset marks being the bank's).
+    float DefaultMaxScore(const TQuestionBankDefaults &bank) const;
     std::unique_ptr<TCustomItem> NewItem() const override { return std::make_unique<TEssayItem>(); }
 
     TEssayItem *Part(int index) const { return dynamic_cast<TEssayItem *>(GetItem(index)); }
@@ -92,10 +95,10 @@ protected:
     void StyleColumns(TStyleColumns &c) override;
 
 private:
-    float fCCTScore = 0;
-    float fEbelScore = 0;
+    float fCCTScore = NAN;
+    float fEbelScore = NAN;
     float fMaxScore = 0;
-    float fPassMark = 0;
+    float fPassMark = NAN;
 };
 
 // Adds the modified essay and the patient management problem to the question style factory.

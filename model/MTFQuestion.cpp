@@ -340,7 +340,9 @@ void TMTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
     fCorrect = NAN;
     fIncorrect = NAN;
     fVoid = NAN;
-    fPassMark = 0;
+    fPassMark = NAN;
+    fEbelScore = NAN;
+    fCCTScore = NAN;
     fColumns = 1;
     fLayout = 0;
 }

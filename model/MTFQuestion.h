@@ -168,13 +168,13 @@ protected:
     void StyleColumns(TStyleColumns &c) override;
 
 private:
-    float fCCTScore = 0;
+    float fCCTScore = NAN;
     std::int32_t fColumns = 0;
     float fCorrect = 0;
-    float fEbelScore = 0;
+    float fEbelScore = NAN;
     float fIncorrect = 0;
     std::int32_t fLayout = 0;
-    float fPassMark = 0;
+    float fPassMark = NAN;
     float fVoid = 0;
 };
 

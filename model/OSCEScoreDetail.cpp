@@ -52,7 +52,7 @@ TField &Column(TovDataset *dataset, const QString &station, const QString &bank)
 
 float ReadFloat(const TField &field)
 {
-    return field.IsNull() ? NaN : static_cast<float>(field.AsFloat());
+    return field.IsNull() ? NaN : SingleOrNaN(field.AsFloat());
 }
 
 bool ReadBoolean(const TField &field)
@@ -175,6 +175,8 @@ void TOSCEScoreDetail::CreateQuestion()
     fQnWeightedScore = NaN;
     fWeightedScore = NaN;
     fBorderlineRating = NaN;
+    fEbelScore = NaN;
+    fCCTScore = NaN;
 }
 
 void TOSCEScoreDetail::CreateBank()
@@ -223,8 +225,8 @@ bool TOSCEScoreDetail::Compare(const TOSCEScoreDetail *other) const
            SameFloat(fPassMark, other->fPassMark) && SameFloat(fPredictedMark, other->fPredictedMark) &&
            SameFloat(fBonusMarks, other->fBonusMarks) && SameFloat(fQnMaxScore, other->fQnMaxScore) &&
            SameFloat(fQnWeightedScore, other->fQnWeightedScore) && SameFloat(fQnPassMark, other->fQnPassMark) &&
-           SameFloat(fBorderlineRating, other->fBorderlineRating) && fEbelScore == other->fEbelScore &&
-           fCCTScore == other->fCCTScore && fPassMarkUsesGrade == other->fPassMarkUsesGrade &&
+           SameFloat(fBorderlineRating, other->fBorderlineRating) && SameFloat(fEbelScore, other->fEbelScore) &&
+           SameFloat(fCCTScore, other->fCCTScore) && fPassMarkUsesGrade == other->fPassMarkUsesGrade &&
            fStationPrint == other->fStationPrint && fGradePrint == other->fGradePrint &&
            fResponsePrint == other->fResponsePrint && fImportanceDefault == other->fImportanceDefault &&
            fStationScore.Equals(other->fStationScore) && fStationText.Equals(other->fStationText) &&
@@ -256,9 +258,9 @@ bool TOSCEScoreDetail::PartialLoadFromFile(TovDataset *dataset, int /*level*/)
     if (TField *f = dataset->FindField("passmarkusesgrade"))
         fPassMarkUsesGrade = (p && f->IsNull() && !guarded(oniPassMark)) ? p->fPassMarkUsesGrade : ReadBoolean(*f);
     if (TField *f = dataset->FindField("ebelscore"))
-        fEbelScore = (p && f->IsNull()) ? p->fEbelScore : (f->IsNull() ? 0.0f : static_cast<float>(f->AsFloat()));
+        fEbelScore = (p && f->IsNull()) ? p->fEbelScore : ReadFloat(*f);
     if (TField *f = dataset->FindField("cctscore"))
-        fCCTScore = (p && f->IsNull()) ? p->fCCTScore : (f->IsNull() ? 0.0f : static_cast<float>(f->AsFloat()));
+        fCCTScore = (p && f->IsNull()) ? p->fCCTScore : ReadFloat(*f);
     if (TField *f = dataset->FindField("predicted"))
         fPredictedMark = ReadScore(*f, p, guarded(oniPredictedMark), p ? p->fPredictedMark : NaN);
 
@@ -325,16 +327,10 @@ void TOSCEScoreDetail::SaveToFile(TovDataset *dataset) const
         else
             f->SetAsString(fPassMarkUsesGrade ? QStringLiteral("T") : QStringLiteral("F"));
     }
-    const auto writeNumber = [p](TField &field, float value, float parentValue) {
-        if (!p || (!std::isnan(value) && !std::isnan(parentValue) && value != parentValue))
-            WriteFloat(field, value);
-        else
-            field.Clear();
-    };
     if (TField *f = dataset->FindField("ebelscore"))
-        writeNumber(*f, fEbelScore, p ? p->fEbelScore : NaN);
+        WriteScore(*f, p, fEbelScore, p ? p->fEbelScore : NaN);
     if (TField *f = dataset->FindField("cctscore"))
-        writeNumber(*f, fCCTScore, p ? p->fCCTScore : NaN);
+        WriteScore(*f, p, fCCTScore, p ? p->fCCTScore : NaN);
 
     for (const ListColumn &entry : lists)
         WriteList(Column(dataset, entry.station, entry.bank), p, entry.list, entry.parentList);

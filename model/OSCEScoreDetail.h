@@ -165,8 +165,8 @@ private:
 
     float fBonusMarks = NaN;
     float fBorderlineRating = NaN;
-    float fCCTScore = 0;
-    float fEbelScore = 0;
+    float fCCTScore = NAN;
+    float fEbelScore = NAN;
     TOSCEScorePrint fGradePrint = ospDefault;
     TStringList fGradeScore;
     TStringList fGradeText;

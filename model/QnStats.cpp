@@ -29,7 +29,8 @@ float ReadStatFloat(const TRecordset &table, const QString &column)
     if (f->IsNull())
         return NAN;
     const double stored = f->AsFloat();
-    const auto value = static_cast<float>(stored);
+    // A value no float holds (1e308, an infinity) is unset, so it shows "n/a".
+    const float value = SingleOrNaN(stored);
     TStoredFormWatch::NoteIfNoFloat(stored, value);
     return value;
 }

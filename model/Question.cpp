@@ -255,7 +255,10 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
         fTollhaven = fBankName;
         if (result && lvl != 0) {
             const TRecordset &t = *table;
-            fStyle = static_cast<TQuestionStyle>(t.FieldByName(QStringLiteral("style"))->AsInteger());
+            const TField *style = t.FieldByName(QStringLiteral("style"));
+            const int number = style->AsInteger();
+            fStyleDamaged = style->IsNull() || number <= qsNone || number >= QuestionStyleCount;
+            fStyle = fStyleDamaged ? qsNone : static_cast<TQuestionStyle>(number);
             if (lvl != llExamination) {
                 fChanges.SetText(t.FieldByName(QStringLiteral("changes"))->AsString());
                 fUserStatus = t.FieldByName(QStringLiteral("userst"))->AsInteger();
@@ -395,6 +398,10 @@ bool TQuestion::Undelete()
 void TQuestion::CheckCanSave(int level) const
 {
     const int lvl = static_cast<std::int16_t>(level);
+    if (fStyleDamaged)
+        throw EDatabaseError(QStringLiteral("%1 %2 has no valid style in its record and cannot be saved.")
+                                 .arg(Defaults->QuestionLabel)
+                                 .arg(fNumber));
     if (fLoadFailed)
         throw EDatabaseError(QStringLiteral("%1 %2 could not be read completely and cannot be saved.")
                                  .arg(Defaults->QuestionLabel)

@@ -57,7 +57,10 @@ public:
     virtual bool Undelete();
     // A question whose last load failed part-way holds incomplete lists; windows open it read-only and saving
     // it is refused.
-    bool ReadOnly() const { return fLoadFailed; }
+    bool ReadOnly() const { return fLoadFailed || fStyleDamaged; }
+    // The record names no style this program knows (NULL or a number outside the styles): the question loads
+    // with its header only, is shown read-only and is never saved, so its style rows are not left behind.
+    bool StyleDamaged() const { return fStyleDamaged; }
     // The stored rich texts and pictures the last load of the texts could not read: they were left empty, and
     // a save keeps their stored values while they stay empty.
     TDamagedFields &DamagedFields() { return fDamagedFields; }
@@ -66,6 +69,9 @@ public:
     // --- operations ---
     void CreateQuestion(const TQuestionBankDefaults *bank);
     void CreateQuestion(const TCustomBank *bank);
+    // Loads the question's bank into bank (a new bank's values when it cannot be found) and gives every text the
+    // bank's values for the scores it leaves unset, as every report and export shows them.
+    void GetBankDefaultScores(TCustomBank &bank);
     // Purges a question and everything that belongs to it from one bank, in one transaction.
     void Delete(TRecordset *questionTable, const QString &bankName, TQuestionStyle style, int number);
     // Writes one single true/false question per item of a multiple true/false question into the new bank's
@@ -265,5 +271,6 @@ protected:
     std::int16_t fLoadedLevel = 0;
     QString FLastUsedDate;
     bool fLoadFailed = false;
+    bool fStyleDamaged = false;
     TDamagedFields fDamagedFields;
 };

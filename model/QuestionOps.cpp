@@ -93,6 +93,17 @@ void TQuestion::CreateQuestion(const TCustomBank *bank)
     CreateQuestion(&defaults);
 }
 
+void TQuestion::GetBankDefaultScores(TCustomBank &bank)
+{
+    // Without a database (a question built in memory) there is no bank to ask.
+    if (!BankName().isEmpty() && MainConnection().isOpen())
+        bank.LoadFromDatabase(MainConnection(), BankName());
+    const TQuestionBankDefaults defaults = QuestionBankDefaults(bank);
+    for (int i = 0; i < int(Texts().size()); ++i)
+        if (TBaseQuestion *text = Text(i))
+            text->GetDefaultScores(defaults);
+}
+
 void TQuestion::Assign(const TQuestion *other)
 {
     if (!other)
@@ -117,6 +128,7 @@ void TQuestion::Assign(const TQuestion *other)
     fHotspots = other->fHotspots;
     fLoadedLevel = other->fLoadedLevel;
     fLoadFailed = other->fLoadFailed;
+    fStyleDamaged = other->fStyleDamaged;
     fDamagedFields = other->fDamagedFields;
     fCategories = other->fCategories;
     fOldCategories = other->fCategories;

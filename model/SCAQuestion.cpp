@@ -281,6 +281,9 @@ void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
     fCorrect = NAN;
     fIncorrect = NAN;
     fVoid = NAN;
+    fPassMark = NAN;
+    fEbelScore = NAN;
+    fCCTScore = NAN;
     fColumns = 1;
     fLayout = 0;
 }

@@ -141,9 +141,9 @@ private:
     float fCorrect = 0;
     float fIncorrect = 0;
     float fVoid = 0;
-    float fPassMark = 0;
-    float fEbelScore = 0;
-    float fCCTScore = 0;
+    float fPassMark = NAN;
+    float fEbelScore = NAN;
+    float fCCTScore = NAN;
     std::int32_t fColumns = 0;
     std::int32_t fLayout = 0;
     bool fHotspots = false;

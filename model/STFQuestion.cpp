@@ -137,7 +137,9 @@ void TSTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
     fCorrect = NAN;
     fIncorrect = NAN;
     fVoid = NAN;
-    fPassMark = 0;
+    fPassMark = NAN;
+    fEbelScore = NAN;
+    fCCTScore = NAN;
     fAnswer = -1;
     fColumns = 1;
     fLayout = 0;

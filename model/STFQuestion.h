@@ -49,13 +49,13 @@ protected:
 
 private:
     std::int32_t fAnswer = 0;
-    float fCCTScore = 0;
+    float fCCTScore = NAN;
     std::int32_t fColumns = 0;
     float fCorrect = 0;
-    float fEbelScore = 0;
+    float fEbelScore = NAN;
     float fIncorrect = 0;
     std::int32_t fLayout = 0;
-    float fPassMark = 0;
+    float fPassMark = NAN;
     float fVoid = 0;
 };
 

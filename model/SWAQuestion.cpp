@@ -54,8 +54,8 @@ void TSWAQuestion::StyleColumns(TStyleColumns &c)
     c.Stat("maxscore", fMaxScore);
     c.Stat("passmark", fPassMark);
     c.Blob("answer", fAnswer);
-    c.Plain("ebelscore", fEbelScore);
-    c.Plain("cctscore", fCCTScore);
+    c.Stat("ebelscore", fEbelScore);
+    c.Stat("cctscore", fCCTScore);
 }
 
 bool TSWAQuestion::LoadLevelIsComplete(int level) const
@@ -111,6 +111,8 @@ void TSWAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
     TBaseQuestion::CreateQuestion(bank, language);
     fMaxScore = NAN;
     fPassMark = NAN;
+    fEbelScore = NAN;
+    fCCTScore = NAN;
 }
 
 void TSWAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)

@@ -58,10 +58,10 @@ protected:
 
 private:
     QByteArray fAnswer;
-    float fCCTScore = 0;
-    float fEbelScore = 0;
+    float fCCTScore = NAN;
+    float fEbelScore = NAN;
     float fMaxScore = 0;
-    float fPassMark = 0;
+    float fPassMark = NAN;
 };
 
 // Adds the style to the question style factory.

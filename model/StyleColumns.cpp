@@ -31,9 +31,9 @@ void TStyleColumns::ChoiceScores(float &correct, float &incorrect, float &voidSc
     Stat("correct", correct);
     Stat("incorrect", incorrect);
     Stat("void", voidScore);
-    Plain("passmark", passMark);
-    Plain("ebelscore", ebelScore);
-    Plain("cctscore", cctScore);
+    Stat("passmark", passMark);
+    Stat("ebelscore", ebelScore);
+    Stat("cctscore", cctScore);
 }
 
 bool ReadColumnsOrFail(const TRecordset &table, const std::function<void(TStyleColumns &)> &columns)
@@ -78,6 +78,14 @@ void TStoredFormWatch::NoteNotAsWritten()
 void TColumnReader::Int(const char *column, std::int32_t &value)
 {
     const TField *f = fTable.FieldByName(Name(column));
+    // A number no int holds (1e308, an infinity) is none this program wrote: it reads as -1, which a count or
+    // number shows as "n/a". A text that is no number still fails the read.
+    if (const int type = f->Value().typeId();
+        type != QMetaType::QString && type != QMetaType::QByteArray && !f->FitsInteger()) {
+        value = -1;
+        TStoredFormWatch::NoteNotAsWritten();
+        return;
+    }
     value = f->AsInteger();
     // NULL reads as 0, which is written as 0.
     if (TStoredFormWatch::Watching() && f->IsNull())

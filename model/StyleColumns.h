@@ -52,7 +52,7 @@ public:
     virtual void Int(const char *column, std::int32_t &value) = 0;
     // A statistic or a score that may be unset: NULL reads as NaN and NaN is written as NULL.
     virtual void Stat(const char *column, float &value) = 0;
-    // A score that is never unset: NULL and NaN read as 0 and NaN is written as 0.
+    // A value recorded with a test that is never unset: NULL and NaN read as 0 and NaN is written as 0.
     virtual void Plain(const char *column, float &value) = 0;
     // Rich text or a picture in a binary column.
     virtual void Blob(const char *column, QByteArray &value) = 0;
@@ -66,7 +66,7 @@ public:
     // Columns pentile1 to pentile5.
     void Pentiles(TPentiles &values);
     // The scores of the choice styles: correct, incorrect and void (unset means the bank's), the pass mark and
-    // the standard-setting scores.
+    // the standard-setting scores (unset until someone sets them), all NULL while unset.
     void ChoiceScores(float &correct, float &incorrect, float &voidScore, float &passMark, float &ebelScore,
                       float &cctScore);
 };

@@ -6,6 +6,7 @@
 #include "model/LoadLevels.h"
 #include "model/QnStats.h"
 #include "model/StyleColumns.h"
+#include "util/StringUtils.h"
 
 #include <cmath>
 #include <functional>
@@ -25,7 +26,7 @@ inline float ReadPlainFloat(const TRecordset &t, const QString &column)
         return 0.0f;
     }
     const double v = f->AsFloat();
-    const float value = std::isnan(v) ? 0.0f : static_cast<float>(v);
+    const float value = std::isnan(v) ? 0.0f : SingleOrNaN(v);
     TStoredFormWatch::NoteIfNoFloat(v, value);
     return value;
 }

@@ -214,6 +214,13 @@ QString StripTrailingZeros(const QString &text, QChar separator)
 
 // --- comparison and hashing ---
 
+float SingleOrNaN(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(value);
+}
+
 bool SameFloat(float a, float b)
 {
     if (std::isnan(a) || std::isnan(b))

@@ -17,6 +17,9 @@ TH_DECLARE_EXCEPTION(LoadStringFromStreamException, TStringUtilsException)
 // --- comparison and hashing ---
 // Equal numbers are equal, two NaNs are equal, a NaN and a number are not.
 bool SameFloat(float a, float b);
+// A stored double as a single-precision value: NaN when it is not finite or lies beyond what a float holds (the
+// conversion of such a value is undefined).
+float SingleOrNaN(double value);
 // FNV-1 over the UTF-16 code units, kept to 31 bits. Help contexts are built from it, so it must never change.
 int HashString(const QString &text);
 

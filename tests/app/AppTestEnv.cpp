@@ -1,7 +1,14 @@
 #include "tests/app/AppTestEnv.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 QString TestHome()
 {
@@ -24,4 +31,55 @@ QString TestHome()
     }();
     Q_UNUSED(prepared);
     return home.path();
+}
+
+QStringList OpenWindows()
+{
+    QStringList shown, hidden;
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        // Menus and tool tips are windows of their own, but no one closes them.
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        const QString name = QStringLiteral("%1 (%2, \"%3\")")
+                                 .arg(w->objectName().isEmpty() ? QStringLiteral("<unnamed>") : w->objectName(),
+                                      QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
+        if (w->isVisible())
+            shown << name + (w == QApplication::activeModalWidget() ? " shown, modal" : " shown");
+        else
+            hidden << name + " hidden";
+    }
+    return shown + hidden;
+}
+
+TProgramWatchdog::TProgramWatchdog(std::chrono::milliseconds limit)
+{
+    fTimer.setSingleShot(true);
+    QObject::connect(&fTimer, &QTimer::timeout, [this, limit] {
+        fFired = true;
+        ADD_FAILURE() << "The program did not end within " << limit.count()
+                      << " ms. Windows still open: " << OpenWindows().join("; ").toStdString();
+        QCoreApplication::exit(1);
+    });
+    fTimer.start(limit);
+    // A program that never comes back to an event loop cannot be told to end: the test program ends instead, a
+    // little after the limit, rather than waiting for the test runner's.
+    fBackstop = std::thread([this, limit] {
+        std::unique_lock<std::mutex> lock(fMutex);
+        if (!fDone.wait_for(lock, limit + std::chrono::seconds(20), [this] { return fReturned; })) {
+            std::fprintf(stderr, "The program did not end within %lld ms and did not return to its event loop.\n",
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    });
+}
+
+TProgramWatchdog::~TProgramWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fReturned = true;
+    }
+    fDone.notify_one();
+    fBackstop.join();
 }

@@ -15,8 +15,10 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -32,23 +34,44 @@ void Collect(QtMsgType type, const QMessageLogContext &, const QString &text)
 
 const QString kChosenPassword = "Fresh-Start1";
 
-std::function<void(QDialog &)> LogOn(const QString &password)
+QWidget *MainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmMain")
+            return w;
+    return nullptr;
+}
+
+// Logs on; before that, what the test wants done while the log-on dialog is up.
+std::function<void(QDialog &)> LogOn(const QString &password, const std::function<void()> &first = {})
 {
     return [=](QDialog &d) {
+        if (first)
+            first();
         d.findChild<QLineEdit *>("edtName")->setText("Administrator");
         d.findChild<QLineEdit *>("edtPassword")->setText(password);
         d.findChild<QPushButton *>("btnOK")->click();
     };
 }
 
+// Whether this test program has made its local database with a first start.
+bool gInstalled = false;
+
+struct TRun {
+    QStringList Said; // what the program wrote to the terminal
+    bool TimedOut = false;
+};
+
 // Runs the program through a start, the first (the installation, the administrator's log-on and new password)
-// or a later one (the log-on), until the user closes the window. Returns what it wrote to the terminal.
-QStringList RunStart(bool first)
+// or a later one (the log-on), until the user closes the window. Without a closer the test closes the main
+// window once it is shown and no dialog is up.
+TRun RunStart(bool first, const std::function<void()> &atLogOn = {}, bool closer = true,
+              std::chrono::milliseconds limit = std::chrono::minutes(1))
 {
     TScriptedDialogService dialogs;
     if (first)
         dialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnStart")->click(); })
-            .DriveDialog(LogOn(InitialAdministratorPassword()))
+            .DriveDialog(LogOn(InitialAdministratorPassword(), atLogOn))
             .DriveDialog([](QDialog &d) {
                 d.findChild<QLineEdit *>("edtNewPassword")->setText(kChosenPassword);
                 d.findChild<QLineEdit *>("edtConfirmPassword")->setText(kChosenPassword);
@@ -56,34 +79,40 @@ QStringList RunStart(bool first)
             })
             .AnswerMessage(mrOK);
     else
-        dialogs.DriveDialog(LogOn(kChosenPassword));
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
+        dialogs.DriveDialog(LogOn(kChosenPassword, atLogOn));
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, [] {
         if (QApplication::activeModalWidget())
             return;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == "frmMain" && w->isVisible())
-                w->close();
+        if (QWidget *main = MainWindow(); main && main->isVisible())
+            main->close();
     });
-    closer.start(200);
+    if (closer)
+        closing.start(200);
     gMessages.clear();
     int code = -1;
     std::string printed;
+    TRun run;
     {
+        TProgramWatchdog watchdog(limit);
         testsupport::TStderrCapture terminal;
         const QtMessageHandler previous = qInstallMessageHandler(Collect);
         code = RunProgram({});
         qInstallMessageHandler(previous);
         printed = terminal.Text();
+        run.TimedOut = watchdog.Fired();
     }
+    if (first && !run.TimedOut && !qEnvironmentVariableIsSet("TOLLHAVEN_TEST_PG"))
+        gInstalled = true;
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
     EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), first ? 3u : 1u);
-    QStringList said = gMessages;
-    said += QString::fromStdString(printed).split('\n', Qt::SkipEmptyParts);
+    run.Said = gMessages;
+    run.Said += QString::fromStdString(printed).split('\n', Qt::SkipEmptyParts);
     // The offscreen display's own remarks.
-    said.removeIf([](const QString &m) { return m.contains("propagateSizeHints") || m.contains("XDG_RUNTIME_DIR"); });
-    return said;
+    run.Said.removeIf(
+        [](const QString &m) { return m.contains("propagateSizeHints") || m.contains("XDG_RUNTIME_DIR"); });
+    return run;
 }
 
 TEST(ProgramRun, AFirstStartALaterOneAndTheirEndsWriteNothingToTheTerminal)
@@ -91,8 +120,8 @@ TEST(ProgramRun, AFirstStartALaterOneAndTheirEndsWriteNothingToTheTerminal)
     TestHome();
     const QString settings = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
     if (settings.isEmpty()) {
-        EXPECT_EQ(RunStart(true), QStringList());
-        EXPECT_EQ(RunStart(false), QStringList());
+        EXPECT_EQ(RunStart(true).Said, QStringList());
+        EXPECT_EQ(RunStart(false).Said, QStringList());
         return;
     }
     // On the shared server: a new database whose owner is no superuser.
@@ -118,8 +147,8 @@ TEST(ProgramRun, AFirstStartALaterOneAndTheirEndsWriteNothingToTheTerminal)
     udl.SetValue("User ID", name);
     udl.SaveToFile(LocateUdlFile());
 
-    EXPECT_EQ(RunStart(true), QStringList());
-    EXPECT_EQ(RunStart(false), QStringList());
+    EXPECT_EQ(RunStart(true).Said, QStringList());
+    EXPECT_EQ(RunStart(false).Said, QStringList());
 
     {
         QSqlDatabase admin = QSqlDatabase::database("th_admin");
@@ -129,6 +158,70 @@ TEST(ProgramRun, AFirstStartALaterOneAndTheirEndsWriteNothingToTheTerminal)
         admin.close();
     }
     QSqlDatabase::removeDatabase("th_admin");
+}
+
+// The first start on the local database, once per test program.
+bool Installed()
+{
+    if (!gInstalled)
+        RunStart(true);
+    return gInstalled;
+}
+
+// The user closes the main window while the program is still starting (here while the log-on dialog is up, as a
+// close from outside can come at any time): the start is finished and then the program closes, rather than
+// closing down half-way and leaving the start to go on in a window no longer shown.
+TEST(ProgramRun, AWindowClosedDuringTheStartClosesOnceTheStartIsOver)
+{
+    TestHome();
+    if (!qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
+        GTEST_SKIP() << "the start itself is the same on either database; the local one is enough";
+    ASSERT_TRUE(Installed());
+    bool closedAtLogOn = false;
+    const TRun run = RunStart(
+        false,
+        [&] {
+            QWidget *main = MainWindow();
+            ASSERT_TRUE(main && main->isVisible());
+            closedAtLogOn = main->close();
+        },
+        false, std::chrono::seconds(20));
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_FALSE(closedAtLogOn) << "the window closed before the start was over";
+    EXPECT_EQ(run.Said, QStringList());
+    QWidget *main = MainWindow();
+    EXPECT_TRUE(!main || main->isHidden());
+}
+
+// A window that is still shown when the main window closes does not keep the program running.
+TEST(ProgramRun, TheProgramEndsWithItsMainWindowWhateverElseIsShown)
+{
+    TestHome();
+    if (!qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
+        GTEST_SKIP() << "the end itself is the same on either database; the local one is enough";
+    ASSERT_TRUE(Installed());
+    QWidget left;
+    left.setObjectName("frmLeftShown");
+    left.setWindowTitle("Left shown");
+    const TRun run = RunStart(
+        false, [&] { left.show(); }, true, std::chrono::seconds(20));
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Said, QStringList());
+}
+
+// The watchdog that keeps a hung run from hanging the tests names what is still open.
+TEST(ProgramRun, ARunThatDoesNotEndFailsNamingTheWindowsStillOpen)
+{
+    QWidget open;
+    open.setObjectName("frmStillOpen");
+    open.setWindowTitle("Still Open");
+    open.show();
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TProgramWatchdog watchdog(std::chrono::milliseconds(300));
+            QApplication::exec();
+        },
+        "frmStillOpen (QWidget, \"Still Open\") shown");
 }
 
 } // namespace

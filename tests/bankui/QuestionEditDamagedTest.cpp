@@ -107,6 +107,30 @@ TEST_P(EditorDamaged, OneMessageNamesTheFieldsWhoseControlsAreReadOnlyAndOKKeeps
     EXPECT_EQ(back->DamagedFields().Count(), 2);
 }
 
+// A question whose record names no valid style opens read-only with a message, and OK writes nothing.
+TEST_P(EditorDamaged, AQuestionWithoutAValidStyleOpensReadOnlyWithAMessage)
+{
+    InsertQuestion(*MakeEditorQuestion(qsSingleCA, 62));
+    Sql(QStringLiteral("UPDATE [dbo].[qn] SET [style] = NULL WHERE [number] = 62"), {});
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 62);
+    ASSERT_TRUE(q->IsLoaded());
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    auto form = Open(*q, q->ReadOnly());
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].Type, mtWarning);
+    EXPECT_EQ(dialogs.Requests()[0].Text.toStdString(),
+              "Question 62 is damaged: its record names no valid question style, so its texts cannot be read.\n\n"
+              "It is shown read-only and cannot be saved, so nothing stored is lost.");
+    SaveShot(*form, QStringLiteral("editor-damaged-style"));
+    form->findChild<QLineEdit *>(QStringLiteral("edtQnTitle"))->setText(QStringLiteral("Renamed"));
+    form->btnOK->click();
+    EXPECT_THROW(SaveEdited(*q), EDatabaseError);
+    EXPECT_EQ(
+        CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [number] = 62 AND [style] IS NULL")), 1);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[scait] WHERE [qnnumber] = 62")), 3);
+}
+
 TEST_P(EditorDamaged, ADamagedOptionIsReadOnlyOnTheOptionsPage)
 {
     InsertQuestion(*MakeEditorQuestion(qsExtended, 61));

@@ -182,6 +182,95 @@ TEST_F(EditorLogic, BankBackedScoresInheritAndGoBackToUnset)
     EXPECT_TRUE(std::isnan(sca->PassMark()));
 }
 
+// A new question's pass mark and standard-setting scores are unset: their edits show "NAN", OK leaves them so,
+// and a number typed in sets them.
+TEST_F(EditorLogic, ANewQuestionsPlainScoresShowUnsetAndOKLeavesThemUnset)
+{
+    const struct {
+        TQuestionStyle style;
+        std::vector<const char *> edits;
+    } cases[] = {
+        {qsSingleCA, {"edtPassMark", "edtSCAEbelScore", "edtSCACCTScore"}},
+        {qsMultipleTF, {"edtMTFPassMark", "edtMTFEbelScore", "edtMTFCCTScore"}},
+        {qsSingleTF, {"edtSTFPassMark", "edtSTFEbelScore", "edtSTFCCTScore"}},
+        {qsEssay, {"edtEssayEbelScore", "edtEssayCCTScore"}},
+        {qsShortEssay, {"edtEssayEbelScore", "edtEssayCCTScore"}},
+        {qsOSCE, {"edtOSCEEbelScore", "edtOSCECCTScore"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.style));
+        Defaults->Languages = c.style == qsOSCE ? 3 : 1;
+        auto q = std::make_unique<TQuestion>();
+        q->SetBankName(QStringLiteral("BANKA"));
+        q->SetStyle(c.style);
+        q->CreateQuestion(&fBank);
+        TQuestionEditLogic logic(*q, &fBank);
+        TEditorValues v;
+        logic.LoadFixed(v);
+        for (const char *edit : c.edits)
+            EXPECT_EQ(v.Text(edit), QStringLiteral("NAN")) << edit;
+        logic.StoreFixed(v);
+        TEditorValues again;
+        logic.LoadFixed(again);
+        for (const char *edit : c.edits)
+            EXPECT_EQ(again.Text(edit), QStringLiteral("NAN")) << edit << " after OK";
+        v.Texts[c.edits.front()] = QStringLiteral("2.5");
+        logic.StoreFixed(v);
+        logic.LoadFixed(again);
+        EXPECT_EQ(again.Text(c.edits.front()), QStringLiteral("2.50"));
+    }
+}
+
+// The Status box shows the status a new question gets, which is what its report prints: the letter "A" while
+// no status is configured, or a configured name.
+TEST_F(EditorLogic, TheStatusBoxShowsTheNewQuestionsStatusAsTheReportPrintsIt)
+{
+    const TStringList savedStatuses = [] {
+        TStringList copy;
+        for (int i = 0; i < Defaults->QuestionStatus.Count(); ++i)
+            copy.Add(Defaults->QuestionStatus[i]);
+        return copy;
+    }();
+    const int savedCount = Defaults->StatusCount;
+    const QString savedNew = Defaults->NewQuestionStatus;
+    struct Case {
+        bool configured;
+        QString newStatus;
+        QString shown;
+    } const cases[] = {{false, "A", "A"}, {true, "Live", "Live"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        Defaults->QuestionStatus.Clear();
+        Defaults->StatusCount = 0;
+        if (c.configured) {
+            Defaults->AddQuestionStatus(QStringLiteral("Draft"));
+            Defaults->AddQuestionStatus(QStringLiteral("Live"));
+        } else {
+            for (char l = 'A'; l <= 'Z'; ++l)
+                Defaults->QuestionStatus.Add(QString(QLatin1Char(l)));
+        }
+        Defaults->NewQuestionStatus = c.newStatus;
+        auto q = MakeEditorQuestion(qsSingleCA, 1);
+        q->SetUserStatusString(Defaults->NewQuestionStatus);
+        TQuestionEditLogic logic(*q, &fBank);
+        TEditorValues v;
+        logic.LoadFixed(v);
+        const QStringList listed = v.Lists.value(QStringLiteral("edtStatus"));
+        const int index = v.Index(QStringLiteral("edtStatus"));
+        ASSERT_TRUE(index >= 0 && index < listed.size()) << "the box shows no status";
+        EXPECT_EQ(listed[index], c.shown);
+        EXPECT_EQ(q->GetUserStatusString(), c.shown) << "the report and the CSV print this";
+        const int number = q->UserStatus();
+        logic.StoreFixed(v);
+        EXPECT_EQ(q->UserStatus(), number) << "OK keeps the status shown";
+    }
+    Defaults->QuestionStatus.Clear();
+    for (int i = 0; i < savedStatuses.Count(); ++i)
+        Defaults->QuestionStatus.Add(savedStatuses[i]);
+    Defaults->StatusCount = savedCount;
+    Defaults->NewQuestionStatus = savedNew;
+}
+
 TEST_F(EditorLogic, StationMaximumLeftUnsetStaysUnset)
 {
     auto q = MakeEditorQuestion(qsOSCE, 1);

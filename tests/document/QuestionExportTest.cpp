@@ -227,8 +227,9 @@ TEST_F(QuestionExportTest, AnswerBlocksOnOneLineCarryTheirHeadingsForEveryItem)
                                                       "|O No.|Correct|Marked|Unmarked");
     EXPECT_EQ(values[3], "A");
     EXPECT_EQ(values[12], "C");
+    // An unset score not marked is the bank's void score, here a new bank's 0.
     EXPECT_EQ(values.ToQStringList().mid(19).join('|'),
-              "3|Item 3|2|A|No|" + Num("0.00") + "|NAN|B|Yes|" + Num("1.00") + "|NAN");
+              "3|Item 3|2|A|No|" + Num("0.00") + "|" + Num("0.00") + "|B|Yes|" + Num("1.00") + "|" + Num("0.00"));
 }
 
 TEST_F(QuestionExportTest, AnswerBlocksOnSeparateRowsStandUnderTheirHeadings)

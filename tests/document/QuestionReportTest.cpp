@@ -3,6 +3,8 @@
 #include "document/QuestionReport.h"
 #include "document/HTMLImage.h"
 #include "document/OvRichEdit.h"
+#include "document/QuestionExport.h"
+#include "document/QuestionStyleList.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
 #include "model/Course.h"
@@ -177,8 +179,8 @@ TEST_P(QuestionReportTest, SingleCorrectAnswerWithTitleItemsStarDetailsAndScores
         "Incorrect Score: \t0.00",
         "Void Score: \t0.00",
         "Pass Mark: \tNAN",
-        "Ebel Score:\t0.00",
-        "CCT Score:\t0.00",
+        "Ebel Score:\tNAN",
+        "CCT Score:\tNAN",
     };
     EXPECT_EQ(lines.join('|').toStdString(), expected.join('|').toStdString());
 
@@ -281,8 +283,8 @@ TEST_P(QuestionReportTest, EssayShortAnswerAndStationScores)
     const QStringList lines = Report({essay.get(), swa.get()});
     const QString all = lines.join('|');
     EXPECT_TRUE(all.contains("Available Marks:\t5.00")) << all.toStdString();
-    EXPECT_TRUE(all.contains("Scores:|Item A:\t5.00||Maximum Score:\t10.00|Pass Mark:\t0.00|Ebel Score: \t0.00|"
-                             "CCT Score:\t0.00"))
+    EXPECT_TRUE(all.contains("Scores:|Item A:\t5.00||Maximum Score:\t10.00|Pass Mark:\t0.00|Ebel Score: \tNAN|"
+                             "CCT Score:\tNAN"))
         << all.toStdString();
     EXPECT_TRUE(all.contains("Model Answer:|Femur")) << all.toStdString();
     EXPECT_TRUE(all.contains("Scores:|Maximum Score:\t3.00|Pass Mark:\t0.00")) << all.toStdString();
@@ -899,6 +901,58 @@ TEST_P(QuestionReportTest, EssayAndStationAnalysisFitThePrintableWidth)
         ASSERT_FALSE(value.Text.isEmpty()) << pair;
         EXPECT_NEAR(value.Top, label.Top, 2) << p[1].toStdString() << " stays on the line of " << p[0].toStdString();
         EXPECT_LE(value.Right, right + 1) << p[1].toStdString() << " inside the right margin";
+    }
+}
+
+// The report and the CSV of the same question show the same scores: those a text leaves unset are the bank's
+// (correct 2, incorrect 0, void 0), and an essay's unset maximum, the bank giving none, is its parts' marks.
+TEST_P(QuestionReportTest, TheReportAndTheCsvShowTheBanksScoresForTheUnsetOnes)
+{
+    InstallQuestionExport();
+    auto mtf =
+        NewQuestion(qsMultipleTF, QStringLiteral("True or false?"), {QStringLiteral("One"), QStringLiteral("Two")});
+    auto essay = NewQuestion(qsEssay, QStringLiteral("Describe the heart"),
+                             {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    const struct {
+        TQuestion *question;
+        TQuestionStyle style;
+        QString reportLines;
+        QMap<QString, QString> cells;
+    } cases[] = {
+        {mtf.get(),
+         qsMultipleTF,
+         "Scores:|Correct Score:\t2.00|Incorrect Score: \t0.00|Void Score: \t0.00|Pass Mark: \tNAN",
+         {{"Correct Score", "2.00"}, {"Incorrect Score", "0.00"}, {"Void Score", "0.00"}, {"Pass Mark", "NAN"}}},
+        {essay.get(),
+         qsEssay,
+         "Scores:|Item A:\t2.00|Item B:\t2.00|Item C:\t2.00|Item D:\t2.00||Maximum Score:\t8.00|Pass Mark:\t0.00",
+         {{"Maximum Score", "8.00"}, {"Item Score", "2.00"}, {"Pass Mark", "0.00"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.style));
+        fOptions.ShowScores = true;
+        fOptions.QuestionText = false;
+        fOptions.QnNumbering = nsNone;
+        const QString report = Report({c.question}).join('|');
+        EXPECT_TRUE(report.contains(c.reportLines)) << report.toStdString();
+
+        TReportOptions csv;
+        csv.HeaderLine = true;
+        csv.ShowScores = true;
+        csv.QuestionText = true; // the parts' columns come with the texts
+        TOvRichEdit scratch;
+        TQuestionStyleList lists;
+        c.question->ExportToFile(scratch, lists, csv);
+        ASSERT_GE(lists[c.style].Count(), 2);
+        const QStringList headings = lists[c.style][0].split(',');
+        const QStringList values = lists[c.style][1].split(',');
+        QMap<QString, QString> cells;
+        for (int i = 0; i < headings.size() && i < values.size(); ++i)
+            cells.insert(QString(headings[i]).remove('"'), values[i]);
+        for (auto it = c.cells.begin(); it != c.cells.end(); ++it)
+            EXPECT_EQ(cells.value(it.key()), it.value())
+                << it.key().toStdString() << " in " << lists[c.style][0].toStdString() << " / "
+                << lists[c.style][1].toStdString();
     }
 }
 

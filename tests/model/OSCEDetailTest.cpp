@@ -119,7 +119,8 @@ TEST(OSCEScoreDetail, NewBankAndNewStationDefaults)
     TOSCEScoreDetail d;
     EXPECT_TRUE(std::isnan(d.MaxScore()));
     EXPECT_TRUE(std::isnan(d.QnWeightedScore()));
-    EXPECT_EQ(d.EbelScore(), 0);
+    EXPECT_TRUE(std::isnan(d.EbelScore()));
+    EXPECT_TRUE(std::isnan(d.CCTScore()));
     EXPECT_EQ(d.StationPrint(), ospDefault);
     d.CreateBank();
     EXPECT_EQ(d.QnWeightedScore(), 100);
@@ -366,6 +367,8 @@ TEST_P(OSCEScore, StandardSettingScoresAndTheGradeFlagAgainstTheBanks)
         {"no bank: stored as they are", false, 0, 0, false, false, 0.0, "F"},
         {"equal to the bank's", true, 4, 4, true, true, null, null},
         {"different from the bank's", true, 6, 4, true, false, 6.0, "T"},
+        {"unset without a bank", false, NaN, NaN, false, false, null, "F"},
+        {"set under a bank that has none", true, 6, NaN, false, false, 6.0, null},
         {"unset under a bank", true, NaN, 4, false, false, null, null},
     };
     for (const Case &c : cases) {
@@ -390,7 +393,7 @@ TEST_P(OSCEScore, StandardSettingScoresAndTheGradeFlagAgainstTheBanks)
             EXPECT_EQ(Stored("passmarkusesgrade").toString(), c.storedGrade.toString()) << c.what;
         }
     }
-    // A NULL comes back as the bank's value, or 0 and False without a bank.
+    // A NULL comes back as the bank's value, or unset and False without a bank.
     TOSCEScoreDetail bank;
     bank.SetEbelScore(4);
     bank.SetPassMarkUsesGrade(true);
@@ -401,7 +404,7 @@ TEST_P(OSCEScore, StandardSettingScoresAndTheGradeFlagAgainstTheBanks)
     ASSERT_TRUE(alone.LoadFromFile(osce.get()));
     EXPECT_EQ(inherited.EbelScore(), 4);
     EXPECT_TRUE(inherited.PassMarkUsesGrade());
-    EXPECT_EQ(alone.EbelScore(), 0);
+    EXPECT_TRUE(std::isnan(alone.EbelScore()));
     EXPECT_FALSE(alone.PassMarkUsesGrade());
 }
 

@@ -568,7 +568,7 @@ TEST_P(StationReport, TheCandidatesSheetPrintsStationScoresAndGroups)
     const auto *scores = report.Find(QStringLiteral("Station Scores:"));
     ASSERT_NE(scores, nullptr);
     EXPECT_EQ(scores->lines, QStringList({"Maximum Score:\t30.00", "Weighted Score:\tNAN", "Pass Mark:\t12.50",
-                                          "Ebel Score:\t0.00", "CCT Score:\t0.00", "Double Station:\tYes"}));
+                                          "Ebel Score:\tNAN", "CCT Score:\tNAN", "Double Station:\tYes"}));
     const auto *groups = report.Find(QStringLiteral("Item Groups:"));
     ASSERT_NE(groups, nullptr);
     EXPECT_EQ(groups->lines, QStringList({"Core\t2", "Extra\t1"}));

@@ -331,6 +331,36 @@ TEST_P(QuestionPersistence, AQuestionWhoseLoadFailedIsReadOnly)
     EXPECT_EQ(LastError(), QString());
 }
 
+// A record whose style is NULL or no style at all is damaged: it loads read-only without texts, and no save
+// writes it, so its style rows stay as they were.
+TEST_P(QuestionPersistence, AQuestionWithoutAValidStyleIsReadOnlyAndNeverSaved)
+{
+    StoreSample();
+    const int optionRows = CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[scait]"));
+    ASSERT_GT(optionRows, 0);
+    for (const char *style : {"NULL", "42", "-1"}) {
+        SCOPED_TRACE(style);
+        Exec(QStringLiteral("UPDATE [dbo].[qn] SET [style] = %1").arg(QLatin1String(style)));
+        auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+        EXPECT_TRUE(q->IsLoaded()) << "the header is shown";
+        EXPECT_TRUE(q->StyleDamaged());
+        EXPECT_TRUE(q->ReadOnly());
+        EXPECT_TRUE(q->Texts().empty());
+        EXPECT_THROW(q->PartialSaveToDatabase(999), EDatabaseError);
+        TQuestion copy;
+        copy.Assign(q.get());
+        EXPECT_TRUE(copy.ReadOnly()) << "a copy is as damaged";
+        EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [style] IS NULL OR [style] "
+                                                 "<> 1")),
+                  1);
+        EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[scait]")), optionRows);
+    }
+    Exec("UPDATE [dbo].[qn] SET [style] = 1");
+    auto mended = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_FALSE(mended->StyleDamaged());
+    EXPECT_FALSE(mended->ReadOnly());
+}
+
 TEST_P(QuestionPersistence, StatisticsSurviveALevelThreeSaveAndItemKeywordsSurviveIt)
 {
     StoreSample();

@@ -171,6 +171,30 @@ TEST_P(SCAStorage, ReplacingTheLatestRecordKeepsTheOthers)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qn]"), 1);
 }
 
+// Statistics no number of their kind holds (another program wrote them) read as unknown, which every window and
+// report shows as "n/a", instead of being converted into a number they do not fit.
+TEST_P(SCAStorage, StatisticsThatNoNumberOfTheirKindHoldsReadAsUnknown)
+{
+    Store(1, 2, 1);
+    const bool lite = IsSQLite();
+    Exec(QStringLiteral("UPDATE [dbo].[scast] SET [facility] = 1e308, [pointbiser] = %1, [mean] = %2")
+             .arg(QLatin1String(lite ? "9e999" : "'Infinity'"), QLatin1String(lite ? "-9e999" : "'-Infinity'")));
+    // Only SQLite keeps a number too large for an integer in an integer column.
+    if (IsSQLite())
+        Exec("UPDATE [dbo].[scast] SET [cands] = 1e308, [correct] = -1e300");
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 5);
+    ASSERT_TRUE(q->IsLoaded());
+    auto *s = dynamic_cast<TSCAQnStats *>(q->Text(0)->Stats()[0].get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(std::isnan(s->Facility()));
+    EXPECT_TRUE(std::isnan(s->PointBiser()));
+    EXPECT_TRUE(std::isnan(s->Mean()));
+    if (IsSQLite()) {
+        EXPECT_EQ(s->NoOfCands(), -1);
+        EXPECT_EQ(s->Answer(), -1);
+    }
+}
+
 TH_INSTANTIATE_DB_TEST(SCAStorage);
 
 // --- in memory ---
