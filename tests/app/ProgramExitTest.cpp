@@ -54,8 +54,10 @@ std::function<void(QDialog &)> LogOn(const QString &password, const std::functio
     };
 }
 
-// Whether this test program has made its local database with a first start.
+// Whether this test program has made its local database with a first start, and whether the runs now go to a
+// database of the shared server instead.
 bool gInstalled = false;
+bool gOnServer = false;
 
 struct TRun {
     QStringList Said; // what the program wrote to the terminal
@@ -102,7 +104,7 @@ TRun RunStart(bool first, const std::function<void()> &atLogOn = {}, bool closer
         printed = terminal.Text();
         run.TimedOut = watchdog.Fired();
     }
-    if (first && !run.TimedOut && !qEnvironmentVariableIsSet("TOLLHAVEN_TEST_PG"))
+    if (first && !run.TimedOut && !gOnServer)
         gInstalled = true;
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
@@ -147,8 +149,12 @@ TEST(ProgramRun, AFirstStartALaterOneAndTheirEndsWriteNothingToTheTerminal)
     udl.SetValue("User ID", name);
     udl.SaveToFile(LocateUdlFile());
 
+    gOnServer = true;
     EXPECT_EQ(RunStart(true).Said, QStringList());
     EXPECT_EQ(RunStart(false).Said, QStringList());
+    gOnServer = false;
+    // Later runs of this test program start on the local database again.
+    QFile::remove(LocateUdlFile());
 
     {
         QSqlDatabase admin = QSqlDatabase::database("th_admin");
@@ -174,8 +180,6 @@ bool Installed()
 TEST(ProgramRun, AWindowClosedDuringTheStartClosesOnceTheStartIsOver)
 {
     TestHome();
-    if (!qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
-        GTEST_SKIP() << "the start itself is the same on either database; the local one is enough";
     ASSERT_TRUE(Installed());
     bool closedAtLogOn = false;
     const TRun run = RunStart(
@@ -197,8 +201,6 @@ TEST(ProgramRun, AWindowClosedDuringTheStartClosesOnceTheStartIsOver)
 TEST(ProgramRun, TheProgramEndsWithItsMainWindowWhateverElseIsShown)
 {
     TestHome();
-    if (!qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
-        GTEST_SKIP() << "the end itself is the same on either database; the local one is enough";
     ASSERT_TRUE(Installed());
     QWidget left;
     left.setObjectName("frmLeftShown");
