@@ -384,7 +384,8 @@ bool TQTIImporter::ImportQTIItems(const QDomElement &parent, TQuestion &q, bool 
                 any = true;
         } else if (ReadItem(item, q, false, inSection, lastStem)) {
             any = true;
-        } else if (!inSection) {
+        } else {
+            // One question from several items: a part that cannot be read leaves the whole question out.
             return false;
         }
     }
@@ -522,7 +523,14 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
          l = l.nextSiblingElement(QStringLiteral("response_label"))) {
         const int v = int(idents.size());
-        idents.append(l.attribute(QStringLiteral("ident")));
+        const QString labelIdent = l.attribute(QStringLiteral("ident"));
+        if (idents.contains(labelIdent)) {
+            // Two answers under one name cannot be told apart by the conditions: the item is left out.
+            AddError(QStringLiteral("%1 %2 declares the ident \"%3\" twice and was not imported.")
+                         .arg(label, title, labelIdent));
+            return false;
+        }
+        idents.append(labelIdent);
         if (sca || mtf) {
             while (int(text->Items().size()) <= v) {
                 std::unique_ptr<TCustomItem> it = text->NewItem();

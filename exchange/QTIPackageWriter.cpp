@@ -1,6 +1,7 @@
 #include "exchange/QTIPackageWriter.h"
 
 #include "data/DatabaseIniFile.h"
+#include "data/Lock.h"
 #include "data/Recordset.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -667,6 +668,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     const QString label = Defaults->QuestionLabel;
     QString lastKey;
     bool first = true;
+    struct TLocked {
+        TQuestion *Question;
+        std::unique_ptr<TLock> Lock;
+    };
+    std::vector<TLocked> locks;
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;
@@ -681,6 +687,23 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             continue;
         }
         lastKey = key;
+        if (fOptions.LockForExport && q->ExportStatus() != xstExported) {
+            // Marked only once the zip is written, and only while nobody else has the question open.
+            auto lock = std::make_unique<TLock>(dmTHADOData->dbADOMain, QString(), 0, Defaults->CurrentUserName(),
+                                                q->LockObject(), QStringLiteral("qn"));
+            QString failure;
+            try {
+                if (lock->Obtain())
+                    locks.push_back({q, std::move(lock)});
+                else
+                    failure = lock->Message();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            if (!failure.isEmpty())
+                result.Messages.append(
+                    QStringLiteral("%1 %2 was not locked for export: %3").arg(label).arg(q->Number()).arg(failure));
+        }
         fBaseFileName = fOptions.Manifest ? entry.Source + QString::number(q->Number()) + QStringLiteral(".xml")
                                           : QStringLiteral("item%1.xml").arg(c);
         if (fOptions.Manifest)
@@ -756,6 +779,22 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     }
     if (hadOld)
         QFile::remove(target.absoluteFilePath() + QStringLiteral(".old"));
+    for (TLocked &locked : locks) {
+        TQuestion *q = locked.Question;
+        q->SetExportStatus(xstExported);
+        q->SetChanger(Defaults->CurrentUserName());
+        q->SetChangedDate(Date());
+        q->AddChange(QString(), label + QStringLiteral(" locked for export."));
+        try {
+            q->PartialSaveToDatabase(1);
+        } catch (const std::exception &e) {
+            result.Messages.append(QStringLiteral("%1 %2 was not locked for export: %3")
+                                       .arg(label)
+                                       .arg(q->Number())
+                                       .arg(QString::fromUtf8(e.what())));
+        }
+        locked.Lock->Release();
+    }
     result.Entries = fZipList;
     result.Ok = true;
     fImages = nullptr;

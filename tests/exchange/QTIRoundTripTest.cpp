@@ -1,6 +1,7 @@
 // Questions of every QTI style exported as a package and read back by our importer, on both backends; the files
 // checked from outside with xmllint and unzip; hostile packages and other systems' files read safely.
 #include "data/Defaults.h"
+#include "data/Lock.h"
 #include "document/RtfToHtml.h"
 #include "exchange/QTIImporter.h"
 #include "exchange/QTIPackageWriter.h"
@@ -142,6 +143,7 @@ protected:
             return;
         InstallRtfToHtml();
         Exec(QStringLiteral("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES ('MY_BANK', 'Mine')"));
+        Defaults->SetCurrentUser(QStringLiteral("tester"), true);
         Defaults->QuestionLabel = QStringLiteral("Question");
         Defaults->OptionLabel = QStringLiteral("Option");
         Defaults->CategoryLabel = QStringLiteral("Category");
@@ -311,6 +313,7 @@ TEST_P(QTIPackage, HostilePackagesAreRefusedWithAMessage)
         {"absolute entry", {{"/tmp/evil-qti.xml", item}}},
         {"external entity", {{"a.xml", entity}}},
         {"truncated file", {{"a.xml", item.left(80)}}},
+        {"zip bomb", {{"a.xml", item}, {"big.png", QByteArray(3 * 1024 * 1024, '\0')}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -390,6 +393,72 @@ TEST_P(QTIPackage, ExistingNumberIsAskedAndNoToAllTakesNewNumbers)
         ASSERT_EQ(importer.Imported().size(), 1);
         EXPECT_EQ(importer.Imported().first(), 42 + run) << "a new number at the end of the bank";
     }
+}
+
+TEST_P(QTIPackage, BadItemsAreListedAndTheOthersGoOn)
+{
+    auto item = [](const QString &ident, const QString &labels, const QString &meta = QString(),
+                   const QString &stem = QStringLiteral("<mattext>Q</mattext>")) {
+        return QStringLiteral(
+                   "<item ident=\"%1\" title=\"T%1\"><itemmetadata><qtimetadata>%3</qtimetadata></itemmetadata>"
+                   "<presentation><material>%4</material><response_lid ident=\"1\" rcardinality=\"Single\">"
+                   "<render_choice>%2</render_choice></response_lid></presentation></item>")
+            .arg(ident, labels, meta, stem);
+    };
+    const QString ab = "<response_label ident=\"A\"><material><mattext>a</mattext></material></response_label>"
+                       "<response_label ident=\"B\"><material><mattext>b</mattext></material></response_label>";
+    const QString twice = "<response_label ident=\"A\"><material><mattext>a</mattext></material></response_label>"
+                          "<response_label ident=\"A\"><material><mattext>b</mattext></material></response_label>";
+    const QString xy = "<qtimetadatafield><fieldlabel>qmd_itemtype</fieldlabel><fieldentry>XY-coordinate</fieldentry>"
+                       "</qtimetadatafield>";
+    const QString doc = "<questestinterop>" + item("good", ab) + item("twice", twice) + item("xy", ab, xy) +
+                        "<item ident=\"empty\" title=\"Tempty\"/>" +
+                        item("nopic", ab, QString(),
+                             "<matimage uri=\"missing.png\"/><matimage uri=\"../../etc/x.png\"/><mattext>P</mattext>") +
+                        "</questestinterop>";
+    TQTIImporter importer = Importer();
+    importer.ImportDocument(doc.toUtf8(), "doc.xml", fDir.path());
+    EXPECT_EQ(importer.Imported().size(), 2) << "the good item and the one whose pictures are missing";
+    const QString errors = importer.Errors().join('\n');
+    EXPECT_TRUE(errors.contains("declares the ident \"A\" twice")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("At present, only Logical Identifier Questions may be imported."))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Question not supported: Tempty")) << errors.toStdString();
+    EXPECT_EQ(importer.Errors().size(), 3);
+    EXPECT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 2);
+}
+
+TEST_P(QTIPackage, LockForExportMarksOnlyAfterTheZipAndSkipsAHeldQuestion)
+{
+    std::vector<std::unique_ptr<TQuestion>> qs;
+    qs.push_back(MakeQuestion(qsSingleCA, 51));
+    qs.push_back(MakeQuestion(qsSingleCA, 52));
+    TLock held(Db(), QString(), 0, "someone", qs[1]->LockObject(), "qn");
+    ASSERT_TRUE(held.Obtain());
+    TQTIExportOptions o;
+    o.ZipFileName = fDir.filePath("missing/out.zip");
+    o.LockForExport = true;
+    {
+        TQTIPackageWriter failing(o);
+        failing.CategoryPath = [](const QString &, int) { return QString(); };
+        failing.VCardOf = [](const QString &) { return QStringList(); };
+        EXPECT_FALSE(failing.SaveToXML({{qs[0].get(), "MY_BANK"}}).Ok);
+    }
+    EXPECT_EQ(LoadQuestion("MY_BANK", 51)->ExportStatus(), xstNone) << "a failed export marks nothing";
+    o.ZipFileName = fDir.filePath("out.zip");
+    TQTIPackageWriter writer(o);
+    writer.CategoryPath = [](const QString &, int) { return QString(); };
+    writer.VCardOf = [](const QString &) { return QStringList(); };
+    const TQTIExportResult r = writer.SaveToXML({{qs[0].get(), "MY_BANK"}, {qs[1].get(), "MY_BANK"}});
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.Messages.size(), 1);
+    EXPECT_TRUE(r.Messages.value(0).contains("Question 52 was not locked for export"))
+        << r.Messages.join('\n').toStdString();
+    auto first = LoadQuestion("MY_BANK", 51);
+    EXPECT_EQ(first->ExportStatus(), xstExported);
+    EXPECT_TRUE(first->GetChanges().Strings(0).contains("Question locked for export."));
+    EXPECT_EQ(LoadQuestion("MY_BANK", 52)->ExportStatus(), xstNone);
+    EXPECT_FALSE(TLock::IsLocked(Db(), "qn", qs[0]->LockObject())) << "the export's own lock is given back";
 }
 
 TEST(QTIText, HtmlReducedToPlainText)
