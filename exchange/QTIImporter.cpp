@@ -4,6 +4,7 @@
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
+#include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "exchange/QTIIdentifier.h"
@@ -250,6 +251,16 @@ void TQTIImporter::ReadManifestMetadata(const QDomElement &manifest, TQuestion &
         }
         q.SetUserStatusString(statusName);
     }
+    QString author = UserFromVCard(ChildText(lifecycle, QStringLiteral("imsmd:contribute/imsmd:centity/imsmd:vcard")),
+                                   (fOptions.Flags & kQTIImportUsers) && fOptions.MayAdministerUsers);
+    if (author == QLatin1String("NewUser"))
+        author = QStringLiteral("Import");
+    if (q.Creator().isEmpty()) {
+        q.SetCreator(author);
+        q.SetCreatedDate(Date());
+    }
+    q.SetChanger(author);
+    q.SetChangedDate(Date());
     q.SetStatus(qstActive);
     q.SetExportStatus(xstNone);
     q.SetCrossRef(ChildText(lom, QStringLiteral("imsmd:relation/imsmd:resource/imsmd:description/imsmd:langstring")));
@@ -257,11 +268,8 @@ void TQTIImporter::ReadManifestMetadata(const QDomElement &manifest, TQuestion &
     QStringList history;
     for (QDomElement a = lom.firstChildElement(QStringLiteral("imsmd:annotation")); !a.isNull();
          a = a.nextSiblingElement(QStringLiteral("imsmd:annotation"))) {
-        QString person;
-        for (const QString &line : ChildText(a, QStringLiteral("imsmd:person/imsmd:vcard")).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("FN:"), Qt::CaseInsensitive))
-                person = line.mid(3).trimmed();
-        if (person.isEmpty())
+        QString person = UserFromVCard(ChildText(a, QStringLiteral("imsmd:person/imsmd:vcard")), false);
+        if (person == QLatin1String("NewUser"))
             person = QStringLiteral("Unknown");
         const TChangeRec change = FieldsToChange(person, ChildText(a, QStringLiteral("imsmd:date/imsmd:datetime")),
                                                  ChildText(a, QStringLiteral("imsmd:description/imsmd:langstring")));
@@ -303,6 +311,42 @@ void TQTIImporter::ReadManifestMetadata(const QDomElement &manifest, TQuestion &
     }
     if (q.Categories().Count() == 0)
         q.Categories().Add(QString::number(fOptions.Category));
+}
+
+QString TQTIImporter::UserFromVCard(const QString &vcard, bool create)
+{
+    QStringList lines;
+    for (const QString &line : vcard.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    TUser user;
+    user.SetUserName(QStringLiteral("NewUser"));
+    user.SetVCard(lines);
+    const QString name = user.UserName().trimmed();
+    if (!create || name.isEmpty() || name == QLatin1String("NewUser"))
+        return name.isEmpty() ? QStringLiteral("NewUser") : name;
+    TRecordset users;
+    users.SetCommandType(cmdText);
+    users.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[admin] WHERE [username] = :u"));
+    users.SetParams({{QStringLiteral(":u"), name}});
+    users.SetUpdateTable(QStringLiteral("admin"));
+    users.Open();
+    if (!users.IsEmpty())
+        return name;
+    // The new user has no password, so it cannot log on until one is set in the user administration.
+    try {
+        users.Append();
+        user.SetExpiryDate(0);
+        user.SetExpiryCycle(30);
+        TUser changer;
+        changer.SetDescription(Defaults->CurrentUserName());
+        user.SaveToFile(&users, &changer);
+        if (Defaults->AuditEnabled)
+            Defaults->Audit(QStringLiteral("User '%1' created from QTI file").arg(name), fOptions.Bank, 0);
+    } catch (const std::exception &e) {
+        AddError(QStringLiteral("User %1 could not be created: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+    return name;
 }
 
 bool TQTIImporter::ImportQTIDocument(const QDomDocument &doc, const QString &name, TQuestion *prepared)

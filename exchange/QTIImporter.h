@@ -22,6 +22,8 @@ struct TQTIImportOptions {
     int Category = 1;
     TQuestionBankDefaults BankDefaults;
     TQuestionStyle DefaultStyle = qsSingleCA;
+    // Whether the logged-on user may administer users: only then does option 32 make users from vCards.
+    bool MayAdministerUsers = false;
 };
 
 class TQTIImporter
@@ -53,6 +55,8 @@ private:
     bool SaveImportedQuestion(TQuestion &q);
     void ResetQuestion(TQuestion &q, const QString &ident);
     void AddError(const QString &line) { fErrors.append(line); }
+    // The user name of a vCard ("NewUser" when it names none); with create, a user not known yet is added.
+    QString UserFromVCard(const QString &vcard, bool create);
 
     TQTIImportOptions fOptions;
     std::unique_ptr<TQTITextReader> fReader;

@@ -96,7 +96,7 @@ QStringList DefaultVCard(const QString &fullName)
         return {};
     TRecordset users;
     users.SetCommandType(cmdText);
-    users.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[users]"));
+    users.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[admin]"));
     users.Open();
     TUser user;
     if (!user.FindUserFromFullName(&users, fullName))

@@ -10,6 +10,7 @@
 
 // Import option values read here.
 constexpr int kQTIUnescapeHTML = 4;
+constexpr int kQTIImportUsers = 32;
 constexpr int kQTIStripHTML = 64;
 
 struct TOptionText {

@@ -2,6 +2,7 @@
 // checked from outside with xmllint and unzip; hostile packages and other systems' files read safely.
 #include "data/Defaults.h"
 #include "data/Lock.h"
+#include "data/User.h"
 #include "document/RtfToHtml.h"
 #include "exchange/QTIImporter.h"
 #include "exchange/QTIPackageWriter.h"
@@ -459,6 +460,39 @@ TEST_P(QTIPackage, LockForExportMarksOnlyAfterTheZipAndSkipsAHeldQuestion)
     EXPECT_TRUE(first->GetChanges().Strings(0).contains("Question locked for export."));
     EXPECT_EQ(LoadQuestion("MY_BANK", 52)->ExportStatus(), xstNone);
     EXPECT_FALSE(TLock::IsLocked(Db(), "qn", qs[0]->LockObject())) << "the export's own lock is given back";
+}
+
+TEST_P(QTIPackage, UsersComeFromVCardsOnlyForAnAdministrator)
+{
+    auto q = MakeQuestion(qsSingleCA, 61);
+    q->SetCreator("Anna Smith");
+    TQTIExportOptions o;
+    o.ZipFileName = fDir.filePath("out.zip");
+    TQTIPackageWriter writer(o);
+    writer.CategoryPath = [](const QString &, int) { return QString(); };
+    writer.VCardOf = [](const QString &name) {
+        return name == "Anna Smith" ? QStringList{"BEGIN:vcard", "FN:Anna Smith", "UID:asmith", "END:vcard"}
+                                    : QStringList();
+    };
+    ASSERT_TRUE(writer.SaveToXML({{q.get(), "MY_BANK"}}).Ok);
+    const QString count = "SELECT COUNT(*) FROM [dbo].[admin] WHERE [username] = 'asmith'";
+    for (bool admin : {false, true}) {
+        SCOPED_TRACE(admin);
+        TQTIImportOptions io;
+        io.Bank = "MY_BANK";
+        io.Flags = kQTIImportUsers;
+        io.MayAdministerUsers = admin;
+        TQTIImporter importer(io);
+        ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
+        EXPECT_EQ(CountRows(Db(), count), admin ? 1 : 0);
+        ASSERT_EQ(importer.Imported().size(), 1);
+        EXPECT_EQ(LoadQuestion("MY_BANK", importer.Imported().first())->Changer(), "asmith");
+    }
+    TUser made;
+    ASSERT_TRUE(made.LoadFromDatabase(Db(), "asmith"));
+    EXPECT_EQ(made.Description(), "Anna Smith");
+    EXPECT_FALSE(made.HasPassword());
+    EXPECT_FALSE(made.CheckPassword("")) << "a user made from a file cannot log on";
 }
 
 TEST(QTIText, HtmlReducedToPlainText)
