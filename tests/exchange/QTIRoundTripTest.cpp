@@ -278,6 +278,24 @@ TEST_P(QTIPackage, SingleFileFormHoldsItemsAndPicturesAndFeedbackCanBeHidden)
     EXPECT_TRUE(xml.contains("<fieldentry>No</fieldentry>"));
 }
 
+TEST_P(QTIPackage, VendorModeZipsOnlyTheJpegPictures)
+{
+    std::vector<std::unique_ptr<TQuestion>> qs;
+    qs.push_back(MakeQuestion(qsSingleCA, 35));
+    TQTIExportOptions o;
+    o.ZipFileName = fDir.filePath("vue.zip");
+    o.VUE = true;
+    o.ImageStyle = 0;
+    o.TextStyle = tsHTML;
+    TQTIPackageWriter writer(o);
+    writer.CategoryPath = [](const QString &, int) { return QString(); };
+    writer.VCardOf = [](const QString &) { return QStringList(); };
+    ASSERT_TRUE(writer.SaveToXML({{qs[0].get(), "MY_BANK"}}).Ok);
+    const QStringList entries = ZipEntries(fDir.filePath("vue.zip"));
+    ASSERT_EQ(entries.size(), 1) << entries.join(' ').toStdString();
+    EXPECT_TRUE(entries.first().endsWith(".jpg")) << entries.first().toStdString();
+}
+
 TEST_P(QTIPackage, AFailedZipLeavesTheOldFileAndNothingBeside)
 {
     const QString target = fDir.filePath("out.zip");
@@ -314,6 +332,9 @@ TEST_P(QTIPackage, HostilePackagesAreRefusedWithAMessage)
         {"absolute entry", {{"/tmp/evil-qti.xml", item}}},
         {"external entity", {{"a.xml", entity}}},
         {"truncated file", {{"a.xml", item.left(80)}}},
+        {"entity expansion",
+         {{"a.xml", "<!DOCTYPE questestinterop [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                    "<questestinterop>&b;</questestinterop>"}}},
         {"zip bomb", {{"a.xml", item}, {"big.png", QByteArray(3 * 1024 * 1024, '\0')}}},
     };
     for (const Case &c : cases) {
