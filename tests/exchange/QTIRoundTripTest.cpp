@@ -527,6 +527,37 @@ TEST(QTIText, HtmlReducedToPlainText)
     EXPECT_EQ(ReduceHTML("1 < 2", nullptr), "1 < 2") << "a lone less-than sign is no tag";
 }
 
+TEST(QTIText, HtmlGoesThroughTheStylesheetOrFallsBackToPlainText)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *Html;
+        int Options;
+        const char *Plain;
+        bool Bold;
+    };
+    const Case cases[] = {
+        {"<p>A <b>B</b> \\ {C}</p><p>D</p>", 0, "A B \\ {C}\r\nD", true},
+        {"<p>A<br>B</p>", 0, "A\r\nB", false},              // no XHTML: the reduced text
+        {"<p>A <b>B</b></p>", kQTIStripHTML, "A B", false}, // formatting removed on request
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Html);
+        TQTITextReader reader(dir.path(), c.Options);
+        QString plain;
+        const QByteArray rtf = reader.ConvertQTIText(QString::fromUtf8(c.Html), 2, QDomElement(), &plain);
+        EXPECT_EQ(plain.trimmed(), QString::fromUtf8(c.Plain));
+        EXPECT_EQ(rtf.contains("\\b "), c.Bold) << rtf.constData();
+    }
+    TQTITextReader reader(dir.path(), 0);
+    QString plain;
+    reader.ConvertQTIText("<b>x</b>", 0, QDomElement(), &plain);
+    EXPECT_EQ(plain.trimmed(), "<b>x</b>") << "a plain text keeps its tags unless option 4 is set";
+    TQTITextReader unescaping(dir.path(), kQTIUnescapeHTML);
+    unescaping.ConvertQTIText("<b>x</b>", 0, QDomElement(), &plain);
+    EXPECT_EQ(plain.trimmed(), "x");
+}
+
 TEST(QTIText, PicturesOnlyFromInsideThePackageFolder)
 {
     QTemporaryDir dir;
