@@ -8,6 +8,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include "data/dmTHADOData.h"
+
+#include <benchmark/benchmark.h>
+#include <iostream>
+#include <memory>
 #include <unistd.h>
 
 TBenchDatabases::TBenchDatabases(const QString &prefix, bool withPostgres)
@@ -66,4 +71,26 @@ void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes)
                 sizes.push_back(v.toInt());
     }
     argc = kept;
+}
+
+int RunOnBenchDatabases(int &argc, char **argv, const QString &prefix,
+                        const std::function<void(const TBenchBackend &)> &prepare)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::unique_ptr<TBenchDatabases> databases;
+    try {
+        databases = std::make_unique<TBenchDatabases>(prefix);
+        for (const TBenchBackend &b : databases->Backends())
+            prepare(b);
+    } catch (const std::exception &e) {
+        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dmTHADOData->AttachConnection(QSqlDatabase());
+    databases.reset();
+    return 0;
 }

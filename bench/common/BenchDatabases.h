@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 #include <vector>
 
@@ -35,3 +36,9 @@ private:
 // Takes --bank_sizes=5000,20000 out of the arguments before the benchmark library reads them; `sizes` keeps
 // its value when the flag is absent.
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
+
+// The rest of a benchmark's main once its settings are made: the benchmark library's arguments read, the
+// databases opened, each backend prepared and its benchmarks registered by prepare, the benchmarks run and the
+// databases dropped. 0, or 1 for unknown arguments or databases that cannot be prepared.
+int RunOnBenchDatabases(int &argc, char **argv, const QString &prefix,
+                        const std::function<void(const TBenchBackend &)> &prepare);
