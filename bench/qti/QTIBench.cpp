@@ -122,7 +122,7 @@ void BM_LoadBank(benchmark::State &state, const QString &bank)
     const QList<int> numbers = Numbers(bank);
     for (auto _ : state)
         benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
-    state.counters["us_per_question"] = benchmark::Counter(
+    state.counters["per_question"] = benchmark::Counter(
         double(numbers.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -133,7 +133,7 @@ void BM_SaveBank(benchmark::State &state, const QString &bank)
     for (auto _ : state)
         for (auto &q : all)
             q->PartialSaveToDatabase(llAll);
-    state.counters["us_per_question"] = benchmark::Counter(
+    state.counters["per_question"] = benchmark::Counter(
         double(all.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -160,7 +160,7 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
         }
         state.counters["entries"] = double(r.Entries.size());
     }
-    state.counters["us_per_question"] = benchmark::Counter(
+    state.counters["per_question"] = benchmark::Counter(
         double(numbers.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["zip_kb"] = double(QFile(o.ZipFileName).size()) / 1024.0;
 }
@@ -184,7 +184,7 @@ void BM_ImportBank(benchmark::State &state, const QString &bank)
     }
     state.counters["questions"] = imported;
     state.counters["peak_growth_kb"] = double(peakGrowth);
-    state.counters["us_per_question"] = benchmark::Counter(
+    state.counters["per_question"] = benchmark::Counter(
         double(imported), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
