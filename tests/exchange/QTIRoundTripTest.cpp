@@ -116,8 +116,9 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
     int error = 0;
     zip_t *z = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
+    // libzip reads the buffers when the archive is closed.
     for (const auto &e : entries) {
-        const QByteArray *data = new QByteArray(e.second);
+        const QByteArray *data = &e.second;
         zip_source_t *src = zip_source_buffer(z, data->constData(), zip_uint64_t(data->size()), 0);
         ASSERT_GE(zip_file_add(z, e.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE), 0);
     }
