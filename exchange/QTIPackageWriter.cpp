@@ -764,21 +764,21 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             return result;
         }
     }
-    // The old file is replaced only by a whole new one.
-    QFile::remove(target.absoluteFilePath() + QStringLiteral(".old"));
-    const bool hadOld = QFile::exists(target.absoluteFilePath());
-    if (hadOld && !QFile::rename(target.absoluteFilePath(), target.absoluteFilePath() + QStringLiteral(".old"))) {
-        result.Error = QStringLiteral("Cannot replace %1.").arg(target.absoluteFilePath());
+    // The old file is replaced only by a whole new one; until then it waits in the temporary folder, which is on
+    // the same file system, so that a failed move can put it back.
+    const QString finalPath = target.absoluteFilePath();
+    const QString previous = fFolder + QStringLiteral("previous.zip");
+    const bool hadOld = QFile::exists(finalPath);
+    if (hadOld && !QFile::rename(finalPath, previous)) {
+        result.Error = QStringLiteral("Cannot replace %1.").arg(finalPath);
         return result;
     }
-    if (!QFile::rename(zipPath, target.absoluteFilePath())) {
+    if (!QFile::rename(zipPath, finalPath)) {
         if (hadOld)
-            QFile::rename(target.absoluteFilePath() + QStringLiteral(".old"), target.absoluteFilePath());
-        result.Error = QStringLiteral("Cannot write %1.").arg(target.absoluteFilePath());
+            QFile::rename(previous, finalPath);
+        result.Error = QStringLiteral("Cannot write %1.").arg(finalPath);
         return result;
     }
-    if (hadOld)
-        QFile::remove(target.absoluteFilePath() + QStringLiteral(".old"));
     for (TLocked &locked : locks) {
         TQuestion *q = locked.Question;
         q->SetExportStatus(xstExported);
