@@ -575,7 +575,22 @@ void WriteEmptyZip(const QString &fileName)
         throw TArchiveError("cannot write zip file");
 }
 
-void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, int compression)
+// Whether the entry's extension is one of the list (";"-separated, with their full stops, any case): archives
+// inside an archive gain nothing from being packed again.
+bool IsStoredExtension(const QString &entryName, const QString &storedExtensions)
+{
+    const int dot = entryName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || entryName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return false;
+    const QString extension = entryName.mid(dot);
+    for (const QString &stored : storedExtensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (stored.trimmed().compare(extension, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, int compression,
+              const QString &storedExtensions)
 {
     int error = 0;
     ZipPtr zip(zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE, &error));
@@ -593,9 +608,10 @@ void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, in
             zip_source_free(source);
             throw TArchiveError("cannot add file");
         }
+        const bool store = level == 0 || IsStoredExtension(file.EntryName, storedExtensions);
         const int rc =
-            level == 0 ? zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0)
-                       : zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+            store ? zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0)
+                  : zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
         if (rc != 0)
             throw TArchiveError("cannot set compression");
     }
@@ -757,7 +773,7 @@ int TFakeXceedZip::Add(TXcdCommand command)
                 files.push_back({file.absoluteFilePath(), EntryNameFor(file, fUsePaths)});
         const TXcdArchiveType type = DetectArchiveType(fZipFileName, fArchiveType);
         if (type == xatZip)
-            WriteZip(fZipFileName, files, fCompression);
+            WriteZip(fZipFileName, files, fCompression, fStoredExtensions);
         else if (type == xatTar || type == xatGzip || type == xatGzippedTar)
             WriteTarKind(fZipFileName, type, files, fCompression);
         else

@@ -39,7 +39,8 @@ public:
     TStringList &FilesToProcess() { return fFilesToProcess; }
     TXcdOverwrite Overwrite() const { return fOverwrite; }
     void SetOverwrite(TXcdOverwrite value) { fOverwrite = value; }
-    // Kept for the callers that set it; every file is compressed alike.
+    // Entries of these extensions (";"-separated, with their full stops, any case) are stored in a zip, not
+    // compressed.
     const QString &StoredExtensions() const { return fStoredExtensions; }
     void SetStoredExtensions(const QString &value) { fStoredExtensions = value; }
     bool UsePaths() const { return fUsePaths; }

@@ -79,6 +79,28 @@ void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int>
     argc = kept;
 }
 
+int RunOnBenchDatabases(int &argc, char **argv, const QString &prefix,
+                        const std::function<void(const TBenchBackend &)> &prepare)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::unique_ptr<TBenchDatabases> databases;
+    try {
+        databases = std::make_unique<TBenchDatabases>(prefix);
+        for (const TBenchBackend &b : databases->Backends())
+            prepare(b);
+    } catch (const std::exception &e) {
+        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dmTHADOData->AttachConnection(QSqlDatabase());
+    databases.reset();
+    return 0;
+}
+
 int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int> &bankSizes,
                   const std::function<void()> &configure, const std::function<void(QSqlDatabase &)> &prepare,
                   const std::function<void(const TBenchBackend &)> &registerOn)
@@ -89,27 +111,10 @@ int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int
     QGuiApplication app(argc, argv);
     TdmTHADOData data;
     configure();
-
-    std::unique_ptr<TBenchDatabases> databases;
-    try {
-        databases = std::make_unique<TBenchDatabases>(prefix);
-        for (const TBenchBackend &b : databases->Backends()) {
-            QSqlDatabase db = QSqlDatabase::database(b.ConnectionName);
-            dmTHADOData->AttachConnection(db);
-            prepare(db);
-        }
-    } catch (const std::exception &e) {
-        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
-        return 1;
-    }
-    for (const TBenchBackend &b : databases->Backends())
+    return RunOnBenchDatabases(argc, argv, prefix, [&](const TBenchBackend &b) {
+        QSqlDatabase db = QSqlDatabase::database(b.ConnectionName);
+        dmTHADOData->AttachConnection(db);
+        prepare(db);
         registerOn(b);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    dmTHADOData->AttachConnection(QSqlDatabase());
-    databases.reset();
-    return 0;
+    });
 }

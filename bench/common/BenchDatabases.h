@@ -48,3 +48,9 @@ void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int>
 int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int> &bankSizes,
                   const std::function<void()> &configure, const std::function<void(QSqlDatabase &)> &prepare,
                   const std::function<void(const TBenchBackend &)> &registerOn);
+
+// The rest of a benchmark's main once its settings are made: the benchmark library's arguments read, the
+// databases opened, each backend prepared and its benchmarks registered by prepare, the benchmarks run and the
+// databases dropped. 0, or 1 for unknown arguments or databases that cannot be prepared.
+int RunOnBenchDatabases(int &argc, char **argv, const QString &prefix,
+                        const std::function<void(const TBenchBackend &)> &prepare);

@@ -265,24 +265,9 @@ int main(int argc, char **argv)
     TdmTHADOData data;
     Defaults->Languages = kLanguages;
     Defaults->Language = 0;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     const int size = BankSizes.empty() ? 5000 : BankSizes.front();
-    std::unique_ptr<TBenchDatabases> databases;
-    try {
-        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_question"));
-        for (const TBenchBackend &b : databases->Backends()) {
-            Prepare(b, size);
-            Register(b, size);
-        }
-    } catch (const std::exception &e) {
-        std::cerr << "cannot prepare the benchmark databases: " << e.what() << '\n';
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dmTHADOData->AttachConnection(QSqlDatabase());
-    databases.reset();
-    return 0;
+    return RunOnBenchDatabases(argc, argv, QStringLiteral("bench_question"), [size](const TBenchBackend &b) {
+        Prepare(b, size);
+        Register(b, size);
+    });
 }

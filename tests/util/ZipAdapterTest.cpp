@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QMap>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <zip.h>
@@ -151,6 +152,30 @@ TEST_F(FakeXceedZipTest, CompressionLevelChoosesStoredOrDeflated)
         }
         zip_discard(z);
     }
+}
+
+TEST_F(FakeXceedZipTest, StoredExtensionsAreStoredAndTheRestDeflated)
+{
+    WriteFileBytes("src/inner.ZIP", QByteArray(5000, 'z'));
+    WriteFileBytes("src/inner.arj.txt", QByteArray(5000, 't'));
+    TFakeXceedZip zip;
+    zip.SetZipFileName(P("stored.zip"));
+    zip.SetUsePaths(false);
+    EXPECT_EQ(zip.StoredExtensions(), ".ZIP;.LZH;.ARC;.ARJ;.ZOO");
+    for (const char *f : {"src/inner.ZIP", "src/inner.arj.txt", "src/b.jpg"})
+        zip.FilesToProcess().Add(f);
+    ASSERT_EQ(zip.Add(), 0);
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(P("stored.zip")).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    const QMap<QString, zip_uint16_t> expected = {
+        {"inner.ZIP", ZIP_CM_STORE}, {"inner.arj.txt", ZIP_CM_DEFLATE}, {"b.jpg", ZIP_CM_DEFLATE}};
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat(z, it.key().toUtf8().constData(), 0, &st), 0) << it.key().toStdString();
+        EXPECT_EQ(st.comp_method, it.value()) << it.key().toStdString();
+    }
+    zip_discard(z);
 }
 
 TEST_F(FakeXceedZipTest, AddFailuresGiveMinusOneAndClearTheList)

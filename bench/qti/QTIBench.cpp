@@ -1,0 +1,242 @@
+// A generated bank of 2,000 questions (or the first size --bank_sizes names), every tenth stem with a picture,
+// exported as a QTI package in HTML text style and imported again into another bank; beside them the model's own
+// full load and save of the same questions, so the time per question of the exchange is seen against them. The
+// import's peak resident memory is counted from a reset of the peak (Linux clear_refs), so it shows whether the
+// import grows with the package.
+#include "bench/common/BenchDatabases.h"
+#include "bench/common/GeneratedBank.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "document/RtfToHtml.h"
+#include "document/rtf/RichDocument.h"
+#include "exchange/QTIImporter.h"
+#include "exchange/QTIPackageWriter.h"
+#include "model/Question.h"
+#include "util/DateTime.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::vector<int> BankSizes = {2000};
+
+QString BankOf(int size)
+{
+    return QStringLiteral("Q%1").arg(size);
+}
+
+void AddBank(const QString &name)
+{
+    ExecSql(dmTHADOData->dbADOMain, QStringLiteral("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES (:f, :n)"),
+            {{QStringLiteral(":f"), name}, {QStringLiteral(":n"), name}});
+}
+
+QList<int> Numbers(const QString &bank)
+{
+    QList<int> numbers;
+    QSqlQuery q = ExecSql(dmTHADOData->dbADOMain,
+                          QStringLiteral("SELECT [number] FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 "
+                                         "ORDER BY [number]"),
+                          {{QStringLiteral(":b"), bank}});
+    while (q.next())
+        numbers.append(q.value(0).toInt());
+    return numbers;
+}
+
+// The kilobytes of a /proc/self/status line (VmHWM, VmRSS).
+long StatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Every tenth question gets a picture after its stem.
+void AddPictures(const QString &bank, const QList<int> &numbers)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    for (int i = 0; i < numbers.size(); i += 10) {
+        TQuestion q;
+        if (!q.PartialLoadFromDatabase(bank, numbers[i], llAll, -1) || !q.Text(0))
+            continue;
+        TRichDocument doc;
+        doc.LoadFromStream(q.Text(0)->Text());
+        doc.Document().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("new:1")), image);
+        QTextCursor c(&doc.Document());
+        c.movePosition(QTextCursor::End);
+        QTextImageFormat f;
+        f.setName(QStringLiteral("new:1"));
+        f.setWidth(120);
+        f.setHeight(80);
+        c.insertImage(f);
+        q.Text(0)->SetText(doc.SaveRtf());
+        q.PartialSaveToDatabase(llAll);
+    }
+}
+
+std::vector<std::unique_ptr<TQuestion>> LoadAll(const QString &bank, const QList<int> &numbers)
+{
+    std::vector<std::unique_ptr<TQuestion>> all;
+    for (int n : numbers) {
+        auto q = std::make_unique<TQuestion>();
+        if (q->PartialLoadFromDatabase(bank, n, llAll, -1))
+            all.push_back(std::move(q));
+    }
+    return all;
+}
+
+QTemporaryDir &Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void BM_LoadBank(benchmark::State &state, const QString &bank)
+{
+    const QList<int> numbers = Numbers(bank);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
+    state.counters["per_question"] = benchmark::Counter(
+        double(numbers.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_SaveBank(benchmark::State &state, const QString &bank)
+{
+    const QList<int> numbers = Numbers(bank);
+    auto all = LoadAll(bank, numbers);
+    for (auto _ : state)
+        for (auto &q : all)
+            q->PartialSaveToDatabase(llAll);
+    state.counters["per_question"] = benchmark::Counter(
+        double(all.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ExportBank(benchmark::State &state, const QString &bank)
+{
+    const QList<int> numbers = Numbers(bank);
+    TQTIExportOptions o;
+    o.ZipFileName = Folder().filePath(bank + QStringLiteral(".zip"));
+    o.TextStyle = tsHTML;
+    o.ImageStyle = 1;
+    o.ShowFeedback = true;
+    o.PackageName = bank;
+    for (auto _ : state) {
+        auto all = LoadAll(bank, numbers);
+        std::vector<TQTIExportEntry> entries;
+        for (auto &q : all)
+            entries.push_back({q.get(), bank});
+        TQTIPackageWriter writer(o);
+        writer.VCardOf = [](const QString &) { return QStringList(); };
+        const TQTIExportResult r = writer.SaveToXML(entries);
+        if (!r.Ok) {
+            state.SkipWithError(r.Error.toStdString().c_str());
+            return;
+        }
+        state.counters["entries"] = double(r.Entries.size());
+    }
+    state.counters["per_question"] = benchmark::Counter(
+        double(numbers.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["zip_kb"] = double(QFile(o.ZipFileName).size()) / 1024.0;
+}
+
+void BM_ImportBank(benchmark::State &state, const QString &bank)
+{
+    static int round = 0;
+    int imported = 0;
+    long peakGrowth = 0;
+    for (auto _ : state) {
+        const QString target = QStringLiteral("I%1_%2").arg(bank).arg(++round);
+        AddBank(target);
+        TQTIImportOptions o;
+        o.Bank = target;
+        TQTIImporter importer(o);
+        ResetPeak();
+        const long before = StatusKb("VmRSS:");
+        importer.ImportQTI(Folder().filePath(bank + QStringLiteral(".zip")));
+        peakGrowth = StatusKb("VmHWM:") - before;
+        imported = int(importer.Imported().size());
+    }
+    state.counters["questions"] = imported;
+    state.counters["peak_growth_kb"] = double(peakGrowth);
+    state.counters["per_question"] = benchmark::Counter(
+        double(imported), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Register(const TBenchBackend &backend, int size)
+{
+    const QString bank = BankOf(size);
+    const QString connection = backend.ConnectionName;
+    struct TRun {
+        const char *Name;
+        std::function<void(benchmark::State &)> Body;
+    };
+    const TRun runs[] = {
+        {"LoadBank", [=](benchmark::State &s) { BM_LoadBank(s, bank); }},
+        {"SaveBank", [=](benchmark::State &s) { BM_SaveBank(s, bank); }},
+        {"ExportQTI", [=](benchmark::State &s) { BM_ExportBank(s, bank); }},
+        {"ImportQTI", [=](benchmark::State &s) { BM_ImportBank(s, bank); }},
+    };
+    for (const TRun &run : runs) {
+        const std::string name = QStringLiteral("%1/%2/%3").arg(run.Name, backend.Name).arg(size).toStdString();
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), [connection, body = run.Body](benchmark::State &s) {
+            dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+            body(s);
+        });
+        b->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+    }
+}
+
+void Prepare(const TBenchBackend &backend, int size)
+{
+    QSqlDatabase db = QSqlDatabase::database(backend.ConnectionName);
+    GenerateBank(db, BankOf(size), size);
+    dmTHADOData->AttachConnection(db);
+    AddPictures(BankOf(size), Numbers(BankOf(size)));
+    ExecSql(db, "ANALYZE");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    NameSystemTimeZone();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TakeBankSizes(argc, argv, BankSizes);
+    QApplication app(argc, argv);
+    TdmTHADOData data;
+    InstallRtfToHtml();
+    Defaults->Languages = 2;
+    Defaults->Language = 0;
+    Defaults->QuestionLabel = QStringLiteral("Question");
+    const int size = BankSizes.empty() ? 2000 : BankSizes.front();
+    return RunOnBenchDatabases(argc, argv, QStringLiteral("bench_qti"), [size](const TBenchBackend &b) {
+        Prepare(b, size);
+        Register(b, size);
+    });
+}

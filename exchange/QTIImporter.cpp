@@ -1,0 +1,780 @@
+#include "exchange/QTIImporter.h"
+
+#include "bankui/QuestionCommands.h"
+#include "data/Defaults.h"
+#include "data/Lock.h"
+#include "data/Recordset.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
+#include "data/ovDataset.h"
+#include "exchange/QTIIdentifier.h"
+#include "exchange/QTIText.h"
+#include "model/Category.h"
+#include "model/ChangeRec.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "util/ZipAdapter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace
+{
+struct TRespCondition {
+    QString Title;
+    float Score = 0;
+    QStringList Options;
+    QStringList RespId;
+    QString ResponseFeedbackId;
+    QString QuestionFeedbackId;
+};
+
+float Number(const QString &text, float fallback)
+{
+    bool ok = false;
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const float v = t.toFloat(&ok);
+    return ok ? v : fallback;
+}
+
+QString ChildText(const QDomElement &e, const QString &path)
+{
+    QDomElement node = e;
+    for (const QString &tag : path.split(QLatin1Char('/')))
+        node = node.firstChildElement(tag);
+    return node.text();
+}
+
+TBaseQuestion *FirstText(TQuestion &q)
+{
+    TBaseQuestion *text = q.Text(Defaults->Language);
+    return text ? text : q.Text(0);
+}
+} // namespace
+
+QString DecodeXmlBytes(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
+        auto encoding = QStringConverter::encodingForData(bytes);
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        QString text = decoder(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0')
+        return QStringDecoder(QStringConverter::Utf16LE)(bytes);
+    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<')
+        return QStringDecoder(QStringConverter::Utf16BE)(bytes);
+    return QStringDecoder(QStringConverter::Utf8)(bytes);
+}
+
+TQTIImporter::TQTIImporter(const TQTIImportOptions &options) : fOptions(options) {}
+
+TQTIImporter::~TQTIImporter() = default;
+
+bool TQTIImporter::LoadDocument(const QByteArray &bytes, const QString &name, QDomDocument &doc)
+{
+    QString text = DecodeXmlBytes(bytes);
+    // The declaration names the encoding of the bytes, which are text by now.
+    static const QRegularExpression kDecl(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
+    text.remove(kDecl);
+    // Entities declared by the document are never expanded: such a document is refused whole.
+    static const QRegularExpression kEntity(QStringLiteral("<!DOCTYPE[^\\[>]*\\[[^\\]]*<!ENTITY"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (kEntity.match(text).hasMatch()) {
+        AddError(QStringLiteral("%1: the document declares entities and is not read.").arg(name));
+        return false;
+    }
+    QString message;
+    int line = 0, column = 0;
+    if (!doc.setContent(text, false, &message, &line, &column)) {
+        AddError(QStringLiteral("%1 (%2:%3): %4").arg(name).arg(line).arg(column).arg(message));
+        return false;
+    }
+    return true;
+}
+
+bool TQTIImporter::ImportDocument(const QByteArray &bytes, const QString &name, const QString &folder)
+{
+    fFolder = folder;
+    fReader = std::make_unique<TQTITextReader>(folder, fOptions.Flags);
+    QDomDocument doc;
+    if (!LoadDocument(bytes, name, doc))
+        return false;
+    return ImportQTIDocument(doc, name, nullptr);
+}
+
+bool TQTIImporter::ImportQTI(const QString &fileName)
+{
+    fOverwrite = ynNone;
+    const QFileInfo info(fileName);
+    if (info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            AddError(QStringLiteral("%1: %2").arg(info.fileName(), file.errorString()));
+            return false;
+        }
+        return ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
+    }
+    // The package is unpacked into a folder of its own, which goes with everything in it at the end.
+    QTemporaryDir extract;
+    if (!extract.isValid()) {
+        AddError(QStringLiteral("The package cannot be unpacked: no temporary folder."));
+        return false;
+    }
+    TFakeXceedZip zip;
+    zip.SetZipFileName(info.absoluteFilePath());
+    zip.SetExtractDirectory(extract.path());
+    zip.SetUsePaths(true);
+    zip.SetOverwrite(xowAlways);
+    zip.FilesToProcess().Add(QStringLiteral("*"));
+    const int rc = zip.Extract();
+    if (rc != 0 && rc != 40) {
+        AddError(QStringLiteral("%1: the package cannot be unpacked%2")
+                     .arg(info.fileName(),
+                          zip.Message().isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + zip.Message()));
+        return false;
+    }
+    fFolder = extract.path();
+    fReader = std::make_unique<TQTITextReader>(fFolder, fOptions.Flags);
+    const QString manifestPath = QDir(fFolder).filePath(QStringLiteral("imsmanifest.xml"));
+    if (!QFile::exists(manifestPath)) {
+        bool any = false;
+        QDirIterator it(fFolder, {QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        for (const QString &path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QDomDocument doc;
+            if (LoadDocument(file.readAll(), QDir(fFolder).relativeFilePath(path), doc))
+                any = ImportQTIDocument(doc, QDir(fFolder).relativeFilePath(path), nullptr) || any;
+        }
+        return any || fErrors.isEmpty();
+    }
+    QFile file(manifestPath);
+    QDomDocument manifestDoc;
+    if (!file.open(QIODevice::ReadOnly) ||
+        !LoadDocument(file.readAll(), QStringLiteral("imsmanifest.xml"), manifestDoc))
+        return false;
+    const QDomElement root = manifestDoc.documentElement();
+    if (root.tagName() != QLatin1String("manifest")) {
+        AddError(QStringLiteral("The document is not an IMS manifest document."));
+        return false;
+    }
+    QDomElement child = root.firstChildElement(QStringLiteral("manifest"));
+    if (child.isNull()) {
+        AddError(QStringLiteral("There are no manifest elements in the document."));
+        return false;
+    }
+    for (; !child.isNull(); child = child.nextSiblingElement(QStringLiteral("manifest"))) {
+        TQuestion q;
+        q.SetNumber(-1);
+        ReadManifestMetadata(child, q);
+        const QString href = child.firstChildElement(QStringLiteral("resources"))
+                                 .firstChildElement(QStringLiteral("resource"))
+                                 .attribute(QStringLiteral("href"));
+        const QString path = fReader->PicturePath(href);
+        if (path.isEmpty()) {
+            AddError(QStringLiteral("%1: the question file is missing from the package.").arg(href));
+            continue;
+        }
+        QFile docFile(path);
+        QDomDocument doc;
+        if (docFile.open(QIODevice::ReadOnly) && LoadDocument(docFile.readAll(), href, doc))
+            ImportQTIDocument(doc, href, &q);
+    }
+    return true;
+}
+
+void TQTIImporter::ResetQuestion(TQuestion &q, const QString &ident)
+{
+    const QString label = Defaults->QuestionLabel;
+    q.GetChanges().Clear();
+    if (q.Creator().isEmpty())
+        q.SetCreator(Defaults->CurrentUserName());
+    q.SetCreatedDate(Now());
+    q.SetNumber(-1);
+    q.SetBankName(fOptions.Bank);
+    q.SetStyle(qsNone);
+    q.SetStatus(qstActive);
+    q.SetExportStatus(xstNone);
+    q.SetChanger(Defaults->CurrentUserName());
+    q.SetChangedDate(Now());
+    q.Categories().Clear();
+    q.Categories().Add(QString::number(fOptions.Category));
+    q.AddChange(QString(), label + QStringLiteral(" imported from QTI XML document."));
+    if (!ident.isEmpty())
+        q.AddChange(QString(), QStringLiteral("Ident: ") + ident);
+}
+
+void TQTIImporter::ReadManifestMetadata(const QDomElement &manifest, TQuestion &q)
+{
+    const QDomElement lom =
+        manifest.firstChildElement(QStringLiteral("metadata")).firstChildElement(QStringLiteral("imsmd:lom"));
+    const QDomElement general = lom.firstChildElement(QStringLiteral("imsmd:general"));
+    q.SetBankName(fOptions.Bank);
+    q.SetTitle(ChildText(general, QStringLiteral("imsmd:title/imsmd:langstring")));
+    const QDomElement catalog = general.firstChildElement(QStringLiteral("imsmd:catalogentry"));
+    if (catalog.firstChildElement(QStringLiteral("imsmd:catalog")).text() == QLatin1String("Orvendel Tollhaven")) {
+        const TQTIOwnIdentifier id =
+            ParseOwnIdentifier(ChildText(catalog, QStringLiteral("imsmd:entry/imsmd:langstring")), false);
+        q.SetNumber(id.Number);
+    }
+    const QDomElement lifecycle = lom.firstChildElement(QStringLiteral("imsmd:lifecycle"));
+    const QDomElement status = lifecycle.firstChildElement(QStringLiteral("imsmd:status"));
+    const QString statusName = ChildText(status, QStringLiteral("imsmd:value/imsmd:langstring")).trimmed();
+    if (ChildText(status, QStringLiteral("imsmd:source/imsmd:langstring")) == QLatin1String("TLHVMDv1.0") &&
+        !statusName.isEmpty()) {
+        if (Defaults->GetUserStatusNo(statusName) <= 0) {
+            Defaults->AddQuestionStatus(statusName);
+            if (Defaults->AuditEnabled)
+                Defaults->Audit(QStringLiteral("Question status '%1' added from QTI file").arg(statusName),
+                                fOptions.Bank, 0);
+        }
+        q.SetUserStatusString(statusName);
+    }
+    QString author = UserFromVCard(ChildText(lifecycle, QStringLiteral("imsmd:contribute/imsmd:centity/imsmd:vcard")),
+                                   (fOptions.Flags & kQTIImportUsers) && fOptions.MayAdministerUsers);
+    if (author == QLatin1String("NewUser"))
+        author = QStringLiteral("Import");
+    if (q.Creator().isEmpty()) {
+        q.SetCreator(author);
+        q.SetCreatedDate(Date());
+    }
+    q.SetChanger(author);
+    q.SetChangedDate(Date());
+    q.SetStatus(qstActive);
+    q.SetExportStatus(xstNone);
+    q.SetCrossRef(ChildText(lom, QStringLiteral("imsmd:relation/imsmd:resource/imsmd:description/imsmd:langstring")));
+    // The history as it was, oldest last, then the import on top.
+    QStringList history;
+    for (QDomElement a = lom.firstChildElement(QStringLiteral("imsmd:annotation")); !a.isNull();
+         a = a.nextSiblingElement(QStringLiteral("imsmd:annotation"))) {
+        QString person = UserFromVCard(ChildText(a, QStringLiteral("imsmd:person/imsmd:vcard")), false);
+        if (person == QLatin1String("NewUser"))
+            person = QStringLiteral("Unknown");
+        const TChangeRec change = FieldsToChange(person, ChildText(a, QStringLiteral("imsmd:date/imsmd:datetime")),
+                                                 ChildText(a, QStringLiteral("imsmd:description/imsmd:langstring")));
+        const QString line = ChangeToString(change);
+        if (!line.isEmpty() && !history.contains(line))
+            history.append(line);
+    }
+    q.GetChanges().Clear();
+    for (const QString &line : history)
+        q.GetChanges().Add(line);
+    q.AddChange(QString(), Defaults->QuestionLabel + QStringLiteral(" imported from QTI document."));
+    q.Categories().Clear();
+    q.SetSkill(QString());
+    for (QDomElement c = lom.firstChildElement(QStringLiteral("imsmd:classification")); !c.isNull();
+         c = c.nextSiblingElement(QStringLiteral("imsmd:classification"))) {
+        const QString purpose = ChildText(c, QStringLiteral("imsmd:purpose/imsmd:value/imsmd:langstring"));
+        for (QDomElement path = c.firstChildElement(QStringLiteral("imsmd:taxonpath")); !path.isNull();
+             path = path.nextSiblingElement(QStringLiteral("imsmd:taxonpath"))) {
+            QStringList parts;
+            for (QDomElement t = path.firstChildElement(QStringLiteral("imsmd:taxon")); !t.isNull();
+                 t = t.firstChildElement(QStringLiteral("imsmd:taxon")))
+                parts.append(ChildText(t, QStringLiteral("imsmd:entry/imsmd:langstring")));
+            const QString joined = parts.join(QLatin1Char('\\'));
+            if (joined.isEmpty())
+                continue;
+            if (purpose == Defaults->CategoryLabel) {
+                TovTable cat(dtADO);
+                cat.SetTableName(QStringLiteral("cat"));
+                cat.SetFilter(QStringLiteral("[bank] = :b"), {{QStringLiteral(":b"), fOptions.Bank}});
+                cat.Open();
+                TCategory finder;
+                const int number = finder.FindAddCategoryFromString(fOptions.Bank, &cat, joined);
+                if (number > 0 && q.Categories().IndexOf(QString::number(number)) < 0)
+                    q.Categories().Add(QString::number(number));
+            } else if (purpose == Defaults->SkillLabel) {
+                q.SetSkill(joined);
+            }
+        }
+    }
+    if (q.Categories().Count() == 0)
+        q.Categories().Add(QString::number(fOptions.Category));
+}
+
+QString TQTIImporter::UserFromVCard(const QString &vcard, bool create)
+{
+    QStringList lines;
+    for (const QString &line : vcard.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    TUser user;
+    user.SetUserName(QStringLiteral("NewUser"));
+    user.SetVCard(lines);
+    const QString name = user.UserName().trimmed();
+    if (!create || name.isEmpty() || name == QLatin1String("NewUser"))
+        return name.isEmpty() ? QStringLiteral("NewUser") : name;
+    TRecordset users;
+    users.SetCommandType(cmdText);
+    users.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[admin] WHERE [username] = :u"));
+    users.SetParams({{QStringLiteral(":u"), name}});
+    users.SetUpdateTable(QStringLiteral("admin"));
+    users.Open();
+    if (!users.IsEmpty())
+        return name;
+    // The new user has no password, so it cannot log on until one is set in the user administration.
+    try {
+        users.Append();
+        user.SetExpiryDate(0);
+        user.SetExpiryCycle(30);
+        TUser changer;
+        changer.SetDescription(Defaults->CurrentUserName());
+        user.SaveToFile(&users, &changer);
+        if (Defaults->AuditEnabled)
+            Defaults->Audit(QStringLiteral("User '%1' created from QTI file").arg(name), fOptions.Bank, 0);
+    } catch (const std::exception &e) {
+        AddError(QStringLiteral("User %1 could not be created: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+    return name;
+}
+
+bool TQTIImporter::ImportQTIDocument(const QDomDocument &doc, const QString &name, TQuestion *prepared)
+{
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("questestinterop")) {
+        AddError(QStringLiteral("%1: The document is not a QTI document.").arg(name));
+        return false;
+    }
+    fRubric.clear();
+    const QDomElement section = root.firstChildElement(QStringLiteral("section"));
+    if (!section.isNull()) {
+        // An extended-matching question: the section's rubric holds the question text and the options.
+        TQuestion own;
+        TQuestion &q = prepared ? *prepared : own;
+        if (!prepared)
+            ResetQuestion(q, section.attribute(QStringLiteral("ident")));
+        const TQTIOwnIdentifier id = ParseOwnIdentifier(section.attribute(QStringLiteral("ident")), false);
+        if (!prepared && id.Own)
+            q.SetNumber(id.Number);
+        if (q.Title().isEmpty() || q.Title().startsWith(QLatin1String("New ")))
+            q.SetTitle(section.attribute(QStringLiteral("title")));
+        q.SetStyle(qsExtended);
+        int stems = fOptions.BankDefaults.DefaultNoItems;
+        for (QDomElement f = section.firstChildElement(QStringLiteral("qtimetadata"))
+                                 .firstChildElement(QStringLiteral("qtimetadatafield"));
+             !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield")))
+            if (f.firstChildElement(QStringLiteral("fieldlabel")).text() == QLatin1String("qmd_numberofitems"))
+                stems = f.firstChildElement(QStringLiteral("fieldentry")).text().toInt();
+        TQuestionBankDefaults defaults = fOptions.BankDefaults;
+        defaults.DefaultNoItems = std::max(stems, 1);
+        defaults.DefaultNoOptions = 0;
+        q.CreateQuestion(&defaults);
+        auto *em = dynamic_cast<TEMQuestion *>(FirstText(q));
+        const QDomElement rubric = section.firstChildElement(QStringLiteral("rubric"));
+        if (em && !rubric.isNull()) {
+            std::vector<TOptionText> options;
+            em->SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
+            bool anyText = false;
+            em->Options().clear();
+            const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
+            for (size_t i = 0; i < options.size(); ++i) {
+                auto option = std::make_unique<TEMOption>();
+                option->CreateOption(int(i) + 1);
+                option->SetBankName(fOptions.Bank);
+                if (!options[i].Text.trimmed().isEmpty()) {
+                    option->SetText(
+                        fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
+                    anyText = true;
+                }
+                em->Options().push_back(std::move(option));
+            }
+            (void)material;
+            em->SetLayout(anyText ? (em->Layout() & ~2) : (em->Layout() | 2));
+        }
+        const bool ok = ImportQTIItems(section, q, false, true);
+        if (ok)
+            return SaveImportedQuestion(q);
+        return false;
+    }
+    if (prepared) {
+        if (!ImportQTIItems(root, *prepared, false, false))
+            return false;
+        return SaveImportedQuestion(*prepared);
+    }
+    return ImportQTIItems(root, *std::make_unique<TQuestion>(), true, false);
+}
+
+bool TQTIImporter::ImportQTIItems(const QDomElement &parent, TQuestion &q, bool perItem, bool inSection)
+{
+    int lastStem = 0;
+    bool any = false;
+    for (QDomElement item = parent.firstChildElement(QStringLiteral("item")); !item.isNull();
+         item = item.nextSiblingElement(QStringLiteral("item"))) {
+        if (perItem) {
+            TQuestion one;
+            ResetQuestion(one, item.attribute(QStringLiteral("ident")));
+            if (ReadItem(item, one, true, inSection, lastStem) && SaveImportedQuestion(one))
+                any = true;
+        } else if (ReadItem(item, q, false, inSection, lastStem)) {
+            any = true;
+        } else {
+            // One question from several items: a part that cannot be read leaves the whole question out.
+            return false;
+        }
+    }
+    return any;
+}
+
+bool TQTIImporter::DecideQuestionStyle(TQuestion &q, const QDomElement &presentation, bool isExtended)
+{
+    QDomElement response = presentation.firstChildElement(QStringLiteral("response_lid"));
+    if (response.isNull())
+        response = presentation.firstChildElement(QStringLiteral("response_xy"));
+    const QDomElement choice = response.firstChildElement(QStringLiteral("render_choice"));
+    if (q.Style() == qsNone) {
+        const QString cardinality = response.attribute(QStringLiteral("rcardinality"), QStringLiteral("Single"));
+        QStringList idents, texts;
+        for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
+             l = l.nextSiblingElement(QStringLiteral("response_label"))) {
+            idents.append(l.attribute(QStringLiteral("ident")));
+            texts.append(l.text().trimmed());
+        }
+        TQuestionStyle style = qsSingleCA;
+        if (cardinality.compare(QLatin1String("Multiple"), Qt::CaseInsensitive) == 0)
+            style = qsMultipleTF;
+        else if (isExtended)
+            style = qsExtended;
+        else if (idents.size() == 2) {
+            const QString t = (texts[0] + texts[1]).toLower(), i = (idents[0] + idents[1]).toLower();
+            if (t == QLatin1String("truefalse") || t == QLatin1String("falsetrue") || i == QLatin1String("truefalse") ||
+                i == QLatin1String("falsetrue"))
+                style = qsSingleTF;
+        }
+        if (response.isNull())
+            style = fOptions.DefaultStyle;
+        q.SetStyle(style);
+        TQuestionBankDefaults defaults = fOptions.BankDefaults;
+        defaults.DefaultNoItems = 0;
+        q.CreateQuestion(&defaults);
+    }
+    return response.isNull() || !choice.isNull();
+}
+
+bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem, bool inSection, int &lastStem)
+{
+    const QString label = Defaults->QuestionLabel;
+    const QString ident = item.attribute(QStringLiteral("ident"));
+    const QString title = item.attribute(QStringLiteral("title"));
+    if (perItem) {
+        const TQTIOwnIdentifier id = ParseOwnIdentifier(ident, false);
+        if (id.Own)
+            q.SetNumber(id.Number);
+    }
+    for (QDomElement f = item.firstChildElement(QStringLiteral("itemmetadata"))
+                             .firstChildElement(QStringLiteral("qtimetadata"))
+                             .firstChildElement(QStringLiteral("qtimetadatafield"));
+         !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield"))) {
+        const QString fl = f.firstChildElement(QStringLiteral("fieldlabel")).text();
+        const QString fe = f.firstChildElement(QStringLiteral("fieldentry")).text();
+        if (perItem)
+            q.AddChange(QString(),
+                        QString(fl + QStringLiteral(" = ") + fe).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        if (fl.compare(QLatin1String("qmd_itemtype"), Qt::CaseInsensitive) == 0 &&
+            fe.compare(QLatin1String("logical identifier"), Qt::CaseInsensitive) != 0) {
+            AddError(QStringLiteral("At present, only Logical Identifier ") + label +
+                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1)").arg(title));
+            return false;
+        }
+    }
+    QDomElement presentation = item.firstChildElement(QStringLiteral("presentation"));
+    if (!presentation.firstChildElement(QStringLiteral("flow")).isNull())
+        presentation = presentation.firstChildElement(QStringLiteral("flow"));
+    if (presentation.isNull()) {
+        AddError(label + QStringLiteral(" not supported: ") + title);
+        return false;
+    }
+    int lids = 0;
+    for (QDomElement l = presentation.firstChildElement(QStringLiteral("response_lid")); !l.isNull();
+         l = l.nextSiblingElement(QStringLiteral("response_lid")))
+        ++lids;
+    int stemNo = 0;
+    if (inSection) {
+        stemNo = ParseOwnIdentifier(ident, true).Stem;
+        if (stemNo < 1)
+            stemNo = lastStem + 1;
+        lastStem = stemNo;
+    }
+    if (perItem && lids > 1) {
+        AddError(QStringLiteral("Extended ") + label + QStringLiteral(" not supported ") + title);
+        return false;
+    }
+    if (!DecideQuestionStyle(q, presentation, stemNo > 0)) {
+        AddError(label + QStringLiteral(" style not supported ") + title);
+        return false;
+    }
+    TBaseQuestion *text = FirstText(q);
+    if (!text) {
+        AddError(label + QStringLiteral(" style not supported ") + title);
+        return false;
+    }
+    auto *sca = dynamic_cast<TSCAQuestion *>(text);
+    auto *mtf = dynamic_cast<TMTFQuestion *>(text);
+    auto *stf = dynamic_cast<TSTFQuestion *>(text);
+    auto *em = dynamic_cast<TEMQuestion *>(text);
+
+    QString plain;
+    const QByteArray stemText = fReader->ReadMaterial(presentation, &plain);
+    TEMItem *stem = nullptr;
+    if (em) {
+        while (int(em->Items().size()) < stemNo) {
+            auto s = std::make_unique<TEMItem>();
+            s->CreateItem(int(em->Items().size()) + 1);
+            em->Items().push_back(std::move(s));
+        }
+        stem = em->Stem(stemNo - 1);
+        if (stem)
+            stem->SetText(stemText);
+    } else {
+        if (perItem && !title.isEmpty()) {
+            QString t = title;
+            if (fOptions.Flags & 2)
+                t = ident + QStringLiteral(" \t") + title;
+            q.SetTitle(t);
+        }
+        text->SetText(stemText);
+    }
+
+    QDomElement response = presentation.firstChildElement(QStringLiteral("response_lid"));
+    if (response.isNull())
+        response = presentation.firstChildElement(QStringLiteral("response_xy"));
+    const QDomElement choice = response.firstChildElement(QStringLiteral("render_choice"));
+    QStringList idents;
+    if (choice.isNull() && !stf) {
+        AddError(label + QStringLiteral(" does not contain recognized items: ") + title);
+        return false;
+    }
+    for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
+         l = l.nextSiblingElement(QStringLiteral("response_label"))) {
+        const int v = int(idents.size());
+        const QString labelIdent = l.attribute(QStringLiteral("ident"));
+        if (idents.contains(labelIdent)) {
+            // Two answers under one name cannot be told apart by the conditions: the item is left out.
+            AddError(QStringLiteral("%1 %2 declares the ident \"%3\" twice and was not imported.")
+                         .arg(label, title, labelIdent));
+            return false;
+        }
+        idents.append(labelIdent);
+        if (sca || mtf) {
+            while (int(text->Items().size()) <= v) {
+                std::unique_ptr<TCustomItem> it = text->NewItem();
+                it->CreateItem(int(text->Items().size()) + 1);
+                text->Items().push_back(std::move(it));
+            }
+            text->GetItem(v)->SetText(fReader->ReadMaterial(l));
+        }
+    }
+    if (sca || mtf) {
+        while (int(text->Items().size()) > idents.size())
+            text->Items().pop_back();
+        if (mtf)
+            for (int i = 0; i < idents.size(); ++i)
+                mtf->MTFItem(i)->SetAnswer(0);
+    }
+    QStringList optionIdents = idents;
+
+    // Scores and answers.
+    const QDomElement rp = item.firstChildElement(QStringLiteral("resprocessing"));
+    const float voidScore = Number(rp.firstChildElement(QStringLiteral("outcomes"))
+                                       .firstChildElement(QStringLiteral("decvar"))
+                                       .attribute(QStringLiteral("defaultval")),
+                                   0);
+    QMap<QString, QDomElement> feedbacks;
+    for (QDomElement fb = item.firstChildElement(QStringLiteral("itemfeedback")); !fb.isNull();
+         fb = fb.nextSiblingElement(QStringLiteral("itemfeedback")))
+        feedbacks.insert(fb.attribute(QStringLiteral("ident")).toLower(), fb);
+    std::vector<TRespCondition> conditions;
+    float highest = 0, lowest = 0;
+    bool questionFeedbackRead = false;
+    for (QDomElement rc = rp.firstChildElement(QStringLiteral("respcondition")); !rc.isNull();
+         rc = rc.nextSiblingElement(QStringLiteral("respcondition"))) {
+        TRespCondition c;
+        c.Title = rc.attribute(QStringLiteral("title"));
+        const QDomElement setvar = rc.firstChildElement(QStringLiteral("setvar"));
+        c.Score = setvar.isNull() ? voidScore : Number(setvar.text(), voidScore);
+        const QDomElement var = rc.firstChildElement(QStringLiteral("conditionvar"));
+        for (QDomElement eq = var.firstChildElement(QStringLiteral("varequal")); !eq.isNull();
+             eq = eq.nextSiblingElement(QStringLiteral("varequal"))) {
+            c.Options.append(eq.text().trimmed());
+            c.RespId.append(eq.attribute(QStringLiteral("respident")));
+        }
+        for (QDomElement d = rc.firstChildElement(QStringLiteral("displayfeedback")); !d.isNull();
+             d = d.nextSiblingElement(QStringLiteral("displayfeedback"))) {
+            if (d.attribute(QStringLiteral("feedbacktype"), QStringLiteral("Response")) == QLatin1String("Response"))
+                c.ResponseFeedbackId = d.attribute(QStringLiteral("linkrefid"));
+            else
+                c.QuestionFeedbackId = d.attribute(QStringLiteral("linkrefid"));
+        }
+        if (!questionFeedbackRead && !c.QuestionFeedbackId.isEmpty() &&
+            feedbacks.contains(c.QuestionFeedbackId.toLower())) {
+            text->SetFeedback(fReader->ReadMaterial(feedbacks.value(c.QuestionFeedbackId.toLower())));
+            questionFeedbackRead = true;
+        }
+        lowest = std::min(lowest, c.Score);
+        highest = std::max(highest, c.Score);
+        conditions.push_back(c);
+    }
+    auto feedbackOf = [&](const QString &id) {
+        return id.isEmpty() || !feedbacks.contains(id.toLower()) ? QByteArray()
+                                                                 : fReader->ReadMaterial(feedbacks.value(id.toLower()));
+    };
+    int answer = 0;
+    for (size_t ci = 0; ci < conditions.size(); ++ci) {
+        const TRespCondition &c = conditions[ci];
+        const bool best = c.Score >= highest;
+        if (sca) {
+            for (const QString &o : c.Options) {
+                int index = idents.indexOf(o);
+                if (index < 0 && (fOptions.Flags & 16) && o.size() == 1 && o[0].toUpper() >= QLatin1Char('A') &&
+                    o[0].toUpper() <= QLatin1Char('Z'))
+                    index = o[0].toUpper().unicode() - 'A';
+                if (index < 0 || index >= int(text->Items().size()))
+                    continue;
+                if (best)
+                    answer = index + 1;
+                if (!c.ResponseFeedbackId.isEmpty())
+                    text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
+            }
+        } else if (mtf) {
+            for (const QString &o : c.Options) {
+                const int index = idents.indexOf(o);
+                if (index < 0)
+                    continue;
+                if (best)
+                    mtf->MTFItem(index)->SetAnswer(1);
+                if (!c.ResponseFeedbackId.isEmpty())
+                    text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
+            }
+        } else if (stf) {
+            if (best && !c.Options.isEmpty()) {
+                QString o = c.Options.first();
+                const int index = idents.indexOf(o);
+                if (index >= 0) {
+                    const QDomElement l =
+                        choice.elementsByTagName(QStringLiteral("response_label")).at(index).toElement();
+                    if (!l.text().trimmed().isEmpty())
+                        o = l.text().trimmed();
+                }
+                answer = o.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? 1
+                         : o.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? 0
+                                                                                       : -1;
+            }
+        } else if (stem) {
+            for (const QString &o : c.Options) {
+                const int index = optionIdents.indexOf(o);
+                if (index < 0)
+                    continue;
+                if (best) {
+                    answer = index + 1;
+                    stem->SetFeedback(feedbackOf(c.ResponseFeedbackId));
+                } else if (stem->NegFeedback().isEmpty()) {
+                    stem->SetNegFeedback(feedbackOf(c.ResponseFeedbackId));
+                }
+            }
+        }
+    }
+    const TQuestionBankDefaults &bank = fOptions.BankDefaults;
+    auto bankOr = [](float v, float bankValue) { return v == bankValue ? NAN : v; };
+    const float correct = bankOr(highest, bank.CorrectScore), incorrect = bankOr(lowest, bank.IncorrectScore),
+                voidValue = bankOr(voidScore, bank.VoidScore);
+    if (sca) {
+        sca->SetAnswer(answer);
+        sca->SetCorrect(correct);
+        sca->SetIncorrect(incorrect);
+        sca->SetVoid(voidValue);
+    } else if (mtf) {
+        mtf->SetCorrect(correct);
+        mtf->SetIncorrect(incorrect);
+        mtf->SetVoid(voidValue);
+    } else if (stf) {
+        stf->SetAnswer(answer);
+        stf->SetCorrect(correct);
+        stf->SetIncorrect(incorrect);
+        stf->SetVoid(voidValue);
+    } else if (stem) {
+        stem->SetAnswer(answer);
+        stem->SetCorrect(correct);
+        stem->SetIncorrect(incorrect);
+        stem->SetVoid(voidValue);
+    }
+    return true;
+}
+
+bool TQTIImporter::SaveImportedQuestion(TQuestion &q)
+{
+    const QString label = Defaults->QuestionLabel;
+    q.SetBankName(fOptions.Bank);
+    if ((q.Title() == QStringLiteral("New ") + label || Defaults->QuestionTitle) && !fRubric.trimmed().isEmpty())
+        q.SetTitle(fRubric.trimmed().left(100));
+    QSqlDatabase &db = dmTHADOData->dbADOMain;
+    std::unique_ptr<TRecordset> row;
+    if (q.Number() > 0) {
+        row = TQuestionCommands::QuestionRow(fOptions.Bank, q.Number());
+        if (!row->IsEmpty()) {
+            TYesNoToAll answer = fOverwrite;
+            if (answer != ynYesToAll && answer != ynNoToAll) {
+                answer = AskOverwrite
+                             ? AskOverwrite(QStringLiteral("%1 number %2 already exists in this %3.\nOverwrite it?")
+                                                .arg(label)
+                                                .arg(q.Number())
+                                                .arg(Defaults->BankLabel))
+                             : ynNo;
+                if (answer == ynYesToAll || answer == ynNoToAll)
+                    fOverwrite = answer;
+            }
+            if (answer == ynYes || answer == ynYesToAll) {
+                if (TLock::IsLocked(db, QStringLiteral("qn"), q.LockObject())) {
+                    AddError(QStringLiteral("%1 %2 is in use and was not overwritten.").arg(label).arg(q.Number()));
+                    return false;
+                }
+            } else {
+                q.SetNumber(-1);
+                row.reset();
+            }
+        } else {
+            row.reset();
+        }
+    }
+    if (!row) {
+        // The save takes a free number when this one is taken or there is none.
+        row = TQuestionCommands::QuestionRow(fOptions.Bank, q.Number() > 0 ? q.Number() : 0);
+        row->Append();
+    }
+    try {
+        q.PartialSaveToFile(row.get(), 999);
+    } catch (const std::exception &e) {
+        AddError(
+            QStringLiteral("%1 %2 could not be saved: %3").arg(label).arg(q.Number()).arg(QString::fromUtf8(e.what())));
+        q.SetTable(nullptr);
+        return false;
+    }
+    q.SetTable(nullptr);
+    fImported.append(q.Number());
+    if (Defaults->AuditEnabled)
+        Defaults->Audit(QStringLiteral("%1 %2 imported to %3 '%4' from QTI file")
+                            .arg(label)
+                            .arg(q.Number())
+                            .arg(Defaults->BankLabel, fOptions.Bank),
+                        fOptions.Bank, 0);
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Questions into a bank from a QTI 1.x document or a zip of them, with or without a content-packaging manifest:
+// our own packages come back under their numbers with their metadata; other systems' items as far as they use
+// logical identifiers. Every document is read without external entities, DTD loading or network access, and
+// every zip entry is checked by the zip adapter before anything is read. A question that fails is left out
+// whole and listed; the others go on.
+#include "model/BaseQuestion.h"
+#include "shell/YesNoToAll.h"
+
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TQuestion;
+class TQTITextReader;
+
+struct TQTIImportOptions {
+    int Flags = 0; // TDefaults::QTIImportOptions
+    QString Bank;  // the bank's file name
+    int Category = 1;
+    TQuestionBankDefaults BankDefaults;
+    TQuestionStyle DefaultStyle = qsSingleCA;
+    // Whether the logged-on user may administer users: only then does option 32 make users from vCards.
+    bool MayAdministerUsers = false;
+};
+
+class TQTIImporter
+{
+public:
+    explicit TQTIImporter(const TQTIImportOptions &options);
+    ~TQTIImporter();
+
+    // True when the run ended normally (problems with single questions are listed, not fatal).
+    bool ImportQTI(const QString &fileName);
+    // What could not be read, one line each, for the errors window.
+    const QStringList &Errors() const { return fErrors; }
+    // The numbers the questions were saved under, in order.
+    const QList<int> &Imported() const { return fImported; }
+
+    // Asked when a question of that number exists; by default nothing is overwritten.
+    std::function<TYesNoToAll(const QString &message)> AskOverwrite;
+
+    // One document read from text (the tests and the zip run use it); perItem as in the run.
+    bool ImportDocument(const QByteArray &bytes, const QString &name, const QString &folder);
+
+private:
+    bool LoadDocument(const QByteArray &bytes, const QString &name, QDomDocument &doc);
+    bool ImportQTIDocument(const QDomDocument &doc, const QString &name, TQuestion *prepared);
+    bool ImportQTIItems(const QDomElement &parent, TQuestion &q, bool perItem, bool inSection);
+    bool DecideQuestionStyle(TQuestion &q, const QDomElement &presentation, bool isExtended);
+    bool ReadItem(const QDomElement &item, TQuestion &q, bool perItem, bool inSection, int &lastStem);
+    void ReadManifestMetadata(const QDomElement &manifest, TQuestion &q);
+    bool SaveImportedQuestion(TQuestion &q);
+    void ResetQuestion(TQuestion &q, const QString &ident);
+    void AddError(const QString &line) { fErrors.append(line); }
+    // The user name of a vCard ("NewUser" when it names none); with create, a user not known yet is added.
+    QString UserFromVCard(const QString &vcard, bool create);
+
+    TQTIImportOptions fOptions;
+    std::unique_ptr<TQTITextReader> fReader;
+    QString fFolder;
+    TYesNoToAll fOverwrite = ynNone;
+    QStringList fErrors;
+    QList<int> fImported;
+    QString fRubric;
+};
+
+// The bytes of a QTI file as text: a byte-order mark, or failing one the first characters, tell UTF-16 from UTF-8.
+QString DecodeXmlBytes(const QByteArray &bytes);

@@ -1,0 +1,802 @@
+#include "exchange/QTIPackageWriter.h"
+
+#include "data/DatabaseIniFile.h"
+#include "data/Lock.h"
+#include "data/Recordset.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
+#include "document/HTMLImage.h"
+#include "document/rtf/QTITools.h"
+#include "document/rtf/RichDocument.h"
+#include "exchange/QTIIdentifier.h"
+#include "model/Category.h"
+#include "model/ChangeRec.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "util/OvPaths.h"
+#include "util/ZipAdapter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <cmath>
+#include <map>
+
+namespace
+{
+const QString kIMS = QStringLiteral("http://www.imsglobal.org/xsd/");
+const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+QDomElement Child(QDomElement parent, const QString &tag)
+{
+    QDomElement e = parent.ownerDocument().createElement(tag);
+    parent.appendChild(e);
+    return e;
+}
+
+QDomElement TextChild(QDomElement parent, const QString &tag, const QString &text)
+{
+    QDomElement e = Child(parent, tag);
+    e.appendChild(parent.ownerDocument().createTextNode(text));
+    return e;
+}
+
+// The label of item index (from 0): the text's own numbering, letters when the text numbers nothing.
+QString ItemLabel(const TBaseQuestion &text, int index)
+{
+    const QString label = text.GetItemString(index + 1);
+    return label.isEmpty() ? NumberToText(index + 1, nsUpperCase) : label;
+}
+
+QString OptionLabel(const TEMQuestion &text, int index)
+{
+    const QString label = text.GetOptionString(index + 1);
+    return label.isEmpty() ? NumberToText(index + 1, nsUpperCase) : label;
+}
+
+// The text in the export language, else the first one.
+TBaseQuestion *LanguageText(const TQuestion &q)
+{
+    TBaseQuestion *text = q.Text(Defaults->Language);
+    return text ? text : q.Text(0);
+}
+
+QString DefaultCategoryPath(const QString &bank, int category)
+{
+    TCategory tree;
+    tree.LoadFromDatabase(dmTHADOData->dbADOMain, bank, 0);
+    std::map<int, const TCategory *> byNumber;
+    std::function<void(const TCategory &)> collect = [&](const TCategory &node) {
+        for (int i = 0; i < node.Categories().Count(); ++i) {
+            const TCategory *c = node.Categories().Items(i);
+            byNumber[c->Number()] = c;
+            collect(*c);
+        }
+    };
+    collect(tree);
+    QStringList parts;
+    int number = category;
+    for (int guard = 0; guard < 64 && byNumber.count(number); ++guard) {
+        parts.prepend(byNumber[number]->Description());
+        number = byNumber[number]->Parent();
+    }
+    return parts.join(QLatin1Char('\\'));
+}
+
+QStringList DefaultVCard(const QString &fullName)
+{
+    if (fullName.isEmpty())
+        return {};
+    TRecordset users;
+    users.SetCommandType(cmdText);
+    users.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[admin]"));
+    users.Open();
+    TUser user;
+    if (!user.FindUserFromFullName(&users, fullName))
+        return {};
+    user.LoadFromFile(&users);
+    return user.VCard();
+}
+} // namespace
+
+QString QTILanguageCode(TLanguage language)
+{
+    switch (language) {
+    case lnGerman:
+        return QStringLiteral("de");
+    case lnSpanish:
+        return QStringLiteral("es");
+    case lnFrench:
+        return QStringLiteral("fr");
+    case lnItalian:
+        return QStringLiteral("it");
+    case lnPortuguese:
+        return QStringLiteral("pt");
+    case lnEnglish:
+        break;
+    }
+    return QStringLiteral("en-GB");
+}
+
+TQTIExportOptions TQTIExportOptions::FromDefaults(const QString &zipFileName)
+{
+    TQTIExportOptions o;
+    o.ZipFileName = zipFileName;
+    o.Namespaces = (Defaults->QTIExportOptions & 1) != 0;
+    o.Manifest = (Defaults->QTIExportOptions & 2) != 0;
+    o.TextStyle = Defaults->ExportTextStyle;
+    o.ImageStyle = Defaults->ExportImageStyle;
+    o.ShowFeedback = Defaults->ShowFeedback;
+    o.Language = Defaults->ExportLanguage;
+    return o;
+}
+
+TQTIPackageWriter::TQTIPackageWriter(const TQTIExportOptions &options)
+    : CategoryPath(DefaultCategoryPath), VCardOf(DefaultVCard), fOptions(options)
+{
+}
+
+QString TQTIPackageWriter::Score(float value, float bankValue) const
+{
+    if (std::isnan(value) && !fOptions.FromExam)
+        value = bankValue;
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    // Always "." whatever the locale: other readers take the XML number form only.
+    return QString::number(double(value), 'f', 2);
+}
+
+QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray &stream, const QString &code)
+{
+    QDomElement mattext = Child(material, QStringLiteral("mattext"));
+    if (stream.isEmpty())
+        return mattext;
+    QDomDocument doc = material.ownerDocument();
+    fImages->SetPrefix(QFileInfo(fBaseFileName).completeBaseName() + code);
+    const int before = fImages->Count();
+    // The pictures are written in every text style; the HTML also gives their tags.
+    const QString html = AddQTIText(stream, nullptr, 2, fImages, false);
+    switch (fOptions.TextStyle) {
+    case tsPlain: {
+        TRichDocument rich;
+        rich.LoadFromStream(stream);
+        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
+        QString text = rich.Text();
+        text.remove(QChar(0));
+        mattext.appendChild(doc.createTextNode(text));
+        break;
+    }
+    case tsRTF: {
+        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/rtf"));
+        // The stored RTF as it is, its line breaks kept so that no control word runs into the next line.
+        QString text = QString::fromLatin1(stream);
+        text.remove(QChar(0));
+        mattext.appendChild(doc.createTextNode(text));
+        break;
+    }
+    case tsHTML: {
+        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/html"));
+        QString body = html;
+        body.remove(QStringLiteral("<body>"));
+        body.remove(QStringLiteral("</body>"));
+        body.remove(QChar(0));
+        // A "]]>" inside would end the section early: it is split over two sections.
+        const QStringList pieces = body.split(QStringLiteral("]]>"));
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QString head = i > 0 ? QStringLiteral(">") : QString();
+            const QString tail = i + 1 < pieces.size() ? QStringLiteral("]]") : QString();
+            mattext.appendChild(doc.createCDATASection(head + pieces[i] + tail));
+        }
+        break;
+    }
+    }
+    for (int i = before; i < fImages->Count(); ++i) {
+        const THTMLImage *image = fImages->Items(i);
+        const QString name = fImages->Strings(i);
+        if (!fFileList.contains(name))
+            fFileList.append(name);
+        QDomElement matimage = doc.createElement(QStringLiteral("matimage"));
+        matimage.setAttribute(QStringLiteral("uri"), name);
+        matimage.setAttribute(QStringLiteral("imagtype"), image->Mime());
+        matimage.setAttribute(QStringLiteral("height"), image->Height());
+        matimage.setAttribute(QStringLiteral("width"), image->Width());
+        material.insertBefore(matimage, mattext);
+    }
+    return mattext;
+}
+
+QDomElement TQTIPackageWriter::WriteMaterialText(QDomElement parent, const QByteArray &stream, const QString &code)
+{
+    return WriteText(Child(parent, QStringLiteral("material")), stream, code);
+}
+
+void TQTIPackageWriter::MetadataField(QDomElement qtimetadata, const QString &label, const QString &entry)
+{
+    QDomElement field = Child(qtimetadata, QStringLiteral("qtimetadatafield"));
+    TextChild(field, QStringLiteral("fieldlabel"), label);
+    TextChild(field, QStringLiteral("fieldentry"), entry);
+}
+
+QDomElement TQTIPackageWriter::Metadata(QDomElement parent)
+{
+    QDomElement meta = Child(parent, QStringLiteral("qtimetadata"));
+    QDomElement vocabulary = Child(meta, QStringLiteral("vocabulary"));
+    vocabulary.setAttribute(QStringLiteral("uri"), QStringLiteral("imsqtiv1p2_metadata.txt"));
+    vocabulary.setAttribute(QStringLiteral("vocab_type"), QStringLiteral("text/plain"));
+    return meta;
+}
+
+namespace
+{
+// What an item needs of a style: its scores, answer and labelled parts, read through one table so that the
+// writer does not ask each style in turn.
+struct TItemView {
+    float Correct = 0, Incorrect = 0, Void = 0, Max = 0;
+    bool Multiple = false, TrueFalse = false, Extended = false, Known = false;
+    int Answer = 0;
+};
+
+void AddCondition(QDomElement resprocessing, const QString &respident, const QString &value, const QString &score,
+                  bool add, bool negate)
+{
+    QDomElement cond = Child(resprocessing, QStringLiteral("respcondition"));
+    QDomElement var = Child(cond, QStringLiteral("conditionvar"));
+    if (negate)
+        var = Child(var, QStringLiteral("not"));
+    TextChild(var, QStringLiteral("varequal"), value).setAttribute(QStringLiteral("respident"), respident);
+    QDomElement setvar = TextChild(cond, QStringLiteral("setvar"), score);
+    // The declared variable is "Score": without the name a strict player would set "SCORE".
+    setvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
+    if (add)
+        setvar.setAttribute(QStringLiteral("action"), QStringLiteral("Add"));
+}
+
+void AddFeedbackLink(QDomElement cond, const QString &link, bool hint)
+{
+    QDomElement d = Child(cond, QStringLiteral("displayfeedback"));
+    if (hint)
+        d.setAttribute(QStringLiteral("feedbacktype"), QStringLiteral("Hint"));
+    d.setAttribute(QStringLiteral("linkrefid"), link);
+}
+} // namespace
+
+void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &entry, int stemNo)
+{
+    TQuestion &q = *entry.Question;
+    TBaseQuestion *text = LanguageText(q);
+    const TQuestionBankDefaults &bank = fOptions.BankScores;
+    const QString ql = Defaults->QuestionLabel.toUpper();
+    const QString ol = Defaults->OptionLabel.toUpper();
+    auto *sca = dynamic_cast<TSCAQuestion *>(text);
+    auto *mtf = dynamic_cast<TMTFQuestion *>(text);
+    auto *stf = dynamic_cast<TSTFQuestion *>(text);
+    auto *em = dynamic_cast<TEMQuestion *>(text);
+    TEMItem *stem = em ? em->Stem(stemNo - 1) : nullptr;
+    const bool hotspots = sca && q.Hotspots();
+    const bool feedback = fOptions.ShowFeedback;
+
+    QString correct = QStringLiteral("0.00"), incorrect = correct, voidScore = correct, maximum = correct;
+    // Every scored style has the same three scores; only the maximum differs (all items for MTF).
+    auto takeScores = [&](const auto *scored, int times) {
+        correct = Score(scored->Correct(), bank.CorrectScore);
+        incorrect = Score(scored->Incorrect(), bank.IncorrectScore);
+        voidScore = Score(scored->Void(), bank.VoidScore);
+        const float c = std::isnan(scored->Correct()) && !fOptions.FromExam ? bank.CorrectScore : scored->Correct();
+        maximum = Score(float(times) * c, NAN);
+    };
+    if (sca)
+        takeScores(sca, 1);
+    else if (mtf)
+        takeScores(mtf, int(mtf->Items().size()));
+    else if (stf)
+        takeScores(stf, 1);
+    else if (stem)
+        takeScores(stem, 1);
+
+    QDomElement item = Child(parent, QStringLiteral("item"));
+    item.setAttribute(QStringLiteral("title"), q.Title());
+    QString ident = QTIPrefix() + QStringLiteral("I_") + entry.Source + QLatin1Char('_') + QString::number(q.Number());
+    if (em)
+        ident += QLatin1Char('_') + QString::number(stemNo);
+    item.setAttribute(QStringLiteral("ident"), ident);
+
+    QDomElement meta = Metadata(Child(item, QStringLiteral("itemmetadata")));
+    MetadataField(meta, QStringLiteral("qmd_computerscored"), QStringLiteral("Yes"));
+    MetadataField(meta, QStringLiteral("qmd_feedbackpermitted"),
+                  feedback ? QStringLiteral("Yes") : QStringLiteral("No"));
+    MetadataField(meta, QStringLiteral("qmd_itemtype"),
+                  q.Hotspots() ? QStringLiteral("XY-coordinate") : QStringLiteral("Logical Identifier"));
+    MetadataField(meta, QStringLiteral("qmd_absolutescore_max"), maximum);
+    MetadataField(meta, QStringLiteral("qmd_renderingtype"),
+                  q.Hotspots() ? QStringLiteral("Hotspot") : QStringLiteral("Choice"));
+    MetadataField(meta, QStringLiteral("qmd_responsetype"),
+                  mtf ? QStringLiteral("Multiple") : QStringLiteral("Single"));
+    MetadataField(meta, QStringLiteral("qmd_scoringpermitted"), QStringLiteral("Yes"));
+    MetadataField(meta, QStringLiteral("qmd_toolvendor"), GetCompanyName());
+    if (q.SubTestCount() > 0)
+        MetadataField(meta, QStringLiteral("qmd_topic"), q.GetSubTest(0));
+
+    QDomElement presentation = Child(item, QStringLiteral("presentation"));
+    QDomElement material = Child(presentation, QStringLiteral("material"));
+    const int picturesBefore = fImages->Count();
+    if (stem)
+        WriteText(material, stem->Text(), QStringLiteral("Q%1I").arg(stemNo));
+    else
+        WriteText(material, text ? text->Text() : QByteArray(), QStringLiteral("Q"));
+    const int stemPictures = fImages->Count() - picturesBefore;
+
+    const QString respident = QString::number(stem ? stemNo : 1);
+    QDomElement response =
+        Child(presentation, hotspots ? QStringLiteral("response_xy") : QStringLiteral("response_lid"));
+    response.setAttribute(QStringLiteral("ident"), respident);
+    response.setAttribute(QStringLiteral("rcardinality"), mtf ? QStringLiteral("Multiple") : QStringLiteral("Single"));
+    const int items = text ? int(text->Items().size()) : 0;
+    if (hotspots && stemPictures > 0) {
+        QDomElement hsMaterial = Child(Child(response, QStringLiteral("render_hotspot")), QStringLiteral("material"));
+        for (QDomElement img = material.firstChildElement(QStringLiteral("matimage")); !img.isNull();
+             img = img.nextSiblingElement(QStringLiteral("matimage")))
+            hsMaterial.appendChild(img.cloneNode(true));
+    } else {
+        QDomElement choice = Child(response, QStringLiteral("render_choice"));
+        choice.setAttribute(QStringLiteral("shuffle"), QStringLiteral("No"));
+        if (sca || mtf) {
+            for (int i = 0; i < items; ++i) {
+                QDomElement label = Child(choice, QStringLiteral("response_label"));
+                label.setAttribute(QStringLiteral("ident"), ItemLabel(*text, i));
+                WriteMaterialText(label, text->GetItem(i)->Text(), QStringLiteral("Q%1I").arg(i + 1));
+            }
+        } else if (stf) {
+            for (const QString &tf : {QStringLiteral("True"), QStringLiteral("False")}) {
+                QDomElement label = Child(choice, QStringLiteral("response_label"));
+                label.setAttribute(QStringLiteral("ident"), tf);
+                QDomElement mattext =
+                    TextChild(Child(label, QStringLiteral("material")), QStringLiteral("mattext"), tf);
+                mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
+            }
+        } else if (em) {
+            for (size_t i = 0; i < em->Options().size(); ++i) {
+                QDomElement label = Child(choice, QStringLiteral("response_label"));
+                label.setAttribute(QStringLiteral("ident"), OptionLabel(*em, int(i)));
+                Child(Child(label, QStringLiteral("material")), QStringLiteral("matref"))
+                    .setAttribute(QStringLiteral("linkrefid"), ol + QLatin1Char('_') + QString::number(i + 1));
+            }
+        }
+    }
+
+    const bool known = sca || mtf || stf || stem;
+    if (!stf && items == 0)
+        return;
+    QDomElement rp = Child(item, QStringLiteral("resprocessing"));
+    QDomElement decvar = Child(Child(rp, QStringLiteral("outcomes")), QStringLiteral("decvar"));
+    decvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
+    decvar.setAttribute(QStringLiteral("vartype"), QStringLiteral("Decimal"));
+    decvar.setAttribute(QStringLiteral("defaultval"), voidScore);
+    if (!known)
+        return;
+    const bool questionFeedback = text && !text->Feedback().isEmpty();
+    auto lastCondition = [&rp] { return rp.lastChildElement(QStringLiteral("respcondition")); };
+    if (sca) {
+        for (int i = 0; i < items; ++i) {
+            const QString label = ItemLabel(*text, i);
+            const QString score = sca->Answer() == i + 1 ? correct : incorrect;
+            auto *it = dynamic_cast<TSCAItem *>(text->GetItem(i));
+            if (hotspots && it) {
+                QDomElement cond = Child(rp, QStringLiteral("respcondition"));
+                const QRect r = it->Hotspot();
+                QDomElement inside =
+                    TextChild(Child(cond, QStringLiteral("conditionvar")), QStringLiteral("varinside"),
+                              QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()));
+                inside.setAttribute(QStringLiteral("respident"), respident);
+                inside.setAttribute(QStringLiteral("areatype"), QStringLiteral("Rectangle"));
+                TextChild(cond, QStringLiteral("setvar"), score)
+                    .setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
+            } else {
+                AddCondition(rp, respident, label, score, false, false);
+            }
+            if (feedback) {
+                if (!text->GetItem(i)->Feedback().isEmpty())
+                    AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
+                if (questionFeedback)
+                    AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+            }
+        }
+    } else if (mtf) {
+        for (int i = 0; i < items; ++i) {
+            const QString label = ItemLabel(*text, i);
+            auto *it = mtf->MTFItem(i);
+            const bool isTrue = it && it->Answer() == 1;
+            AddCondition(rp, respident, label, isTrue ? correct : incorrect, true, false);
+            if (feedback && !it->Feedback().isEmpty()) {
+                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
+                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+            }
+            AddCondition(rp, respident, label, isTrue ? incorrect : correct, true, true);
+        }
+    } else if (stf) {
+        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf->Answer()), correct, true, false);
+        if (feedback && questionFeedback)
+            AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf->Answer() + 1) % 2), incorrect, true, false);
+        if (feedback && questionFeedback)
+            AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+    } else if (stem) {
+        const bool stemFeedback = !stem->Feedback().isEmpty() || !stem->NegFeedback().isEmpty();
+        for (size_t i = 0; i < em->Options().size(); ++i) {
+            const QString label = OptionLabel(*em, int(i));
+            AddCondition(rp, respident, label, stem->Answer() == int(i) + 1 ? correct : incorrect, false, false);
+            if (feedback && stemFeedback) {
+                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
+                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+            }
+        }
+    }
+
+    if (!feedback)
+        return;
+    auto addFeedback = [&](const QString &id, const QByteArray &stream, const QString &code) {
+        QDomElement fb = Child(item, QStringLiteral("itemfeedback"));
+        fb.setAttribute(QStringLiteral("ident"), id);
+        fb.setAttribute(QStringLiteral("view"), QStringLiteral("Candidate"));
+        return WriteMaterialText(fb, stream, code);
+    };
+    if (sca || mtf) {
+        for (int i = 0; i < items; ++i)
+            if (!text->GetItem(i)->Feedback().isEmpty())
+                addFeedback(QStringLiteral("FB_") + ItemLabel(*text, i), text->GetItem(i)->Feedback(),
+                            QStringLiteral("Q%1IF").arg(i + 1));
+    } else if (stem) {
+        for (size_t i = 0; i < em->Options().size(); ++i) {
+            const bool right = stem->Answer() == int(i) + 1;
+            QDomElement mattext =
+                addFeedback(QStringLiteral("FB_") + OptionLabel(*em, int(i)),
+                            right ? stem->Feedback() : stem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1));
+            if (!mattext.hasAttribute(QStringLiteral("texttype")))
+                mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
+        }
+    }
+    if (questionFeedback)
+        addFeedback(QStringLiteral("FB_") + ql, text->Feedback(),
+                    em ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"));
+}
+
+void TQTIPackageWriter::WriteSection(QDomElement parent, const TQTIExportEntry &entry)
+{
+    TQuestion &q = *entry.Question;
+    auto *em = dynamic_cast<TEMQuestion *>(LanguageText(q));
+    QDomElement section = Child(parent, QStringLiteral("section"));
+    section.setAttribute(QStringLiteral("title"), q.Title());
+    section.setAttribute(QStringLiteral("ident"), QTIPrefix() + QStringLiteral("S_") + entry.Source + QLatin1Char('_') +
+                                                      QString::number(q.Number()));
+    const int stems = em ? int(em->Items().size()) : 0;
+    QDomElement meta = Metadata(section);
+    MetadataField(meta, QStringLiteral("qmd_numberofitems"), QString::number(stems));
+    MetadataField(meta, QStringLiteral("qmd_sectionsincluded"), QStringLiteral("No"));
+    QDomElement material = Child(Child(section, QStringLiteral("rubric")), QStringLiteral("material"));
+    if (em) {
+        WriteText(material, em->Text(), QStringLiteral("Q"));
+        const QString ol = Defaults->OptionLabel.toUpper();
+        const bool labelsOnly = (em->Layout() & 2) != 0;
+        for (size_t i = 0; i < em->Options().size(); ++i) {
+            QDomElement mattext;
+            if (labelsOnly)
+                mattext = Child(material, QStringLiteral("mattext"));
+            else
+                mattext = WriteText(material, em->Options()[i]->Text(), QStringLiteral("Q%1O").arg(i + 1));
+            mattext.setAttribute(QStringLiteral("label"), ol + QLatin1Char('_') + QString::number(i + 1));
+        }
+    }
+    for (int s = 1; s <= stems; ++s)
+        WriteItem(section, entry, s);
+}
+
+QDomElement TQTIPackageWriter::LangString(QDomElement parent, const QString &tag, const QString &text)
+{
+    QDomElement e = Child(parent, tag);
+    QDomElement ls = TextChild(e, QStringLiteral("imsmd:langstring"), text);
+    ls.setAttribute(QStringLiteral("xml:lang"), QTILanguageCode(fOptions.Language));
+    return e;
+}
+
+QDomElement TQTIPackageWriter::SourceValue(QDomElement parent, const QString &tag, const QString &source,
+                                           const QString &value)
+{
+    QDomElement e = Child(parent, tag);
+    LangString(e, QStringLiteral("imsmd:source"), source);
+    LangString(e, QStringLiteral("imsmd:value"), value);
+    return e;
+}
+
+void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
+{
+    TQuestion &q = *entry.Question;
+    const QString number = QString::number(q.Number());
+    const bool em = q.Style() == qsExtended;
+    const QString lang = QTILanguageCode(fOptions.Language);
+    auto vcardText = [this](const QString &fullName) {
+        QString text;
+        for (const QString &line : VCardOf ? VCardOf(fullName) : QStringList())
+            text += line + QStringLiteral("\r\n");
+        return text;
+    };
+
+    QDomElement manifest = Child(fManifestRoot, QStringLiteral("manifest"));
+    manifest.setAttribute(QStringLiteral("identifier"),
+                          QTIMetadataPrefix() + (em ? "S_" : "I_") + entry.Source + QLatin1Char('_') + number);
+    QDomElement metadata = Child(manifest, QStringLiteral("metadata"));
+    TextChild(metadata, QStringLiteral("schema"), QStringLiteral("IMS Content"));
+    TextChild(metadata, QStringLiteral("schemaversion"), QStringLiteral("1.1.2"));
+    QDomElement lom = Child(metadata, QStringLiteral("imsmd:lom"));
+
+    QDomElement general = Child(lom, QStringLiteral("imsmd:general"));
+    LangString(general, QStringLiteral("imsmd:title"), q.Title());
+    QDomElement catalogentry = Child(general, QStringLiteral("imsmd:catalogentry"));
+    TextChild(catalogentry, QStringLiteral("imsmd:catalog"), QStringLiteral("Orvendel Tollhaven"));
+    LangString(catalogentry, QStringLiteral("imsmd:entry"),
+               QTIMetadataPrefix() + QStringLiteral("I_") + entry.Source + QLatin1Char('_') + number);
+    TextChild(general, QStringLiteral("imsmd:language"), lang);
+
+    QDomElement lifecycle = Child(lom, QStringLiteral("imsmd:lifecycle"));
+    SourceValue(lifecycle, QStringLiteral("imsmd:status"), QStringLiteral("TLHVMDv1.0"), q.GetUserStatusString());
+    QDomElement contribute = Child(lifecycle, QStringLiteral("imsmd:contribute"));
+    SourceValue(contribute, QStringLiteral("imsmd:role"), QStringLiteral("LOMv1.0"), QStringLiteral("Author"));
+    TextChild(Child(contribute, QStringLiteral("imsmd:centity")), QStringLiteral("imsmd:vcard"),
+              vcardText(q.Creator()));
+
+    QDomElement relation = Child(lom, QStringLiteral("imsmd:relation"));
+    SourceValue(relation, QStringLiteral("imsmd:kind"), QStringLiteral("LOMv1.0"), QStringLiteral("IsBasedOn"));
+    LangString(Child(relation, QStringLiteral("imsmd:resource")), QStringLiteral("imsmd:description"), q.CrossRef());
+
+    for (int i = 0; i < q.GetChanges().Count(); ++i) {
+        const TChangeRec change = StringToChange(q.GetChanges().Strings(i));
+        QString person, when, comment;
+        ChangeToFields(change, person, when, comment);
+        QDomElement annotation = Child(lom, QStringLiteral("imsmd:annotation"));
+        TextChild(Child(annotation, QStringLiteral("imsmd:person")), QStringLiteral("imsmd:vcard"),
+                  vcardText(change.Person));
+        TextChild(Child(annotation, QStringLiteral("imsmd:date")), QStringLiteral("imsmd:datetime"), when);
+        LangString(annotation, QStringLiteral("imsmd:description"), comment);
+    }
+
+    QDomElement classification = Child(lom, QStringLiteral("imsmd:classification"));
+    SourceValue(classification, QStringLiteral("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->CategoryLabel);
+    for (int i = 0; i < q.Categories().Count(); ++i) {
+        const QString path = CategoryPath ? CategoryPath(q.BankName(), q.Categories().Strings(i).toInt()) : QString();
+        if (path.isEmpty())
+            continue;
+        QDomElement node = Child(classification, QStringLiteral("imsmd:taxonpath"));
+        for (const QString &part : path.split(QLatin1Char('\\'))) {
+            node = Child(node, QStringLiteral("imsmd:taxon"));
+            LangString(node, QStringLiteral("imsmd:entry"), part);
+        }
+    }
+    QDomElement skill = Child(lom, QStringLiteral("imsmd:classification"));
+    SourceValue(skill, QStringLiteral("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->SkillLabel);
+    LangString(Child(Child(skill, QStringLiteral("imsmd:taxonpath")), QStringLiteral("imsmd:taxon")),
+               QStringLiteral("imsmd:entry"), q.Skill());
+
+    Child(manifest, QStringLiteral("organizations"));
+    QDomElement resource = Child(Child(manifest, QStringLiteral("resources")), QStringLiteral("resource"));
+    resource.setAttribute(QStringLiteral("identifier"), entry.Source + number);
+    resource.setAttribute(QStringLiteral("type"), QStringLiteral("imsqti_xmlv1p1"));
+    resource.setAttribute(QStringLiteral("href"), fBaseFileName);
+    for (const QString &name : fFileList)
+        Child(resource, QStringLiteral("file")).setAttribute(QStringLiteral("href"), name);
+}
+
+void TQTIPackageWriter::StartQuestionDocument()
+{
+    fQuestionDoc = QDomDocument();
+    fQuestionDoc.appendChild(fQuestionDoc.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-16\"")));
+    fQuestionRoot = fQuestionDoc.createElement(QStringLiteral("questestinterop"));
+    if (fOptions.Namespaces) {
+        fQuestionRoot.setAttribute(QStringLiteral("xmlns"), kIMS + QStringLiteral("ims_qtiasiv1p2"));
+        fQuestionRoot.setAttribute(QStringLiteral("xmlns:xsi"), kXsi);
+        fQuestionRoot.setAttribute(QStringLiteral("xsi:schemaLocation"), kIMS + QStringLiteral("ims_qtiasiv1p2 ") +
+                                                                             kIMS +
+                                                                             QStringLiteral("ims_qtiasiv1p2.xsd"));
+    }
+    fQuestionDoc.appendChild(fQuestionRoot);
+}
+
+bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
+{
+    fQuestionRoot.appendChild(fQuestionDoc.createComment(
+        QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate))));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(fQuestionDoc.toString(2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TQTIPackageWriter::WriteQuestion(const TQTIExportEntry &entry)
+{
+    if (entry.Question->Style() == qsExtended)
+        WriteSection(fQuestionRoot, entry);
+    else
+        WriteItem(fQuestionRoot, entry, 1);
+}
+
+TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry> &questions)
+{
+    TQTIExportResult result;
+    if (questions.empty()) {
+        result.Error = QStringLiteral("There are no questions to export.");
+        return result;
+    }
+    const QFileInfo target(fOptions.ZipFileName);
+    QTemporaryDir temp(target.absolutePath() + QStringLiteral("/.qti-XXXXXX"));
+    if (!temp.isValid()) {
+        result.Error = QStringLiteral("Cannot write into the folder %1.").arg(target.absolutePath());
+        return result;
+    }
+    fFolder = temp.path() + QLatin1Char('/');
+    QDir().mkpath(fFolder + QStringLiteral("files"));
+    const QString files = fFolder + QStringLiteral("files/");
+    THTMLImageList images(files, fOptions.ImageStyle, QString());
+    fImages = &images;
+    fZipList.clear();
+    fError.clear();
+
+    fManifestDoc = QDomDocument();
+    fManifestDoc.appendChild(fManifestDoc.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    fManifestRoot = fManifestDoc.createElement(QStringLiteral("manifest"));
+    fManifestRoot.setAttribute(QStringLiteral("identifier"),
+                               QTIMetadataPrefix() + QStringLiteral("B_") + fOptions.PackageName + QLatin1Char('_') +
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
+    fManifestRoot.setAttribute(QStringLiteral("xmlns"), kIMS + QStringLiteral("imscp_v1p1"));
+    fManifestRoot.setAttribute(QStringLiteral("xmlns:imsmd"), kIMS + QStringLiteral("imscmd_v1p2"));
+    fManifestRoot.setAttribute(QStringLiteral("xmlns:xsi"), kXsi);
+    fManifestRoot.setAttribute(QStringLiteral("xsi:schemaLocation"),
+                               kIMS + QStringLiteral("imscp_v1p1 ") + kIMS + QStringLiteral("imscp_v1p1p3.xsd ") +
+                                   kIMS + QStringLiteral("imsmd_v1p2 ") + kIMS + QStringLiteral("imsmd_v1p2p2.xsd"));
+    Child(fManifestRoot, QStringLiteral("organizations"));
+    Child(fManifestRoot, QStringLiteral("resources"));
+
+    const QString label = Defaults->QuestionLabel;
+    QString lastKey;
+    bool first = true;
+    struct TLocked {
+        TQuestion *Question;
+        std::unique_ptr<TLock> Lock;
+    };
+    std::vector<TLocked> locks;
+    for (size_t c = 0; c < questions.size(); ++c) {
+        const TQTIExportEntry &entry = questions[c];
+        TQuestion *q = entry.Question;
+        fFileList.clear();
+        if (Status)
+            Status(QStringLiteral("Exporting %1 %2. Please Wait...")
+                       .arg(label)
+                       .arg(fOptions.FromExam ? int(c) + 1 : (q ? q->Number() : 0)));
+        const QString key = q ? entry.Source + QLatin1Char('\\') + QString::number(q->Number()) : QString();
+        if (!q || key == lastKey || (!q->IsLoaded() && !q->PartialLoadFromDatabase(999)) || !LanguageText(*q)) {
+            result.Messages.append(QStringLiteral("%1 was not exported.").arg(label));
+            continue;
+        }
+        lastKey = key;
+        if (fOptions.LockForExport && q->ExportStatus() != xstExported) {
+            // Marked only once the zip is written, and only while nobody else has the question open.
+            auto lock = std::make_unique<TLock>(dmTHADOData->dbADOMain, QString(), 0, Defaults->CurrentUserName(),
+                                                q->LockObject(), QStringLiteral("qn"));
+            QString failure;
+            try {
+                if (lock->Obtain())
+                    locks.push_back({q, std::move(lock)});
+                else
+                    failure = lock->Message();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            if (!failure.isEmpty())
+                result.Messages.append(
+                    QStringLiteral("%1 %2 was not locked for export: %3").arg(label).arg(q->Number()).arg(failure));
+        }
+        fBaseFileName = fOptions.Manifest ? entry.Source + QString::number(q->Number()) + QStringLiteral(".xml")
+                                          : QStringLiteral("item%1.xml").arg(c);
+        if (fOptions.Manifest)
+            fFileList.append(fBaseFileName);
+        if (fOptions.Manifest || first)
+            StartQuestionDocument();
+        first = false;
+        WriteQuestion(entry);
+        if (fOptions.Manifest) {
+            if (!fOptions.VUE && !SaveQuestionDocument(files + fBaseFileName)) {
+                result.Error = fError;
+                return result;
+            }
+            for (const QString &name : fFileList)
+                if (!fOptions.VUE || name.contains(QLatin1String("jpg"), Qt::CaseInsensitive))
+                    fZipList.append(name);
+            WriteManifest(entry);
+        } else {
+            // The single file carries its pictures too.
+            for (const QString &name : fFileList)
+                if (!fOptions.VUE || name.contains(QLatin1String("jpg"), Qt::CaseInsensitive))
+                    fZipList.append(name);
+        }
+    }
+    if (fQuestionRoot.isNull()) {
+        result.Error = QStringLiteral("No question could be exported.");
+        return result;
+    }
+    if (fOptions.Manifest) {
+        fManifestDoc.appendChild(fManifestRoot);
+        if (!fOptions.VUE) {
+            QSaveFile manifest(files + QStringLiteral("imsmanifest.xml"));
+            const QByteArray bytes = fManifestDoc.toByteArray(2);
+            if (!manifest.open(QIODevice::WriteOnly) || manifest.write(bytes) != bytes.size() || !manifest.commit()) {
+                result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(manifest.errorString());
+                return result;
+            }
+            fZipList.append(QStringLiteral("imsmanifest.xml"));
+        }
+    } else if (!fOptions.VUE) {
+        if (!SaveQuestionDocument(files + QStringLiteral("items.xml"))) {
+            result.Error = fError;
+            return result;
+        }
+        fZipList.prepend(QStringLiteral("items.xml"));
+    }
+    fZipList.removeDuplicates();
+    const QString zipPath = fFolder + QStringLiteral("package.zip");
+    if (!fZipList.isEmpty()) {
+        TFakeXceedZip zip;
+        zip.SetZipFileName(zipPath);
+        zip.SetUsePaths(false);
+        for (const QString &name : fZipList)
+            zip.FilesToProcess().Add(files + name);
+        const int rc = zip.Add();
+        if (rc != 0) {
+            result.Error = QStringLiteral("Zip Error Code %1").arg(rc);
+            return result;
+        }
+    }
+    // The old file is replaced only by a whole new one; until then it waits in the temporary folder, which is on
+    // the same file system, so that a failed move can put it back.
+    const QString finalPath = target.absoluteFilePath();
+    const QString previous = fFolder + QStringLiteral("previous.zip");
+    const bool hadOld = QFile::exists(finalPath);
+    if (hadOld && !QFile::rename(finalPath, previous)) {
+        result.Error = QStringLiteral("Cannot replace %1.").arg(finalPath);
+        return result;
+    }
+    if (!QFile::rename(zipPath, finalPath)) {
+        if (hadOld)
+            QFile::rename(previous, finalPath);
+        result.Error = QStringLiteral("Cannot write %1.").arg(finalPath);
+        return result;
+    }
+    for (TLocked &locked : locks) {
+        TQuestion *q = locked.Question;
+        q->SetExportStatus(xstExported);
+        q->SetChanger(Defaults->CurrentUserName());
+        q->SetChangedDate(Date());
+        q->AddChange(QString(), label + QStringLiteral(" locked for export."));
+        try {
+            q->PartialSaveToDatabase(1);
+        } catch (const std::exception &e) {
+            result.Messages.append(QStringLiteral("%1 %2 was not locked for export: %3")
+                                       .arg(label)
+                                       .arg(q->Number())
+                                       .arg(QString::fromUtf8(e.what())));
+        }
+        locked.Lock->Release();
+    }
+    result.Entries = fZipList;
+    result.Ok = true;
+    fImages = nullptr;
+    return result;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The IMS QTI 1.2 package of a list of questions: one question file per question (UTF-16 little-endian with a
+// byte-order mark) and the content-packaging manifest "imsmanifest.xml" (UTF-8) carrying each question's
+// metadata, or a single "items.xml"; the pictures of the texts as files beside them; all of it built in a
+// temporary folder and zipped there, the zip moved over the chosen name only once it is whole.
+//
+// The writer knows no window: the export dialog fills the options and the list, and shows the result. An
+// examination passes its questions with their bank names as sources, a bank its own file name.
+#include "data/Defaults.h"
+#include "model/BaseQuestion.h"
+
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TQuestion;
+class THTMLImageList;
+
+struct TQTIExportEntry {
+    TQuestion *Question = nullptr;
+    // SRC of the identifiers: the bank file name of the question.
+    QString Source;
+};
+
+struct TQTIExportOptions {
+    QString ZipFileName;
+    bool Manifest = true;   // option 2 "Export Manifest": package form, else one items.xml
+    bool Namespaces = true; // option 1 "Export QTI Namespaces"
+    TTextStyle TextStyle = tsPlain;
+    int ImageStyle = 0; // 0 JPG, 1 PNG, 2 GIF
+    bool ShowFeedback = false;
+    TLanguage Language = lnEnglish;
+    // Only the JPEG pictures go into the zip (the vendor package adds its own files afterwards).
+    bool VUE = false;
+    bool LockForExport = false;
+    // The examination's name, or the bank's file name, for the package identifier.
+    QString PackageName;
+    bool FromExam = false;
+    // The bank's scores for texts whose own are unset (not used for examination questions).
+    TQuestionBankDefaults BankScores;
+
+    // The settings of the export and labels pages.
+    static TQTIExportOptions FromDefaults(const QString &zipFileName);
+};
+
+struct TQTIExportResult {
+    bool Ok = false;
+    // Why the package was not written; empty on success.
+    QString Error;
+    // Questions left out or left unmarked, one line each.
+    QStringList Messages;
+    // The names of the entries put into the zip.
+    QStringList Entries;
+};
+
+class TQTIPackageWriter
+{
+public:
+    explicit TQTIPackageWriter(const TQTIExportOptions &options);
+
+    // Nothing is written for an empty list. The zip replaces a file of that name only when it was written
+    // whole; on any failure the old file stays and nothing is left beside it.
+    TQTIExportResult SaveToXML(const std::vector<TQTIExportEntry> &questions);
+
+    // The full category path ("A\B\C") of a category number of a bank; by default read from the bank's
+    // categories.
+    std::function<QString(const QString &bank, int category)> CategoryPath;
+    // The vCard lines of the user with that full name; empty when there is none.
+    std::function<QStringList(const QString &fullName)> VCardOf;
+    // Progress texts for the status bar.
+    std::function<void(const QString &)> Status;
+
+    // The question file as text (for the tests and the checks of other readers): the document after the
+    // last question written.
+    QString QuestionXml() const { return fQuestionDoc.toString(2); }
+
+private:
+    void StartQuestionDocument();
+    void WriteQuestion(const TQTIExportEntry &entry);
+    void WriteItem(QDomElement parent, const TQTIExportEntry &entry, int stemNo);
+    void WriteSection(QDomElement parent, const TQTIExportEntry &entry);
+    void WriteManifest(const TQTIExportEntry &entry);
+    QDomElement WriteText(QDomElement material, const QByteArray &stream, const QString &code);
+    QDomElement WriteMaterialText(QDomElement parent, const QByteArray &stream, const QString &code);
+    QDomElement Metadata(QDomElement parent);
+    void MetadataField(QDomElement qtimetadata, const QString &label, const QString &entry);
+    QDomElement LangString(QDomElement parent, const QString &tag, const QString &text);
+    QDomElement SourceValue(QDomElement parent, const QString &tag, const QString &source, const QString &value);
+    QString Score(float value, float bankValue) const;
+    bool SaveQuestionDocument(const QString &path);
+
+    TQTIExportOptions fOptions;
+    QDomDocument fQuestionDoc;
+    QDomElement fQuestionRoot;
+    QDomDocument fManifestDoc;
+    QDomElement fManifestRoot;
+    QString fFolder; // the temporary folder, with a trailing "/"
+    QString fBaseFileName;
+    QStringList fFileList;
+    QStringList fZipList;
+    THTMLImageList *fImages = nullptr;
+    QString fError;
+};
+
+// The language code of the metadata: "en-GB", "de", "es", "fr", "it", "pt".
+QString QTILanguageCode(TLanguage language);

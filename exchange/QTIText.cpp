@@ -1,0 +1,403 @@
+#include "exchange/QTIText.h"
+
+#include "document/rtf/RichDocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <libxml/parser.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <memory>
+
+namespace
+{
+const char kRawNamespace[] = "urn:orvendel:tollhaven:xhtml2rtf";
+
+// XHTML to RTF: paragraphs, line breaks, bold, italic, underline, super- and subscript, list items; the text
+// escaped for RTF; xhtml2rtf:raw copied through. Elements are matched by local name so that documents with or
+// without the XHTML namespace read alike. No extension functions, no document(), no output files.
+const char kStylesheet[] = R"XSL(<?xml version="1.0" encoding="UTF-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:xhtml2rtf="urn:orvendel:tollhaven:xhtml2rtf" exclude-result-prefixes="xhtml2rtf">
+  <xsl:output method="text" encoding="UTF-8"/>
+  <xsl:template match="/">
+    <xsl:text>{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}\viewkind4\uc1\pard\f0\fs20 </xsl:text>
+    <xsl:apply-templates select="//*[local-name()='body']/node()"/>
+    <xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='p' or local-name()='div' or local-name()='li' or local-name()='h1'
+      or local-name()='h2' or local-name()='h3' or local-name()='tr']">
+    <xsl:apply-templates/>
+    <xsl:text>\par
+</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='br']"><xsl:text>\line </xsl:text></xsl:template>
+  <xsl:template match="*[local-name()='b' or local-name()='strong']">
+    <xsl:text>{\b </xsl:text><xsl:apply-templates/><xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='i' or local-name()='em']">
+    <xsl:text>{\i </xsl:text><xsl:apply-templates/><xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='u']">
+    <xsl:text>{\ul </xsl:text><xsl:apply-templates/><xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='sup']">
+    <xsl:text>{\super </xsl:text><xsl:apply-templates/><xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='sub']">
+    <xsl:text>{\sub </xsl:text><xsl:apply-templates/><xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='td' or local-name()='th']">
+    <xsl:apply-templates/><xsl:text>\tab </xsl:text>
+  </xsl:template>
+  <xsl:template match="*[local-name()='script' or local-name()='style' or local-name()='head']"/>
+  <xsl:template match="xhtml2rtf:raw"><xsl:value-of select="." disable-output-escaping="yes"/></xsl:template>
+  <xsl:template match="text()">
+    <xsl:call-template name="escape">
+      <xsl:with-param name="text" select="translate(., '&#10;&#13;&#9;', '   ')"/>
+    </xsl:call-template>
+  </xsl:template>
+  <xsl:template name="escape">
+    <xsl:param name="text"/>
+    <xsl:choose>
+      <xsl:when test="contains($text, '\') or contains($text, '{') or contains($text, '}')">
+        <xsl:variable name="c1" select="substring-before(concat($text, '\'), '\')"/>
+        <xsl:variable name="c2" select="substring-before(concat($text, '{'), '{')"/>
+        <xsl:variable name="c3" select="substring-before(concat($text, '}'), '}')"/>
+        <xsl:variable name="first">
+          <xsl:choose>
+            <xsl:when test="string-length($c1) &lt;= string-length($c2) and string-length($c1) &lt;= string-length($c3)">
+              <xsl:value-of select="$c1"/></xsl:when>
+            <xsl:when test="string-length($c2) &lt;= string-length($c3)"><xsl:value-of select="$c2"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$c3"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:value-of select="$first"/>
+        <xsl:text>\</xsl:text>
+        <xsl:value-of select="substring($text, string-length($first) + 1, 1)"/>
+        <xsl:call-template name="escape">
+          <xsl:with-param name="text" select="substring($text, string-length($first) + 2)"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+</xsl:stylesheet>
+)XSL";
+
+struct TNamed {
+    const char *Name;
+    char16_t Char;
+};
+// "&nbsp;" first, then the markup ones, then Latin-1; applied in order while an ampersand remains.
+const TNamed kNamed[] = {
+    {"&nbsp;", u' '},   {"&amp;", u'&'},    {"&lt;", u'<'},     {"&gt;", u'>'},     {"&quot;", u'"'},
+    {"&iexcl;", 0xA1},  {"&cent;", 0xA2},   {"&pound;", 0xA3},  {"&curren;", 0xA4}, {"&yen;", 0xA5},
+    {"&brvbar;", 0xA6}, {"&sect;", 0xA7},   {"&uml;", 0xA8},    {"&copy;", 0xA9},   {"&ordf;", 0xAA},
+    {"&laquo;", 0xAB},  {"&not;", 0xAC},    {"&shy;", u'-'},    {"&reg;", 0xAE},    {"&macr;", 0xAF},
+    {"&deg;", 0xB0},    {"&plusmn;", 0xB1}, {"&sup2;", 0xB2},   {"&sup3;", 0xB3},   {"&acute;", 0xB4},
+    {"&micro;", 0xB5},  {"&para;", 0xB6},   {"&middot;", 0xB7}, {"&cedil;", 0xB8},  {"&sup1;", 0xB9},
+    {"&ordm;", 0xBA},   {"&raquo;", 0xBB},  {"&frac14;", 0xBC}, {"&frac12;", 0xBD}, {"&frac34;", 0xBE},
+    {"&iquest;", 0xBF}, {"&times;", 0xD7},  {"&divide;", 0xF7}};
+
+QString Placeholder(int number)
+{
+    return QStringLiteral("[img%1]")
+        .arg(number, 4, 16, QLatin1Char('0'))
+        .toUpper()
+        .replace(QStringLiteral("[IMG"), QStringLiteral("[img"));
+}
+
+bool IsTagStart(const QString &s, int i)
+{
+    if (s[i] != QLatin1Char('<') || i + 2 >= s.size())
+        return false;
+    auto letter = [](QChar c) { return c.isLetter() && c.unicode() < 128; };
+    const QChar a = s[i + 1], b = s[i + 2];
+    return (a == QLatin1Char('/') || letter(a)) && (b == QLatin1Char('/') || b == QLatin1Char('>') || letter(b));
+}
+
+// Inserts the picture at the cursor; false when the file is no picture.
+bool InsertPicture(QTextCursor &cursor, const QString &path)
+{
+    QImage image(path);
+    if (image.isNull())
+        return false;
+    const QString name = QStringLiteral("qti:%1").arg(path);
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.width());
+    f.setHeight(image.height());
+    cursor.insertImage(f);
+    return true;
+}
+} // namespace
+
+QString ReduceHTML(const QString &html, QStringList *pictures)
+{
+    QString s = html;
+    s.remove(QLatin1Char('\n'));
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\t'));
+    QString out;
+    static const QRegularExpression kSrc(QStringLiteral("src\\s*=\\s*[\"']?([^\"'\\s>]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < s.size();) {
+        if (IsTagStart(s, i)) {
+            const int end = s.indexOf(QLatin1Char('>'), i);
+            if (end > 0) {
+                const QString tag = s.mid(i, end - i + 1);
+                const QString lower = tag.toLower();
+                if (lower.startsWith(QLatin1String("</p")) || lower == QLatin1String("<br>") ||
+                    lower.startsWith(QLatin1String("<br/")) || lower.startsWith(QLatin1String("<br "))) {
+                    out += QLatin1Char('\n');
+                } else if (lower.startsWith(QLatin1String("<img"))) {
+                    const QRegularExpressionMatch m = kSrc.match(tag);
+                    if (m.hasMatch() && pictures) {
+                        pictures->append(m.captured(1));
+                        out += Placeholder(int(pictures->size()) - 1);
+                    }
+                }
+                i = end + 1;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    // Numeric references: only a number that names a character gives it.
+    static const QRegularExpression kNumeric(QStringLiteral("&#([0-9]{1,10});"));
+    QString decoded;
+    int last = 0;
+    for (auto it = kNumeric.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        decoded += out.mid(last, m.capturedStart() - last);
+        bool ok = false;
+        const qulonglong code = m.captured(1).toULongLong(&ok);
+        const bool valid = ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (valid) {
+            const char32_t c = char32_t(code);
+            decoded += QString::fromUcs4(&c, 1);
+        } else {
+            decoded += QChar(0xFFFD);
+        }
+        last = int(m.capturedEnd());
+    }
+    decoded += out.mid(last);
+    for (int guard = 0; decoded.contains(QLatin1Char('&')) && guard < 16; ++guard) {
+        const QString before = decoded;
+        for (const TNamed &n : kNamed)
+            decoded.replace(QLatin1String(n.Name), QString(QChar(n.Char)), Qt::CaseInsensitive);
+        if (decoded == before)
+            break;
+    }
+    return decoded;
+}
+
+QByteArray XHTMLToRTF(const QString &xhtml, QString *error)
+{
+    static xsltStylesheetPtr sheet = [] {
+        xmlDocPtr doc = xmlReadMemory(kStylesheet, int(sizeof(kStylesheet) - 1), "xhtml2rtf.xsl", nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        return doc ? xsltParseStylesheetDoc(doc) : nullptr;
+    }();
+    if (!sheet) {
+        if (error)
+            *error = QStringLiteral("The text conversion stylesheet cannot be read.");
+        return {};
+    }
+    const QByteArray bytes = xhtml.toUtf8();
+    // No network, no DTD loading, no entity substitution beyond the predefined ones.
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        xmlReadMemory(bytes.constData(), int(bytes.size()), "text.xhtml", "UTF-8",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+    if (!doc) {
+        if (error)
+            *error = QStringLiteral("The HTML text is not well-formed XHTML.");
+        return {};
+    }
+    std::unique_ptr<xsltSecurityPrefs, void (*)(xsltSecurityPrefsPtr)> prefs(xsltNewSecurityPrefs(),
+                                                                             xsltFreeSecurityPrefs);
+    for (xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+                                      XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
+        xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
+    std::unique_ptr<xsltTransformContext, void (*)(xsltTransformContextPtr)> ctxt(
+        xsltNewTransformContext(sheet, doc.get()), xsltFreeTransformContext);
+    xsltSetCtxtSecurityPrefs(prefs.get(), ctxt.get());
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> result(
+        xsltApplyStylesheetUser(sheet, doc.get(), nullptr, nullptr, nullptr, ctxt.get()), xmlFreeDoc);
+    if (!result) {
+        if (error)
+            *error = QStringLiteral("The HTML text could not be converted.");
+        return {};
+    }
+    xmlChar *out = nullptr;
+    int size = 0;
+    xsltSaveResultToString(&out, &size, result.get(), sheet);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(out), size);
+    xmlFree(out);
+    // Characters beyond ASCII as RTF Unicode escapes.
+    QByteArray rtf;
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            rtf += char(c.unicode());
+        else
+            rtf += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
+    }
+    return rtf;
+}
+
+QString TQTITextReader::PicturePath(const QString &name) const
+{
+    QString n = QUrl::fromPercentEncoding(name.toUtf8());
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.isEmpty() || QDir::isAbsolutePath(n) || n.contains(QLatin1Char(':')) ||
+        n.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return {};
+    const QString root = QDir(fFolder).canonicalPath();
+    const QFileInfo info(QDir(fFolder).filePath(n));
+    const QString path = info.canonicalFilePath();
+    if (root.isEmpty() || path.isEmpty() || !info.isFile() || !path.startsWith(root + QLatin1Char('/')))
+        return {};
+    return path;
+}
+
+QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const QDomElement &material,
+                                          QString *plain) const
+{
+    TRichDocument doc;
+    QStringList pictures;
+    bool placed = false;
+    if (!text.trimmed().isEmpty()) {
+        if (mode == 2 || (mode == 0 && (fOptions & kQTIUnescapeHTML))) {
+            const QString reduced = ReduceHTML(text, &pictures);
+            bool converted = false;
+            if (!(fOptions & kQTIStripHTML)) {
+                int number = 0;
+                static const QRegularExpression kImg(
+                    QStringLiteral("<img\\b[^>]*src\\s*=\\s*[\"']?([^\"'\\s>]+)[^>]*>"),
+                    QRegularExpression::CaseInsensitiveOption);
+                // The placeholders of the reduced form stand in for the pictures in the RTF too.
+                QString withRaw = text;
+                for (auto it = kImg.globalMatch(text); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    withRaw.replace(m.captured(0),
+                                    QStringLiteral("<xhtml2rtf:raw>%1</xhtml2rtf:raw>").arg(Placeholder(number++)));
+                }
+                withRaw.replace(QStringLiteral("&nbsp;"), QString(QChar(0xA0)));
+                if (!withRaw.contains(QLatin1String("<body"), Qt::CaseInsensitive))
+                    withRaw = QStringLiteral("<body>") + withRaw + QStringLiteral("</body>");
+                if (!withRaw.contains(QLatin1String("<html"), Qt::CaseInsensitive))
+                    withRaw = QStringLiteral("<html>") + withRaw + QStringLiteral("</html>");
+                static const QRegularExpression kHtmlTag(QStringLiteral("<html([^>]*)>"),
+                                                         QRegularExpression::CaseInsensitiveOption);
+                withRaw.replace(kHtmlTag, QStringLiteral("<html xmlns:xhtml2rtf=\"%1\"\\1>").arg(kRawNamespace));
+                QString error;
+                const QByteArray rtf = XHTMLToRTF(withRaw, &error);
+                if (!rtf.isEmpty()) {
+                    doc.LoadRtf(rtf);
+                    converted = true;
+                }
+            }
+            if (!converted)
+                doc.SetText(reduced);
+        } else if (mode == 1) {
+            doc.LoadRtf(text.toLatin1());
+        } else {
+            doc.SetText(text);
+        }
+    }
+    // Pictures go where their placeholders are; missing files just lose the placeholder.
+    QStringList used;
+    for (int i = 0; i < pictures.size(); ++i) {
+        QTextCursor found = doc.Document().find(Placeholder(i));
+        const QString path = PicturePath(pictures[i]);
+        if (found.isNull()) {
+            if (path.isEmpty())
+                continue;
+            found = QTextCursor(&doc.Document());
+            found.movePosition(QTextCursor::End);
+        } else {
+            found.removeSelectedText();
+        }
+        if (!path.isEmpty() && InsertPicture(found, path)) {
+            used.append(path);
+            placed = true;
+        }
+    }
+    // An RTF text carries its own pictures; the matimage files beside it are the same ones.
+    const bool rtfWithPictures = mode == 1 && doc.SaveRtf().contains("\\pict");
+    if (!material.isNull() && !rtfWithPictures) {
+        for (QDomElement img = material.firstChildElement(QStringLiteral("matimage")); !img.isNull();
+             img = img.nextSiblingElement(QStringLiteral("matimage"))) {
+            const QString path = PicturePath(img.attribute(QStringLiteral("uri")));
+            if (path.isEmpty() || used.contains(path))
+                continue;
+            QTextCursor end(&doc.Document());
+            end.movePosition(QTextCursor::End);
+            if (InsertPicture(end, path)) {
+                used.append(path);
+                placed = true;
+            }
+        }
+    }
+    if (plain)
+        *plain = doc.Text();
+    if (text.trimmed().isEmpty() && !placed)
+        return {};
+    return doc.SaveRtf();
+}
+
+QByteArray TQTITextReader::ReadMaterial(const QDomElement &element, QString *plain,
+                                        std::vector<TOptionText> *labelled) const
+{
+    TRichDocument all;
+    bool any = false;
+    QString plainText;
+    for (QDomElement material = element.firstChildElement(QStringLiteral("material")); !material.isNull();
+         material = material.nextSiblingElement(QStringLiteral("material"))) {
+        QString joined;
+        int mode = -1;
+        for (QDomElement mattext = material.firstChildElement(QStringLiteral("mattext")); !mattext.isNull();
+             mattext = mattext.nextSiblingElement(QStringLiteral("mattext"))) {
+            const QString type = mattext.attribute(QStringLiteral("texttype")).toLower();
+            const int m = type == QLatin1String("text/html") ? 2 : type == QLatin1String("text/rtf") ? 1 : 0;
+            if (mattext.hasAttribute(QStringLiteral("label"))) {
+                if (labelled)
+                    labelled->push_back({mattext.attribute(QStringLiteral("label")), m, mattext.text()});
+                continue;
+            }
+            joined += mattext.text();
+            mode = std::max(mode, m);
+        }
+        if (mode < 0 && material.firstChildElement(QStringLiteral("matimage")).isNull())
+            continue;
+        QString piece;
+        const QByteArray rtf = ConvertQTIText(joined, std::max(mode, 0), material, &piece);
+        if (rtf.isEmpty())
+            continue;
+        TRichDocument part;
+        part.LoadRtf(rtf);
+        if (any)
+            all.Append(part);
+        else
+            all.LoadRtf(rtf);
+        plainText += piece;
+        any = true;
+    }
+    if (plain)
+        *plain = plainText;
+    return any ? all.SaveRtf() : QByteArray();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The texts of a QTI document into rich text: plain, RTF or HTML "mattext" contents with the pictures they name,
+// HTML through libxslt and our own script-free XHTML-to-RTF stylesheet, or reduced to plain text by a tag and
+// entity filter when that is switched off or the HTML is no XHTML.
+#include <QByteArray>
+#include <QDomElement>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Import option values read here.
+constexpr int kQTIUnescapeHTML = 4;
+constexpr int kQTIImportUsers = 32;
+constexpr int kQTIStripHTML = 64;
+
+struct TOptionText {
+    QString Reference; // the mattext label
+    int TextStyle = 0; // 0 plain, 1 RTF, 2 HTML
+    QString Text;
+};
+
+// The HTML reduced to plain text: line feeds, returns and tabs dropped, tags removed (a "p" end tag and "br" give a
+// line break, an "img" with a src the placeholder "[imgNNNN]" with the picture's number in pictures, which it is
+// added to), numeric references decoded (a number that is no character gives U+FFFD) and the named ones of the
+// table.
+QString ReduceHTML(const QString &html, QStringList *pictures);
+// The XHTML as RTF through the stylesheet; empty with error set when the text is no XHTML or the run fails.
+// "xhtml2rtf:raw" contents pass through as they are.
+QByteArray XHTMLToRTF(const QString &xhtml, QString *error);
+
+class TQTITextReader
+{
+public:
+    // folder: the package folder, the only place pictures are taken from.
+    TQTITextReader(const QString &folder, int importOptions) : fFolder(folder), fOptions(importOptions) {}
+
+    // The unlabelled texts of the element's material children as one RTF stream with their pictures (empty when
+    // there were none); the labelled ones are added to labelled. plain receives the plain text.
+    QByteArray ReadMaterial(const QDomElement &element, QString *plain = nullptr,
+                            std::vector<TOptionText> *labelled = nullptr) const;
+    // One text in a mode (0 plain, 1 RTF, 2 HTML) as an RTF stream, pictures placed; matimages of the material
+    // not placed yet are appended.
+    QByteArray ConvertQTIText(const QString &text, int mode, const QDomElement &material, QString *plain) const;
+
+    // The picture's full path inside the package folder; empty when it is elsewhere or missing.
+    QString PicturePath(const QString &name) const;
+
+private:
+    QString fFolder;
+    int fOptions;
+};
