@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -86,6 +87,9 @@ TfrmExamChild::TfrmExamChild(QWidget *owner) : TfrmBaseChild(owner)
     dbgExams->SetSortState(QStringLiteral("examno ASC"));
     dbgExams->horizontalHeader()->setSectionsMovable(false);
     dbgExams->horizontalHeader()->setStretchLastSection(true);
+    // The name column is wide: its title stays at its start, where it can be read.
+    dbgExams->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dbgExams->setWordWrap(false);
     dbgExams->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(dbgExams, 1);
     setFocusProxy(dbgExams);
@@ -207,9 +211,13 @@ void TfrmExamChild::FillGrid()
         row[ecNumber]->setData(r.ExamNo, ExamNoRole);
         qryExams->appendRow(row);
     }
-    const int charWidth = dbgExams->fontMetrics().averageCharWidth();
-    for (int c = 0; c < ecCount; ++c)
-        dbgExams->setColumnWidth(c, kColumns[c].Width * charWidth);
+    // Widths in characters of digits, and never narrower than the title with its sort mark.
+    const QFontMetrics metrics = dbgExams->fontMetrics();
+    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < ecCount; ++c) {
+        const int title = metrics.horizontalAdvance(qryExams->headerData(c, Qt::Horizontal).toString()) + 24;
+        dbgExams->setColumnWidth(c, std::max(kColumns[c].Width * charWidth + 8, title));
+    }
     dbgExams->InitSort();
     fRefreshing = false;
     if (!SelectExam(keep) && qryExams->rowCount() > 0)

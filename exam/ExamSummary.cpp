@@ -25,8 +25,7 @@ bool TExamSummary::Calculate(bool quiet)
     fList->SetConnection(MainConnection());
     fList->SetExam(fExam);
     fList->Fill();
-    fList->FillBankQuestions(fExam->ExamNo(), fExam->Version(),
-                             TDisplayQuestionOptions{dqoDetails, dqoItems, dqoStats, dqoItemStats});
+    fList->FillBankQuestions(fExam->ExamNo(), fExam->Version(), TDisplayQuestionOptions{dqoDetails, dqoItems});
     double sum = 0;
     for (int i = 0; i < fList->Count(); ++i) {
         const TExamQn *qn = fList->Items(i);
