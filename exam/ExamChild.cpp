@@ -1,5 +1,7 @@
 #include "exam/ExamChild.h"
 
+#include "bankui/BankOverview.h"
+#include "bankui/BankOverviewOptions.h"
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -14,6 +16,7 @@
 #include "exam/ExamNew.h"
 #include "exam/ExamSave.h"
 #include "model/Bank.h"
+#include "model/DisplayQuestion.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
 #include "shell/LoggedInUsers.h"
@@ -53,8 +56,8 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamOpen",   "actExamPrint",  "actExamVersionReport",
-                                      "actExamExport", "actExamImport", "actExamOverview"};
+const char *const kLaterCommands[] = {"actExamOpen", "actExamPrint", "actExamVersionReport", "actExamExport",
+                                      "actExamImport"};
 
 QString Label()
 {
@@ -399,6 +402,7 @@ void TfrmExamChild::SetActions()
         SetActionHint(version, QStringLiteral("Create new version of this ") + label);
     bind("actExamLock", [this] { LockExam(); });
     bind("actExamUnlock", [this] { UnlockExam(); });
+    bind("actExamOverview", [this] { ShowOverview(); });
     const QString later = QStringLiteral("Not available in this version");
     for (const char *name : kLaterCommands)
         if (QAction *a = bind(name, nullptr)) {
@@ -762,6 +766,48 @@ void TfrmExamChild::ChangeLock(bool locking)
                        skipped.join(QStringLiteral("\n")),
                    mtWarning, 0, mbOK);
     AfterChange(examNo);
+}
+
+void TfrmExamChild::ShowOverview()
+{
+    const TExamRow *row = SelectedRow();
+    if (!Ready() || !row || row->Deleted() || !fCurrentBank || !fCurrentUser->Privileges().CanViewExam ||
+        RefusedInUse(QStringLiteral("open")))
+        return;
+    dbgExams->setEnabled(false);
+    struct TEnable {
+        QWidget *Grid;
+        ~TEnable() { Grid->setEnabled(true); }
+    } enable{dbgExams};
+    // The overview is of the bank of the examination's first question, loaded for it alone: the program's current
+    // bank stays as it is.
+    const QSqlDatabase &db = MainConnection();
+    const QString first = FirstQuestionBank(db, row->ExamNo);
+    TBank bank;
+    if (first.isEmpty() || !bank.LoadFromDatabase(db, first))
+        bank.LoadFromDatabase(db, fCurrentBank->FileName());
+    bank.BuildSkillList();
+    TfrmBankOverviewOptions options(this);
+    options.SetEnableObjectives(Defaults->ObjectivesTable);
+    options.SetFilteringVisible(false);
+    if (DialogService().ExecDialog(options) != mrOK)
+        return;
+    TDisplayQuestionList questions;
+    questions.SetBankName(bank.FileName());
+    TDisplayQuestionCondition condition;
+    condition.Numbers = PlacedBankQuestions(db, row->ExamNo, bank.FileName());
+    if (condition.Numbers.isEmpty())
+        return;
+    questions.Fill({dqoDetails, dqoCategories, dqoKeywords, dqoStats, dqoItemStats, dqoRelated, dqoObjectives},
+                   condition);
+    TfrmBankOverview overview(this);
+    overview.SetBank(&bank);
+    overview.SetFromExam(true);
+    overview.SetExamName(row->Name);
+    overview.SetSelecting(false);
+    overview.SetQuestionList(&questions);
+    overview.BuildGrid();
+    DialogService().ExecDialog(overview);
 }
 
 void TfrmExamChild::ViewAuditLog()

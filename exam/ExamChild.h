@@ -52,6 +52,7 @@ public:
     void NewVersion();
     void LockExam();
     void UnlockExam();
+    void ShowOverview();
     void ViewAuditLog();
 
     enum TExamColumn { ecNumber, ecDate, ecQuestions, ecVersions, ecStyle, ecLocked, ecBank, ecName, ecCount };

@@ -245,3 +245,24 @@ int SetStoredExamStatus(const QSqlDatabase &db, int examNo, int status)
                          {status, examNo})
         .numRowsAffected();
 }
+
+QString FirstQuestionBank(const QSqlDatabase &db, int examNo)
+{
+    QSqlQuery q = ExecSqlValues(db,
+                                QStringLiteral("SELECT [bankname] FROM [dbo].[examqn] WHERE [examno] = ? AND "
+                                               "[version] = -1 AND [examqnno] = 1"),
+                                {examNo});
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+QList<int> PlacedBankQuestions(const QSqlDatabase &db, int examNo, const QString &bank)
+{
+    QSqlQuery q = ExecSqlValues(db,
+                                QStringLiteral("SELECT DISTINCT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = ? AND "
+                                               "[bankname] = ? ORDER BY [bankqnno]"),
+                                {examNo, bank});
+    QList<int> numbers;
+    while (q.next())
+        numbers << q.value(0).toInt();
+    return numbers;
+}

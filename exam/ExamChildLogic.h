@@ -4,6 +4,7 @@
 // unlocked.
 #include "util/DateTime.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -107,3 +108,7 @@ int StoredExamStatus(const QSqlDatabase &db, int examNo);
 bool TestQuestionsFit(int questions, int firstTestPosition, int testQuestions);
 // Gives every row of the examination's number the status; the number of rows changed.
 int SetStoredExamStatus(const QSqlDatabase &db, int examNo, int status);
+// The bank file name of the working copy's first question; empty when there is none.
+QString FirstQuestionBank(const QSqlDatabase &db, int examNo);
+// The numbers of that bank's questions that any version of the examination places, ascending.
+QList<int> PlacedBankQuestions(const QSqlDatabase &db, int examNo, const QString &bank);

@@ -2,6 +2,7 @@
 // New and Edit (with a number change that keeps the questions), Delete and Undelete with their rights, Delete
 // Version, Save As, New Version, Lock and Unlock of the bank questions; and its action table without a widget.
 #include "exam/ExamChild.h"
+#include "bankui/BankOverview.h"
 #include "data/Lock.h"
 #include "data/User.h"
 #include "exam/ExamChildLogic.h"
@@ -361,6 +362,25 @@ TEST_P(ExamChildView, VersionsAreMadeAndDeletedAndACopyKeepsTheLock)
     EXPECT_EQ(Cell(0, TfrmExamChild::ecVersions), "2");
     EXPECT_EQ(QuestionRows(3, 0).size(), 1);
     EXPECT_TRUE(QuestionRows(3, 1).isEmpty());
+
+    // Show Overview lists the examination's bank questions (of every version) after its options.
+    auto q2 = StoreQuestion(qsSingleCA, 22, 4);
+    auto q3 = StoreQuestion(qsSingleCA, 23, 4);
+    Place(*exam, *q2, 2, 0);
+    QStringList listed;
+    bool fromExam = false;
+    fDialogs.DriveDialog([](QDialog &d) { PressOK(d); }).DriveDialog([&](QDialog &d) {
+        auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
+        ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
+        fromExam = overview->FromExam();
+        for (int i = 0; i < overview->QuestionList()->Count(); ++i)
+            listed << QString::number(overview->QuestionList()->Items(i)->Number());
+        d.done(mrCancel);
+    });
+    ASSERT_TRUE(Action("actExamOverview")->isEnabled());
+    Action("actExamOverview")->trigger();
+    EXPECT_TRUE(fromExam);
+    EXPECT_EQ(listed, (QStringList{"21", "22"}));
 
     // Save As proposes the next number; the copy has the questions and stays locked.
     QString proposed;
