@@ -55,9 +55,11 @@ void TfrmExamSave::showEvent(QShowEvent *event)
         return;
     setWindowTitle(QStringLiteral("Save ") + Defaults->ExamLabel + QStringLiteral(" As ..."));
     // Folders belonged to the file-based back end; the database keeps the copy.
-    for (QWidget *w :
-         {static_cast<QWidget *>(lblFolder), static_cast<QWidget *>(edtFolder), static_cast<QWidget *>(btnBrowse)})
-        w->hide();
+    if (auto *form = findChild<QFormLayout *>()) {
+        form->setRowVisible(edtFolder, false);
+        form->setRowVisible(btnBrowse, false);
+    }
+    adjustSize();
     if (fExam) {
         edtName->setText(fExam->Name());
         edtNumber->setText(QString::number(fExam->ExamNo()));

@@ -102,6 +102,12 @@ void Type(QDialog &d, const char *name, const QString &text)
     edit->selectAll();
     QTest::keyClicks(edit, text);
 }
+// A picture of the window for a person to look at, when the run asks for them.
+void Shot(QWidget &w, const char *name)
+{
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        w.grab().save(dir + "/" + QLatin1String(name) + ".png");
+}
 void PressOK(QDialog &d)
 {
     d.findChild<QPushButton *>("btnOK")->click();
@@ -344,6 +350,7 @@ TEST_P(ExamChildView, VersionsAreMadeAndDeletedAndACopyKeepsTheLock)
     Action("actExamNewVersion")->trigger();
     Action("actExamNewVersion")->trigger();
     EXPECT_EQ(Cell(0, TfrmExamChild::ecVersions), "3");
+    Shot(*fHost, "exams-versions");
     EXPECT_EQ(ActionCaption(Action("actExamDelete")), "Delete Exam");
     EXPECT_FALSE(Action("actExamOpen")->isVisible());
     QMenu *deleteMenu = fMain->Menu("mnuExamDeleteVersion");
@@ -386,6 +393,7 @@ TEST_P(ExamChildView, VersionsAreMadeAndDeletedAndACopyKeepsTheLock)
     QString proposed;
     fDialogs.DriveDialog([&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Save Exam As ...");
+        Shot(d, "exam-save");
         proposed = d.findChild<QLineEdit *>("edtNumber")->text();
         Type(d, "edtName", "Finals copy");
         PressOK(d);
@@ -429,6 +437,7 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     fDialogs
         .DriveDialog([](QDialog &d) {
             EXPECT_EQ(d.windowTitle(), "Lock Exam");
+            Shot(d, "exam-lock");
             d.findChild<QCheckBox *>("chkLock")->setChecked(true);
             PressOK(d);
         })
@@ -456,6 +465,7 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     Defaults->ChangeStatus = true;
     fDialogs.DriveDialog([](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Unlock Exam");
+        Shot(d, "exam-unlock");
         EXPECT_FALSE(d.findChild<QWidget *>("chkUnlockExport")->isHidden());
         auto *status = d.findChild<QComboBox *>("cbxStatus");
         status->setCurrentIndex(status->findText("Ready"));

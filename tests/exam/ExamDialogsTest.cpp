@@ -190,6 +190,8 @@ TEST(ExamDialogs, RandomCountOffersTheMostAndTakesWhatIsTyped)
         random.MaxRandom = 12;
         dialogs.DriveDialog([&c](QDialog &d) {
             EXPECT_EQ(d.windowTitle(), "Random Questions");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/random.png");
             auto *edit = d.findChild<QLineEdit *>("edtNumber");
             EXPECT_EQ(edit->text(), "12");
             EXPECT_EQ(d.findChild<QSpinBox *>("udNumber")->maximum(), 12);
