@@ -19,6 +19,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
+#include "shell/ListViewFrame.h"
 #include "shell/LoggedInUsers.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
@@ -68,34 +69,18 @@ QString Label()
 TfrmExamChild::TfrmExamChild(QWidget *owner) : TfrmBaseChild(owner)
 {
     setObjectName(QStringLiteral("frmExamChild"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    cbExam = new QWidget(this);
-    cbExam->setObjectName(QStringLiteral("cbExam"));
-    auto *barLayout = new QHBoxLayout(cbExam);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    tbExam = new QToolBar(cbExam);
-    tbExam->setObjectName(QStringLiteral("tbExam"));
-    barLayout->addWidget(tbExam);
-    layout->addWidget(cbExam);
-    dbgExams = new TOvDBGrid(this);
-    dbgExams->setObjectName(QStringLiteral("dbgExams"));
     qryExams = new QStandardItemModel(this);
     qryExams->setObjectName(QStringLiteral("qryExams"));
     SetTitles();
-    dbgExams->SetDataModel(qryExams);
-    dbgExams->SortModel()->setSortRole(SortKeyRole);
-    dbgExams->SetSortEnabled(true);
-    dbgExams->SetSortState(QStringLiteral("examno ASC"));
-    dbgExams->horizontalHeader()->setSectionsMovable(false);
-    dbgExams->horizontalHeader()->setStretchLastSection(true);
+    const TListViewFrame frame =
+        BuildListViewFrame(*this, qryExams, QStringLiteral("cbExam"), QStringLiteral("tbExam"),
+                           QStringLiteral("dbgExams"), SortKeyRole, QStringLiteral("examno ASC"));
+    cbExam = frame.CoolBar;
+    tbExam = frame.ToolBar;
+    dbgExams = frame.Grid;
     // The name column is wide: its title stays at its start, where it can be read.
     dbgExams->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dbgExams->setWordWrap(false);
-    dbgExams->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(dbgExams, 1);
-    setFocusProxy(dbgExams);
     pupExams = new QMenu(this);
     pupExams->setObjectName(QStringLiteral("pupExams"));
     connect(dbgExams->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -123,26 +108,17 @@ void TfrmExamChild::BuildToolbarAndMenu()
     if (fToolbarBuilt || !MainFormIntf)
         return;
     fToolbarBuilt = true;
-    const char *buttons[][2] = {{"tbbExamNew", "actExamNew"},
-                                {"tbbExamDelete", "actExamDelete"},
-                                {"tbbExamEdit", "actExamEdit"},
-                                {"tbbExamSaveAs", "actExamSaveAs"},
-                                {nullptr, nullptr},
-                                {"tbbExamOpen", "actExamOpen"},
-                                {"tbbExamPrint", "actExamPrint"},
-                                {nullptr, nullptr},
-                                {"tbbExamLock", "actExamLock"},
-                                {"tbbExamUnlock", "actExamUnlock"},
-                                {"tbbRefresh", "actRefresh"}};
-    for (const auto &b : buttons) {
-        if (!b[0]) {
-            tbExam->addSeparator();
-        } else if (QAction *a = Shared(b[1])) {
-            tbExam->addAction(a);
-            if (QWidget *w = tbExam->widgetForAction(a))
-                w->setObjectName(QString::fromLatin1(b[0]));
-        }
-    }
+    AddSharedToolButtons(tbExam, {{"tbbExamNew", "actExamNew"},
+                                  {"tbbExamDelete", "actExamDelete"},
+                                  {"tbbExamEdit", "actExamEdit"},
+                                  {"tbbExamSaveAs", "actExamSaveAs"},
+                                  {nullptr, nullptr},
+                                  {"tbbExamOpen", "actExamOpen"},
+                                  {"tbbExamPrint", "actExamPrint"},
+                                  {nullptr, nullptr},
+                                  {"tbbExamLock", "actExamLock"},
+                                  {"tbbExamUnlock", "actExamUnlock"},
+                                  {"tbbRefresh", "actRefresh"}});
     auto add = [this](std::initializer_list<const char *> names) {
         for (const char *name : names)
             if (QAction *a = Shared(name))
