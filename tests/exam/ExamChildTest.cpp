@@ -488,6 +488,20 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     EXPECT_TRUE(history(31).contains("unlocked from Exam 6"));
     view.SetActions();
     EXPECT_TRUE(Action("actExamLock")->isEnabled());
+
+    // An examination someone has open is refused with the reason, and nothing changes.
+    ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = ?", {6});
+    view.RefreshData(nullptr);
+    ASSERT_TRUE(view.SelectExam(6));
+    EXPECT_FALSE(Action("actExamLock")->isEnabled());
+    EXPECT_EQ(ActionCaption(Action("actExamEdit")), "&View");
+    fDialogs.AnswerMessage(mrOK);
+    view.LockExam();
+    EXPECT_EQ(LastMessage(), "Cannot lock Exam.\nIt is currently in use by someone else.");
+    fDialogs.AnswerMessage(mrOK);
+    view.NewVersion();
+    EXPECT_EQ(LastMessage(), "Cannot add a new version of the Exam.\nIt is currently in use by someone else.");
+    EXPECT_EQ(Status(6), int(esComplete));
 }
 
 TH_INSTANTIATE_DB_TEST(ExamChildView);
