@@ -572,24 +572,30 @@ void TfrmExamChild::EditExam()
     details.SetBank(fCurrentBank);
     details.SetDefaultFolder(Defaults->DataDir);
     details.SetNewExam(false);
-    if (DialogService().ExecDialog(details) != mrOK || !details.Editable())
-        return;
     const int oldNo = before.ExamNo();
-    const int newNo = exam->ExamNo();
-    try {
-        // The number moves with all the examination's questions, items and manifest entries, and the details are
-        // written with it, or nothing is.
-        TTransaction transaction(MainConnection());
-        if (newNo != oldNo) {
-            exam->SetExamNo(oldNo);
-            exam->ChangeExamNo(newNo);
+    int newNo = oldNo;
+    // A save that fails shows why and gives the dialog back with what was entered, until it is saved or cancelled.
+    for (bool saved = false; !saved;) {
+        if (DialogService().ExecDialog(details) != mrOK || !details.Editable()) {
+            AfterChange(oldNo);
+            return;
         }
-        SaveExisting(*exam);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        AfterChange(oldNo);
-        return;
+        newNo = exam->ExamNo();
+        try {
+            // The number moves with all the examination's questions, items and manifest entries, and the details
+            // are written with it, or nothing is.
+            TTransaction transaction(MainConnection());
+            if (newNo != oldNo) {
+                exam->SetExamNo(oldNo);
+                exam->ChangeExamNo(newNo);
+            }
+            SaveExisting(*exam);
+            transaction.Commit();
+            saved = true;
+        } catch (const std::exception &e) {
+            exam->SetExamNo(newNo);
+            ShowError(e);
+        }
     }
     if (!exam->Compare(&before))
         Audit(Label() + QStringLiteral(" ") + QString::number(newNo) + QStringLiteral(" details changed."), newNo);

@@ -258,6 +258,38 @@ TEST_P(ExamChildView, AnExaminationIsCreatedEditedWithANewNumberDeletedAndRestor
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[examqn] WHERE [examno] = ?", {5}), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ?", {5}), 0);
 
+    // A number whose question rows are left over from elsewhere is refused by the save: the error is shown, the
+    // dialog comes back with what was entered, and nothing has moved.
+    auto stray = TableRows("examqn", "[examno] = :e", {{":e", 12}});
+    {
+        TExam other(fExamRows.get());
+        other.SetExamNo(12);
+        TExamQn qn(stray.get());
+        qn.SetCurrentExam(&other);
+        qn.AssignBankQn(1, q1->BankName(), q1.get());
+        stray->Append();
+        qn.SaveToFile();
+    }
+    QString again;
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            Type(d, "edtNumber", "12");
+            Type(d, "edtName", "Cardiology resit");
+            PressOK(d);
+        })
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            again = d.findChild<QLineEdit *>("edtNumber")->text() + " " + d.findChild<QLineEdit *>("edtName")->text();
+            d.findChild<QPushButton *>("btnCancel")->click();
+        });
+    Action("actExamEdit")->trigger();
+    EXPECT_EQ(LastMessage(), "Exam 12 already exists.");
+    EXPECT_EQ(again, "12 Cardiology resit");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[examqn] WHERE [examno] = ?", {9}), 2);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {9, "Cardiology finals"}), 1);
+    EXPECT_EQ(view.CurrentExam(), 9);
+
     // Delete asks and marks the row; Undelete needs the right to delete.
     fDialogs.AnswerMessage(mrYes);
     Action("actExamDelete")->trigger();
