@@ -190,8 +190,14 @@ int TExamQuestionMarking::Write(bool locking, bool lockQuestions, const QString 
         const QDateTime now = QDateTime::currentDateTime();
         const QString line = changeLine + QStringLiteral("\r\n");
         for (const TBankQn *qn : taken) {
-            QString sql = QStringLiteral("UPDATE [dbo].[qn] SET [changedby] = ?, [changed] = ?, [exam] = ?");
-            QVariantList values{fChanger, now, locking && lockQuestions ? 1 : 0};
+            QString sql = QStringLiteral("UPDATE [dbo].[qn] SET [changedby] = ?, [changed] = ?");
+            QVariantList values{fChanger, now};
+            // Locking without locking the questions leaves their mark alone: another locked examination may
+            // hold them.
+            if (!locking || lockQuestions) {
+                sql += QStringLiteral(", [exam] = ?");
+                values << (locking ? 1 : 0);
+            }
             if (locking) {
                 sql += QStringLiteral(", [changes] = ? || COALESCE([changes], '')");
                 values << line;

@@ -73,8 +73,8 @@ class TExamQuestionMarking
 public:
     TExamQuestionMarking(QSqlDatabase &db, int examNo, const QString &userName, const QString &changer);
 
-    // exam = 1 when lockQuestions; the change line goes in front of the question's history; userStatus < 0
-    // leaves the status alone. Returns the number of questions written.
+    // exam = 1 when lockQuestions (else the mark stays as it is); the change line goes in front of the question's
+    // history; userStatus < 0 leaves the status alone. Returns the number of questions written.
     int Lock(bool lockQuestions, const QString &changeLine, int userStatus);
     // exam = 0; the history gains the line only where the question was marked; with changeStatus the status
     // becomes testStatus for test questions and userStatus for the others (0 when the status text was blank);

@@ -521,6 +521,18 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     view.SetActions();
     EXPECT_TRUE(Action("actExamLock")->isEnabled());
 
+    // Locking without locking the questions leaves a mark another examination gave them.
+    ExecSqlValues(Db(), "UPDATE [dbo].[qn] SET [exam] = 1 WHERE [bank] = ? AND [number] = ?", {"BANKA", 31});
+    fDialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QCheckBox *>("chkLock")->setChecked(false);
+        PressOK(d);
+    });
+    Action("actExamLock")->trigger();
+    EXPECT_EQ(Status(6), int(esActive));
+    EXPECT_EQ(marked(31), 1);
+    EXPECT_EQ(marked(32), 0);
+    EXPECT_TRUE(history(32).contains("Question selected.\r\n")) << history(32).toStdString();
+
     // An examination someone has open is refused with the reason, and nothing changes.
     ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = ?", {6});
     view.RefreshData(nullptr);
@@ -533,7 +545,7 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     fDialogs.AnswerMessage(mrOK);
     view.NewVersion();
     EXPECT_EQ(LastMessage(), "Cannot add a new version of the Exam.\nIt is currently in use by someone else.");
-    EXPECT_EQ(Status(6), int(esComplete));
+    EXPECT_EQ(Status(6), int(esActive));
 }
 
 TH_INSTANTIATE_DB_TEST(ExamChildView);
