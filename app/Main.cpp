@@ -27,6 +27,7 @@
 #include "document/Formatting.h"
 #include "document/Reports.h"
 #include "document/rtf/BlobStorage.h"
+#include "exam/ExamChild.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "shell/AuditMaintenance.h"
@@ -118,6 +119,9 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     fQuestionChild->SetCategoryPane(fCategoryChild.get());
     RegisterView(QStringLiteral("Categories"), fCategoryChild.get());
     RegisterView(QStringLiteral("Questions"), fQuestionChild.get());
+    auto *exams = new TfrmExamChild(this);
+    exams->hide();
+    RegisterView(QStringLiteral("Exams"), exams);
     // The column chooser the question grids share (frmColumns).
     fColumns = std::make_unique<TfrmColumns>(this);
 }
@@ -272,7 +276,7 @@ void TfrmMain::BuildMenus()
                    "actManifestExport", "actManifestImport"});
     QMenu *exam = menu(mnuMain, "mnuExam", "&Examination", false);
     add(exam, {"actExamNew", "actExamDelete"});
-    exam->addAction(QStringLiteral("Delete Version"))->setObjectName(QStringLiteral("mnuExamDeleteVersion"));
+    exam->addMenu(menu(exam, "mnuExamDeleteVersion", "Delete Version", false));
     add(exam, {"actExamEdit", "actExamSaveAs", "actExamOpen"});
     exam->setDefaultAction(Action("actExamOpen"));
     QMenu *open = menu(exam, "mnuExamOpenVersion", "Open", true);
@@ -652,6 +656,13 @@ void TfrmMain::actViewExamsExecute(QObject *)
             pnlDock->hide();
             if (DuringViewChange)
                 DuringViewChange();
+            auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
+            exams->SetCurrentUser(fUser.get());
+            exams->SetExamTable(dmTHData ? dmTHData->dsExam.get() : nullptr);
+            exams->SetCurrentBank(FCurrentBank);
+            exams->SetShowToolbar(Defaults->ShowToolbar);
+            exams->SetShowToolbarCaptions(Defaults->ShowButtonText);
+            DockView(exams, pnlDock);
         }
     } catch (...) {
         EndViewChange();

@@ -23,6 +23,16 @@
 namespace
 {
 
+// The windows of the libraries above the bank windows that the program holds.
+class TProgramWindows : public THigherWindows
+{
+public:
+    bool Available(THigherWindow window) const override
+    {
+        return window == hwExamination || THigherWindows::Available(window);
+    }
+};
+
 // The services the lower layers ask for, made in this order and removed in the reverse one: the scope that
 // hands them out goes first, then the services themselves.
 struct TInstalledServices {
@@ -35,7 +45,7 @@ struct TInstalledServices {
     TProgramServicesScope Scope{{&UpgradeDialogs, &ConnectionPrompts, &ReportViewer, &FieldRegistry, &FormSettings}};
     // The examination, station, selection and exchange windows that the bank and question windows open; an entry
     // stays unavailable until its library overrides it here.
-    THigherWindows HigherWindows;
+    TProgramWindows HigherWindows;
     THigherWindowsScope HigherWindowsScope{HigherWindows};
 };
 

@@ -10,6 +10,7 @@
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "model/Bank.h"
+#include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/SharedActions.h"
@@ -60,32 +61,15 @@ QString ShownDate(TDateTime value)
 TfrmBankChild::TfrmBankChild(QWidget *owner) : TfrmBaseChild(owner)
 {
     setObjectName(QStringLiteral("frmBankChild"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    cbBanks = new QWidget(this);
-    cbBanks->setObjectName(QStringLiteral("cbBanks"));
-    auto *barLayout = new QHBoxLayout(cbBanks);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    tbBank = new QToolBar(cbBanks);
-    tbBank->setObjectName(QStringLiteral("tbBank"));
-    barLayout->addWidget(tbBank);
-    layout->addWidget(cbBanks);
-
-    dbgBanks = new TOvDBGrid(this);
-    dbgBanks->setObjectName(QStringLiteral("dbgBanks"));
     dsBanks = new QStandardItemModel(this);
     dsBanks->setObjectName(QStringLiteral("dsBanks"));
     SetTitles();
-    dbgBanks->SetDataModel(dsBanks);
-    dbgBanks->SortModel()->setSortRole(SortKeyRole);
-    dbgBanks->SetSortEnabled(true);
-    dbgBanks->SetSortState(QStringLiteral("name ASC"));
-    dbgBanks->horizontalHeader()->setSectionsMovable(false);
-    dbgBanks->horizontalHeader()->setStretchLastSection(true);
-    dbgBanks->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(dbgBanks, 1);
-    setFocusProxy(dbgBanks);
+    const TListViewFrame frame =
+        BuildListViewFrame(*this, dsBanks, QStringLiteral("cbBanks"), QStringLiteral("tbBank"),
+                           QStringLiteral("dbgBanks"), SortKeyRole, QStringLiteral("name ASC"));
+    cbBanks = frame.CoolBar;
+    tbBank = frame.ToolBar;
+    dbgBanks = frame.Grid;
     pupBanks = new QMenu(this);
     pupBanks->setObjectName(QStringLiteral("pupBanks"));
 
@@ -123,21 +107,13 @@ void TfrmBankChild::BuildToolbarAndMenu()
     if (fToolbarBuilt || !MainFormIntf)
         return;
     fToolbarBuilt = true;
-    const char *buttons[][2] = {{"tbbBankNew", "actBankNew"},       {"tbbBankDelete", "actBankDelete"},
-                                {"tbbBankEdit", "actBankEdit"},     {nullptr, nullptr},
-                                {"tbbBankSaveAs", "actBankSaveAs"}, {"tbbBankOpen", "actBankOpen"},
-                                {"tbbRefresh", "actRefresh"}};
-    for (const auto &b : buttons) {
-        if (!b[0]) {
-            tbBank->addSeparator();
-            continue;
-        }
-        if (QAction *a = Shared(b[1])) {
-            tbBank->addAction(a);
-            if (QWidget *w = tbBank->widgetForAction(a))
-                w->setObjectName(QString::fromLatin1(b[0]));
-        }
-    }
+    AddSharedToolButtons(tbBank, {{"tbbBankNew", "actBankNew"},
+                                  {"tbbBankDelete", "actBankDelete"},
+                                  {"tbbBankEdit", "actBankEdit"},
+                                  {nullptr, nullptr},
+                                  {"tbbBankSaveAs", "actBankSaveAs"},
+                                  {"tbbBankOpen", "actBankOpen"},
+                                  {"tbbRefresh", "actRefresh"}});
     const char *items[] = {"actBankNew",    "actBankDelete", "actBankEdit",       "actBankUndelete",
                            nullptr,         "actBankOpen",   "actBankObjectives", nullptr,
                            "actBankSaveAs", nullptr,         "actBankOverview",   "actBankViewAuditLog"};

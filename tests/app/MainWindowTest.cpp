@@ -587,19 +587,66 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     EXPECT_EQ(fMain->sbMain->ItemCaption(0), "Modules");
     EXPECT_EQ(fMain->Action("actViewBanks")->statusTip(), "View list of Modules");
     EXPECT_EQ(fMain->Menu("mnuBank")->title(), "&Module");
-    // The examinations view is not in this version: its command and side-bar entry are off and say why.
+    // The examinations view is always offered; the right is checked when it is asked for.
     Defaults->ExamLabel = "Assessment";
     fMain->SetActions();
-    EXPECT_FALSE(fMain->Action("actViewExams")->isEnabled());
-    EXPECT_FALSE(fMain->sbMain->ItemEnabled(2));
-    EXPECT_EQ(fMain->Action("actViewExams")->statusTip(), "The assessment windows are not available in this version");
-    EXPECT_EQ(fMain->sbMain->Item(2)->toolTip(), fMain->Action("actViewExams")->statusTip());
-    // So is the statistics import, in the Tools menu.
+    EXPECT_TRUE(fMain->Action("actViewExams")->isEnabled());
+    EXPECT_TRUE(fMain->sbMain->ItemEnabled(2));
+    EXPECT_EQ(ActionCaption(fMain->Action("actViewExams")), "&Assessments");
+    // The statistics import is not in this version: its command in the Tools menu is off and says why.
     fMain->MainActionListUpdate();
     EXPECT_FALSE(fMain->Action("actImportStats")->isEnabled());
     for (const QString &hint :
          {fMain->Action("actImportStats")->toolTip(), fMain->Action("actImportStats")->statusTip()})
         EXPECT_EQ(hint, "The statistics import window is not available in this version");
+}
+
+TEST_F(MainWindowTest, ExaminationsViewIsReachedFromTheSideBarAndTheViewMenuAndCreatesAnExamination)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    fMain->sbMainItemClick(30);
+    EXPECT_EQ(fMain->SelectedView(), mvExaminations);
+    TfrmBaseChild *view = fMain->View("Exams");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(fMain->ActiveChild(), view);
+    EXPECT_EQ(view->parentWidget(), fMain->pnlDock);
+    EXPECT_TRUE(fMain->Menu("mnuExam")->menuAction()->isVisible());
+    auto *grid = view->findChild<TOvDBGrid *>("dbgExams");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    ASSERT_TRUE(fMain->Action("actExamNew")->isEnabled());
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/exam-new.png");
+            auto *name = d.findChild<QLineEdit *>("edtName");
+            name->selectAll();
+            QTest::keyClicks(name, "Anatomy finals");
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &d) {
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/exam-edit.png");
+            d.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamNew")->trigger();
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 7).data().toString(), "Anatomy finals");
+    EXPECT_TRUE(fMain->Action("actExamLock")->isEnabled());
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/exams-view.png");
+    // Another view hides it and its menu; the View menu brings it back with the examination listed.
+    fMain->Action("actViewBanks")->trigger();
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(fMain->Menu("mnuExam")->menuAction()->isVisible());
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actExamLock")->isEnabled());
+    fMain->Action("actViewExams")->trigger();
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(fMain->ActiveChild(), view);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_TRUE(fMain->Action("actExamLock")->isEnabled());
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)

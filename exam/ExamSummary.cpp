@@ -1,0 +1,60 @@
+#include "exam/ExamSummary.h"
+
+#include "data/Defaults.h"
+#include "data/dmTHADOData.h"
+#include "exam/Exam.h"
+#include "exam/ExamQnList.h"
+#include "model/DisplayQuestion.h"
+#include "shell/ViewFile.h"
+#include "util/SysUtils.h"
+
+#include <cmath>
+
+TExamSummary::TExamSummary(TExam *exam) : fExam(exam), fList(std::make_unique<TExamQnList>()) {}
+
+TExamSummary::~TExamSummary() = default;
+
+bool TExamSummary::Calculate(bool quiet)
+{
+    fAngoff = 0;
+    fCounted = 0;
+    fMessages.Clear();
+    if (!fExam)
+        return false;
+    const TDefaults &d = *Defaults;
+    fList->SetConnection(MainConnection());
+    fList->SetExam(fExam);
+    fList->Fill();
+    fList->FillBankQuestions(fExam->ExamNo(), fExam->Version(), TDisplayQuestionOptions{dqoDetails, dqoItems});
+    double sum = 0;
+    for (int i = 0; i < fList->Count(); ++i) {
+        const TExamQn *qn = fList->Items(i);
+        const int position = qn->ExamQnNo() % 10000;
+        const TDisplayQuestion *bankQn = fList->FindBankQuestion(qn);
+        // A question whose bank question or statistics are gone cannot be counted; say so rather than pass over it.
+        if (!bankQn) {
+            fMessages.Add(Format(QStringLiteral("For %s %s %d the bank question was not found."),
+                                 {d.ExamLabel, d.QuestionLabel, position}));
+            continue;
+        }
+        const int item = (bankQn->Style() == qsExtended && qn->BankItemNo() > 0) ? qn->BankItemNo() - 1 : -1;
+        const TDisplayStatsItem *stats = bankQn->DisplayStats().Find(item);
+        const float value = stats ? stats->PassMark() : NAN;
+        if (std::isnan(value) || value == 0) {
+            fMessages.Add(Format(QStringLiteral("For %s %s %d Pass Mark is not defined: %f"),
+                                 {d.ExamLabel, d.QuestionLabel, position, double(value)}));
+            continue;
+        }
+        if (fIgnoreTestQn && qn->TestQn())
+            continue;
+        sum += value;
+        ++fCounted;
+    }
+    fAngoff = float(fCounted > 0 && d.AngoffMean ? sum / fCounted : sum);
+    if (fCounted == 0)
+        fMessages.Add(QStringLiteral("None of the ") + d.QuestionLabel + QStringLiteral("s in the ") + d.ExamLabel +
+                      QStringLiteral(" have Pass Mark filled in."));
+    if (!quiet && fMessages.Count() > 0)
+        ShowStringsInViewer(fMessages, QStringLiteral("Calculate Angoff Score"), QString());
+    return fMessages.Count() == 0;
+}

@@ -1,0 +1,54 @@
+#include "shell/ListViewFrame.h"
+
+#include "shell/MainFormIntf.h"
+#include "shell/OvDBGrid.h"
+
+#include <QAction>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TListViewFrame BuildListViewFrame(QWidget &view, QAbstractItemModel *model, const QString &coolBarName,
+                                  const QString &toolBarName, const QString &gridName, int sortRole,
+                                  const QString &sortState)
+{
+    TListViewFrame frame;
+    auto *layout = new QVBoxLayout(&view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    frame.CoolBar = new QWidget(&view);
+    frame.CoolBar->setObjectName(coolBarName);
+    auto *barLayout = new QHBoxLayout(frame.CoolBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    frame.ToolBar = new QToolBar(frame.CoolBar);
+    frame.ToolBar->setObjectName(toolBarName);
+    barLayout->addWidget(frame.ToolBar);
+    layout->addWidget(frame.CoolBar);
+    frame.Grid = new TOvDBGrid(&view);
+    frame.Grid->setObjectName(gridName);
+    frame.Grid->SetDataModel(model);
+    frame.Grid->SortModel()->setSortRole(sortRole);
+    frame.Grid->SetSortEnabled(true);
+    frame.Grid->SetSortState(sortState);
+    frame.Grid->horizontalHeader()->setSectionsMovable(false);
+    frame.Grid->horizontalHeader()->setStretchLastSection(true);
+    frame.Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(frame.Grid, 1);
+    view.setFocusProxy(frame.Grid);
+    return frame;
+}
+
+void AddSharedToolButtons(QToolBar *toolBar, std::initializer_list<TToolButtonSpec> buttons)
+{
+    for (const TToolButtonSpec &b : buttons) {
+        if (!b.Button) {
+            toolBar->addSeparator();
+        } else if (QAction *a = MainFormIntf ? MainFormIntf->Action(QString::fromLatin1(b.Action)) : nullptr) {
+            toolBar->addAction(a);
+            if (QWidget *w = toolBar->widgetForAction(a))
+                w->setObjectName(QString::fromLatin1(b.Button));
+        }
+    }
+}
