@@ -266,7 +266,8 @@ TDisplayStatsItemType TBankOverviewLogic::StatOf(TOverviewCellValue value)
 
 float TBankOverviewLogic::ValueOf(const TDisplayQuestion &question, TOverviewCellValue value)
 {
-    return question.DisplayStats().Mean(StatOf(value), false);
+    // Items that all carry the statistic give their own mean; the whole-question entry is not preferred.
+    return question.DisplayStats().Mean(StatOf(value), true);
 }
 
 int TBankOverviewLogic::RangeOf(const TStatsList *ranges, float value)

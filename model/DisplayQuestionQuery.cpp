@@ -266,9 +266,10 @@ void TBuilder::AddStats()
             return name.isEmpty() ? NullReal() : QStringLiteral("s.[%1]").arg(name);
         };
         const QString facilityColumn = StatsFacilityFields[s.Style];
-        // A zero facility of a style that keeps one falls back on the row's mean.
+        // A zero facility of a style that keeps one falls back on the row's mean. An unset facility stays
+        // unset and so out of the mean: that row's mean is the test's mean score, often a percentage.
         const QString facility = facilityColumn == QLatin1String("facility")
-                                     ? QStringLiteral("COALESCE(NULLIF(s.[facility], 0), s.[mean])")
+                                     ? QStringLiteral("CASE WHEN s.[facility] = 0 THEN s.[mean] ELSE s.[facility] END")
                                      : QStringLiteral("s.[%1]").arg(facilityColumn);
         const QString biserial = StatsBiserialFields[s.Style];
         const QString disc = StatsDiscriminationFields[s.Style];

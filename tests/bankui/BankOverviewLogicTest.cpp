@@ -79,6 +79,10 @@ TEST(OverviewCell, TheChosenStatisticColoursTheCell)
     EXPECT_FLOAT_EQ(TBankOverviewLogic::ValueOf(*q, ocvDiscrimination), 0.3f);
     EXPECT_FLOAT_EQ(TBankOverviewLogic::ValueOf(*q, ocvFacility), 0.9f);
     EXPECT_TRUE(std::isnan(TBankOverviewLogic::ValueOf(*q, ocvEbel)));
+    // Items that all carry the statistic give their own mean rather than the whole question's.
+    q->DisplayStats().FindOrCreate(0)->SetStats(dsiFacility, 0.4f);
+    q->DisplayStats().FindOrCreate(1)->SetStats(dsiFacility, 0.6f);
+    EXPECT_FLOAT_EQ(TBankOverviewLogic::ValueOf(*q, ocvFacility), 0.5f);
 }
 
 TEST(OverviewGroup, DepthPathsAndBranches)

@@ -9,10 +9,12 @@
 #include "data/dmTHData.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
+#include "model/EssayQuestion.h"
 #include "shell/OptionsStore.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/BankUiTestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/model/StyleTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,6 +202,56 @@ TEST_P(BankOverviewTest, SubTestsLayoutSortsItsColumnsAfterTheUnnamedOne)
     ASSERT_NE(fOverview->KeyWindow(), nullptr);
     EXPECT_TRUE(fOverview->KeyWindow()->isVisible());
     SaveShot(fOverview->KeyWindow(), "overview-key");
+}
+
+// Uses recorded in the statistics window: the mean a user types there is the test's mean score (often a
+// percentage), so a use whose facility was left empty must not bring that score into the facility mean.
+TEST_P(BankOverviewTest, AUseWithoutAFacilityIsLeftOutOfTheColour)
+{
+    const auto use = [](TQnStats &s, int testNo, int cands, float mean) {
+        s.SetTestNo(testNo);
+        s.SetTestDate(EncodeDate(2024, 5, testNo));
+        s.SetTestName(QStringLiteral("Test %1").arg(testNo));
+        s.SetNoOfCands(cands);
+        s.SetMean(mean);
+        s.SetStdDev(NAN);
+    };
+    auto sca = NewStyleQuestion(qsSingleCA, 1, 4, 6, QStringLiteral("BANK1"));
+    const struct {
+        float Facility, Mean;
+    } uses[] = {{0.6f, 60}, {0.7f, 70}, {NAN, 65}};
+    for (const auto &u : uses) {
+        auto s = std::make_unique<TSCAQnStats>(QStringLiteral("BANK1"));
+        use(*s, int(TextOf<TBaseQuestion>(*sca)->Stats().size()) + 1, 40, u.Mean);
+        s->SetFacility(u.Facility);
+        s->SetItemDisc(NAN);
+        s->SetPointBiser(NAN);
+        TextOf<TBaseQuestion>(*sca)->Stats().push_back(std::move(s));
+    }
+    sca->SetStatus(qstActive);
+    InsertQuestion(*sca);
+    auto essay = NewStyleQuestion(qsEssay, 1, 2, 7, QStringLiteral("BANK1"));
+    auto e = std::make_unique<TEssayQnStats>(QStringLiteral("BANK1"));
+    use(*e, 1, 30, 11);
+    e->SetFacility(0.55f);
+    e->SetCorrCoeff(NAN);
+    TextOf<TBaseQuestion>(*essay)->Stats().push_back(std::move(e));
+    essay->SetStatus(qstActive);
+    InsertQuestion(*essay);
+    ASSERT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[scast] WHERE [qnnumber] = 6 AND [facility] IS NULL"), 1);
+
+    Build();
+    ASSERT_EQ(DataColumn(1), (QStringList{"3", "6", "7"}));
+    const TOverviewCell *question = fOverview->Sheet().FindCell(1, 2);
+    const TOverviewCell *essayCell = fOverview->Sheet().FindCell(1, 3);
+    ASSERT_TRUE(question && essayCell);
+    // Both lie in the default "High" range (0.5 to 0.8): the question's mean is (0.6 + 0.7) / 2.
+    EXPECT_NEAR(TBankOverviewLogic::ValueOf(*question->Question, ocvFacility), 0.65, 1e-4);
+    EXPECT_EQ(Background(1, 2), OverviewPaletteColour(3));
+    EXPECT_FALSE(question->Underline);
+    EXPECT_EQ(Background(1, 3), OverviewPaletteColour(3));
+    fOverview->show();
+    SaveShot(fOverview.get(), "overview-unset-facility");
 }
 
 TEST_P(BankOverviewTest, CategoriesLayoutNestsHeadersAndShowsAQuestionUnderEachCategory)
