@@ -12,6 +12,7 @@
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "shell/FileDialog.h"
+#include "shell/PleaseWait.h"
 #include "shell/SharedActions.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPathFunctions.h"
@@ -408,7 +409,26 @@ void TfrmBankOverview::SaveAs()
         key.SetColumnWidth(0, 124);
         pages.push_back({&key, true});
     }
-    TOverviewWorkbook::Save(dialog.FileName, pages);
+    // A bank of thousands of questions takes a while: the save shows how far it has come and can be cancelled,
+    // which leaves no workbook of its own (a file that was there stays as it was).
+    TfrmPleaseWait progress(this);
+    progress.SetShowCancel(true);
+    progress.Show();
+    const QString label = d.BankLabel;
+    int shown = -1;
+    TOverviewWorkbook::Save(dialog.FileName, pages, [&](int done, int total) {
+        if (progress.MaxValue() != total)
+            progress.SetMaxValue(total);
+        progress.SetValue(done);
+        // The window is redrawn once a percent, not for each of a large bank's rows.
+        const int percent = total > 0 ? int(done * 100LL / total) : 100;
+        if (percent != shown || done == total) {
+            shown = percent;
+            progress.SetText(Format(QStringLiteral("Saving %s Overview (%d%%). Please Wait..."), {label, percent}));
+        }
+        return !progress.Cancelled();
+    });
+    progress.hide();
 }
 
 void TfrmBankOverview::done(int result)

@@ -21,6 +21,10 @@ namespace
     throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, why));
 }
 
+// Thrown through the writer when progress stops the save, and caught where it started.
+struct TSaveStopped {
+};
+
 lxw_color_t Rgb(int paletteIndex)
 {
     return lxw_color_t(OverviewPaletteColour(paletteIndex).rgb() & 0xFFFFFF);
@@ -71,7 +75,26 @@ double HeightPoints(int pixels)
     return pixels * 0.75;
 }
 
-void WriteSheet(lxw_workbook *workbook, TFormats &formats, const TOverviewSheet &sheet, bool protect)
+// Asks progress whether the save goes on; done counts the rows written of every page.
+class TRowProgress
+{
+public:
+    TRowProgress(const TOverviewWorkbook::TProgress &progress, int total) : fProgress(progress), fTotal(total) {}
+    void Next()
+    {
+        if (fProgress && !fProgress(fDone, fTotal))
+            throw TSaveStopped();
+        ++fDone;
+    }
+
+private:
+    const TOverviewWorkbook::TProgress &fProgress;
+    int fTotal;
+    int fDone = 0;
+};
+
+void WriteSheet(lxw_workbook *workbook, TFormats &formats, const TOverviewSheet &sheet, bool protect,
+                TRowProgress &progress)
 {
     const QByteArray name = sheet.Name.left(31).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(workbook, name.isEmpty() ? nullptr : name.constData());
@@ -89,7 +112,8 @@ void WriteSheet(lxw_workbook *workbook, TFormats &formats, const TOverviewSheet 
         worksheet_merge_range(ws, lxw_row_t(m.Row), lxw_col_t(m.Column), lxw_row_t(m.LastRow), lxw_col_t(m.LastColumn),
                               text.constData(), formats.Of(cell ? *cell : blank));
     }
-    for (int r = 0; r < sheet.RowCount(); ++r)
+    for (int r = 0; r < sheet.RowCount(); ++r) {
+        progress.Next();
         for (int c = 0; c < sheet.ColumnCount(); ++c) {
             const TOverviewCell *cell = sheet.FindCell(c, r);
             if (!cell || sheet.MergeAt(c, r))
@@ -100,19 +124,33 @@ void WriteSheet(lxw_workbook *workbook, TFormats &formats, const TOverviewSheet 
             else
                 worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), cell->Text.toUtf8().constData(), format);
         }
+    }
     if (protect)
         worksheet_protect(ws, nullptr, nullptr);
 }
 
 } // namespace
 
-void TOverviewWorkbook::Save(const QString &fileName, const std::vector<TPage> &pages)
+bool TOverviewWorkbook::Save(const QString &fileName, const std::vector<TPage> &pages, const TProgress &progress)
 {
+    int total = 0;
+    for (const TPage &page : pages)
+        if (page.Sheet)
+            total += page.Sheet->RowCount();
+    TRowProgress rows(progress, total);
     const auto fill = [&](lxw_workbook *wb) {
         TFormats formats(wb);
         for (const TPage &page : pages)
             if (page.Sheet)
-                WriteSheet(wb, formats, *page.Sheet, page.Protected);
+                WriteSheet(wb, formats, *page.Sheet, page.Protected, rows);
+        // The last word before the file is finished: a stop here still leaves the old file.
+        rows.Next();
     };
-    WriteXlsxFile(fileName, fill, [&](const QString &why) { CannotWrite(fileName, why); });
+    try {
+        // The half-made workbook beside the target goes with the stop, as with any failure.
+        WriteXlsxFile(fileName, fill, [&](const QString &why) { CannotWrite(fileName, why); });
+    } catch (const TSaveStopped &) {
+        return false;
+    }
+    return true;
 }

@@ -123,7 +123,8 @@ void TfrmPleaseWait::SetMaxValue(int value)
 
 void TfrmPleaseWait::SetValue(int value)
 {
-    if (value < fValue || value >= fValue + fUpdateDelta) {
+    // The bar moves a step at a time but always shows the end, which a step may jump over.
+    if (value < fValue || value >= fValue + fUpdateDelta || (value == fMaxValue && value != fValue)) {
         fValue = value;
         MoveBar(value);
     }

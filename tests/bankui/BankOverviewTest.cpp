@@ -11,6 +11,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/EssayQuestion.h"
 #include "shell/OptionsStore.h"
+#include "shell/PleaseWait.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/BankUiTestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
@@ -23,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -445,6 +448,72 @@ TEST_P(BankOverviewTest, SaveAsWritesTheSheetAndItsKeyAsAWorkbook)
     EXPECT_TRUE(styles.contains("FF808080"));
     const QString key = ZipMember(file, "xl/worksheets/sheet2.xml");
     EXPECT_TRUE(key.contains("<sheetProtection"));
+}
+
+TEST_P(BankOverviewTest, SaveAsShowsItsProgressAndACancelLeavesTheOldWorkbookWhole)
+{
+    Settings().OverviewCategories = true;
+    Build();
+    fOverview->show();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("Kept bank.xlsx");
+    const QByteArray old("the old workbook");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    // What the please-wait window shows each time it lets events through; cancelAt < 0 lets the save run.
+    struct TSeen {
+        int Value, Max;
+        QString Text;
+    };
+    const auto save = [&](int cancelAt, std::vector<TSeen> &seen) {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *wait = qobject_cast<TfrmPleaseWait *>(w); wait && wait->isVisible() && !wait->Cancelled()) {
+                    seen.push_back({wait->Value(), wait->MaxValue(), wait->Text()});
+                    if (cancelAt < 0 && wait->Value() == 1)
+                        SaveShot(wait, "overview-save-progress");
+                    if (cancelAt >= 0 && wait->Value() >= cancelAt)
+                        wait->btnCancelClick();
+                }
+        });
+        watch.start(0);
+        fDialogs.AnswerFile({file});
+        fOverview->tbbSaveAs->trigger();
+        watch.stop();
+    };
+
+    std::vector<TSeen> cancelled;
+    save(1, cancelled);
+    ASSERT_FALSE(cancelled.empty()) << "the please-wait window was never seen";
+    EXPECT_EQ(cancelled.back().Value, 1) << "cancelled at the second row";
+    EXPECT_GT(cancelled.back().Max, 2);
+    {
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), old);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Kept bank.xlsx"})
+        << "no half-made workbook is left beside it";
+    EXPECT_TRUE(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty());
+
+    std::vector<TSeen> whole;
+    save(-1, whole);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.front().Text, "Saving Bank Overview (0%). Please Wait...");
+    EXPECT_EQ(whole.back().Value, whole.back().Max) << "the bar reaches the end";
+    EXPECT_EQ(whole.back().Text, "Saving Bank Overview (100%). Please Wait...");
+    EXPECT_TRUE(ZipMember(file, "xl/workbook.xml").contains("name=\"Questions\""));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Kept bank.xlsx"});
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfrmPleaseWait *>(w) && w->isVisible()) << "the window goes with the save";
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 TEST_P(BankOverviewTest, MoreThan128DataColumnsCannotBeSaved)

@@ -32,13 +32,14 @@ namespace
 
 // --- please wait -----------------------------------------------------------------------------------------------
 
-TEST(PleaseWait, BarMovesOnlyByTheUpdateStepOrBack)
+TEST(PleaseWait, BarMovesOnlyByTheUpdateStepOrBackAndAlwaysShowsTheEnd)
 {
     TfrmPleaseWait wait;
-    wait.SetMaxValue(250);
-    EXPECT_EQ(wait.ggeProgress->maximum(), 250);
+    wait.SetMaxValue(251);
+    EXPECT_EQ(wait.ggeProgress->maximum(), 251);
     EXPECT_FALSE(wait.tmrDisplay->isActive());
-    const std::vector<std::pair<int, int>> steps{{1, 0}, {2, 2}, {3, 2}, {4, 4}, {0, 0}};
+    // The step is 2: 251 would fall between two steps.
+    const std::vector<std::pair<int, int>> steps{{1, 0}, {2, 2}, {3, 2}, {4, 4}, {0, 0}, {250, 250}, {251, 251}};
     for (const auto &[value, bar] : steps) {
         wait.SetValue(value);
         EXPECT_EQ(wait.ggeProgress->value(), bar) << "after value " << value;
