@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 QString TSheetCells::Text(int row, int column) const
 {
@@ -10,7 +11,7 @@ QString TSheetCells::Text(int row, int column) const
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return v.toString();
     }

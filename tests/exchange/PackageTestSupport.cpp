@@ -1,5 +1,7 @@
 #include "tests/exchange/PackageTestSupport.h"
 
+#include "util/Exceptions.h"
+
 #include <QFile>
 #include <zip.h>
 
@@ -25,6 +27,16 @@ bool WriteZip(const QString &fileName, const TParts &parts)
         }
     }
     return zip_close(z) == 0;
+}
+
+QString ImportErrorOf(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const EImportError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
 }
 
 TParts PackageStart(const QString &mainPart, const QString &contentType)

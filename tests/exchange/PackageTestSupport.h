@@ -3,6 +3,7 @@
 // writer of ours would make (names leaving the folder, bombs) can be made too.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -16,5 +17,8 @@ bool WriteZip(const QString &fileName, const TParts &parts);
 
 // The content types and package relationships every package starts with, for a main part of this type.
 TParts PackageStart(const QString &mainPart, const QString &contentType);
+
+// The message of the import error that reading raises; "no error" when it raises none.
+QString ImportErrorOf(const std::function<void()> &read);
 
 } // namespace packagetest

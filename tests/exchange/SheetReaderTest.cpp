@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+using packagetest::ImportErrorOf;
 using packagetest::PackageStart;
 using packagetest::TParts;
 using packagetest::WriteZip;
@@ -164,17 +165,10 @@ TEST(SheetReader, BadWorkbooksGiveAMessageNamingTheFile)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(c.name);
-        if (c.parts.empty())
-            ASSERT_TRUE(testsupport::WriteFileBytes(file, c.raw));
-        else
-            ASSERT_TRUE(WriteZip(file, c.parts));
-        try {
-            TXlsxReader().ReadFirstSheet(file);
-            ADD_FAILURE() << "no error";
-        } catch (const EImportError &e) {
-            EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(QLatin1String(c.why))) << e.Message().toStdString();
-        }
+        ASSERT_TRUE(c.parts.empty() ? testsupport::WriteFileBytes(file, c.raw) : WriteZip(file, c.parts));
+        const QString message = ImportErrorOf([&] { TXlsxReader().ReadFirstSheet(file); });
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("outside.xml")));
 }
@@ -187,12 +181,8 @@ TEST(SheetReader, BigEntriesAreRefusedBeforeTheyAreUnpacked)
     // Far tighter than any real sheet packs: the adapter's ratio check refuses it.
     parts.push_back({"xl/media/blank.bin", QByteArray(8 * 1024 * 1024, ' ')});
     ASSERT_TRUE(WriteZip(file, parts));
-    try {
-        TXlsxReader().ReadFirstSheet(file);
-        ADD_FAILURE() << "no error";
-    } catch (const EImportError &e) {
-        EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
-    }
+    const QString message = ImportErrorOf([&] { TXlsxReader().ReadFirstSheet(file); });
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
 }
 
 TEST(SheetReader, ReadsAnXlsWorkbookThroughFreexl)
@@ -210,10 +200,6 @@ TEST(SheetReader, ReadsAnXlsWorkbookThroughFreexl)
     QTemporaryDir dir;
     const QString bad = dir.filePath("bad.xls");
     ASSERT_TRUE(testsupport::WriteFileBytes(bad, QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, 'x')));
-    try {
-        TSheetReader::ForFile(bad)->ReadFirstSheet(bad);
-        ADD_FAILURE() << "no error";
-    } catch (const ESheetError &e) {
-        EXPECT_TRUE(e.Message().contains(bad)) << e.Message().toStdString();
-    }
+    const QString message = ImportErrorOf([&] { TSheetReader::ForFile(bad)->ReadFirstSheet(bad); });
+    EXPECT_TRUE(message.contains(bad)) << message.toStdString();
 }
