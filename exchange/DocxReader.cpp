@@ -100,16 +100,25 @@ private:
                     fPending.removeAt(i);
                     return true;
                 }
-            fOpen.remove(id);
+            fOpen.remove(fNames.value(id));
         } else if (name.isEmpty() || name.startsWith(QLatin1Char('_'))) {
             // Word's own hidden bookmarks.
         } else if (into >= 0) {
             fParagraphs[size_t(into)].BookmarksStarted << name;
-            fOpen.insert(id);
+            Open(id, name);
         } else {
             fPending << qMakePair(id, name);
         }
         return true;
+    }
+
+    // Bookmarks are open by name: Word allows one bookmark of a name, and LibreOffice writes a bookmark over
+    // several paragraphs as a start that never ends plus a second start and end of the same name in the last
+    // paragraph, whose end then closes both.
+    void Open(const QString &id, const QString &name)
+    {
+        fNames.insert(id, name);
+        fOpen.insert(name);
     }
 
     // A new paragraph at the point reached: inside a bookmark when one is open, and holding those that started
@@ -120,7 +129,7 @@ private:
         p.StartsInsideBookmark = !fOpen.isEmpty();
         for (const auto &[id, name] : std::as_const(fPending)) {
             p.BookmarksStarted << name;
-            fOpen.insert(id);
+            Open(id, name);
         }
         fPending.clear();
         return p;
@@ -347,6 +356,7 @@ private:
     QHash<QString, QImage> &fPictures;
     QHash<QString, QString> fRelationships;
     QSet<QString> fOpen;
+    QHash<QString, QString> fNames;
     QList<QPair<QString, QString>> fPending;
 };
 

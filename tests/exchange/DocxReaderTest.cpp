@@ -116,6 +116,11 @@ TEST(DocxReader, PartsFollowTheMarkerParagraphs)
         {"a paragraph outside every bookmark belongs to no part",
          Part(1, "Stem", P(R("Body"))) + P(Start(9, "_GoBack") + End(9) + R("after")) + Part(2, "Title", P(R("T"))),
          {"Stem=Body", "Title=T"}},
+        {"LibreOffice's split bookmarks end with their last piece",
+         P(Start(0, "SCA") + R("SCA")) + P(Start(1, "SCA") + R("x") + End(1)) + P(Start(2, "Stem") + R("Stem")) +
+             P(R("Which organ?")) + P(Start(3, "Stem") + R("Second") + End(3)) + P(Start(4, "ItemA") + R("ItemA")) +
+             P(Start(5, "ItemA") + R("Kidney") + End(5)),
+         {"SCA=x", "Stem=Which organ?|Second", "ItemA=Kidney"}},
         {"an empty bookmark between paragraphs opens nothing",
          Start(1, "Gone") + End(1) + P(R("Loose")) + Part(2, "Title", P(R("T"))),
          {"Title=T"}},
@@ -266,4 +271,11 @@ TEST(DocxReader, DamagedDocumentsGiveAMessageNamingTheFile)
         EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).absoluteFilePath("../evil.xml")));
+}
+
+TEST(DocxReader, ReadsTheBookmarksOfADocumentLibreOfficeConverted)
+{
+    const TDocxDocument doc(testsupport::FixturePath("exchange/libreoffice-bookmarks.docx"));
+    EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
+              QStringList({"SCA=x", "Stem=Which organ?|Second", "ItemA=Kidney"}));
 }
