@@ -185,17 +185,23 @@ TEST(SheetReader, BigEntriesAreRefusedBeforeTheyAreUnpacked)
     EXPECT_TRUE(message.contains(file)) << message.toStdString();
 }
 
-TEST(SheetReader, ReadsAnXlsWorkbookThroughFreexl)
+TEST(SheetReader, ReadsTheSameCellsFromXlsAndXlsxMadeByASpreadsheetProgram)
 {
-    const QString fixture = testsupport::FixturePath("exchange/questions.xls");
-    ASSERT_TRUE(QFile::exists(fixture));
-    const TSheetCells cells = TSheetReader::ForFile(fixture)->ReadFirstSheet(fixture);
-    EXPECT_EQ(cells.RowCount(), 3);
-    EXPECT_EQ(cells.Text(0, 0), QStringLiteral("Stem"));
-    EXPECT_EQ(cells.Text(1, 0), QStringLiteral("Which organ, first?"));
-    EXPECT_EQ(cells.Text(2, 0), QStringLiteral("Ärztliche Frage"));
-    EXPECT_EQ(cells.Cell(1, 2), QVariant(2.5));
-    EXPECT_EQ(cells.Text(2, 2), QStringLiteral("3"));
+    // The same rows saved as .xls (read through freexl) and as .xlsx by LibreOffice Calc.
+    for (const char *name : {"exchange/questions.xls", "exchange/questions.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString fixture = testsupport::FixturePath(name);
+        ASSERT_TRUE(QFile::exists(fixture));
+        const TSheetCells cells = TSheetReader::ForFile(fixture)->ReadFirstSheet(fixture);
+        EXPECT_EQ(cells.RowCount(), 3);
+        EXPECT_EQ(cells.ColumnCount(), 4);
+        EXPECT_EQ(cells.Text(0, 0), QStringLiteral("Stem"));
+        EXPECT_EQ(cells.Text(1, 0), QStringLiteral("Which organ, first?"));
+        EXPECT_EQ(cells.Text(2, 0), QStringLiteral("Ärztliche Frage"));
+        EXPECT_EQ(cells.Text(1, 1), QStringLiteral("B"));
+        EXPECT_EQ(cells.Cell(1, 2), QVariant(2.5));
+        EXPECT_EQ(cells.Text(2, 2), QStringLiteral("3"));
+    }
 
     QTemporaryDir dir;
     const QString bad = dir.filePath("bad.xls");
