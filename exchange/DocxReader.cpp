@@ -1,0 +1,436 @@
+#include "exchange/DocxReader.h"
+
+#include "document/rtf/RtfWriter.h"
+
+#include <QSet>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace
+{
+
+const QString kDocument = QStringLiteral("word/document.xml");
+const QLatin1String kRelationshipsNs("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+// A toggle property ("<w:b/>", "<w:b w:val="0"/>") is on unless its value says off.
+bool ToggleOn(const QXmlStreamReader &r)
+{
+    const QStringView v = r.attributes().value(QLatin1String("w:val"));
+    return !(v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("off") ||
+             v == QLatin1String("none"));
+}
+
+QStringView Val(const QXmlStreamReader &r)
+{
+    return r.attributes().value(QLatin1String("w:val"));
+}
+
+class TParser
+{
+public:
+    TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs, QHash<QString, QImage> &pictures)
+        : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fPictures(pictures),
+          fRelationships(package.Relationships(kDocument))
+    {
+    }
+
+    void Run()
+    {
+        bool body = false;
+        while (fXml.Next() != QXmlStreamReader::EndDocument) {
+            QXmlStreamReader &r = fXml.Reader();
+            if (!r.isStartElement())
+                continue;
+            if (r.name() == QLatin1String("body")) {
+                body = true;
+                Container();
+            }
+        }
+        fXml.Finish();
+        if (!body)
+            throw EPackageError(fPackage.Fault(kDocument, QStringLiteral("it is not a Word document")));
+    }
+
+private:
+    QXmlStreamReader &R() { return fXml.Reader(); }
+
+    // Moves to the next child element of the current one; false once the current element ends.
+    bool NextChild()
+    {
+        while (true) {
+            const auto t = fXml.Next();
+            if (t == QXmlStreamReader::EndElement || t == QXmlStreamReader::EndDocument)
+                return false;
+            if (t == QXmlStreamReader::StartElement)
+                return true;
+        }
+    }
+
+    // Skips the current element with everything in it.
+    void Skip()
+    {
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = fXml.Next();
+            if (t == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (t == QXmlStreamReader::EndElement)
+                --depth;
+            else if (t == QXmlStreamReader::EndDocument)
+                return;
+        }
+    }
+
+    // A bookmark's start or end at the current element, which it skips; false for any other element. A start
+    // counts for the paragraph at index into, or for the next paragraph when into is negative.
+    bool Bookmark(qsizetype into)
+    {
+        const bool start = R().name() == QLatin1String("bookmarkStart");
+        if (!start && R().name() != QLatin1String("bookmarkEnd"))
+            return false;
+        const QString id = R().attributes().value(QLatin1String("w:id")).toString();
+        const QString name = R().attributes().value(QLatin1String("w:name")).toString();
+        Skip();
+        if (!start) {
+            for (qsizetype i = 0; i < fPending.size(); ++i)
+                if (fPending[i].first == id) {
+                    fPending.removeAt(i);
+                    return true;
+                }
+            fOpen.remove(fNames.value(id));
+        } else if (name.isEmpty() || name.startsWith(QLatin1Char('_'))) {
+            // Word's own hidden bookmarks.
+        } else if (into >= 0) {
+            fParagraphs[size_t(into)].BookmarksStarted << name;
+            Open(id, name);
+        } else {
+            fPending << qMakePair(id, name);
+        }
+        return true;
+    }
+
+    // Bookmarks are open by name: Word allows one bookmark of a name, and LibreOffice writes a bookmark over
+    // several paragraphs as a start that never ends plus a second start and end of the same name in the last
+    // paragraph, whose end then closes both.
+    void Open(const QString &id, const QString &name)
+    {
+        fNames.insert(id, name);
+        fOpen.insert(name);
+    }
+
+    // A new paragraph at the point reached: inside a bookmark when one is open, and holding those that started
+    // just before it.
+    TDocxParagraph &BeginParagraph()
+    {
+        TDocxParagraph &p = fParagraphs.emplace_back();
+        p.StartsInsideBookmark = !fOpen.isEmpty();
+        for (const auto &[id, name] : std::as_const(fPending)) {
+            p.BookmarksStarted << name;
+            Open(id, name);
+        }
+        fPending.clear();
+        return p;
+    }
+
+    // The body, a cell or any other element that holds paragraphs and tables.
+    void Container()
+    {
+        while (NextChild()) {
+            const QStringView n = R().name();
+            if (n == QLatin1String("p")) {
+                Paragraph(BeginParagraph(), false);
+            } else if (n == QLatin1String("tbl")) {
+                Table();
+            } else if (Bookmark(-1)) {
+            } else if (n == QLatin1String("sdt") || n == QLatin1String("sdtContent") ||
+                       n == QLatin1String("customXml")) {
+                Container();
+            } else {
+                Skip();
+            }
+        }
+    }
+
+    void Table()
+    {
+        while (NextChild()) {
+            if (R().name() == QLatin1String("tr"))
+                TableRow(BeginParagraph());
+            else if (!Bookmark(-1))
+                Skip();
+        }
+    }
+
+    // The row's cells side by side: a tab between cells, a line break between the paragraphs of one cell. The
+    // row's paragraph is taken by address only until the row ends, as nested tables add paragraphs.
+    void TableRow(TDocxParagraph &first)
+    {
+        const size_t index = size_t(&first - fParagraphs.data());
+        bool firstCell = true;
+        while (NextChild()) {
+            if (R().name() != QLatin1String("tc")) {
+                if (!Bookmark(qsizetype(index)))
+                    Skip();
+                continue;
+            }
+            if (!firstCell)
+                fParagraphs[index].Runs.push_back({QStringLiteral("\t"), {}, {}});
+            firstCell = false;
+            bool firstParagraph = true;
+            while (NextChild()) {
+                if (R().name() == QLatin1String("p")) {
+                    if (!firstParagraph)
+                        fParagraphs[index].Runs.push_back({QString(QChar::LineSeparator), {}, {}});
+                    firstParagraph = false;
+                    Paragraph(fParagraphs[index], true);
+                } else if (Bookmark(qsizetype(index))) {
+                } else if (R().name() == QLatin1String("tbl")) {
+                    // A table inside a cell reads as rows of their own after this one.
+                    Table();
+                } else {
+                    Skip();
+                }
+            }
+        }
+    }
+
+    void Paragraph(TDocxParagraph &p, bool inCell)
+    {
+        const size_t index = size_t(&p - fParagraphs.data());
+        Inline(index, inCell);
+    }
+
+    // Runs and everything that may hold runs (hyperlinks, fields, insertions, smart tags) up to the end of the
+    // current element.
+    void Inline(size_t index, bool inCell)
+    {
+        while (NextChild()) {
+            const QStringView n = R().name();
+            if (n == QLatin1String("r")) {
+                RunElement(index);
+            } else if (n == QLatin1String("pPr")) {
+                ParagraphProperties(index, inCell);
+            } else if (Bookmark(qsizetype(index))) {
+            } else if (n == QLatin1String("hyperlink") || n == QLatin1String("ins") || n == QLatin1String("smartTag") ||
+                       n == QLatin1String("fldSimple") || n == QLatin1String("sdt") ||
+                       n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) {
+                Inline(index, inCell);
+            } else {
+                Skip();
+            }
+        }
+    }
+
+    void ParagraphProperties(size_t index, bool inCell)
+    {
+        while (NextChild()) {
+            if (R().name() == QLatin1String("jc") && !inCell) {
+                const QStringView v = Val(R());
+                fParagraphs[index].Alignment = v == QLatin1String("center") ? Qt::AlignHCenter
+                                               : v == QLatin1String("right") || v == QLatin1String("end")
+                                                   ? Qt::AlignRight
+                                               : v == QLatin1String("both") ? Qt::AlignJustify
+                                                                            : Qt::AlignLeft;
+            }
+            Skip();
+        }
+    }
+
+    void RunProperties(QTextCharFormat &f)
+    {
+        while (NextChild()) {
+            const QStringView n = R().name();
+            if (n == QLatin1String("b"))
+                f.setFontWeight(ToggleOn(R()) ? QFont::Bold : QFont::Normal);
+            else if (n == QLatin1String("i"))
+                f.setFontItalic(ToggleOn(R()));
+            else if (n == QLatin1String("u"))
+                f.setFontUnderline(ToggleOn(R()));
+            else if (n == QLatin1String("strike"))
+                f.setFontStrikeOut(ToggleOn(R()));
+            else if (n == QLatin1String("vertAlign"))
+                f.setVerticalAlignment(Val(R()) == QLatin1String("superscript") ? QTextCharFormat::AlignSuperScript
+                                       : Val(R()) == QLatin1String("subscript") ? QTextCharFormat::AlignSubScript
+                                                                                : QTextCharFormat::AlignNormal);
+            else if (n == QLatin1String("sz")) {
+                bool ok = false;
+                const int halfPoints = Val(R()).toInt(&ok);
+                if (ok && halfPoints > 0 && halfPoints <= 3276)
+                    f.setFontPointSize(halfPoints / 2.0);
+            } else if (n == QLatin1String("color")) {
+                const QColor c(QLatin1Char('#') + Val(R()).toString());
+                if (c.isValid() && Val(R()) != QLatin1String("auto"))
+                    f.setForeground(c);
+            } else if (n == QLatin1String("rFonts")) {
+                const QString family = R().attributes().value(QLatin1String("w:ascii")).toString();
+                if (!family.isEmpty())
+                    f.setFontFamilies({family});
+            }
+            Skip();
+        }
+    }
+
+    void AddText(size_t index, const QTextCharFormat &f, const QString &text)
+    {
+        std::vector<TDocxRun> &runs = fParagraphs[index].Runs;
+        if (!runs.empty() && runs.back().Picture.isEmpty() && runs.back().Format == f)
+            runs.back().Text += text;
+        else
+            runs.push_back({text, f, {}});
+    }
+
+    void AddPicture(size_t index, const QTextCharFormat &f, const QString &id)
+    {
+        const QString entry = fRelationships.value(id);
+        if (entry.isEmpty() || !fPackage.Has(entry))
+            return;
+        if (!fPictures.contains(entry)) {
+            const QImage image = QImage::fromData(fPackage.Read(entry));
+            if (image.isNull())
+                return;
+            fPictures.insert(entry, image);
+        }
+        fParagraphs[index].Runs.push_back({QString(), f, entry});
+    }
+
+    // Pictures anywhere inside a drawing or a legacy picture; a fallback repeats the choice before it.
+    void Pictures(size_t index, const QTextCharFormat &f)
+    {
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = fXml.Next();
+            if (t == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (t == QXmlStreamReader::EndDocument)
+                return;
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            ++depth;
+            const QStringView n = R().name();
+            if (n == QLatin1String("Fallback")) {
+                Skip();
+                --depth;
+            } else if (n == QLatin1String("blip")) {
+                AddPicture(index, f, R().attributes().value(kRelationshipsNs, QLatin1String("embed")).toString());
+            } else if (n == QLatin1String("imagedata")) {
+                AddPicture(index, f, R().attributes().value(kRelationshipsNs, QLatin1String("id")).toString());
+            }
+        }
+    }
+
+    void RunElement(size_t index)
+    {
+        QTextCharFormat f;
+        while (NextChild()) {
+            const QStringView n = R().name();
+            if (n == QLatin1String("rPr")) {
+                RunProperties(f);
+            } else if (n == QLatin1String("t")) {
+                AddText(index, f, fXml.ElementText());
+            } else if (n == QLatin1String("tab")) {
+                AddText(index, f, QStringLiteral("\t"));
+                Skip();
+            } else if (n == QLatin1String("br") || n == QLatin1String("cr")) {
+                AddText(index, f, QString(QChar::LineSeparator));
+                Skip();
+            } else if (n == QLatin1String("noBreakHyphen")) {
+                AddText(index, f, QString(QChar(0x2011)));
+                Skip();
+            } else if (n == QLatin1String("drawing") || n == QLatin1String("pict") || n == QLatin1String("object") ||
+                       n == QLatin1String("AlternateContent")) {
+                Pictures(index, f);
+            } else {
+                Skip();
+            }
+        }
+    }
+
+    const TOfficePackage &fPackage;
+    TPackageXml fXml;
+    std::vector<TDocxParagraph> &fParagraphs;
+    QHash<QString, QImage> &fPictures;
+    QHash<QString, QString> fRelationships;
+    QSet<QString> fOpen;
+    QHash<QString, QString> fNames;
+    QList<QPair<QString, QString>> fPending;
+};
+
+} // namespace
+
+QString TDocxParagraph::Text() const
+{
+    QString text;
+    for (const TDocxRun &run : Runs)
+        text += run.Text;
+    return text;
+}
+
+bool TDocxParagraph::HasPicture() const
+{
+    return std::any_of(Runs.begin(), Runs.end(), [](const TDocxRun &r) { return !r.Picture.isEmpty(); });
+}
+
+TDocxDocument::TDocxDocument(const QString &fileName)
+{
+    const TOfficePackage package(fileName);
+    if (!package.Has(kDocument))
+        throw EPackageError(package.Fault(kDocument, QStringLiteral("it is not a Word document")));
+    TParser(package, fParagraphs, fPictures).Run();
+}
+
+QByteArray TDocxDocument::RichText(const std::vector<const TDocxParagraph *> &paragraphs) const
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    bool first = true;
+    for (const TDocxParagraph *p : paragraphs) {
+        QTextBlockFormat block;
+        block.setAlignment(p->Alignment);
+        if (first)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block);
+        first = false;
+        for (const TDocxRun &run : p->Runs) {
+            if (run.Picture.isEmpty()) {
+                cursor.insertText(run.Text, run.Format);
+                continue;
+            }
+            const QImage image = fPictures.value(run.Picture);
+            doc.addResource(QTextDocument::ImageResource, QUrl(run.Picture), QVariant(image));
+            QTextImageFormat f;
+            f.setName(run.Picture);
+            f.setWidth(image.width());
+            f.setHeight(image.height());
+            cursor.insertImage(f);
+        }
+    }
+    return rtf::WriteRtf(doc);
+}
+
+QString TDocxDocument::PlainText(const std::vector<const TDocxParagraph *> &paragraphs)
+{
+    QStringList lines;
+    for (const TDocxParagraph *p : paragraphs)
+        lines << p->Text();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+std::vector<TWordPart> SplitIntoParts(const std::vector<TDocxParagraph> &paragraphs)
+{
+    std::vector<TWordPart> parts;
+    for (const TDocxParagraph &p : paragraphs) {
+        if (p.IsMarker()) {
+            if (parts.empty() || parts.back().Name != p.MarkerName())
+                parts.push_back({p.MarkerName(), {}});
+        } else if (!parts.empty() && p.StartsInsideBookmark) {
+            parts.back().Paragraphs.push_back(&p);
+        }
+    }
+    return parts;
+}

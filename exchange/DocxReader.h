@@ -1,0 +1,68 @@
+#pragma once
+// A Word document (.docx) read straight from its package: the body's paragraphs in order, each with its runs
+// (text with the character formats that survive into our rich text, and pictures from the package) and the
+// bookmarks that start in it. A table row reads as one paragraph, its cells separated by tabs.
+//
+// A marker paragraph is one whose start lies outside every bookmark but which holds the start of one; the
+// first bookmark starting in it names it. Bookmarks that start between paragraphs count as starting in the
+// paragraph after them. Word's own hidden bookmarks (names beginning with "_", such as the "_GoBack" it adds
+// on every save) are not the document's and are left out.
+#include "exchange/OfficePackage.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTextCharFormat>
+#include <vector>
+
+struct TDocxRun {
+    QString Text;
+    QTextCharFormat Format;
+    // The package entry of a picture run (no text then); its image is TDocxDocument::Picture.
+    QString Picture;
+};
+
+struct TDocxParagraph {
+    std::vector<TDocxRun> Runs;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    bool StartsInsideBookmark = false;
+    QStringList BookmarksStarted;
+
+    bool IsMarker() const { return !StartsInsideBookmark && !BookmarksStarted.isEmpty(); }
+    // The name of a marker paragraph; empty for any other.
+    QString MarkerName() const { return IsMarker() ? BookmarksStarted.first() : QString(); }
+    QString Text() const;
+    bool HasPicture() const;
+};
+
+class TDocxDocument
+{
+public:
+    // Throws EPackageError naming the file when it is no readable Word document.
+    explicit TDocxDocument(const QString &fileName);
+
+    const std::vector<TDocxParagraph> &Paragraphs() const { return fParagraphs; }
+    // A null image for an entry that is missing or no picture Qt can read.
+    QImage Picture(const QString &entry) const { return fPictures.value(entry); }
+
+    // The paragraphs as rich text (RTF bytes through the program's writer), pictures included.
+    QByteArray RichText(const std::vector<const TDocxParagraph *> &paragraphs) const;
+    // The paragraphs' text joined by CR LF.
+    static QString PlainText(const std::vector<const TDocxParagraph *> &paragraphs);
+
+private:
+    std::vector<TDocxParagraph> fParagraphs;
+    QHash<QString, QImage> fPictures;
+};
+
+// One part of a document filled in from the template: it begins at a marker paragraph and runs up to the next
+// marker paragraph with another name. A marker paragraph's own text belongs to no part, nor does a paragraph
+// that starts outside every bookmark (the template puts every paragraph inside a part).
+struct TWordPart {
+    QString Name;
+    std::vector<const TDocxParagraph *> Paragraphs;
+};
+
+std::vector<TWordPart> SplitIntoParts(const std::vector<TDocxParagraph> &paragraphs);

@@ -1,0 +1,59 @@
+#pragma once
+// The cells of a workbook's first sheet, read from .xlsx (the package's XML) or .xls (freexl) behind one
+// interface, so the import and its tests see the same values whatever the file was.
+#include "util/Exceptions.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+TH_DECLARE_EXCEPTION(ESheetError, EImportError)
+
+// Cells by 0-based row and column; a cell holds a QString, a double or a bool, an empty one nothing.
+class TSheetCells
+{
+public:
+    int RowCount() const { return fRows; }
+    int ColumnCount() const { return fColumns; }
+    QVariant Cell(int row, int column) const { return fCells.value(Key(row, column)); }
+    // The cell as the user reads it: numbers without a trailing ".0", booleans as "TRUE"/"FALSE".
+    QString Text(int row, int column) const;
+    void Set(int row, int column, const QVariant &value);
+
+    // The limits of a sheet in the file formats read here.
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+
+private:
+    static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+    // Sparse, so a cell addressed far out costs one entry and not a filled rectangle.
+    QHash<quint64, QVariant> fCells;
+    int fRows = 0;
+    int fColumns = 0;
+};
+
+class TSheetReader
+{
+public:
+    virtual ~TSheetReader() = default;
+    // Throws ESheetError (or EImportError) with a message naming the file.
+    virtual TSheetCells ReadFirstSheet(const QString &fileName) const = 0;
+    // The reader for a file: .xlsx when it is a zip, .xls when it is a compound document, else by the name.
+    static std::unique_ptr<TSheetReader> ForFile(const QString &fileName);
+};
+
+class TXlsxReader : public TSheetReader
+{
+public:
+    TSheetCells ReadFirstSheet(const QString &fileName) const override;
+};
+
+class TXlsReader : public TSheetReader
+{
+public:
+    TSheetCells ReadFirstSheet(const QString &fileName) const override;
+};
+
+// "B12" into row 11, column 1; false when it is no cell address within the limits.
+bool ParseCellAddress(QStringView address, int &row, int &column);

@@ -1,0 +1,157 @@
+#include "exchange/OfficePackage.h"
+#include "exchange/SheetReader.h"
+
+#include <QStringList>
+
+namespace
+{
+
+const QString kWorkbook = QStringLiteral("xl/workbook.xml");
+
+// The entry of the workbook's first sheet, by the order of its sheet list.
+QString FirstSheetEntry(const TOfficePackage &package)
+{
+    const QHash<QString, QString> rels = package.Relationships(kWorkbook);
+    TPackageXml xml(package, kWorkbook);
+    while (xml.Next() != QXmlStreamReader::EndDocument) {
+        QXmlStreamReader &r = xml.Reader();
+        if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+            QString id;
+            for (const QXmlStreamAttribute &a : r.attributes())
+                if (a.name() == QLatin1String("id"))
+                    id = a.value().toString();
+            const QString entry = rels.value(id);
+            if (entry.isEmpty() || !package.Has(entry))
+                throw ESheetError(package.Fault(kWorkbook, QStringLiteral("the first sheet is missing")));
+            return entry;
+        }
+    }
+    throw ESheetError(package.Fault(kWorkbook, QStringLiteral("the workbook has no sheet")));
+}
+
+// The text of a string item: its own text or the runs' texts, leaving out phonetic guides.
+QString StringItemText(TPackageXml &xml)
+{
+    QString text;
+    int depth = 1;
+    int skip = 0;
+    while (depth > 0) {
+        const auto t = xml.Next();
+        QXmlStreamReader &r = xml.Reader();
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (r.name() == QLatin1String("rPh"))
+                ++skip;
+            else if (skip == 0 && r.name() == QLatin1String("t"))
+                text += xml.ElementText(), --depth;
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+            if (r.name() == QLatin1String("rPh"))
+                --skip;
+        } else if (t == QXmlStreamReader::EndDocument) {
+            break;
+        }
+    }
+    return text;
+}
+
+QStringList SharedStrings(const TOfficePackage &package)
+{
+    QStringList strings;
+    const QHash<QString, QString> rels = package.Relationships(kWorkbook);
+    QString entry = QStringLiteral("xl/sharedStrings.xml");
+    for (auto it = rels.cbegin(); it != rels.cend(); ++it)
+        if (it.value().endsWith(QLatin1String("sharedStrings.xml")))
+            entry = it.value();
+    if (!package.Has(entry))
+        return strings;
+    TPackageXml xml(package, entry);
+    while (xml.Next() != QXmlStreamReader::EndDocument)
+        if (xml.Reader().isStartElement() && xml.Reader().name() == QLatin1String("si"))
+            strings << StringItemText(xml);
+    return strings;
+}
+
+} // namespace
+
+TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
+{
+    const TOfficePackage package(fileName);
+    if (!package.Has(kWorkbook))
+        throw ESheetError(package.Fault(kWorkbook, QStringLiteral("it is not an Excel workbook")));
+    const QString sheet = FirstSheetEntry(package);
+    const QStringList strings = SharedStrings(package);
+
+    TSheetCells cells;
+    TPackageXml xml(package, sheet);
+    int row = -1, column = -1;
+    while (xml.Next() != QXmlStreamReader::EndDocument) {
+        QXmlStreamReader &r = xml.Reader();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == QLatin1String("row")) {
+            bool ok = false;
+            const int number = r.attributes().value(QLatin1String("r")).toInt(&ok);
+            row = ok ? number - 1 : row + 1;
+            if (row < 0 || row >= TSheetCells::kMaxRows)
+                throw ESheetError(package.Fault(sheet, QStringLiteral("a row number is out of range")));
+            column = -1;
+            continue;
+        }
+        if (r.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes a = r.attributes();
+        const QString address = a.value(QLatin1String("r")).toString();
+        int cellRow = row, cellColumn = column + 1;
+        if (!address.isEmpty() && !ParseCellAddress(address, cellRow, cellColumn))
+            throw ESheetError(
+                package.Fault(sheet, QStringLiteral("the cell address \"%1\" is not valid").arg(address)));
+        if (cellRow < 0 || cellColumn >= TSheetCells::kMaxColumns)
+            throw ESheetError(package.Fault(sheet, QStringLiteral("a cell lies outside the sheet")));
+        row = cellRow;
+        column = cellColumn;
+        const QString type = a.value(QLatin1String("t")).toString();
+        QString value, inlineText;
+        bool hasInline = false;
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = xml.Next();
+            if (t == QXmlStreamReader::StartElement) {
+                if (r.name() == QLatin1String("v"))
+                    value = xml.ElementText();
+                else if (r.name() == QLatin1String("is"))
+                    inlineText = StringItemText(xml), hasInline = true;
+                else
+                    ++depth;
+            } else if (t == QXmlStreamReader::EndElement) {
+                --depth;
+            } else if (t == QXmlStreamReader::EndDocument) {
+                break;
+            }
+        }
+        const auto bad = [&](const QString &why) {
+            return ESheetError(package.Fault(sheet, QStringLiteral("cell %1: %2").arg(address, why)));
+        };
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = value.toInt(&ok);
+            if (!ok || index < 0 || index >= strings.size())
+                throw bad(QStringLiteral("the shared string %1 does not exist").arg(value));
+            cells.Set(row, column, strings[index]);
+        } else if (type == QLatin1String("inlineStr")) {
+            cells.Set(row, column, hasInline ? inlineText : value);
+        } else if (type == QLatin1String("b")) {
+            cells.Set(row, column, value.trimmed() == QLatin1String("1"));
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            cells.Set(row, column, value);
+        } else if (!value.isEmpty()) {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok)
+                throw bad(QStringLiteral("\"%1\" is not a number").arg(value));
+            cells.Set(row, column, number);
+        }
+    }
+    xml.Finish();
+    return cells;
+}

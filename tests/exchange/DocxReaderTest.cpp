@@ -1,0 +1,281 @@
+#include "exchange/DocxReader.h"
+
+#include "document/rtf/RichDocument.h"
+#include "tests/common/TestSupport.h"
+#include "tests/exchange/PackageTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <gtest/gtest.h>
+
+using packagetest::ImportErrorOf;
+using packagetest::PackageStart;
+using packagetest::TParts;
+using packagetest::WriteZip;
+
+namespace
+{
+
+const QByteArray kNamespaces = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                               "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                               "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+
+QByteArray P(const QByteArray &inner)
+{
+    return "<w:p>" + inner + "</w:p>";
+}
+QByteArray R(const QByteArray &text, const QByteArray &props = {})
+{
+    return "<w:r>" + (props.isEmpty() ? QByteArray() : "<w:rPr>" + props + "</w:rPr>") +
+           "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+QByteArray Start(int id, const QByteArray &name)
+{
+    return "<w:bookmarkStart w:id=\"" + QByteArray::number(id) + "\" w:name=\"" + name + "\"/>";
+}
+QByteArray End(int id)
+{
+    return "<w:bookmarkEnd w:id=\"" + QByteArray::number(id) + "\"/>";
+}
+// The template's shape: the part's bookmark starts in its marker paragraph and ends after its content.
+QByteArray Part(int id, const QByteArray &name, const QByteArray &content)
+{
+    return P(Start(id, name) + R(name)) + content + End(id);
+}
+
+QByteArray Png()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString WriteDocx(const QTemporaryDir &dir, const QString &name, const QByteArray &body, TParts extra = {})
+{
+    TParts parts = PackageStart("word/document.xml",
+                                "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    parts.push_back({"word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + kNamespaces +
+                                              "><w:body>" + body + "<w:sectPr/></w:body></w:document>"});
+    parts.insert(parts.end(), extra.begin(), extra.end());
+    const QString file = dir.filePath(name);
+    return WriteZip(file, parts) ? file : QString();
+}
+
+QStringList Names(const std::vector<TWordPart> &parts)
+{
+    QStringList names;
+    for (const TWordPart &p : parts)
+        names << p.Name + QLatin1Char('=') + TDocxDocument::PlainText(p.Paragraphs).replace("\r\n", "|");
+    return names;
+}
+
+} // namespace
+
+TEST(DocxReader, PartsFollowTheMarkerParagraphs)
+{
+    QTemporaryDir dir;
+    struct TCase {
+        const char *name;
+        QByteArray body;
+        QStringList parts;
+    };
+    const std::vector<TCase> cases = {
+        {"marker text is not content",
+         Part(1, "SCA", "") + Part(2, "Stem", P(R("What is ") + R("this", "<w:b/>") + R("?")) + P(R("Line two"))),
+         {"SCA=", "Stem=What is this?|Line two"}},
+        {"paragraphs before the first marker belong to no part",
+         P(R("Loose")) + Part(1, "Title", P(R("T"))),
+         {"Title=T"}},
+        {"two markers of one name do not end the part",
+         Part(1, "Options", P(R("One"))) + Part(2, "Options", P(R("Two"))) + Part(3, "Correct", P(R("B"))),
+         {"Options=One|Two", "Correct=B"}},
+        {"a bookmark inside a part does not make a marker",
+         P(Start(1, "Stem") + R("Stem")) + P(Start(2, "Inner") + R("inside")) + P(End(2) + End(1)),
+         {"Stem=inside|"}},
+        {"the first bookmark starting in the paragraph names it",
+         P(Start(1, "ItemA") + Start(2, "ItemB") + R("m")) + P(R("text")) + P(End(1) + End(2)),
+         {"ItemA=text|"}},
+        {"a bookmark starting between paragraphs starts in the next one",
+         Start(1, "Author") + P(R("Author")) + P(R("Ann Smith")) + End(1) + Start(2, "Time") + P(R("Time")) +
+             P(R("90") + End(2)),
+         {"Author=Ann Smith", "Time=90"}},
+        {"Word's hidden bookmarks name no part",
+         P(Start(9, "_GoBack") + End(9) + Start(1, "Stem") + R("Stem")) + P(R("Body")) + End(1),
+         {"Stem=Body"}},
+        {"a paragraph outside every bookmark belongs to no part",
+         Part(1, "Stem", P(R("Body"))) + P(Start(9, "_GoBack") + End(9) + R("after")) + Part(2, "Title", P(R("T"))),
+         {"Stem=Body", "Title=T"}},
+        {"LibreOffice's split bookmarks end with their last piece",
+         P(Start(0, "SCA") + R("SCA")) + P(Start(1, "SCA") + R("x") + End(1)) + P(Start(2, "Stem") + R("Stem")) +
+             P(R("Which organ?")) + P(Start(3, "Stem") + R("Second") + End(3)) + P(Start(4, "ItemA") + R("ItemA")) +
+             P(Start(5, "ItemA") + R("Kidney") + End(5)),
+         {"SCA=x", "Stem=Which organ?|Second", "ItemA=Kidney"}},
+        {"an empty bookmark between paragraphs opens nothing",
+         Start(1, "Gone") + End(1) + P(R("Loose")) + Part(2, "Title", P(R("T"))),
+         {"Title=T"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteDocx(dir, "case.docx", c.body);
+        ASSERT_FALSE(file.isEmpty());
+        const TDocxDocument doc(file);
+        EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())), c.parts);
+    }
+}
+
+TEST(DocxReader, RunsKeepTheirFormatsThroughTheRichText)
+{
+    QTemporaryDir dir;
+    const QByteArray body = Part(1, "Stem",
+                                 "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + R("Plain ") + R("bold", "<w:b/>") +
+                                     R(" italic", "<w:i/><w:b w:val=\"0\"/>") + R("under", "<w:u w:val=\"single\"/>") +
+                                     R("2", "<w:vertAlign w:val=\"superscript\"/>") +
+                                     R("big", "<w:sz w:val=\"36\"/><w:color w:val=\"FF0000\"/>") +
+                                     "<w:r><w:tab/><w:t>tabbed</w:t><w:br/><w:t>broken</w:t></w:r>"
+                                     "<w:hyperlink r:id=\"rId9\">" +
+                                     R(" linked") + "</w:hyperlink><w:r><w:delText>deleted</w:delText></w:r></w:p>");
+    const QString file = WriteDocx(dir, "formats.docx", body);
+    const TDocxDocument doc(file);
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(parts[0].Paragraphs.size(), 1u);
+
+    // Read back through the program's own RTF reader, as a stored question text is.
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[0].Paragraphs));
+    EXPECT_EQ(rich.Text().trimmed(), QStringLiteral("Plain bold italicunder2big\ttabbed\r\nbroken linked"));
+    const QTextBlock block = rich.Document().firstBlock();
+    EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QHash<QString, QTextCharFormat> formats;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        formats.insert(it.fragment().text().trimmed(), it.fragment().charFormat());
+    ASSERT_TRUE(formats.contains("bold"));
+    EXPECT_EQ(formats["bold"].fontWeight(), QFont::Bold);
+    EXPECT_NE(formats["Plain"].fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formats["italic"].fontItalic());
+    EXPECT_NE(formats["italic"].fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formats["under"].fontUnderline());
+    EXPECT_EQ(formats["2"].verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(formats["big"].fontPointSize(), 18.0);
+    EXPECT_EQ(formats["big"].foreground().color(), QColor(Qt::red));
+}
+
+TEST(DocxReader, TableRowsReadAsTabbedParagraphs)
+{
+    QTemporaryDir dir;
+    const QByteArray table = "<w:tbl><w:tblPr/><w:tr><w:tc>" + P(R("A1")) + "</w:tc><w:tc>" + P(R("B1")) +
+                             P(R("B1 more")) + "</w:tc></w:tr><w:tr><w:tc>" + P(R("A2")) + "</w:tc><w:tc>" +
+                             P(R("B2")) + "</w:tc></w:tr></w:tbl>";
+    const TDocxDocument doc(WriteDocx(dir, "table.docx", Part(1, "Stem", table)));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(parts[0].Paragraphs.size(), 2u);
+    EXPECT_EQ(parts[0].Paragraphs[0]->Text(), QString("A1\tB1") + QChar::LineSeparator + "B1 more");
+    EXPECT_EQ(parts[0].Paragraphs[1]->Text(), QStringLiteral("A2\tB2"));
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[0].Paragraphs));
+    EXPECT_EQ(rich.Lines().mid(0, 2), QStringList({"A1\tB1\r\nB1 more", "A2\tB2"}));
+}
+
+TEST(DocxReader, PicturesComeFromThePackage)
+{
+    QTemporaryDir dir;
+    const QByteArray drawing = "<w:r><w:drawing><wp:inline xmlns:wp=\"wp\"><a:graphic><a:graphicData><pic:pic "
+                               "xmlns:pic=\"pic\"><pic:blipFill><a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic>"
+                               "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    // Word writes a picture twice for older readers; the fallback must not add a second one.
+    const QByteArray alternate = "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><a:blip "
+                                 "r:embed=\"rId5\"/></w:drawing></mc:Choice><mc:Fallback><w:pict><v:imagedata "
+                                 "r:id=\"rId5\"/></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+    const QByteArray missing = "<w:r><w:drawing><a:blip r:embed=\"rId6\"/></w:drawing></w:r>";
+    const TParts extra = {
+        {"word/_rels/document.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+         "relationships\"><Relationship Id=\"rId5\" Type=\"image\" Target=\"media/image1.png\"/>"
+         "<Relationship Id=\"rId6\" Type=\"image\" Target=\"../../outside.png\"/>"
+         "<Relationship Id=\"rId9\" Type=\"hyperlink\" Target=\"http://example.org\" TargetMode=\"External\"/>"
+         "</Relationships>"},
+        {"word/media/image1.png", Png()},
+    };
+    const TDocxDocument doc(
+        WriteDocx(dir, "picture.docx", Part(1, "Stem", P(R("See ") + drawing) + P(alternate + missing)), extra));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(parts[0].Paragraphs.size(), 2u);
+    EXPECT_TRUE(parts[0].Paragraphs[0]->HasPicture());
+    EXPECT_EQ(parts[0].Paragraphs[1]->Runs.size(), 1u);
+    EXPECT_EQ(doc.Picture("word/media/image1.png").size(), QSize(4, 3));
+
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[0].Paragraphs));
+    int pictures = 0;
+    for (QTextBlock b = rich.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                ++pictures;
+                const QImage image =
+                    rich.Document()
+                        .resource(QTextDocument::ImageResource, QUrl(it.fragment().charFormat().toImageFormat().name()))
+                        .value<QImage>();
+                EXPECT_EQ(image.size(), QSize(4, 3));
+                EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::red));
+            }
+    EXPECT_EQ(pictures, 2);
+}
+
+TEST(DocxReader, DamagedDocumentsGiveAMessageNamingTheFile)
+{
+    QTemporaryDir dir;
+    struct TCase {
+        const char *name;
+        TParts parts;
+        QByteArray raw;
+        const char *why;
+    };
+    const TParts start = PackageStart("word/document.xml", "application/xml");
+    TParts missing = start;
+    TParts escaping = start;
+    escaping.push_back({"word/document.xml", "<w:document " + kNamespaces + "><w:body/></w:document>"});
+    escaping.push_back({"../../evil.xml", "<x/>"});
+    TParts bomb = start;
+    bomb.push_back(
+        {"word/document.xml", "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                              "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><w:document><w:body>" +
+                                  P(R("&b;")) + "</w:body></w:document>"});
+    TParts broken = start;
+    broken.push_back({"word/document.xml", "<w:document " + kNamespaces + "><w:body><w:p></w:body></w:document>"});
+    TParts workbook = start;
+    workbook.push_back({"word/document.xml", "<workbook><sheets/></workbook>"});
+    const std::vector<TCase> cases = {
+        {"text.docx", {}, "plain text, no zip", "cannot be read"}, {"missing.docx", missing, {}, "not a Word document"},
+        {"escaping.docx", escaping, {}, "cannot be read"},         {"bomb.docx", bomb, {}, "declares a document type"},
+        {"broken.docx", broken, {}, "word/document.xml"},          {"other.docx", workbook, {}, "not a Word document"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(c.name);
+        ASSERT_TRUE(c.parts.empty() ? testsupport::WriteFileBytes(file, c.raw) : WriteZip(file, c.parts));
+        const QString message = ImportErrorOf([&] { TDocxDocument{file}; });
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).absoluteFilePath("../evil.xml")));
+}
+
+TEST(DocxReader, ReadsTheBookmarksOfADocumentLibreOfficeConverted)
+{
+    const TDocxDocument doc(testsupport::FixturePath("exchange/libreoffice-bookmarks.docx"));
+    EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
+              QStringList({"SCA=x", "Stem=Which organ?|Second", "ItemA=Kidney"}));
+}

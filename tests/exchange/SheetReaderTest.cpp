@@ -1,0 +1,211 @@
+#include "exchange/SheetReader.h"
+
+#include "bankui/OverviewSheet.h"
+#include "bankui/OverviewWorkbook.h"
+#include "document/XlsxFile.h"
+#include "tests/common/TestSupport.h"
+#include "tests/exchange/PackageTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using packagetest::ImportErrorOf;
+using packagetest::PackageStart;
+using packagetest::TParts;
+using packagetest::WriteZip;
+
+namespace
+{
+
+const QByteArray kWorkbookXml =
+    "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+    "<sheet name=\"First\" sheetId=\"2\" r:id=\"rId7\"/><sheet name=\"Second\" sheetId=\"1\" r:id=\"rId1\"/>"
+    "</sheets></workbook>";
+const QByteArray kWorkbookRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId7\" Type=\"worksheet\" Target=\"/xl/worksheets/other.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+
+QByteArray SheetXml(const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<sheetData>" +
+           rows + "</sheetData></worksheet>";
+}
+
+// A workbook whose first sheet (by the sheet list, not by the part name) holds the given rows.
+TParts Workbook(const QByteArray &firstSheetRows, const QByteArray &sharedStrings)
+{
+    TParts parts = PackageStart("xl/workbook.xml", "application/vnd.ms-excel.main+xml");
+    parts.push_back({"xl/workbook.xml", kWorkbookXml});
+    parts.push_back({"xl/_rels/workbook.xml.rels", kWorkbookRels});
+    parts.push_back({"xl/worksheets/other.xml", SheetXml(firstSheetRows)});
+    parts.push_back({"xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"A1\"><v>99</v></c></row>")});
+    parts.push_back({"xl/sharedStrings.xml",
+                     "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                     "main\">" +
+                         sharedStrings + "</sst>"});
+    return parts;
+}
+
+const auto kFail = [](const QString &why) { throw std::runtime_error(why.toStdString()); };
+
+} // namespace
+
+TEST(SheetReader, ReadsTheFirstSheetsStringsNumbersAndBooleans)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("made.xlsx");
+    const QByteArray shared = "<si><t>Plain</t></si>"
+                              "<si><r><t>Rich </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">runs</t></r>"
+                              "<rPh><t>ignored</t></rPh></si>";
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
+                            "<row r=\"3\"><c r=\"B3\"><v>2.5</v></c><c r=\"C3\" t=\"b\"><v>1</v></c>"
+                            "<c r=\"D3\" t=\"b\"><v>0</v></c><c r=\"E3\" t=\"inlineStr\"><is><t>inline</t></is></c>"
+                            "<c r=\"F3\" t=\"str\"><f>A1</f><v>formula text</v></c><c><v>7</v></c></row>";
+    ASSERT_TRUE(WriteZip(file, Workbook(rows, shared)));
+    const TSheetCells cells = TSheetReader::ForFile(file)->ReadFirstSheet(file);
+    EXPECT_EQ(cells.RowCount(), 3);
+    EXPECT_EQ(cells.ColumnCount(), 7);
+    EXPECT_EQ(cells.Cell(0, 0), QVariant(QStringLiteral("Rich runs")));
+    EXPECT_FALSE(cells.Cell(0, 1).isValid());
+    EXPECT_EQ(cells.Cell(0, 2), QVariant(QStringLiteral("Plain")));
+    EXPECT_EQ(cells.Cell(2, 1), QVariant(2.5));
+    EXPECT_EQ(cells.Cell(2, 2), QVariant(true));
+    EXPECT_EQ(cells.Text(2, 3), QStringLiteral("FALSE"));
+    EXPECT_EQ(cells.Text(2, 4), QStringLiteral("inline"));
+    EXPECT_EQ(cells.Text(2, 5), QStringLiteral("formula text"));
+    // A cell without an address follows the one before it.
+    EXPECT_EQ(cells.Text(2, 6), QStringLiteral("7"));
+}
+
+TEST(SheetReader, ReadsBackAWorkbookTheProgramWrites)
+{
+    QTemporaryDir dir;
+    const QString written = dir.filePath("written.xlsx");
+    WriteXlsxFile(
+        written,
+        [](lxw_workbook *wb) {
+            lxw_worksheet *ws = workbook_add_worksheet(wb, "Questions");
+            worksheet_write_string(ws, 0, 0, "Stem", nullptr);
+            worksheet_write_string(ws, 1, 0, "Ärztliche Frage – “quoted”", nullptr);
+            worksheet_write_number(ws, 1, 1, 3, nullptr);
+            worksheet_write_number(ws, 1, 2, -0.25, nullptr);
+            worksheet_write_boolean(ws, 1, 3, 1, nullptr);
+            worksheet_write_string(ws, 4, 27, "far", nullptr);
+            lxw_worksheet *second = workbook_add_worksheet(wb, "Other");
+            worksheet_write_string(second, 0, 0, "not read", nullptr);
+        },
+        kFail);
+    const TSheetCells cells = TXlsxReader().ReadFirstSheet(written);
+    EXPECT_EQ(cells.Text(0, 0), QStringLiteral("Stem"));
+    EXPECT_EQ(cells.Text(1, 0), QStringLiteral("Ärztliche Frage – “quoted”"));
+    EXPECT_EQ(cells.Cell(1, 1), QVariant(3.0));
+    EXPECT_EQ(cells.Text(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(cells.Text(1, 2), QStringLiteral("-0.25"));
+    EXPECT_EQ(cells.Cell(1, 3), QVariant(true));
+    EXPECT_EQ(cells.Text(4, 27), QStringLiteral("far"));
+    EXPECT_EQ(cells.RowCount(), 5);
+    EXPECT_EQ(cells.ColumnCount(), 28);
+
+    // The overview's workbook, merged cells and all.
+    const QString overview = dir.filePath("overview.xlsx");
+    TOverviewSheet sheet;
+    sheet.Cell(0, 0).Text = QStringLiteral("Category");
+    sheet.Cell(1, 0).Text = QStringLiteral("Heading over two");
+    sheet.Merge(1, 0, 2, 0);
+    sheet.Cell(0, 1).Text = QStringLiteral("Anatomy\\Heart");
+    TOverviewWorkbook::Save(overview, {{&sheet, true}});
+    const TSheetCells back = TSheetReader::ForFile(overview)->ReadFirstSheet(overview);
+    EXPECT_EQ(back.Text(0, 0), QStringLiteral("Category"));
+    EXPECT_EQ(back.Text(0, 1), QStringLiteral("Heading over two"));
+    EXPECT_EQ(back.Text(1, 0), QStringLiteral("Anatomy\\Heart"));
+}
+
+TEST(SheetReader, BadWorkbooksGiveAMessageNamingTheFile)
+{
+    QTemporaryDir dir;
+    struct TCase {
+        const char *name;
+        TParts parts;
+        QByteArray raw; // written as it stands when there are no parts
+        const char *why;
+    };
+    TParts noSheet = Workbook("", "");
+    noSheet.erase(std::remove_if(noSheet.begin(), noSheet.end(),
+                                 [](const auto &p) { return p.first == "xl/worksheets/other.xml"; }),
+                  noSheet.end());
+    TParts bomb = Workbook("", "");
+    bomb.back().second = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                         "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><sst><si><t>&b;</t></si></sst>";
+    TParts escaping = Workbook("", "");
+    escaping.push_back({"../outside.xml", "<x/>"});
+    TParts badIndex = Workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>", "<si><t>one</t></si>");
+    TParts badAddress = Workbook("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>", "");
+    TParts badNumber = Workbook("<row r=\"1\"><c r=\"A1\"><v>twelve</v></c></row>", "");
+    TParts broken = Workbook("<row r=\"1\"><c r=\"A1\"><v>1</v></row>", "");
+    TParts notWorkbook = PackageStart("word/document.xml", "application/xml");
+    notWorkbook.push_back({"word/document.xml", "<document/>"});
+    const std::vector<TCase> cases = {
+        {"text.xlsx", {}, "just some text, no zip at all", "cannot be read"},
+        {"empty.xlsx", {}, "", "cannot be read"},
+        {"nosheet.xlsx", noSheet, {}, "first sheet is missing"},
+        {"bomb.xlsx", bomb, {}, "declares a document type"},
+        {"escaping.xlsx", escaping, {}, "cannot be read"},
+        {"badindex.xlsx", badIndex, {}, "shared string 5 does not exist"},
+        {"badaddress.xlsx", badAddress, {}, "\"ZZZZ1\" is not valid"},
+        {"badnumber.xlsx", badNumber, {}, "\"twelve\" is not a number"},
+        {"broken.xlsx", broken, {}, "xl/worksheets/other.xml"},
+        {"document.xlsx", notWorkbook, {}, "not an Excel workbook"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(c.name);
+        ASSERT_TRUE(c.parts.empty() ? testsupport::WriteFileBytes(file, c.raw) : WriteZip(file, c.parts));
+        const QString message = ImportErrorOf([&] { TXlsxReader().ReadFirstSheet(file); });
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("outside.xml")));
+}
+
+TEST(SheetReader, BigEntriesAreRefusedBeforeTheyAreUnpacked)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("huge.xlsx");
+    TParts parts = Workbook("", "");
+    // Far tighter than any real sheet packs: the adapter's ratio check refuses it.
+    parts.push_back({"xl/media/blank.bin", QByteArray(8 * 1024 * 1024, ' ')});
+    ASSERT_TRUE(WriteZip(file, parts));
+    const QString message = ImportErrorOf([&] { TXlsxReader().ReadFirstSheet(file); });
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+}
+
+TEST(SheetReader, ReadsTheSameCellsFromXlsAndXlsxMadeByASpreadsheetProgram)
+{
+    // The same rows saved as .xls (read through freexl) and as .xlsx by LibreOffice Calc.
+    for (const char *name : {"exchange/questions.xls", "exchange/questions.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString fixture = testsupport::FixturePath(name);
+        ASSERT_TRUE(QFile::exists(fixture));
+        const TSheetCells cells = TSheetReader::ForFile(fixture)->ReadFirstSheet(fixture);
+        EXPECT_EQ(cells.RowCount(), 3);
+        EXPECT_EQ(cells.ColumnCount(), 4);
+        EXPECT_EQ(cells.Text(0, 0), QStringLiteral("Stem"));
+        EXPECT_EQ(cells.Text(1, 0), QStringLiteral("Which organ, first?"));
+        EXPECT_EQ(cells.Text(2, 0), QStringLiteral("Ärztliche Frage"));
+        EXPECT_EQ(cells.Text(1, 1), QStringLiteral("B"));
+        EXPECT_EQ(cells.Cell(1, 2), QVariant(2.5));
+        EXPECT_EQ(cells.Text(2, 2), QStringLiteral("3"));
+    }
+
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.xls");
+    ASSERT_TRUE(testsupport::WriteFileBytes(bad, QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, 'x')));
+    const QString message = ImportErrorOf([&] { TSheetReader::ForFile(bad)->ReadFirstSheet(bad); });
+    EXPECT_TRUE(message.contains(bad)) << message.toStdString();
+}
