@@ -121,12 +121,7 @@ protected:
         ExamDbTest::SetUp();
         if (!fSettings)
             return;
-        Defaults->AuditEnabled = true;
-        Defaults->BankLabel = "Bank";
-        Defaults->QuestionLabel = "Question";
-        Defaults->AuditHook = [this](const QString &text, const QString &, const QString &, int) {
-            AuditLines << text;
-        };
+        RecordAudit();
         fMain = std::make_unique<TExamTestMainForm>();
         fRows.SetCommandType(cmdText);
         fRows.SetCommandText("SELECT * FROM [dbo].[exams]");
@@ -174,7 +169,6 @@ protected:
     TovDataset fTable{dtADO};
     TUser fAdmin;
     TBank fBank;
-    QStringList AuditLines;
     std::unique_ptr<QWidget> fHost;
     std::unique_ptr<TfrmExamChild> fView;
 };

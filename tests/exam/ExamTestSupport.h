@@ -133,6 +133,20 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
+    // From now on audit lines are written, with the default labels, and land in AuditLines; AuditPlaces gets
+    // "bank name|examination number" of each.
+    void RecordAudit()
+    {
+        Defaults->AuditEnabled = true;
+        Defaults->BankLabel = "Bank";
+        Defaults->QuestionLabel = "Question";
+        Defaults->AuditHook = [this](const QString &text, const QString &, const QString &bank, int examNo) {
+            AuditLines << text;
+            AuditPlaces << QStringLiteral("%1|%2").arg(bank).arg(examNo);
+        };
+    }
+
     std::unique_ptr<TScopedTestSettings> fSettings;
     std::unique_ptr<TRecordset> fExamRows;
+    QStringList AuditLines, AuditPlaces;
 };

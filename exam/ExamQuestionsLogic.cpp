@@ -1,0 +1,332 @@
+#include "exam/ExamQuestionsLogic.h"
+
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "exam/Exam.h"
+#include "exam/ExamItem.h"
+#include "exam/ExamQn.h"
+#include "exam/ExamQnList.h"
+#include "model/Question.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <memory>
+
+QString TExamQnRowKey::Key() const
+{
+    return QStringLiteral("%1\\%2\\%3").arg(BankName).arg(BankQnNo).arg(BankItemNo);
+}
+
+bool TExamQnRowKey::SameQuestion(const TExamQnRowKey &other) const
+{
+    return BankQnNo == other.BankQnNo && BankName.compare(other.BankName, Qt::CaseInsensitive) == 0;
+}
+
+std::vector<int> MovedOrder(const std::vector<TExamQnRowKey> &rows, const std::vector<int> &selectedRows, int target,
+                            QStringList *reselect)
+{
+    const int n = int(rows.size());
+    std::vector<int> selected;
+    for (int i : selectedRows)
+        if (i >= 0 && i < n && std::find(selected.begin(), selected.end(), i) == selected.end())
+            selected.push_back(i);
+    std::sort(selected.begin(), selected.end());
+    if (selected.empty())
+        return {};
+    QStringList keys;
+    for (int i : selected)
+        keys << rows[size_t(i)].Key();
+    const int k = int(selected.size());
+    // A move onto the block's own place counts as upward, so the block stays where it is.
+    const bool up = target <= selected.front() + 1;
+    target = std::clamp(target, 1, n - k + 1);
+
+    // Runs of neighbouring rows of one bank question move as units.
+    std::vector<std::vector<int>> groups;
+    for (int i = 0; i < n; ++i) {
+        if (groups.empty() || !rows[size_t(groups.back().front())].SameQuestion(rows[size_t(i)]))
+            groups.emplace_back();
+        groups.back().push_back(i);
+    }
+    auto isSelected = [&](int row) { return std::find(selected.begin(), selected.end(), row) != selected.end(); };
+
+    std::vector<int> order;
+    std::vector<bool> placed(size_t(n), false);
+    auto append = [&](int row) {
+        order.push_back(row);
+        placed[size_t(row)] = true;
+    };
+    // The selected block goes in once; a second placing could only duplicate rows.
+    bool blockPlaced = false;
+    for (const auto &g : groups) {
+        const TExamQnRowKey &question = rows[size_t(g.front())];
+        int r = -1;
+        for (int s = int(selected.size()) - 1; s >= 0; --s)
+            if (rows[size_t(selected[size_t(s)])].SameQuestion(question)) {
+                r = s;
+                break;
+            }
+        const int size = int(g.size());
+        const int length = int(order.size());
+        const bool inside =
+            !blockPlaced && length < target && target - (up ? 0 : 1) <= length + size && (up || r < 0 || k < size);
+        if (inside) {
+            if (r >= 0) {
+                for (int row : g) {
+                    if (isSelected(row))
+                        continue;
+                    if (int(order.size()) < target - 1)
+                        append(row);
+                    else
+                        selected.insert(selected.begin() + ++r, row);
+                }
+            } else if (!up) {
+                for (int row : g)
+                    append(row);
+            }
+            for (size_t s = 0; s < selected.size(); ++s) {
+                append(selected[s]);
+                const TExamQnRowKey &current = rows[size_t(selected[s])];
+                const bool runEnds = s + 1 == selected.size() || !rows[size_t(selected[s + 1])].SameQuestion(current);
+                if (!runEnds)
+                    continue;
+                // The rest of that bank question's rows follow its moved rows.
+                for (int row = 0; row < n; ++row)
+                    if (!placed[size_t(row)] && !isSelected(row) && rows[size_t(row)].SameQuestion(current)) {
+                        append(row);
+                        keys << rows[size_t(row)].Key();
+                    }
+            }
+            blockPlaced = true;
+        }
+        if (r < 0 && (!inside || up))
+            for (int row : g)
+                if (!placed[size_t(row)])
+                    append(row);
+    }
+    if (reselect)
+        *reselect = keys;
+    if (int(order.size()) != n)
+        return {};
+    return order;
+}
+
+int MoveUpTarget(int firstSelectedPosition)
+{
+    return firstSelectedPosition > 1 ? firstSelectedPosition - 1 : 0;
+}
+
+int MoveDownTarget(int firstSelectedPosition, int rows)
+{
+    return firstSelectedPosition >= 1 && firstSelectedPosition < rows ? firstSelectedPosition + 1 : 0;
+}
+
+int MoveDialogTarget(int toQuestion, int startQn)
+{
+    return toQuestion - startQn + 2;
+}
+
+int DropDialogDefault(int droppedOnPosition, int startQn)
+{
+    return droppedOnPosition + startQn - 2;
+}
+
+TExamQuestionsLogic::TExamQuestionsLogic(QSqlDatabase &db, TExam &exam, int version)
+    : fDb(db), fExam(exam), fVersion(version)
+{
+}
+
+void TExamQuestionsLogic::Audit(const QString &text, const QString &bankName)
+{
+    if (Defaults->AuditEnabled)
+        Defaults->Audit(text, bankName, fExam.ExamNo());
+}
+
+int TExamQuestionsLogic::Remap(int version, const std::vector<std::pair<int, int>> &numbers)
+{
+    if (numbers.empty())
+        return 0;
+    QString cases, items;
+    QVariantList caseValues, exqnValues, inValues;
+    for (const auto &[from, to] : numbers) {
+        cases += QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)");
+        caseValues << from << to;
+        exqnValues << from << to % 10000;
+        items += items.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        inValues << from;
+    }
+    const QString where = QStringLiteral(" WHERE [examno] = ? AND [version] = ? AND [examqnno] IN (%1)").arg(items);
+    const QVariantList whereValues = QVariantList{fExam.ExamNo(), version} + inValues;
+    ExecSqlValues(
+        fDb,
+        QStringLiteral("UPDATE [dbo].[examitem] SET [examqnno] = CASE [examqnno]%1 ELSE [examqnno] END").arg(cases) +
+            where,
+        caseValues + whereValues);
+    QSqlQuery q = ExecSqlValues(fDb,
+                                QStringLiteral("UPDATE [dbo].[examqn] SET [examqnno] = CASE [examqnno]%1 ELSE "
+                                               "[examqnno] END, [exqnno] = CASE [examqnno]%1 ELSE [exqnno] END")
+                                        .arg(cases) +
+                                    where,
+                                caseValues + exqnValues + whereValues);
+    return q.numRowsAffected();
+}
+
+TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &list, const std::vector<int> &selected,
+                                                           int target)
+{
+    std::vector<TExamQnRowKey> rows;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TExamQn *qn = list.Items(i);
+        rows.push_back({qn->BankName(), qn->BankQnNo(), qn->BankItemNo()});
+    }
+    TMoveResult result;
+    const std::vector<int> order = MovedOrder(rows, selected, target, &result.Reselect);
+    std::vector<std::pair<int, int>> numbers;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int position = list.Items(order[i])->ExamQnNo();
+        if (position != int(i) + 1)
+            numbers.emplace_back(TExamItem::StoredNumber(fVersion, position),
+                                 TExamItem::StoredNumber(fVersion, int(i) + 1));
+    }
+    if (numbers.empty())
+        return result;
+    TTransaction transaction(fDb);
+    result.RowsChanged = Remap(fVersion, numbers);
+    transaction.Commit();
+    result.Written = true;
+    Audit(QStringLiteral("Moved %1s in %2 %3 version %4")
+              .arg(Defaults->QuestionLabel, Defaults->ExamLabel)
+              .arg(fExam.ExamNo())
+              .arg(fVersion + 2),
+          QString());
+    return result;
+}
+
+bool TExamQuestionsLogic::Remove(const QString &bankName, int bankQnNo, int position, bool rowOnly)
+{
+    const int examNo = fExam.ExamNo();
+    const int lastVersion = fExam.LastVersion();
+    auto rowsOf = [&](int version) {
+        QSqlQuery q = ExecSqlValues(fDb,
+                                    "SELECT [examqnno], [bankname], [bankqnno] FROM [dbo].[examqn] "
+                                    "WHERE [examno] = ? AND [version] = ? ORDER BY [examqnno]",
+                                    {examNo, version});
+        std::vector<std::pair<int, bool>> out; // stored number, whether it goes
+        while (q.next()) {
+            const int number = q.value(0).toInt();
+            bool goes =
+                q.value(2).toInt() == bankQnNo && q.value(1).toString().compare(bankName, Qt::CaseInsensitive) == 0;
+            if (rowOnly)
+                goes = goes && number == TExamItem::StoredNumber(version, position);
+            out.emplace_back(number, goes);
+        }
+        return out;
+    };
+    {
+        const auto working = rowsOf(-1);
+        if (std::none_of(working.begin(), working.end(), [](const auto &row) { return row.second; }))
+            return false;
+    }
+    std::vector<int> removedFrom;
+    TTransaction transaction(fDb);
+    for (int version = -1; version <= lastVersion; ++version) {
+        const auto rows = rowsOf(version);
+        std::vector<std::pair<int, int>> numbers;
+        QVariantList gone;
+        QString marks;
+        int kept = 0;
+        for (const auto &[number, goes] : rows) {
+            if (goes) {
+                gone << number;
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            } else if (const int renumbered = TExamItem::StoredNumber(version, ++kept); renumbered != number) {
+                numbers.emplace_back(number, renumbered);
+            }
+        }
+        if (gone.isEmpty())
+            continue;
+        for (const char *table : {"examitem", "examqn"})
+            ExecSqlValues(fDb,
+                          QStringLiteral("DELETE FROM [dbo].[%1] WHERE [examno] = ? AND [version] = ? AND "
+                                         "[examqnno] IN (%2)")
+                              .arg(QLatin1String(table), marks),
+                          QVariantList{examNo, version} + gone);
+        Remap(version, numbers);
+        removedFrom.push_back(version);
+    }
+    transaction.Commit();
+    for (int version : removedFrom)
+        Audit(QStringLiteral("Deleted %1 %2 in %3 '%4' from %5 %6 version %7")
+                  .arg(Defaults->QuestionLabel)
+                  .arg(bankQnNo)
+                  .arg(Defaults->BankLabel, bankName, Defaults->ExamLabel)
+                  .arg(examNo)
+                  .arg(version + 2),
+              bankName);
+    return true;
+}
+
+QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
+{
+    const int examNo = fExam.ExamNo();
+    const int lastVersion = fExam.LastVersion();
+    int position = 1;
+    {
+        QSqlQuery q = ExecSqlValues(
+            fDb, "SELECT MAX([examqnno]) FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = -1", {examNo});
+        if (q.next() && !q.value(0).isNull())
+            position = q.value(0).toInt() % 10000 + 1;
+    }
+    auto rows = std::make_unique<TRecordset>();
+    rows->SetConnectionName(fDb.connectionName());
+    rows->SetCommandType(cmdText);
+    rows->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e ORDER BY [examqnno]"));
+    rows->SetParams({{":e", examNo}});
+    rows->SetUpdateTable(QStringLiteral("examqn"));
+    QStringList existing;
+    std::vector<std::pair<QString, QString>> added; // audit line, bank name
+    {
+        TTransaction transaction(fDb);
+        rows->Open();
+        for (TQuestion *question : questions) {
+            const QString &bankName = question->BankName();
+            TExamQn found(rows.get());
+            found.SetCurrentExam(&fExam);
+            if (found.FindBankQn(bankName, question->Number()) && found.LoadFromFile()) {
+                existing << QStringLiteral("%1 %2 %3 already exists as %4 %5 %6.")
+                                .arg(Defaults->BankLabel, Defaults->QuestionLabel)
+                                .arg(question->Number())
+                                .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
+                                .arg(found.StoredNumber());
+                continue;
+            }
+            int rowsTaken = 1;
+            for (int version = -1; version <= lastVersion; ++version) {
+                TExamQn qn(rows.get());
+                qn.SetCurrentExam(&fExam);
+                qn.AssignBankQn(position, bankName, question);
+                qn.SetVersion(version);
+                qn.SetTestQn((question->State() & (1u << qsTest)) != 0);
+                rows->Append();
+                qn.SaveToFile();
+                if (qn.Style() == qsExtended)
+                    rowsTaken = std::max(1, qn.ExamItemCount());
+                added.emplace_back(QStringLiteral("Added %1 %2 from %3 '%4' to %5 %6 version %7")
+                                       .arg(Defaults->QuestionLabel)
+                                       .arg(question->Number())
+                                       .arg(Defaults->BankLabel, bankName, Defaults->ExamLabel)
+                                       .arg(examNo)
+                                       .arg(version + 2),
+                                   bankName);
+            }
+            position += rowsTaken;
+        }
+        transaction.Commit();
+    }
+    for (const auto &[line, bankName] : added)
+        Audit(line, bankName);
+    return existing;
+}

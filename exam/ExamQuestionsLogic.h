@@ -1,0 +1,77 @@
+#pragma once
+// What the examination-questions view decides and writes without a widget: where a move puts the selected rows,
+// and adding bank questions to the working copy, removing them and moving them, each in one transaction with
+// its audit lines written once it is committed.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+class TExam;
+class TExamQnList;
+class TQuestion;
+
+// The part of a list row a move looks at.
+struct TExamQnRowKey {
+    QString BankName;
+    int BankQnNo = 0;
+    int BankItemNo = 0;
+    // Bank name, bank number and bank item number joined by backslashes: how a row is found again after a move.
+    QString Key() const;
+    // Whether both rows come from one bank question (the bank name ignoring case).
+    bool SameQuestion(const TExamQnRowKey &other) const;
+};
+
+// The rows (in list order, position = index + 1) rearranged so that the selected block's first row lands at the
+// one-based target; neighbouring rows of one bank question move as a unit. The result holds row indexes; it is
+// empty when nothing is selected or the new order would not hold every row exactly once. Reselect receives the
+// keys of the rows to select afterwards.
+std::vector<int> MovedOrder(const std::vector<TExamQnRowKey> &rows, const std::vector<int> &selected, int target,
+                            QStringList *reselect = nullptr);
+
+// The targets of the move commands. Up and Down give 0 when there is no place to go.
+int MoveUpTarget(int firstSelectedPosition);
+int MoveDownTarget(int firstSelectedPosition, int rows);
+// The move dialog returns a displayed number ("after n"; StartQn - 1 for the beginning of the list). A drop
+// offers the displayed number of the row before the one dropped on, read back by the same rule, so the block
+// takes the place of the row dropped on whatever the first number is.
+int MoveDialogTarget(int toQuestion, int startQn);
+int DropDialogDefault(int droppedOnPosition, int startQn);
+
+class TExamQuestionsLogic
+{
+public:
+    // The version shown: -1 the working copy, 0, 1, ... a stored version.
+    TExamQuestionsLogic(QSqlDatabase &db, TExam &exam, int version);
+
+    struct TMoveResult {
+        bool Written = false; // false: the order did not change or did not cover every row
+        int RowsChanged = 0;  // question rows given a new number
+        QStringList Reselect; // keys of the rows to select afterwards
+    };
+    // Moves the selected rows (indexes into the list, ascending) of the list read for this version. The question
+    // and item rows get their new numbers in one transaction; on an error nothing is changed and it is raised.
+    TMoveResult Move(const TExamQnList &list, const std::vector<int> &selected, int target);
+
+    // Removes the bank question from every version (with its item rows) and closes the gap, in one transaction.
+    // With rowOnly only the row at that position goes (one chosen item of an extended-matching question). False
+    // when the working copy no longer holds it: nothing is written.
+    bool Remove(const QString &bankName, int bankQnNo, int position, bool rowOnly = false);
+
+    // Appends the bank questions after the working copy's last position, one row set per version, in one
+    // transaction; a question the examination already holds is left out and named in the returned lines. On an
+    // error nothing is added and it is raised.
+    QStringList Add(const std::vector<TQuestion *> &questions);
+
+private:
+    // Gives the rows of a version the new stored numbers of the pairs (old, new); item rows first. The number of
+    // question rows changed.
+    int Remap(int version, const std::vector<std::pair<int, int>> &numbers);
+    void Audit(const QString &text, const QString &bankName);
+
+    QSqlDatabase &fDb;
+    TExam &fExam;
+    int fVersion;
+};
