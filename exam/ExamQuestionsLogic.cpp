@@ -134,6 +134,39 @@ int DropDialogDefault(int droppedOnPosition, int startQn)
     return droppedOnPosition + startQn - 2;
 }
 
+TExamQnActionRules::TExamQnActionRules(const TExamQnViewState &v)
+{
+    const bool single = v.Selected <= 1;
+    const bool rows = v.Rows > 0;
+    const bool locked = v.ExamStatus == esActive;
+    const bool reorder = (v.Versions <= 1 && !locked) || v.CurrentVersion >= 0;
+    const bool changeContent = v.CanModifyExam && !locked && v.Versions <= 1 && v.CurrentVersion < 0;
+    const bool move = v.ShowButtons && v.Current && rows && v.CanModifyExam && reorder;
+    auto set = [this](const char *name, bool enabled, bool visible = true) {
+        fStates[QLatin1String(name)] = {visible, enabled};
+    };
+    set("actExamQnSelect", single && changeContent);
+    set("actExamQnRemove", single && rows && changeContent);
+    for (const char *name : {"actExamQnView", "actExamQnPrint", "actExamQnPreview"})
+        set(name, single && rows && v.CanViewExam);
+    set("actExamQnMoveUp", move && v.Position > 1);
+    set("actExamQnMoveDown", move && v.Position < v.Rows);
+    set("actExamQnMove", move);
+    set("actExamQnRandomise", single && move);
+    set("actExamQnTest", single && rows && v.Current && v.CanModifyExam && !locked, v.TestColumnShown);
+    set("actExamQnItems", single && rows && v.Current && v.CurrentStyle == qsMultipleTF && v.CanViewExam);
+    for (const char *name : {"actExamQnShowBankNo", "actExamQnShowTestQns"})
+        set(name, true, v.DatabaseType == dtParadox);
+    set("actExamQnShowColumns", true, v.DatabaseType == dtMSDE);
+    fTestChecked = v.Current && v.CurrentTest;
+}
+
+TExamActionState TExamQnActionRules::State(const QString &name) const
+{
+    const auto it = fStates.find(name);
+    return it == fStates.end() ? TExamActionState{false, false} : it->second;
+}
+
 TExamQuestionsLogic::TExamQuestionsLogic(QSqlDatabase &db, TExam &exam, int version)
     : fDb(db), fExam(exam), fVersion(version)
 {

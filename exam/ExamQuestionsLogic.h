@@ -2,10 +2,14 @@
 // What the examination-questions view decides and writes without a widget: where a move puts the selected rows,
 // and adding bank questions to the working copy, removing them and moving them, each in one transaction with
 // its audit lines written once it is committed.
+#include "data/Defaults.h"
+#include "exam/ExamChildLogic.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -39,6 +43,41 @@ int MoveDownTarget(int firstSelectedPosition, int rows);
 // takes the place of the row dropped on whatever the first number is.
 int MoveDialogTarget(int toQuestion, int startQn);
 int DropDialogDefault(int droppedOnPosition, int startQn);
+
+// What the enabling rules of the view look at.
+struct TExamQnViewState {
+    int Rows = 0;         // rows listed
+    int Selected = 0;     // rows selected
+    bool Current = false; // a focused examination question exists
+    int Position = 0;     // its position
+    TQuestionStyle CurrentStyle = qsNone;
+    bool CurrentTest = false; // it is a test question
+    bool CanModifyExam = false;
+    bool CanViewExam = false;
+    int ExamStatus = 0;      // esActive locks the examination's content
+    int Versions = 0;        // distinct versions in examqn, working copy included
+    int CurrentVersion = -1; // -1 the working copy
+    bool ShowButtons = true; // false while one sub-test is listed
+    bool TestColumnShown = false;
+    TDatabaseType DatabaseType = dtMSDE;
+};
+
+// The enabling table of the view's commands. Reordering (rule R) is open in a stored version even while the
+// examination is locked; an examination with stored versions gains or loses no questions in any version.
+class TExamQnActionRules
+{
+public:
+    explicit TExamQnActionRules(const TExamQnViewState &view);
+    // By the shared action's name.
+    const std::map<QString, TExamActionState> &States() const { return fStates; }
+    TExamActionState State(const QString &name) const;
+    // The check mark of Test Question.
+    bool TestChecked() const { return fTestChecked; }
+
+private:
+    std::map<QString, TExamActionState> fStates;
+    bool fTestChecked = false;
+};
 
 class TExamQuestionsLogic
 {

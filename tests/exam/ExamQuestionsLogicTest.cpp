@@ -3,6 +3,8 @@
 #include "exam/ExamQnList.h"
 #include "tests/exam/ExamTestSupport.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -88,6 +90,77 @@ TEST(ExamQuestionsMove, DialogAndDropShareTheDisplayedNumberRule)
             EXPECT_EQ(MoveDialogTarget(DropDialogDefault(row, startQn), startQn), row) << startQn << "/" << row;
     }
     EXPECT_EQ(DropDialogDefault(1, 101), 100);
+}
+
+// "+" enabled, "-" disabled, "h" hidden, for Add Remove View Up Down Move Random Test Items, in that order.
+QString Enabled(const TExamQnViewState &view)
+{
+    const TExamQnActionRules rules(view);
+    QString out;
+    for (const char *name :
+         {"actExamQnSelect", "actExamQnRemove", "actExamQnView", "actExamQnMoveUp", "actExamQnMoveDown",
+          "actExamQnMove", "actExamQnRandomise", "actExamQnTest", "actExamQnItems"}) {
+        const TExamActionState state = rules.State(QLatin1String(name));
+        out += !state.Visible ? 'h' : state.Enabled ? '+' : '-';
+    }
+    return out;
+}
+
+TEST(ExamQuestionsRules, ContentChangesOnlyInASingleVersionAndReorderingFollowsRuleR)
+{
+    TExamQnViewState base;
+    base.Rows = 5;
+    base.Selected = 1;
+    base.Current = true;
+    base.Position = 3;
+    base.CanModifyExam = base.CanViewExam = true;
+    base.Versions = 1;
+    base.TestColumnShown = true;
+    base.CurrentStyle = qsMultipleTF;
+    const struct {
+        const char *what;
+        std::function<void(TExamQnViewState &)> change;
+        const char *expected;
+    } table[] = {
+        {"working copy, middle row", [](TExamQnViewState &) {}, "+++++++++"},
+        {"first row", [](TExamQnViewState &v) { v.Position = 1; }, "+++-+++++"},
+        {"last row", [](TExamQnViewState &v) { v.Position = 5; }, "++++-++++"},
+        {"empty", [](TExamQnViewState &v) { v = {.CanModifyExam = true, .CanViewExam = true, .Versions = 1}; },
+         "+------h-"},
+        {"locked", [](TExamQnViewState &v) { v.ExamStatus = esActive; }, "--+-----+"},
+        {"stored versions, working copy", [](TExamQnViewState &v) { v.Versions = 2; }, "--+----++"},
+        {"stored version while locked",
+         [](TExamQnViewState &v) {
+             v.Versions = 2;
+             v.CurrentVersion = 0;
+             v.ExamStatus = esActive;
+         },
+         "--+++++-+"},
+        {"two selected", [](TExamQnViewState &v) { v.Selected = 2; }, "---+++---"},
+        {"one sub-test", [](TExamQnViewState &v) { v.ShowButtons = false; }, "+++----++"},
+        {"viewer", [](TExamQnViewState &v) { v.CanModifyExam = false; }, "--+-----+"},
+        {"no test column, single choice",
+         [](TExamQnViewState &v) {
+             v.TestColumnShown = false;
+             v.CurrentStyle = qsSingleCA;
+         },
+         "+++++++h-"},
+    };
+    for (const auto &c : table) {
+        TExamQnViewState view = base;
+        c.change(view);
+        EXPECT_EQ(Enabled(view), QLatin1String(c.expected)) << c.what;
+    }
+    TExamQnViewState test = base;
+    test.CurrentTest = true;
+    EXPECT_TRUE(TExamQnActionRules(test).TestChecked());
+    EXPECT_FALSE(TExamQnActionRules(base).TestChecked());
+    // The display switches belong to the database type.
+    EXPECT_FALSE(TExamQnActionRules(base).State("actExamQnShowBankNo").Visible);
+    EXPECT_TRUE(TExamQnActionRules(base).State("actExamQnShowColumns").Visible);
+    test.DatabaseType = dtParadox;
+    EXPECT_TRUE(TExamQnActionRules(test).State("actExamQnShowTestQns").Visible);
+    EXPECT_FALSE(TExamQnActionRules(test).State("actExamQnShowColumns").Visible);
 }
 
 class ExamQuestionsLogic : public ExamDbTest
