@@ -134,6 +134,35 @@ int DropDialogDefault(int droppedOnPosition, int startQn)
     return droppedOnPosition + startQn - 2;
 }
 
+std::vector<TAddingStep> AddingOrder(const std::vector<TChosenQuestion> &chosen, int firstPosition, int testPlaces,
+                                     int testQuestionStart, const QString &testStatus)
+{
+    std::vector<TAddingStep> order;
+    std::vector<bool> taken(chosen.size(), false);
+    if (testPlaces > 0 && !testStatus.isEmpty()) {
+        int place = firstPosition;
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const TChosenQuestion &q = chosen[i];
+            if (!q.InExam && place < testQuestionStart && q.UserStatus != testStatus) {
+                order.push_back({int(i), false});
+                taken[i] = true;
+                place += std::max(1, q.Capacity);
+            }
+        }
+        for (size_t i = 0; i < chosen.size() && testPlaces > 0; ++i) {
+            if (!taken[i] && chosen[i].UserStatus == testStatus) {
+                order.push_back({int(i), true});
+                taken[i] = true;
+                testPlaces -= std::max(1, chosen[i].Capacity);
+            }
+        }
+    }
+    for (size_t i = 0; i < chosen.size(); ++i)
+        if (!taken[i])
+            order.push_back({int(i), false});
+    return order;
+}
+
 TExamQnActionRules::TExamQnActionRules(const TExamQnViewState &v)
 {
     const bool single = v.Selected <= 1;

@@ -44,6 +44,22 @@ int MoveDownTarget(int firstSelectedPosition, int rows);
 int MoveDialogTarget(int toQuestion, int startQn);
 int DropDialogDefault(int droppedOnPosition, int startQn);
 
+// One question chosen in the selector, as the adding order sees it.
+struct TChosenQuestion {
+    bool InExam = false; // the examination already holds it
+    QString UserStatus;  // the name of its user status
+    int Capacity = 1;    // places it takes (its item capacity)
+};
+struct TAddingStep {
+    int Index = 0;     // into the chosen questions
+    bool Test = false; // to be placed as a test question
+};
+// The order in which chosen questions are added: ordinary ones fill the places before the examination's first
+// test position, then questions in the test status fill the missing test places, then the rest in selector
+// order. firstPosition is where the first one goes; testPlaces the test questions still missing.
+std::vector<TAddingStep> AddingOrder(const std::vector<TChosenQuestion> &chosen, int firstPosition, int testPlaces,
+                                     int testQuestionStart, const QString &testStatus);
+
 // What the enabling rules of the view look at.
 struct TExamQnViewState {
     int Rows = 0;         // rows listed

@@ -163,6 +163,31 @@ TEST(ExamQuestionsRules, ContentChangesOnlyInASingleVersionAndReorderingFollowsR
     EXPECT_FALSE(TExamQnActionRules(test).State("actExamQnShowColumns").Visible);
 }
 
+TEST(ExamQuestionsAdding, OrdinaryQuestionsComeBeforeTheTestPlacesAndTestQuestionsFillThem)
+{
+    auto steps = [](const std::vector<TChosenQuestion> &chosen, int first, int places, int start) {
+        const QStringList names{"O1", "O2", "O3", "X1", "X2", "X3", "E"};
+        QStringList out;
+        for (const TAddingStep &step : AddingOrder(chosen, first, places, start, "Test"))
+            out << names.at(step.Index) + (step.Test ? "*" : "");
+        return out.join(' ');
+    };
+    const TChosenQuestion ordinary{false, "Active", 1}, test{false, "Test", 1};
+    const std::vector<TChosenQuestion> six{ordinary, ordinary, ordinary, test, test, test};
+    // 38 questions, five test places of which three are taken, the test questions from 41.
+    EXPECT_EQ(steps(six, 39, 2, 41), "O1 O2 X1* X2* O3 X3");
+    // No test place missing: selector order, nobody marked.
+    EXPECT_EQ(steps(six, 39, 0, 41), "O1 O2 O3 X1 X2 X3");
+    // A question taking three places reaches the test start at once; one already there is not counted.
+    std::vector<TChosenQuestion> wide = six;
+    wide[0].Capacity = 3;
+    wide[1].InExam = true;
+    EXPECT_EQ(steps(wide, 39, 2, 41), "O1 X1* X2* O2 O3 X3");
+    // Without a test status nothing is reordered.
+    EXPECT_TRUE(AddingOrder(six, 39, 2, 41, QString()).front().Index == 0);
+    EXPECT_FALSE(AddingOrder(six, 39, 2, 41, QString())[3].Test);
+}
+
 class ExamQuestionsLogic : public ExamDbTest
 {
 protected:
