@@ -1,6 +1,7 @@
 #include "osce/ClientDef.h"
 
 #include "data/SqlUtils.h"
+#include "util/IniFiles.h"
 
 #include <QSqlQuery>
 
@@ -21,6 +22,18 @@ QString OSCEStyleName(TOSCEStyle style)
         break;
     }
     return {};
+}
+
+TOSCEStyle OSCEStyleOfName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return osNone;
+    TOSCEStyle found = osOSCE;
+    for (int s = osEssay; s <= osWritten; ++s)
+        if (OSCEStyleName(TOSCEStyle(s)) == trimmed)
+            found = TOSCEStyle(s);
+    return found;
 }
 
 TClientDef::TClientDef(const QSqlDatabase &connection, const QString &questionLabel)
@@ -93,6 +106,18 @@ void TClientDef::ReadRow(const QSqlQuery &q)
     ExamHeader = q.value(QStringLiteral("examheader")).toInt() != 0;
     FeedbackReport = q.value(QStringLiteral("feedbackreport")).toInt() != 0;
     EnhancedScoring = q.value(QStringLiteral("enhancedscoring")).toInt() != 0;
+}
+
+void TClientDef::ReadHeader(TIniFile &ini, const QString &fileName)
+{
+    TSheetDef::ReadHeader(ini, fileName);
+    Style = ini.ReadString(QStringLiteral("Definition"), QStringLiteral("Type"), QStringLiteral("OSCE"));
+    ExamStyle = OSCEStyleOfName(Style);
+    const QString p = QStringLiteral("Printing");
+    StationHeader = ini.ReadBool(p, QStringLiteral("StationHeader"), true);
+    ExamHeader = ini.ReadBool(p, QStringLiteral("ExamHeader"), true);
+    FeedbackReport = ini.ReadBool(p, QStringLiteral("FeedbackReport"), false);
+    EnhancedScoring = ini.ReadBool(p, QStringLiteral("EnhancedScoring"), false);
 }
 
 void TClientDef::Assign(const TSheetDef &other)

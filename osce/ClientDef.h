@@ -37,7 +37,10 @@ protected:
     void CheckForSave() const override;
     void WriteRow(QSqlDatabase &db, bool insert) override;
     void ReadRow(const class QSqlQuery &q) override;
+    void ReadHeader(class TIniFile &ini, const QString &fileName) override;
 };
 
 // The examination style names, indexed by TOSCEStyle ("" for osNone).
 QString OSCEStyleName(TOSCEStyle style);
+// The style of a name: the last style named so, osOSCE for an unknown name, osNone for an empty one.
+TOSCEStyle OSCEStyleOfName(const QString &name);

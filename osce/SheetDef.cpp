@@ -2,7 +2,11 @@
 
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
+#include "util/IniFiles.h"
 #include "util/StringList.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QSqlQuery>
 
@@ -565,6 +569,167 @@ void TSheetDef::Delete()
 {
     DeleteSheet(Connection, SheetID);
     SheetID = -1;
+}
+
+namespace
+{
+
+// A count a header gives for a list of its own sections or entries.
+constexpr int MaxHeaderCount = 999;
+
+// The lines of the file's [SQL] section as they stand, but for its Loaded key.
+QString RawSqlSection(const QString &fileName)
+{
+    TStringList lines;
+    lines.LoadFromFile(fileName, teANSI);
+    QStringList raw;
+    bool inSql = false;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            inSql = line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (inSql && line.section('=', 0, 0).trimmed().compare(QLatin1String("Loaded"), Qt::CaseInsensitive) != 0)
+            raw << lines[i];
+    }
+    return raw.join(QStringLiteral("\r\n"));
+}
+
+void ReadValueList(TIniFile &ini, const QString &section, QStringList &keys, QStringList &values)
+{
+    TStringList entries;
+    ini.ReadSectionValues(section, entries);
+    // The first entry is the Count key itself.
+    for (int i = 1; i < entries.Count(); ++i) {
+        keys << entries[i].section('=', 0, 0);
+        values << entries[i].section('=', 1);
+    }
+}
+
+} // namespace
+
+void TSheetDef::LoadHeader(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        throw ESheetDefError(QStringLiteral("The mark sheet header \"%1\" does not exist.").arg(fileName));
+    std::unique_ptr<TSheetDef> fresh = CloneEmpty();
+    fresh->FolderName = FolderName;
+    try {
+        TIniFile ini(fileName);
+        fresh->ReadHeader(ini, fileName);
+    } catch (const ESheetDefError &) {
+        throw;
+    } catch (const Exception &e) {
+        throw ESheetDefError(
+            QStringLiteral("The mark sheet header \"%1\" cannot be read: %2").arg(fileName, e.Message()));
+    }
+    fresh->LoadOptions = LoadOptions | sloFields;
+    const int sheetId = SheetID;
+    Assign(*fresh);
+    SheetID = sheetId;
+}
+
+void TSheetDef::ReadHeader(TIniFile &ini, const QString &fileName)
+{
+    const auto fail = [&](const QString &why) {
+        throw ESheetDefError(QStringLiteral("The mark sheet header \"%1\" cannot be read: %2").arg(fileName, why));
+    };
+    const auto count = [&](const char *section, const char *key, int def) {
+        const int v = ini.ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), def);
+        if (v < 0 || v > MaxHeaderCount)
+            fail(QStringLiteral("[%1] %2 is %3, which is not one of 0 to %4.")
+                     .arg(QString::fromLatin1(section), QString::fromLatin1(key))
+                     .arg(v)
+                     .arg(MaxHeaderCount));
+        return v;
+    };
+    const QString def = QStringLiteral("Definition");
+    FileName = ini.ReadString(def, QStringLiteral("File"), QStringLiteral("plain paper"));
+    Description = ini.ReadString(def, QStringLiteral("Description"), QStringLiteral("Plain A4 Paper"));
+    Title = ini.ReadString(def, QStringLiteral("Title"), {});
+    Name = ini.ReadString(def, QStringLiteral("Name"), {});
+    const int stations = count("Definition", "Stations", 0);
+    const QString size = ini.ReadString(def, QStringLiteral("Size"), QStringLiteral("A4"));
+    const QStringList sizes = {QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("Letter"),
+                               QStringLiteral("Legal")};
+    Size = std::max(0, int(sizes.indexOf(size)));
+    PrePrinted = ini.ReadBool(def, QStringLiteral("Preprinted"), false);
+    const QString m = QStringLiteral("Margins");
+    PageRect = {ini.ReadInteger(m, QStringLiteral("Left"), 50), ini.ReadInteger(m, QStringLiteral("Top"), 50),
+                ini.ReadInteger(m, QStringLiteral("Right"), 50), ini.ReadInteger(m, QStringLiteral("Bottom"), 50)};
+    const QString o = QStringLiteral("Overprint");
+    const auto oi = [&](const char *key, int d) { return ini.ReadInteger(o, QString::fromLatin1(key), d); };
+    OMRPos = oi("OMRPos", 0);
+    Overprint.PrimaryLeft = oi("PrimaryLeft", 52);
+    Overprint.PrimaryTop = oi("PrimaryTop", 45);
+    Overprint.PrimaryTrack = oi("PrimaryTrack", 37);
+    Overprint.PrimaryAlignTrack = oi("PrimaryAlignTrack", 0);
+    Overprint.SecondaryPos = oi("SecondaryPos", 1);
+    Overprint.TertiaryAcross = oi("TertiaryAcross", 2);
+    Overprint.TertiaryDown = oi("TertiaryDown", 1125);
+    Overprint.TracksPI = oi("TracksPI", 5);
+    Overprint.MarkWidth = oi("MarkWidth", 16);
+    Overprint.MarkHeight = oi("MarkHeight", 10);
+    const int markStyle = oi("MarkStyle", 1);
+    if (markStyle < msNone || markStyle > msLozenge)
+        fail(QStringLiteral("[Overprint] MarkStyle is %1, which is not one of 0 to 2.").arg(markStyle));
+    Overprint.MarkStyle = TMarkStyle(markStyle);
+    Overprint.TrackRight = ini.ReadBool(o, QStringLiteral("TrackRight"), true);
+    Overprint.RespOffsetX = oi("RespOffsetX", 0);
+    Overprint.RespOffsetY = oi("RespOffsetY", 0);
+    Loaded = ini.ReadBool(QStringLiteral("SQL"), QStringLiteral("Loaded"), false);
+    const QString d = QStringLiteral("Decode");
+    DocCode = ini.ReadInteger(d, QStringLiteral("DocCode"), 0);
+    SheetIDLength = ini.ReadInteger(d, QStringLiteral("SheetIDLength"), 32);
+    CandNoLength = ini.ReadInteger(d, QStringLiteral("CandNoLength"), 0);
+    ExaminerNoLength = ini.ReadInteger(d, QStringLiteral("ExaminerNoLength"), 0);
+    StationNoLength = ini.ReadInteger(d, QStringLiteral("StationNoLength"), 0);
+    NoOfColumns = count("Decode", "NoOfColumns", 1);
+    ColumnWidth = ini.ReadInteger(d, QStringLiteral("ColumnWidth"), 40);
+    NoOfQuestions = ini.ReadInteger(d, QStringLiteral("NoOfQuestions"), 32);
+    NoOfSpecials = count("Decode", "NoOfSpecials", 0);
+    SpecialTitle = ini.ReadString(QStringLiteral("Specials"), QStringLiteral("Title"), QStringLiteral("Special Areas"));
+    SpecialList.clear();
+    for (int n = 1; n <= NoOfSpecials; ++n) {
+        const QString special = ini.ReadString(QStringLiteral("Specials"), QString::number(n), {});
+        if (!special.isEmpty())
+            SpecialList << special;
+    }
+    ResponsesOnly = ini.ReadBool(QStringLiteral("Sheet"), QStringLiteral("ResponsesOnly"), false);
+    DecodeList = ini.ReadString(QStringLiteral("Sheet"), QStringLiteral("DecodeList"), {});
+    if (DecodeList.isEmpty()) {
+        // Digits counting down below 11 columns, letters from A from 11 on.
+        if (NoOfColumns > 26)
+            fail(QStringLiteral("[Decode] NoOfColumns is %1 and [Sheet] gives no DecodeList; more than 26 columns need "
+                                "one.")
+                     .arg(NoOfColumns));
+        for (int c = 0; c < NoOfColumns; ++c)
+            DecodeList += NoOfColumns < 11 ? QChar('0' + NoOfColumns - 1 - c) : QChar('A' + c);
+    }
+    if (count("Scores", "Count", 0) > 0)
+        ReadValueList(ini, QStringLiteral("Scores"), ScoreList, ScoreText);
+    if (count("Grades", "Count", 0) > 0)
+        ReadValueList(ini, QStringLiteral("Grades"), GradeList, GradeText);
+    count("Fields", "Count", 0);
+    count("Customs", "Count", 0);
+    PageCount = stations + 1;
+    const QFileInfo file(FileName);
+    DecodeFileName = QDir(FolderName).filePath(file.completeBaseName() + QStringLiteral(".dec"));
+    Status = ssActive;
+
+    const QByteArray sqlText = RawSqlSection(fileName).toLatin1().trimmed();
+    if (!sqlText.isEmpty()) {
+        // One base64 text, whatever line breaks and blanks stand between its lines.
+        QByteArray base64;
+        for (const char ch : sqlText)
+            if (!QChar::isSpace(uchar(ch)))
+                base64 += ch;
+        const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            fail(QStringLiteral("its [SQL] section is not base64 text."));
+        SQL = SheetSqlFromImage(*decoded);
+    }
 }
 
 void TSheetDef::Assign(const TSheetDef &o)

@@ -87,6 +87,12 @@ public:
     static void DeleteSheet(QSqlDatabase &db, int sheetId);
     void Delete();
 
+    // ---- header file ----
+    // Reads a definition header (an ini file; companion files are looked for in FolderName). Absent keys take
+    // their defaults. A header that cannot be read or holds a count out of range or an [SQL] section that is not
+    // base64 raises ESheetDefError naming the file, and this definition stays as it was.
+    virtual void LoadHeader(const QString &fileName);
+
     virtual void Assign(const TSheetDef &other);
     virtual bool Compare(const TSheetDef *other) const;
 
@@ -138,6 +144,7 @@ protected:
     virtual void CheckForSave() const;
     virtual void WriteRow(QSqlDatabase &db, bool insert);
     virtual void ReadRow(const class QSqlQuery &q);
+    virtual void ReadHeader(class TIniFile &ini, const QString &fileName);
     void AddArea(TSheetArea area);
     QString SheetNameForMessages() const;
     // The code when it lies in 0 .. high; otherwise raises ESheetDefError saying the sheet "cannot be <action>".
