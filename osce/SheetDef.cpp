@@ -714,8 +714,10 @@ void TSheetDef::ReadHeader(TIniFile &ini, const QString &fileName)
     count("Fields", "Count", 0);
     count("Customs", "Count", 0);
     PageCount = stations + 1;
-    const QFileInfo file(FileName);
-    DecodeFileName = QDir(FolderName).filePath(file.completeBaseName() + QStringLiteral(".dec"));
+    // The companion files are looked for in the header's folder only.
+    if (QFileInfo(FileName).isAbsolute() || FileName.contains('/') || FileName.contains('\\'))
+        fail(QStringLiteral("its file name \"%1\" is not a plain name in the definition's folder.").arg(FileName));
+    DecodeFileName = QDir(FolderName).filePath(QFileInfo(FileName).completeBaseName() + QStringLiteral(".dec"));
     Status = ssActive;
 
     const QByteArray sqlText = RawSqlSection(fileName).toLatin1().trimmed();
@@ -730,6 +732,31 @@ void TSheetDef::ReadHeader(TIniFile &ini, const QString &fileName)
             fail(QStringLiteral("its [SQL] section is not base64 text."));
         SQL = SheetSqlFromImage(*decoded);
     }
+}
+
+void TSheetDef::LoadFromFile(const QString &fileName)
+{
+    LoadHeader(fileName);
+    Decode.clear();
+    if (QFileInfo(DecodeFileName).isFile()) {
+        TStringList lines;
+        lines.LoadFromFile(DecodeFileName, teANSI);
+        for (int i = 0; i < lines.Count(); ++i)
+            Decode << lines[i];
+    }
+    LoadOptions |= sloDetails;
+    AfterLoad();
+}
+
+void TSheetDef::SaveToFile(const QString &fileName) const
+{
+    TStringList lines;
+    const QByteArray base64 = ScrambleSheetSql(SQL.join(QStringLiteral("\r\n")).toLatin1()).toBase64();
+    // Lines short enough for any ini reader.
+    for (qsizetype at = 0; at < base64.size(); at += 64)
+        lines.Add(QString::fromLatin1(base64.mid(at, 64)));
+    lines.SetEncoding(teANSI);
+    lines.SaveToFile(fileName);
 }
 
 void TSheetDef::Assign(const TSheetDef &o)

@@ -92,6 +92,11 @@ public:
     // their defaults. A header that cannot be read or holds a count out of range or an [SQL] section that is not
     // base64 raises ESheetDefError naming the file, and this definition stays as it was.
     virtual void LoadHeader(const QString &fileName);
+    // The header, then the decode file's lines when that file exists. The areas table that may stand beside a
+    // header has no reader here: such a definition comes without areas.
+    virtual void LoadFromFile(const QString &fileName);
+    // Writes the SQL text as the lines of an [SQL] section (scrambled, base64).
+    void SaveToFile(const QString &fileName) const;
 
     virtual void Assign(const TSheetDef &other);
     virtual bool Compare(const TSheetDef *other) const;

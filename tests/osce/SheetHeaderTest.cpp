@@ -113,6 +113,8 @@ TEST_F(SheetHeader, AHeaderThatCannotBeUsedIsNamedAndLeavesTheDefinitionAsItWas)
         {"[Decode]\nNoOfColumns=40\n", "more than 26 columns"},
         {"[Overprint]\nMarkStyle=7\n", "MarkStyle is 7"},
         {"[SQL]\n@@not base64@@\n", "not base64"},
+        {"[Definition]\nFile=../elsewhere\n", "not a plain name"},
+        {"[Definition]\nFile=/etc/passwd\n", "not a plain name"},
     };
     for (const auto &b : bad) {
         SCOPED_TRACE(b.text);
@@ -133,6 +135,30 @@ TEST_F(SheetHeader, AHeaderThatCannotBeUsedIsNamedAndLeavesTheDefinitionAsItWas)
     }
     TSheetDef def({}, QStringLiteral("Question"));
     EXPECT_THROW(def.LoadHeader(fDir.filePath(QStringLiteral("missing.ini"))), ESheetDefError);
+}
+
+TEST_F(SheetHeader, TheSqlTextSavedAsASectionAndTheDecodeFileComeBackFromTheFolder)
+{
+    TSheetDef def({}, QStringLiteral("Question"));
+    def.SQL = {QStringLiteral("SELECT [a] FROM [b]"), QString(150, 'x')};
+    const QString sqlFile = fDir.filePath(QStringLiteral("sql.txt"));
+    def.SaveToFile(sqlFile);
+    QFile f(sqlFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray section = f.readAll();
+    EXPECT_FALSE(section.contains("SELECT"));
+    EXPECT_GT(section.count('\n'), 2);
+    {
+        QFile dec(fDir.filePath(QStringLiteral("ward.dec")));
+        ASSERT_TRUE(dec.open(QIODevice::WriteOnly));
+        dec.write("1=A\r\n2=B\r\n");
+    }
+    TSheetDef back({}, QStringLiteral("Question"));
+    back.FolderName = fDir.path();
+    back.LoadFromFile(Write("[Definition]\nFile=ward.db\n[SQL]\n" + section));
+    EXPECT_EQ(back.SQL, def.SQL);
+    EXPECT_EQ(back.Decode, (QStringList{"1=A", "2=B"}));
+    EXPECT_EQ(back.LoadOptions, sloFields | sloDetails);
 }
 
 } // namespace
