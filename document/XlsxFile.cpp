@@ -1,6 +1,7 @@
 #include "document/XlsxFile.h"
 
 #include "util/OvPathFunctions.h"
+#include "util/ScopeGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,16 +28,13 @@ void WriteXlsxFile(const QString &fileName, const std::function<void(lxw_workboo
     if (temp.isEmpty())
         Fail(fail, why);
     // Whatever happens from here, no half-made workbook stays beside the target.
-    const std::unique_ptr<const QString, void (*)(const QString *)> cleanup(
-        &temp, [](const QString *t) { QFile::remove(*t); });
+    const TScopeExit cleanup([&temp] { QFile::remove(temp); });
     lxw_workbook *wb = workbook_new(QFile::encodeName(temp).constData());
     if (!wb)
         Fail(fail, QStringLiteral("The workbook could not be started."));
-    try {
+    {
+        const TScopeFail closeOnFailure([wb] { workbook_close(wb); });
         fill(wb);
-    } catch (...) {
-        workbook_close(wb);
-        throw;
     }
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
