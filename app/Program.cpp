@@ -9,6 +9,7 @@
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
+#include "exam/ExchangeWindows.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
@@ -33,6 +34,11 @@ public:
     }
 };
 
+// The exchange windows and writers of the examination windows that the program holds.
+class TProgramExchangeWindows : public TExchangeWindows
+{
+};
+
 // The services the lower layers ask for, made in this order and removed in the reverse one: the scope that
 // hands them out goes first, then the services themselves.
 struct TInstalledServices {
@@ -47,6 +53,10 @@ struct TInstalledServices {
     // stays unavailable until its library overrides it here.
     TProgramWindows HigherWindows;
     THigherWindowsScope HigherWindowsScope{HigherWindows};
+    // The exchange windows and writers that the examination windows call; an entry stays unavailable until the
+    // exchange library overrides it here.
+    TProgramExchangeWindows ExchangeWindows;
+    TExchangeWindowsScope ExchangeWindowsScope{ExchangeWindows};
 };
 
 std::unique_ptr<TInstalledServices> gServices;

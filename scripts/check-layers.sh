@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a library includes a header of a library above it (or beside it, for the three windows libraries
-# that share a rank), or when a library's CMake target links one; run by `make test`.
+# Fails when a library includes a header of a library above it (or beside it, for exam and osce, which share a
+# rank), or when a library's CMake target links one; run by `make test`.
 # The order is DESIGN.md's Layout: util → data → document/rtf → model → shell → document → bankui →
-# {exam, osce, exchange} → app. parse/ is the template tool: it includes none of the others and none includes it.
+# {exam, osce} → exchange → app. parse/ is the template tool: it includes none of the others and none includes it.
 # The tests of a library (tests/<folder>) keep to the same order as their library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +17,8 @@ layers='0 util th_util
 6 bankui th_bankui
 7 exam th_exam
 7 osce th_osce
-7 exchange th_exchange
-8 app th_app
+8 exchange th_exchange
+9 app th_app
 99 parse parse_core'
 
 folders=(util data document model shell bankui exam osce exchange app parse)
