@@ -649,6 +649,46 @@ TEST_F(MainWindowTest, ExaminationsViewIsReachedFromTheSideBarAndTheViewMenuAndC
     EXPECT_TRUE(fMain->Action("actExamLock")->isEnabled());
 }
 
+// Ctrl+Shift+S is the key of three commands (bank Save As, question Duplicate, examination Save as); only the
+// command of the view on show may take it, so the key reaches the shown view's command and no other.
+TEST_F(MainWindowTest, CtrlShiftSReachesTheCommandOfTheViewOnShow)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    fMain->sbMainItemClick(30);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            auto *name = d.findChild<QLineEdit *>("edtName");
+            name->selectAll();
+            QTest::keyClicks(name, "Anatomy finals");
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    fMain->Action("actExamNew")->trigger();
+    fMain->MainActionListUpdate();
+    QApplication::setActiveWindow(fMain.get());
+    const auto pressed = [&](bool expectDialog) {
+        const size_t before = Dialogs().size();
+        if (expectDialog)
+            fDialogs.DriveDialog([](QDialog &d) { d.done(mrCancel); });
+        QTest::keyClick(fMain.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        const auto after = Dialogs();
+        return after.size() == before + 1 ? after.back().DialogName : QString();
+    };
+    EXPECT_EQ(pressed(true), "frmExamSave");
+    for (const char *name : {"actBankSaveAs", "actDuplicateQuestion"})
+        EXPECT_FALSE(fMain->Action(name)->isEnabled()) << name;
+
+    // On the questions view the same key is Duplicate's, whose dialog asks for the copy; with no question
+    // selected it is off, and the key opens nothing at all.
+    fMain->sbMainItemClick(20);
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actExamSaveAs")->isEnabled());
+    EXPECT_FALSE(fMain->Action("actDuplicateQuestion")->isEnabled());
+    EXPECT_EQ(pressed(false), QString());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
 {
     ASSERT_EQ(fMain->CurrentUser().UserLevel(), ulAdministrator);
