@@ -28,6 +28,7 @@
 #include "document/Reports.h"
 #include "document/rtf/BlobStorage.h"
 #include "exam/ExamChild.h"
+#include "exam/ManifestChild.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "shell/AuditMaintenance.h"
@@ -122,6 +123,9 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     auto *exams = new TfrmExamChild(this);
     exams->hide();
     RegisterView(QStringLiteral("Exams"), exams);
+    auto *manifests = new TfrmManifestChild(this);
+    manifests->hide();
+    RegisterView(QStringLiteral("Manifest"), manifests);
     // The column chooser the question grids share (frmColumns).
     fColumns = std::make_unique<TfrmColumns>(this);
 }
@@ -273,7 +277,8 @@ void TfrmMain::BuildMenus()
     add(examQn, {"actExamQnTest"});
     QMenu *manifest = menu(mnuMain, "mnuManifest", "&Manifest", false);
     add(manifest, {"actManifestNew", "actManifestDelete", "actManifestEdit", "actManifestOpen", "actManifestAddExam",
-                   "actManifestExport", "actManifestImport"});
+                   "actManifestRemoveExam", "actManifestExamUp", "actManifestExamDown", "actManifestExport",
+                   "actManifestImport"});
     QMenu *exam = menu(mnuMain, "mnuExam", "&Examination", false);
     add(exam, {"actExamNew", "actExamDelete"});
     exam->addMenu(menu(exam, "mnuExamDeleteVersion", "Delete Version", false));
@@ -506,10 +511,36 @@ int TfrmMain::GetHelpContext(QWidget *control)
     return 0;
 }
 
-void TfrmMain::RefreshActiveView(QObject *sender, bool)
+void TfrmMain::RefreshActiveView(QObject *sender, bool reopen)
 {
     if (TfrmBaseChild *child = ActiveChild())
         child->RefreshData(sender);
+    if (reopen)
+        UpdateManifestsView();
+}
+
+void TfrmMain::UpdateManifestsView()
+{
+    auto *pane = static_cast<TfrmManifestChild *>(View(QStringLiteral("Manifest")));
+    auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
+    if (!pane || !exams || exams->isHidden())
+        return;
+    if (!Defaults->ShowManifests) {
+        pane->hide();
+        pnlDockLeft->hide();
+        return;
+    }
+    pane->SetManifestTable(dmTHData ? dmTHData->dsManifests.get() : nullptr);
+    pane->SetCurrentUser(fUser.get());
+    pane->SetExamView(exams);
+    pane->SetShowToolbar(Defaults->ShowToolbar);
+    pane->SetShowToolbarCaptions(Defaults->ShowButtonText);
+    const bool hadWidth = pnlDockLeft->isVisible() && pnlDockLeft->width() > 0;
+    DockView(pane, pnlDockLeft);
+    if (!hadWidth) {
+        const int third = WorkAreaWidth() / 3;
+        splMain->setSizes({third, std::max(1, splMain->width() - third)});
+    }
 }
 
 void TfrmMain::actRefreshExecute(QObject *sender)
@@ -663,6 +694,7 @@ void TfrmMain::actViewExamsExecute(QObject *)
             exams->SetShowToolbar(Defaults->ShowToolbar);
             exams->SetShowToolbarCaptions(Defaults->ShowButtonText);
             DockView(exams, pnlDock);
+            UpdateManifestsView();
         }
     } catch (...) {
         EndViewChange();
@@ -779,6 +811,9 @@ void TfrmMain::SetActions()
     hint("actManifestEdit", "Edit " + man + "|Edit the selected " + man);
     hint("actManifestOpen", "Open " + man + "|Open the selected " + man);
     hint("actManifestAddExam", "Add " + exam + "|Add " + exam + " to " + man);
+    hint("actManifestRemoveExam", "Remove " + exam + "|Remove " + exam + " from " + man);
+    hint("actManifestExamUp", "Up|Move the " + exam + " up");
+    hint("actManifestExamDown", "Down|Move the " + exam + " down");
     hint("actManifestExport", "Export " + man + "|Export " + man + " to Ferncast");
     hint("actManifestImport", "Import " + man + "|Import " + man + " Statistics from Ferncast");
     Menu("mnuExamQn")->setTitle("&" + qn);

@@ -94,6 +94,9 @@ public:
     void EnableAll(bool enable) override;
     int GetHelpContext(QWidget *control) override;
     void RefreshActiveView(QObject *sender, bool reopen);
+    // The manifests pane beside the examinations view follows the setting: docked at the left when it is on,
+    // closed when it is off.
+    void UpdateManifestsView();
     void sbMainItemClick(int tag);
     bool BeginViewChange();
     void EndViewChange();

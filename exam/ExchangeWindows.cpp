@@ -31,6 +31,14 @@ QString TExchangeWindows::UnavailableHint(TExchangeWindow window)
     return QString();
 }
 
+bool TExchangeWindows::WriteManifestExchangeFile(QWidget *, int, TQuestionStyle, const QString &, QString &error)
+{
+    error = UnavailableHint(xwManifestExport);
+    return false;
+}
+
+void TExchangeWindows::ImportManifestStatistics(QWidget *, TManifest &) {}
+
 TExchangeWindows &ExchangeWindows()
 {
     return *gInstalled;

@@ -4,9 +4,12 @@
 // library owns: exchange stands above it, so the program installs its entries once at start. While an entry
 // is not installed it reports itself unavailable, the command that would call it stays disabled with the
 // entry's hint, and the entry is never called.
+#include "util/TLHVDefs.h"
+
 #include <QString>
 
 class QWidget;
+class TManifest;
 
 enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport };
 
@@ -19,6 +22,13 @@ public:
     virtual bool Available(TExchangeWindow window) const;
     // Why the command that calls an unavailable entry cannot be run.
     static QString UnavailableHint(TExchangeWindow window);
+
+    // The delivery product's exchange file of one examination at path, written whole or not at all with no
+    // dialog of its own (for a manifest's bundle); false with the reason when it cannot be written.
+    virtual bool WriteManifestExchangeFile(QWidget *parent, int examNo, TQuestionStyle style, const QString &path,
+                                           QString &error);
+    // The statistics import of every examination of the manifest (loaded with its examinations).
+    virtual void ImportManifestStatistics(QWidget *parent, TManifest &manifest);
 };
 
 // The entries installed now; while none are, every entry is unavailable.

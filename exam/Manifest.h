@@ -64,6 +64,7 @@ public:
     // The number a new manifest is offered: MAX + 1 (1 for none).
     static int ProposedNumber(const QSqlDatabase &db);
 
+    const QSqlDatabase &Connection() const { return fDb; }
     bool FindExam(int examNo) const;
     // Appends an examination at the end, adding its counts to the manifest's.
     TManifestExam &AddExam(std::unique_ptr<TManifestExam> exam);

@@ -23,6 +23,7 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
+#include "exam/ExchangeWindows.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
@@ -686,6 +687,55 @@ TEST_F(MainWindowTest, CtrlShiftSReachesTheCommandOfTheViewOnShow)
     EXPECT_FALSE(fMain->Action("actExamSaveAs")->isEnabled());
     EXPECT_FALSE(fMain->Action("actDuplicateQuestion")->isEnabled());
     EXPECT_EQ(pressed(false), QString());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, ManifestsPaneFollowsTheSettingBesideTheExaminationsViewAndMakesAManifest)
+{
+    Defaults->ShowManifests = true;
+    fMain->sbMainItemClick(30);
+    TfrmBaseChild *pane = fMain->View("Manifest");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->parentWidget(), fMain->pnlDockLeft);
+    EXPECT_NEAR(fMain->pnlDockLeft->width(), fMain->WorkAreaWidth() / 3, 12);
+    EXPECT_TRUE(fMain->Menu("mnuManifest")->menuAction()->isVisible());
+    auto *tree = pane->findChild<QTreeWidget *>("tvManifests");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "All " + Defaults->ExamLabel + "s");
+    fMain->MainActionListUpdate();
+    ASSERT_TRUE(fMain->Action("actManifestNew")->isEnabled());
+    EXPECT_FALSE(fMain->Action("actManifestEdit")->isEnabled()) << "the root is selected";
+    fDialogs.DriveDialog([](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "New Manifest");
+        auto *name = d.findChild<QLineEdit *>("edtName");
+        EXPECT_EQ(name->text(), "New Manifest");
+        name->setText("June delivery");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    fMain->Action("actManifestNew")->trigger();
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->currentItem()->text(0), "June delivery");
+    EXPECT_TRUE(fMain->Action("actManifestEdit")->isEnabled());
+    // The bundle needs the exchange file writer; until it is in the program Export says so.
+    if (!ExchangeWindows().Available(xwManifestExport)) {
+        EXPECT_FALSE(fMain->Action("actManifestExport")->isEnabled());
+        EXPECT_EQ(fMain->Action("actManifestExport")->statusTip(), TExchangeWindows::UnavailableHint(xwManifestExport));
+    }
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/manifests-pane.png");
+    // Off: the pane and its menu go; on again: back with the manifest listed.
+    Defaults->ShowManifests = false;
+    fMain->RefreshActiveView(nullptr, true);
+    EXPECT_TRUE(pane->isHidden());
+    EXPECT_TRUE(fMain->pnlDockLeft->isHidden());
+    EXPECT_FALSE(fMain->Menu("mnuManifest")->menuAction()->isVisible());
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actManifestNew")->isEnabled());
+    Defaults->ShowManifests = true;
+    fMain->RefreshActiveView(nullptr, true);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 

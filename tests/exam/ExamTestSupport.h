@@ -116,6 +116,17 @@ protected:
         }
         return out;
     }
+    // "examno:examorder" of a manifest's stored examination rows, in delivery order.
+    QStringList ManifestExamRows(int manifestNo)
+    {
+        QSqlQuery q = Sql("SELECT [examno], [examorder] FROM [dbo].[manifestex] WHERE [manifestno] = ? ORDER BY "
+                          "[examorder]",
+                          {manifestNo});
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+        return out;
+    }
     // "examqnno.itemno" of a version's item rows.
     QStringList ItemRows(int examNo, int version)
     {

@@ -22,17 +22,6 @@ protected:
         e->NoOfTestQuestions = tests;
         return e;
     }
-    // "examno:examorder" of the manifest's stored rows, in stored order.
-    QStringList ExamRows(int manifestNo)
-    {
-        QSqlQuery q = Sql("SELECT [examno], [examorder] FROM [dbo].[manifestex] WHERE [manifestno] = ? ORDER BY "
-                          "[examorder]",
-                          {manifestNo});
-        QStringList out;
-        while (q.next())
-            out << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
-        return out;
-    }
     int Count(const QString &sql)
     {
         QSqlQuery q = Sql(sql);
@@ -56,13 +45,13 @@ TEST_P(ManifestModel, SavedManifestLoadsBackWithItsExaminationsInOrder)
     EXPECT_EQ(m.NoOfTestQuestions, 3);
     m.SaveToFile(true, true);
     EXPECT_EQ(m.ManifestNo, 1);
-    EXPECT_EQ(ExamRows(1), QStringList({"12:1", "7:2", "9:3"}));
+    EXPECT_EQ(ManifestExamRows(1), QStringList({"12:1", "7:2", "9:3"}));
 
     // Reordered and one removed: the orders are rewritten 1..n in the new order.
     m.MoveExam(2, 0);
     m.RemoveExam(2);
     m.SaveToFile();
-    EXPECT_EQ(ExamRows(1), QStringList({"9:1", "7:2"}));
+    EXPECT_EQ(ManifestExamRows(1), QStringList({"9:1", "7:2"}));
 
     TManifest back(Db());
     ASSERT_TRUE(back.FindManifest(1));
@@ -102,7 +91,7 @@ TEST_P(ManifestModel, AFailedSaveLeavesTheStoredListAndSaysSo)
         Exec("CREATE TRIGGER block_rows BEFORE INSERT ON manifestex FOR EACH ROW EXECUTE FUNCTION block_rows()");
     }
     EXPECT_ANY_THROW(m.SaveToFile());
-    EXPECT_EQ(ExamRows(m.ManifestNo), QStringList({"3:1", "4:2"}));
+    EXPECT_EQ(ManifestExamRows(m.ManifestNo), QStringList({"3:1", "4:2"}));
     EXPECT_FALSE(InTransaction(Db()));
 }
 
@@ -122,7 +111,7 @@ TEST_P(ManifestModel, DeleteRemovesBothTablesRowsAndANewManifestOfThatNumberStar
     fresh.ManifestName = "Fresh";
     fresh.SaveToFile(true, true);
     EXPECT_EQ(fresh.ManifestNo, 1);
-    EXPECT_TRUE(ExamRows(1).isEmpty());
+    EXPECT_TRUE(ManifestExamRows(1).isEmpty());
 }
 
 TEST_P(ManifestModel, NumbersAreTakenFreshAtSaveAndATypedNumberThatIsTakenIsRefused)
