@@ -362,12 +362,6 @@ void TfrmManifestChild::ShowError(const std::exception &error)
     MessageDlg(QString::fromUtf8(error.what()), mtError, 0, mbOK);
 }
 
-void TfrmManifestChild::Audit(const QString &text) const
-{
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, QString(), 0);
-}
-
 TManifest *TfrmManifestChild::LoadSelected()
 {
     TManifest *m = SelectedManifest();
@@ -408,7 +402,6 @@ void TfrmManifestChild::NewManifest()
         ShowError(e);
         return;
     }
-    Audit(QStringLiteral("%1 %2 created").arg(d.ManifestLabel).arg(manifest->ManifestNo));
     const int no = manifest->ManifestNo;
     FillTree(no);
     SetActions();
@@ -458,7 +451,6 @@ void TfrmManifestChild::DeleteManifest()
         ShowError(e);
         return;
     }
-    Audit(QStringLiteral("%1 %2 deleted").arg(d.ManifestLabel).arg(no));
     FillTree(0);
     SetActions();
 }
@@ -535,7 +527,6 @@ void TfrmManifestChild::ExportManifest()
         MessageDlg(error, mtError, 0, mbOK);
         return;
     }
-    Audit(QStringLiteral("%1 %2 exported to %3").arg(d.ManifestLabel).arg(m->ManifestNo).arg(save.FileName));
     if (MainFormIntf)
         MainFormIntf->SetStatus(d.ManifestLabel + QStringLiteral(" Export Complete"));
 }

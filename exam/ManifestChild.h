@@ -79,7 +79,6 @@ private:
     // The selected manifest read again with its examinations; nullptr (with the reason shown) when it is gone.
     TManifest *LoadSelected();
     void ShowError(const std::exception &error);
-    void Audit(const QString &text) const;
 
     TovDataset *fManifestTable = nullptr;
     TUser *fCurrentUser = nullptr;
