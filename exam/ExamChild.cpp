@@ -57,8 +57,7 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamOpen", "actExamPrint", "actExamVersionReport", "actExamExport",
-                                      "actExamImport"};
+const char *const kLaterCommands[] = {"actExamPrint", "actExamVersionReport", "actExamExport", "actExamImport"};
 
 QString Label()
 {
@@ -86,6 +85,15 @@ TfrmExamChild::TfrmExamChild(QWidget *owner) : TfrmBaseChild(owner)
     connect(dbgExams->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (isVisible() && !fRefreshing)
             SetActions();
+    });
+    connect(dbgExams, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        const TExamRow *row = SelectedRow();
+        if (QAction *open = Shared("actExamOpen"); row && open && !row->Stored() && open->isEnabled())
+            OpenExam(-1);
+        else if (row && row->Stored() && pupOpenVersion && pupOpenVersion->isEnabled())
+            OpenExam(row->HighestVersion());
     });
     connect(dbgExams, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pupExams->popup(dbgExams->viewport()->mapToGlobal(pos)); });
@@ -312,6 +320,8 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
             item->setEnabled(enabled);
             if (deleting)
                 connect(item, &QAction::triggered, this, [this, v] { DeleteVersion(v); });
+            else if (menu->objectName().contains(QLatin1String("OpenVersion")))
+                connect(item, &QAction::triggered, this, [this, v] { OpenExam(v); });
         }
     };
     const TExamActionState del = rules.State(QStringLiteral("mnuExamDeleteVersion"));
@@ -320,7 +330,7 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
     const QString deleteHint = QStringLiteral("Delete Version %1 of the ") + label;
     const QString openHint = QStringLiteral("Open Version %1 of the ") + label;
     const QString printHint = QStringLiteral("Print Version %1 of the ") + label;
-    // Opening and printing a version need the windows that join the program later; their items are listed off.
+    // Printing a version needs the window that joins the program later; its items are listed off.
     for (const char *name : {"mnuExamDeleteVersion", "mnuExamOpenVersion", "mnuExamPrintVersion"}) {
         QMenu *main = MainFormIntf ? MainFormIntf->Menu(QString::fromLatin1(name)) : nullptr;
         const bool deleting = name == std::string_view("mnuExamDeleteVersion");
@@ -334,9 +344,9 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
                  deleting  ? deleteHint
                  : opening ? openHint
                            : printHint,
-                 deleting, deleting && state.Enabled);
+                 deleting, (deleting || opening) && state.Enabled && (!opening || OnOpenExam));
             menu->menuAction()->setVisible(state.Visible);
-            menu->setEnabled(deleting ? state.Enabled : false);
+            menu->setEnabled(deleting || opening ? state.Enabled && (!opening || OnOpenExam) : false);
         }
     }
 }
@@ -379,6 +389,8 @@ void TfrmExamChild::SetActions()
     bind("actExamLock", [this] { LockExam(); });
     bind("actExamUnlock", [this] { UnlockExam(); });
     bind("actExamOverview", [this] { ShowOverview(); });
+    if (QAction *open = bind("actExamOpen", [this] { OpenExam(-1); }); open && !OnOpenExam)
+        open->setEnabled(false);
     const QString later = QStringLiteral("Not available in this version");
     for (const char *name : kLaterCommands)
         if (QAction *a = bind(name, nullptr)) {
@@ -677,6 +689,26 @@ void TfrmExamChild::NewVersion()
         ShowError(e);
     }
     AfterChange(examNo);
+}
+
+void TfrmExamChild::OpenExam(int version)
+{
+    const TExamRow *row = SelectedRow();
+    if (fRefreshing || !isVisible() || !Ready() || !fCurrentBank || !row || row->Deleted() ||
+        !fCurrentUser->Privileges().CanViewExam || !OnOpenExam || RefusedInUse(QStringLiteral("open")))
+        return;
+    QAction *open = Shared("actExamOpen");
+    if (open)
+        SetActionTag(open, version);
+    try {
+        OnOpenExam();
+    } catch (...) {
+        if (open)
+            SetActionTag(open, -1);
+        throw;
+    }
+    if (open)
+        SetActionTag(open, -1);
 }
 
 void TfrmExamChild::LockExam()
