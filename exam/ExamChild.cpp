@@ -86,15 +86,15 @@ TfrmExamChild::TfrmExamChild(QWidget *owner) : TfrmBaseChild(owner)
         if (isVisible() && !fRefreshing)
             SetActions();
     });
-    connect(dbgExams, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid())
+    dbgExams->OnDoubleClick = [this](TOvDBGrid &, int, int gridRow) {
+        if (gridRow < 1)
             return;
+        // The working copy, which the plain Open and the first item of the version menu both open.
         const TExamRow *row = SelectedRow();
-        if (QAction *open = Shared("actExamOpen"); row && open && !row->Stored() && open->isEnabled())
+        QAction *open = Shared("actExamOpen");
+        if (row && ((open && open->isEnabled()) || (row->Stored() && pupOpenVersion && pupOpenVersion->isEnabled())))
             OpenExam(-1);
-        else if (row && row->Stored() && pupOpenVersion && pupOpenVersion->isEnabled())
-            OpenExam(row->HighestVersion());
-    });
+    };
     connect(dbgExams, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pupExams->popup(dbgExams->viewport()->mapToGlobal(pos)); });
 }

@@ -65,7 +65,6 @@ TfrmExamQnChild::TfrmExamQnChild(QWidget *owner)
       fOwnColumns(std::make_unique<TSettingsColumns>())
 {
     setObjectName(QStringLiteral("frmExamQnChild"));
-    fExamQuestions->SetConnection(MainConnection());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -265,6 +264,8 @@ void TfrmExamQnChild::LoadQuestions(bool refreshData, bool keepSelection)
             ColumnSource().SetCalledFrom(cfExamQnChild);
             ColumnSource().PopulateListBoxes();
             fCurrentExam->SetVersion(fCurrentVersion);
+            // The view outlives connections (it is made before the program connects): the current one is taken.
+            fExamQuestions->SetConnection(MainConnection());
             fExamQuestions->SetExam(fCurrentExam);
             fExamQuestions->Fill();
             fExamQuestions->FillBankQuestions(fCurrentExam->ExamNo(), fCurrentVersion, ColumnSource().DisplayOptions());
