@@ -452,8 +452,11 @@ void TfrmExamQnChild::SetActions()
         refresh->setEnabled(true);
     if (mnuBreakTest)
         mnuBreakTest->setVisible(d.ShowTestQns());
-    if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExamQn")))
+    if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExamQn"))) {
         menu->menuAction()->setVisible(true);
+        if (QAction *separator = menu->findChild<QAction *>(QStringLiteral("mnuExamQnBreakTest")))
+            separator->setVisible(d.ShowTestQns());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
