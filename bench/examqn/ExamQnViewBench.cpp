@@ -172,17 +172,8 @@ void BM_MoveToTop(benchmark::State &state, bool last)
 
 void Register(const TBenchBackend &backend)
 {
-    const QString suffix = QStringLiteral("/%1").arg(backend.Name);
-    const QString connection = backend.ConnectionName;
-    const auto add = [&](const QString &name, std::function<void(benchmark::State &)> run) {
-        benchmark::RegisterBenchmark((name + suffix).toStdString().c_str(),
-                                     [connection, run](benchmark::State &s) {
-                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
-                                         run(s);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(1.0);
+    const auto add = [&backend](const QString &name, std::function<void(benchmark::State &)> run) {
+        RegisterOnBackend(backend.Name, backend.ConnectionName, name, std::move(run));
     };
     add("ExamQnViewOpen", BM_OpenView);
     add("ExamQnListFill", BM_Fill);
