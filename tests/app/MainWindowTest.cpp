@@ -17,18 +17,21 @@
 #include "bankui/QuestionEdit.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
+#include "data/Lock.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
+#include "document/rtf/RichDocument.h"
 #include "exam/Exam.h"
 #include "exam/ExamQn.h"
 #include "exam/ExamQnChild.h"
 #include "exam/ExamQnListModel.h"
 #include "exam/SubTestChild.h"
 #include "model/Bank.h"
+#include "model/Item.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
 #include "shell/OvdButtons.h"
@@ -44,6 +47,7 @@
 #include "app/ToolbarImages.h"
 #include "data/DbConnection.h"
 #include "tests/common/TestSupport.h"
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1417,4 +1421,72 @@ TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsT
     const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().Text, "Examination '7' not found.");
+}
+
+TEST_F(MainWindowTest, AQuestionPrintsAsTheExaminationHasItUnlessSomeoneElseIsEditingIt)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    SeedExamination("ANATOMY", 8);
+    // A multiple true/false question at position 4 of the working copy with its second and fourth items chosen.
+    auto mtf = NewStyleQuestion(qsMultipleTF, 1, 4, 74, "ANATOMY");
+    mtf->SetStatus(qstActive);
+    for (int i = 0; i < 4; ++i)
+        ItemOf<TItem>(mtf->Text(0), i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i + 1)));
+    InsertQuestion(*mtf);
+    for (int i : {1, 3})
+        ItemOf<TItem>(mtf->Text(0), i)->SetExamStatus(estSelected);
+    {
+        auto rows = std::make_unique<TRecordset>();
+        rows->SetCommandType(cmdText);
+        rows->SetCommandText("SELECT * FROM [dbo].[examqn]");
+        rows->SetUpdateTable("examqn");
+        rows->Open();
+        TExam exam;
+        exam.SetExamNo(8);
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(4, "ANATOMY", mtf.get());
+        rows->Append();
+        qn.SaveToFile();
+    }
+    QSqlQuery(MainConnection()).exec("UPDATE exams SET startqn = 11 WHERE examno = 8");
+    fMain->sbMainItemClick(30);
+    fMain->Menu("mnuExamOpenVersion")->findChild<QAction *>("mnuExamOpenVersionVersion1")->trigger();
+    TfrmExamQnChild *view = fMain->ExamQnChild();
+    ASSERT_FALSE(view->isHidden());
+    ASSERT_EQ(view->ExamQnModel->rowCount(), 4);
+    view->SelectRows({3});
+    ASSERT_TRUE(fMain->Action("actExamQnPrint")->isEnabled());
+
+    const QString file = TestHome() + "/examqn-print.rtf";
+    auto printToFile = [&](QDialog &d) {
+        for (const char *name : {"btnAll", "rbFile", "rbFileRTF"})
+            if (auto *b = d.findChild<QAbstractButton *>(QLatin1String(name)))
+                b->click();
+        d.findChild<QLineEdit *>("edtFileName")->setText(file);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+    fDialogs.DriveDialog(printToFile).AnswerMessage(mrNo);
+    fMain->Action("actExamQnPrint")->trigger();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    QFile rtf(file);
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    TRichDocument doc;
+    doc.LoadFromStream(rtf.readAll());
+    const QString text = doc.Text();
+    EXPECT_TRUE(text.contains("Statement 2")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Statement 4"));
+    EXPECT_FALSE(text.contains("Statement 1")) << "not chosen for the examination";
+    EXPECT_FALSE(text.contains("Statement 3"));
+    // The questions view lent its print and is itself again.
+    EXPECT_FALSE(fMain->QuestionChild()->FromExam());
+    EXPECT_EQ(fMain->QuestionChild()->CurrentBank(), fMain->CurrentBank());
+
+    // Another workstation edits the question: nothing prints, and the status bar says who has it.
+    QFile::remove(file);
+    TLock lock(MainConnection(), "Question", 0, "Editor", mtf->LockObject(), "qn");
+    ASSERT_TRUE(lock.Obtain());
+    fMain->Action("actExamQnPrint")->trigger();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(fMain->Status().contains("Editor")) << fMain->Status().toStdString();
 }
