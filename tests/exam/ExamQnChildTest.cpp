@@ -504,6 +504,30 @@ TEST_P(ExamQnChildView, ChosenQuestionsAreAddedWithTheirItemsAndOnesAlreadyThere
     EXPECT_EQ(fDialogs.Remaining(), 0) << "the lines are shown";
 }
 
+TEST_P(ExamQnChildView, ViewShowsTheBankQuestionReadOnlyAndSaysSoWhenItIsGone)
+{
+    auto exam = FiveQuestions(9);
+    TfrmExamQnChild &view = Show(*exam);
+    view.SelectRows({2});
+    QString form, title;
+    bool okShown = true;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        form = d.objectName();
+        title = d.windowTitle();
+        okShown = d.findChild<QPushButton *>("btnOK") && d.findChild<QPushButton *>("btnOK")->isVisible();
+        d.reject();
+    });
+    Action("actExamQnView")->trigger();
+    EXPECT_EQ(form, "frmQuestionEdit");
+    EXPECT_FALSE(okShown) << "read-only";
+    EXPECT_TRUE(title.contains("13")) << title.toStdString();
+
+    Sql("DELETE FROM [dbo].[qn] WHERE [number] = 13");
+    fDialogs.AnswerMessage(mrOK);
+    Action("actExamQnView")->trigger();
+    EXPECT_EQ(LastMessage(), "Error opening question");
+}
+
 TEST(MoveQuestionDialog, OffersTheDisplayedNumbersAndTheBeginningOfTheList)
 {
     TScriptedDialogService dialogs;
