@@ -681,14 +681,18 @@ void TfrmExamChild::NewVersion()
         RefusedInUseText(QStringLiteral("Cannot add a new version of the ") + Label() + QStringLiteral(".")))
         return;
     const int examNo = row->ExamNo;
+    int version = -1;
     try {
         TExam exam(Table());
         exam.SetExamNo(examNo);
-        exam.NewVersion();
+        version = exam.NewVersion();
     } catch (const std::exception &e) {
         ShowError(e);
     }
     AfterChange(examNo);
+    // The new version opens at once, as a plain Open opens the working copy afterwards.
+    if (version >= 0 && SelectExam(examNo))
+        OpenExam(version);
 }
 
 void TfrmExamChild::OpenExam(int version)

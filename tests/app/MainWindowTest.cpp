@@ -1412,6 +1412,18 @@ TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsT
     EXPECT_FALSE(fMain->Action("actExamQnRemove")->isEnabled());
     EXPECT_FALSE(fMain->Action("actExamQnMoveDown")->isEnabled());
 
+    // A new stored version of the locked examination opens at once.
+    fMain->Action("actViewExams")->trigger();
+    QSqlQuery(MainConnection()).exec("UPDATE exams SET status = 2 WHERE examno = 7");
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_TRUE(fMain->Action("actExamNewVersion")->isEnabled());
+    fMain->Action("actExamNewVersion")->trigger();
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->CurrentVersion(), 1);
+    EXPECT_EQ(view->Versions(), 3);
+    EXPECT_EQ(view->ExamQnModel->rowCount(), 3);
+    EXPECT_EQ(ActionTag(fMain->Action("actExamOpen")), -1);
+
     // An examination deleted by someone else meanwhile does not open.
     fMain->Action("actViewExams")->trigger();
     QSqlQuery(MainConnection()).exec("UPDATE exams SET status = 4 WHERE examno = 7");
