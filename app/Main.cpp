@@ -27,8 +27,12 @@
 #include "document/Formatting.h"
 #include "document/Reports.h"
 #include "document/rtf/BlobStorage.h"
+#include "exam/Exam.h"
 #include "exam/ExamChild.h"
 #include "exam/ManifestChild.h"
+#include "exam/ExamChildLogic.h"
+#include "exam/ExamQnChild.h"
+#include "exam/SubTestChild.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "shell/AuditMaintenance.h"
@@ -56,6 +60,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -126,6 +131,17 @@ TfrmMain::TfrmMain(QWidget *owner) : TfrmBase(owner), fUser(std::make_unique<TUs
     auto *manifests = new TfrmManifestChild(this);
     manifests->hide();
     RegisterView(QStringLiteral("Manifest"), manifests);
+    exams->OnOpenExam = [this] { actExamOpenExecute(Action("actExamOpen")); };
+    fExamQnChild = std::make_unique<TfrmExamQnChild>(this);
+    fExamQnChild->hide();
+    fSubTestChild = std::make_unique<TfrmSubTestChild>(this);
+    fSubTestChild->hide();
+    fExamQnChild->SetSubTestPane(fSubTestChild.get());
+    fExamQnChild->SetQuestionView(fQuestionChild.get());
+    fExamQnChild->OnUpdateSubtestsView = [this] { UpdateSubtestsView(); };
+    fSubTestChild->SetExamQnView(fExamQnChild.get());
+    RegisterView(QStringLiteral("ExamQns"), fExamQnChild.get());
+    RegisterView(QStringLiteral("SubTests"), fSubTestChild.get());
     // The column chooser the question grids share (frmColumns).
     fColumns = std::make_unique<TfrmColumns>(this);
 }
@@ -139,6 +155,9 @@ TfrmMain::~TfrmMain()
         frmMain = nullptr;
     FCurrentBank = nullptr;
     fViews.clear();
+    fSubTestChild.reset();
+    fExamQnChild.reset();
+    fOpenExam.reset();
     fUserChild.reset();
     fQuestionChild.reset();
     fCategoryChild.reset();
@@ -703,6 +722,78 @@ void TfrmMain::actViewExamsExecute(QObject *)
     EndViewChange();
 }
 
+void TfrmMain::actExamOpenExecute(QObject *sender)
+{
+    auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
+    const TExamRow *row = exams ? exams->SelectedRow() : nullptr;
+    if (!row || !dmTHData)
+        return;
+    auto *action = qobject_cast<QAction *>(sender);
+    const int version = action ? ActionTag(action) : -1;
+    const int examNo = row->ExamNo;
+    const int versions = row->Versions;
+    auto exam = std::make_unique<TExam>(dmTHData->dsExam.get());
+    TRecordset *table = GetUnderlyingDataset(dmTHData->dsExam.get());
+    if (table) {
+        table->Close();
+        table->Open();
+    }
+    if (!exam->FindExam(examNo) || !exam->LoadFromFile() || exam->Status() == esDeleted) {
+        MessageDlg(QStringLiteral("%1 '%2' not found.").arg(Defaults->ExamLabel).arg(examNo), mtWarning, 0, mbOK);
+        exams->RefreshData(nullptr);
+        return;
+    }
+    SetSelectedView(mvExaminations);
+    if (!BeginViewChange())
+        return;
+    try {
+        pnlDockLeft->hide();
+        pnlDock->hide();
+        fOpenExam = std::move(exam);
+        TfrmExamQnChild &view = *fExamQnChild;
+        view.SetCurrentUser(fUser.get());
+        view.SetCurrentExam(fOpenExam.get());
+        view.SetCurrentBank(FCurrentBank);
+        view.SetCurrentVersion(version);
+        view.SetCurrentSubTest(QString());
+        view.SetVersions(versions);
+        view.SetExamQnTable(dmTHData->dsExamQn.get());
+        view.SetExamItemTable(dmTHData->dsExamItem.get());
+        view.SetShowToolbar(Defaults->ShowToolbar);
+        view.SetShowToolbarCaptions(Defaults->ShowButtonText);
+        fSubTestChild->SetExam(fOpenExam.get());
+        DockView(&view, pnlDock);
+        fSubTestChild->SetShowToolbar(Defaults->ShowToolbar);
+        fSubTestChild->ConfigureToolbar();
+        view.lvExamQns->setFocus();
+    } catch (...) {
+        EndViewChange();
+        throw;
+    }
+    EndViewChange();
+    SetActions();
+}
+
+void TfrmMain::UpdateSubtestsView()
+{
+    if (!fSubTestChild || !fExamQnChild || fExamQnChild->isHidden())
+        return;
+    if (!Defaults->ShowSubTests) {
+        fSubTestChild->hide();
+        pnlDockLeft->hide();
+        return;
+    }
+    if (fSubTestChild->parentWidget() != pnlDockLeft)
+        fSubTestChild->Embed(pnlDockLeft);
+    fSubTestChild->show();
+    pnlDockLeft->show();
+    if (!fSubTestWidthSet) {
+        fSubTestWidthSet = true;
+        const int third = std::max(1, WorkAreaWidth() / 3);
+        splMain->setSizes({third, std::max(1, splMain->width() - third)});
+    }
+}
+
 void TfrmMain::actViewUsersExecute(QObject *)
 {
     if (ViewShowing(fUserChild.get()))
@@ -890,7 +981,7 @@ void TfrmMain::MainActionListUpdate()
     const TDefaults &d = *Defaults;
     const TUserPrivs &rights = fUser->Privileges();
     const int level = int(fUser->UserLevel());
-    const bool examOpen = false; // the examination-questions view and sub-test pane do not exist yet
+    const bool examOpen = ViewShowing(fExamQnChild.get());
     const bool haveBank = FCurrentBank != nullptr;
     const TMainFormView view = FSelectedView;
     Action("actBankOverview")
@@ -1502,6 +1593,10 @@ void TfrmMain::actOptionsExecute(QObject *)
     if (DialogService().ExecDialog(options) == mrOK) {
         d.SaveSettings();
         ApplyLargeContentPolicy();
+        // The sub-test setting may have changed while an examination is open.
+        UpdateSubtestsView();
+        if (fSubTestChild && fSubTestChild->isVisible())
+            fSubTestChild->BuildSubTestList();
         EnableAll(false);
         try {
             if (options.Audit() != d.AuditEnabled) {

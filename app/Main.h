@@ -22,6 +22,9 @@ class TfrmBankChild;
 class TfrmCategoryChild;
 class TfrmQuestionChild;
 class TfrmColumns;
+class TExam;
+class TfrmExamQnChild;
+class TfrmSubTestChild;
 class TShortcutDispatcher;
 class TSideBar;
 class TStatusPanels;
@@ -109,6 +112,16 @@ public:
     void actRefreshExecute(QObject *sender);
     // Open: the current bank (the banks view's when the window has none) in the questions view.
     void actBankOpenExecute(QObject *sender);
+    // Opens the examination selected in the examinations view, on the version in the open action's tag, in the
+    // examination-questions view with the sub-test pane beside it.
+    void actExamOpenExecute(QObject *sender);
+    // The sub-test pane in the left dock while the setting asks for it (a third of the work area the first
+    // time); hidden otherwise.
+    void UpdateSubtestsView();
+    TfrmExamQnChild *ExamQnChild() const { return fExamQnChild.get(); }
+    TfrmSubTestChild *SubTestChild() const { return fSubTestChild.get(); }
+    // The examination open in the examination-questions view; nullptr before the first is opened.
+    TExam *OpenExam() const { return fOpenExam.get(); }
 
     // --- actions, menus, toolbars ---
     void SetActions() override;
@@ -208,6 +221,10 @@ private:
     std::unique_ptr<TfrmCategoryChild> fCategoryChild;
     std::unique_ptr<TfrmQuestionChild> fQuestionChild;
     std::unique_ptr<TfrmColumns> fColumns;
+    std::unique_ptr<TfrmExamQnChild> fExamQnChild;
+    std::unique_ptr<TfrmSubTestChild> fSubTestChild;
+    std::unique_ptr<TExam> fOpenExam;
+    bool fSubTestWidthSet = false;
     QList<QPair<QString, TfrmBaseChild *>> fViews;
     TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;

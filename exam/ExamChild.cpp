@@ -57,8 +57,7 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamOpen", "actExamPrint", "actExamVersionReport", "actExamExport",
-                                      "actExamImport"};
+const char *const kLaterCommands[] = {"actExamPrint", "actExamVersionReport", "actExamExport", "actExamImport"};
 
 QString Label()
 {
@@ -87,6 +86,15 @@ TfrmExamChild::TfrmExamChild(QWidget *owner) : TfrmBaseChild(owner)
         if (isVisible() && !fRefreshing)
             SetActions();
     });
+    dbgExams->OnDoubleClick = [this](TOvDBGrid &, int, int gridRow) {
+        if (gridRow < 1)
+            return;
+        // The working copy, which the plain Open and the first item of the version menu both open.
+        const TExamRow *row = SelectedRow();
+        QAction *open = Shared("actExamOpen");
+        if (row && ((open && open->isEnabled()) || (row->Stored() && pupOpenVersion && pupOpenVersion->isEnabled())))
+            OpenExam(-1);
+    };
     connect(dbgExams, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pupExams->popup(dbgExams->viewport()->mapToGlobal(pos)); });
 }
@@ -312,6 +320,8 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
             item->setEnabled(enabled);
             if (deleting)
                 connect(item, &QAction::triggered, this, [this, v] { DeleteVersion(v); });
+            else if (menu->objectName().contains(QLatin1String("OpenVersion")))
+                connect(item, &QAction::triggered, this, [this, v] { OpenExam(v); });
         }
     };
     const TExamActionState del = rules.State(QStringLiteral("mnuExamDeleteVersion"));
@@ -320,7 +330,7 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
     const QString deleteHint = QStringLiteral("Delete Version %1 of the ") + label;
     const QString openHint = QStringLiteral("Open Version %1 of the ") + label;
     const QString printHint = QStringLiteral("Print Version %1 of the ") + label;
-    // Opening and printing a version need the windows that join the program later; their items are listed off.
+    // Printing a version needs the window that joins the program later; its items are listed off.
     for (const char *name : {"mnuExamDeleteVersion", "mnuExamOpenVersion", "mnuExamPrintVersion"}) {
         QMenu *main = MainFormIntf ? MainFormIntf->Menu(QString::fromLatin1(name)) : nullptr;
         const bool deleting = name == std::string_view("mnuExamDeleteVersion");
@@ -334,9 +344,9 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
                  deleting  ? deleteHint
                  : opening ? openHint
                            : printHint,
-                 deleting, deleting && state.Enabled);
+                 deleting, (deleting || opening) && state.Enabled && (!opening || OnOpenExam));
             menu->menuAction()->setVisible(state.Visible);
-            menu->setEnabled(deleting ? state.Enabled : false);
+            menu->setEnabled(deleting || opening ? state.Enabled && (!opening || OnOpenExam) : false);
         }
     }
 }
@@ -379,6 +389,8 @@ void TfrmExamChild::SetActions()
     bind("actExamLock", [this] { LockExam(); });
     bind("actExamUnlock", [this] { UnlockExam(); });
     bind("actExamOverview", [this] { ShowOverview(); });
+    if (QAction *open = bind("actExamOpen", [this] { OpenExam(-1); }); open && !OnOpenExam)
+        open->setEnabled(false);
     const QString later = QStringLiteral("Not available in this version");
     for (const char *name : kLaterCommands)
         if (QAction *a = bind(name, nullptr)) {
@@ -669,14 +681,38 @@ void TfrmExamChild::NewVersion()
         RefusedInUseText(QStringLiteral("Cannot add a new version of the ") + Label() + QStringLiteral(".")))
         return;
     const int examNo = row->ExamNo;
+    int version = -1;
     try {
         TExam exam(Table());
         exam.SetExamNo(examNo);
-        exam.NewVersion();
+        version = exam.NewVersion();
     } catch (const std::exception &e) {
         ShowError(e);
     }
     AfterChange(examNo);
+    // The new version opens at once, as a plain Open opens the working copy afterwards.
+    if (version >= 0 && SelectExam(examNo))
+        OpenExam(version);
+}
+
+void TfrmExamChild::OpenExam(int version)
+{
+    const TExamRow *row = SelectedRow();
+    if (fRefreshing || !isVisible() || !Ready() || !fCurrentBank || !row || row->Deleted() ||
+        !fCurrentUser->Privileges().CanViewExam || !OnOpenExam || RefusedInUse(QStringLiteral("open")))
+        return;
+    QAction *open = Shared("actExamOpen");
+    if (open)
+        SetActionTag(open, version);
+    try {
+        OnOpenExam();
+    } catch (...) {
+        if (open)
+            SetActionTag(open, -1);
+        throw;
+    }
+    if (open)
+        SetActionTag(open, -1);
 }
 
 void TfrmExamChild::LockExam()

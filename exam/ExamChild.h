@@ -5,6 +5,7 @@
 #include "exam/ExamChildLogic.h"
 #include "shell/BaseChildForm.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     void UnlockExam();
     void ShowOverview();
     void ViewAuditLog();
+    // Opens a version of the selected examination (-1 the working copy) through the main window's open action.
+    void OpenExam(int version);
+    // The main window's open action, handed the version in its tag; until it is set nothing opens.
+    std::function<void()> OnOpenExam;
 
     enum TExamColumn { ecNumber, ecDate, ecQuestions, ecVersions, ecStyle, ecLocked, ecBank, ecName, ecCount };
 

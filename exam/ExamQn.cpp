@@ -22,7 +22,14 @@ QString FlagText(bool value)
     return value ? QStringLiteral("T") : QString();
 }
 
-// The bank's question row of a number, positioned and ready to be put into edit state.
+void CheckPosition(int position)
+{
+    if (position < 1 || position > 9999)
+        throw EExamError(QStringLiteral("Position %1 lies outside the numbers 1 to 9999 of a version.").arg(position));
+}
+
+} // namespace
+
 std::unique_ptr<TRecordset> BankQuestionRow(const QString &bankName, int number)
 {
     auto table = std::make_unique<TRecordset>();
@@ -35,14 +42,6 @@ std::unique_ptr<TRecordset> BankQuestionRow(const QString &bankName, int number)
     table->First();
     return table;
 }
-
-void CheckPosition(int position)
-{
-    if (position < 1 || position > 9999)
-        throw EExamError(QStringLiteral("Position %1 lies outside the numbers 1 to 9999 of a version.").arg(position));
-}
-
-} // namespace
 
 bool ExamFlag(const QString &stored)
 {

@@ -150,3 +150,6 @@ private:
 
 // Flags of examination rows: true when the stored text begins with T, t, Y or y.
 bool ExamFlag(const QString &stored);
+
+// The bank's question row of a number, positioned and ready to be put into edit state.
+std::unique_ptr<TRecordset> BankQuestionRow(const QString &bankName, int number);

@@ -2,13 +2,17 @@
 
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/Lock.h"
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
+#include "data/StoredProcs.h"
 #include "exam/Exam.h"
 #include "exam/ExamItem.h"
 #include "exam/ExamQn.h"
 #include "exam/ExamQnList.h"
+#include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "util/DateTime.h"
 
 #include <QSqlQuery>
 
@@ -391,4 +395,104 @@ QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
     for (const auto &[line, bankName] : added)
         Audit(line, bankName);
     return existing;
+}
+
+TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, const QString &userName)
+{
+    TTestResult result;
+    const int examNo = fExam.ExamNo();
+    const int number = TExamItem::StoredNumber(fVersion, position);
+    QString bankName;
+    int bankQnNo = 0;
+    {
+        QSqlQuery q = ExecSqlValues(fDb,
+                                    "SELECT [testqn], [bankname], [bankqnno] FROM [dbo].[examqn] "
+                                    "WHERE [examno] = ? AND [version] = ? AND [examqnno] = ?",
+                                    {examNo, fVersion, number});
+        if (!q.next())
+            return result;
+        result.Found = true;
+        result.Test = !ExamFlag(q.value(0).toString());
+        bankName = q.value(1).toString();
+        bankQnNo = q.value(2).toInt();
+    }
+    const TDefaults &d = *Defaults;
+    TQuestion question;
+    QString status;
+    if (question.PartialLoadFromDatabase(bankName, bankQnNo, 2, -1)) {
+        if (result.Test && !d.TestQnStatus.isEmpty())
+            status = d.TestQnStatus;
+        else if (!result.Test && !d.TestQnStatus.isEmpty() &&
+                 (question.GetUserStatusString().compare(d.TestQnStatus, Qt::CaseInsensitive) == 0 ||
+                  (question.UserStatus() != 0 && question.UserStatus() == d.GetUserStatusNo(d.TestQnStatus))))
+            status = d.UnlockStatus.isEmpty() ? d.NewQuestionStatus : d.UnlockStatus;
+    }
+    TLock lock(fDb, d.QuestionLabel, 0, userName, question.LockObject(), QStringLiteral("qn"));
+    if (!status.isEmpty() && !lock.Obtain()) {
+        result.HeldBy = lock.Message();
+        status.clear();
+    }
+    {
+        TTransaction transaction(fDb);
+        ExecSqlValues(fDb,
+                      "UPDATE [dbo].[examqn] SET [testqn] = ? WHERE [examno] = ? AND [version] = ? AND [examqnno] = ?",
+                      {result.Test ? QStringLiteral("T") : QString(), examNo, fVersion, number});
+        if (!status.isEmpty()) {
+            auto row = BankQuestionRow(bankName, bankQnNo);
+            if (!row->IsEmpty()) {
+                question.SetUserStatusString(status);
+                row->Edit();
+                question.PartialSaveToFile(row.get(), bankName, llHeader);
+                question.SetTable(nullptr);
+                result.StatusChanged = true;
+            }
+        }
+        transaction.Commit();
+    }
+    if (result.StatusChanged)
+        Audit(QStringLiteral("%1 %2 %3 in %4 '%5' for %6 %7 version %8")
+                  .arg(result.Test ? d.TestQnLabel : QStringLiteral("Not ") + d.TestQnLabel, d.QuestionLabel)
+                  .arg(bankQnNo)
+                  .arg(d.BankLabel, bankName, d.ExamLabel)
+                  .arg(examNo)
+                  .arg(fVersion + 2),
+              bankName);
+    return result;
+}
+
+void TExamQuestionsLogic::Randomise(QRandomGenerator *random)
+{
+    sp_ExamRandomize(fDb, fExam.ExamNo(), fVersion, random);
+    Audit(QStringLiteral("Randomized %1 %2 version %3").arg(Defaults->ExamLabel).arg(fExam.ExamNo()).arg(fVersion + 2),
+          QString());
+}
+
+bool TExamQuestionsLogic::ExamExists() const
+{
+    const int status = StoredExamStatus(fDb, fExam.ExamNo());
+    return status != esNone && status != esDeleted;
+}
+
+bool TExamQuestionsLogic::StampExam(const QString &changer, TQuestionStyle style)
+{
+    TRecordset rows;
+    rows.SetConnectionName(fDb.connectionName());
+    rows.SetCommandType(cmdText);
+    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e"));
+    rows.SetParams({{QStringLiteral(":e"), fExam.ExamNo()}});
+    rows.SetUpdateTable(QStringLiteral("exams"));
+    rows.Open();
+    TExam stored(&rows);
+    if (!stored.FindExam(fExam.ExamNo()) || !stored.LoadFromFile())
+        return false;
+    stored.SetChanger(changer);
+    stored.SetChangeDate(Date());
+    if (stored.Style() == qsNone && style != qsNone)
+        stored.SetStyle(style);
+    rows.Edit();
+    stored.SaveToFile();
+    fExam.SetChanger(stored.Changer());
+    fExam.SetChangeDate(stored.ChangeDate());
+    fExam.SetStyle(stored.Style());
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QRandomGenerator;
 class TExam;
 class TExamQnList;
 class TQuestion;
@@ -119,6 +120,26 @@ public:
     // transaction; a question the examination already holds is left out and named in the returned lines. On an
     // error nothing is added and it is raised.
     QStringList Add(const std::vector<TQuestion *> &questions);
+
+    struct TTestResult {
+        bool Found = false; // the version holds a row at that position
+        bool Test = false;  // its flag afterwards
+        bool StatusChanged = false;
+        QString HeldBy; // why the bank question's status was left alone: someone else is editing it
+    };
+    // Inverts the test flag of the row at the position of the version shown and moves the bank question into or
+    // out of the test status. The status is changed under the question's edit lock, taken for the write; when
+    // someone else holds it, the flag still changes and HeldBy tells who holds it.
+    TTestResult ToggleTest(int position, const QString &userName);
+
+    // Puts the version in random order on the server, the rows of one bank question kept together.
+    void Randomise(QRandomGenerator *random = nullptr);
+
+    // Whether the examination's row is still there and not deleted (another user may have deleted it).
+    bool ExamExists() const;
+    // Stamps the examination's row with the changer and today's date, and with the style while it has none;
+    // the examination object takes the same values. False when the row is gone.
+    bool StampExam(const QString &changer, TQuestionStyle style);
 
 private:
     // Gives the rows of a version the new stored numbers of the pairs (old, new); item rows first. The number of

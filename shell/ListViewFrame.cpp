@@ -10,6 +10,20 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+TCoolBar BuildCoolBar(QWidget &view, QBoxLayout *layout, const QString &coolBarName, const QString &toolBarName)
+{
+    TCoolBar bar;
+    bar.CoolBar = new QWidget(&view);
+    bar.CoolBar->setObjectName(coolBarName);
+    auto *barLayout = new QHBoxLayout(bar.CoolBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    bar.ToolBar = new QToolBar(bar.CoolBar);
+    bar.ToolBar->setObjectName(toolBarName);
+    barLayout->addWidget(bar.ToolBar);
+    layout->addWidget(bar.CoolBar);
+    return bar;
+}
+
 TListViewFrame BuildListViewFrame(QWidget &view, QAbstractItemModel *model, const QString &coolBarName,
                                   const QString &toolBarName, const QString &gridName, int sortRole,
                                   const QString &sortState)
@@ -18,14 +32,9 @@ TListViewFrame BuildListViewFrame(QWidget &view, QAbstractItemModel *model, cons
     auto *layout = new QVBoxLayout(&view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    frame.CoolBar = new QWidget(&view);
-    frame.CoolBar->setObjectName(coolBarName);
-    auto *barLayout = new QHBoxLayout(frame.CoolBar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    frame.ToolBar = new QToolBar(frame.CoolBar);
-    frame.ToolBar->setObjectName(toolBarName);
-    barLayout->addWidget(frame.ToolBar);
-    layout->addWidget(frame.CoolBar);
+    const TCoolBar bar = BuildCoolBar(view, layout, coolBarName, toolBarName);
+    frame.CoolBar = bar.CoolBar;
+    frame.ToolBar = bar.ToolBar;
     frame.Grid = new TOvDBGrid(&view);
     frame.Grid->setObjectName(gridName);
     frame.Grid->SetDataModel(model);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 class QAbstractItemModel;
+class QBoxLayout;
 class QToolBar;
 class QWidget;
 class TOvDBGrid;
@@ -21,6 +22,13 @@ struct TListViewFrame {
 TListViewFrame BuildListViewFrame(QWidget &view, QAbstractItemModel *model, const QString &coolBarName,
                                   const QString &toolBarName, const QString &gridName, int sortRole,
                                   const QString &sortState);
+
+// A cool bar holding an empty tool bar, laid at the top of the view's column layout.
+struct TCoolBar {
+    QWidget *CoolBar = nullptr;
+    QToolBar *ToolBar = nullptr;
+};
+TCoolBar BuildCoolBar(QWidget &view, QBoxLayout *layout, const QString &coolBarName, const QString &toolBarName);
 
 // A button of the tool bar: its object name and the main window's shared action it runs; a null button name
 // puts a separator.

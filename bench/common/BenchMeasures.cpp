@@ -1,4 +1,5 @@
 #include "bench/common/BenchMeasures.h"
+#include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
 
 #include <QSqlError>
@@ -48,4 +49,17 @@ int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &para
         ++rows;
     }
     return rows;
+}
+
+void RegisterOnBackend(const QString &backendName, const QString &connectionName, const QString &name,
+                       std::function<void(benchmark::State &)> run)
+{
+    benchmark::RegisterBenchmark((name + QLatin1Char('/') + backendName).toStdString().c_str(),
+                                 [connectionName, run](benchmark::State &s) {
+                                     dmTHADOData->AttachConnection(QSqlDatabase::database(connectionName));
+                                     run(s);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
 }

@@ -17,6 +17,7 @@
 #include "bankui/QuestionEdit.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
+#include "data/Lock.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
@@ -24,19 +25,30 @@
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
 #include "exam/ExchangeWindows.h"
+#include "document/rtf/RichDocument.h"
+#include "exam/Exam.h"
+#include "exam/ExamQn.h"
+#include "exam/ExamQnChild.h"
+#include "exam/ExamQnListModel.h"
+#include "exam/SubTestChild.h"
 #include "model/Bank.h"
+#include "model/Item.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
+#include "shell/SharedActions.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
+#include "tests/model/QuestionTestSupport.h"
+#include "tests/model/StyleTestSupport.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
 #include "app/ToolbarImages.h"
 #include "data/DbConnection.h"
 #include "tests/common/TestSupport.h"
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1366,3 +1378,217 @@ TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
 }
 
 } // namespace
+
+namespace
+{
+// An examination of three single-answer questions of the bank (numbers 71 to 73, the courses naming their
+// sub-tests), placed in the working copy and in stored version 0.
+void SeedExamination(const QString &bank, int examNo)
+{
+    auto exams = std::make_unique<TRecordset>();
+    exams->SetCommandType(cmdText);
+    exams->SetCommandText("SELECT * FROM [dbo].[exams]");
+    exams->SetUpdateTable("exams");
+    exams->Open();
+    TExam exam(exams.get());
+    exam.SetExamNo(examNo);
+    exam.SetName("Anatomy finals");
+    exam.SetStartQn(1);
+    exams->Append();
+    exam.SaveToFile();
+    auto rows = std::make_unique<TRecordset>();
+    rows->SetCommandType(cmdText);
+    rows->SetCommandText("SELECT * FROM [dbo].[examqn]");
+    rows->SetUpdateTable("examqn");
+    rows->Open();
+    const char *courses[] = {"Limbs", "Thorax", "Limbs"};
+    for (int i = 0; i < 3; ++i) {
+        auto q = NewStyleQuestion(qsSingleCA, 1, 4, 71 + i, bank);
+        q->SetTitle(QStringLiteral("Bone %1").arg(71 + i));
+        q->SetCourse(QLatin1String(courses[i]));
+        q->SetStatus(qstActive);
+        InsertQuestion(*q);
+        for (int version : {-1, 0}) {
+            TExamQn qn(rows.get());
+            qn.SetCurrentExam(&exam);
+            qn.AssignBankQn(i + 1, bank, q.get());
+            qn.SetVersion(version);
+            rows->Append();
+            qn.SaveToFile();
+        }
+    }
+}
+} // namespace
+
+TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsTheSettingAsks)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    Defaults->SubTestField = "course";
+    Defaults->ShowSubTests = true;
+    SeedExamination("ANATOMY", 7);
+    fMain->sbMainItemClick(30);
+    TfrmBaseChild *exams = fMain->View("Exams");
+    auto *grid = exams->findChild<TOvDBGrid *>("dbgExams");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    fMain->MainActionListUpdate();
+    EXPECT_TRUE(fMain->Action("actBankOverview")->isEnabled());
+    EXPECT_TRUE(fMain->Action("actReports")->isEnabled());
+    // Stored versions: the version menu opens them; the working copy is Version 1.
+    QMenu *versions = fMain->Menu("mnuExamOpenVersion");
+    ASSERT_TRUE(versions->menuAction()->isVisible());
+    ASSERT_TRUE(versions->isEnabled());
+    QAction *second = versions->findChild<QAction *>("mnuExamOpenVersionVersion2");
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+
+    TfrmExamQnChild *view = fMain->ExamQnChild();
+    ASSERT_EQ(fMain->View("ExamQns"), view);
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_TRUE(exams->isHidden());
+    EXPECT_EQ(view->parentWidget(), fMain->pnlDock);
+    EXPECT_EQ(fMain->ActiveChild(), view);
+    EXPECT_EQ(view->CurrentVersion(), 0);
+    EXPECT_EQ(view->Versions(), 2);
+    EXPECT_EQ(ActionTag(fMain->Action("actExamOpen")), -1);
+    EXPECT_EQ(view->ExamQnModel->rowCount(), 3);
+    EXPECT_TRUE(fMain->Menu("mnuExamQn")->menuAction()->isVisible());
+    EXPECT_EQ(fMain->Status(), "3 Questions in this Examination");
+    // A stored version is reordered, never emptied.
+    EXPECT_FALSE(fMain->Action("actExamQnRemove")->isEnabled());
+    EXPECT_TRUE(fMain->Action("actExamQnMoveDown")->isEnabled());
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(fMain->Action("actBankOverview")->isEnabled());
+    EXPECT_FALSE(fMain->Action("actReports")->isEnabled());
+    EXPECT_TRUE(fMain->Action("actExamQnMoveDown")->isEnabled()) << "the view keeps its own commands on";
+
+    // The pane sits in the left dock, a third of the work area wide, and lists the sub-tests.
+    TfrmSubTestChild *pane = fMain->SubTestChild();
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_EQ(pane->parentWidget(), fMain->pnlDockLeft);
+    EXPECT_TRUE(fMain->pnlDockLeft->isVisible());
+    EXPECT_NEAR(fMain->pnlDockLeft->width(), fMain->WorkAreaWidth() / 3, 12);
+    QTreeWidget *tree = pane->tvwSubTests;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Anatomy finals");
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(view->ExamQnModel->rowCount(), 2);
+    EXPECT_EQ(fMain->Status(), "2 Questions in this sub-test");
+    // The tool bar lays its buttons out when the event loop comes round.
+    QApplication::processEvents();
+    EXPECT_TRUE(view->tbExamQns->widgetForAction(fMain->Action("actExamQnMoveDown"))->isVisible());
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/examqn-main.png");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(view->ExamQnModel->rowCount(), 3);
+
+    // Without the setting the pane goes at the next reading; Refresh reads again.
+    Defaults->ShowSubTests = false;
+    fMain->Action("actRefresh")->trigger();
+    EXPECT_TRUE(pane->isHidden());
+    EXPECT_FALSE(fMain->pnlDockLeft->isVisible());
+
+    // Back in the examinations view, a double-click opens the working copy.
+    fMain->Action("actViewExams")->trigger();
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(fMain->Menu("mnuExamQn")->menuAction()->isVisible());
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->CurrentVersion(), -1);
+    // With stored versions the working copy neither loses questions nor changes its order.
+    EXPECT_TRUE(fMain->Action("actExamQnView")->isEnabled());
+    EXPECT_FALSE(fMain->Action("actExamQnRemove")->isEnabled());
+    EXPECT_FALSE(fMain->Action("actExamQnMoveDown")->isEnabled());
+
+    // A new stored version of the locked examination opens at once.
+    fMain->Action("actViewExams")->trigger();
+    QSqlQuery(MainConnection()).exec("UPDATE exams SET status = 2 WHERE examno = 7");
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_TRUE(fMain->Action("actExamNewVersion")->isEnabled());
+    fMain->Action("actExamNewVersion")->trigger();
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->CurrentVersion(), 1);
+    EXPECT_EQ(view->Versions(), 3);
+    EXPECT_EQ(view->ExamQnModel->rowCount(), 3);
+    EXPECT_EQ(ActionTag(fMain->Action("actExamOpen")), -1);
+
+    // An examination deleted by someone else meanwhile does not open.
+    fMain->Action("actViewExams")->trigger();
+    QSqlQuery(MainConnection()).exec("UPDATE exams SET status = 4 WHERE examno = 7");
+    fDialogs.AnswerMessage(mrOK);
+    fMain->Menu("mnuExamOpenVersion")->findChild<QAction *>("mnuExamOpenVersionVersion1")->trigger();
+    EXPECT_TRUE(view->isHidden());
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().Text, "Examination '7' not found.");
+}
+
+TEST_F(MainWindowTest, AQuestionPrintsAsTheExaminationHasItUnlessSomeoneElseIsEditingIt)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    SeedExamination("ANATOMY", 8);
+    // A multiple true/false question at position 4 of the working copy with its second and fourth items chosen.
+    auto mtf = NewStyleQuestion(qsMultipleTF, 1, 4, 74, "ANATOMY");
+    mtf->SetStatus(qstActive);
+    for (int i = 0; i < 4; ++i)
+        ItemOf<TItem>(mtf->Text(0), i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i + 1)));
+    InsertQuestion(*mtf);
+    for (int i : {1, 3})
+        ItemOf<TItem>(mtf->Text(0), i)->SetExamStatus(estSelected);
+    {
+        auto rows = std::make_unique<TRecordset>();
+        rows->SetCommandType(cmdText);
+        rows->SetCommandText("SELECT * FROM [dbo].[examqn]");
+        rows->SetUpdateTable("examqn");
+        rows->Open();
+        TExam exam;
+        exam.SetExamNo(8);
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(4, "ANATOMY", mtf.get());
+        rows->Append();
+        qn.SaveToFile();
+    }
+    QSqlQuery(MainConnection()).exec("UPDATE exams SET startqn = 11 WHERE examno = 8");
+    fMain->sbMainItemClick(30);
+    fMain->Menu("mnuExamOpenVersion")->findChild<QAction *>("mnuExamOpenVersionVersion1")->trigger();
+    TfrmExamQnChild *view = fMain->ExamQnChild();
+    ASSERT_FALSE(view->isHidden());
+    ASSERT_EQ(view->ExamQnModel->rowCount(), 4);
+    view->SelectRows({3});
+    ASSERT_TRUE(fMain->Action("actExamQnPrint")->isEnabled());
+
+    const QString file = TestHome() + "/examqn-print.rtf";
+    auto printToFile = [&](QDialog &d) {
+        for (const char *name : {"btnAll", "rbFile", "rbFileRTF"})
+            if (auto *b = d.findChild<QAbstractButton *>(QLatin1String(name)))
+                b->click();
+        d.findChild<QLineEdit *>("edtFileName")->setText(file);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+    fDialogs.DriveDialog(printToFile).AnswerMessage(mrNo);
+    fMain->Action("actExamQnPrint")->trigger();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    QFile rtf(file);
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    TRichDocument doc;
+    doc.LoadFromStream(rtf.readAll());
+    const QString text = doc.Text();
+    EXPECT_TRUE(text.contains("Statement 2")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Statement 4"));
+    EXPECT_FALSE(text.contains("Statement 1")) << "not chosen for the examination";
+    EXPECT_FALSE(text.contains("Statement 3"));
+    // The questions view lent its print and is itself again.
+    EXPECT_FALSE(fMain->QuestionChild()->FromExam());
+    EXPECT_EQ(fMain->QuestionChild()->CurrentBank(), fMain->CurrentBank());
+
+    // Another workstation edits the question: nothing prints, and the status bar says who has it.
+    QFile::remove(file);
+    TLock lock(MainConnection(), "Question", 0, "Editor", mtf->LockObject(), "qn");
+    ASSERT_TRUE(lock.Obtain());
+    fMain->Action("actExamQnPrint")->trigger();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(fMain->Status().contains("Editor")) << fMain->Status().toStdString();
+}

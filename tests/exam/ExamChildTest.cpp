@@ -39,51 +39,14 @@ const char *const kExamActions[] = {"actExamNew",           "actExamDelete",   "
                                     "actExamVersionReport", "actExamOverview", "actExamViewAuditLog", "actRefresh"};
 
 // A main window that only holds the shared actions and menus the view binds.
-class TExamTestMainForm : public IMainForm
+class TExamTestMainForm : public TTestMainForm
 {
 public:
     TExamTestMainForm()
+        : TTestMainForm({std::begin(kExamActions), std::end(kExamActions)},
+                        {"mnuExam", "mnuExamDeleteVersion", "mnuExamOpenVersion", "mnuExamPrintVersion"})
     {
-        for (const char *name : kExamActions) {
-            auto *a = new QAction(&fOwner);
-            a->setObjectName(QString::fromLatin1(name));
-            fActions[QString::fromLatin1(name)] = a;
-        }
-        for (const char *name : {"mnuExam", "mnuExamDeleteVersion", "mnuExamOpenVersion", "mnuExamPrintVersion"}) {
-            auto *m = new QMenu(&fOwner);
-            m->setObjectName(QString::fromLatin1(name));
-            m->menuAction()->setVisible(false);
-            fMenus[QString::fromLatin1(name)] = m;
-        }
-        fPrevious = MainFormIntf;
-        MainFormIntf = this;
     }
-    ~TExamTestMainForm() override { MainFormIntf = fPrevious; }
-    void EnableSideBarInteraction(bool) override {}
-    void SetStatus(const QString &text) override { Status = text; }
-    QAction *Action(const QString &name) const override
-    {
-        const auto found = fActions.find(name);
-        return found == fActions.end() ? nullptr : found->second;
-    }
-    QMenu *Menu(const QString &name) const override
-    {
-        const auto found = fMenus.find(name);
-        return found == fMenus.end() ? nullptr : found->second;
-    }
-    void ConfigureToolbar(QWidget *) override {}
-    void SetActions() override {}
-    void EnableAll(bool) override {}
-    TBank *CurrentBank() const override { return nullptr; }
-    void SetCurrentBank(TBank *) override {}
-    void OpenCurrentBank() override {}
-    QString Status;
-
-private:
-    QWidget fOwner;
-    std::map<QString, QAction *> fActions;
-    std::map<QString, QMenu *> fMenus;
-    IMainForm *fPrevious = nullptr;
 };
 
 void MakeUser(TUser &user, TUserLevel level, const char *name = "Administrator")
