@@ -8,12 +8,12 @@
 TCustomType CustomTypeOfName(const QString &name)
 {
     if (name == QLatin1String("Export"))
-        return ctExport;
+        return TCustomType::ctExport;
     if (name == QLatin1String("Report"))
-        return ctReport;
+        return TCustomType::ctReport;
     if (name == QLatin1String("Import"))
-        return ctImport;
-    return ctNone;
+        return TCustomType::ctImport;
+    return TCustomType::ctNone;
 }
 
 void TCustomReport::LoadDef(TIniFile &ini, int count)
@@ -31,7 +31,8 @@ void TCustomReport::LoadFromQuery(const QSqlQuery &q)
     Name = q.value(QStringLiteral("name")).toString();
     Description = q.value(QStringLiteral("description")).toString();
     const int type = q.value(QStringLiteral("type")).toInt();
-    CustomType = type >= ctNone && type <= ctImport ? TCustomType(type) : ctNone;
+    CustomType = type >= int(TCustomType::ctNone) && type <= int(TCustomType::ctImport) ? TCustomType(type)
+                                                                                        : TCustomType::ctNone;
 }
 
 void TCustomReport::SaveToDatabase(QSqlDatabase &db)

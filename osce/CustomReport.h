@@ -6,7 +6,8 @@
 class QSqlQuery;
 class TIniFile;
 
-enum TCustomType : int { ctNone, ctExport, ctReport, ctImport };
+// Scoped: the column data types of the question grids already use ctNone.
+enum class TCustomType : int { ctNone, ctExport, ctReport, ctImport };
 
 class TCustomReport
 {
@@ -14,7 +15,7 @@ public:
     int DatabaseType = 0;
     int CustomID = -1;
     int SheetID = -1;
-    TCustomType CustomType = ctNone;
+    TCustomType CustomType = TCustomType::ctNone;
     QString Name;
     QString Description;
 

@@ -138,8 +138,8 @@ TEST_F(SheetHeaderDetails, StationPagesFieldsAndCustomsAreRead)
     EXPECT_EQ(fields[1].Name, "Site");
     EXPECT_EQ(def.ExtraFields().FieldByName("SITE"), &fields[1]);
     ASSERT_EQ(def.CustomReports().size(), 2u);
-    EXPECT_EQ(def.CustomReports()[0].CustomType, ctReport);
-    EXPECT_EQ(def.CustomReports()[1].CustomType, ctNone) << "the type names are compared as written";
+    EXPECT_EQ(def.CustomReports()[0].CustomType, TCustomType::ctReport);
+    EXPECT_EQ(def.CustomReports()[1].CustomType, TCustomType::ctNone) << "the type names are compared as written";
     EXPECT_EQ(def.CustomReports()[1].Name, "None");
 }
 
@@ -256,7 +256,7 @@ TEST_P(SheetDetailStore, PagesFieldsAndCustomsRoundTripAndAPageWithoutPictureKee
     def.ExtraFields().push_back(group);
     TCustomReport report;
     report.Name = QStringLiteral("Summary");
-    report.CustomType = ctExport;
+    report.CustomType = TCustomType::ctExport;
     def.CustomReports().push_back(report);
     def.SaveToDatabase(AllSheetSaveOptions);
     EXPECT_EQ(Count("pages"), 2);
@@ -279,7 +279,7 @@ TEST_P(SheetDetailStore, PagesFieldsAndCustomsRoundTripAndAPageWithoutPictureKee
     EXPECT_EQ(back.ExtraFields()[0].Validation, fvMissing);
     EXPECT_EQ(back.ExtraFields()[0].BufferLength, 3);
     EXPECT_TRUE(back.ExtraFields()[0].Export);
-    EXPECT_EQ(back.CustomReports()[0].CustomType, ctExport);
+    EXPECT_EQ(back.CustomReports()[0].CustomType, TCustomType::ctExport);
 
     // The page's picture dropped in memory: saving again keeps the stored one, and the rows are not doubled.
     back.PageDefs()[0].Image = QImage();
