@@ -5,6 +5,7 @@
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QPen>
 
@@ -134,6 +135,8 @@ TfrmOSCEStnPrint::TfrmOSCEStnPrint()
     PageHeader = [](int) {};
     PageFooter = [](bool, int) {};
     TextReplace = [](TOvRichEdit &) {};
+    // The pop-up commands exist, disabled, from the start; a preview gets them in its menu.
+    SetPreview(nullptr);
 }
 
 TfrmOSCEStnPrint::~TfrmOSCEStnPrint() = default;

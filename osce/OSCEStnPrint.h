@@ -21,8 +21,10 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QPainter;
 class TCustomOSCE;
+class TfrmPrintPreview;
 class TOvRichEdit;
 class TPaintTarget;
 
@@ -101,11 +103,6 @@ public:
     const QString &ItemLabel() const { return fItemLabel; }
     const QString &PosFeedbackLabel() const { return fPosFeedbackLabel; }
     const QString &NegFeedbackLabel() const { return fNegFeedbackLabel; }
-    // The labels also name the pop-up commands of the sheet editing.
-    virtual void SetQuestionLabel(const QString &value) { fQuestionLabel = value; }
-    virtual void SetItemLabel(const QString &value) { fItemLabel = value; }
-    virtual void SetPosFeedbackLabel(const QString &value) { fPosFeedbackLabel = value; }
-    virtual void SetNegFeedbackLabel(const QString &value) { fNegFeedbackLabel = value; }
 
     // ---- the station (none owned)
     TOSCEStationDetail *StationDetail = nullptr;
@@ -153,6 +150,63 @@ public:
     void DrawBorder(const TRect &drawRect, TBorder sides, TBorderLineWidth width, TBorderLine line);
     void DrawLine(QPainter &painter, QPoint from, QPoint to, TBorderLine style, int penWidth);
     void DrawRespRect(const TRect &rect);
+
+    // ---- editing on the sheet in the page preview (none of it while Locked but the naming)
+    // The preview the sheet is shown in; the pop-up commands are appended to its menu.
+    TfrmPrintPreview *Preview() const { return fPreview; }
+    void SetPreview(TfrmPrintPreview *preview);
+    // The preview's mouse-move hook: names what lies under the mouse and enables the commands for it.
+    void DisplayArea(Qt::KeyboardModifiers shift, QPoint pos);
+    // The preview's click hook: the left button edits the text under the mouse, the right one opens the pop-up.
+    void PreviewMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    // Lays the station out again in the preview and shows the page (page 1 when there is none).
+    void RebuildPreview(int page);
+    void RedrawPreview();
+    // The commands of the pop-up.
+    void InsertQuestion();
+    void InsertResponse();
+    void InsertMultipleResponses();
+    void InsertBlankLine();
+    void InsertMultipleBlankLines();
+    void DeleteQuestion();
+    void DeleteQuestionOnly();
+    void DeleteResponse();
+    void RestoreQuestion();
+    void RestoreResponse();
+    void EditPosFeedback();
+    void EditNegFeedback();
+    // Renumbers the numbers written at the start of item texts (responses: response texts) from the item
+    // position (and response position) on by change, while the old numbers run on by one.
+    void Renumber(bool responses, int fromItem, int change, int fromResponse = 0);
+    // The most lines a response may have: the rows between the sheet's first and last question areas.
+    int MaxLines() const;
+    int CurrentQuestion() const { return fCurrentQuestion; }
+    int CurrentResponse() const { return fCurrentResponse; }
+    const TSheetArea *CurrentArea() const { return fCurrentArea; }
+    int CurrentPage() const { return fCurrentPage; }
+    // The pop-up entries in their order (separators left out), for the preview's menu and for tests.
+    enum TSheetCommand {
+        scInsertQuestion,
+        scInsertResponse,
+        scInsertMultipleResponse,
+        scInsertBlankLine,
+        scInsertMultipleBlankLines,
+        scDeleteQuestion,
+        scDeleteQuestionOnly,
+        scDeleteResponse,
+        scRestoreQuestion,
+        scRestoreResponse,
+        scEditBorders,
+        scEditScores,
+        scEditPosFeedback,
+        scEditNegFeedback,
+        scCommandCount
+    };
+    QAction *Command(TSheetCommand command) const { return fCommands[command].get(); }
+    void SetQuestionLabel(const QString &value);
+    void SetItemLabel(const QString &value);
+    void SetPosFeedbackLabel(const QString &value);
+    void SetNegFeedbackLabel(const QString &value);
 
     // Which of the items' and responses' own stamps hold an area (editing reads them).
     TCustomOSCEItem *Item(int index) const;
@@ -208,4 +262,35 @@ protected:
     void DrawAreaFrames();
     QString MarkText(const TCustomOSCEResponse &response, int index) const;
     QPainter *Painter() const;
+
+    // ---- editing state
+    TfrmPrintPreview *fPreview = nullptr;
+    std::unique_ptr<QAction> fCommands[scCommandCount];
+    const TSheetArea *fCurrentArea = nullptr;
+    bool fOnMarkRect = false;
+    int fCurrentPage = 0;
+    int fCurrentQuestion = 0;
+    int fCurrentResponse = 0;
+    std::unique_ptr<TCustomOSCEItem> fDeletedQuestion;
+    std::unique_ptr<TCustomOSCEResponse> fDeletedResponse;
+    int fDeletedQuestionNo = 0;
+    int fDeletedResponseNo = 0;
+    bool fMoveHookSaved = false;
+    int fTabCount = 0;
+    int fTabs[33] = {};
+
+    void UpdateCaptions();
+    void EnableEditing(std::initializer_list<TSheetCommand> commands);
+    void ResponseCommandsFor(const TCustomOSCEItem &item);
+    // Edits the text of what lies at the current area in the rich-text editor.
+    void EditAtArea();
+    bool EditText(QByteArray &stream, const QString &caption);
+    void ClearUndo();
+    void Recalculate();
+    std::unique_ptr<TCustomOSCEItem> CopyItem(const TCustomOSCEItem &item) const;
+    std::unique_ptr<TCustomOSCEResponse> CopyResponse(const TCustomOSCEResponse &response) const;
+    bool AskNumber(const QString &caption, const QString &prompt, int &value);
+    bool HoldsArea(int first, int last, int page) const;
+    QString NumberText(TNumberStyle style, int n) const;
+    TCustomItemList &Specials() const;
 };
