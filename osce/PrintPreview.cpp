@@ -183,6 +183,9 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
 
 TfrmPrintPreview::~TfrmPrintPreview()
 {
+    // The edits report losing the focus while the window goes; nothing is left to apply it to.
+    edtZoom->disconnect(this);
+    edtPage->disconnect(this);
     fCanvas->End();
 }
 

@@ -352,6 +352,86 @@ TEST_F(MarkSheetLayout, ABoxSizeReservesRowsAndItemsThatRunOutStartANewPage)
     EXPECT_EQ(last.Responses()[4]->Page(), 2);
 }
 
+TEST_F(MarkSheetLayout, MarkCellsFillTheirColumnsRowByRowAndShadeWhatTakesNoMarks)
+{
+    // A sheet with a special area at the top right and twenty rows whose marks stand in three columns of 0.6 inch
+    // from 600 to 780.
+    TClientDef def({}, QStringLiteral("Question"));
+    def.CreateDefault(0, 0);
+    def.Clear(sloFields);
+    def.ColumnWidth = 60;
+    int counter = 1;
+    TSheetArea special = TSheetArea::CreateDefault();
+    special.AreaKind = akSpecial;
+    special.Question = false;
+    special.Rect = {400, 50, 780, 90};
+    special.RepeatCount = 1;
+    def.AddAndExpand(special, counter);
+    TSheetArea rows = TSheetArea::CreateDefault();
+    rows.Rect = {60, 90, 590, 130};
+    rows.RespRect = {600, 90, 780, 130};
+    rows.RepeatCount = 20;
+    def.AddAndExpand(rows, counter);
+
+    auto global = std::make_unique<TOSCEResponse>();
+    global->CreateResponse(1);
+    global->SetKind(rtSpecial);
+    global->SetText(Rtf(QStringLiteral("Global rating")));
+    TOSCEResponse &g = *global;
+    Station(0).Specials().push_back(std::move(global));
+    TOSCEItem &item = Add(0, QStringLiteral("1. Explains"), 1, 5);
+    TCustomOSCEResponse &r = *item.Responses()[0];
+    r.SetPrintText(true);
+
+    TfrmOSCEStnPrint engine;
+    const QString pdf = fDir.filePath("cells.pdf");
+    QImage page;
+    for (int pass = 0; pass < 2; ++pass) {
+        TImageTarget image(A4Inches, 100);
+        TPdfTarget file(pdf, QPageSize(QPageSize::A4));
+        TPaintTarget &target = pass == 0 ? static_cast<TPaintTarget &>(image) : file;
+        Prepare(engine, 0, target);
+        engine.SetSheetDef(&def);
+        engine.SetClientDef(&def);
+        fEdit.SetPixelsPerInch(target.LogX(), target.LogY());
+        engine.PrintToCanvas();
+        ASSERT_TRUE(target.End());
+        if (pass == 0)
+            page = image.Pages()[0];
+    }
+    Keep(page, "cells.png");
+    EXPECT_EQ(g.FirstArea(), 1);
+    EXPECT_EQ(g.Page(), 1);
+    // Introduction in row 2 (area 2), the item in area 3, its response in areas 4 and 5: five marks in three columns.
+    EXPECT_EQ(item.FirstArea(), 3);
+    EXPECT_EQ(r.FirstArea(), 4);
+    EXPECT_EQ(r.LastArea(), 5);
+    const int row4 = 90 + 40 * 2, row5 = row4 + 40;
+    EXPECT_FALSE(Silver(page, 700, row4 + 20)) << "the response's first row holds marks";
+    EXPECT_FALSE(Silver(page, 690, row5 + 20)) << "the second row's two marks";
+    EXPECT_TRUE(Silver(page, 750, row5 + 20)) << "the rest of the second row takes no marks";
+    EXPECT_TRUE(Silver(page, 700, row4 - 20)) << "the item's own rows take no marks";
+    EXPECT_TRUE(Silver(page, 700, row5 + 60)) << "below the last response";
+
+    const std::vector<TWord> words = PdfWords(pdf);
+    const TWord *rating = Find(words, "Global");
+    ASSERT_NE(rating, nullptr);
+    EXPECT_NEAR(rating->XMin, 400, 2);
+    EXPECT_LT(rating->YMax, 90);
+    for (int m = 0; m < 5; ++m) {
+        SCOPED_TRACE(m);
+        const TWord *mark = Find(words, QStringLiteral("m%1").arg(m));
+        ASSERT_NE(mark, nullptr);
+        const int left = 600 + (m % 3) * 60;
+        const int top = m < 3 ? row4 : row5;
+        // Right-justified in the left half of its cell.
+        EXPECT_LE(mark->XMax, left + 31);
+        EXPECT_GT(mark->XMax, left + 20);
+        EXPECT_GE(mark->YMin, top - 1);
+        EXPECT_LE(mark->YMax, top + 40);
+    }
+}
+
 TEST_F(MarkSheetLayout, APrePrintedSheetDrawsBoxesButNoTexts)
 {
     Add(0, QStringLiteral("1. Takes a history"), 1);
