@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,43 @@ TEST_P(MarkSheetPreview, ShiftPreviewShowsTheSheetOfTheEditorsPersonAndItsEditsR
     EXPECT_TRUE(visible(1));
     EXPECT_TRUE(visible(2));
     EXPECT_FALSE(visible(3));
+}
+
+TEST_P(MarkSheetPreview, ItemsInsertedOnTheSheetGetTheirPagesInTheEditorAndTheLastIsShown)
+{
+    auto q = StoredStation(32);
+    auto form = Open(*q);
+    TScriptedDialogService dialogs;
+    const auto typeAndOk = [](QDialog &editor) {
+        auto *edit = editor.findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+        edit->moveCursor(QTextCursor::End);
+        edit->insertPlainText(QStringLiteral("Checks the pulse"));
+        editor.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    };
+    dialogs.DriveDialog([&](QDialog &window) {
+        auto &preview = static_cast<TfrmPrintPreview &>(window);
+        QWidget *image = preview.findChild<QWidget *>(QStringLiteral("imgMain"));
+        for (int k = 0; k < 2; ++k) {
+            // Below the last response: a new item goes after the last one.
+            MoveOver(image, QPoint(300 * preview.LogX() / 100, 1000 * preview.LogX() / 100));
+            for (QAction *a : preview.PopupMenu()->actions())
+                if (a->objectName() == QLatin1String("fInsertQuestion") && a->isEnabled())
+                    a->trigger();
+        }
+        preview.accept();
+    });
+    dialogs.DriveDialog(typeAndOk).DriveDialog(typeAndOk);
+    {
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+    }
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(dialogs.Remaining(), 0);
+    ASSERT_EQ(Sheet(*q, 0).Items().size(), 5u);
+    QTabWidget *pagesControl = form->MainPageControl;
+    EXPECT_EQ(pagesControl->currentWidget()->objectName(), ItemPageName(5)) << "the last new item's page is shown";
+    const int index = pagesControl->indexOf(pagesControl->currentWidget());
+    EXPECT_EQ(pagesControl->tabText(index), "Question e");
 }
 
 TEST_P(MarkSheetPreview, AReadOnlyStationIsShownButAClickEditsNothing)
