@@ -53,14 +53,14 @@ protected:
         CalculateResponseScores(*Station().StationDetail(), Station().Items());
     }
 
-    void Open()
+    void Open(TClientDef *sheet = nullptr)
     {
         fEngine.Person = ptCandidate;
         fEngine.StationLabel = QStringLiteral("Station");
         fEngine.SetQuestionLabel(QStringLiteral("Question"));
         fEngine.SetItemLabel(QStringLiteral("Item"));
-        fEngine.SetSheetDef(nullptr);
-        fEngine.SetClientDef(nullptr);
+        fEngine.SetSheetDef(sheet);
+        fEngine.SetClientDef(sheet);
         fEngine.SetRichEdit(&fEdit);
         fEngine.SetPreview(&fPreview);
         fEngine.StationDetail = Station().StationDetail();
@@ -138,6 +138,34 @@ TEST_F(MarkSheetEdit, TheMouseNamesWhatLiesUnderItAndEnablesItsCommands)
     EXPECT_EQ(fEngine.Command(C::scInsertQuestion)->text(), "Insert &Question after here");
     EXPECT_EQ(fEngine.Command(C::scDeleteQuestion)->text(), "Delete Question and Item(s)");
     EXPECT_EQ(fPreview.PopupMenu()->actions().size(), 14 + 3) << "fourteen commands and three separators";
+}
+
+TEST_F(MarkSheetEdit, ASheetOfResponsesOnlyNamesOnlyResponsesAndAClickOnlyRebuilds)
+{
+    // The plain rows with their marks on the right, 600 to 780: such a sheet reacts only on the marks.
+    TClientDef sheet({}, QStringLiteral("Question"));
+    sheet.CreateDefault(0, 0);
+    sheet.Clear(sloFields);
+    sheet.ResponsesOnly = true;
+    int counter = 1;
+    TSheetArea rows = TSheetArea::CreateDefault();
+    rows.Rect = {60, 50, 590, 90};
+    rows.RespRect = {600, 50, 780, 90};
+    sheet.AddAndExpand(rows, counter);
+    AddItems(1, 2);
+    Open(&sheet);
+    fEngine.DisplayArea(Qt::NoModifier, Row(2, 300));
+    EXPECT_EQ(fPreview.Message(), "") << "the texts name nothing";
+    fEngine.DisplayArea(Qt::NoModifier, Row(3, 700));
+    EXPECT_EQ(fPreview.Message(), "Item 1");
+    EXPECT_FALSE(Enabled(C::scDeleteResponse)) << "the first response of an item stays";
+    fEngine.DisplayArea(Qt::NoModifier, Row(4, 700));
+    EXPECT_EQ(fPreview.Message(), "Item 2");
+    EXPECT_TRUE(Enabled(C::scDeleteResponse));
+    TScriptedDialogService none;
+    fEngine.PreviewMouseDown(Qt::LeftButton, Qt::NoModifier, Row(3, 300));
+    EXPECT_TRUE(none.Requests().empty()) << "no editor";
+    EXPECT_EQ(fPreview.LastPage(), 1) << "the sheet was built again";
 }
 
 TEST_F(MarkSheetEdit, DeletingAnItemRenumbersTheRestAndUndoPutsItBackWithTheScoresWorkedOutAgain)

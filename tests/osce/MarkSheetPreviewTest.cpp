@@ -168,6 +168,30 @@ TEST_P(MarkSheetPreview, ItemsInsertedOnTheSheetGetTheirPagesInTheEditorAndTheLa
     EXPECT_EQ(pagesControl->tabText(index), "Question e");
 }
 
+TEST_P(MarkSheetPreview, LinkedStationsFollowOnTheirOwnPagesWhenTheSettingsAskForThem)
+{
+    auto linked = MakeEditorQuestion(qsOSCE, 34);
+    linked->Linked().Clear();
+    InsertQuestion(*linked);
+    auto q = StoredStation(33);
+    q->Linked().Add(QStringLiteral("34"));
+    auto form = Open(*q);
+    for (bool withLinked : {false, true}) {
+        SCOPED_TRACE(withLinked);
+        Defaults->PreviewLinkedQns = withLinked;
+        TScriptedDialogService dialogs;
+        int pages = 0;
+        dialogs.DriveDialog([&](QDialog &window) {
+            pages = static_cast<TfrmPrintPreview &>(window).LastPage();
+            window.accept();
+        });
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+        EXPECT_EQ(pages, withLinked ? 2 : 1);
+    }
+    Defaults->PreviewLinkedQns = false;
+}
+
 TEST_P(MarkSheetPreview, AReadOnlyStationIsShownButAClickEditsNothing)
 {
     auto q = StoredStation(31);
