@@ -432,6 +432,60 @@ TEST_F(MarkSheetLayout, MarkCellsFillTheirColumnsRowByRowAndShadeWhatTakesNoMark
     }
 }
 
+TEST_F(MarkSheetLayout, LineStylesDrawTheirStrokesWhereTheyBelong)
+{
+    TfrmOSCEStnPrint engine;
+    TImageTarget target(A4Inches, 100);
+    Prepare(engine, 0, target);
+    target.Begin();
+    // 2/100 inch lines: a 2 pixel pen at 100 pixels per inch.
+    engine.DrawBorder(TRect{100, 100, 300, 200}, TBorder{bsTop}, blwThin, blDash);
+    engine.DrawBorder(TRect{100, 300, 300, 400}, TBorder{bsTop}, blwThin, blDot);
+    engine.DrawBorder(TRect{100, 500, 300, 600}, TBorder{bsTop, bsBottom, bsLeft}, blwThick, blContinuous);
+    engine.DrawBorder(TRect{100, 700, 300, 800}, TBorder{bsTop}, blwThin, blDouble);
+    target.End();
+    const QImage page = target.Pages()[0];
+    // Dashes one pen width long, one every three pen widths, while a dash starts more than a pen width before
+    // the end (which is itself a pen width short of the right edge).
+    for (int x = 100; x < 300; ++x) {
+        const int offset = x - 100;
+        const bool dash = offset % 6 < 2 && offset - offset % 6 < 196 - 2;
+        ASSERT_EQ(Dark(page, x, 100), dash) << "dash at " << x;
+    }
+    // Dots every two pen widths.
+    EXPECT_TRUE(Dark(page, 100, 300));
+    EXPECT_TRUE(Dark(page, 104, 300));
+    EXPECT_FALSE(Dark(page, 102, 299) && Dark(page, 102, 300) && Dark(page, 102, 301) && Dark(page, 103, 300));
+    // A thick continuous box: 4 pixels; its bottom drawn inside the rectangle, the right side left out.
+    EXPECT_TRUE(Dark(page, 200, 501));
+    EXPECT_TRUE(Dark(page, 200, 595));
+    EXPECT_FALSE(Dark(page, 200, 600));
+    EXPECT_TRUE(Dark(page, 101, 550));
+    EXPECT_FALSE(Dark(page, 299, 550));
+    for (int x = 100; x < 300; ++x)
+        ASSERT_FALSE(Dark(page, x, 700)) << "double lines draw nothing";
+}
+
+TEST_F(MarkSheetLayout, TheSheetsPictureIsPaintedBehindEveryNewPage)
+{
+    for (int i = 1; i <= 7; ++i)
+        Add(0, QStringLiteral("%1. Item").arg(i), 4);
+    TfrmOSCEStnPrint engine;
+    TImageTarget target(A4Inches, 100);
+    Prepare(engine, 0, target);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    engine.SheetDef()->PageDefs()[0].Image = picture;
+    engine.PrintImage = true;
+    target.Begin();
+    engine.PrintSheetImage();
+    engine.PrintToCanvas();
+    target.End();
+    ASSERT_EQ(target.Pages().size(), 2);
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(target.Pages()[p].pixelColor(5, 5), QColor(0, 0, 255)) << "page " << p + 1;
+}
+
 TEST_F(MarkSheetLayout, APrePrintedSheetDrawsBoxesButNoTexts)
 {
     Add(0, QStringLiteral("1. Takes a history"), 1);
