@@ -168,6 +168,45 @@ TEST_F(MarkSheetEdit, ASheetOfResponsesOnlyNamesOnlyResponsesAndAClickOnlyRebuil
     EXPECT_EQ(fPreview.LastPage(), 1) << "the sheet was built again";
 }
 
+TEST_F(MarkSheetEdit, AnEmptySpecialAreaOnTheFirstPageTakesANewSpecialWhenItsTextIsEdited)
+{
+    TClientDef sheet({}, QStringLiteral("Question"));
+    sheet.CreateDefault(0, 0);
+    sheet.Clear(sloFields);
+    int counter = 1;
+    TSheetArea special = TSheetArea::CreateDefault();
+    special.AreaKind = akSpecial;
+    special.Question = false;
+    special.Rect = {400, 50, 780, 90};
+    special.RepeatCount = 1;
+    sheet.AddAndExpand(special, counter);
+    TSheetArea rows = TSheetArea::CreateDefault();
+    rows.Rect = {60, 90, 780, 130};
+    rows.RepeatCount = 20;
+    sheet.AddAndExpand(rows, counter);
+    AddItems(1, 1);
+    Open(&sheet);
+    fEngine.DisplayArea(Qt::NoModifier, Row(1, 500));
+    EXPECT_EQ(fPreview.Message(), "Special Area 1") << "an empty special area is named after itself";
+    QString caption;
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        d.findChild<TOvCustomRichEdit *>(QStringLiteral("RichEdit1"))->SetText(QStringLiteral("Global rating"));
+        d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    fEngine.PreviewMouseDown(Qt::LeftButton, Qt::NoModifier, Row(1, 500));
+    EXPECT_EQ(caption, "Edit Special Area 1 Text");
+    ASSERT_EQ(Station().Specials().size(), 1u);
+    auto *added = dynamic_cast<TCustomOSCEResponse *>(Station().Specials()[0].get());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Kind(), rtSpecial);
+    EXPECT_EQ(TextOf(added->Text()), "Global rating");
+    EXPECT_EQ(added->FirstArea(), 1) << "laid out in its area at the rebuild";
+    fEngine.DisplayArea(Qt::NoModifier, Row(1, 500));
+    EXPECT_EQ(fPreview.Message(), "Special Area 1");
+}
+
 TEST_F(MarkSheetEdit, DeletingAnItemRenumbersTheRestAndUndoPutsItBackWithTheScoresWorkedOutAgain)
 {
     AddItems(4, 1);
