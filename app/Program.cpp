@@ -11,6 +11,7 @@
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
 #include "model/FieldSelection.h"
+#include "osce/MarkSheetPreview.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
 #include "shell/DialogService.h"
@@ -30,8 +31,9 @@ class TProgramWindows : public THigherWindows
 public:
     bool Available(THigherWindow window) const override
     {
-        return window == hwExamination || THigherWindows::Available(window);
+        return window == hwExamination || window == hwMarkSheet || THigherWindows::Available(window);
     }
+    void PreviewMarkSheet(TMarkSheetRequest &request) override { PreviewStationMarkSheet(request); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.

@@ -51,7 +51,7 @@ int THigherWindows::StationSettings(TBank &, TQuestion *)
     return mrCancel;
 }
 
-void THigherWindows::PreviewMarkSheet(TQuestion &) {}
+void THigherWindows::PreviewMarkSheet(TMarkSheetRequest &) {}
 
 THigherWindows &HigherWindows()
 {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QWidget;
 class TBank;
 class TfrmQuestionChild;
 class TQuestion;
@@ -30,6 +31,17 @@ struct TQuestionExportRequest {
     std::vector<TQuestion *> QuestionList; // the view's entries, in list order
 };
 
+// What the question editor hands to the mark-sheet preview of a station: the station it edits (changed in place
+// by the editing on the sheet), the bank whose defaults the sheet takes, whose sheet (0 candidate, 1 examiner,
+// 2 role player: the editor's language) and whether the station may be changed.
+struct TMarkSheetRequest {
+    TQuestion *Question = nullptr;
+    TBank *Bank = nullptr;
+    int Language = 0;
+    bool ReadOnly = false;
+    QWidget *Owner = nullptr;
+};
+
 class THigherWindows
 {
 public:
@@ -48,8 +60,8 @@ public:
     virtual void SelectionWizard(TfrmQuestionChild &view);
     // The station settings of the bank, or of one station of it; its modal result.
     virtual int StationSettings(TBank &bank, TQuestion *station);
-    // The mark sheet preview of a station.
-    virtual void PreviewMarkSheet(TQuestion &station);
+    // The mark sheet preview of a station, modal.
+    virtual void PreviewMarkSheet(TMarkSheetRequest &request);
 };
 
 // The windows installed now; while none are, every entry is unavailable.

@@ -2807,7 +2807,21 @@ void TfrmQuestionEdit::actPreviewExecute()
     try {
         if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) && CurrentStyle() == qsOSCE) {
             if (HigherWindows().Available(hwMarkSheet) && fQuestion) {
-                HigherWindows().PreviewMarkSheet(*fQuestion);
+                TMarkSheetRequest request;
+                request.Question = fQuestion;
+                request.Bank = fCurrentBank;
+                request.Language = fLanguage;
+                request.ReadOnly = fReadOnly;
+                request.Owner = this;
+                const int before = fLogic ? fLogic->ItemCount(fLanguage) : 0;
+                HigherWindows().PreviewMarkSheet(request);
+                // Items inserted or deleted on the sheet get or lose their pages; the last new one is shown.
+                ShowItemPages();
+                const int after = fLogic ? fLogic->ItemCount(fLanguage) : 0;
+                if (after > before)
+                    ActivatePage(ItemPageName(after));
+                else if (ActiveTag() > after)
+                    ActivatePage(QStringLiteral("tbsQuestion"));
             } else {
                 TMessageRequest request;
                 request.Text = THigherWindows::UnavailableHint(hwMarkSheet);

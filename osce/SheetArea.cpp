@@ -1,6 +1,7 @@
 #include "osce/SheetArea.h"
 
 #include "data/SqlUtils.h"
+#include "document/rtf/RichTextFieldHelpers.h"
 #include "osce/SheetDef.h"
 
 #include <QSqlQuery>
@@ -22,13 +23,16 @@ TSheetArea TSheetArea::CreateDefault()
 namespace
 {
 
-int Code(const QSqlQuery &q, const char *column, int low, int high, int sheetId)
+// A code of the row; a column the row does not have gives the fallback.
+int Code(const QSqlRecord &r, const char *column, int low, int high, int sheetId, int fallback)
 {
-    const QVariant v = q.value(QString::fromLatin1(column));
-    const int code = v.toInt();
+    const int at = r.indexOf(QString::fromLatin1(column));
+    if (at < 0)
+        return fallback;
+    const int code = r.value(at).toInt();
     if (code < low || code > high)
         throw ESheetDefError(QStringLiteral("The area %1 of mark sheet %2 holds %3 %4, which is not one of %5 to %6.")
-                                 .arg(q.value(QStringLiteral("number")).toInt())
+                                 .arg(r.value(QStringLiteral("number")).toInt())
                                  .arg(sheetId)
                                  .arg(QString::fromLatin1(column))
                                  .arg(code)
@@ -41,30 +45,50 @@ int Code(const QSqlQuery &q, const char *column, int low, int high, int sheetId)
 
 void TSheetArea::LoadFromQuery(const QSqlQuery &q)
 {
+    const QSqlRecord r = q.record();
     TSheetArea a;
-    a.AreaID = q.value(QStringLiteral("id")).toInt();
-    a.SheetID = q.value(QStringLiteral("sheetid")).toInt();
-    a.Number = q.value(QStringLiteral("number")).toInt();
-    a.Style = Code(q, "sheet", 0, 255, a.SheetID);
-    // The person is stored one up; 0 (a row written before persons existed) reads as everyone.
-    const int person = Code(q, "person", 0, ptAll + 1, a.SheetID);
-    a.Person = person == 0 ? ptAll : TPersonType(person - 1);
-    a.Sheet = TSheetType(Code(q, "sheettype", stSheet, stExamHeader, a.SheetID));
-    a.Name = q.value(QStringLiteral("name")).toString();
-    a.Question = q.value(QStringLiteral("question")).toInt() != 0;
-    a.Rect = {q.value(QStringLiteral("left")).toInt(), q.value(QStringLiteral("top")).toInt(),
-              q.value(QStringLiteral("right")).toInt(), q.value(QStringLiteral("bottom")).toInt()};
-    a.BkColour = q.value(QStringLiteral("bkcolour")).toInt();
-    a.Frame = q.value(QStringLiteral("frame")).toInt();
-    a.FrColour = q.value(QStringLiteral("frcolour")).toInt();
-    a.AreaKind = TAreaKind(Code(q, "kind", akNone, akGrade, a.SheetID));
-    a.Text = q.value(QStringLiteral("text")).toByteArray();
-    a.RespRect = {q.value(QStringLiteral("respleft")).toInt(), q.value(QStringLiteral("resptop")).toInt(),
-                  q.value(QStringLiteral("respright")).toInt(), q.value(QStringLiteral("respbottom")).toInt()};
-    a.RepeatCount = q.value(QStringLiteral("repeat")).toInt();
-    a.Extensible = q.value(QStringLiteral("extensible")).toInt() != 0;
-    a.ResponseNo = q.value(QStringLiteral("responseno")).toInt();
+    a.AreaID = r.value(QStringLiteral("id")).toInt();
+    a.SheetID = r.value(QStringLiteral("sheetid")).toInt();
+    a.LoadData(r);
     *this = a;
+}
+
+void TSheetArea::LoadFromRecord(const QSqlRecord &r)
+{
+    TSheetArea a;
+    a.LoadData(r);
+    *this = a;
+}
+
+void TSheetArea::LoadData(const QSqlRecord &r)
+{
+    const auto i = [&](const char *column) { return r.value(QString::fromLatin1(column)).toInt(); };
+    Number = i("number");
+    Style = Code(r, "sheet", 0, 255, SheetID, 0);
+    // The person is stored one up; 0 (a row written before persons existed) reads as everyone.
+    const int person = Code(r, "person", 0, ptAll + 1, SheetID, 0);
+    Person = person == 0 ? ptAll : TPersonType(person - 1);
+    Sheet = TSheetType(Code(r, "sheettype", stSheet, stExamHeader, SheetID, stSheet));
+    Name = r.value(QStringLiteral("name")).toString();
+    Question = i("question") != 0;
+    Rect = {i("left"), i("top"), i("right"), i("bottom")};
+    BkColour = i("bkcolour");
+    Frame = i("frame");
+    FrColour = i("frcolour");
+    AreaKind = TAreaKind(Code(r, "kind", akNone, akGrade, SheetID, akNone));
+    try {
+        // Written as plain bytes, but a value stored compressed by another writer is expanded.
+        Text = ReadBlobValue(r.value(QStringLiteral("text")));
+    } catch (const Exception &e) {
+        throw ESheetDefError(QStringLiteral("The text of area %1 of mark sheet %2 cannot be read: %3")
+                                 .arg(Number)
+                                 .arg(SheetID)
+                                 .arg(e.Message()));
+    }
+    RespRect = {i("respleft"), i("resptop"), i("respright"), i("respbottom")};
+    RepeatCount = i("repeat");
+    Extensible = i("extensible") != 0;
+    ResponseNo = i("responseno");
 }
 
 void TSheetArea::SaveToDatabase(QSqlDatabase &db)

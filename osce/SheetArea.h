@@ -58,6 +58,12 @@ public:
     // Reads the current row of a query over table areas. Raises ESheetDefError naming the sheet when a stored
     // code is out of its range.
     void LoadFromQuery(const class QSqlQuery &q);
+    // A row of an older areas table (no id or sheet id; the sheet, person, sheettype and responseno columns may
+    // be missing and then take their defaults).
+    void LoadFromRecord(const class QSqlRecord &row);
     // Appends the area as a new row of table areas (its id the next free one).
     void SaveToDatabase(QSqlDatabase &db);
+
+private:
+    void LoadData(const class QSqlRecord &row);
 };

@@ -2,6 +2,7 @@
 
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
+#include "osce/SheetRecord.h"
 #include "util/IniFiles.h"
 #include "util/StringList.h"
 
@@ -9,26 +10,19 @@
 #include <QFileInfo>
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace
 {
 
 QString ToCommaText(const QStringList &list)
 {
-    TStringList s;
-    for (const QString &item : list)
-        s.Add(item);
-    return s.CommaText();
+    return SheetListText(list);
 }
 
 QStringList FromCommaText(const QString &text)
 {
-    TStringList s;
-    s.SetCommaText(text);
-    QStringList list;
-    for (int i = 0; i < s.Count(); ++i)
-        list << s[i];
-    return list;
+    return SheetListFromText(text);
 }
 
 // The key is built when needed rather than kept as a table: a running byte with a counter folded in.
@@ -92,7 +86,9 @@ void TSheetDef::Clear(int loadOptions)
         LoadOptions &= ~sloFields;
     }
     if (loadOptions & sloDetails) {
-        PageCount = 0;
+        fPageDefs.clear();
+        fExtraFields.clear();
+        fCustomReports.clear();
         LoadOptions &= ~sloDetails;
     }
 }
@@ -114,7 +110,7 @@ void TSheetDef::CreateDefault(int withSpecials, int topOffset)
     NoOfQuestions = 32;
     ResponsesOnly = false;
     PrePrinted = false;
-    PageCount = 1;
+    fPageDefs.emplace_back(SheetID, 0);
 
     const TSheetArea base = TSheetArea::CreateDefault();
     int counter = 1;
@@ -376,8 +372,8 @@ void TSheetDef::ReadRow(const QSqlQuery &q)
 void TSheetDef::LoadFromDatabase(int loadOptions)
 {
     if (!(loadOptions & sloFields)) {
-        // The details (pages, extra fields, custom reports) come with their own tables.
-        LoadOptions |= loadOptions;
+        if (loadOptions & sloDetails)
+            LoadDetails();
         return;
     }
     // Read into a fresh definition first, so that a row that does not parse changes nothing here.
@@ -413,7 +409,79 @@ void TSheetDef::LoadFromDatabase(int loadOptions)
     fresh->QuestionLabel = QuestionLabel;
     fresh->LoadOptions = (LoadOptions & ~sloFields);
     Assign(*fresh);
-    LoadOptions = fresh->LoadOptions | loadOptions;
+    LoadOptions = fresh->LoadOptions | sloFields;
+    if (loadOptions & sloDetails)
+        LoadDetails();
+}
+
+void TSheetDef::LoadDetails()
+{
+    // Read whole before any is taken over, so that a detail table that cannot be read changes nothing.
+    std::vector<TPageDef> pages;
+    TExtraFields fields;
+    std::vector<TCustomReport> customs;
+    QStringList problems;
+    {
+        TReadTransaction read(Connection);
+        const TSqlParams id = {{"id", SheetID}};
+        QSqlQuery q =
+            ExecSql(Connection,
+                    QStringLiteral("SELECT * FROM [dbo].[pages] WHERE [sheetid] = :id ORDER BY [pageno], [id]"), id);
+        while (q.next()) {
+            TPageDef page(SheetID, q.value(QStringLiteral("pageno")).toInt());
+            QString problem;
+            page.LoadFromQuery(q, &problem);
+            if (!problem.isEmpty())
+                problems << QStringLiteral("Mark sheet %1: %2").arg(SheetNameForMessages(), problem);
+            pages.push_back(std::move(page));
+        }
+        q.finish();
+        QSqlQuery c = ExecSql(
+            Connection, QStringLiteral("SELECT * FROM [dbo].[customreports] WHERE [sheetid] = :id ORDER BY [id]"), id);
+        while (c.next()) {
+            TCustomReport r;
+            r.LoadFromQuery(c);
+            customs.push_back(r);
+        }
+        c.finish();
+        QSqlQuery f = ExecSql(
+            Connection, QStringLiteral("SELECT * FROM [dbo].[extrafields] WHERE [sheetid] = :id ORDER BY [id]"), id);
+        while (f.next()) {
+            TExtraField field;
+            field.LoadFromQuery(f);
+            fields.push_back(field);
+        }
+    }
+    fPageDefs = std::move(pages);
+    fExtraFields = std::move(fields);
+    fCustomReports = std::move(customs);
+    LoadProblems += problems;
+    LoadOptions |= sloDetails;
+}
+
+void TSheetDef::EnsureDetails()
+{
+    // A definition that was never stored has no detail rows to read.
+    if (!(LoadOptions & sloDetails) && SheetID >= 0)
+        LoadFromDatabase(sloDetails);
+}
+
+std::vector<TPageDef> &TSheetDef::PageDefs()
+{
+    EnsureDetails();
+    return fPageDefs;
+}
+
+TExtraFields &TSheetDef::ExtraFields()
+{
+    EnsureDetails();
+    return fExtraFields;
+}
+
+std::vector<TCustomReport> &TSheetDef::CustomReports()
+{
+    EnsureDetails();
+    return fCustomReports;
 }
 
 void TSheetDef::CheckForSave() const
@@ -498,28 +566,18 @@ void TSheetDef::WriteRow(QSqlDatabase &db, bool insert)
                                {"gradetext", ToCommaText(GradeText)},
                                {"specialtitle", SpecialTitle},
                                {"specialtext", ToCommaText(SpecialList)}};
-    QStringList columns, placeholders, assignments;
-    for (const auto &[column, value] : values) {
-        columns << QStringLiteral("[%1]").arg(column);
-        placeholders << ':' + column;
-        if (column != QLatin1String("id"))
-            assignments << QStringLiteral("[%1] = :%1").arg(column);
-    }
-    if (insert)
-        ExecSql(db,
-                QStringLiteral("INSERT INTO [dbo].[sheets] (%1) VALUES (%2)")
-                    .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-                values);
-    else
-        ExecSql(
-            db,
-            QStringLiteral("UPDATE [dbo].[sheets] SET %1 WHERE [id] = :id").arg(assignments.join(QStringLiteral(", "))),
-            values);
+    WriteSheetRow(db, QStringLiteral("sheets"), insert, values);
 }
 
 void TSheetDef::SaveToDatabase(int saveOptions)
 {
     CheckForSave();
+    if (SheetID < 0 && !(saveOptions & ssoFields) && (saveOptions & AllSheetSaveOptions))
+        // Details saved under no sheet would be rows that nothing finds or deletes.
+        throw ESheetDefError(QStringLiteral("The mark sheet %1 has not been stored yet, so its details cannot be "
+                                            "saved without it.")
+                                 .arg(FileName.isEmpty() ? QStringLiteral("(without a file name)")
+                                                         : QStringLiteral("\"%1\"").arg(FileName)));
     QSqlDatabase &db = Connection;
     const int oldId = SheetID;
     try {
@@ -540,6 +598,25 @@ void TSheetDef::SaveToDatabase(int saveOptions)
             for (TSheetArea &a : fSheetAreas) {
                 a.SheetID = SheetID;
                 a.SaveToDatabase(db);
+            }
+        }
+        const TSqlParams id = {{"id", SheetID}};
+        if (saveOptions & ssoPages) {
+            for (TPageDef &p : fPageDefs) {
+                p.SheetID = SheetID;
+                p.SaveToDatabase(db);
+            }
+        }
+        if (saveOptions & ssoExtraFields) {
+            for (TExtraField &f : fExtraFields) {
+                f.SheetID = SheetID;
+                f.SaveToDatabase(db);
+            }
+        }
+        if (saveOptions & ssoCustomReports) {
+            for (TCustomReport &r : fCustomReports) {
+                r.SheetID = SheetID;
+                r.SaveToDatabase(db);
             }
         }
         t.Commit();
@@ -711,9 +788,33 @@ void TSheetDef::ReadHeader(TIniFile &ini, const QString &fileName)
         ReadValueList(ini, QStringLiteral("Scores"), ScoreList, ScoreText);
     if (count("Grades", "Count", 0) > 0)
         ReadValueList(ini, QStringLiteral("Grades"), GradeList, GradeText);
-    count("Fields", "Count", 0);
-    count("Customs", "Count", 0);
-    PageCount = stations + 1;
+    const int fields = count("Fields", "Count", 0);
+    for (int n = 1; n <= fields; ++n) {
+        TExtraField field;
+        if (field.LoadDef(ini, n))
+            fExtraFields.push_back(field);
+    }
+    const int customs = count("Customs", "Count", 0);
+    for (int n = 1; n <= customs; ++n) {
+        TCustomReport r;
+        r.LoadDef(ini, n);
+        fCustomReports.push_back(r);
+    }
+    fPageDefs.clear();
+    TPageDef first(SheetID, 0);
+    first.FolderName = FolderName;
+    const QString image = ini.ReadString(def, QStringLiteral("Image"), {});
+    if (stations == 0 && !image.isEmpty())
+        first.ImageFileName = SheetPicturePath(FolderName, image, &first.ImageProblem);
+    fPageDefs.push_back(first);
+    TStringList sections;
+    ini.ReadSections(sections);
+    for (int n = 1; n <= stations; ++n) {
+        TPageDef page(SheetID, n);
+        page.FolderName = FolderName;
+        page.LoadHeader(ini, sections);
+        fPageDefs.push_back(page);
+    }
     // The companion files are looked for in the header's folder only.
     if (QFileInfo(FileName).isAbsolute() || FileName.contains('/') || FileName.contains('\\'))
         fail(QStringLiteral("its file name \"%1\" is not a plain name in the definition's folder.").arg(FileName));
@@ -737,6 +838,7 @@ void TSheetDef::ReadHeader(TIniFile &ini, const QString &fileName)
 void TSheetDef::LoadFromFile(const QString &fileName)
 {
     LoadHeader(fileName);
+    LoadProblems.clear();
     Decode.clear();
     if (QFileInfo(DecodeFileName).isFile()) {
         TStringList lines;
@@ -744,8 +846,29 @@ void TSheetDef::LoadFromFile(const QString &fileName)
         for (int i = 0; i < lines.Count(); ++i)
             Decode << lines[i];
     }
+    for (TPageDef &page : fPageDefs) {
+        QString problem;
+        if (!page.LoadFromFile(&problem))
+            LoadProblems << QStringLiteral("Mark sheet header \"%1\": %2").arg(fileName, problem);
+    }
+    const QString areasTable =
+        QDir(FolderName).filePath(QFileInfo(FileName).completeBaseName() + QStringLiteral(".db"));
+    if (QFileInfo(areasTable).isFile())
+        LoadProblems << QStringLiteral("The areas table \"%1\" is a file of the older back end, which this version "
+                                       "cannot read; the definition has no areas.")
+                            .arg(areasTable);
     LoadOptions |= sloDetails;
     AfterLoad();
+}
+
+void TSheetDef::LoadAreaRows(const std::vector<QSqlRecord> &rows)
+{
+    int counter = 1;
+    for (const QSqlRecord &row : rows) {
+        TSheetArea a;
+        a.LoadFromRecord(row);
+        AddAndExpand(a, counter, true);
+    }
 }
 
 void TSheetDef::SaveToFile(const QString &fileName) const
@@ -797,8 +920,10 @@ void TSheetDef::Assign(const TSheetDef &o)
     Status = o.Status;
     Title = o.Title;
     LoadOptions = o.LoadOptions;
-    PageCount = o.PageCount;
     fSheetAreas = o.fSheetAreas;
+    fPageDefs = o.fPageDefs;
+    fExtraFields.Assign(o.fExtraFields);
+    fCustomReports = o.fCustomReports;
     AfterLoad();
 }
 
@@ -818,5 +943,7 @@ bool TSheetDef::Compare(const TSheetDef *o) const
            SpecialTitle == o->SpecialTitle && SpecialList == o->SpecialList && NoOfQuestions == o->NoOfQuestions &&
            ResponsesOnly == o->ResponsesOnly && DecodeList == o->DecodeList && ScoreList == o->ScoreList &&
            ScoreText == o->ScoreText && GradeList == o->GradeList && GradeText == o->GradeText && SQL == o->SQL &&
-           fSheetAreas == o->fSheetAreas && fAreaCount == o->fAreaCount;
+           fSheetAreas == o->fSheetAreas && fAreaCount == o->fAreaCount && fExtraFields.Compare(o->fExtraFields) &&
+           std::equal(fCustomReports.begin(), fCustomReports.end(), o->fCustomReports.begin(), o->fCustomReports.end(),
+                      [](const TCustomReport &a, const TCustomReport &b) { return a.Compare(b); });
 }

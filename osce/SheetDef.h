@@ -2,6 +2,9 @@
 // A mark-sheet definition: the paper, the reader's overprint geometry and mark decoding, and the list of areas
 // the mark-sheet layout flows a station into. The program lays out on the built-in "Plain A4 Paper"
 // (CreateDefault); definitions are also kept in table sheets with their areas.
+#include "osce/CustomReport.h"
+#include "osce/ExtraField.h"
+#include "osce/PageDef.h"
 #include "osce/SheetArea.h"
 #include "util/Exceptions.h"
 
@@ -92,9 +95,14 @@ public:
     // their defaults. A header that cannot be read or holds a count out of range or an [SQL] section that is not
     // base64 raises ESheetDefError naming the file, and this definition stays as it was.
     virtual void LoadHeader(const QString &fileName);
-    // The header, then the decode file's lines when that file exists. The areas table that may stand beside a
-    // header has no reader here: such a definition comes without areas.
+    // The header, then the decode file's lines when that file exists, and every page's picture. A picture that
+    // is missing, damaged or named outside the folder leaves its page without one and is listed in
+    // LoadProblems. The areas table that may stand beside a header (the older back end's table file) has no
+    // reader here: such a definition comes without areas, and LoadProblems says so.
     virtual void LoadFromFile(const QString &fileName);
+    // The rows of an older areas table in table order (missing optional columns take their defaults), added
+    // and expanded with the counter starting at 1.
+    void LoadAreaRows(const std::vector<class QSqlRecord> &rows);
     // Writes the SQL text as the lines of an [SQL] section (scrambled, base64).
     void SaveToFile(const QString &fileName) const;
 
@@ -137,8 +145,13 @@ public:
     QString Title;
     TDefinitionFile FileType = dfSheet;
     int LoadOptions = 0;
-    // The pages of the definition: the built-in sheet has one, page 0, without a picture.
-    int PageCount = 0;
+    // What a load could not use but went on without (pictures, an areas table), one sentence each.
+    QStringList LoadProblems;
+
+    // The details; on a definition whose details are not loaded yet they are read from the database first.
+    std::vector<TPageDef> &PageDefs();
+    TExtraFields &ExtraFields();
+    std::vector<TCustomReport> &CustomReports();
 
 protected:
     // An empty definition of the same class, which a load fills before it is taken over.
@@ -157,10 +170,15 @@ protected:
 
     std::array<int, AreaKindCount> fAreaCount{};
     std::vector<TSheetArea> fSheetAreas;
+    std::vector<TPageDef> fPageDefs;
+    TExtraFields fExtraFields;
+    std::vector<TCustomReport> fCustomReports;
 
 private:
     bool Considered(const TSheetArea &area, int style, TPersonType person) const;
     int IndexOfRect(const TSheetRect &rect) const;
+    void EnsureDetails();
+    void LoadDetails();
 };
 
 // The "stored data only" SQL text of a definition as the bytes of column image, and back.

@@ -28,7 +28,7 @@ TEST(SheetDefault, PlainSheetHasTwentySixNumberedRowsOfFortyAndOnePage)
     EXPECT_EQ(def.PageRect, R(50, 50, 50, 50));
     EXPECT_EQ(def.ColumnWidth, 100);
     EXPECT_EQ(def.NoOfQuestions, 32);
-    EXPECT_EQ(def.PageCount, 1);
+    EXPECT_EQ(def.PageDefs().size(), 1u);
     EXPECT_EQ(def.LoadOptions, sloFields | sloDetails);
     ASSERT_EQ(def.SheetAreas().size(), 26u);
     EXPECT_EQ(def.AreaCount(akResponse), 26);

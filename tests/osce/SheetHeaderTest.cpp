@@ -40,7 +40,7 @@ TEST_F(SheetHeader, AHeaderWithoutKeysTakesTheDefaults)
     EXPECT_EQ(def.SpecialTitle, "Special Areas");
     EXPECT_EQ(def.Overprint, (TOverprintRec{52, 45, 37, 0, 1, 2, 1125, 5, 16, 10, msAcrossBox, true, 0, 0}));
     EXPECT_EQ(def.DecodeFileName, QDir(fDir.path()).filePath("plain paper.dec"));
-    EXPECT_EQ(def.PageCount, 1);
+    EXPECT_EQ(def.PageDefs().size(), 1u);
     EXPECT_TRUE(def.SQL.isEmpty());
     EXPECT_EQ(def.Style, "OSCE");
     EXPECT_EQ(def.ExamStyle, osOSCE);

@@ -1,0 +1,465 @@
+#include "osce/PrintPreview.h"
+
+#include "osce/JpegImage.h"
+#include "shell/FileDialog.h"
+#include "shell/UIHelpers.h"
+#include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+QSizeF PreviewPaperInches(TOvPaperSize size)
+{
+    switch (size) {
+    case spsA5:
+        return {5.85, 8.27};
+    case spsLetter:
+        return {8.5, 11};
+    case spsLegal:
+        return {8.5, 14};
+    default:
+        return {8.27, 11.69};
+    }
+}
+
+// Paints on the window's page image; a new page stores the image drawn so far.
+class TfrmPrintPreview::TCanvas : public TPaintTarget
+{
+public:
+    explicit TCanvas(TfrmPrintPreview &form) : fForm(form), fLayout(MakeLayoutDevice(form.fLogX)) {}
+    QPaintDevice *LayoutDevice() override { return &fLayout; }
+    QSize PageSizePixels() override { return fForm.fImage.size(); }
+
+protected:
+    bool DoBegin(QPainter &painter) override { return painter.begin(&fForm.fImage); }
+    bool DoNewPage(QPainter &painter) override
+    {
+        painter.end();
+        fForm.fPages.append(fForm.fImage);
+        fForm.fImage = fForm.BlankPage();
+        return painter.begin(&fForm.fImage);
+    }
+
+private:
+    TfrmPrintPreview &fForm;
+    QImage fLayout;
+};
+
+TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
+{
+    setObjectName(QStringLiteral("frmPrintPreview"));
+    setWindowTitle(QStringLiteral("Print Preview"));
+    fLogX = fLogY = TImageTarget::ScreenDpi();
+    fBackground = palette().color(QPalette::Button);
+
+    auto *layout = new QVBoxLayout(this);
+    fToolBar = new QToolBar(this);
+    fToolBar->setObjectName(QStringLiteral("tbrMain"));
+    const auto action = [&](const char *name, const QString &caption, const QString &hint) {
+        QAction *a = fToolBar->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    actZoomIn = action("actZoomIn", QStringLiteral("In (&+)"), QStringLiteral("Zoom In"));
+    actZoomOut = action("actZoomOut", QStringLiteral("Out (&-)"), QStringLiteral("Zoom Out"));
+    actWidth = action("actWidth", QStringLiteral("&Width"), QStringLiteral("View Page Width"));
+    actHeight = action("actHeight", QStringLiteral("&Height"), QStringLiteral("View Whole Page"));
+    fToolBar->addSeparator();
+    actFirst = action("actFirstPage", QStringLiteral("&First"), QStringLiteral("First Page"));
+    actPrevious = action("actPreviousPage", QStringLiteral("&Previous"), QStringLiteral("Previous Page"));
+    actNext = action("actNextPage", QStringLiteral("&Next"), QStringLiteral("Next Page"));
+    actLast = action("actLastPage", QStringLiteral("&Last"), QStringLiteral("Last Page"));
+    actFirst->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    actPrevious->setShortcut(QKeySequence(Qt::Key_PageUp));
+    actNext->setShortcut(QKeySequence(Qt::Key_PageDown));
+    actLast->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    fToolBar->addSeparator();
+    actSave = action("actSave", QStringLiteral("&Save"), QStringLiteral("Save Preview to File"));
+    actCodes = action("actCodes", QStringLiteral("Substitution Codes"), QStringLiteral("Substitution Codes"));
+    actTextLabels = new QAction(QStringLiteral("Text &Labels"), fToolBar);
+    actTextLabels->setObjectName(QStringLiteral("actTextLabels"));
+    actTextLabels->setCheckable(true);
+    // The pop-up of the tool bar holds only the captions switch.
+    fToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fToolBar, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        QMenu menu;
+        menu.addAction(actTextLabels);
+        menu.exec(fToolBar->mapToGlobal(pos));
+    });
+    layout->addWidget(fToolBar);
+
+    auto *info = new QHBoxLayout;
+    info->addWidget(new QLabel(QStringLiteral("Zoom"), this));
+    edtZoom = new QLineEdit(this);
+    edtZoom->setObjectName(QStringLiteral("edtZoom"));
+    edtZoom->setMaxLength(3);
+    edtZoom->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtZoom));
+    edtZoom->setFixedWidth(40);
+    info->addWidget(edtZoom);
+    info->addWidget(new QLabel(QStringLiteral("%"), this));
+    info->addWidget(new QLabel(QStringLiteral("Page"), this));
+    edtPage = new QLineEdit(this);
+    edtPage->setObjectName(QStringLiteral("edtPage"));
+    edtPage->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtPage));
+    edtPage->setFixedWidth(40);
+    info->addWidget(edtPage);
+    lblPages = new QLabel(QStringLiteral(" of 0"), this);
+    lblPages->setObjectName(QStringLiteral("lblPages"));
+    info->addWidget(lblPages);
+    edtInfo = new QLineEdit(this);
+    edtInfo->setObjectName(QStringLiteral("edtInfo"));
+    edtInfo->setReadOnly(true);
+    edtInfo->setFocusPolicy(Qt::NoFocus);
+    edtInfo->setVisible(false);
+    info->addWidget(edtInfo, 1);
+    layout->addLayout(info);
+
+    sbxMain = new QScrollArea(this);
+    sbxMain->setObjectName(QStringLiteral("sbxMain"));
+    sbxMain->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    imgMain = new QLabel;
+    imgMain->setObjectName(QStringLiteral("imgMain"));
+    imgMain->setScaledContents(true);
+    imgMain->setMouseTracking(true);
+    imgMain->installEventFilter(this);
+    sbxMain->viewport()->installEventFilter(this);
+    sbxMain->setWidget(imgMain);
+    layout->addWidget(sbxMain, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *btnClose = new QPushButton(QStringLiteral("&Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+    fPopup = new QMenu(this);
+    fPopup->setObjectName(QStringLiteral("pmnPreview"));
+
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(actZoomIn, &QAction::triggered, this, &TfrmPrintPreview::ZoomIn);
+    connect(actZoomOut, &QAction::triggered, this, &TfrmPrintPreview::ZoomOut);
+    connect(actWidth, &QAction::triggered, this, &TfrmPrintPreview::ZoomWidth);
+    connect(actHeight, &QAction::triggered, this, &TfrmPrintPreview::ZoomHeight);
+    connect(actFirst, &QAction::triggered, this, [this] { SetCurrentPage(1); });
+    connect(actPrevious, &QAction::triggered, this, [this] { SetCurrentPage(std::max(1, fCurrentPage - 1)); });
+    connect(actNext, &QAction::triggered, this, [this] { SetCurrentPage(fCurrentPage + 1); });
+    connect(actLast, &QAction::triggered, this, [this] { SetCurrentPage(LastPage()); });
+    connect(actSave, &QAction::triggered, this, &TfrmPrintPreview::SaveClick);
+    connect(actCodes, &QAction::triggered, this, [this] {
+        if (OnShowCodes)
+            OnShowCodes();
+    });
+    connect(actTextLabels, &QAction::toggled, this, &TfrmPrintPreview::SetShowButtonText);
+    connect(edtZoom, &QLineEdit::textEdited, this, &TfrmPrintPreview::ApplyZoomText);
+    connect(edtZoom, &QLineEdit::editingFinished, this, &TfrmPrintPreview::ApplyZoomText);
+    connect(edtPage, &QLineEdit::textEdited, this, &TfrmPrintPreview::ApplyPageText);
+
+    fCanvas = std::make_unique<TCanvas>(*this);
+    SetPaperSize(spsA4);
+    SetShowButtonText(true);
+    imgMain->setCursor(Qt::CrossCursor);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TfrmPrintPreview::~TfrmPrintPreview()
+{
+    // The edits report losing the focus while the window goes; nothing is left to apply it to.
+    edtZoom->disconnect(this);
+    edtPage->disconnect(this);
+    fCanvas->End();
+}
+
+QImage TfrmPrintPreview::BlankPage() const
+{
+    const QSizeF inches = PreviewPaperInches(fPaperSize);
+    QImage page(int(std::lround(fLogX * inches.width())), int(std::lround(fLogY * inches.height())),
+                QImage::Format_RGB32);
+    page.setDotsPerMeterX(int(std::lround(fLogX / 0.0254)));
+    page.setDotsPerMeterY(int(std::lround(fLogY / 0.0254)));
+    page.fill(Qt::white);
+    return page;
+}
+
+TPaintTarget &TfrmPrintPreview::Canvas()
+{
+    return *fCanvas;
+}
+
+void TfrmPrintPreview::NewPage()
+{
+    if (fCanvas->Active()) {
+        fCanvas->NewPage();
+        return;
+    }
+    fPages.append(fImage);
+    fImage = BlankPage();
+}
+
+void TfrmPrintPreview::StoreLastPage()
+{
+    fCanvas->End();
+    fPages.append(fImage);
+    fImage = BlankPage();
+}
+
+void TfrmPrintPreview::Update()
+{
+    fCanvas->End();
+    if (fCurrentPage >= 1 && fCurrentPage <= LastPage())
+        fPages[fCurrentPage - 1] = fImage;
+    Redraw();
+}
+
+void TfrmPrintPreview::Clear()
+{
+    fCanvas->End();
+    fPages.clear();
+    fCurrentPage = 0;
+    fImage = BlankPage();
+    Redraw();
+}
+
+void TfrmPrintPreview::SetCurrentPage(int value)
+{
+    fCurrentPage = value > 0 ? std::min(value, LastPage()) : std::min(1, LastPage());
+    Redraw();
+}
+
+void TfrmPrintPreview::SetScale(int value)
+{
+    if (value > 10 && value < 800) {
+        fScale = value;
+        Redraw();
+    }
+}
+
+void TfrmPrintPreview::SetPaperSize(TOvPaperSize value)
+{
+    fCanvas->End();
+    fPaperSize = value;
+    fImage = BlankPage();
+    Redraw();
+}
+
+void TfrmPrintPreview::SetMessage(const QString &value)
+{
+    fMessage = value;
+    edtInfo->setText(value);
+    edtInfo->setCursorPosition(0);
+}
+
+void TfrmPrintPreview::SetOsceStationInfoVisible(bool value)
+{
+    fInfoVisible = value;
+    edtInfo->setVisible(value);
+}
+
+void TfrmPrintPreview::SetBackgroundColor(const QColor &value)
+{
+    fBackground = value;
+    QPalette p = sbxMain->palette();
+    p.setColor(QPalette::Window, value);
+    sbxMain->setPalette(p);
+    sbxMain->setBackgroundRole(QPalette::Window);
+}
+
+void TfrmPrintPreview::SetShowButtonText(bool value)
+{
+    fShowButtonText = value;
+    const QSignalBlocker block(actTextLabels);
+    actTextLabels->setChecked(value);
+    Redraw();
+}
+
+void TfrmPrintPreview::SetMouseClickEvent(TPreviewClickEvent value)
+{
+    fClick = std::move(value);
+    imgMain->setCursor(fClick ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+QPoint TfrmPrintPreview::PageToGlobal(QPoint pos) const
+{
+    return imgMain->mapToGlobal(pos);
+}
+
+void TfrmPrintPreview::Redraw()
+{
+    const QImage &page = fCurrentPage >= 1 && fCurrentPage <= LastPage() ? fPages[fCurrentPage - 1] : fImage;
+    imgMain->setPixmap(QPixmap::fromImage(page));
+    imgMain->resize(page.width() * fScale / 100, page.height() * fScale / 100);
+    fToolBar->setToolButtonStyle(fShowButtonText ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    const QSize button = fShowButtonText ? QSize(51, 39) : QSize(26, 25);
+    for (QAction *a : fToolBar->actions())
+        if (QWidget *w = fToolBar->widgetForAction(a))
+            w->setMinimumSize(button);
+    fToolBar->setFixedHeight(fShowButtonText ? 43 : 29);
+    edtPage->setText(QString::number(fCurrentPage));
+    lblPages->setText(QStringLiteral(" of ") + QString::number(LastPage()));
+    const bool several = LastPage() > 1;
+    actFirst->setEnabled(several && fCurrentPage > 1);
+    actPrevious->setEnabled(several && fCurrentPage > 1);
+    actNext->setEnabled(several && fCurrentPage < LastPage());
+    actLast->setEnabled(several && fCurrentPage < LastPage());
+    actCodes->setVisible(bool(OnShowCodes));
+    if (!edtZoom->hasFocus())
+        edtZoom->setText(QString::number(fScale));
+    actZoomOut->setEnabled(fScale > 20);
+    actZoomIn->setEnabled(fScale < 800);
+    update();
+}
+
+void TfrmPrintPreview::ZoomIn()
+{
+    if (fScale < 800) {
+        fScale += 10;
+        Redraw();
+    }
+}
+
+void TfrmPrintPreview::ZoomOut()
+{
+    if (fScale > 20) {
+        fScale -= 10;
+        Redraw();
+    }
+}
+
+void TfrmPrintPreview::ZoomWidth()
+{
+    const QImage page = BlankPage();
+    int bar = sbxMain->verticalScrollBar()->width();
+    if (bar <= 0)
+        bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    fScale = (sbxMain->width() - bar - 2) * 100 / page.width();
+    Redraw();
+}
+
+void TfrmPrintPreview::ZoomHeight()
+{
+    fScale = sbxMain->height() * 100 / BlankPage().height();
+    Redraw();
+}
+
+void TfrmPrintPreview::ApplyZoomText()
+{
+    bool ok = false;
+    const int value = edtZoom->text().toInt(&ok);
+    if (ok)
+        SetScale(value);
+}
+
+void TfrmPrintPreview::ApplyPageText()
+{
+    bool ok = false;
+    const int value = edtPage->text().toInt(&ok);
+    if (ok)
+        SetCurrentPage(value);
+}
+
+bool TfrmPrintPreview::SavePages(const QString &fileName, bool jpeg, QString *error)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.path() + '/' + info.completeBaseName();
+    const int current = fCurrentPage;
+    bool ok = true;
+    for (int n = 1; n <= LastPage() && ok; ++n) {
+        SetCurrentPage(n);
+        const QString name = (LastPage() > 1 ? base + QStringLiteral(" Page ") + QString::number(n) : base) +
+                             (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
+        QString why;
+        ok = jpeg ? SaveJpegFile(fPages[n - 1], name, &why) : fPages[n - 1].save(name, "BMP");
+        if (!ok && error)
+            *error = QStringLiteral("The page %1 cannot be written to \"%2\". %3").arg(n).arg(name, why);
+    }
+    SetCurrentPage(current);
+    return ok;
+}
+
+void TfrmPrintPreview::SaveClick()
+{
+    TSaveDialog dialog;
+    dialog.Owner = this;
+    dialog.Filter = QStringLiteral("Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg");
+    dialog.FilterIndex = 2;
+    dialog.InitialDir = GetMyDocumentsFolder(false);
+    dialog.FileName = CleanFileName(windowTitle(), 0, false) + QStringLiteral(".jpg");
+    if (!ExecuteSaveDialog(dialog))
+        return;
+    QString error;
+    if (!SavePages(dialog.FileName, dialog.FilterIndex != 1, &error))
+        ShowErrorDialog(error, nullptr, 0);
+}
+
+void TfrmPrintPreview::showEvent(QShowEvent *event)
+{
+    TfrmBaseSizeableDialog::showEvent(event);
+    if (fShownOnce)
+        return;
+    fShownOnce = true;
+    SetShowButtonText(fShowButtonText);
+    StoreLastPage();
+    SetCurrentPage(1);
+}
+
+bool TfrmPrintPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == imgMain) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (fClick)
+                fClick(e->button(), e->modifiers(), e->position().toPoint());
+            else if (e->button() == Qt::LeftButton)
+                ZoomIn();
+            else if (e->button() == Qt::RightButton)
+                ZoomOut();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (MouseMoveEvent) {
+                try {
+                    MouseMoveEvent(e->modifiers(), e->position().toPoint());
+                } catch (const std::exception &) {
+                    // What lies under the mouse is only shown; a failure to find it is no reason to stop.
+                }
+            }
+            return false;
+        }
+    }
+    if (event->type() == QEvent::Wheel && (watched == imgMain || watched == sbxMain->viewport())) {
+        auto *e = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = sbxMain->verticalScrollBar();
+        bar->setValue(bar->value() - e->angleDelta().y());
+        if (MouseMoveEvent) {
+            try {
+                MouseMoveEvent(e->modifiers(), imgMain->mapFromGlobal(e->globalPosition().toPoint()));
+            } catch (const std::exception &) {
+            }
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Resize && watched == sbxMain->viewport())
+        sbxMain->setAlignment(imgMain->width() < sbxMain->viewport()->width() ? (Qt::AlignHCenter | Qt::AlignTop)
+                                                                              : (Qt::AlignLeft | Qt::AlignTop));
+    return TfrmBaseSizeableDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,223 @@
+// Shift+Preview on a station in the real question editor: the mark sheet of the editor's person in the page
+// preview, the editing on the sheet changing the edited station, and the editor's item pages following it.
+#include "osce/MarkSheetPreview.h"
+#include "bankui/HigherWindows.h"
+#include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLayout.h"
+#include "model/OSCEStation.h"
+#include "osce/PrintPreview.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/bankui/EditorTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The program's windows as the start-up installs them, with the mark-sheet preview there.
+class TMarkSheetWindows : public THigherWindows
+{
+public:
+    bool Available(THigherWindow window) const override { return window == hwMarkSheet; }
+    void PreviewMarkSheet(TMarkSheetRequest &request) override { PreviewStationMarkSheet(request); }
+};
+
+// Shift held down while the command runs, as the editor asks the keyboard.
+class TShiftHeld
+{
+public:
+    explicit TShiftHeld(QWidget &window) : fWindow(window.windowHandle())
+    {
+        QTest::keyPress(fWindow, Qt::Key_Shift, Qt::ShiftModifier);
+    }
+    ~TShiftHeld() { QTest::keyRelease(fWindow, Qt::Key_Shift, Qt::NoModifier); }
+
+private:
+    QWindow *fWindow;
+};
+
+// The mouse moved over a point of the page image.
+void MoveOver(QWidget *image, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(image->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(image, &move);
+}
+
+class MarkSheetPreview : public EditorFormTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorFormTest::SetUp();
+        if (IsSkipped())
+            return;
+        Defaults->QuestLabel = QStringLiteral("Question");
+        Defaults->StationLabel = QStringLiteral("Station");
+    }
+    std::unique_ptr<TQuestion> StoredStation(int number)
+    {
+        auto q = MakeEditorQuestion(qsOSCE, number);
+        q->Linked().Clear();
+        InsertQuestion(*q);
+        return LoadQuestion(QStringLiteral("BANKA"), number);
+    }
+    static TOSCEStation &Sheet(TQuestion &q, int person) { return *dynamic_cast<TOSCEStation *>(q.Text(person)); }
+
+    TMarkSheetWindows fWindows;
+    THigherWindowsScope fScope{fWindows};
+};
+
+TEST_P(MarkSheetPreview, ShiftPreviewShowsTheSheetOfTheEditorsPersonAndItsEditsReachTheEditor)
+{
+    auto q = StoredStation(30);
+    auto form = Open(*q);
+    ASSERT_TRUE(form->ChangeLanguageTab(1)) << "the examiner's sheet";
+    ASSERT_EQ(Sheet(*q, 1).Items().size(), 3u);
+
+    TScriptedDialogService dialogs;
+    QString caption, named;
+    int pages = 0;
+    bool infoShown = false;
+    dialogs.DriveDialog([&](QDialog &window) {
+        auto &preview = static_cast<TfrmPrintPreview &>(window);
+        caption = preview.windowTitle();
+        pages = preview.LastPage();
+        infoShown = preview.findChild<QLineEdit *>(QStringLiteral("edtInfo"))->isVisibleTo(&preview);
+        // The mouse over the first item's row (row 2 of the plain sheet), then its delete from the pop-up.
+        QWidget *image = preview.findChild<QWidget *>(QStringLiteral("imgMain"));
+        const int dpi = preview.LogX();
+        MoveOver(image, QPoint(300 * dpi / 100, 110 * dpi / 100));
+        named = preview.Message();
+        SaveShot(preview, QStringLiteral("MarkSheetPreviewExaminer"));
+        for (QAction *a : preview.PopupMenu()->actions())
+            if (a->objectName() == QLatin1String("fDeleteQuestion") && a->isEnabled())
+                a->trigger();
+        preview.accept();
+    });
+    {
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+    }
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(caption, "Print Preview");
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(infoShown);
+    EXPECT_EQ(named, "Question a");
+    // The examiner's sheet was laid out (its items stamped), not the candidate's.
+    ASSERT_EQ(Sheet(*q, 1).Items().size(), 2u) << "the item deleted on the sheet is gone from the station";
+    EXPECT_EQ(dynamic_cast<TCustomOSCEItem *>(Sheet(*q, 1).Items()[0].get())->FirstArea(), 2);
+    EXPECT_EQ(dynamic_cast<TCustomOSCEItem *>(Sheet(*q, 0).Items()[0].get())->FirstArea(), 0);
+    // Its page in the editor is hidden; the other two remain.
+    QTabWidget *pagesControl = form->MainPageControl;
+    const auto visible = [&](int n) {
+        for (int i = 0; i < pagesControl->count(); ++i)
+            if (pagesControl->widget(i)->objectName() == ItemPageName(n))
+                return pagesControl->isTabVisible(i);
+        return false;
+    };
+    EXPECT_TRUE(visible(1));
+    EXPECT_TRUE(visible(2));
+    EXPECT_FALSE(visible(3));
+}
+
+TEST_P(MarkSheetPreview, ItemsInsertedOnTheSheetGetTheirPagesInTheEditorAndTheLastIsShown)
+{
+    auto q = StoredStation(32);
+    auto form = Open(*q);
+    TScriptedDialogService dialogs;
+    const auto typeAndOk = [](QDialog &editor) {
+        auto *edit = editor.findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+        edit->moveCursor(QTextCursor::End);
+        edit->insertPlainText(QStringLiteral("Checks the pulse"));
+        editor.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    };
+    dialogs.DriveDialog([&](QDialog &window) {
+        auto &preview = static_cast<TfrmPrintPreview &>(window);
+        QWidget *image = preview.findChild<QWidget *>(QStringLiteral("imgMain"));
+        for (int k = 0; k < 2; ++k) {
+            // Below the last response: a new item goes after the last one.
+            MoveOver(image, QPoint(300 * preview.LogX() / 100, 1000 * preview.LogX() / 100));
+            for (QAction *a : preview.PopupMenu()->actions())
+                if (a->objectName() == QLatin1String("fInsertQuestion") && a->isEnabled())
+                    a->trigger();
+        }
+        preview.accept();
+    });
+    dialogs.DriveDialog(typeAndOk).DriveDialog(typeAndOk);
+    {
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+    }
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(dialogs.Remaining(), 0);
+    ASSERT_EQ(Sheet(*q, 0).Items().size(), 5u);
+    QTabWidget *pagesControl = form->MainPageControl;
+    EXPECT_EQ(pagesControl->currentWidget()->objectName(), ItemPageName(5)) << "the last new item's page is shown";
+    const int index = pagesControl->indexOf(pagesControl->currentWidget());
+    EXPECT_EQ(pagesControl->tabText(index), "Question e");
+}
+
+TEST_P(MarkSheetPreview, LinkedStationsFollowOnTheirOwnPagesWhenTheSettingsAskForThem)
+{
+    auto linked = MakeEditorQuestion(qsOSCE, 34);
+    linked->Linked().Clear();
+    InsertQuestion(*linked);
+    auto q = StoredStation(33);
+    q->Linked().Add(QStringLiteral("34"));
+    auto form = Open(*q);
+    for (bool withLinked : {false, true}) {
+        SCOPED_TRACE(withLinked);
+        Defaults->PreviewLinkedQns = withLinked;
+        TScriptedDialogService dialogs;
+        int pages = 0;
+        dialogs.DriveDialog([&](QDialog &window) {
+            pages = static_cast<TfrmPrintPreview &>(window).LastPage();
+            window.accept();
+        });
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+        EXPECT_EQ(pages, withLinked ? 2 : 1);
+    }
+    Defaults->PreviewLinkedQns = false;
+}
+
+TEST_P(MarkSheetPreview, AReadOnlyStationIsShownButAClickEditsNothing)
+{
+    auto q = StoredStation(31);
+    auto form = Open(*q, true);
+    TScriptedDialogService dialogs;
+    QString kind;
+    dialogs.DriveDialog([&](QDialog &window) {
+        kind = window.objectName();
+        if (auto *preview = qobject_cast<TfrmPrintPreview *>(&window)) {
+            QWidget *image = preview->findChild<QWidget *>(QStringLiteral("imgMain"));
+            MoveOver(image, QPoint(300 * preview->LogX() / 100, 110 * preview->LogX() / 100));
+            // A click on a read-only station edits nothing: no editor is asked for.
+            QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(300 * preview->LogX() / 100, 110 * preview->LogX() / 100));
+        }
+        window.reject();
+    });
+    {
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+    }
+    EXPECT_EQ(kind, "frmPrintPreview");
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u) << "no text editor opened";
+    EXPECT_EQ(Sheet(*q, 0).Items().size(), 3u);
+}
+
+TH_INSTANTIATE_DB_TEST(MarkSheetPreview);
+
+} // namespace

@@ -1,0 +1,138 @@
+// The page preview of the mark sheets: pages kept as the drawing side breaks them, paging and zoom limits, the
+// mouse hooks, and every page saved as a picture file.
+#include "osce/PrintPreview.h"
+#include "osce/JpegImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QAction *Action(TfrmPrintPreview &p, const char *name)
+{
+    return p.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// Draws a page number on each of `pages` pages the way a drawing side does: paint, NewPage, paint, ... show.
+void Draw(TfrmPrintPreview &preview, int pages)
+{
+    TPaintTarget &canvas = preview.Canvas();
+    canvas.Begin();
+    for (int n = 1; n <= pages; ++n) {
+        if (n > 1)
+            preview.NewPage();
+        canvas.Painter()->fillRect(10 * n, 10, 20, 20, Qt::black);
+    }
+    preview.show();
+    QApplication::processEvents();
+}
+
+TEST(PrintPreview, PagesStoredAtEachBreakAndTheLastOneOnShowing)
+{
+    TfrmPrintPreview preview;
+    EXPECT_EQ(preview.Canvas().PageSizePixels(), QSize(qRound(preview.LogX() * 8.27), qRound(preview.LogY() * 11.69)));
+    Draw(preview, 3);
+    ASSERT_EQ(preview.LastPage(), 3);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("lblPages"))->text(), " of 3");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(preview.Page(n).pixelColor(10 * n + 5, 15), QColor(Qt::black)) << n;
+    EXPECT_EQ(preview.Page(1).pixelColor(35, 15), QColor(Qt::white)) << "page 2's mark is on page 2 only";
+
+    EXPECT_FALSE(Action(preview, "actFirstPage")->isEnabled());
+    EXPECT_TRUE(Action(preview, "actNextPage")->isEnabled());
+    preview.SetCurrentPage(9);
+    EXPECT_EQ(preview.CurrentPage(), 3);
+    EXPECT_FALSE(Action(preview, "actLastPage")->isEnabled());
+    preview.SetCurrentPage(-2);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.findChild<QLineEdit *>(QStringLiteral("edtPage"))->setText("2");
+    emit preview.findChild<QLineEdit *>(QStringLiteral("edtPage"))->textEdited("2");
+    EXPECT_EQ(preview.CurrentPage(), 2);
+}
+
+TEST(PrintPreview, OnePageDisablesPagingAndTheZoomKeepsItsLimits)
+{
+    TfrmPrintPreview preview;
+    Draw(preview, 1);
+    for (const char *name : {"actFirstPage", "actPreviousPage", "actNextPage", "actLastPage"})
+        EXPECT_FALSE(Action(preview, name)->isEnabled()) << name;
+    auto *zoom = preview.findChild<QLineEdit *>(QStringLiteral("edtZoom"));
+    EXPECT_EQ(zoom->maxLength(), 3);
+    preview.SetScale(799);
+    EXPECT_EQ(preview.Scale(), 799);
+    preview.SetScale(800);
+    EXPECT_EQ(preview.Scale(), 799) << "800 is not taken from the edit";
+    preview.ZoomIn();
+    EXPECT_EQ(preview.Scale(), 809) << "the zoom button adds 10 while below 800";
+    EXPECT_FALSE(Action(preview, "actZoomIn")->isEnabled());
+    preview.SetScale(10);
+    EXPECT_EQ(preview.Scale(), 809);
+    preview.SetScale(20);
+    EXPECT_FALSE(Action(preview, "actZoomOut")->isEnabled());
+    EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("imgMain"))->width(), preview.Page(1).width() * 20 / 100);
+}
+
+TEST(PrintPreview, AClickHookTakesTheClickInsteadOfTheZoom)
+{
+    TfrmPrintPreview preview;
+    Draw(preview, 1);
+    auto *image = preview.findChild<QLabel *>(QStringLiteral("imgMain"));
+    const auto click = [&](Qt::MouseButton button) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 50), QPointF(image->mapToGlobal(QPoint(40, 50))),
+                          button, button, Qt::NoModifier);
+        QApplication::sendEvent(image, &press);
+    };
+    click(Qt::LeftButton);
+    EXPECT_EQ(preview.Scale(), 110) << "without a hook a left click zooms in";
+    QPoint at;
+    preview.SetMouseClickEvent([&](Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) { at = pos; });
+    click(Qt::LeftButton);
+    EXPECT_EQ(preview.Scale(), 110);
+    EXPECT_EQ(at, QPoint(40, 50));
+    int moves = 0;
+    preview.MouseMoveEvent = [&](Qt::KeyboardModifiers, QPoint) {
+        ++moves;
+        throw std::runtime_error("nothing there");
+    };
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(image->mapToGlobal(QPoint(5, 5))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &move);
+    EXPECT_EQ(moves, 1) << "an error of the hook is passed over";
+}
+
+TEST(PrintPreview, EveryPageIsSavedUnderItsOwnName)
+{
+    QTemporaryDir dir;
+    {
+        TfrmPrintPreview preview;
+        Draw(preview, 3);
+        preview.SetCurrentPage(2);
+        ASSERT_TRUE(preview.SavePages(dir.filePath("Station 4.jpg"), true));
+        EXPECT_EQ(preview.CurrentPage(), 2) << "the page shown before is shown again";
+    }
+    for (int n = 1; n <= 3; ++n) {
+        QFile f(dir.filePath(QStringLiteral("Station 4 Page %1.jpg").arg(n)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n;
+        const QImage page = DecodeJpeg(f.readAll());
+        ASSERT_FALSE(page.isNull());
+        EXPECT_LT(qGray(page.pixel(10 * n + 10, 20)), 60) << "page " << n << " holds its own mark";
+    }
+    TfrmPrintPreview single;
+    Draw(single, 1);
+    ASSERT_TRUE(single.SavePages(dir.filePath("Station 4.jpg"), false));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Station 4.bmp")));
+    QString error;
+    EXPECT_FALSE(single.SavePages(dir.filePath("no such folder/Station.jpg"), true, &error));
+    EXPECT_TRUE(error.contains("Station.jpg")) << error.toStdString();
+}
+
+} // namespace
