@@ -10,6 +10,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
+#include "exchange/QLMImport.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
@@ -30,8 +31,9 @@ class TProgramWindows : public THigherWindows
 public:
     bool Available(THigherWindow window) const override
     {
-        return window == hwExamination || THigherWindows::Available(window);
+        return window == hwExamination || window == hwImport || THigherWindows::Available(window);
     }
+    bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.
