@@ -23,6 +23,8 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
+#include "exchange/DocxReader.h"
+#include "exchange/DocxWriter.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
@@ -31,6 +33,7 @@
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
 #include "util/DateTime.h"
+#include "util/OvPaths.h"
 #include "util/SysUtils.h"
 
 #include "app/ToolbarImages.h"
@@ -235,6 +238,25 @@ TEST_F(MainWindowTest, FirstStartMakesTheLinkFileAndDatabaseAndLogsTheAdministra
     EXPECT_TRUE(stored.CheckPassword(kChosenPassword));
     EXPECT_FALSE(stored.CheckPassword(InitialAdministratorPassword()));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, TheFirstStartCopiesTheProgramsWordAndQtiTemplatesIntoTheDocumentsFolder)
+{
+    const QDir word(GetMyDocumentsFolder(true, QStringLiteral("Word Templates")));
+    for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended}) {
+        const QString file = word.filePath(WordTemplateFileName(style));
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        // A template is a document the Word import reads: its style marker comes first.
+        const TDocxDocument document(file);
+        const std::vector<TWordPart> parts = SplitIntoParts(document.Paragraphs());
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts.front().Name, style == qsSingleCA     ? QStringLiteral("SCA")
+                                      : style == qsMultipleTF ? QStringLiteral("MTF")
+                                      : style == qsSingleTF   ? QStringLiteral("STF")
+                                                              : QStringLiteral("EMQ"));
+    }
+    EXPECT_TRUE(
+        QFileInfo::exists(QDir(GetMyDocumentsFolder(true, QStringLiteral("QTI"))).filePath("Question Example.xml")));
 }
 
 TEST_F(MainWindowTest, AuditTrailHoldsStartAndCloseLinesAndGeometryIsKept)

@@ -466,6 +466,12 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
     EXPECT_FLOAT_EQ(first->Correct(), 2.5f);
     EXPECT_EQ(Load(6)->Title(), QStringLiteral("Ärztliche Frage"));
 
+    // Cancel stops the run after the row in hand.
+    TExcelImport cancelled(*fBank, 3);
+    cancelled.Cancelled = [&cancelled] { return !cancelled.Imported().isEmpty(); };
+    EXPECT_FALSE(cancelled.Import(cells, mapping, Now()));
+    EXPECT_EQ(cancelled.Imported().size(), 1);
+
     // A mapping without the question text imports nothing and says why.
     TExcelMapping empty;
     TExcelImport none(*fBank, 3);
