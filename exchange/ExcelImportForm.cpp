@@ -254,7 +254,8 @@ TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
     static_cast<QFormLayout *>(fQuestionPage->layout())->addRow(styleBox);
     for (int f = 0; f < efFieldCount; ++f) {
         bool shown = true;
-        AddField(pageOf[kFields[f].Page], kFields[f].Name, FieldCaption(f, shown), shown);
+        const QString caption = FieldCaption(f, shown);
+        AddField(pageOf[kFields[f].Page], kFields[f].Name, caption, shown);
         if (f == efCorrectAnswer) {
             edtCorrect = new QLineEdit(fQuestionPage);
             edtCorrect->setObjectName(QStringLiteral("edtCorrect"));

@@ -1270,7 +1270,7 @@ TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
     };
     const QMap<QString, bool> before = buttons();
     ASSERT_TRUE(before.contains("actImportQuestion"));
-    EXPECT_FALSE(before.value("actImportQuestion")) << "importing is not available in this version";
+    EXPECT_TRUE(before.value("actImportQuestion")) << "the program brings its import window";
     EXPECT_FALSE(before.value("actDeleteCategory")) << "the top category cannot be deleted";
     EXPECT_TRUE(before.value("actAddQuestion"));
 
