@@ -9,6 +9,7 @@
 #include "data/dmTHADOData.h"
 #include "exchange/DocxWriter.h"
 #include "exchange/ExcelImport.h"
+#include "exchange/ImportSupport.h"
 #include "exchange/WordImport.h"
 #include "model/Bank.h"
 #include "model/Question.h"
@@ -74,7 +75,8 @@ QStringList WriteDocuments(int count)
                         {{TDocxWriterRun(QStringLiteral("Which of these is true of case %1?").arg(i + 1)),
                           TDocxWriterRun(QStringLiteral(" (see the picture)"), true)},
                          {TDocxWriterRun(picture)}}});
-        for (const QString letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+        for (const QString &letter :
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
             part(QStringLiteral("Item") + letter, QStringLiteral("Answer %1 of case %2").arg(letter).arg(i + 1));
         part(QStringLiteral("Correct"), QStringLiteral("C"));
         part(QStringLiteral("Feedback"), QStringLiteral("Feedback for case %1").arg(i + 1));
@@ -92,14 +94,15 @@ QString WriteWorkbook(int rows)
     const QString file = Folder().filePath(QStringLiteral("questions.xlsx"));
     lxw_workbook *book = workbook_new(QFile::encodeName(file).constData());
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    const char *head[] = {"Number", "Question Text", "Item A Text", "Item B Text", "Item C Text", "Item D Text",
-                          "Correct Answer", "Correct Score"};
+    const char *head[] = {"Number",      "Question Text", "Item A Text",    "Item B Text",
+                          "Item C Text", "Item D Text",   "Correct Answer", "Correct Score"};
     for (int c = 0; c < 8; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), head[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
         worksheet_write_string(sheet, lxw_row_t(r), 0, "new", nullptr);
         worksheet_write_string(sheet, lxw_row_t(r), 1,
-                               QStringLiteral("Which of these is true of row %1?").arg(r).toUtf8().constData(), nullptr);
+                               QStringLiteral("Which of these is true of row %1?").arg(r).toUtf8().constData(),
+                               nullptr);
         for (int c = 2; c < 6; ++c)
             worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
                                    QStringLiteral("Answer %1 of row %2").arg(c - 1).arg(r).toUtf8().constData(),
@@ -178,19 +181,29 @@ void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)>
     Count(state, int(numbers.size()), peak);
 }
 
+// The questions the import made, saved by the model alone as new questions of another bank (as the import
+// saves them).
 void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank &)> &import)
 {
-    auto target = NewBank(QStringLiteral("SAV"));
-    const QList<int> numbers = import(*target);
+    auto source = NewBank(QStringLiteral("SRC"));
+    const QList<int> numbers = import(*source);
     std::vector<std::unique_ptr<TQuestion>> all;
     for (int n : numbers) {
         auto q = std::make_unique<TQuestion>();
-        if (q->PartialLoadFromDatabase(target->FileName(), n, llAll, -1))
+        if (q->PartialLoadFromDatabase(source->FileName(), n, llAll, -1))
             all.push_back(std::move(q));
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = NewBank(QStringLiteral("SAV"));
+        for (auto &q : all) {
+            q->SetTable(nullptr);
+            q->SetBankName(target->FileName());
+        }
+        state.ResumeTiming();
         for (auto &q : all)
-            q->PartialSaveToDatabase(llAll);
+            SaveImportedQuestion(*q, target->FileName(), false);
+    }
     Count(state, int(all.size()), 0);
 }
 
