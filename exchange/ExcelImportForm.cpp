@@ -526,27 +526,24 @@ void TfrmExcelImport::fraButtonsbtnOKClick()
     wait.SetShowCancel(true);
     wait.SetText(QStringLiteral("Reading Questions."));
     wait.Show();
-    TExcelImport import(*fCurrentBank, fCurrentCategory);
-    import.Progress = [&wait](const QString &text) { wait.SetText(text);
-};
-import.Cancelled = [&wait] { return wait.Cancelled();
-}
-;
-import.AskOverwrite = [this](const QString &message) { TfrmYesNoToAll ask(this);
-ask.SetHelpSubContext(QStringLiteral("IMPORTEXCEL"));
-ask.SetShowSkip(true);
-ask.SetText(message);
-return ask.Execute();
-}
-;
-try {
-    if (!import.Import(fCells, mapping, QDateTimeToDateTime(QFileInfo(fFileName).lastModified())) && wait.Cancelled())
-        fStopped = QStringLiteral("The import was cancelled.");
-} catch (const std::exception &e) {
-    fStopped = QStringLiteral("The import stopped: ") + QString::fromUtf8(e.what());
-}
-wait.hide();
-fImported = import.Imported();
-fProblems = import.Problems();
-done(mrOK);
+    TExcelImport run(*fCurrentBank, fCurrentCategory);
+    run.Progress = [&wait](const QString &text) { wait.SetText(text); };
+    run.Cancelled = [&wait] { return wait.Cancelled(); };
+    run.AskOverwrite = [this](const QString &message) {
+        TfrmYesNoToAll ask(this);
+        ask.SetHelpSubContext(QStringLiteral("IMPORTEXCEL"));
+        ask.SetShowSkip(true);
+        ask.SetText(message);
+        return ask.Execute();
+    };
+    try {
+        if (!run.Import(fCells, mapping, QDateTimeToDateTime(QFileInfo(fFileName).lastModified())) && wait.Cancelled())
+            fStopped = QStringLiteral("The import was cancelled.");
+    } catch (const std::exception &e) {
+        fStopped = QStringLiteral("The import stopped: ") + QString::fromUtf8(e.what());
+    }
+    wait.hide();
+    fImported = run.Imported();
+    fProblems = run.Problems();
+    done(mrOK);
 }

@@ -159,43 +159,45 @@ bool TfrmQLMImport::ImportFromWord()
     wait.SetMaxValue(int(files.size()));
     wait.SetText(QStringLiteral("Reading Word Documents"));
     wait.Show();
-    TWordImport import(*fCurrentBank, fCurrentCategory);
-    import.Progress = [&wait](const QString &text) { wait.SetText(text);
-    SetStatus(text);
-};
-import.PickCategory = [this] { TfrmCategoryChild picker(this);
-picker.setWindowTitle(QStringLiteral("Choose Category"));
-picker.SetFormPurpose(fpCategoryPicker);
-picker.SetCurrentBank(fCurrentBank);
-picker.SetCurrentUser(fCurrentUser);
-picker.SetEditing(false);
-picker.SetCurrentCategory(0);
-return picker.Pick();
-}
-;
-QString stopped;
-int done = 0;
-for (const QString &file : files) {
-    if (wait.Cancelled()) {
-        stopped = QStringLiteral("The import was cancelled.");
-        break;
+    TWordImport run(*fCurrentBank, fCurrentCategory);
+    run.Progress = [&wait](const QString &text) {
+        wait.SetText(text);
+        SetStatus(text);
+    };
+    run.PickCategory = [this] {
+        TfrmCategoryChild picker(this);
+        picker.setWindowTitle(QStringLiteral("Choose Category"));
+        picker.SetFormPurpose(fpCategoryPicker);
+        picker.SetCurrentBank(fCurrentBank);
+        picker.SetCurrentUser(fCurrentUser);
+        picker.SetEditing(false);
+        picker.SetCurrentCategory(0);
+        return picker.Pick();
+    };
+    QString stopped;
+    int done = 0;
+    for (const QString &file : files) {
+        if (wait.Cancelled()) {
+            stopped = QStringLiteral("The import was cancelled.");
+            break;
+        }
+        try {
+            run.ImportFile(file);
+        } catch (const std::exception &e) {
+            stopped =
+                QFileInfo(file).fileName() + QStringLiteral(" could not be imported: ") + QString::fromUtf8(e.what());
+            break;
+        }
+        wait.SetValue(++done);
     }
-    try {
-        import.ImportFile(file);
-    } catch (const std::exception &e) {
-        stopped = QFileInfo(file).fileName() + QStringLiteral(" could not be imported: ") + QString::fromUtf8(e.what());
-        break;
+    wait.hide();
+    SetStatus(QString());
+    if (!run.Imported().isEmpty()) {
+        fLastQuestion = run.Imported().last();
+        fLastCategory = fCurrentCategory;
     }
-    wait.SetValue(++done);
-}
-wait.hide();
-SetStatus(QString());
-if (!import.Imported().isEmpty()) {
-    fLastQuestion = import.Imported().last();
-    fLastCategory = fCurrentCategory;
-}
-Report(int(import.Imported().size()), import.Problems(), stopped);
-return !import.Imported().isEmpty();
+    Report(int(run.Imported().size()), run.Problems(), stopped);
+    return !run.Imported().isEmpty();
 }
 
 bool TfrmQLMImport::ImportFromExcel()

@@ -163,7 +163,7 @@ void Count(benchmark::State &state, int questions, long peakGrowth)
 }
 
 // The import into a fresh bank, then the same questions saved again by the model alone.
-void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)> &import)
+void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)> &run)
 {
     QList<int> numbers;
     long peak = 0;
@@ -175,7 +175,7 @@ void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)>
         ResetPeak();
         const long before = StatusKb("VmRSS:");
         state.ResumeTiming();
-        numbers = import(*target);
+        numbers = run(*target);
         peak = StatusKb("VmHWM:") - before;
     }
     Count(state, int(numbers.size()), peak);
@@ -183,10 +183,10 @@ void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)>
 
 // The questions the import made, saved by the model alone as new questions of another bank (as the import
 // saves them).
-void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank &)> &import)
+void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank &)> &run)
 {
     auto source = NewBank(QStringLiteral("SRC"));
-    const QList<int> numbers = import(*source);
+    const QList<int> numbers = run(*source);
     std::vector<std::unique_ptr<TQuestion>> all;
     for (int n : numbers) {
         auto q = std::make_unique<TQuestion>();
@@ -210,12 +210,12 @@ void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank 
 void Register(const TBenchBackend &backend, const QStringList &documents, const QString &xlsx, const QString &xls)
 {
     const auto word = [documents](TBank &bank) {
-        TWordImport import(bank, 1);
+        TWordImport run(bank, 1);
         for (const QString &file : documents)
-            import.ImportFile(file);
-        if (import.Imported().size() != documents.size())
-            qFatal("%s", qPrintable(import.Problems().join(QLatin1Char('\n'))));
-        return import.Imported();
+            run.ImportFile(file);
+        if (run.Imported().size() != documents.size())
+            qFatal("%s", qPrintable(run.Problems().join(QLatin1Char('\n'))));
+        return run.Imported();
     };
     const auto excel = [](const QString &file) {
         return [file](TBank &bank) {
@@ -226,9 +226,9 @@ void Register(const TBenchBackend &backend, const QStringList &documents, const 
             for (int i = 0; i < 4; ++i)
                 mapping.Items.push_back({3 + i, 0, 0, 0, 0});
             const TSheetCells cells = TSheetReader::ForFile(file)->ReadFirstSheet(file);
-            TExcelImport import(bank, 1);
-            import.Import(cells, mapping, Now());
-            return import.Imported();
+            TExcelImport run(bank, 1);
+            run.Import(cells, mapping, Now());
+            return run.Imported();
         };
     };
     struct TRun {

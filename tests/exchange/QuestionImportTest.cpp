@@ -122,9 +122,9 @@ protected:
         Open();
         fView->SetCurrentCategory(category);
         fView->Printing().Register();
-        QAction *import = fView->SharedAction(QStringLiteral("actImportQuestion"));
-        ASSERT_TRUE(import && import->isEnabled());
-        import->trigger();
+        QAction *importAction = fView->SharedAction(QStringLiteral("actImportQuestion"));
+        ASSERT_TRUE(importAction && importAction->isEnabled());
+        importAction->trigger();
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
     }
 
@@ -268,35 +268,36 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         TScriptedDialogService dialogs;
         if (!c.message.isEmpty())
             dialogs.AnswerMessage(mrOK);
-        TWordImport import(*fBank, 2);
+        TWordImport run(*fBank, 2);
         bool picked = false;
-        import.PickCategory = [&picked] { picked = true;
-        return 0;
-    };
-    EXPECT_EQ(import.ImportFile(file), c.imported == 1);
-    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
-    if (c.message.isEmpty())
-        EXPECT_TRUE(messages.empty());
-    else
-        EXPECT_TRUE(!messages.empty() && messages.front().Text == c.message)
-            << (messages.empty() ? std::string("no message") : messages.front().Text.toStdString());
-    EXPECT_EQ(import.Problems().join(QLatin1Char('|')), c.problem);
-    EXPECT_FALSE(picked);
-    EXPECT_EQ(Questions(), before + c.imported);
-    before = Questions();
-}
-EXPECT_EQ(fSettings.GetUserStatusNo(QStringLiteral("Review")), 0) << "a rejected document adds no status";
+        run.PickCategory = [&picked] {
+            picked = true;
+            return 0;
+        };
+        EXPECT_EQ(run.ImportFile(file), c.imported == 1);
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        if (c.message.isEmpty())
+            EXPECT_TRUE(messages.empty());
+        else
+            EXPECT_TRUE(!messages.empty() && messages.front().Text == c.message)
+                << (messages.empty() ? std::string("no message") : messages.front().Text.toStdString());
+        EXPECT_EQ(run.Problems().join(QLatin1Char('|')), c.problem);
+        EXPECT_FALSE(picked);
+        EXPECT_EQ(Questions(), before + c.imported);
+        before = Questions();
+    }
+    EXPECT_EQ(fSettings.GetUserStatusNo(QStringLiteral("Review")), 0) << "a rejected document adds no status";
 
-// A file that is no Word document at all, and one that is a zip without a document, name the file.
-QFile junk(fDir.filePath("junk.docx"));
-ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-junk.write("not a zip");
-junk.close();
-TWordImport import(*fBank, 2);
-EXPECT_FALSE(import.ImportFile(junk.fileName()));
-ASSERT_EQ(import.Problems().size(), 1);
-EXPECT_TRUE(import.Problems().first().contains(QStringLiteral("junk.docx"))) << import.Problems().first().toStdString();
-EXPECT_EQ(Questions(), before);
+    // A file that is no Word document at all, and one that is a zip without a document, name the file.
+    QFile junk(fDir.filePath("junk.docx"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a zip");
+    junk.close();
+    TWordImport run(*fBank, 2);
+    EXPECT_FALSE(run.ImportFile(junk.fileName()));
+    ASSERT_EQ(run.Problems().size(), 1);
+    EXPECT_TRUE(run.Problems().first().contains(QStringLiteral("junk.docx"))) << run.Problems().first().toStdString();
+    EXPECT_EQ(Questions(), before);
 }
 
 TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAcceptedQuestion)
@@ -308,18 +309,18 @@ TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAccepted
                        Part("Writer", {"123"}), Part("SyllabusFlag", {"OK"}), Part("StructuralFlag", {"Review"})});
     TScriptedDialogService dialogs;
     dialogs.AnswerMessage(mrOK);
-    TWordImport import(*fBank, 2);
-    import.PickCategory = [] { return 4;
-};
-ASSERT_TRUE(import.ImportFile(file));
-ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
-EXPECT_EQ(dialogs.Last().Text, QStringLiteral("This Question has been marked with review status.\nPlease place this "
-                                              "Question within the REVIEW Category."));
-const auto q = Load(import.Imported().first());
-EXPECT_EQ(q->GetUserStatusString(), QStringLiteral("Review"));
-EXPECT_EQ(q->Categories().Text().trimmed(), QStringLiteral("4"));
-EXPECT_EQ(q->WriterCode(), QStringLiteral("123"));
-EXPECT_TRUE(q->Comments().startsWith(QStringLiteral("Initially Submitted: 03/2024")));
+    TWordImport run(*fBank, 2);
+    run.PickCategory = [] { return 4; };
+    ASSERT_TRUE(run.ImportFile(file));
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_EQ(dialogs.Last().Text,
+              QStringLiteral("This Question has been marked with review status.\nPlease place this "
+                             "Question within the REVIEW Category."));
+    const auto q = Load(run.Imported().first());
+    EXPECT_EQ(q->GetUserStatusString(), QStringLiteral("Review"));
+    EXPECT_EQ(q->Categories().Text().trimmed(), QStringLiteral("4"));
+    EXPECT_EQ(q->WriterCode(), QStringLiteral("123"));
+    EXPECT_TRUE(q->Comments().startsWith(QStringLiteral("Initially Submitted: 03/2024")));
 }
 
 TEST_P(QuestionImport, AWordDocumentOfTheOlderKindIsReadThroughLibreOffice)
@@ -344,9 +345,9 @@ TEST_P(QuestionImport, AWordDocumentOfTheOlderKindIsReadThroughLibreOffice)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    TWordImport import(*fBank, 2);
-    ASSERT_TRUE(import.ImportFile(doc)) << import.Problems().join(QLatin1Char('|')).toStdString();
-    const auto q = Load(import.Imported().first());
+    TWordImport run(*fBank, 2);
+    ASSERT_TRUE(run.ImportFile(doc)) << run.Problems().join(QLatin1Char('|')).toStdString();
+    const auto q = Load(run.Imported().first());
     auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
     ASSERT_TRUE(text);
     EXPECT_EQ(Plain(text->Text()), QStringLiteral("From a doc file"));
@@ -455,9 +456,9 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
     mapping.Items.resize(2);
     const QString xls = testsupport::FixturePath(QStringLiteral("exchange/questions.xls"));
     const TSheetCells cells = TSheetReader::ForFile(xls)->ReadFirstSheet(xls);
-    TExcelImport import(*fBank, 3);
-    ASSERT_TRUE(import.Import(cells, mapping, Now())) << import.Problems().join(QLatin1Char('|')).toStdString();
-    ASSERT_EQ(import.Imported(), (QList<int>{5, 6}));
+    TExcelImport run(*fBank, 3);
+    ASSERT_TRUE(run.Import(cells, mapping, Now())) << run.Problems().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(run.Imported(), (QList<int>{5, 6}));
     const auto q5 = Load(5);
     auto *first = dynamic_cast<TSCAQuestion *>(q5->Text(0));
     ASSERT_TRUE(first);
