@@ -1419,10 +1419,14 @@ void TfrmMain::InstallTemplates()
     const TCopyFolderTreeCallback missingOrOlder = [](const QFileInfo &source, const QFileInfo *target, bool &copy) {
         copy = !target || !target->exists() || target->lastModified() < source.lastModified();
     };
+    // The shared folder's templates, or failing those the ones the program brings in its own folder.
     const QString shared = GetCommonAppDataFolder(true);
-    for (const QString &folder : {QStringLiteral("Word Templates"), QStringLiteral("QTI")})
-        if (QFileInfo(shared + folder).isDir())
-            CopyFolderTree(shared + folder + QLatin1Char('/'), GetMyDocumentsFolder(true, folder), missingOrOlder);
+    const QString own = GetAppFolder() + QStringLiteral("templates/");
+    for (const QString &folder : {QStringLiteral("Word Templates"), QStringLiteral("QTI")}) {
+        const QString source = QFileInfo(shared + folder).isDir() ? shared : own;
+        if (QFileInfo(source + folder).isDir())
+            CopyFolderTree(source + folder + QLatin1Char('/'), GetMyDocumentsFolder(true, folder), missingOrOlder);
+    }
 }
 
 void TfrmMain::CloseChildren()

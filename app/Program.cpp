@@ -10,6 +10,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
+#include "exchange/QLMImport.h"
 #include "model/FieldSelection.h"
 #include "osce/MarkSheetPreview.h"
 #include "shell/AuditMaintenance.h"
@@ -31,9 +32,17 @@ class TProgramWindows : public THigherWindows
 public:
     bool Available(THigherWindow window) const override
     {
-        return window == hwExamination || window == hwMarkSheet || THigherWindows::Available(window);
+        switch (window) {
+        case hwExamination:
+        case hwMarkSheet:
+        case hwImport:
+            return true;
+        default:
+            return THigherWindows::Available(window);
+        }
     }
     void PreviewMarkSheet(TMarkSheetRequest &request) override { PreviewStationMarkSheet(request); }
+    bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.

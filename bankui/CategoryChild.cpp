@@ -357,6 +357,22 @@ void TfrmCategoryChild::GetCategories()
     SetStatus(QString());
 }
 
+void TfrmCategoryChild::ReloadExpanded(int category)
+{
+    const bool wasLoading = fLoading;
+    fLoading = true;
+    GetCategories();
+    tvwCategories->expandAll();
+    fLoading = wasLoading;
+    QTreeWidgetItem *node = NodeOfCategory(category);
+    if (!node && tvwCategories->topLevelItemCount() > 0)
+        node = tvwCategories->topLevelItem(0);
+    if (node) {
+        tvwCategories->setCurrentItem(node);
+        NodeChanged(node, tvwCategories);
+    }
+}
+
 void TfrmCategoryChild::SaveCategories()
 {
     if (!fListChanged || !fCurrentBank || !fCategoryTable)

@@ -61,6 +61,9 @@ public:
     QAction *SharedAction(const QString &name) const;
 
     void GetCategories();
+    // The tree read again and opened out, without the list following each step, then the category selected
+    // (the first node when there is no such category).
+    void ReloadExpanded(int category);
     // Writes the tree when it has changed; problems are shown together and keep the tree marked changed.
     void SaveCategories();
     void UpdateSort(bool setChanged);

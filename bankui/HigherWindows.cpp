@@ -42,7 +42,10 @@ int THigherWindows::ExportQuestions(TQuestionExportRequest &)
     return mrCancel;
 }
 
-void THigherWindows::ImportQuestions(TfrmQuestionChild &) {}
+bool THigherWindows::ImportQuestions(TfrmQuestionChild &)
+{
+    return false;
+}
 
 void THigherWindows::SelectionWizard(TfrmQuestionChild &) {}
 

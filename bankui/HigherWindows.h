@@ -54,8 +54,8 @@ public:
 
     // The question export window, modal over the request; its modal result.
     virtual int ExportQuestions(TQuestionExportRequest &request);
-    // The question import window into the view's bank.
-    virtual void ImportQuestions(TfrmQuestionChild &view);
+    // The question import window into the view's bank and category; true when questions were imported.
+    virtual bool ImportQuestions(TfrmQuestionChild &view);
     // The selection wizard over the view's questions.
     virtual void SelectionWizard(TfrmQuestionChild &view);
     // The station settings of the bank, or of one station of it; its modal result.

@@ -1,5 +1,6 @@
 #include "bankui/QuestionViewPrint.h"
 
+#include "bankui/CategoryChild.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionCommands.h"
 #include "bankui/QuestionEdit.h"
@@ -93,7 +94,7 @@ void TQuestionViewPrint::Register()
             ShowErrorDialog(QStringLiteral("The export could not be completed."), &e, 0);
         }
     });
-    offer("actImportQuestion", hwImport, [this] { HigherWindows().ImportQuestions(fView); });
+    offer("actImportQuestion", hwImport, [this] { ImportQuestions(); });
     offer("actSelectionWizard", hwSelection, [this] { HigherWindows().SelectionWizard(fView); });
 }
 
@@ -198,6 +199,22 @@ void TQuestionViewPrint::PreviewQuestion(int language)
     }
     if (!fView.FromExam())
         fView.RefreshData(nullptr);
+}
+
+void TQuestionViewPrint::ImportQuestions()
+{
+    if (!fView.QuestionTable() || !fView.CurrentBank())
+        return;
+    TfrmCategoryChild *pane = fView.CategoryPane();
+    if (pane && pane->isVisible())
+        pane->SaveCategories();
+    if (!HigherWindows().ImportQuestions(fView))
+        return;
+    // The list and the pane again; the import may have made categories, so the whole tree is opened out on
+    // the view's category (after the refresh, which would close it again).
+    fView.RefreshData(nullptr);
+    if (pane)
+        pane->ReloadExpanded(fView.CurrentCategory());
 }
 
 void TQuestionViewPrint::ExportQuestions()

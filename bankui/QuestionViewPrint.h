@@ -28,6 +28,10 @@ public:
     int PrintQuestion(int language);
     void PreviewQuestion(int language);
 
+    // Hands the view's bank and category to the import window, the category pane's edits saved first; after an
+    // import the pane and the list are read again.
+    void ImportQuestions();
+
     // Locks and checks the selected questions, then hands them to the export window.
     void ExportQuestions();
 

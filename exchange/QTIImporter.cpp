@@ -7,6 +7,8 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
+#include "document/rtf/RichDocument.h"
+#include "exchange/ImportSupport.h"
 #include "exchange/QTIIdentifier.h"
 #include "exchange/QTIText.h"
 #include "model/Category.h"
@@ -26,6 +28,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 #include <cmath>
 
@@ -55,6 +59,33 @@ QString ChildText(const QDomElement &e, const QString &path)
     for (const QString &tag : path.split(QLatin1Char('/')))
         node = node.firstChildElement(tag);
     return node.text();
+}
+
+// The answer labels of a render_choice: its own response_label children, or failing those the one inside each
+// flow_label (a null element for a flow_label that holds none).
+QList<QDomElement> ChoiceLabels(const QDomElement &choice)
+{
+    QList<QDomElement> labels;
+    for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
+         l = l.nextSiblingElement(QStringLiteral("response_label")))
+        labels << l;
+    if (labels.isEmpty())
+        for (QDomElement f = choice.firstChildElement(QStringLiteral("flow_label")); !f.isNull();
+             f = f.nextSiblingElement(QStringLiteral("flow_label")))
+            labels << f.firstChildElement(QStringLiteral("response_label"));
+    return labels;
+}
+
+// The text as its first paragraph before the rich text.
+QByteArray WithFirstLine(const QByteArray &rich, const QString &line)
+{
+    TRichDocument doc;
+    doc.LoadFromStream(rich);
+    QTextCursor cursor(&doc.Document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(line);
+    cursor.insertBlock();
+    return doc.SaveToStream();
 }
 
 TBaseQuestion *FirstText(TQuestion &q)
@@ -296,12 +327,7 @@ void TQTIImporter::ReadManifestMetadata(const QDomElement &manifest, TQuestion &
             if (joined.isEmpty())
                 continue;
             if (purpose == Defaults->CategoryLabel) {
-                TovTable cat(dtADO);
-                cat.SetTableName(QStringLiteral("cat"));
-                cat.SetFilter(QStringLiteral("[bank] = :b"), {{QStringLiteral(":b"), fOptions.Bank}});
-                cat.Open();
-                TCategory finder;
-                const int number = finder.FindAddCategoryFromString(fOptions.Bank, &cat, joined);
+                const int number = ImportCategoryPath(fOptions.Bank, joined);
                 if (number > 0 && q.Categories().IndexOf(QString::number(number)) < 0)
                     q.Categories().Add(QString::number(number));
             } else if (purpose == Defaults->SkillLabel) {
@@ -387,6 +413,9 @@ bool TQTIImporter::ImportQTIDocument(const QDomDocument &doc, const QString &nam
             em->SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
             bool anyText = false;
             em->Options().clear();
+            fOptionTexts.clear();
+            for (const TOptionText &o : options)
+                fOptionTexts << o.Text.trimmed();
             const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
             for (size_t i = 0; i < options.size(); ++i) {
                 auto option = std::make_unique<TEMOption>();
@@ -445,8 +474,7 @@ bool TQTIImporter::DecideQuestionStyle(TQuestion &q, const QDomElement &presenta
     if (q.Style() == qsNone) {
         const QString cardinality = response.attribute(QStringLiteral("rcardinality"), QStringLiteral("Single"));
         QStringList idents, texts;
-        for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
-             l = l.nextSiblingElement(QStringLiteral("response_label"))) {
+        for (const QDomElement &l : ChoiceLabels(choice)) {
             idents.append(l.attribute(QStringLiteral("ident")));
             texts.append(l.text().trimmed());
         }
@@ -552,7 +580,8 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                 t = ident + QStringLiteral(" \t") + title;
             q.SetTitle(t);
         }
-        text->SetText(stemText);
+        // Option 1: the title as the text's first line.
+        text->SetText((fOptions.Flags & 1) && perItem && !title.isEmpty() ? WithFirstLine(stemText, title) : stemText);
     }
 
     QDomElement response = presentation.firstChildElement(QStringLiteral("response_lid"));
@@ -560,12 +589,23 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         response = presentation.firstChildElement(QStringLiteral("response_xy"));
     const QDomElement choice = response.firstChildElement(QStringLiteral("render_choice"));
     QStringList idents;
-    if (choice.isNull() && !stf) {
-        AddError(label + QStringLiteral(" does not contain recognized items: ") + title);
+    const auto goOn = [&](const QString &message) {
+        if (AskToGoOn && AskToGoOn(message + QStringLiteral("\nDo you still want to import it?")))
+            return true;
+        AddError(message);
         return false;
-    }
-    for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
-         l = l.nextSiblingElement(QStringLiteral("response_label"))) {
+    };
+    if (choice.isNull() && !stf && !goOn(label + QStringLiteral(" does not contain recognized items: ") + title))
+        return false;
+    QStringList labelTexts;
+    const QList<QDomElement> labels = ChoiceLabels(choice);
+    for (qsizetype flow = 0; flow < labels.size(); ++flow) {
+        const QDomElement &l = labels[flow];
+        if (l.isNull()) {
+            if (!goOn(label + QStringLiteral(" does not contain flow item %1: ").arg(flow + 1) + title))
+                return false;
+            continue;
+        }
         const int v = int(idents.size());
         const QString labelIdent = l.attribute(QStringLiteral("ident"));
         if (idents.contains(labelIdent)) {
@@ -575,6 +615,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
             return false;
         }
         idents.append(labelIdent);
+        labelTexts.append(l.text().trimmed());
         if (sca || mtf) {
             while (int(text->Items().size()) <= v) {
                 std::unique_ptr<TCustomItem> it = text->NewItem();
@@ -591,7 +632,10 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
             for (int i = 0; i < idents.size(); ++i)
                 mtf->MTFItem(i)->SetAnswer(0);
     }
-    QStringList optionIdents = idents;
+    // Option 8: the conditions name an extended-matching option by its text, not by its label.
+    QStringList optionIdents = (fOptions.Flags & 8) && em ? labelTexts : idents;
+    if ((fOptions.Flags & 8) && em && optionIdents.isEmpty())
+        optionIdents = fOptionTexts;
 
     // Scores and answers.
     const QDomElement rp = item.firstChildElement(QStringLiteral("resprocessing"));
@@ -670,10 +714,8 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                 QString o = c.Options.first();
                 const int index = idents.indexOf(o);
                 if (index >= 0) {
-                    const QDomElement l =
-                        choice.elementsByTagName(QStringLiteral("response_label")).at(index).toElement();
-                    if (!l.text().trimmed().isEmpty())
-                        o = l.text().trimmed();
+                    if (!labelTexts.value(index).isEmpty())
+                        o = labelTexts.value(index);
                 }
                 answer = o.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? 1
                          : o.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? 0
@@ -731,17 +773,7 @@ bool TQTIImporter::SaveImportedQuestion(TQuestion &q)
     if (q.Number() > 0) {
         row = TQuestionCommands::QuestionRow(fOptions.Bank, q.Number());
         if (!row->IsEmpty()) {
-            TYesNoToAll answer = fOverwrite;
-            if (answer != ynYesToAll && answer != ynNoToAll) {
-                answer = AskOverwrite
-                             ? AskOverwrite(QStringLiteral("%1 number %2 already exists in this %3.\nOverwrite it?")
-                                                .arg(label)
-                                                .arg(q.Number())
-                                                .arg(Defaults->BankLabel))
-                             : ynNo;
-                if (answer == ynYesToAll || answer == ynNoToAll)
-                    fOverwrite = answer;
-            }
+            const TYesNoToAll answer = OverwriteAnswer(AskOverwrite, fOverwrite, q.Number());
             if (answer == ynYes || answer == ynYesToAll) {
                 if (TLock::IsLocked(db, QStringLiteral("qn"), q.LockObject())) {
                     AddError(QStringLiteral("%1 %2 is in use and was not overwritten.").arg(label).arg(q.Number()));

@@ -41,6 +41,8 @@ public:
 
     // Asked when a question of that number exists; by default nothing is overwritten.
     std::function<TYesNoToAll(const QString &message)> AskOverwrite;
+    // Asked whether an item that lacks part of its answers is imported all the same; by default it is not.
+    std::function<bool(const QString &message)> AskToGoOn;
 
     // One document read from text (the tests and the zip run use it); perItem as in the run.
     bool ImportDocument(const QByteArray &bytes, const QString &name, const QString &folder);
@@ -65,6 +67,8 @@ private:
     QStringList fErrors;
     QList<int> fImported;
     QString fRubric;
+    // The texts of the section's options, by which option 8 finds them when the item has no labels.
+    QStringList fOptionTexts;
 };
 
 // The bytes of a QTI file as text: a byte-order mark, or failing one the first characters, tell UTF-16 from UTF-8.

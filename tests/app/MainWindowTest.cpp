@@ -24,13 +24,15 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
-#include "exam/ExchangeWindows.h"
 #include "document/rtf/RichDocument.h"
 #include "exam/Exam.h"
 #include "exam/ExamQn.h"
 #include "exam/ExamQnChild.h"
 #include "exam/ExamQnListModel.h"
+#include "exam/ExchangeWindows.h"
 #include "exam/SubTestChild.h"
+#include "exchange/DocxReader.h"
+#include "exchange/DocxWriter.h"
 #include "model/Bank.h"
 #include "model/Item.h"
 #include "shell/Login.h"
@@ -43,6 +45,7 @@
 #include "tests/model/QuestionTestSupport.h"
 #include "tests/model/StyleTestSupport.h"
 #include "util/DateTime.h"
+#include "util/OvPaths.h"
 #include "util/SysUtils.h"
 
 #include "app/ToolbarImages.h"
@@ -248,6 +251,25 @@ TEST_F(MainWindowTest, FirstStartMakesTheLinkFileAndDatabaseAndLogsTheAdministra
     EXPECT_TRUE(stored.CheckPassword(kChosenPassword));
     EXPECT_FALSE(stored.CheckPassword(InitialAdministratorPassword()));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, TheFirstStartCopiesTheProgramsWordAndQtiTemplatesIntoTheDocumentsFolder)
+{
+    const QDir word(GetMyDocumentsFolder(true, QStringLiteral("Word Templates")));
+    for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended}) {
+        const QString file = word.filePath(WordTemplateFileName(style));
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        // A template is a document the Word import reads: its style marker comes first.
+        const TDocxDocument document(file);
+        const std::vector<TWordPart> parts = SplitIntoParts(document.Paragraphs());
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts.front().Name, style == qsSingleCA     ? QStringLiteral("SCA")
+                                      : style == qsMultipleTF ? QStringLiteral("MTF")
+                                      : style == qsSingleTF   ? QStringLiteral("STF")
+                                                              : QStringLiteral("EMQ"));
+    }
+    EXPECT_TRUE(
+        QFileInfo::exists(QDir(GetMyDocumentsFolder(true, QStringLiteral("QTI"))).filePath("Question Example.xml")));
 }
 
 TEST_F(MainWindowTest, AuditTrailHoldsStartAndCloseLinesAndGeometryIsKept)
@@ -1350,7 +1372,7 @@ TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
     };
     const QMap<QString, bool> before = buttons();
     ASSERT_TRUE(before.contains("actImportQuestion"));
-    EXPECT_FALSE(before.value("actImportQuestion")) << "importing is not available in this version";
+    EXPECT_TRUE(before.value("actImportQuestion")) << "the program brings its import window";
     EXPECT_FALSE(before.value("actDeleteCategory")) << "the top category cannot be deleted";
     EXPECT_TRUE(before.value("actAddQuestion"));
 

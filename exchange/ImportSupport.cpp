@@ -1,0 +1,155 @@
+#include "exchange/ImportSupport.h"
+
+#include "bankui/QuestionCommands.h"
+#include "data/Defaults.h"
+#include "data/Format.h"
+#include "data/Recordset.h"
+#include "data/ovDataset.h"
+#include "document/rtf/RtfWriter.h"
+#include "model/Bank.h"
+#include "model/BaseQuestion.h"
+#include "model/Category.h"
+#include "model/Item.h"
+#include "model/Question.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+QString ImportQuestionLabel()
+{
+    return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
+}
+
+int ImportCategoryPath(const QString &bank, const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return -1;
+    TovTable cat(dtADO);
+    cat.SetTableName(QStringLiteral("cat"));
+    cat.SetFilter(QStringLiteral("[bank] = :b"), {{QStringLiteral(":b"), bank}});
+    cat.Open();
+    TCategory finder;
+    return finder.FindAddCategoryFromString(bank, &cat, path.trimmed());
+}
+
+namespace
+{
+
+// The number and parent of the bank's objective of that level and description (or of that number when the
+// description is empty); false when there is none.
+bool FindObjective(const QString &bank, int level, const QString &description, int number, int &found, int &parent)
+{
+    TRecordset row;
+    row.SetCommandType(cmdText);
+    if (description.isEmpty()) {
+        row.SetCommandText(QStringLiteral("SELECT [number], [parent] FROM [dbo].[objective] WHERE [objlevel] = :l AND "
+                                          "[bank] = :b AND [number] = :n"));
+        row.SetParams({{QStringLiteral(":l"), level}, {QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+    } else {
+        row.SetCommandText(QStringLiteral("SELECT [number], [parent] FROM [dbo].[objective] WHERE [objlevel] = :l AND "
+                                          "[bank] = :b AND [description] = :d"));
+        row.SetParams(
+            {{QStringLiteral(":l"), level}, {QStringLiteral(":b"), bank}, {QStringLiteral(":d"), description}});
+    }
+    row.Open();
+    if (row.IsEmpty())
+        return false;
+    found = row.FieldByName(QStringLiteral("number"))->AsInteger();
+    parent = row.FieldByName(QStringLiteral("parent"))->AsInteger();
+    return true;
+}
+
+} // namespace
+
+void LookUpObjective(TQuestion &question, TBank &bank, int level, const QString &text)
+{
+    if (!Defaults->DropDownLists || text.isEmpty())
+        return;
+    if (!Defaults->ObjectivesTable) {
+        TStringList *lists[] = {&bank.CourseList(), &bank.SkillList(), &bank.SubjectList(), nullptr};
+        if (level >= 1 && level <= 3 && lists[level - 1]->IndexOf(text) < 0)
+            lists[level - 1]->Add(text);
+        return;
+    }
+    const QString name = question.BankName();
+    // Each level's row names its parent; the chain is followed up to the course as far as it is found.
+    void (TQuestion::*setNumber[])(int) = {&TQuestion::SetCourseNo, &TQuestion::SetSkillNo, &TQuestion::SetSubjectNo,
+                                           &TQuestion::SetObjectiveNo};
+    int number = 0, parent = 0;
+    if (level < 1 || level > 4 || !FindObjective(name, level, text, 0, number, parent))
+        return;
+    (question.*setNumber[level - 1])(number);
+    for (int above = level - 1; above >= 1; --above) {
+        (question.*setNumber[above - 1])(parent);
+        if (above == 1 || !FindObjective(name, above, QString(), parent, number, parent))
+            return;
+    }
+}
+
+QByteArray RichTextFromPlain(const QString &text, const TFont &font, QString *firstLine)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextCharFormat format;
+    format.setFont(font.ToQFont());
+    format.setForeground(font.Colour());
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    cursor.insertText(normalised, format);
+    if (firstLine) {
+        firstLine->clear();
+        for (const QString &line : normalised.split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty()) {
+                *firstLine = line.trimmed();
+                break;
+            }
+    }
+    return rtf::WriteRtf(doc);
+}
+
+TYesNoToAll OverwriteAnswer(const std::function<TYesNoToAll(const QString &)> &ask, TYesNoToAll &toAll, int number)
+{
+    if (toAll == ynYesToAll || toAll == ynNoToAll || toAll == ynSkipAll)
+        return toAll;
+    const TYesNoToAll answer = ask ? ask(QStringLiteral("%1 number %2 already exists in this %3.\nOverwrite it?")
+                                             .arg(ImportQuestionLabel())
+                                             .arg(number)
+                                             .arg(Defaults->BankLabel))
+                                   : ynNo;
+    if (answer == ynYesToAll || answer == ynNoToAll || answer == ynSkipAll)
+        toAll = answer;
+    return answer;
+}
+
+void CopyItemFeedback(TBaseQuestion &text)
+{
+    for (int i = 1; i < int(text.Items().size()); ++i) {
+        TCustomItem *item = text.GetItem(i);
+        const TCustomItem *previous = text.GetItem(i - 1);
+        if (item->Feedback().isEmpty())
+            item->SetFeedback(previous->Feedback());
+        if (item->NegFeedback().isEmpty())
+            item->SetNegFeedback(previous->NegFeedback());
+    }
+}
+
+bool ImportedNumberExists(const QString &bank, int number)
+{
+    return number > 0 && !TQuestionCommands::QuestionRow(bank, number)->IsEmpty();
+}
+
+void SaveImportedQuestion(TQuestion &question, const QString &bank, bool overwrite)
+{
+    auto row = TQuestionCommands::QuestionRow(bank, question.Number() > 0 ? question.Number() : 0);
+    if (overwrite && !row->IsEmpty())
+        row->Edit();
+    else
+        row->Append();
+    try {
+        question.SaveToFile(row.get(), bank);
+    } catch (...) {
+        question.SetTable(nullptr);
+        throw;
+    }
+    question.SetTable(nullptr);
+}

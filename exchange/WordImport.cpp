@@ -1,0 +1,560 @@
+#include "exchange/WordImport.h"
+
+#include "data/Defaults.h"
+#include "exchange/ExcelValueRules.h"
+#include "exchange/ImportSupport.h"
+#include "exchange/WordPartName.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "shell/DialogService.h"
+#include "util/DateTime.h"
+#include "util/SysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <optional>
+
+struct TWordImportState {
+    explicit TWordImportState(TQuestion &q) : Q(q) {}
+    TQuestion &Q;
+    TQuestionStyle DocumentStyle = qsNone;
+    bool CategoriesUntouched = true;
+    bool MonthSeen = false;
+    bool OptionsSeen = false;
+    int OptionCounter = 0;
+    QString TitleCandidate;
+    // A "Correct" value that names no item: reported as an invalid answer.
+    bool BadAnswer = false;
+};
+
+namespace
+{
+
+const QStringList kStyleNames = {QStringLiteral("SCA"), QStringLiteral("MTF"), QStringLiteral("STF"),
+                                 QStringLiteral("EMQ")};
+const TQuestionStyle kStyles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended};
+
+bool ItemStyle(TQuestionStyle style)
+{
+    return style == qsSingleCA || style == qsMultipleTF || style == qsExtended;
+}
+
+// The length the part has as text: one character a paragraph break between its paragraphs and one a picture.
+int RichLength(const std::vector<const TDocxParagraph *> &paragraphs)
+{
+    int length = paragraphs.empty() ? 0 : int(paragraphs.size()) - 1;
+    for (const TDocxParagraph *p : paragraphs)
+        for (const TDocxRun &run : p->Runs)
+            length += run.Picture.isEmpty() ? int(run.Text.size()) : 1;
+    return length;
+}
+
+// The 1-based position a letter names ("A" 1), either case; 0 for anything else.
+int LetterPosition(const QString &value)
+{
+    const QChar c = value.isEmpty() ? QChar() : value.at(0).toUpper();
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? c.unicode() - 'A' + 1 : 0;
+}
+
+// True/false from the first letter: F false (0), T true (1); nothing for anything else.
+std::optional<int> TrueFalse(const QString &value)
+{
+    const QString t = value.toUpper();
+    if (t.startsWith(QLatin1Char('F')))
+        return 0;
+    if (t.startsWith(QLatin1Char('T')))
+        return 1;
+    return std::nullopt;
+}
+
+float NumberOrZero(const QString &value)
+{
+    double v = 0;
+    return TryStrToFloat(value, v) ? float(v) : 0.0f;
+}
+
+TDateTime DateOrToday(const QString &value, bool monthOnly)
+{
+    TDateTime date = 0;
+    if (!monthOnly && TryStrToDate(value, date))
+        return date;
+    if (TryStrToDate(QStringLiteral("01/") + value, date))
+        return date;
+    return Date();
+}
+
+// The item at index of the text, with every item before it made.
+TItem *EnsureItem(TBaseQuestion &text, int index)
+{
+    while (int(text.Items().size()) <= index) {
+        std::unique_ptr<TCustomItem> item = text.NewItem();
+        if (!item)
+            return nullptr;
+        item->CreateItem(int(text.Items().size()) + 1);
+        text.Items().push_back(std::move(item));
+    }
+    return dynamic_cast<TItem *>(text.GetItem(index));
+}
+
+TEMOption *EnsureOption(TEMQuestion &text, int index)
+{
+    while (int(text.Options().size()) <= index) {
+        auto option = std::make_unique<TEMOption>();
+        option->CreateOption(int(text.Options().size()) + 1);
+        text.Options().push_back(std::move(option));
+    }
+    return text.Options()[size_t(index)].get();
+}
+
+} // namespace
+
+TWordImport::TWordImport(TBank &bank, int category) : fBank(bank), fCategory(category) {}
+
+TWordImport::~TWordImport() = default;
+
+void TWordImport::Message(const QString &text, int type)
+{
+    TMessageRequest request;
+    request.Text = text;
+    request.Type = TMsgDlgType(type);
+    request.Buttons = mbOK;
+    DialogService().MessageDlg(request);
+}
+
+QString TWordImport::OfficeProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+QString TWordImport::ConvertDoc(const QString &fileName, const QString &dir, QString &why)
+{
+    const QString program = OfficeProgram();
+    if (program.isEmpty()) {
+        why = QStringLiteral("Word documents of the older kind (.doc) can only be read when LibreOffice is "
+                             "installed; save the document as .docx or install LibreOffice.");
+        return QString();
+    }
+    // A profile of its own, so that a LibreOffice the user has open is neither used nor disturbed.
+    QProcess office;
+    office.setProgram(program);
+    office.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir + "/profile").toString(),
+                         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                         QStringLiteral("docx"), QStringLiteral("--outdir"), dir,
+                         QFileInfo(fileName).absoluteFilePath()});
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start();
+    if (!office.waitForFinished(120000)) {
+        office.kill();
+        office.waitForFinished();
+        why = QStringLiteral("LibreOffice did not convert the document in time.");
+        return QString();
+    }
+    const QString converted = QDir(dir).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".docx"));
+    if (office.exitCode() != 0 || !QFileInfo::exists(converted)) {
+        why = QStringLiteral("LibreOffice could not convert the document: ") +
+              QString::fromLocal8Bit(office.readAll()).trimmed();
+        return QString();
+    }
+    return converted;
+}
+
+bool TWordImport::ImportFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString label = ImportQuestionLabel();
+    TQuestion q;
+    q.SetDatabaseName(fBank.Directory());
+    q.SetBankName(fBank.FileName());
+    q.SetTitle(QStringLiteral("New ") + label);
+    q.SetStyle(fBank.DefaultQnStyle());
+    q.Categories().Clear();
+    q.Categories().Add(QString::number(fCategory));
+    q.SetStatus(qstActive);
+    q.SetDocuments(info.absoluteFilePath() + QStringLiteral("\r\n"));
+    q.SetCreatedDate(QDateTimeToDateTime(info.lastModified()));
+    q.SetNumber(q.GetNextNumber());
+    if (Progress)
+        Progress(QStringLiteral("Importing ") + label + QLatin1Char(' ') + QString::number(q.Number()));
+    try {
+        QString path = info.absoluteFilePath();
+        QTemporaryDir converted;
+        if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
+            QString why;
+            path = converted.isValid() ? ConvertDoc(path, converted.path(), why) : QString();
+            if (path.isEmpty()) {
+                fProblems << info.fileName() + QStringLiteral(": ") +
+                                 (why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);
+                return false;
+            }
+        }
+        const TDocxDocument document(path);
+        if (!ReadDocument(document, q))
+            return false;
+    } catch (const EImportError &e) {
+        fProblems << QString::fromUtf8(e.what());
+        return false;
+    }
+    if (ImportedNumberExists(fBank.FileName(), q.Number())) {
+        Message(QStringLiteral("%1 \"%2\" already exists.").arg(label).arg(q.Number()), mtError);
+        return false;
+    }
+    if (Progress)
+        Progress(QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
+    SaveImportedQuestion(q, fBank.FileName(), false);
+    fImported << q.Number();
+    if (Defaults->AuditEnabled)
+        Defaults->Audit(Format(QStringLiteral("%s %d imported to %s '%s' from Word document"),
+                               {label, q.Number(), Defaults->BankLabel, fBank.Name()}),
+                        fBank.FileName(), 0);
+    return true;
+}
+
+bool TWordImport::ReadDocument(const TDocxDocument &document, TQuestion &question)
+{
+    TWordImportState s(question);
+    const std::vector<TWordPart> parts = SplitIntoParts(document.Paragraphs());
+    for (const TWordPart &part : parts)
+        Commit(s, part, document);
+    return Finish(s);
+}
+
+void TWordImport::Commit(TWordImportState &s, const TWordPart &part, const TDocxDocument &document)
+{
+    const TWordPartName name = ParseWordPartName(part.Name);
+    if (!name.Problem.isEmpty()) {
+        fProblems << name.Problem;
+        return;
+    }
+    TQuestion &q = s.Q;
+    if (name.Kind == TWordPartKind::Style) {
+        s.DocumentStyle = kStyles[kStyleNames.indexOf(name.Family)];
+        q.SetStyle(s.DocumentStyle);
+        if (q.Texts().empty()) {
+            // The document brings its own items and options.
+            TQuestionBankDefaults defaults = QuestionBankDefaults(fBank);
+            defaults.DefaultNoItems = 0;
+            defaults.DefaultNoOptions = 0;
+            q.CreateQuestion(&defaults);
+        }
+        return;
+    }
+    const QString text = TDocxDocument::PlainText(part.Paragraphs);
+    if (name.Kind == TWordPartKind::Header) {
+        if (!text.trimmed().isEmpty())
+            CommitHeader(s, part.Name, text.trimmed(), text);
+        return;
+    }
+    if (name.Kind != TWordPartKind::Rich || part.Paragraphs.empty())
+        return;
+    if (part.Name == QLatin1String("Options")) {
+        // Each paragraph is an option of its own, from the option counter on.
+        for (const TDocxParagraph *p : part.Paragraphs) {
+            const std::vector<const TDocxParagraph *> one{p};
+            CommitRich(s, part.Name, document.RichText(one), RichLength(one));
+        }
+        return;
+    }
+    const int length = RichLength(part.Paragraphs);
+    if (length >= 3 || part.Name.contains(QLatin1String("Feedback"))) {
+        if (part.Name == QLatin1String("Stem"))
+            for (const TDocxParagraph *p : part.Paragraphs)
+                if (!p->Text().trimmed().isEmpty()) {
+                    s.TitleCandidate = p->Text().trimmed();
+                    break;
+                }
+        CommitRich(s, part.Name, document.RichText(part.Paragraphs), length);
+    }
+}
+
+void TWordImport::CommitRich(TWordImportState &s, const QString &partName, const QByteArray &rich, int length)
+{
+    TQuestion &q = s.Q;
+    const TWordPartName name = ParseWordPartName(partName);
+    TBaseQuestion *text = q.Text(Defaults->Language);
+    if (!text) {
+        fProblems << QStringLiteral("The part \"%1\" comes before the style marker and was not read.").arg(partName);
+        return;
+    }
+    const TQuestionStyle style = q.Style();
+    auto *em = dynamic_cast<TEMQuestion *>(text);
+    if (name.Family.startsWith(QLatin1String("Option"))) {
+        s.OptionsSeen = true;
+        if (!em)
+            return;
+        if (partName == QLatin1String("Options")) {
+            if (length >= 3)
+                EnsureOption(*em, s.OptionCounter)->SetText(rich);
+            ++s.OptionCounter;
+            return;
+        }
+        if (name.Index >= 0)
+            s.OptionCounter = name.Index;
+        if (length >= 3)
+            EnsureOption(*em, s.OptionCounter)->SetText(rich);
+        return;
+    }
+    if (partName == QLatin1String("Stem")) {
+        text->SetText(rich);
+        return;
+    }
+    if (name.Index < 0) {
+        if (name.Family == QLatin1String("Feedback"))
+            text->SetFeedback(rich);
+        else if (name.Family == QLatin1String("NegFeedback"))
+            text->SetNegFeedback(rich);
+        return;
+    }
+    if (!ItemStyle(style))
+        return;
+    if (name.Family == QLatin1String("Item")) {
+        if (TItem *item = EnsureItem(*text, name.Index))
+            item->SetText(rich);
+        return;
+    }
+    TItem *item = EnsureItem(*text, name.Index);
+    if (!item)
+        return;
+    const bool negative = name.Family == QLatin1String("NegFeedback");
+    QByteArray value = rich;
+    // A feedback left (nearly) empty repeats the one of the item before.
+    if (length < 3 && name.Index > 0)
+        if (auto *previous = dynamic_cast<TItem *>(text->GetItem(name.Index - 1)))
+            value = negative ? previous->NegFeedback() : previous->Feedback();
+    if (negative)
+        item->SetNegFeedback(value);
+    else
+        item->SetFeedback(value);
+}
+
+void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, const QString &value,
+                               const QString &rawText)
+{
+    TQuestion &q = s.Q;
+    const TWordPartName name = ParseWordPartName(partName);
+    const QString &f = name.Family;
+    TBaseQuestion *text = q.Text(Defaults->Language);
+    const TQuestionStyle style = q.Style();
+    if (name.Index < 0) {
+        if (f == QLatin1String("Author")) {
+            q.SetCreator(value);
+            q.SetStage2Ref(value);
+        } else if (f == QLatin1String("Title")) {
+            q.SetTitle(value);
+        } else if (f == QLatin1String("Synopsis")) {
+            q.SetSynopsis(value);
+        } else if (f == QLatin1String("Skill")) {
+            q.SetSkill(value);
+            LookUpObjective(q, fBank, 2, value);
+        } else if (f == QLatin1String("Subject")) {
+            q.SetSubject(value);
+            LookUpObjective(q, fBank, 3, value);
+        } else if (f == QLatin1String("Reference")) {
+            q.SetCrossRef(value);
+        } else if (f == QLatin1String("Category")) {
+            for (const QString &line : TExcelValueRules::Lines(rawText)) {
+                const int number = ImportCategoryPath(q.BankName(), line);
+                if (number < 0 || q.Categories().IndexOf(QString::number(number)) >= 0)
+                    continue;
+                if (s.CategoriesUntouched)
+                    q.Categories().Clear();
+                s.CategoriesUntouched = false;
+                q.Categories().Add(QString::number(number));
+            }
+        } else if (f == QLatin1String("Time")) {
+            q.SetQnTime(StrToIntDef(value, 0));
+        } else if (f == QLatin1String("Month")) {
+            q.SetComments(q.Comments() + QStringLiteral("Initially Submitted: ") + value + QStringLiteral("\r\n"));
+            q.SetCreatedDate(DateOrToday(value, true));
+            s.MonthSeen = true;
+        } else if (f == QLatin1String("Date")) {
+            q.SetCreatedDate(DateOrToday(value, false));
+        } else if (f == QLatin1String("Correct")) {
+            if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
+                sca->SetAnswer(LetterPosition(value));
+                s.BadAnswer = sca->Answer() == 0;
+            } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
+                if (const auto answer = TrueFalse(value))
+                    stf->SetAnswer(*answer);
+            }
+        } else if (f == QLatin1String("Comments")) {
+            q.SetComments(q.Comments() + value + QStringLiteral("\r\n"));
+        } else if (f == QLatin1String("Year")) {
+            q.SetCrossRef(q.CrossRef() + QStringLiteral("Year: ") + value);
+        } else if (f == QLatin1String("Book")) {
+            q.SetCrossRef(q.CrossRef() + QStringLiteral(", Book: ") + value);
+        } else if (f == QLatin1String("Paragraph")) {
+            q.SetCrossRef(q.CrossRef() + QStringLiteral(", Paragraph: ") + value);
+        } else if (f == QLatin1String("Access")) {
+            q.SetAccessNo(value);
+        } else if (f == QLatin1String("Writer")) {
+            q.SetCreator(value);
+            q.SetWriterCode(value);
+        } else if (f == QLatin1String("Stage2Edition")) {
+            q.SetStage2Ref(value);
+        } else if (f == QLatin1String("Stage2Page")) {
+            q.SetStage2Ref(q.Stage2Ref() + QLatin1Char(' ') + value + QStringLiteral("\r\n"));
+        } else if (f == QLatin1String("ProofDate")) {
+            q.SetProofReadingQA(value);
+        } else if (f == QLatin1String("ProofComplete")) {
+            q.SetProofReadingQA(q.ProofReadingQA() + QLatin1Char('\t') + value);
+        } else if (f == QLatin1String("ProofFeedback")) {
+            q.SetProofReadingQA(q.ProofReadingQA() + QLatin1Char('\t') + value + QStringLiteral("\r\n"));
+        } else if (f == QLatin1String("SyllabusComplete")) {
+            q.SetSyllabusQA(value);
+        } else if (f == QLatin1String("SyllabusFeedback")) {
+            q.SetSyllabusQA(q.SyllabusQA() + QLatin1Char('\t') + value);
+        } else if (f == QLatin1String("SyllabusFlag")) {
+            q.SetSyllabusQA(q.SyllabusQA() + QLatin1Char('\t') + value + QStringLiteral("\r\n"));
+            fSyllabusFlag = value;
+        } else if (f == QLatin1String("StructuralComplete")) {
+            q.SetStructuralQA(value);
+        } else if (f == QLatin1String("StructuralFeedback")) {
+            q.SetStructuralQA(q.StructuralQA() + QLatin1Char('\t') + value);
+        } else if (f == QLatin1String("StructuralFlag")) {
+            q.SetStructuralQA(q.StructuralQA() + QLatin1Char('\t') + value + QStringLiteral("\r\n"));
+            fStructuralFlag = value;
+        } else if (f == QLatin1String("Keywords")) {
+            for (const QString &line : TExcelValueRules::Lines(rawText))
+                q.Keywords().Add(line);
+        } else if (f == QLatin1String("Ebel")) {
+            if (auto *sca = dynamic_cast<TSCAQuestion *>(text))
+                sca->SetEbelScore(NumberOrZero(value));
+        }
+        return;
+    }
+    // The letter families name an item of the document's own style.
+    if (!text)
+        return;
+    const bool extended = style == qsExtended;
+    if (f == QLatin1String("Correct")) {
+        if (style == qsMultipleTF) {
+            if (const auto answer = TrueFalse(value))
+                if (auto *item = dynamic_cast<TMTFItem *>(EnsureItem(*text, name.Index)))
+                    item->SetAnswer(*answer);
+        } else if (extended) {
+            if (auto *stem = dynamic_cast<TEMItem *>(EnsureItem(*text, name.Index))) {
+                stem->SetAnswer(LetterPosition(value));
+                s.BadAnswer = s.BadAnswer || stem->Answer() == 0;
+            }
+        }
+        return;
+    }
+    if (!extended)
+        return;
+    auto *stem = dynamic_cast<TEMItem *>(EnsureItem(*text, name.Index));
+    if (!stem)
+        return;
+    if (f == QLatin1String("Category")) {
+        for (const QString &line : TExcelValueRules::Lines(rawText)) {
+            const int number = ImportCategoryPath(q.BankName(), line);
+            if (number >= 0 && stem->Categories().IndexOf(QString::number(number)) < 0)
+                stem->Categories().Add(QString::number(number));
+        }
+    } else if (f == QLatin1String("Keywords")) {
+        for (const QString &line : TExcelValueRules::Lines(rawText))
+            stem->Keywords().Add(line);
+    } else if (f == QLatin1String("Ebel")) {
+        stem->SetEbelScore(NumberOrZero(value));
+    }
+}
+
+bool TWordImport::Finish(TWordImportState &s)
+{
+    TQuestion &q = s.Q;
+    const QString label = ImportQuestionLabel();
+    TBaseQuestion *text = q.Text(Defaults->Language);
+    auto *sca = dynamic_cast<TSCAQuestion *>(text);
+    auto *em = dynamic_cast<TEMQuestion *>(text);
+    if (sca && sca->Answer() == 0 && !s.BadAnswer)
+        sca->SetAnswer(1);
+    if (Defaults->CopyFeedback && text && ItemStyle(q.Style()))
+        CopyItemFeedback(*text);
+
+    // Everything that keeps the question out is found before anything is asked or changed.
+    bool badAnswer = s.BadAnswer || (sca && sca->Answer() > int(sca->Items().size()));
+    if (em && s.OptionsSeen)
+        for (int i = 0; i < int(em->Items().size()); ++i)
+            if (em->Stem(i) && em->Stem(i)->Answer() > int(em->Options().size()))
+                badAnswer = true;
+    const QString writer = q.WriterCode().trimmed();
+    const bool badWriter =
+        s.MonthSeen && (writer.size() != 3 || !std::all_of(writer.begin(), writer.end(), [](QChar c) {
+                            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                        }));
+    const auto flagOk = [](const QString &flag) {
+        return !flag.trimmed().isEmpty() && QStringLiteral("DOR").contains(flag.trimmed().at(0));
+    };
+    const bool badFlags = s.MonthSeen && !(flagOk(fSyllabusFlag) && flagOk(fStructuralFlag));
+    const QString notImported = QStringLiteral("\nThe ") + label + QStringLiteral(" has not been imported.");
+    if (badWriter) {
+        Message(QStringLiteral("The Item Writer code is not valid.") + notImported, mtError);
+        return false;
+    }
+    if (badAnswer) {
+        Message(QStringLiteral("The ") + Defaults->CorrectLabel + QStringLiteral(" is not valid.") + notImported,
+                mtError);
+        return false;
+    }
+    if (badFlags) {
+        Message(QStringLiteral("The Quality Assurance flags are not valid.") + notImported, mtError);
+        return false;
+    }
+    if (s.DocumentStyle == qsNone || q.Style() != s.DocumentStyle || !text) {
+        Message(QStringLiteral("The ") + label + QStringLiteral(" is the wrong style for this ") + Defaults->BankLabel +
+                    QStringLiteral("\nand has not been imported."),
+                mtError);
+        return false;
+    }
+
+    // Accepted.
+    if (s.MonthSeen) {
+        const auto marked = [&](QChar letter) {
+            return fSyllabusFlag.trimmed().startsWith(letter) || fStructuralFlag.trimmed().startsWith(letter);
+        };
+        const QString status = marked(QLatin1Char('D'))   ? QStringLiteral("Discard")
+                               : marked(QLatin1Char('R')) ? QStringLiteral("Review")
+                                                          : QStringLiteral("Validation");
+        q.SetUserStatusString(status);
+        if (q.UserStatus() == 0) {
+            Defaults->AddQuestionStatus(status);
+            Defaults->SaveSettings();
+            if (Defaults->AuditEnabled)
+                Defaults->Audit(QStringLiteral("Question status '%1' added from Word document").arg(status),
+                                fBank.FileName(), 0);
+            q.SetUserStatusString(status);
+        }
+        if (status != QLatin1String("Validation")) {
+            const bool review = status == QLatin1String("Review");
+            Message(QStringLiteral("This ") + label +
+                        (review ? QStringLiteral(" has been marked with review status.")
+                                : QStringLiteral(" has been marked with discard status.")) +
+                        QStringLiteral("\nPlease place this ") + label +
+                        (review ? QStringLiteral(" within the REVIEW ") : QStringLiteral(" within the DISCARD ")) +
+                        Defaults->CategoryLabel + QLatin1Char('.'),
+                    mtInformation);
+            const int chosen = PickCategory ? PickCategory() : 0;
+            if (chosen > 0) {
+                q.Categories().Clear();
+                q.Categories().Add(QString::number(chosen));
+            }
+        }
+    }
+    if (em && !s.OptionsSeen)
+        em->SetLayout(em->Layout() | 2);
+    if ((q.Title() == QStringLiteral("New ") + label || Defaults->QuestionTitleFromQuestionText()) &&
+        !s.TitleCandidate.isEmpty())
+        q.SetTitle(s.TitleCandidate);
+    q.SetChanger(QStringLiteral("Import"));
+    q.SetChangedDate(Date());
+    q.AddChange(QStringLiteral("Import"), label + QStringLiteral(" imported from Word document."));
+    return true;
+}

@@ -1,0 +1,558 @@
+// Questions imported through the questions view's Import, from Word documents and workbooks made here by the
+// program's own writers, read back through the model; the rules of the Word parts and the workbook cells.
+#include "bankui/HigherWindows.h"
+#include "bankui/QuestionViewPrint.h"
+#include "data/Lock.h"
+#include "data/dmTHADOData.h"
+#include "document/rtf/RichDocument.h"
+#include "exchange/DocxWriter.h"
+#include "exchange/ExcelImport.h"
+#include "exchange/ExcelImportForm.h"
+#include "exchange/QLMImport.h"
+#include "exchange/QTIImporter.h"
+#include "exchange/WordImport.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "shell/Errors.h"
+#include "shell/OvdButtons.h"
+#include "shell/ScriptedDialogService.h"
+#include "shell/YesNoToAll.h"
+#include "tests/bankui/QuestionViewTestSupport.h"
+#include "tests/common/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace
+{
+
+// The program's import window, as the program installs it.
+class TImportWindow : public THigherWindows
+{
+public:
+    bool Available(THigherWindow window) const override { return window == hwImport; }
+    bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
+};
+
+// A window as the user saw it, for looking at: saved when TH_SHOTS names a folder.
+void Shot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TH_SHOTS");
+    if (!folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+TDocxWriterPart Part(const QString &name, const QStringList &paragraphs)
+{
+    TDocxWriterPart part{name, name + QLatin1Char(':'), {}};
+    for (const QString &p : paragraphs)
+        part.Paragraphs.push_back({TDocxWriterRun(p)});
+    return part;
+}
+
+QString WriteDocument(const QString &file, const std::vector<TDocxWriterPart> &parts)
+{
+    TDocxWriter writer;
+    for (const TDocxWriterPart &p : parts)
+        writer.AddPart(p);
+    QString why;
+    EXPECT_TRUE(writer.Save(file, why)) << why.toStdString();
+    return file;
+}
+
+QString Plain(const QByteArray &rich)
+{
+    TRichDocument doc;
+    doc.LoadFromStream(rich);
+    return doc.Text().trimmed();
+}
+
+QImage RedSquare()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+} // namespace
+
+class QuestionImport : public QuestionViewTest
+{
+protected:
+    void SetUp() override
+    {
+        QuestionViewTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(fDir.isValid());
+        fSettings.BankLabel = QStringLiteral("Bank");
+        fSettings.CorrectLabel = QStringLiteral("Correct Answer");
+        fSettings.ItemLabel = QStringLiteral("Item");
+        fSettings.Languages = 1;
+        fSettings.Language = 0;
+    }
+
+    std::unique_ptr<TQuestion> Load(int number)
+    {
+        auto q = std::make_unique<TQuestion>();
+        EXPECT_TRUE(q->PartialLoadFromDatabase(QStringLiteral("BANK1"), number, llAll, -1)) << number;
+        return q;
+    }
+    int Questions() { return Count("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'BANK1'"); }
+    int CategoryNumber(const QString &description)
+    {
+        return Count("SELECT [catnumber] FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [description] = ?", {description});
+    }
+    // Opens the view with the import window installed and runs its Import command.
+    void ImportThroughTheView(TScriptedDialogService &dialogs, int category)
+    {
+        Open();
+        fView->SetCurrentCategory(category);
+        fView->Printing().Register();
+        QAction *importAction = fView->SharedAction(QStringLiteral("actImportQuestion"));
+        ASSERT_TRUE(importAction && importAction->isEnabled());
+        importAction->trigger();
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+    }
+
+    QTemporaryDir fDir;
+    TImportWindow fWindow;
+    THigherWindowsScope fScope{fWindow};
+};
+
+TEST_P(QuestionImport, WordDocumentsOfSeveralStylesComeInThroughTheViewIntoTheChosenCategory)
+{
+    // A single correct answer question with formats and a picture, a multiple true/false one and an extended
+    // matching one that makes a category of its own.
+    TDocxWriterPart stem{QStringLiteral("Stem"), QStringLiteral("Stem"), {}};
+    stem.Paragraphs.push_back({TDocxWriterRun(QStringLiteral("Which valve is ")),
+                               TDocxWriterRun(QStringLiteral("stenosed"), true), TDocxWriterRun(QStringLiteral("?"))});
+    stem.Paragraphs.push_back({TDocxWriterRun(RedSquare())});
+    const QString sca =
+        WriteDocument(fDir.filePath("sca.docx"),
+                      {Part("SCA", {}), Part("Title", {"Valve disease"}), Part("Author", {"Ann Smith"}), stem,
+                       Part("ItemA", {"Mitral"}), Part("ItemB", {"Aortic"}), Part("ItemC", {"Tricuspid"}),
+                       Part("Correct", {"b"}), Part("FeedbackA", {"Listen at the apex."}), Part("FeedbackB", {""}),
+                       Part("Keywords", {" murmur ", "", "valve"}), Part("Time", {"90"}), Part("Ebel", {"0.75"})});
+    const QString mtf =
+        WriteDocument(fDir.filePath("mtf.docx"),
+                      {Part("MTF", {}), Part("Stem", {"About the kidney:"}), Part("ItemA", {"It filters"}),
+                       Part("CorrectA", {"True"}), Part("ItemB", {"It pumps blood"}), Part("CorrectB", {"f"})});
+    const QString emq = WriteDocument(fDir.filePath("emq.docx"),
+                                      {Part("EMQ", {}), Part("Stem", {"Choose the drug for each patient."}),
+                                       Part("Options", {"Aspirin", "x", "Heparin"}), Part("ItemA", {"Chest pain"}),
+                                       Part("CorrectA", {"C"}), Part("Category", {"First bank\\Cardiology\\Drugs"})});
+
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        Shot(d, QStringLiteral("question-import-dialog"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Import Questions"));
+        d.findChild<QRadioButton *>(QStringLiteral("rbWord"))->setChecked(true);
+        d.findChild<TfraButtons *>()->btnOK->click();
+    });
+    dialogs.AnswerFile({sca, mtf, emq});
+    ImportThroughTheView(dialogs, 3);
+
+    EXPECT_EQ(fSettings.ImportMethod, imWord);
+    ASSERT_EQ(Questions(), 7);
+    const auto q5 = Load(5);
+    EXPECT_EQ(q5->Style(), qsSingleCA);
+    EXPECT_EQ(q5->Title(), QStringLiteral("Valve disease"));
+    EXPECT_EQ(q5->Creator(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(q5->QnTime(), 90);
+    EXPECT_EQ(q5->Keywords().Text().trimmed(), QStringLiteral("murmur\r\nvalve"));
+    EXPECT_EQ(q5->Categories().Text().trimmed(), QStringLiteral("3"));
+    EXPECT_TRUE(q5->Documents().startsWith(sca));
+    auto *scaText = dynamic_cast<TSCAQuestion *>(q5->Text(0));
+    ASSERT_TRUE(scaText);
+    EXPECT_EQ(scaText->Answer(), 2) << "a lower-case letter names the item as the capital does";
+    EXPECT_FLOAT_EQ(scaText->EbelScore(), 0.75f);
+    EXPECT_EQ(Plain(scaText->Text()), QStringLiteral("Which valve is stenosed?"));
+    EXPECT_TRUE(scaText->Text().contains("\\b ") || scaText->Text().contains("\\b\\"));
+    EXPECT_TRUE(scaText->Text().contains("\\pict")) << "the picture comes with the text";
+    ASSERT_EQ(scaText->Items().size(), 3u);
+    EXPECT_EQ(Plain(scaText->GetItem(2)->Text()), QStringLiteral("Tricuspid"));
+    EXPECT_EQ(Plain(scaText->GetItem(0)->Feedback()), QStringLiteral("Listen at the apex."));
+    EXPECT_EQ(Plain(scaText->GetItem(1)->Feedback()), QStringLiteral("Listen at the apex."))
+        << "an empty item feedback repeats the one before";
+    EXPECT_TRUE(q5->GetChanges().Text().contains(QStringLiteral("Question imported from Word document.")));
+
+    const auto q6 = Load(6);
+    EXPECT_EQ(q6->Style(), qsMultipleTF);
+    EXPECT_EQ(q6->Title(), QStringLiteral("About the kidney:"))
+        << "the stem's first line names a question left untitled";
+    auto *mtfText = dynamic_cast<TMTFQuestion *>(q6->Text(0));
+    ASSERT_TRUE(mtfText);
+    ASSERT_EQ(mtfText->Items().size(), 2u);
+    EXPECT_EQ(mtfText->MTFItem(0)->Answer(), 1);
+    EXPECT_EQ(mtfText->MTFItem(1)->Answer(), 0);
+
+    const auto q7 = Load(7);
+    EXPECT_EQ(q7->Style(), qsExtended);
+    auto *emText = dynamic_cast<TEMQuestion *>(q7->Text(0));
+    ASSERT_TRUE(emText);
+    ASSERT_EQ(emText->Options().size(), 3u) << "a short paragraph of the options leaves its option empty";
+    EXPECT_EQ(Plain(emText->Options()[0]->Text()), QStringLiteral("Aspirin"));
+    EXPECT_EQ(Plain(emText->Options()[1]->Text()), QString());
+    EXPECT_EQ(Plain(emText->Options()[2]->Text()), QStringLiteral("Heparin"));
+    EXPECT_EQ(emText->Stem(0)->Answer(), 3);
+    EXPECT_EQ(emText->Layout() & 2, 0);
+    const int drugs = CategoryNumber(QStringLiteral("Drugs"));
+    ASSERT_GT(drugs, 4) << "the document's category was made under its path";
+    EXPECT_EQ(q7->Categories().Text().trimmed(), QString::number(drugs));
+
+    // The view shows the category it imported into, opened out, with the new questions in it.
+    EXPECT_EQ(fView->CurrentCategory(), 3);
+    EXPECT_TRUE(Node(QStringLiteral("Drugs"))) << "the pane was read again";
+    EXPECT_TRUE(Listed().contains(5) && Listed().contains(6));
+    Shot(*fHost, QStringLiteral("questions-view-after-word-import"));
+}
+
+TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
+{
+    struct TCase {
+        const char *name;
+        std::vector<TDocxWriterPart> parts;
+        QString message; // the box shown, empty when none
+        QString problem; // the line listed, empty when none
+        int imported;
+    };
+    const std::vector<TCase> cases = {
+        {"no style marker",
+         {Part("Stem", {"A question without its style"})},
+         "The Question is the wrong style for this Bank\nand has not been imported.",
+         "The part \"Stem\" comes before the style marker and was not read.",
+         0},
+        {"an answer beyond the items",
+         {Part("SCA", {}), Part("Stem", {"Two items only"}), Part("ItemA", {"One"}), Part("ItemB", {"Two"}),
+          Part("Correct", {"D"})},
+         "The Correct Answer is not valid.\nThe Question has not been imported.",
+         "",
+         0},
+        {"an answer that is no letter",
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Correct", {"1"})},
+         "The Correct Answer is not valid.\nThe Question has not been imported.",
+         "",
+         0},
+        {"a suffix that is not one letter",
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Item1", {"Lost"})},
+         "",
+         "The part \"Item1\" is not understood: \"Item\" must be followed by one letter A to Z.",
+         1},
+        // Rejected for its writer code although it is marked for review: no status is added and no category
+        // is asked for.
+        {"a rejected review",
+         {Part("SCA", {}), Part("Stem", {"Reviewed question"}), Part("ItemA", {"One"}), Part("Month", {"03/2024"}),
+          Part("Writer", {"12A"}), Part("SyllabusFlag", {"OK"}), Part("StructuralFlag", {"Review"})},
+         "The Item Writer code is not valid.\nThe Question has not been imported.",
+         "",
+         0},
+    };
+    int before = Questions();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteDocument(fDir.filePath(QString::fromLatin1(c.name) + ".docx"), c.parts);
+        TScriptedDialogService dialogs;
+        if (!c.message.isEmpty())
+            dialogs.AnswerMessage(mrOK);
+        TWordImport run(*fBank, 2);
+        bool picked = false;
+        run.PickCategory = [&picked] {
+            picked = true;
+            return 0;
+        };
+        EXPECT_EQ(run.ImportFile(file), c.imported == 1);
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        if (c.message.isEmpty())
+            EXPECT_TRUE(messages.empty());
+        else
+            EXPECT_TRUE(!messages.empty() && messages.front().Text == c.message)
+                << (messages.empty() ? std::string("no message") : messages.front().Text.toStdString());
+        EXPECT_EQ(run.Problems().join(QLatin1Char('|')), c.problem);
+        EXPECT_FALSE(picked);
+        EXPECT_EQ(Questions(), before + c.imported);
+        before = Questions();
+    }
+    EXPECT_EQ(fSettings.GetUserStatusNo(QStringLiteral("Review")), 0) << "a rejected document adds no status";
+
+    // A file that is no Word document at all, and one that is a zip without a document, name the file.
+    QFile junk(fDir.filePath("junk.docx"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a zip");
+    junk.close();
+    TWordImport run(*fBank, 2);
+    EXPECT_FALSE(run.ImportFile(junk.fileName()));
+    ASSERT_EQ(run.Problems().size(), 1);
+    EXPECT_TRUE(run.Problems().first().contains(QStringLiteral("junk.docx"))) << run.Problems().first().toStdString();
+    EXPECT_EQ(Questions(), before);
+}
+
+TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAcceptedQuestion)
+{
+    const QString file =
+        WriteDocument(fDir.filePath("review.docx"),
+                      {Part("SCA", {}), Part("Stem", {"Reviewed question"}), Part("ItemA", {"One"}),
+                       Part("ItemB", {"Two"}), Part("Correct", {"B"}), Part("Month", {"03/2024"}),
+                       Part("Writer", {"123"}), Part("SyllabusFlag", {"OK"}), Part("StructuralFlag", {"Review"})});
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    TWordImport run(*fBank, 2);
+    run.PickCategory = [] { return 4; };
+    ASSERT_TRUE(run.ImportFile(file));
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_EQ(dialogs.Last().Text,
+              QStringLiteral("This Question has been marked with review status.\nPlease place this "
+                             "Question within the REVIEW Category."));
+    const auto q = Load(run.Imported().first());
+    EXPECT_EQ(q->GetUserStatusString(), QStringLiteral("Review"));
+    EXPECT_EQ(q->Categories().Text().trimmed(), QStringLiteral("4"));
+    EXPECT_EQ(q->WriterCode(), QStringLiteral("123"));
+    EXPECT_TRUE(q->Comments().startsWith(QStringLiteral("Initially Submitted: 03/2024")));
+}
+
+TEST_P(QuestionImport, AWordDocumentOfTheOlderKindIsReadThroughLibreOffice)
+{
+    if (TWordImport::OfficeProgram().isEmpty())
+        GTEST_SKIP() << "soffice is not installed: the .doc conversion cannot be tried";
+    const QString docx = WriteDocument(fDir.filePath("old.docx"),
+                                       {Part("SCA", {}), Part("Stem", {"From a doc file"}), Part("ItemA", {"One"}),
+                                        Part("ItemB", {"Two"}), Part("Correct", {"B"})});
+    QTemporaryDir work;
+    QProcess office;
+    office.start(TWordImport::OfficeProgram(),
+                 {QStringLiteral("-env:UserInstallation=file://") + work.path(), QStringLiteral("--headless"),
+                  QStringLiteral("--convert-to"), QStringLiteral("doc:MS Word 97"), QStringLiteral("--outdir"),
+                  fDir.path(), docx});
+    ASSERT_TRUE(office.waitForFinished(120000));
+    const QString doc = fDir.filePath("old.doc");
+    ASSERT_TRUE(QFileInfo::exists(doc));
+    QFile::remove(docx);
+    const QByteArray original = [&] {
+        QFile f(doc);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    TWordImport run(*fBank, 2);
+    ASSERT_TRUE(run.ImportFile(doc)) << run.Problems().join(QLatin1Char('|')).toStdString();
+    const auto q = Load(run.Imported().first());
+    auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Plain(text->Text()), QStringLiteral("From a doc file"));
+    EXPECT_EQ(text->Answer(), 2);
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original) << "the user's file is not changed";
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files).size(), 1) << "nothing is left beside it";
+}
+
+TEST_P(QuestionImport, AWorkbookComesInThroughTheViewAndItsColumnMapping)
+{
+    // Written by the same library as the program's own workbooks.
+    const QString file = fDir.filePath("questions.xlsx");
+    lxw_workbook *book = workbook_new(file.toLocal8Bit().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    const char *head[] = {"Question Number", "Question Text",  "Category",      "Item A Text", "Item B Text",
+                          "Item C Text",     "Correct Answer", "Correct Score", "Omit"};
+    for (int c = 0; c < 9; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), head[c], nullptr);
+    struct TRow {
+        const char *number, *text, *category, *a, *b, *c, *answer;
+        double score;
+        const char *omit;
+    };
+    const TRow rows[] = {{"", "Which chamber pumps to the body?", "First bank\\Cardiology\\Chambers", "Left ventricle",
+                          "Right atrium", "Left atrium", "A", 2, ""},
+                         {"", "Where does urine collect?", "", "Bladder", "Ureter", "", "A", 1, "TRUE"},
+                         {"", "A wrong answer letter", "", "One", "Two", "", "Z", 1, ""},
+                         {"1", "Overwrites question 1?", "", "Yes", "No", "", "B", 1, ""}};
+    for (int r = 0; r < 4; ++r) {
+        const TRow &row = rows[r];
+        const lxw_row_t at = lxw_row_t(r + 1);
+        if (*row.number)
+            worksheet_write_number(sheet, at, 0, QByteArray(row.number).toDouble(), nullptr);
+        else
+            worksheet_write_string(sheet, at, 0, "new", nullptr);
+        worksheet_write_string(sheet, at, 1, row.text, nullptr);
+        const char *cells[] = {row.category, row.a, row.b, row.c, row.answer};
+        for (int c = 0; c < 5; ++c)
+            if (*cells[c])
+                worksheet_write_string(sheet, at, lxw_col_t(c + 2), cells[c], nullptr);
+        worksheet_write_number(sheet, at, 7, row.score, nullptr);
+        if (*row.omit)
+            worksheet_write_string(sheet, at, 8, row.omit, nullptr);
+    }
+    worksheet_write_string(sheet, 2, 7, "two", nullptr); // text in the second row's score
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    fBank->SetItemNumbering(nsUpperCase);
+    fBank->SetDefaultNoItems(3);
+
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rbExcel"))->setChecked(true);
+        d.findChild<TfraButtons *>()->btnOK->click();
+    });
+    dialogs.AnswerFile({file});
+    dialogs.DriveDialog([](QDialog &d) {
+        auto &window = static_cast<TfrmExcelImport &>(d);
+        // The columns named after the fields are chosen already.
+        EXPECT_EQ(window.Combo(QStringLiteral("cbxQuestionText"))->currentText(), QStringLiteral("Question Text"));
+        EXPECT_EQ(window.Combo(QStringLiteral("cbxCategory"))->currentText(), QStringLiteral("Category"));
+        EXPECT_EQ(window.Combo(QStringLiteral("cbxCorrectAnswer"))->currentText(), QStringLiteral("Correct Answer"));
+        EXPECT_EQ(window.Combo(QStringLiteral("cbxCorrectScore"))->currentText(), QStringLiteral("Correct Score"));
+        Shot(d, QStringLiteral("excel-import-question-page"));
+        window.tbcItem->setCurrentIndex(4); // the second item's tab
+        EXPECT_EQ(window.Combo(QStringLiteral("cbxItemText"))->currentText(), QStringLiteral("Item B Text"));
+        Shot(d, QStringLiteral("excel-import-item-page"));
+        window.fraButtons->btnOK->click();
+    });
+    // Question 1 exists: the row is skipped, as the user answers.
+    dialogs.DriveDialog([](QDialog &d) {
+        auto &ask = static_cast<TfrmYesNoToAll &>(d);
+        EXPECT_EQ(ask.Text(), QStringLiteral("Question number 1 already exists in this Bank.\nOverwrite it?"));
+        ask.btnSkip->click();
+    });
+    QStringList listed;
+    dialogs.DriveDialog([&listed](QDialog &d) {
+        listed = static_cast<TfrmErrors &>(d).Errors();
+        Shot(d, QStringLiteral("excel-import-errors"));
+    });
+    ImportThroughTheView(dialogs, 2);
+
+    EXPECT_EQ(fSettings.ImportMethod, imExcel);
+    EXPECT_EQ(listed, (QStringList{"Row 3, column H: \"two\" is not a score", "Row 3 was not imported.",
+                                   "Row 4, column G: the correct answer \"Z\" is not one of the 3 items",
+                                   "Row 4 was not imported."}));
+    ASSERT_EQ(Questions(), 5) << "one row came in; the bad ones and the skipped one did not";
+    const auto q = Load(5);
+    EXPECT_EQ(q->Title(), QStringLiteral("Which chamber pumps to the body?"));
+    auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Answer(), 1);
+    EXPECT_FLOAT_EQ(text->Correct(), 2.0f);
+    EXPECT_EQ(Plain(text->GetItem(0)->Text()), QStringLiteral("Left ventricle"));
+    EXPECT_EQ(q->Categories().Text().trimmed(), QString::number(CategoryNumber(QStringLiteral("Chambers"))));
+    EXPECT_EQ(Load(1)->Title(), QStringLiteral("Atrial flutter")) << "the skipped question is as it was";
+}
+
+TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestionIsNotOverwritten)
+{
+    TExcelMapping mapping;
+    mapping.Columns[efQuestionText] = 1; // Stem
+    mapping.Columns[efCorrectAnswer] = 2;
+    mapping.Columns[efCorrectScore] = 3;
+    mapping.Items.resize(2);
+    const QString xls = testsupport::FixturePath(QStringLiteral("exchange/questions.xls"));
+    const TSheetCells cells = TSheetReader::ForFile(xls)->ReadFirstSheet(xls);
+    TExcelImport run(*fBank, 3);
+    ASSERT_TRUE(run.Import(cells, mapping, Now())) << run.Problems().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(run.Imported(), (QList<int>{5, 6}));
+    const auto q5 = Load(5);
+    auto *first = dynamic_cast<TSCAQuestion *>(q5->Text(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Plain(first->Text()), QStringLiteral("Which organ, first?"));
+    EXPECT_EQ(first->Answer(), 2);
+    EXPECT_FLOAT_EQ(first->Correct(), 2.5f);
+    EXPECT_EQ(Load(6)->Title(), QStringLiteral("Ärztliche Frage"));
+
+    // Cancel stops the run after the row in hand.
+    TExcelImport cancelled(*fBank, 3);
+    cancelled.Cancelled = [&cancelled] { return !cancelled.Imported().isEmpty(); };
+    EXPECT_FALSE(cancelled.Import(cells, mapping, Now()));
+    EXPECT_EQ(cancelled.Imported().size(), 1);
+
+    // A mapping without the question text imports nothing and says why.
+    TExcelMapping empty;
+    TExcelImport none(*fBank, 3);
+    EXPECT_FALSE(none.Import(cells, empty, Now()));
+    EXPECT_EQ(none.Problems(), QStringList{"Question Text is not mapped to a column: there is nothing to import."});
+
+    // Overwriting a question somebody has open is refused for that row.
+    TSheetCells one;
+    one.Set(0, 0, QStringLiteral("Number"));
+    one.Set(0, 1, QStringLiteral("Text"));
+    one.Set(1, 0, 3.0);
+    one.Set(1, 1, QStringLiteral("New text for 3"));
+    TExcelMapping byNumber;
+    byNumber.Columns[efQuestionNo] = 1;
+    byNumber.Columns[efQuestionText] = 2;
+    byNumber.FixedAnswer = QStringLiteral("A");
+    byNumber.Items.resize(2);
+    TLock lock(MainConnection(), QStringLiteral("Question"), 0, QStringLiteral("editor"), Load(3)->LockObject(),
+               QStringLiteral("qn"));
+    ASSERT_TRUE(lock.Obtain());
+    TExcelImport held(*fBank, 3);
+    held.AskOverwrite = [](const QString &) { return ynYes; };
+    ASSERT_TRUE(held.Import(one, byNumber, Now()));
+    EXPECT_TRUE(held.Imported().isEmpty());
+    EXPECT_EQ(held.Problems(), QStringList{"Row 2: Question 3 is in use by another user and was not overwritten."});
+    EXPECT_EQ(Load(3)->Title(), QStringLiteral("Kidney stones"));
+}
+
+TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)
+{
+    TQTIImportOptions options;
+    options.Bank = QStringLiteral("BANK1");
+    options.Category = 2;
+    options.BankDefaults = QuestionBankDefaults(*fBank);
+    options.Flags = 1; // the title as the first line of the text
+    TQTIImporter importer(options);
+    ASSERT_TRUE(importer.ImportQTI(QStringLiteral(TH_SOURCE_DIR "/exchange/templates/QTI/Question Example.xml")))
+        << importer.Errors().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(importer.Imported().size(), 2);
+    const auto first = Load(importer.Imported()[0]);
+    auto *sca = dynamic_cast<TSCAQuestion *>(first->Text(0));
+    ASSERT_TRUE(sca);
+    EXPECT_EQ(sca->Answer(), 2);
+    EXPECT_EQ(Plain(sca->Text()), QStringLiteral("Capital of France\r\nWhich city is the capital of France?"));
+    const auto second = Load(importer.Imported()[1]);
+    auto *mtf = dynamic_cast<TMTFQuestion *>(second->Text(0));
+    ASSERT_TRUE(mtf);
+    EXPECT_EQ(mtf->MTFItem(0)->Answer(), 1);
+    EXPECT_EQ(mtf->MTFItem(1)->Answer(), 0);
+    EXPECT_EQ(mtf->MTFItem(2)->Answer(), 1);
+
+    // Labels inside flow_label elements; one that holds none is asked about.
+    const QByteArray flow = R"(<questestinterop><item ident="F1" title="Flow">
+<presentation><flow><material><mattext>Pick one</mattext></material>
+<response_lid ident="R" rcardinality="Single"><render_choice>
+<flow_label><response_label ident="A"><material><mattext>First</mattext></material></response_label></flow_label>
+<flow_label/>
+<flow_label><response_label ident="B"><material><mattext>Second</mattext></material></response_label></flow_label>
+</render_choice></response_lid></flow></presentation>
+<resprocessing><respcondition><conditionvar><varequal respident="R">B</varequal></conditionvar>
+<setvar varname="Score" action="Set">1</setvar></respcondition></resprocessing></item></questestinterop>)";
+    for (const bool goOn : {false, true}) {
+        TQTIImporter asked(options);
+        QStringList questions;
+        asked.AskToGoOn = [&](const QString &message) {
+            questions << message;
+            return goOn;
+        };
+        asked.ImportDocument(flow, QStringLiteral("flow.xml"), fDir.path());
+        EXPECT_EQ(questions,
+                  QStringList{"Question does not contain flow item 2: Flow\nDo you still want to import it?"});
+        ASSERT_EQ(asked.Imported().size(), goOn ? 1 : 0);
+        if (goOn) {
+            const auto q = Load(asked.Imported()[0]);
+            auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
+            ASSERT_TRUE(text);
+            ASSERT_EQ(text->Items().size(), 2u);
+            EXPECT_EQ(text->Answer(), 2);
+        }
+    }
+}
+
+TH_INSTANTIATE_DB_TEST(QuestionImport);
