@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -613,12 +612,6 @@ void TfrmExamTemplate::changeEvent(QEvent *event)
         Run([this] { LoadPresets(); });
 }
 
-void TfrmExamTemplate::resizeEvent(QResizeEvent *event)
-{
-    TfrmBaseDialog::resizeEvent(event);
-    FitGridColumns();
-}
-
 void TfrmExamTemplate::FormShow()
 {
     const TDefaults &d = *Defaults;
@@ -781,18 +774,14 @@ void TfrmExamTemplate::FitGridColumns()
 {
     if (!sgTemplate || sgTemplate->columnCount() == 0)
         return;
+    // The first column takes what the others leave, also when the window is resized.
+    sgTemplate->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     sgTemplate->setColumnWidth(1, 50);
     sgTemplate->setColumnWidth(2, 50);
-    int others = 100;
     if (sgTemplate->columnCount() == 5) {
         sgTemplate->setColumnWidth(3, 50);
         sgTemplate->setColumnWidth(4, 60);
-        others += 110;
     }
-    const int bar = sgTemplate->verticalScrollBar()->isVisible() ? sgTemplate->verticalScrollBar()->width() : 0;
-    const int line = sgTemplate->showGrid() ? 1 : 0;
-    sgTemplate->setColumnWidth(
-        0, std::max(80, sgTemplate->viewport()->width() + bar - bar - others - (sgTemplate->columnCount() + 3) * line));
 }
 
 void TfrmExamTemplate::LoadTemplateGrid(bool reset)

@@ -4,8 +4,8 @@
 #include "exam/ExamTemplateLogic.h"
 #include "exam/ExamTemplateStore.h"
 #include "shell/ScriptedDialogService.h"
-#include "tests/bankui/BankUiTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/exam/ExamTemplateTestSupport.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -76,56 +76,9 @@ TEST(TemplateGroup, CanSelectFollowsBoundsAndCounts)
     }
 }
 
-class ExamTemplateLogicTest : public BankUiDbTest
+class ExamTemplateLogicTest : public TemplateBankTest
 {
 protected:
-    void SetUp() override
-    {
-        BankUiDbTest::SetUp();
-        if (!fSettings)
-            return;
-        TDefaults &d = *Defaults;
-        d.QuestionLabel = QStringLiteral("Question");
-        d.ObjectivesTable = false;
-        d.StatusCount = 0;
-        d.AddQuestionStatus(QStringLiteral("Draft"));
-        d.AddQuestionStatus(QStringLiteral("Pilot"));
-        d.TestQnStatus = QStringLiteral("Pilot");
-        Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('CARD', 'Cardiology', 2)");
-        AddCategory(1, 0, -1, "A");
-        AddCategory(2, 1, 1, "B");
-        AddCategory(3, 0, -1, "AB");
-        AddCategory(4, 0, -1, "C");
-    }
-    void AddCategory(int number, int level, int parent, const QString &description)
-    {
-        Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], "
-            "[status]) VALUES ('CARD', ?, ?, ?, ?, ?, 1)",
-            {number, level, number, parent, description});
-    }
-    void AddQuestion(int number, const QList<int> &categories, int style = 1, const QString &userStatus = {},
-                     double facility = NAN)
-    {
-        Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], [userst]) "
-            "VALUES ('CARD', ?, -1, ?, 2, ?, 0, ?)",
-            {number, style, QStringLiteral("Question %1").arg(number),
-             userStatus.isEmpty() ? 0 : Defaults->GetUserStatusNo(userStatus)});
-        for (int c : categories)
-            Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) VALUES "
-                "('CARD', ?, -1, ?, -1)",
-                {number, c});
-        if (!std::isnan(facility))
-            Sql("INSERT INTO [dbo].[scast] ([bank], [qnnumber], [version], [testno], [cands], [mean], [facility], "
-                "[pointbiser]) VALUES ('CARD', ?, -1, 1, 50, ?, ?, 0.2)",
-                {number, facility, facility});
-    }
-    // link 1 links, link 2 relates.
-    void Link(int from, int to, int kind)
-    {
-        Sql("INSERT INTO [dbo].[qnqn] ([bank], [qnnumber1], [qnversion1], [qnnumber2], [link]) VALUES "
-            "('CARD', ?, -1, ?, ?)",
-            {from, to, kind});
-    }
     TTemplateGroup *Row(const QString &name, int min, int max)
     {
         auto g = std::make_unique<TTemplateGroup>();
