@@ -183,7 +183,8 @@ void TfrmExamTemplateOptions::ControlsChanged()
 bool TfrmExamTemplateOptions::IsValid(bool verbose)
 {
     ControlsChanged();
-    if (!(rbPercentage->isChecked() && FRandomQuestions == 0))
+    // Without grouping the percentage buttons are disabled, so they cannot hold the user on this page.
+    if (!(FUseGrouping && rbPercentage->isChecked() && FRandomQuestions == 0))
         return true;
     if (verbose) {
         MessageDlg(QStringLiteral("You must provide ") + lblRandomQuestions->text(), mtWarning, 0, mbOK);

@@ -320,6 +320,10 @@ TEST_P(ExamTemplateLogicTest, SettingsAndPresetsRoundTripAndStayPerBank)
                       "[configsection] = 'Template_Finals_1' AND [configkey] = 'Facility High'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("NAN"));
+    q = Sql("SELECT [configvalue] FROM [dbo].[userconfig] WHERE [configroot] = 'CARD' AND "
+            "[configsection] = 'Template_Finals_1' AND [configkey] = 'Facility Low'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("0.25"));
     // The underscore of the name is no wildcard: a preset "FinalsX1" is another preset.
     store.SaveSettings("FinalsX1", TTemplateSettings());
     store.DeletePreset("Finals_1");

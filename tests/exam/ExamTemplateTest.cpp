@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -252,6 +253,30 @@ TEST_P(ExamTemplateWindow, PercentageRowsShowHalfToEvenCounts)
                         "[configsection] = 'CategoriesPercent' AND [configkey] = '00000004'");
     ASSERT_TRUE(row.next());
     EXPECT_EQ(row.value(0).toString(), QStringLiteral("75.00,0;C"));
+}
+
+TEST_P(ExamTemplateWindow, PercentageWithoutARequiredNumberKeepsTheOptionsPage)
+{
+    TfrmExamTemplate form;
+    form.SetCurrentBank(&fBank);
+    form.SetQuestionList(&fQuestions);
+    form.show();
+    TfrmExamTemplateOptions &options = *form.TemplateOptions();
+    EXPECT_EQ(options.rbRecursive->text(),
+              QStringLiteral("Count Questions in specified Categories and child Categories"));
+    options.rbPercentage->click();
+    EXPECT_TRUE(options.edtRandomQuestions->isEnabled());
+    fDialogs.AnswerMessage(mrOK);
+    form.btnOK->click();
+    EXPECT_EQ(form.pcTemplate->currentWidget(), form.tsOptions);
+    ASSERT_EQ(fDialogs.Requests().size(), 1u);
+    EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("You must provide Number of Questions required:"));
+    options.edtRandomQuestions->setText("40");
+    emit options.edtRandomQuestions->editingFinished();
+    form.btnOK->click();
+    EXPECT_EQ(form.pcTemplate->currentWidget(), form.tsTemplate);
+    EXPECT_EQ(Defaults->TemplateRandomQuestions, 40);
+    EXPECT_TRUE(form.UsePercentage());
 }
 
 TEST_P(ExamTemplateWindow, ReadOnlyUserMovesThroughThePagesWithoutEditing)
