@@ -137,6 +137,7 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
     fPaths.clear();
     fMemberOf.clear();
     fRefused.clear();
+    fNumbersValid = false;
     for (TTemplateGroup *row : Rows) {
         row->Found = -1;
         row->Selected = row->Related = 0;
@@ -158,6 +159,7 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
             q.SetExamStatus(estNone);
         else
             list.Delete(i);
+        fNumbersValid = false;
     }
     if (list.Count() == 0) {
         TMessageRequest r;
@@ -281,6 +283,7 @@ void TTemplateSelection::SelectRandomQuestions(int limit, const TTest &test)
     TTemplateGroup pool;
     pool.Found = 0;
     TDisplayQuestionList &list = *QuestionList;
+    fNumbersValid = false;
     std::vector<TDisplayQuestion *> open;
     for (int i = 0; i < list.Count(); ++i) {
         TDisplayQuestion &q = *list.Items(i);
@@ -365,6 +368,7 @@ void TTemplateSelection::RemoveFailingQuestions(const TDisplayQuestionFilter &fi
         fPaths.remove(&q);
         fMemberOf.remove(&q);
         fRefused.remove(&q);
+        fNumbersValid = false;
         list.Delete(i);
     }
 }
@@ -422,13 +426,28 @@ bool TTemplateSelection::AnyGroupCanTake(const TTest &test) const
     return false;
 }
 
+TDisplayQuestion *TTemplateSelection::FindNumber(int number)
+{
+    TDisplayQuestionList &list = *QuestionList;
+    if (!fNumbersValid || fNumbers.size() > list.Count()) {
+        fNumbers.clear();
+        for (int i = 0; i < list.Count(); ++i) {
+            TDisplayQuestion *q = list.Items(i);
+            if (q && !fNumbers.contains(q->Number()))
+                fNumbers.insert(q->Number(), q);
+        }
+        fNumbersValid = true;
+    }
+    return fNumbers.value(number, nullptr);
+}
+
 bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGroup &group)
 {
     TDisplayQuestionList &list = *QuestionList;
     bool answer = true;
     const TStringList &related = q.Related();
     for (int i = 0; i < related.Count(); ++i) {
-        TDisplayQuestion *other = list.FindNumber(related[i].toInt());
+        TDisplayQuestion *other = FindNumber(related[i].toInt());
         if (!other || other->ExamStatus() != estSelected)
             continue;
         answer = false;
@@ -445,7 +464,7 @@ bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGrou
         linked << q.Linked()[i];
     for (const QString &number : linked) {
         const int n = number.toInt();
-        TDisplayQuestion *other = list.FindNumber(n);
+        TDisplayQuestion *other = FindNumber(n);
         if (!other) {
             auto fresh = std::make_unique<TDisplayQuestion>(&list);
             fresh->SetNumber(n);
@@ -464,6 +483,7 @@ bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGrou
             fresh->SetExamStatus(estSelected);
             TDisplayQuestion *added = fresh.get();
             list.Add(std::move(fresh));
+            fNumbersValid = false;
             const int w = QuestionWeight(*added);
             bool inGroup = false;
             if (UseGrouping)

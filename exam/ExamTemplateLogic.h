@@ -141,6 +141,8 @@ private:
     void MarkSelected(TDisplayQuestion &question, TTemplateGroup *group);
     void AddMember(TTemplateGroup &group, TDisplayQuestion &question);
     bool IsRow(const TTemplateGroup *group) const;
+    // The list's first question of a number, as FindNumber gives it, looked up in a table kept for the run.
+    TDisplayQuestion *FindNumber(int number);
 
     TTemplateRandom fRandom;
     QHash<const TDisplayQuestion *, QStringList> fPaths;
@@ -149,4 +151,6 @@ private:
     // Questions refused because a related question is selected: they stay refused for the rest of the run.
     QSet<const TDisplayQuestion *> fRefused;
     bool fGroupsGrew = false;
+    QHash<int, TDisplayQuestion *> fNumbers;
+    bool fNumbersValid = false;
 };

@@ -148,17 +148,8 @@ void BM_NewVersion(benchmark::State &state)
 
 void Register(const TBenchBackend &backend)
 {
-    const QString suffix = QStringLiteral("/%1").arg(backend.Name);
-    const QString connection = backend.ConnectionName;
     const auto add = [&](const QString &name, void (*run)(benchmark::State &)) {
-        benchmark::RegisterBenchmark((name + suffix).toStdString().c_str(),
-                                     [connection, run](benchmark::State &s) {
-                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
-                                         run(s);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(1.0);
+        RegisterOnBackend(backend, name, run);
     };
     add("ExamQnListFill", BM_Fill);
     add("ExamQnBareQuery", BM_BareQuery);
