@@ -990,8 +990,8 @@ bool TfrmExamTemplate::SelectQuestions()
     fLogic.ExamStyle = fExam ? fExam->Style() : qsNone;
     fLogic.BankName = fBank ? fBank->FileName() : QString();
     fLogic.HelpContext = GetHelpContext(this);
-    bool found = false;
-    const bool ran = Run([&] { found = fLogic.SelectQuestions(preview); });
+    // An empty result has been reported by the run; the window closes on it as on any other.
+    const bool ran = Run([&] { fLogic.SelectQuestions(preview); });
     if (UseGrouping()) {
         sgTemplate->setHorizontalHeaderItem(3, new QTableWidgetItem(QStringLiteral("Found")));
         sgTemplate->setHorizontalHeaderItem(4, new QTableWidgetItem(QStringLiteral("Selected")));
@@ -1000,7 +1000,7 @@ bool TfrmExamTemplate::SelectQuestions()
     }
     btnOK->setEnabled(true);
     btnBack->setEnabled(true);
-    return ran && found;
+    return ran;
 }
 
 bool TfrmExamTemplate::Run(const std::function<void()> &command)

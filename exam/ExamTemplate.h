@@ -91,7 +91,7 @@ public:
     void DeletePreset();
     void LoadTemplateGrid(bool reset);
     void SaveTemplateGrid();
-    // The run over the caller's list; false when nothing was found.
+    // The run over the caller's list; false when it failed (the error was shown).
     bool SelectQuestions();
     bool ValidateFilters();
     bool ValidateGrid();

@@ -163,6 +163,31 @@ TEST_P(ExamTemplateLogicTest, RecursiveGroupsCountSubPathsOnly)
     EXPECT_TRUE(plain.QuestionInGroup(inB, b));
 }
 
+TEST_P(ExamTemplateLogicTest, WithoutAnObjectivesTableTheObjectivePathIsTheQuestionsCourseDown)
+{
+    AddQuestion(1, {1});
+    AddQuestion(2, {1});
+    Sql("UPDATE [dbo].[qn] SET [course] = 'Medicine', [skill] = 'Cardiology', [objective] = 'Murmurs' "
+        "WHERE [number] = 1");
+    Sql("UPDATE [dbo].[qn] SET [course] = 'Medicine', [skill] = 'Renal' WHERE [number] = 2");
+    Prepare(true);
+    fList.Fill({dqoDetails, dqoCategories});
+    fSelection.UseObjectives = true;
+    TDisplayQuestion &first = *fList.FindNumber(1), &second = *fList.FindNumber(2);
+    // The levels stop at the first empty one: the subject is empty, so the objective is not reached.
+    EXPECT_EQ(fSelection.QuestionPaths(first), QStringList{"Medicine\\Cardiology"});
+    EXPECT_EQ(fSelection.QuestionPaths(second), QStringList{"Medicine\\Renal"});
+    TTemplateGroup medicine;
+    medicine.Name = "Medicine";
+    EXPECT_FALSE(fSelection.QuestionInGroup(first, medicine));
+    TTemplateSelection recursive;
+    recursive.QuestionList = &fList;
+    recursive.UseObjectives = true;
+    recursive.RecursiveGroups = true;
+    EXPECT_TRUE(recursive.QuestionInGroup(first, medicine));
+    EXPECT_TRUE(recursive.QuestionInGroup(second, medicine));
+}
+
 TEST_P(ExamTemplateLogicTest, ExtendedMatchingWeighsItsItemsAndTrueFalseOnlyInASingleTrueFalseExam)
 {
     AddQuestion(1, {1}, int(qsExtended));

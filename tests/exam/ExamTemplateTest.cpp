@@ -375,6 +375,24 @@ TEST_P(ExamTemplateWindow, OverviewModeFiltersWithTheOverviewsOptionsAndNoGroups
     EXPECT_EQ(TExamTemplateStore("CARD", "Administrator").LoadSettings(QString()).QuestionStyle, qsSingleCA);
 }
 
+TEST_P(ExamTemplateWindow, AnEmptyResultIsReportedAndTheWindowStillCloses)
+{
+    Defaults->OverviewFiltered = true;
+    TfrmExamTemplate form;
+    form.SetCurrentBank(&fBank);
+    form.SetQuestionList(&fQuestions);
+    form.SetOverview(true);
+    form.show();
+    form.btnOK->click();
+    form.cbxStyle->setCurrentIndex(form.cbxStyle->findData(int(qsExtended)));
+    fDialogs.AnswerMessage(mrOK);
+    form.btnOK->click();
+    EXPECT_EQ(form.result(), mrOK);
+    EXPECT_EQ(fQuestions.Count(), 0);
+    ASSERT_EQ(fDialogs.Requests().size(), 1u);
+    EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("No Questions found."));
+}
+
 TH_INSTANTIATE_DB_TEST(ExamTemplateWindow);
 
 } // namespace
