@@ -352,43 +352,33 @@ TEST_P(ExamTemplateWindow, PrintedTemplateShowsFiltersAndTheSelection)
 TEST_P(ExamTemplateWindow, OverviewModeFiltersWithTheOverviewsOptionsAndNoGroups)
 {
     Defaults->OverviewFiltered = true;
-    TfrmExamTemplate form;
-    form.SetCurrentBank(&fBank);
-    form.SetQuestionList(&fQuestions);
-    form.SetOverview(true);
-    form.show();
-    ASSERT_NE(form.OverviewOptions(), nullptr);
-    EXPECT_EQ(form.TemplateOptions(), nullptr);
-    EXPECT_FALSE(form.UseGrouping());
-    EXPECT_EQ(form.GetHelpSubContext(nullptr), QStringLiteral("tsOptions_OVERVIEW"));
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Overview Options (Cardiology)"));
-    Shot(form, "overview-options");
-    form.btnOK->click();
-    ASSERT_EQ(form.pcTemplate->currentWidget(), form.tsTemplate);
-    EXPECT_EQ(form.btnOK->text(), QStringLiteral("&Finish"));
-    form.cbxStyle->setCurrentIndex(form.cbxStyle->findData(int(qsSingleCA)));
-    form.btnOK->click();
-    EXPECT_EQ(form.result(), mrOK);
-    EXPECT_EQ(fQuestions.Count(), 16);
-    for (int i = 0; i < fQuestions.Count(); ++i)
-        EXPECT_EQ(fQuestions.Items(i)->ExamStatus(), estNone);
-    EXPECT_EQ(TExamTemplateStore("CARD", "Administrator").LoadSettings(QString()).QuestionStyle, qsSingleCA);
-}
-
-TEST_P(ExamTemplateWindow, AnEmptyResultIsReportedAndTheWindowStillCloses)
-{
-    Defaults->OverviewFiltered = true;
-    TfrmExamTemplate form;
-    form.SetCurrentBank(&fBank);
-    form.SetQuestionList(&fQuestions);
-    form.SetOverview(true);
-    form.show();
-    form.btnOK->click();
-    form.cbxStyle->setCurrentIndex(form.cbxStyle->findData(int(qsExtended)));
-    fDialogs.AnswerMessage(mrOK);
-    form.btnOK->click();
-    EXPECT_EQ(form.result(), mrOK);
-    EXPECT_EQ(fQuestions.Count(), 0);
+    // The filter page follows the overview's options; its Finish runs the filtering and closes, also when
+    // nothing is left (after saying so).
+    for (const auto &[style, count] : {std::pair{qsSingleCA, 16}, std::pair{qsExtended, 0}}) {
+        TfrmExamTemplate form;
+        form.SetCurrentBank(&fBank);
+        form.SetQuestionList(&fQuestions);
+        form.SetOverview(true);
+        form.show();
+        ASSERT_NE(form.OverviewOptions(), nullptr);
+        EXPECT_EQ(form.TemplateOptions(), nullptr);
+        EXPECT_FALSE(form.UseGrouping());
+        EXPECT_EQ(form.GetHelpSubContext(nullptr), QStringLiteral("tsOptions_OVERVIEW"));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Overview Options (Cardiology)"));
+        Shot(form, "overview-options");
+        form.btnOK->click();
+        ASSERT_EQ(form.pcTemplate->currentWidget(), form.tsTemplate);
+        EXPECT_EQ(form.btnOK->text(), QStringLiteral("&Finish"));
+        form.cbxStyle->setCurrentIndex(form.cbxStyle->findData(int(style)));
+        if (count == 0)
+            fDialogs.AnswerMessage(mrOK);
+        form.btnOK->click();
+        EXPECT_EQ(form.result(), mrOK);
+        EXPECT_EQ(fQuestions.Count(), count);
+        for (int i = 0; i < fQuestions.Count(); ++i)
+            EXPECT_EQ(fQuestions.Items(i)->ExamStatus(), estNone);
+        EXPECT_EQ(TExamTemplateStore("CARD", "Administrator").LoadSettings(QString()).QuestionStyle, style);
+    }
     ASSERT_EQ(fDialogs.Requests().size(), 1u);
     EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("No Questions found."));
 }
