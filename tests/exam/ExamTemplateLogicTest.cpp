@@ -188,6 +188,45 @@ TEST_P(ExamTemplateLogicTest, WithoutAnObjectivesTableTheObjectivePathIsTheQuest
     EXPECT_TRUE(recursive.QuestionInGroup(second, medicine));
 }
 
+TEST_P(ExamTemplateLogicTest, ObjectiveGroupsComeFromTheObjectiveTreeAndMatchItsPaths)
+{
+    for (auto [level, number, parent, name] : {std::tuple{0, 1, 0, "Medicine"}, std::tuple{1, 1, 1, "Cardiology"},
+                                               std::tuple{2, 1, 1, "Auscultation"}, std::tuple{0, 2, 0, "Surgery"}})
+        Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
+            "[deleted]) VALUES ('CARD', ?, ?, ?, ?, 0, 'F')",
+            {number, QString::fromLatin1(name), level, parent});
+    AddQuestion(1, {1});
+    for (int level = 0; level < 3; ++level)
+        Sql("INSERT INTO [dbo].[qnobjective] ([bank], [qnnumber], [qnversion], [itemnumber], [courseref], "
+            "[objlevel], [objnumber]) VALUES ('CARD', 1, -1, -1, 1, ?, 1)",
+            {level});
+    Defaults->ObjectivesTable = true;
+    std::vector<std::unique_ptr<TTemplateGroup>> candidates =
+        TExamTemplateStore("CARD", "Administrator").Candidates(true);
+    QStringList names;
+    for (const auto &c : candidates) {
+        names << c->Name;
+        EXPECT_EQ(c->Category, -1);
+    }
+    EXPECT_EQ(names,
+              (QStringList{"Medicine", "Medicine\\Cardiology", "Medicine\\Cardiology\\Auscultation", "Surgery"}));
+    Prepare(true);
+    fSelection.UseObjectives = true;
+    fList.Fill({dqoObjectives, dqoCategories});
+    TDisplayQuestion &q = *fList.FindNumber(1);
+    EXPECT_EQ(fSelection.QuestionPaths(q), QStringList{"Medicine\\Cardiology\\Auscultation"});
+    TTemplateSelection recursive;
+    recursive.QuestionList = &fList;
+    recursive.UseObjectives = recursive.RecursiveGroups = true;
+    EXPECT_EQ(recursive.QuestionPaths(q),
+              (QStringList{"Medicine", "Medicine\\Cardiology", "Medicine\\Cardiology\\Auscultation"}));
+    fSelection.RecursiveGroups = true;
+    TTemplateGroup *medicine = Row("Medicine", 1, 0);
+    ASSERT_TRUE(fSelection.SelectQuestions({}));
+    EXPECT_EQ(medicine->Found, 1);
+    EXPECT_EQ(Selected(), QList<int>{1});
+}
+
 TEST_P(ExamTemplateLogicTest, ExtendedMatchingWeighsItsItemsAndTrueFalseOnlyInASingleTrueFalseExam)
 {
     AddQuestion(1, {1}, int(qsExtended));

@@ -279,6 +279,39 @@ TEST_P(ExamTemplateWindow, PercentageWithoutARequiredNumberKeepsTheOptionsPage)
     EXPECT_TRUE(form.UsePercentage());
 }
 
+TEST_P(ExamTemplateWindow, GridRowsMoveWithTheirGroupsAndResetBringsRemovedRowsBack)
+{
+    TfrmExamTemplate form;
+    form.SetCurrentBank(&fBank);
+    form.SetQuestionList(&fQuestions);
+    form.show();
+    form.btnOK->click();
+    form.btnOK->click();
+    ASSERT_EQ(form.sgTemplate->rowCount(), 4);
+    Type(form, 0, 1, "2");
+    form.sgTemplate->setCurrentCell(0, 1);
+    EXPECT_FALSE(form.actUp->isEnabled());
+    EXPECT_TRUE(form.actDown->isEnabled());
+    form.actDown->trigger();
+    EXPECT_EQ(form.sgTemplate->currentRow(), 1);
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("A\\B"));
+    EXPECT_EQ(Cell(form, 1, 0), QStringLiteral("A"));
+    EXPECT_EQ(Cell(form, 1, 1), QStringLiteral("2"));
+    // A new minimum above a maximum raises the maximum; a maximum of 0 stays (no maximum).
+    Type(form, 1, 2, "1");
+    Type(form, 1, 1, "3");
+    EXPECT_EQ(Cell(form, 1, 2), QStringLiteral("3"));
+    form.sgTemplate->setCurrentCell(3, 0);
+    EXPECT_FALSE(form.actDown->isEnabled());
+    form.actRemove->trigger();
+    EXPECT_EQ(form.sgTemplate->rowCount(), 3);
+    form.actReset->trigger();
+    ASSERT_EQ(form.sgTemplate->rowCount(), 4);
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("A"));
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("0"));
+    EXPECT_EQ(Cell(form, 3, 0), QStringLiteral("C"));
+}
+
 TEST_P(ExamTemplateWindow, ReadOnlyUserMovesThroughThePagesWithoutEditing)
 {
     TfrmExamTemplate form;
