@@ -396,6 +396,55 @@ void TTemplateSelection::FillGroup(TTemplateGroup &group)
             group.Selected += w;
         AddMember(group, q);
     }
+    CountRefused(group);
+}
+
+void TTemplateSelection::RecountGroups()
+{
+    // What FillGroup finds for every row, in one pass over the list: a question's paths name its rows through
+    // tables of the rows' names (without regard to case, and exactly for the parents of a path).
+    QHash<QString, std::vector<TTemplateGroup *>> byName, byParent;
+    for (TTemplateGroup *row : Rows) {
+        row->Found = row->Selected = row->Related = 0;
+        row->Questions.Clear();
+        row->RelatedQuestions.Clear();
+        byName[row->Name.toCaseFolded()].push_back(row);
+        if (RecursiveGroups)
+            byParent[row->Name].push_back(row);
+    }
+    fMemberOf.clear();
+    TDisplayQuestionList &list = *QuestionList;
+    std::vector<TTemplateGroup *> hits;
+    for (int i = 0; i < list.Count(); ++i) {
+        TDisplayQuestion &q = *list.Items(i);
+        hits.clear();
+        auto add = [&hits](const std::vector<TTemplateGroup *> &rows) {
+            for (TTemplateGroup *row : rows)
+                if (std::find(hits.begin(), hits.end(), row) == hits.end())
+                    hits.push_back(row);
+        };
+        for (const QString &path : QuestionPaths(q)) {
+            add(byName.value(path.toCaseFolded()));
+            if (RecursiveGroups)
+                for (int at = path.indexOf(QLatin1Char('\\')); at > 0; at = path.indexOf(QLatin1Char('\\'), at + 1))
+                    add(byParent.value(path.left(at)));
+        }
+        if (hits.empty())
+            continue;
+        const int w = QuestionWeight(q);
+        for (TTemplateGroup *row : hits) {
+            row->Found += w;
+            if (q.ExamStatus() == estSelected)
+                row->Selected += w;
+            AddMember(*row, q);
+        }
+    }
+    for (TTemplateGroup *row : Rows)
+        CountRefused(*row);
+}
+
+void TTemplateSelection::CountRefused(TTemplateGroup &group)
+{
     // A refused question stays refused for the run, so the group keeps counting it.
     for (int i = 0; i < group.Questions.Count(); ++i) {
         TDisplayQuestion *q = group.Questions.Items(i);
@@ -404,12 +453,6 @@ void TTemplateSelection::FillGroup(TTemplateGroup &group)
             group.Related += QuestionWeight(*q);
         }
     }
-}
-
-void TTemplateSelection::RecountGroups()
-{
-    for (TTemplateGroup *row : Rows)
-        FillGroup(*row);
 }
 
 bool TTemplateSelection::AnyGroupCanTake(const TTest &test) const

@@ -140,6 +140,7 @@ private:
     void Reseed();
     void MarkSelected(TDisplayQuestion &question, TTemplateGroup *group);
     void AddMember(TTemplateGroup &group, TDisplayQuestion &question);
+    void CountRefused(TTemplateGroup &group);
     bool IsRow(const TTemplateGroup *group) const;
     // The list's first question of a number, as FindNumber gives it, looked up in a table kept for the run.
     TDisplayQuestion *FindNumber(int number);
