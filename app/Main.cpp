@@ -29,9 +29,10 @@
 #include "document/rtf/BlobStorage.h"
 #include "exam/Exam.h"
 #include "exam/ExamChild.h"
-#include "exam/ManifestChild.h"
 #include "exam/ExamChildLogic.h"
 #include "exam/ExamQnChild.h"
+#include "exam/ExamTemplate.h"
+#include "exam/ManifestChild.h"
 #include "exam/SubTestChild.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
@@ -1747,17 +1748,24 @@ void TfrmMain::actBankOverviewExecute(QObject *)
         return;
     if (fCategoryChild->isVisible())
         fCategoryChild->SaveCategories();
-    // The options of the overview stand where the template dialog's overview page will: they choose the layout
-    // and statistic, and the overview shows every question of the bank.
-    TfrmBankOverviewOptions options(this);
-    options.SetEnableObjectives(Defaults->ObjectivesTable);
-    options.SetFilteringVisible(false);
-    if (DialogService().ExecDialog(options) != mrOK)
-        return;
+    // The examination selected in the examinations view, when that view is shown.
+    std::unique_ptr<TExam> exam;
+    auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
+    if (exams && exams->isVisible() && exams->CurrentExam() > 0 && dmTHData && dmTHData->dsExam) {
+        exam = std::make_unique<TExam>(dmTHData->dsExam.get());
+        if (!exam->FindExam(exams->CurrentExam()) || !exam->LoadFromFile())
+            exam.reset();
+    }
+    TfrmExamTemplate form(this);
     TDisplayQuestionList questions;
-    questions.SetBankName(FCurrentBank->FileName());
-    questions.Fill({dqoCategories, dqoStats, dqoObjectives, dqoKeywords, dqoRelated});
-    if (questions.Count() == 0)
+    form.SetCurrentBank(FCurrentBank);
+    form.SetCurrentExam(exam.get());
+    form.SetQuestionList(&questions);
+    form.SetReadOnly(fUser->UserLevel() < ulSupervisor);
+    form.SetSelecting(false);
+    form.SetOverview(true);
+    form.OverviewOptions()->SetEnableObjectives(Defaults->ObjectivesTable);
+    if (DialogService().ExecDialog(form) != mrOK || questions.Count() == 0)
         return;
     TfrmBankOverview overview(this);
     FCurrentBank->BuildSkillList();

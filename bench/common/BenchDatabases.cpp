@@ -118,3 +118,16 @@ int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int
         registerOn(b);
     });
 }
+
+void RegisterOnBackend(const TBenchBackend &backend, const QString &name, std::function<void(benchmark::State &)> run)
+{
+    const QString connection = backend.ConnectionName;
+    benchmark::RegisterBenchmark((name + QLatin1Char('/') + backend.Name).toStdString().c_str(),
+                                 [connection, run](benchmark::State &s) {
+                                     dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                     run(s);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+}

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 #include <functional>
 #include <string>
@@ -48,6 +49,10 @@ void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int>
 int RunOnBackends(int &argc, char **argv, const QString &prefix, std::vector<int> &bankSizes,
                   const std::function<void()> &configure, const std::function<void(QSqlDatabase &)> &prepare,
                   const std::function<void(const TBenchBackend &)> &registerOn);
+
+// Registers run as name + "/" + the backend's name, on the backend's connection, in milliseconds of elapsed time
+// measured for at least a second.
+void RegisterOnBackend(const TBenchBackend &backend, const QString &name, std::function<void(benchmark::State &)> run);
 
 // The rest of a benchmark's main once its settings are made: the benchmark library's arguments read, the
 // databases opened, each backend prepared and its benchmarks registered by prepare, the benchmarks run and the

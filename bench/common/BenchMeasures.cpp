@@ -50,16 +50,3 @@ int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &para
     }
     return rows;
 }
-
-void RegisterOnBackend(const QString &backendName, const QString &connectionName, const QString &name,
-                       std::function<void(benchmark::State &)> run)
-{
-    benchmark::RegisterBenchmark((name + QLatin1Char('/') + backendName).toStdString().c_str(),
-                                 [connectionName, run](benchmark::State &s) {
-                                     dmTHADOData->AttachConnection(QSqlDatabase::database(connectionName));
-                                     run(s);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-}

@@ -20,8 +20,3 @@ void TimeFill(benchmark::State &state, const std::function<std::shared_ptr<void>
 
 // Runs the statement once, forward only, reading every value of every row and building nothing; returns the rows.
 int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params);
-
-// Registers the benchmark as name + "/" + the backend's name, in milliseconds of elapsed time for at least a
-// second, with the main connection on that backend while it runs.
-void RegisterOnBackend(const QString &backendName, const QString &connectionName, const QString &name,
-                       std::function<void(benchmark::State &)> run);

@@ -148,8 +148,8 @@ void BM_NewVersion(benchmark::State &state)
 
 void Register(const TBenchBackend &backend)
 {
-    const auto add = [&backend](const QString &name, std::function<void(benchmark::State &)> run) {
-        RegisterOnBackend(backend.Name, backend.ConnectionName, name, std::move(run));
+    const auto add = [&](const QString &name, void (*run)(benchmark::State &)) {
+        RegisterOnBackend(backend, name, run);
     };
     add("ExamQnListFill", BM_Fill);
     add("ExamQnBareQuery", BM_BareQuery);

@@ -173,7 +173,7 @@ void BM_MoveToTop(benchmark::State &state, bool last)
 void Register(const TBenchBackend &backend)
 {
     const auto add = [&backend](const QString &name, std::function<void(benchmark::State &)> run) {
-        RegisterOnBackend(backend.Name, backend.ConnectionName, name, std::move(run));
+        RegisterOnBackend(backend, name, std::move(run));
     };
     add("ExamQnViewOpen", BM_OpenView);
     add("ExamQnListFill", BM_Fill);

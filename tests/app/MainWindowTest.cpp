@@ -11,6 +11,7 @@
 #include "app/TollhavenUserChild.h"
 #include "bankui/BankChild.h"
 #include "bankui/BankOverview.h"
+#include "bankui/BankOverviewOptions.h"
 #include "bankui/CategoryChild.h"
 #include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
@@ -29,6 +30,7 @@
 #include "exam/ExamQn.h"
 #include "exam/ExamQnChild.h"
 #include "exam/ExamQnListModel.h"
+#include "exam/ExamTemplate.h"
 #include "exam/ExchangeWindows.h"
 #include "exam/SubTestChild.h"
 #include "exchange/DocxReader.h"
@@ -67,6 +69,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -1344,7 +1347,7 @@ TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAn
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
-TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
+TEST_F(MainWindowTest, OverviewCommandOpensTheTemplateWindowThenTheOverviewOfItsQuestions)
 {
     TBank bank(AppBankTable());
     bank.SetFileName("ANATOMY");
@@ -1377,22 +1380,43 @@ TEST_F(MainWindowTest, OverviewCommandShowsTheBanksQuestionsAfterItsOptions)
     EXPECT_TRUE(before.value("actAddQuestion"));
 
     QStringList shown;
-    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([&](QDialog &d) {
-        auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
-        ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
-        EXPECT_EQ(overview->Bank(), fMain->CurrentBank());
-        EXPECT_FALSE(overview->Selecting());
-        for (int r = overview->Logic().FirstDataRow(); r < overview->Sheet().RowCount(); ++r)
-            if (const TOverviewCell *cell = overview->Sheet().FindCell(1, r))
-                shown << cell->Text;
-        d.done(mrCancel);
-    });
+    // The template window in overview mode comes first: its filter page follows the overview options while the
+    // template filters are in use, and its last page runs the filtering.
+    QStringList captions;
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            auto *form = dynamic_cast<TfrmExamTemplate *>(&d);
+            ASSERT_NE(form, nullptr) << d.objectName().toStdString();
+            EXPECT_TRUE(form->Overview());
+            EXPECT_FALSE(form->Selecting());
+            EXPECT_FALSE(form->ReadOnly());
+            EXPECT_EQ(form->CurrentBank(), fMain->CurrentBank());
+            ASSERT_NE(form->OverviewOptions(), nullptr);
+            EXPECT_EQ(form->TemplateOptions(), nullptr);
+            form->OverviewOptions()->SetUseTemplate(true);
+            form->UpdateControls();
+            captions << d.windowTitle() << form->btnOK->text();
+            form->btnOK->click();
+            captions << form->pcTemplate->currentWidget()->objectName() << form->btnOK->text();
+            form->btnOK->click();
+        })
+        .DriveDialog([&](QDialog &d) {
+            auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
+            ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
+            EXPECT_EQ(overview->Bank(), fMain->CurrentBank());
+            EXPECT_FALSE(overview->Selecting());
+            for (int r = overview->Logic().FirstDataRow(); r < overview->Sheet().RowCount(); ++r)
+                if (const TOverviewCell *cell = overview->Sheet().FindCell(1, r))
+                    shown << cell->Text;
+            d.done(mrCancel);
+        });
     fMain->Action("actBankOverview")->trigger();
     EXPECT_EQ(shown, (QStringList{"1", "2"}));
+    EXPECT_EQ(captions, (QStringList{"Overview Options (Anatomy bank)", "&Next  ->", "tsTemplate", "&Finish"}));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
     EXPECT_EQ(buttons(), before);
 
-    // Cancelled options show no overview.
+    // A cancelled template window shows no overview.
     fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
     fMain->Action("actBankOverview")->trigger();
     EXPECT_EQ(fDialogs.Remaining(), 0);

@@ -1,0 +1,1193 @@
+#include "exam/ExamTemplate.h"
+
+#include "bankui/BankOverviewOptions.h"
+#include "bankui/Columns.h"
+#include "data/Defaults.h"
+#include "document/PrintSetup.h"
+#include "exam/Exam.h"
+#include "exam/ExamTemplateOptions.h"
+#include "model/Bank.h"
+#include "shell/MainFormIntf.h"
+#include "util/DateTime.h"
+#include "util/StringUtils.h"
+#include "util/SysUtils.h"
+#include "util/TLHVDefs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+
+template <typename W> W *Named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+const QString kNext = QStringLiteral("&Next  ->");
+const QString kFinish = QStringLiteral("&Finish");
+const QString kSelect = QStringLiteral("&Select");
+
+QValidator *DigitsOnly(QObject *parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
+}
+
+QString BoundBoxText(float value)
+{
+    return std::isnan(value) ? QString()
+                             : Format(QStringLiteral("%6.2f"), {double(value)}, LocalFormatSettings()).trimmed();
+}
+
+float BoundFromBox(const QLineEdit *box)
+{
+    return TExamTemplateStore::BoundValue(box->text());
+}
+
+void ChooseText(QComboBox *list, const QString &text)
+{
+    list->setCurrentIndex(text.isEmpty() ? (list->count() > 0 && list->itemText(0).isEmpty() ? 0 : -1)
+                                         : list->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+}
+
+QString ChosenText(const QComboBox *list)
+{
+    return list->currentIndex() < 0 ? QString() : list->currentText();
+}
+
+} // namespace
+
+// --- the printed template -------------------------------------------------------------------------------------
+
+void SetUpTemplateReport(TReportCanvas &c)
+{
+    c.SetMargins(0.5, 0.5, 0.5, 0.5);
+}
+
+void PrintTemplateHeader(TReportCanvas &c, const QString &bankFileName)
+{
+    const TDefaults &d = *Defaults;
+    c.SetFont(QStringLiteral("Arial"), 14);
+    c.SetBold(true);
+    c.SetFontColor(Qt::black);
+    c.SetYPos(c.SectionTop() + 0.25);
+    const double middle = (c.SectionLeft() + c.SectionRight()) / 2;
+    c.PrintCenter(d.ExamLabel + QStringLiteral(" Template Definition"), middle);
+    c.NewLine();
+    c.PrintCenter(d.BankLabel + QStringLiteral(" Name: ") + bankFileName, middle);
+    c.NewLine();
+    c.NewLine();
+    c.SetBold(false);
+    c.SetFont(QStringLiteral("Arial"), 11);
+}
+
+void PrintTemplateFooter(TReportCanvas &c)
+{
+    c.SetFont(QStringLiteral("Arial"), 8);
+    c.SetBold(false);
+    c.SetFontColor(Qt::black);
+    c.GotoFooter();
+    const TDateTime now = Now();
+    c.PrintLeft(QStringLiteral("Report prepared on ") +
+                    FormatDateTime(QStringLiteral("dddddd"), now, LocalFormatSettings()) + QStringLiteral(" at ") +
+                    FormatDateTime(QStringLiteral("hh:nn"), now),
+                c.SectionLeft());
+    c.PrintRight(QStringLiteral("Page %1").arg(c.CurrentPage()), c.SectionRight());
+}
+
+namespace
+{
+
+void TableTabs(TReportCanvas &c, const TTemplateReport &r, const std::vector<int> &shades)
+{
+    c.ClearTabs();
+    const double x = r.Selecting ? 0.5 : 1.0;
+    c.SetTab(x, pjLeft, 4, 5, BOXLINENONE, shades[0]);
+    for (std::size_t i = 1; i < shades.size(); ++i)
+        c.SetTab(NA, pjLeft, 0.75, 5, BOXLINENONE, shades[i]);
+}
+
+void TableHeading(TReportCanvas &c, const TTemplateReport &r)
+{
+    const std::size_t columns = r.Selecting ? 5 : 3;
+    TableTabs(c, r, std::vector<int>(columns, 0));
+    c.SetBold(true);
+    c.SetFontColor(Qt::black);
+    c.PrintTab(r.FirstHeading);
+    c.PrintTab(r.Percentage ? QStringLiteral("Percent") : QStringLiteral("Min."));
+    c.PrintTab(r.Percentage ? QStringLiteral("Count") : QStringLiteral("Max."));
+    if (r.Selecting) {
+        c.PrintTab(QStringLiteral("Found"));
+        c.PrintTab(QStringLiteral("Selected"));
+    }
+    c.SetBold(false);
+    c.NewLine();
+}
+
+} // namespace
+
+void PrintTemplateBody(TReportCanvas &c, const TTemplateReport &r)
+{
+    const TDefaults &d = *Defaults;
+    const QString q = d.QuestionLabel;
+    const TTemplateSettings &s = r.Settings;
+    const double x = r.Selecting ? 0.5 : 1.0;
+    c.SetFont(QStringLiteral("Arial"), 11);
+    auto line = [&](const QString &text, double at) {
+        c.PrintLeft(text, at);
+        c.NewLine();
+    };
+    if (s.NewQuestions >= 0)
+        line(QStringLiteral("Include all new ") + q + QStringLiteral("s up to a maximum of ") +
+                 QString::number(s.NewQuestions),
+             x);
+    if (s.TestQuestions >= 1)
+        line(QStringLiteral("Include all ") + d.TestQnLabel + QLatin1Char(' ') + q +
+                 QStringLiteral("s up to a maximum of ") + QString::number(s.TestQuestions),
+             x);
+    if (s.UsedMonths >= 0)
+        line(QStringLiteral("Exclude all ") + q + QStringLiteral("s used in the past ") +
+                 QString::number(s.UsedMonths) + QStringLiteral(" months"),
+             x);
+    if (s.OmitQuestions >= 0)
+        line(QStringLiteral("Include ") + q + QStringLiteral("s marked '") + d.OmitLabel + QLatin1Char('\''), x);
+    auto bound = [](float v) { return Format(QStringLiteral("%6.2f"), {double(v)}).trimmed(); };
+    auto statistic = [&](bool on, const char *what, float low, float high) {
+        if (on)
+            line(QStringLiteral("Include only ") + q + QLatin1String(what) + bound(low) + QStringLiteral(" and ") +
+                     bound(high),
+                 x);
+    };
+    statistic(s.Facility, "s with mean facility between ", s.FacilityLow, s.FacilityHigh);
+    statistic(s.PointBiserial, "s with mean point biserial correlation coefficient between ", s.PointBiserialLow,
+              s.PointBiserialHigh);
+    statistic(s.Discrimination, "s with mean discrimination between ", s.DiscriminationLow, s.DiscriminationHigh);
+    if (s.MostRecent && s.AnyStatistics())
+        line(QStringLiteral("Most recent statistics only"), x + 0.25);
+    c.NewLine();
+
+    TableHeading(c, r);
+    int index = 0;
+    for (const TTemplateGroup *g : r.Rows) {
+        if (c.LinesLeft() < 5) {
+            c.NewPage();
+            TableHeading(c, r);
+        }
+        const int shade = index++ % 2 == 0 ? 15 : 0;
+        const QString first =
+            r.Percentage ? Format(QStringLiteral("%3.2f"), {double(g->Percent)}).trimmed() : QString::number(g->Min);
+        const QString second = QString::number(r.Percentage ? TemplatePercentCount(r.Required, g->Percent) : g->Max);
+        std::vector<bool> red(r.Selecting ? 5 : 3, false);
+        if (r.Selecting && g->Found >= 0) {
+            if (!r.Objectives && g->Max != 0 && g->Selected > g->Max)
+                red[2] = red[4] = true;
+            if (r.Objectives && g->Selected < g->Min)
+                red[1] = red[2] = red[4] = true;
+        }
+        std::vector<int> shades;
+        for (bool mark : red)
+            shades.push_back(mark ? 50 : shade);
+        TableTabs(c, r, shades);
+        QStringList cells{g->Name, first, second};
+        if (r.Selecting)
+            cells << (g->Found < 0 ? QString() : QString::number(g->Found))
+                  << (g->Found < 0 ? QString() : QString::number(g->Selected));
+        for (int i = 0; i < cells.size(); ++i) {
+            c.SetFontColor(red[std::size_t(i)] ? Qt::red : Qt::black);
+            c.PrintTab(cells[i]);
+        }
+        c.SetFontColor(Qt::black);
+        c.NewLine();
+    }
+}
+
+// --- the window -----------------------------------------------------------------------------------------------
+
+TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmExamTemplate"));
+    setWindowTitle(QStringLiteral("Template"));
+    resize(720, 600);
+    auto *layout = new QVBoxLayout(this);
+    pcTemplate = Named(new QStackedWidget(this), "pcTemplate");
+    tsOptions = Named(new QWidget(pcTemplate), "tsOptions");
+    tsTemplate = Named(new QWidget(pcTemplate), "tsTemplate");
+    tsTemplateGrid = Named(new QWidget(pcTemplate), "tsTemplateGrid");
+    new QVBoxLayout(tsOptions);
+    tsOptions->layout()->setContentsMargins(0, 0, 0, 0);
+    pcTemplate->addWidget(tsOptions);
+    pcTemplate->addWidget(tsTemplate);
+    pcTemplate->addWidget(tsTemplateGrid);
+    layout->addWidget(pcTemplate, 1);
+    BuildFilterPage();
+    BuildGridPage();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnBack = Named(new QPushButton(QStringLiteral("<-  &Back"), this), "btnBack");
+    btnOK = Named(new QPushButton(kNext, this), "btnOK");
+    btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
+    btnHelp = Named(new QPushButton(QStringLiteral("&Help"), this), "btnHelp");
+    btnOK->setDefault(true);
+    for (QPushButton *b : {btnBack, btnOK, btnCancel, btnHelp})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnBack, &QPushButton::clicked, this, [this] { btnBackClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpForForm(); });
+
+    rpsTemplate.Title = QStringLiteral("Examination Template");
+    rpsTemplate.SetupTitle = QStringLiteral("Report Setup");
+    rpsTemplate.StatusTitle = QStringLiteral("Report Status");
+    rpsTemplate.PreviewTitle = QStringLiteral("Report Preview");
+    rpsTemplate.StatusText = QStringLiteral("Generating page %p");
+    rpsTemplate.PrintStatusText = QStringLiteral("Printing Page %p");
+    rpsTemplate.PreviewZoom = 100;
+    rpsTemplate.PreviewMaximized = true;
+    rpsTemplate.OnBeforePrint = [](TReportCanvas &c) { SetUpTemplateReport(c); };
+    rpsTemplate.OnPrintHeader = [this](TReportCanvas &c) {
+        PrintTemplateHeader(c, fBank ? fBank->FileName() : QString());
+    };
+    rpsTemplate.OnPrintFooter = [](TReportCanvas &c) { PrintTemplateFooter(c); };
+    rpsTemplate.OnPrint = [this](TReportCanvas &c) { PrintTemplateBody(c, Report()); };
+
+    SetOverview(false);
+    pcTemplate->setCurrentWidget(tsOptions);
+}
+
+TfrmExamTemplate::~TfrmExamTemplate() = default;
+
+void TfrmExamTemplate::BuildFilterPage()
+{
+    auto *page = new QVBoxLayout(tsTemplate);
+    auto *presets = new QHBoxLayout;
+    auto *presetLabel = Named(new QLabel(QStringLiteral("Presets"), tsTemplate), "lblPresets");
+    cbxPresets = Named(new QComboBox(tsTemplate), "cbxPresets");
+    cbxPresets->setEditable(true);
+    cbxPresets->setInsertPolicy(QComboBox::NoInsert);
+    presetLabel->setBuddy(cbxPresets);
+    btnSavePreset = Named(new QPushButton(QStringLiteral("Save"), tsTemplate), "btnSavePreset");
+    btnDeletePreset = Named(new QPushButton(QStringLiteral("Delete"), tsTemplate), "btnDeletePreset");
+    presets->addWidget(presetLabel);
+    presets->addWidget(cbxPresets, 1);
+    presets->addWidget(btnSavePreset);
+    presets->addWidget(btnDeletePreset);
+    page->addLayout(presets);
+
+    gbSelection = Named(new QGroupBox(tsTemplate), "gbSelection");
+    auto *selection = new QGridLayout(gbSelection);
+    auto numberRow = [&](QCheckBox *&box, QLineEdit *&edit, const char *boxName, const char *editName, int row,
+                         const QString &suffix) {
+        box = Named(new QCheckBox(gbSelection), boxName);
+        edit = Named(new QLineEdit(gbSelection), editName);
+        edit->setValidator(DigitsOnly(edit));
+        edit->setMaximumWidth(60);
+        selection->addWidget(box, row, 0);
+        selection->addWidget(edit, row, 1);
+        if (!suffix.isEmpty())
+            selection->addWidget(new QLabel(suffix, gbSelection), row, 2);
+    };
+    numberRow(cbNewQuestions, edtNewQuestions, "cbNewQuestions", "edtNewQuestions", 0, QString());
+    numberRow(cbTestQuestions, edtTestQuestions, "cbTestQuestions", "edtTestQuestions", 1, QString());
+    numberRow(cbMonths, edtMonths, "cbMonths", "edtMonths", 2, QStringLiteral("months"));
+    cbOmit = Named(new QCheckBox(gbSelection), "cbOmit");
+    selection->addWidget(cbOmit, 3, 0, 1, 3);
+    selection->setColumnStretch(3, 1);
+    page->addWidget(gbSelection);
+
+    gbStatistics = Named(new QGroupBox(tsTemplate), "gbStatistics");
+    auto *stats = new QGridLayout(gbStatistics);
+    auto boundRow = [&](QCheckBox *&box, QLineEdit *&low, QLineEdit *&high, const QString &caption, const char *boxName,
+                        const char *lowName, const char *highName, int row) {
+        box = Named(new QCheckBox(caption, gbStatistics), boxName);
+        low = Named(new QLineEdit(gbStatistics), lowName);
+        high = Named(new QLineEdit(gbStatistics), highName);
+        low->setMaximumWidth(70);
+        high->setMaximumWidth(70);
+        stats->addWidget(box, row, 0);
+        stats->addWidget(low, row, 1);
+        stats->addWidget(new QLabel(QStringLiteral("and"), gbStatistics), row, 2);
+        stats->addWidget(high, row, 3);
+        // Low bounds take digits, the sign and the locale's separator; high bounds take what is typed.
+        const QString separator = QRegularExpression::escape(QString(LocalFormatSettings().DecimalSeparator));
+        low->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9%1]*").arg(separator)), low));
+    };
+    boundRow(cbFacility, edtFacilityLow, edtFacilityHigh, QStringLiteral("Facility between"), "cbFacility",
+             "edtFacilityLow", "edtFacilityHigh", 0);
+    boundRow(cbPointBiserial, edtPointBiserialLow, edtPointBiserialHigh, QStringLiteral("Point Biserial between"),
+             "cbPointBiserial", "edtPointBiserialLow", "edtPointBiserialHigh", 1);
+    boundRow(cbDiscrimination, edtDiscriminationLow, edtDiscriminationHigh, QStringLiteral("Discrimination between"),
+             "cbDiscrimination", "edtDiscriminationLow", "edtDiscriminationHigh", 2);
+    cbMostRecent =
+        Named(new QCheckBox(QStringLiteral("Use most recent statistics only"), gbStatistics), "cbMostRecent");
+    stats->addWidget(cbMostRecent, 3, 0, 1, 4);
+    rbCheckQuestion = Named(new QRadioButton(gbStatistics), "rbCheckQuestion");
+    rbCheckItems = Named(new QRadioButton(gbStatistics), "rbCheckItems");
+    stats->addWidget(rbCheckQuestion, 4, 0, 1, 2);
+    stats->addWidget(rbCheckItems, 4, 2, 1, 3);
+    lblStatsSubject = Named(new QLabel(gbStatistics), "lblStatsSubject");
+    cbxStatsSubject = Named(new QComboBox(gbStatistics), "cbxStatsSubject");
+    lblStatsFilter = Named(new QLabel(gbStatistics), "lblStatsFilter");
+    cbxStatsFilter = Named(new QComboBox(gbStatistics), "cbxStatsFilter");
+    stats->addWidget(lblStatsSubject, 5, 0);
+    stats->addWidget(cbxStatsSubject, 5, 1, 1, 3);
+    stats->addWidget(lblStatsFilter, 6, 0);
+    stats->addWidget(cbxStatsFilter, 6, 1, 1, 3);
+    for (QWidget *w : {static_cast<QWidget *>(lblStatsSubject), static_cast<QWidget *>(cbxStatsSubject),
+                       static_cast<QWidget *>(lblStatsFilter), static_cast<QWidget *>(cbxStatsFilter)})
+        w->setVisible(false);
+    stats->setColumnStretch(4, 1);
+    page->addWidget(gbStatistics);
+
+    gbFiltering = Named(new QGroupBox(tsTemplate), "gbFiltering");
+    auto *filtering = new QGridLayout(gbFiltering);
+    cbStatus = Named(new QCheckBox(gbFiltering), "cbStatus");
+    btnStatusAll = Named(new QPushButton(QStringLiteral("All"), gbFiltering), "btnStatusAll");
+    btnStatusNone = Named(new QPushButton(QStringLiteral("None"), gbFiltering), "btnStatusNone");
+    lbStatus = Named(new QListWidget(gbFiltering), "lbStatus");
+    lbStatus->setMaximumHeight(90);
+    auto *statusButtons = new QHBoxLayout;
+    statusButtons->addWidget(cbStatus);
+    statusButtons->addStretch(1);
+    statusButtons->addWidget(btnStatusAll);
+    statusButtons->addWidget(btnStatusNone);
+    filtering->addLayout(statusButtons, 0, 0, 1, 2);
+    filtering->addWidget(lbStatus, 1, 0, 1, 2);
+    auto listRow = [&](QLabel *&label, QComboBox *&list, const char *labelName, const char *listName, int row) {
+        label = Named(new QLabel(gbFiltering), labelName);
+        list = Named(new QComboBox(gbFiltering), listName);
+        label->setBuddy(list);
+        filtering->addWidget(label, row, 0);
+        filtering->addWidget(list, row, 1);
+    };
+    listRow(lblKeyword, cbxKeyword, "lblKeyword", "cbxKeyword", 2);
+    lblKeyword->setText(QStringLiteral("Keyword"));
+    listRow(lblStyle, cbxStyle, "lblStyle", "cbxStyle", 3);
+    listRow(lblWriterCode, cbxWriterCode, "lblWriterCode", "cbxWriterCode", 4);
+    listRow(lblStage2Ref, cbxStage2Ref, "lblStage2Ref", "cbxStage2Ref", 5);
+    for (QWidget *w : {static_cast<QWidget *>(lblWriterCode), static_cast<QWidget *>(cbxWriterCode),
+                       static_cast<QWidget *>(lblStage2Ref), static_cast<QWidget *>(cbxStage2Ref)})
+        w->setVisible(false);
+    filtering->setColumnStretch(1, 1);
+    page->addWidget(gbFiltering);
+    page->addStretch(1);
+
+    for (QCheckBox *box : {cbNewQuestions, cbTestQuestions, cbMonths, cbOmit, cbFacility, cbPointBiserial,
+                           cbDiscrimination, cbMostRecent, cbStatus})
+        connect(box, &QCheckBox::clicked, this, [this, box] { UpdateControls(box); });
+    connect(btnStatusAll, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < lbStatus->count(); ++i)
+            lbStatus->item(i)->setCheckState(Qt::Checked);
+    });
+    connect(btnStatusNone, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < lbStatus->count(); ++i)
+            lbStatus->item(i)->setCheckState(Qt::Unchecked);
+    });
+    connect(cbxPresets, &QComboBox::activated, this, [this] { ChoosePreset(); });
+    connect(btnSavePreset, &QPushButton::clicked, this, [this] {
+        Run([this] {
+            SaveTemplate();
+            LoadPresets();
+        });
+    });
+    connect(btnDeletePreset, &QPushButton::clicked, this, [this] { Run([this] { DeletePreset(); }); });
+}
+
+void TfrmExamTemplate::BuildGridPage()
+{
+    auto *page = new QVBoxLayout(tsTemplateGrid);
+    tbTemplate = Named(new QToolBar(tsTemplateGrid), "tbTemplate");
+    auto action = [&](QAction *&a, const QString &caption, const QString &hint, const char *name) {
+        a = tbTemplate->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    };
+    action(actUp, QStringLiteral("Up"), QStringLiteral("Move Up"), "actUp");
+    action(actDown, QStringLiteral("Down"), QStringLiteral("Move Down"), "actDown");
+    action(actRemove, QStringLiteral("Remove"), QStringLiteral("Remove Row"), "actRemove");
+    action(actReset, QStringLiteral("Reset"), QStringLiteral("Reset Grid"), "actReset");
+    action(actRefresh, QStringLiteral("Refresh"), QStringLiteral("Refresh Selection"), "actRefresh");
+    action(actPrint, QStringLiteral("Print"), QStringLiteral("Print Template"), "actPrint");
+    page->addWidget(tbTemplate);
+    sgTemplate = Named(new QTableWidget(tsTemplateGrid), "sgTemplate");
+    sgTemplate->verticalHeader()->hide();
+    sgTemplate->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgTemplate->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    page->addWidget(sgTemplate, 1);
+    connect(actUp, &QAction::triggered, this, [this] { MoveGroupRow(-1); });
+    connect(actDown, &QAction::triggered, this, [this] { MoveGroupRow(1); });
+    connect(actRemove, &QAction::triggered, this, [this] { RemoveGroupRow(); });
+    connect(actReset, &QAction::triggered, this, [this] { Run([this] { ResetGrid(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { RefreshGrid(); });
+    connect(actPrint, &QAction::triggered, this, [this] { Print(); });
+    connect(sgTemplate, &QTableWidget::cellChanged, this, [this](int row, int column) { CellChanged(row, column); });
+    connect(sgTemplate, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { CurrentCellChanged(row, column); });
+}
+
+void TfrmExamTemplate::SetCurrentBank(TBank *bank)
+{
+    fBank = bank;
+}
+
+void TfrmExamTemplate::SetOverview(bool value)
+{
+    fOverview = value;
+    if (value) {
+        fTemplateOptions.reset();
+        if (!fOverviewOptions) {
+            fOverviewOptions = std::make_unique<TfrmBankOverviewOptions>(this);
+            fOverviewOptions->Embed(tsOptions);
+            tsOptions->layout()->addWidget(fOverviewOptions.get());
+            fOverviewOptions->OnOptionsChanged = [this](QObject *sender) { UpdateControls(sender); };
+            fOverviewOptions->show();
+        }
+    } else {
+        fOverviewOptions.reset();
+        if (!fTemplateOptions) {
+            fTemplateOptions = std::make_unique<TfrmExamTemplateOptions>(this);
+            fTemplateOptions->Embed(tsOptions);
+            tsOptions->layout()->addWidget(fTemplateOptions.get());
+            fTemplateOptions->OnOptionsChanged = [this](QObject *sender) { UpdateControls(sender); };
+            fTemplateOptions->show();
+        }
+    }
+}
+
+bool TfrmExamTemplate::UseTemplate() const
+{
+    return fOverview ? fOverviewOptions->UseTemplate() : fTemplateOptions->UseTemplate();
+}
+
+bool TfrmExamTemplate::DisplaySelected() const
+{
+    return fOverview ? fOverviewOptions->DisplaySelected() : fTemplateOptions->DisplaySelected();
+}
+
+bool TfrmExamTemplate::UseGrouping() const
+{
+    return !fOverview && fTemplateOptions->UseGrouping();
+}
+
+bool TfrmExamTemplate::UseObjectives() const
+{
+    return !fOverview && fTemplateOptions->UseObjectives();
+}
+
+bool TfrmExamTemplate::RecursiveGroups() const
+{
+    return !fOverview && fTemplateOptions->RecursiveGroups();
+}
+
+int TfrmExamTemplate::RequiredQuestions() const
+{
+    return fOverview ? 0 : fTemplateOptions->RandomQuestions();
+}
+
+bool TfrmExamTemplate::UsePercentage() const
+{
+    return !fOverview && RequiredQuestions() >= 1;
+}
+
+// --- the filter page as values --------------------------------------------------------------------------------
+
+TTemplateSettings TfrmExamTemplate::ReadSettings() const
+{
+    TTemplateSettings s;
+    auto number = [](const QCheckBox *box, const QLineEdit *edit, int off) {
+        int value = 0;
+        return box->isChecked() && TryStrToInt(edit->text().trimmed(), value) ? value : off;
+    };
+    s.NewQuestions = number(cbNewQuestions, edtNewQuestions, -1);
+    s.TestQuestions = number(cbTestQuestions, edtTestQuestions, 0);
+    s.UsedMonths = number(cbMonths, edtMonths, -1);
+    s.OmitQuestions = cbOmit->isChecked() ? 0 : -1;
+    if (cbStatus->isChecked())
+        for (int i = 0; i < lbStatus->count(); ++i)
+            if (lbStatus->item(i)->checkState() == Qt::Checked)
+                s.UserStatus << lbStatus->item(i)->text();
+    s.Facility = cbFacility->isChecked();
+    s.FacilityLow = BoundFromBox(edtFacilityLow);
+    s.FacilityHigh = BoundFromBox(edtFacilityHigh);
+    s.PointBiserial = cbPointBiserial->isChecked();
+    s.PointBiserialLow = BoundFromBox(edtPointBiserialLow);
+    s.PointBiserialHigh = BoundFromBox(edtPointBiserialHigh);
+    s.Discrimination = cbDiscrimination->isChecked();
+    s.DiscriminationLow = BoundFromBox(edtDiscriminationLow);
+    s.DiscriminationHigh = BoundFromBox(edtDiscriminationHigh);
+    s.StatsSubject = ChosenText(cbxStatsSubject);
+    s.StatsFilter = ChosenText(cbxStatsFilter);
+    s.MostRecent = cbMostRecent->isChecked();
+    s.CheckQuestion = rbCheckQuestion->isChecked();
+    s.CheckItems = rbCheckItems->isChecked();
+    s.Keyword = ChosenText(cbxKeyword);
+    s.QuestionStyle = cbxStyle->currentIndex() < 0 ? qsNone : TQuestionStyle(cbxStyle->currentData().toInt());
+    s.WriterCode = ChosenText(cbxWriterCode);
+    s.Stage2Ref = ChosenText(cbxStage2Ref);
+    return s;
+}
+
+void TfrmExamTemplate::WriteSettings(const TTemplateSettings &s)
+{
+    auto number = [](QCheckBox *box, QLineEdit *edit, int value, int on) {
+        box->setChecked(value >= on);
+        edit->setText(value >= on ? QString::number(value) : QString());
+    };
+    number(cbNewQuestions, edtNewQuestions, s.NewQuestions, 0);
+    number(cbTestQuestions, edtTestQuestions, s.TestQuestions, 1);
+    number(cbMonths, edtMonths, s.UsedMonths, 0);
+    cbOmit->setChecked(s.OmitQuestions >= 0);
+    SetUserStatusText(s.UserStatus);
+    auto bounds = [](QCheckBox *box, QLineEdit *low, QLineEdit *high, bool on, float lowValue, float highValue) {
+        box->setChecked(on && !(std::isnan(lowValue) && std::isnan(highValue)));
+        low->setText(BoundBoxText(lowValue));
+        high->setText(BoundBoxText(highValue));
+    };
+    bounds(cbFacility, edtFacilityLow, edtFacilityHigh, s.Facility, s.FacilityLow, s.FacilityHigh);
+    bounds(cbPointBiserial, edtPointBiserialLow, edtPointBiserialHigh, s.PointBiserial, s.PointBiserialLow,
+           s.PointBiserialHigh);
+    bounds(cbDiscrimination, edtDiscriminationLow, edtDiscriminationHigh, s.Discrimination, s.DiscriminationLow,
+           s.DiscriminationHigh);
+    cbMostRecent->setChecked(s.MostRecent);
+    rbCheckQuestion->setChecked(s.CheckQuestion);
+    rbCheckItems->setChecked(s.CheckItems);
+    ChooseText(cbxStatsSubject, s.StatsSubject);
+    ChooseText(cbxStatsFilter, s.StatsFilter);
+    ChooseText(cbxKeyword, s.Keyword);
+    cbxStyle->setCurrentIndex(std::max(0, cbxStyle->findData(int(s.QuestionStyle))));
+    ChooseText(cbxWriterCode, s.WriterCode);
+    ChooseText(cbxStage2Ref, s.Stage2Ref);
+}
+
+void TfrmExamTemplate::SetUserStatusText(const QStringList &names)
+{
+    bool any = false;
+    for (int i = 0; i < lbStatus->count(); ++i) {
+        const bool on = names.contains(lbStatus->item(i)->text());
+        lbStatus->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        any = any || on;
+    }
+    cbStatus->setChecked(any);
+}
+
+// --- showing ---------------------------------------------------------------------------------------------------
+
+void TfrmExamTemplate::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    if (fShown || event->spontaneous())
+        return;
+    fShown = true;
+    Run([this] { FormShow(); });
+}
+
+void TfrmExamTemplate::changeEvent(QEvent *event)
+{
+    TfrmBaseDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && fShown && fBank)
+        Run([this] { LoadPresets(); });
+}
+
+void TfrmExamTemplate::FormShow()
+{
+    const TDefaults &d = *Defaults;
+    tbTemplate->setToolButtonStyle(d.ShowButtonText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    if (MainFormIntf)
+        MainFormIntf->ConfigureToolbar(tbTemplate);
+    // Toolbar buttons without pictures still show what they do.
+    tbTemplate->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const QString q = d.QuestionLabel;
+    cbNewQuestions->setText(QStringLiteral("Include all new ") + q + QStringLiteral("s up to a maximum of"));
+    cbTestQuestions->setText(QStringLiteral("Include all ") + d.TestQnLabel + QLatin1Char(' ') + q +
+                             QStringLiteral("s up to a maximum of"));
+    cbMonths->setText(QStringLiteral("Exclude all ") + q + QStringLiteral("s used in the past"));
+    cbOmit->setText(QStringLiteral("Include ") + q + QStringLiteral("s marked '") + d.OmitLabel + QLatin1Char('\''));
+    rbCheckQuestion->setText(QStringLiteral("Check against ") + q + QStringLiteral(" statistics"));
+    rbCheckItems->setText(QStringLiteral("Check against ") + d.ItemLabel + QStringLiteral(" statistics"));
+    cbStatus->setText(QStringLiteral("Only include ") + q + QStringLiteral("s with Status"));
+    gbSelection->setTitle(q + QStringLiteral(" Selection"));
+    gbFiltering->setTitle(q + QStringLiteral(" Filtering"));
+    gbStatistics->setTitle(q + QStringLiteral(" Statistics Filtering"));
+    lblStyle->setText(q + QStringLiteral(" Style"));
+    lblWriterCode->setText(d.WriterCodeLabel);
+    lblStage2Ref->setText(d.Stage2RefLabel);
+
+    lbStatus->clear();
+    for (int i = 0; i < d.QuestionStatus.Count(); ++i) {
+        auto *item = new QListWidgetItem(d.QuestionStatus[i], lbStatus);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    const TExamTemplateStore store = Store();
+    if (d.ShowStatsSubject || d.ShowStatsFilter) {
+        lblStatsSubject->setText(d.StatsSubjectLabel);
+        lblStatsFilter->setText(d.StatsFilterLabel);
+        cbxStatsSubject->clear();
+        cbxStatsFilter->clear();
+        if (d.ShowStatsSubject) {
+            cbxStatsSubject->addItems(store.StatisticsValues(QStringLiteral("subject")));
+            lblStatsSubject->setVisible(true);
+            cbxStatsSubject->setVisible(true);
+        }
+        if (d.ShowStatsFilter) {
+            cbxStatsFilter->addItems(store.StatisticsValues(QStringLiteral("filter")));
+            lblStatsFilter->setVisible(true);
+            cbxStatsFilter->setVisible(true);
+        }
+    }
+    cbxKeyword->clear();
+    cbxKeyword->addItems(store.Keywords());
+    cbxStyle->clear();
+    TStringList styles;
+    FillQuestionStyles(styles, true);
+    for (int i = 0; i < styles.Count(); ++i)
+        cbxStyle->addItem(styles[i], int(QuestionStyleFromList(styles, i)));
+    cbxStyle->setCurrentIndex(0);
+    if (d.ShowWriterCode) {
+        cbxWriterCode->clear();
+        cbxWriterCode->addItems(store.QuestionValues(QStringLiteral("writercode")));
+        lblWriterCode->setVisible(true);
+        cbxWriterCode->setVisible(true);
+    }
+    if (d.ShowStage2Ref) {
+        cbxStage2Ref->clear();
+        cbxStage2Ref->addItems(store.QuestionValues(QStringLiteral("stage2ref")));
+        lblStage2Ref->setVisible(true);
+        cbxStage2Ref->setVisible(true);
+    }
+    LoadPresets();
+    pcTemplate->setCurrentWidget(tsOptions);
+    UpdateControls();
+    tsTemplate->setEnabled(!fReadOnly);
+}
+
+// --- presets and settings --------------------------------------------------------------------------------------
+
+TExamTemplateStore TfrmExamTemplate::Store() const
+{
+    return TExamTemplateStore(fBank ? fBank->FileName() : QString(), Defaults->LastUser);
+}
+
+QString TfrmExamTemplate::CurrentSection() const
+{
+    const QString text = cbxPresets->currentText();
+    return !text.isEmpty() && cbxPresets->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0
+               ? TExamTemplateStore::SettingsSection(text)
+               : TExamTemplateStore::SettingsSection(QString());
+}
+
+void TfrmExamTemplate::LoadPresets()
+{
+    const QString text = cbxPresets->currentText();
+    fUpdatingPresets = true;
+    cbxPresets->clear();
+    cbxPresets->addItems(Store().PresetNames());
+    cbxPresets->setEditText(text);
+    fUpdatingPresets = false;
+}
+
+void TfrmExamTemplate::ChoosePreset()
+{
+    if (fUpdatingPresets)
+        return;
+    Run([this] { LoadTemplate(); });
+}
+
+void TfrmExamTemplate::LoadTemplate()
+{
+    const QString section = CurrentSection();
+    const QString preset = section.mid(QStringLiteral("Template_").size());
+    TTemplateSettings s = Store().LoadSettings(section == QLatin1String("Template") ? QString() : preset);
+    if (fExam && fExam->NoOfTestQuestions() > 0)
+        s.TestQuestions = fExam->NoOfTestQuestions();
+    WriteSettings(s);
+    UpdateControls();
+    btnDeletePreset->setEnabled(section != QLatin1String("Template"));
+}
+
+void TfrmExamTemplate::SaveTemplate()
+{
+    Store().SaveSettings(cbxPresets->currentText(), ReadSettings());
+}
+
+void TfrmExamTemplate::DeletePreset()
+{
+    const QString text = cbxPresets->currentText();
+    if (text.isEmpty())
+        return;
+    if (MessageDlg(QStringLiteral("Are you sure you want to delete the selected preset?"), mtConfirmation, 0,
+                   mbYes | mbNo) != mrYes)
+        return;
+    Store().DeletePreset(text);
+    cbxPresets->setEditText(QString());
+    cbxPresets->setCurrentIndex(0);
+    LoadPresets();
+}
+
+// --- the grid --------------------------------------------------------------------------------------------------
+
+void TfrmExamTemplate::SetupGrid()
+{
+    const TDefaults &d = *Defaults;
+    fShowingRows = true;
+    sgTemplate->clear();
+    sgTemplate->setColumnCount(fSelecting ? 5 : 3);
+    QStringList headings;
+    headings << (UseObjectives()
+                     ? QStringList{d.DomainLabel, d.CourseLabel, d.SkillLabel, d.SubjectLabel, d.ObjectiveLabel}.join(
+                           QLatin1Char('/'))
+                     : d.CategoryLabel);
+    headings << (UsePercentage() ? QStringLiteral("%") : QStringLiteral("Min"));
+    headings << (UsePercentage() ? QStringLiteral("Count") : QStringLiteral("Max"));
+    if (fSelecting)
+        headings << QString() << QString();
+    sgTemplate->setHorizontalHeaderLabels(headings);
+    fShowingRows = false;
+    FitGridColumns();
+}
+
+void TfrmExamTemplate::FitGridColumns()
+{
+    if (!sgTemplate || sgTemplate->columnCount() == 0)
+        return;
+    // The first column takes what the others leave, also when the window is resized.
+    sgTemplate->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    sgTemplate->setColumnWidth(1, 50);
+    sgTemplate->setColumnWidth(2, 50);
+    if (sgTemplate->columnCount() == 5) {
+        sgTemplate->setColumnWidth(3, 50);
+        sgTemplate->setColumnWidth(4, 60);
+    }
+}
+
+void TfrmExamTemplate::LoadTemplateGrid(bool reset)
+{
+    Defaults->LoadSettings(false);
+    fLogic.Rows.clear();
+    fLogic.Groups.Clear();
+    SetupGrid();
+    Store().LoadGroups(UseObjectives(), UsePercentage(), reset, fLogic.Groups);
+    for (int i = 0; i < fLogic.Groups.Count(); ++i)
+        if (!fLogic.Groups.Items(i)->Deleted)
+            fLogic.Rows.push_back(fLogic.Groups.Items(i));
+    fShowingRows = true;
+    sgTemplate->setRowCount(int(fLogic.Rows.size()));
+    fShowingRows = false;
+    for (int r = 0; r < int(fLogic.Rows.size()); ++r)
+        ShowGroupRow(r);
+    UpdateControls();
+}
+
+void TfrmExamTemplate::SaveTemplateGrid()
+{
+    Store().SaveGroups(UseObjectives(), UsePercentage(), fLogic.Rows, fLogic.Groups);
+}
+
+void TfrmExamTemplate::ShowGroupRow(int row)
+{
+    if (row < 0 || row >= int(fLogic.Rows.size()))
+        return;
+    TTemplateGroup &g = *fLogic.Rows[std::size_t(row)];
+    const bool wasShowing = fShowingRows;
+    fShowingRows = true;
+    auto cell = [&](int column, const QString &text) {
+        QTableWidgetItem *item = sgTemplate->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            sgTemplate->setItem(row, column, item);
+        }
+        item->setText(text);
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (!fReadOnly && (column == 1 || (column == 2 && !UsePercentage())))
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        return item;
+    };
+    cell(0, g.Name);
+    if (UsePercentage()) {
+        TTemplateSelection::ApplyPercent(g, RequiredQuestions());
+        cell(1, FloatToDisplayText(2, g.Percent));
+        cell(2, QString::number(g.Min));
+    } else {
+        cell(1, QString::number(g.Min));
+        cell(2, QString::number(g.Max));
+    }
+    if (sgTemplate->columnCount() == 5) {
+        cell(3, g.Found < 0 ? QString() : QString::number(g.Found));
+        QTableWidgetItem *selected = cell(4, g.Found < 0 ? QString() : QString::number(g.Selected));
+        const bool short_ = g.Found >= 0 && g.Min > 0 && g.Selected < g.Min;
+        selected->setBackground(short_ ? QBrush(Qt::red) : QBrush());
+    }
+    fShowingRows = wasShowing;
+}
+
+void TfrmExamTemplate::CellChanged(int row, int column)
+{
+    if (fShowingRows || row < 0 || row >= int(fLogic.Rows.size()))
+        return;
+    TTemplateGroup &g = *fLogic.Rows[std::size_t(row)];
+    const QString text = sgTemplate->item(row, column) ? sgTemplate->item(row, column)->text().trimmed() : QString();
+    if (UsePercentage()) {
+        if (column == 1) {
+            const float value = TExamTemplateStore::BoundValue(text);
+            g.Percent = std::isnan(value) ? 0 : value;
+        }
+    } else if (column == 1) {
+        g.Min = StrToIntDef(text, 0);
+        if (g.Max != 0 && g.Max < g.Min)
+            g.Max = g.Min;
+    } else if (column == 2) {
+        g.Max = StrToIntDef(text, 0);
+    }
+    ShowGroupRow(row);
+}
+
+void TfrmExamTemplate::CurrentCellChanged(int, int)
+{
+    UpdateControls();
+}
+
+void TfrmExamTemplate::MoveGroupRow(int delta)
+{
+    const int row = sgTemplate->currentRow();
+    const int other = row + delta;
+    if (row < 0 || other < 0 || other >= int(fLogic.Rows.size()))
+        return;
+    std::swap(fLogic.Rows[std::size_t(row)], fLogic.Rows[std::size_t(other)]);
+    ShowGroupRow(row);
+    ShowGroupRow(other);
+    sgTemplate->setCurrentCell(other, std::max(0, sgTemplate->currentColumn()));
+    UpdateControls();
+}
+
+void TfrmExamTemplate::RemoveGroupRow()
+{
+    const int row = sgTemplate->currentRow();
+    if (row < 0 || row >= int(fLogic.Rows.size()))
+        return;
+    fLogic.Rows[std::size_t(row)]->Deleted = true;
+    fLogic.Rows.erase(fLogic.Rows.begin() + row);
+    fShowingRows = true;
+    sgTemplate->removeRow(row);
+    fShowingRows = false;
+    UpdateControls();
+}
+
+void TfrmExamTemplate::ResetGrid()
+{
+    fSelected = false;
+    SaveTemplateGrid();
+    LoadTemplateGrid(true);
+}
+
+void TfrmExamTemplate::RefreshGrid()
+{
+    if (!fSelecting || !ValidateGrid())
+        return;
+    Run([this] {
+        SaveTemplateGrid();
+        LoadTemplateGrid(false);
+        SelectQuestions();
+        fSelected = true;
+    });
+    UpdateControls();
+}
+
+// --- validation -------------------------------------------------------------------------------------------------
+
+bool TfrmExamTemplate::ValidateFilters()
+{
+    const TDefaults &d = *Defaults;
+    const QString q = d.QuestionLabel;
+    const TTemplateSettings s = ReadSettings();
+    bool valid = true;
+    auto fail = [&](const QString &text, QWidget *focus) {
+        MessageDlg(text, mtWarning, 0, mbOK);
+        focus->setFocus();
+        valid = false;
+    };
+    auto empty = [](const QLineEdit *low, const QLineEdit *high) {
+        return low->text().trimmed().isEmpty() && high->text().trimmed().isEmpty();
+    };
+    if (cbPointBiserial->isChecked() && empty(edtPointBiserialLow, edtPointBiserialHigh))
+        fail(q + QStringLiteral(" point biserial must be entered."), edtPointBiserialLow);
+    if (cbFacility->isChecked() && empty(edtFacilityLow, edtFacilityHigh))
+        fail(q + QStringLiteral(" facility must be entered."), edtFacilityLow);
+    if (cbDiscrimination->isChecked() && empty(edtDiscriminationLow, edtDiscriminationHigh))
+        fail(q + QStringLiteral(" Discrimination must be entered."), edtDiscriminationLow);
+    if (cbStatus->isChecked() && s.UserStatus.isEmpty())
+        fail(q + QStringLiteral(" status must be chosen."), lbStatus);
+    if (cbMonths->isChecked() && s.UsedMonths < 1)
+        fail(QStringLiteral("Number of months must be entered."), edtMonths);
+    if (cbNewQuestions->isChecked() && s.NewQuestions < 1)
+        fail(QStringLiteral("Number of new ") + q + QStringLiteral("s must be entered."), edtNewQuestions);
+    if (cbTestQuestions->isChecked() && s.TestQuestions < 1)
+        fail(QStringLiteral("Number of ") + d.TestQnLabel + QLatin1Char(' ') + q + QStringLiteral("s must be entered."),
+             edtTestQuestions);
+    return valid;
+}
+
+bool TfrmExamTemplate::ValidateGrid()
+{
+    bool valid = true;
+    for (int r = 0; r < int(fLogic.Rows.size()); ++r) {
+        const TTemplateGroup &g = *fLogic.Rows[std::size_t(r)];
+        if (g.Max != 0 && g.Max < g.Min) {
+            MessageDlg(QStringLiteral("Max must be grater or equal to Min."), mtWarning, 0, mbOK);
+            sgTemplate->setCurrentCell(r, 2);
+            sgTemplate->setFocus();
+            valid = false;
+        }
+    }
+    return valid;
+}
+
+// --- the run ----------------------------------------------------------------------------------------------------
+
+bool TfrmExamTemplate::SelectQuestions()
+{
+    btnOK->setEnabled(false);
+    btnBack->setEnabled(false);
+    btnCancel->setEnabled(true);
+    TDisplayQuestionOptions preview;
+    if (frmColumns) {
+        frmColumns->SetCalledFrom(cfPreview);
+        frmColumns->PopulateListBoxes();
+        preview = frmColumns->DisplayOptions();
+    }
+    fLogic.Settings = ReadSettings();
+    fLogic.UseTemplate = UseTemplate();
+    fLogic.UseGrouping = UseGrouping();
+    fLogic.UseObjectives = UseObjectives();
+    fLogic.RecursiveGroups = RecursiveGroups();
+    fLogic.Overview = fOverview;
+    fLogic.SubjectInUse = cbxStatsSubject->isVisible() && cbxStatsSubject->isEnabled();
+    fLogic.FilterInUse = cbxStatsFilter->isVisible() && cbxStatsFilter->isEnabled();
+    fLogic.ExamStyle = fExam ? fExam->Style() : qsNone;
+    fLogic.BankName = fBank ? fBank->FileName() : QString();
+    fLogic.HelpContext = GetHelpContext(this);
+    // An empty result has been reported by the run; the window closes on it as on any other.
+    const bool ran = Run([&] { fLogic.SelectQuestions(preview); });
+    if (UseGrouping()) {
+        sgTemplate->setHorizontalHeaderItem(3, new QTableWidgetItem(QStringLiteral("Found")));
+        sgTemplate->setHorizontalHeaderItem(4, new QTableWidgetItem(QStringLiteral("Selected")));
+        for (int r = 0; r < int(fLogic.Rows.size()); ++r)
+            ShowGroupRow(r);
+    }
+    btnOK->setEnabled(true);
+    btnBack->setEnabled(true);
+    return ran;
+}
+
+bool TfrmExamTemplate::Run(const std::function<void()> &command)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        command();
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+// --- the buttons ------------------------------------------------------------------------------------------------
+
+void TfrmExamTemplate::btnOKClick()
+{
+    QWidget *page = pcTemplate->currentWidget();
+    bool close = false;
+    if (fOverview) {
+        if (page == tsOptions)
+            fOverviewOptions->StoreSettings();
+        if (page == tsOptions && UseTemplate()) {
+            Run([this] { LoadTemplate(); });
+            pcTemplate->setCurrentWidget(tsTemplate);
+        } else if (page != tsTemplate || ValidateFilters()) {
+            close = Run([this] {
+                if (UseTemplate())
+                    SaveTemplate();
+            });
+            close = close && SelectQuestions();
+        }
+    } else if (page == tsOptions) {
+        if (fTemplateOptions->IsValid(true)) {
+            fTemplateOptions->StoreSettings();
+            Run([this] { LoadTemplate(); });
+            if (UseTemplate())
+                pcTemplate->setCurrentWidget(tsTemplate);
+            else if (UseGrouping()) {
+                Run([this] { LoadTemplateGrid(false); });
+                fSelected = false;
+                pcTemplate->setCurrentWidget(tsTemplateGrid);
+            } else
+                close = SelectQuestions();
+        }
+    } else if (page == tsTemplate) {
+        if (ValidateFilters() && Run([this] { SaveTemplate(); })) {
+            if (UseGrouping()) {
+                Run([this] { LoadTemplateGrid(false); });
+                fSelected = false;
+                pcTemplate->setCurrentWidget(tsTemplateGrid);
+            } else
+                close = SelectQuestions();
+        }
+    } else if (ValidateGrid() && Run([this] { SaveTemplateGrid(); })) {
+        if (!fSelecting || fSelected)
+            close = true;
+        else {
+            SelectQuestions();
+            fSelected = true;
+        }
+    }
+    UpdateControls();
+    if (close)
+        done(mrOK);
+}
+
+void TfrmExamTemplate::btnBackClick()
+{
+    QWidget *page = pcTemplate->currentWidget();
+    if (page == tsTemplateGrid) {
+        Run([this] { SaveTemplateGrid(); });
+        pcTemplate->setCurrentWidget(!fOverview && UseTemplate() ? tsTemplate : tsOptions);
+    } else if (page == tsTemplate) {
+        Run([this] { SaveTemplate(); });
+        pcTemplate->setCurrentWidget(tsOptions);
+    }
+    fSelected = false;
+    UpdateControls();
+}
+
+void TfrmExamTemplate::UpdateControls(QObject *sender)
+{
+    QWidget *page = pcTemplate->currentWidget();
+    btnOK->setEnabled(true);
+    btnBack->setEnabled(page != tsOptions);
+    edtNewQuestions->setEnabled(cbNewQuestions->isChecked());
+    edtTestQuestions->setEnabled(cbTestQuestions->isChecked());
+    edtMonths->setEnabled(cbMonths->isChecked());
+    btnStatusAll->setEnabled(cbStatus->isChecked());
+    btnStatusNone->setEnabled(cbStatus->isChecked());
+    lbStatus->setEnabled(cbStatus->isChecked());
+    for (auto [box, low, high] : {std::tuple{cbFacility, edtFacilityLow, edtFacilityHigh},
+                                  std::tuple{cbPointBiserial, edtPointBiserialLow, edtPointBiserialHigh},
+                                  std::tuple{cbDiscrimination, edtDiscriminationLow, edtDiscriminationHigh}}) {
+        low->setEnabled(box->isChecked());
+        high->setEnabled(box->isChecked());
+        if (sender == box && !box->isChecked()) {
+            low->clear();
+            high->clear();
+        }
+    }
+    const bool stats = cbFacility->isChecked() || cbPointBiserial->isChecked() || cbDiscrimination->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(cbMostRecent), static_cast<QWidget *>(cbxStatsSubject),
+                       static_cast<QWidget *>(cbxStatsFilter), static_cast<QWidget *>(rbCheckQuestion),
+                       static_cast<QWidget *>(rbCheckItems)})
+        w->setEnabled(stats);
+    const int rows = int(fLogic.Rows.size());
+    const int row = sgTemplate->currentRow();
+    actRefresh->setEnabled(fSelecting);
+    actUp->setEnabled(rows > 0 && row > 0);
+    actDown->setEnabled(rows > 1 && row >= 0 && row < rows - 1);
+    actRemove->setEnabled(rows > 0 && !fReadOnly);
+    QString caption = page == tsOptions
+                          ? (fOverview ? QStringLiteral("Overview Options") : QStringLiteral("Template Options"))
+                          : QStringLiteral("Template");
+    if (fBank)
+        caption += QStringLiteral(" (") + fBank->Name() + QLatin1Char(')');
+    setWindowTitle(caption);
+    if (page == tsOptions)
+        btnOK->setText(UseGrouping() || UseTemplate() ? kNext : kFinish);
+    else if (page == tsTemplate)
+        btnOK->setText(fOverview || !UseGrouping() ? kFinish : kNext);
+    else
+        btnOK->setText(fSelecting && !fSelected ? kSelect : kFinish);
+}
+
+QString TfrmExamTemplate::GetHelpSubContext(QWidget *) const
+{
+    QWidget *page = pcTemplate ? pcTemplate->currentWidget() : nullptr;
+    if (!page)
+        return QString();
+    QString name = page->objectName();
+    if (page == tsTemplateGrid && UseObjectives())
+        name += QStringLiteral("_OBJECTIVES");
+    if (page == tsOptions)
+        name += fOverview ? QStringLiteral("_OVERVIEW") : QStringLiteral("_TEMPLATE");
+    return name;
+}
+
+// --- printing ---------------------------------------------------------------------------------------------------
+
+TTemplateReport TfrmExamTemplate::Report() const
+{
+    TTemplateReport r;
+    r.BankFileName = fBank ? fBank->FileName() : QString();
+    r.Settings = ReadSettings();
+    r.Selecting = fSelecting;
+    r.Percentage = UsePercentage();
+    r.Objectives = UseObjectives();
+    r.Required = RequiredQuestions();
+    const QTableWidgetItem *heading = sgTemplate->horizontalHeaderItem(0);
+    r.FirstHeading = heading ? heading->text() : QString();
+    for (const TTemplateGroup *g : fLogic.Rows)
+        r.Rows.push_back(g);
+    return r;
+}
+
+void TfrmExamTemplate::Print()
+{
+    Run([this] {
+        ShowPrintSetup(&rpsTemplate, Defaults->ExportFolder() + QStringLiteral("Examination Template.pdf"), ftPDF,
+                       this);
+    });
+}
+
+// --- the selector's searches ------------------------------------------------------------------------------------
+
+bool RunTemplateSearch(QWidget *owner, TBank *bank, TExam *exam, TDisplayQuestionList &list, bool overview,
+                       bool readOnly, bool &displaySelected)
+{
+    TfrmExamTemplate form(owner);
+    form.SetCurrentBank(bank);
+    form.SetCurrentExam(exam);
+    form.SetQuestionList(&list);
+    form.SetReadOnly(readOnly);
+    form.SetSelecting(true);
+    form.SetOverview(overview);
+    if (overview)
+        form.OverviewOptions()->SetEnableObjectives(Defaults->ObjectivesTable);
+    if (DialogService().ExecDialog(form) != mrOK) {
+        list.Clear();
+        return false;
+    }
+    displaySelected = form.DisplaySelected();
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Where examination templates live in table userconfig: the filter settings per bank (section "Template" for
+// the unnamed one, "Template_" + name for a preset) and the grid rows per bank and user. Numbers are written
+// with "." whatever the locale and read with "." or the locale's separator, so a row such as "12.50,0;Name" keeps
+// its number whole. Also the lists the template window offers (candidate groups, statistics subjects and
+// filters, keywords, writer codes, stage 2 references).
+#include "exam/ExamTemplateLogic.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TExamTemplateStore
+{
+public:
+    // bankFileName is the root of the settings; user the logged-on user whose grid rows are read.
+    TExamTemplateStore(const QString &bankFileName, const QString &user);
+
+    static QString SettingsSection(const QString &preset);
+    // The preset names of the bank, an empty entry first; the unnamed template is never listed.
+    QStringList PresetNames() const;
+    bool PresetExists(const QString &preset) const;
+    // Missing keys give their defaults.
+    TTemplateSettings LoadSettings(const QString &preset) const;
+    void SaveSettings(const QString &preset, const TTemplateSettings &settings) const;
+    void DeletePreset(const QString &preset) const;
+
+    // A statistics bound as stored ("." always, "NAN" for none) and as read ("." or the locale's separator).
+    static QString BoundText(float value);
+    static float BoundValue(const QString &text);
+
+    static QString GridSection(bool objectives, bool percentage);
+    QString GridRoot() const { return fBank + fUser; }
+    // One stored grid value for a group, in the mode's layout.
+    static QString GridValue(const TTemplateGroup &group, bool percentage);
+    // Reads a stored value into the group; false when it holds no name. A part that is not a number gives 0.
+    static bool ReadGridValue(const QString &value, bool percentage, TTemplateGroup &group, QString &name);
+
+    // The groups offered for the bank (categories in category order, objectives in path order).
+    std::vector<std::unique_ptr<TTemplateGroup>> Candidates(bool objectives) const;
+    // Rebuilds groups for the mode: with reset every candidate with its first values, else the stored rows in
+    // their order (rows that match no candidate dropped), then the candidates not stored.
+    void LoadGroups(bool objectives, bool percentage, bool reset, TTemplateGroups &groups) const;
+    // Rewrites the grid section: the rows in order, then the other groups marked deleted.
+    void SaveGroups(bool objectives, bool percentage, const std::vector<TTemplateGroup *> &rows,
+                    TTemplateGroups &groups) const;
+
+    // Distinct non-empty statistics values (column "subject" or "filter") of the bank over every style's table.
+    QStringList StatisticsValues(const QString &column) const;
+    // The bank's keywords, sorted, an empty entry first.
+    QStringList Keywords() const;
+    // Distinct non-empty values of a question column ("writercode" or "stage2ref"), an empty entry first.
+    QStringList QuestionValues(const QString &column) const;
+
+private:
+    QString fBank;
+    QString fUser;
+};
