@@ -14,7 +14,9 @@
 #include "exam/ExamEdit.h"
 #include "exam/ExamLock.h"
 #include "exam/ExamNew.h"
+#include "exam/ExamPrint.h"
 #include "exam/ExamSave.h"
+#include "exam/VersionReport.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/Question.h"
@@ -57,8 +59,7 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamOpen", "actExamPrint", "actExamVersionReport", "actExamExport",
-                                      "actExamImport"};
+const char *const kLaterCommands[] = {"actExamOpen", "actExamExport", "actExamImport"};
 
 QString Label()
 {
@@ -300,7 +301,8 @@ void TfrmExamChild::hideEvent(QHideEvent *event)
 void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
 {
     const QString label = Label();
-    auto fill = [&](QMenu *menu, const std::vector<int> &versions, const QString &hint, bool deleting, bool enabled) {
+    auto fill = [&](QMenu *menu, const std::vector<int> &versions, const QString &hint, bool deleting, bool printing,
+                    bool enabled) {
         if (!menu)
             return;
         menu->clear();
@@ -312,6 +314,8 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
             item->setEnabled(enabled);
             if (deleting)
                 connect(item, &QAction::triggered, this, [this, v] { DeleteVersion(v); });
+            else if (printing)
+                connect(item, &QAction::triggered, this, [this, v] { PrintVersion(v); });
         }
     };
     const TExamActionState del = rules.State(QStringLiteral("mnuExamDeleteVersion"));
@@ -320,11 +324,12 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
     const QString deleteHint = QStringLiteral("Delete Version %1 of the ") + label;
     const QString openHint = QStringLiteral("Open Version %1 of the ") + label;
     const QString printHint = QStringLiteral("Print Version %1 of the ") + label;
-    // Opening and printing a version need the windows that join the program later; their items are listed off.
+    // Opening a version needs the window that joins the program later; its items are listed off.
     for (const char *name : {"mnuExamDeleteVersion", "mnuExamOpenVersion", "mnuExamPrintVersion"}) {
         QMenu *main = MainFormIntf ? MainFormIntf->Menu(QString::fromLatin1(name)) : nullptr;
         const bool deleting = name == std::string_view("mnuExamDeleteVersion");
         const bool opening = name == std::string_view("mnuExamOpenVersion");
+        const bool printing = !deleting && !opening;
         const TExamActionState &state = deleting ? del : opening ? open : print;
         QMenu *pup = deleting ? pupDeleteVersion : opening ? pupOpenVersion : pupPrintVersion;
         for (QMenu *menu : {main, pup}) {
@@ -334,9 +339,9 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
                  deleting  ? deleteHint
                  : opening ? openHint
                            : printHint,
-                 deleting, deleting && state.Enabled);
+                 deleting, printing, (deleting || printing) && state.Enabled);
             menu->menuAction()->setVisible(state.Visible);
-            menu->setEnabled(deleting ? state.Enabled : false);
+            menu->setEnabled(deleting || printing ? state.Enabled : false);
         }
     }
 }
@@ -379,6 +384,8 @@ void TfrmExamChild::SetActions()
     bind("actExamLock", [this] { LockExam(); });
     bind("actExamUnlock", [this] { UnlockExam(); });
     bind("actExamOverview", [this] { ShowOverview(); });
+    bind("actExamPrint", [this] { PrintVersion(-1); });
+    bind("actExamVersionReport", [this] { VersionReport(); });
     const QString later = QStringLiteral("Not available in this version");
     for (const char *name : kLaterCommands)
         if (QAction *a = bind(name, nullptr)) {
@@ -748,6 +755,30 @@ void TfrmExamChild::ChangeLock(bool locking)
                        skipped.join(QStringLiteral("\n")),
                    mtWarning, 0, mbOK);
     AfterChange(examNo);
+}
+
+void TfrmExamChild::PrintVersion(int version)
+{
+    const TExamRow *row = SelectedRow();
+    if (!Ready() || !row)
+        return;
+    TExamPrintRequest request;
+    request.ExamNo = row->ExamNo;
+    request.Version = version;
+    PrintExamVersion(this, fCurrentUser ? fCurrentUser->UserName() : QString(), request);
+    SetActions();
+}
+
+void TfrmExamChild::VersionReport()
+{
+    const TExamRow *row = SelectedRow();
+    if (!Ready() || !row)
+        return;
+    try {
+        ShowVersionReport(this, row->ExamNo);
+    } catch (const std::exception &e) {
+        ShowError(e);
+    }
 }
 
 void TfrmExamChild::ShowOverview()

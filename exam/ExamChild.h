@@ -53,6 +53,9 @@ public:
     void LockExam();
     void UnlockExam();
     void ShowOverview();
+    // Prints or exports a version (-1 the working copy) of the selected examination.
+    void PrintVersion(int version);
+    void VersionReport();
     void ViewAuditLog();
 
     enum TExamColumn { ecNumber, ecDate, ecQuestions, ecVersions, ecStyle, ecLocked, ecBank, ecName, ecCount };
