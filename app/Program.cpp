@@ -10,6 +10,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
+#include "exchange/ExamExport.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
@@ -30,13 +31,23 @@ class TProgramWindows : public THigherWindows
 public:
     bool Available(THigherWindow window) const override
     {
-        return window == hwExamination || THigherWindows::Available(window);
+        return window == hwExamination || window == hwExport || THigherWindows::Available(window);
     }
+    int ExportQuestions(TQuestionExportRequest &request) override { return ExportQuestionsWindow(request); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.
 class TProgramExchangeWindows : public TExchangeWindows
 {
+public:
+    bool Available(TExchangeWindow window) const override
+    {
+        return window == xwExamExport || TExchangeWindows::Available(window);
+    }
+    void ExportExam(QWidget *parent, int examNo, TUser *user) override
+    {
+        TExamExportDispatcher(parent, user).Run(examNo);
+    }
 };
 
 // The services the lower layers ask for, made in this order and removed in the reverse one: the scope that

@@ -16,6 +16,7 @@
 #include "exam/ExamNew.h"
 #include "exam/ExamPrint.h"
 #include "exam/ExamSave.h"
+#include "exam/ExchangeWindows.h"
 #include "exam/VersionReport.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
@@ -59,7 +60,7 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamOpen", "actExamExport", "actExamImport"};
+const char *const kLaterCommands[] = {"actExamOpen", "actExamImport"};
 
 QString Label()
 {
@@ -386,6 +387,11 @@ void TfrmExamChild::SetActions()
     bind("actExamOverview", [this] { ShowOverview(); });
     bind("actExamPrint", [this] { PrintVersion(-1); });
     bind("actExamVersionReport", [this] { VersionReport(); });
+    if (QAction *exportExam = bind("actExamExport", [this] { ExportExam(); });
+        exportExam && !ExchangeWindows().Available(xwExamExport)) {
+        exportExam->setEnabled(false);
+        exportExam->setStatusTip(TExchangeWindows::UnavailableHint(xwExamExport));
+    }
     const QString later = QStringLiteral("Not available in this version");
     for (const char *name : kLaterCommands)
         if (QAction *a = bind(name, nullptr)) {
@@ -827,4 +833,13 @@ void TfrmExamChild::ViewAuditLog()
 {
     if (const TExamRow *row = SelectedRow())
         ::ViewAuditLog(QString(), row->ExamNo);
+}
+
+void TfrmExamChild::ExportExam()
+{
+    const int examNo = CurrentExam();
+    if (examNo <= 0 || !ExchangeWindows().Available(xwExamExport) || RefusedInUse(QStringLiteral("export")))
+        return;
+    ExchangeWindows().ExportExam(this, examNo, fCurrentUser);
+    AfterChange(examNo);
 }

@@ -57,6 +57,8 @@ public:
     void PrintVersion(int version);
     void VersionReport();
     void ViewAuditLog();
+    // The export dialog and the output chosen in it, through the exchange windows.
+    void ExportExam();
 
     enum TExamColumn { ecNumber, ecDate, ecQuestions, ecVersions, ecStyle, ecLocked, ecBank, ecName, ecCount };
 

@@ -31,6 +31,8 @@ QString TExchangeWindows::UnavailableHint(TExchangeWindow window)
     return QString();
 }
 
+void TExchangeWindows::ExportExam(QWidget *, int, TUser *) {}
+
 TExchangeWindows &ExchangeWindows()
 {
     return *gInstalled;

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QWidget;
+class TUser;
 
 enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport };
 
@@ -19,6 +20,9 @@ public:
     virtual bool Available(TExchangeWindow window) const;
     // Why the command that calls an unavailable entry cannot be run.
     static QString UnavailableHint(TExchangeWindow window);
+
+    // The export of an examination: the export dialog and the output chosen in it.
+    virtual void ExportExam(QWidget *parent, int examNo, TUser *user);
 };
 
 // The entries installed now; while none are, every entry is unavailable.

@@ -3,7 +3,7 @@
 #include "exchange/FerncastExport.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
-#include "tests/exam/ExamTestSupport.h"
+#include "tests/exchange/ExchangeExamTestSupport.h"
 #include "tests/exchange/ExchangeFileTestSupport.h"
 
 #include <QDir>
@@ -30,34 +30,17 @@ QString FirstDifference(const QByteArray &a, const QByteArray &b)
     return QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
 }
 
-class FerncastExport : public ExamDbTest
+class FerncastExport : public ExchangeExamTest
 {
 protected:
     void SetUp() override
     {
-        ExamDbTest::SetUp();
+        ExchangeExamTest::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        RecordAudit();
         Defaults->FeedbackField = QStringLiteral("feedback");
         Defaults->FeedbackTextStyle = tsPlain;
         Defaults->SubTestField = QStringLiteral("subject");
-        ASSERT_TRUE(fDir.isValid());
-    }
-
-    std::unique_ptr<TExam> LockedExam(int examNo, const QString &name, TQuestionStyle style = qsNone)
-    {
-        fExamRows = TableRows(QStringLiteral("exams"));
-        auto exam = std::make_unique<TExam>(fExamRows.get());
-        exam->SetExamNo(examNo);
-        exam->SetName(name);
-        exam->SetStyle(style);
-        exam->SetStatus(esActive);
-        exam->SetStartQn(1);
-        exam->SetExamDate(EncodeDate(2026, 3, 5));
-        fExamRows->Append();
-        exam->SaveToFile();
-        return exam;
     }
 
     TFerncastExportResult Export(int examNo, bool emi, const QString &file = QStringLiteral("out.exm"))
@@ -109,8 +92,6 @@ protected:
         Select(*q, {0, 1});
         return q;
     }
-
-    QTemporaryDir fDir;
 };
 
 TEST_P(FerncastExport, EveryStyleOfAFerncastFileByteForByte)

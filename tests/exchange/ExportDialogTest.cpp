@@ -1,0 +1,249 @@
+// The export dialog and the examination export dispatcher: which choices a set of questions or an examination
+// offers, the file names they give, and each output written through the dialog as a user would choose it, over
+// examinations made and locked through the model on both backends.
+#include "data/User.h"
+#include "exchange/ExamExport.h"
+#include "exchange/QTIExport.h"
+#include "model/SCAQuestion.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/exchange/ExchangeExamTestSupport.h"
+#include "util/ScopeGuard.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace
+{
+
+TEST(ExportChoices, ThePreselectedChoiceIsAlwaysOneThatCanBeWritten)
+{
+    struct TCase {
+        const char *What;
+        TQTIExportSetup Setup;
+        const char *Visible; // R Q C V F, in that order: '1' shown and enabled, 'd' shown but disabled, '0' hidden
+        TExportChoice Checked;
+    };
+    const TCase cases[] = {
+        {"an examination of a delivery-product type", {true, 12, true, exsFerncast, false}, "11111", ecRichText},
+        {"a station examination", {true, 3, false, exsOSCE, false}, "1dd0d", ecRichText},
+        {"a mixed examination", {true, 3, true, exsNone, false}, "1111d", ecRichText},
+        {"one bank question", {false, 1, true, exsNone, false}, "11100", ecRichText},
+        {"several bank questions", {false, 2, true, exsNone, true}, "d1d00", ecQTI},
+        // The old dialog checked the hidden delivery-product button here, so OK did nothing.
+        {"several stations", {false, 2, false, exsNone, true}, "ddd00", ecChoiceCount},
+        {"several stations, CSV allowed", {false, 2, false, exsNone, false}, "dd100", ecCSV},
+    };
+    for (const TCase &c : cases) {
+        const TQTIExportChoices got = InitialExportChoices(c.Setup);
+        QString shown;
+        for (const TExportChoiceState &s : got.States)
+            shown += !s.Visible ? QLatin1Char('0') : s.Enabled ? QLatin1Char('1') : QLatin1Char('d');
+        EXPECT_EQ(shown, QLatin1String(c.Visible)) << c.What;
+        EXPECT_EQ(got.Checked, c.Checked) << c.What;
+        EXPECT_EQ(got.OkEnabled(), c.Checked != ecChoiceCount) << c.What;
+    }
+    EXPECT_EQ(ExportChoiceExtension(ecFerncast, exsEMI), QStringLiteral(".exm"));
+    EXPECT_EQ(ExportChoiceExtension(ecFerncast, exsOSCE), QStringLiteral(".zip"));
+    EXPECT_EQ(ExportChoiceFilter(ecFerncast, exsEMI), QStringLiteral("KTR Files (*.exm)|*.exm"));
+    EXPECT_EQ(ExportChoiceFilter(ecQTI, exsNone), QStringLiteral("QTI Files (*.xml)|*.xml"));
+    EXPECT_EQ(ExamTypeCaption(exsOSCE), QStringLiteral("Ridgecast Export File (*.zip)"));
+    EXPECT_EQ(DefaultExportFileName(true, QStringLiteral("Finals: <2026>?"), QString(), 0, QStringLiteral("/x/")),
+              QStringLiteral("/x/Finals 2026.rtf"));
+    EXPECT_EQ(DefaultExportFileName(false, QString(), QStringLiteral("BANKA"), 12, QStringLiteral("/x")),
+              QStringLiteral("/x/BANKA12.rtf"));
+    EXPECT_EQ(WithExportExtension(QStringLiteral("/a.b/c.d.rtf"), QStringLiteral(".zip")),
+              QStringLiteral("/a.b/c.d.zip"));
+    EXPECT_EQ(WithExportExtension(QStringLiteral("/a.b/c"), QStringLiteral(".csv")), QStringLiteral("/a.b/c.csv"));
+}
+
+TEST(ExamExportStyles, TheTypeFollowsTheReferenceStyle)
+{
+    struct TCase {
+        const char *What;
+        std::vector<std::pair<TQuestionStyle, bool>> Styles;
+        TExamType Type;
+        bool AllowQTI;
+    };
+    const TCase cases[] = {
+        {"SCA with EM", {{qsSingleCA, false}, {qsExtended, false}}, exsFerncast, true},
+        {"SCA with EM of several answers", {{qsSingleCA, false}, {qsExtended, true}}, exsEMI, true},
+        {"MTF among SCA", {{qsSingleCA, false}, {qsMultipleTF, false}, {qsSingleCA, false}}, exsNone, true},
+        {"MTF first", {{qsMultipleTF, false}, {qsSingleCA, false}}, exsNone, true},
+        {"multiple correct answers", {{qsMultipleCA, false}}, exsNone, true},
+        {"stations", {{qsOSCE, false}, {qsOSCE, false}}, exsOSCE, false},
+        {"true/false", {{qsSingleTF, false}}, exsFerncast, true},
+    };
+    for (const TCase &c : cases) {
+        TExamExportStyles s;
+        for (const auto &[style, several] : c.Styles)
+            s.Add(style, several);
+        EXPECT_EQ(s.Type(), c.Type) << c.What;
+        EXPECT_EQ(s.AllowQTI, c.AllowQTI) << c.What;
+    }
+}
+
+class ExportDialog : public ExchangeExamTest
+{
+protected:
+    // A locked examination of two SCA questions.
+    void MakeExam(int examNo)
+    {
+        for (int n = 1; n <= 2; ++n)
+            fQuestions.push_back(StoreQuestion(qsSingleCA, n, 3));
+        auto exam = LockedExam(examNo, QStringLiteral("Finals"));
+        for (int n = 1; n <= 2; ++n)
+            Place(*exam, *fQuestions[size_t(n - 1)], n);
+    }
+
+    // The dialog driven as the user would: the choice clicked, the file typed, OK pressed.
+    std::function<void(QDialog &)> Choose(const char *button, const QString &file)
+    {
+        return [button, file](QDialog &d) {
+            auto *rb = d.findChild<QRadioButton *>(QLatin1String(button));
+            ASSERT_NE(rb, nullptr);
+            EXPECT_TRUE(rb->isEnabled()) << button;
+            rb->click();
+            d.findChild<QLineEdit *>("edtFileName")->setText(file);
+            d.findChild<QPushButton *>("btnOK")->click();
+        };
+    }
+
+    std::vector<std::unique_ptr<TQuestion>> fQuestions;
+};
+
+TEST_P(ExportDialog, TheExaminationExportWritesTheChosenFile)
+{
+    MakeExam(21);
+    TUser user;
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(Choose("rbFerncast", fDir.filePath("finals"))).AnswerMessage(mrOK);
+        TExamExportDispatcher(nullptr, &user).Run(21);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
+        ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+        // The extension of the choice is put on the name.
+        EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Export Complete.\r\n") + fDir.filePath("finals.exm"));
+    }
+    QFile exm(fDir.filePath("finals.exm"));
+    ASSERT_TRUE(exm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exm.read(8), QByteArray("TLHVtoFC"));
+    EXPECT_EQ(exm.size(), 265 + 535 + 2 * (536 + 262 + 4 * 266));
+    EXPECT_TRUE(AuditLines.contains(QStringLiteral("Exam 21 exported to Ferncast file ") + fDir.filePath("finals.exm")))
+        << AuditLines.join('\n').toStdString();
+
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(Choose("rbQTI", fDir.filePath("finals.zip"))).AnswerMessage(mrOK);
+        TExamExportDispatcher(nullptr, &user).Run(21);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
+        EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Export Complete.\r\n") + fDir.filePath("finals.zip"));
+    }
+    int error = 0;
+    zip_t *z = zip_open(fDir.filePath("finals.zip").toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    // The settings' form: one items.xml with both questions.
+    ASSERT_EQ(zip_get_num_entries(z, 0), 1);
+    EXPECT_STREQ(zip_get_name(z, 0, 0), "items.xml");
+    zip_close(z);
+}
+
+TEST_P(ExportDialog, AFailedExchangeFileIsReportedNotCompleted)
+{
+    MakeExam(22);
+    // A question the examination names but the bank no longer holds.
+    Exec(QStringLiteral("UPDATE [dbo].[examqn] SET [bankqnno] = 99 WHERE [examno] = 22 AND [exqnno] = 2"));
+    QFile old(fDir.filePath("finals.exm"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    TUser user;
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(Choose("rbFerncast", fDir.filePath("finals.exm"))).AnswerMessage(mrOK);
+    TExamExportDispatcher(nullptr, &user).Run(22);
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Type, mtError);
+    EXPECT_TRUE(messages[0].Text.contains("Question 99 from Bank BANKA not found")) << messages[0].Text.toStdString();
+    QFile kept(fDir.filePath("finals.exm"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_TRUE(AuditLines.filter("exported").isEmpty()) << AuditLines.join('\n').toStdString();
+}
+
+TEST_P(ExportDialog, TheQuestionsViewExportWritesAPackage)
+{
+    fQuestions.push_back(StoreQuestion(qsSingleCA, 5, 3));
+    fQuestions.push_back(StoreQuestion(qsSingleCA, 6, 3));
+    TBank bank;
+    bank.SetFileName(QStringLiteral("BANKA"));
+    TQuestionExportRequest request;
+    request.Bank = &bank;
+    for (auto &q : fQuestions)
+        request.QuestionList.push_back(q.get());
+    request.MultipleQuestions = true;
+    TScriptedDialogService dialogs;
+    QString proposed;
+    bool csvEnabled = true;
+    dialogs.DriveDialog([&](QDialog &d) {
+        // Several questions: rich text and CSV are off, QTI is the choice.
+        EXPECT_FALSE(d.findChild<QRadioButton *>("rbRichText")->isEnabled());
+        csvEnabled = d.findChild<QRadioButton *>("rbCSV")->isEnabled();
+        EXPECT_TRUE(d.findChild<QRadioButton *>("rbQTI")->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton *>("rbFerncast")->isHidden());
+        EXPECT_EQ(d.findChild<QCheckBox *>("chkLock")->text(), QStringLiteral("Lock Questions"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Question Export"));
+        proposed = d.findChild<QLineEdit *>("edtFileName")->text();
+        d.resize(520, d.sizeHint().height());
+        EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/i56-export-questions.png")));
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    EXPECT_EQ(ExportQuestionsWindow(request), mrOK);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
+    EXPECT_FALSE(csvEnabled);
+    EXPECT_EQ(proposed, fDir.filePath("BANKA5.zip"));
+    EXPECT_TRUE(QFile::exists(fDir.filePath("BANKA5.zip")));
+}
+
+TH_INSTANTIATE_DB_TEST(ExportDialog);
+
+TEST(ExportDialogWindow, SwitchingChoicesRestoresTheNameAndThePanel)
+{
+    TScriptedDialogService dialogs;
+    const QString label = Defaults->QuestionLabel;
+    Defaults->QuestionLabel = QStringLiteral("Question");
+    TScopeExit restore([&] { Defaults->QuestionLabel = label; });
+    TExam exam;
+    exam.SetName(QStringLiteral("Finals"));
+    TfrmQTIExport d;
+    d.Exam = &exam;
+    d.FromExam = true;
+    d.AllowQTI = true;
+    d.ExamType = exsEMI;
+    d.show();
+    EXPECT_TRUE(d.rbRichText->isChecked());
+    EXPECT_EQ(d.rbFerncast->text(), QStringLiteral("KTR Export File (*.exm)"));
+    EXPECT_FALSE(d.pnlText->isEnabled());
+    d.rbFerncast->click();
+    EXPECT_TRUE(d.edtFileName->text().endsWith("Finals.exm")) << d.edtFileName->text().toStdString();
+    EXPECT_FALSE(d.chkLock->isEnabled());
+    // Configure is for administrators only; no user is logged on here.
+    EXPECT_FALSE(d.btnConfigure->isEnabled());
+    d.rbQTI->click();
+    EXPECT_TRUE(d.edtFileName->text().endsWith("Finals.zip"));
+    EXPECT_TRUE(d.chkLock->isEnabled());
+    EXPECT_EQ(d.chkLock->text(), QStringLiteral("Lock Questions"));
+    d.edtFileName->setText(QStringLiteral("/elsewhere/mine.zip"));
+    d.rbRichText->click();
+    EXPECT_TRUE(d.edtFileName->text().endsWith("Finals.rtf"));
+    d.rbQTI->click();
+    EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/i56-export-exam.png")));
+    d.hide();
+}
+
+} // namespace
