@@ -10,6 +10,7 @@
 #include "exam/ExamQnList.h"
 #include "exchange/FCtoTHPreview.h"
 #include "exchange/QTIExport.h"
+#include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
@@ -117,8 +118,10 @@ void TExamExportDispatcher::Run(int examNo)
         working.SetExam(&exam);
         working.Fill();
         QString previous;
+        TCustomBank bank;
         for (int i = 0; i < working.Count(); ++i) {
             TExamQn *qn = working.Items(i);
+            qn->SetCurrentBank(&bank);
             SetStatus(QStringLiteral("Loading ") + d.QuestionLabel + QLatin1Char(' ') +
                       QString::number(exam.GetExamQnNo(qn->ExamQnNo())));
             const QString key = TFerncastExport::QuestionKey(qn->BankName(), qn->BankQnNo());

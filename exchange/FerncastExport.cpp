@@ -330,6 +330,8 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
         working.SetExam(&exam);
         working.Fill();
         TStringListOf<TQuestion> loaded(true);
+        // One bank object for all the questions: it is read again only when the bank changes.
+        TCustomBank bank;
         auto lookUp = [&](TExamQn &qn, int shownNo) -> TQuestion * {
             const QString key = QuestionKey(qn.BankName(), qn.BankQnNo());
             if (request.QuestionList) {
@@ -355,6 +357,7 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
         std::vector<TPlaced> placed;
         for (int i = 0; i < working.Count(); ++i) {
             TExamQn *qn = working.Items(i);
+            qn->SetCurrentBank(&bank);
             const int shownNo = exam.GetExamQnNo(qn->ExamQnNo());
             status(QStringLiteral("Loading ") + qnLabel + QLatin1Char(' ') + QString::number(shownNo));
             TPlaced p{qn, lookUp(*qn, shownNo), nullptr};
@@ -371,8 +374,8 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
                 throw EExportStopped(QStringLiteral("The %1 name %2 is longer than the 8 characters of the exchange "
                                                     "file.")
                                          .arg(bankLabel.toLower(), qn->BankName()));
-            if (TCustomBank *bank = qn->CurrentBank())
-                context.Bank = QuestionBankDefaults(*bank);
+            if (TCustomBank *current = qn->CurrentBank())
+                context.Bank = QuestionBankDefaults(*current);
             p.Text->GetDefaultScores(context.Bank);
             placed.push_back(p);
         }
@@ -409,6 +412,7 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
             size_t entry = 0;
             for (int i = 0; i < version.Count(); ++i) {
                 TExamQn *qn = version.Items(i);
+                qn->SetCurrentBank(&bank);
                 size_t found = master.size();
                 for (size_t m = 0; m < master.size() && found == master.size(); ++m)
                     if (master[m].BankQnNo == qn->BankQnNo() &&
