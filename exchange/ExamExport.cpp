@@ -242,7 +242,8 @@ bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const Q
         Inform(ErrorText(QStringLiteral("%1 cannot be written.").arg(zipFileName)), mtError);
         return false;
     }
-    const QString stagedZip = staging.Path(target.fileName());
+    // The zip is made whole in the work folder and only then staged beside the target.
+    const QString workZip = work.filePath(QStringLiteral("package.zip"));
     const QString base = work.filePath(target.completeBaseName());
     QStringList exported;
     bool cancelled = false;
@@ -263,7 +264,7 @@ bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const Q
         d.ExportTextStyle = tsHTML;
         d.ExportImageStyle = 0;
         dialog.VUE = true;
-        const TQTIExportResult pictures = dialog.SaveToXML(stagedZip);
+        const TQTIExportResult pictures = dialog.SaveToXML(workZip);
         if (!pictures.Ok) {
             Inform(ErrorText(pictures.Error), mtError);
             return false;
@@ -273,7 +274,7 @@ bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const Q
         cancelled)
         return false;
     TFakeXceedZip zip;
-    zip.SetZipFileName(stagedZip);
+    zip.SetZipFileName(workZip);
     zip.SetUsePaths(false);
     zip.SetCompression(6);
     for (const QString &file : exported)
@@ -285,6 +286,10 @@ bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const Q
     }
     QStringList moved;
     QString error;
+    if (!QFile::copy(workZip, staging.Path(target.fileName()))) {
+        Inform(ErrorText(QStringLiteral("%1 cannot be written.").arg(zipFileName)), mtError);
+        return false;
+    }
     if (!staging.Commit(moved, error)) {
         Inform(ErrorText(error), mtError);
         return false;

@@ -2,6 +2,9 @@
 // offers, the file names they give, and each output written through the dialog as a user would choose it, over
 // examinations made and locked through the model on both backends.
 #include "data/User.h"
+#include "document/OvRichEdit.h"
+#include "document/QuestionExport.h"
+#include "document/QuestionReport.h"
 #include "exchange/ExamExport.h"
 #include "exchange/QTIExport.h"
 #include "model/SCAQuestion.h"
@@ -10,6 +13,7 @@
 #include "util/ScopeGuard.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +155,57 @@ TEST_P(ExportDialog, TheExaminationExportWritesTheChosenFile)
     ASSERT_EQ(zip_get_num_entries(z, 0), 1);
     EXPECT_STREQ(zip_get_name(z, 0, 0), "items.xml");
     zip_close(z);
+}
+
+TEST_P(ExportDialog, RichTextCsvAndTheVendorPackageGoThroughTheExaminationPrint)
+{
+    InstallQuestionReport();
+    InstallQuestionExport();
+    InstallRichEditPrinting();
+    MakeExam(23);
+    TUser user;
+    Defaults->ExportTextStyle = tsRTF;
+    Defaults->ExportImageStyle = 1;
+    // The vendor's package first: the print options of the others read the settings again.
+    for (const char *choice : {"rbVarel", "rbRichText", "rbCSV"}) {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(Choose(choice, fDir.filePath(QStringLiteral("out_%1").arg(QLatin1String(choice)))));
+        // Rich text and CSV go through the print options, which the forced output fills in.
+        if (std::string_view(choice) != "rbVarel")
+            dialogs.DriveDialog([](QDialog &options) { options.findChild<QPushButton *>("btnOK")->click(); });
+        dialogs.AnswerMessage(mrOK);
+        TExamExportDispatcher(nullptr, &user).Run(23);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << choice << dialogs.Problems().join('\n').toStdString();
+        ASSERT_FALSE(dialogs.Requests().empty()) << choice;
+        EXPECT_TRUE(dialogs.Last().Text.startsWith(QStringLiteral("Export Complete.\r\n")))
+            << choice << ": " << dialogs.Last().Text.toStdString();
+        if (std::string_view(choice) == "rbVarel") {
+            // The package's own text and picture styles were for its run only.
+            EXPECT_EQ(Defaults->ExportTextStyle, tsRTF);
+            EXPECT_EQ(Defaults->ExportImageStyle, 1);
+            EXPECT_TRUE(
+                AuditLines.contains(QStringLiteral("Exam 23 exported to QTI file ") + fDir.filePath("out_rbVarel.zip")))
+                << AuditLines.join('\n').toStdString();
+        }
+    }
+    QFile rtf(fDir.filePath("out_rbRichText.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rtf.read(5) == "{\\rtf");
+    EXPECT_FALSE(QDir(fDir.path()).entryList({QStringLiteral("out_rbCSV*.csv")}).isEmpty())
+        << QDir(fDir.path()).entryList().join(' ').toStdString();
+    // The vendor's package holds the rich text and the CSV rows.
+    int error = 0;
+    zip_t *z = zip_open(fDir.filePath("out_rbVarel.zip").toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), 0));
+    zip_close(z);
+    EXPECT_TRUE(names.contains("out_rbVarel.rtf")) << names.join(' ').toStdString();
+    EXPECT_FALSE(names.filter(".csv").isEmpty()) << names.join(' ').toStdString();
+    // Nothing of the package's own files is left beside it.
+    EXPECT_TRUE(QDir(fDir.path()).entryList({QStringLiteral("out_rbVarel*")}).contains("out_rbVarel.zip"));
+    EXPECT_EQ(QDir(fDir.path()).entryList({QStringLiteral("out_rbVarel*")}).size(), 1);
 }
 
 TEST_P(ExportDialog, AFailedExchangeFileIsReportedNotCompleted)
