@@ -8,6 +8,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExamChildLogic.h"
+#include "exam/ExchangeWindows.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/ScriptedDialogService.h"
@@ -698,6 +699,47 @@ TEST_P(ExamChildView, PrintAndVersionReportRunFromTheView)
     fDialogs.AnswerMessage(mrOK);
     Action("actExamVersionReport")->trigger();
     EXPECT_TRUE(QFile::exists(pdf));
+}
+
+// The exchange windows as a program installs them, recording the examinations handed over.
+class TRecordingExchangeWindows : public TExchangeWindows
+{
+public:
+    bool Available(TExchangeWindow window) const override { return window == xwExamExport; }
+    void ExportExam(QWidget *, int examNo, TUser *user) override
+    {
+        Exported.push_back(examNo);
+        Users.push_back(user);
+    }
+    std::vector<int> Exported;
+    std::vector<TUser *> Users;
+};
+
+TEST_P(ExamChildView, ExportGoesToTheInstalledExchangeWindowAndRefusesAnExaminationInUse)
+{
+    auto exam = StoreExam(4);
+    SetStoredExamStatus(Db(), 4, esActive);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(4));
+    view.SetActions();
+    // Without the exchange library the command stays off and says why.
+    EXPECT_FALSE(Action("actExamExport")->isEnabled());
+    EXPECT_EQ(Action("actExamExport")->statusTip(),
+              QStringLiteral("The exam export window is not available in this version"));
+    TRecordingExchangeWindows windows;
+    TExchangeWindowsScope installed(windows);
+    view.SetActions();
+    ASSERT_TRUE(Action("actExamExport")->isEnabled());
+    Action("actExamExport")->trigger();
+    EXPECT_EQ(windows.Exported, std::vector<int>{4});
+    EXPECT_EQ(windows.Users, std::vector<TUser *>{&fAdmin});
+    Exec(QStringLiteral("UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = 4"));
+    view.RefreshData(nullptr);
+    ASSERT_TRUE(view.SelectExam(4));
+    fDialogs.AnswerMessage(mrOK);
+    view.ExportExam();
+    EXPECT_EQ(windows.Exported.size(), 1u);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Cannot export Exam.\nIt is currently in use by someone else."));
 }
 
 } // namespace
