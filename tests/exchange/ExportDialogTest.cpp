@@ -6,8 +6,10 @@
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
 #include "exchange/ExamExport.h"
+#include "exchange/FCtoTHPreview.h"
 #include "exchange/QTIExport.h"
 #include "model/SCAQuestion.h"
+#include "shell/Options.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exchange/ExchangeExamTestSupport.h"
 #include "util/ScopeGuard.h"
@@ -15,10 +17,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -206,6 +210,63 @@ TEST_P(ExportDialog, RichTextCsvAndTheVendorPackageGoThroughTheExaminationPrint)
     // Nothing of the package's own files is left beside it.
     EXPECT_TRUE(QDir(fDir.path()).entryList({QStringLiteral("out_rbVarel*")}).contains("out_rbVarel.zip"));
     EXPECT_EQ(QDir(fDir.path()).entryList({QStringLiteral("out_rbVarel*")}).size(), 1);
+}
+
+TEST_P(ExportDialog, WithShiftTheWrittenFileIsShownInTheViewer)
+{
+    MakeExam(24);
+    TUser user;
+    TScriptedDialogService dialogs;
+    int questionRows = -1;
+    QString purpose;
+    dialogs.DriveDialog([&](QDialog &d) {
+        auto &viewer = static_cast<TfrmFCtoTHPreview &>(d);
+        purpose = viewer.edPurpose->text();
+        questionRows = viewer.lvQuestions->topLevelItemCount();
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    TExamExportDispatcher dispatcher(nullptr, &user);
+    ASSERT_TRUE(dispatcher.ExportToFerncast(24, nullptr, fDir.filePath("shift.exm"), true, qsSingleCA, false, true));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
+    EXPECT_EQ(purpose, QStringLiteral("TLHVtoEM"));
+    EXPECT_EQ(questionRows, 2);
+    EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty());
+}
+
+TEST_P(ExportDialog, ConfigureOpensTheExportPageForAnAdministratorOnly)
+{
+    TExam exam;
+    exam.SetName(QStringLiteral("Finals"));
+    TUser admin, author;
+    admin.SetUserLevel(ulAdministrator);
+    author.SetUserLevel(ulAuthor);
+    for (TUser *user : {&author, &admin}) {
+        TScriptedDialogService dialogs;
+        TfrmQTIExport d;
+        d.Exam = &exam;
+        d.FromExam = true;
+        d.AllowQTI = true;
+        d.ExamType = exsFerncast;
+        d.CurrentUser = user;
+        d.show();
+        d.rbQTI->click();
+        EXPECT_EQ(d.btnConfigure->isEnabled(), user == &admin);
+        bool onExport = false, qtiPanel = false, exchangePanel = true;
+        dialogs.DriveDialog([&](QDialog &options) {
+            auto &o = static_cast<TfrmOptions &>(options);
+            onExport = o.ActivePage() == o.tbsExport && !o.ChangeTab();
+            qtiPanel = o.grpQTIExport->isEnabled();
+            exchangePanel = o.grpSubTests->isEnabled();
+        });
+        d.btnConfigureClick();
+        EXPECT_EQ(dialogs.Requests().size(), user == &admin ? 1u : 0u);
+        if (user == &admin) {
+            EXPECT_TRUE(onExport);
+            EXPECT_TRUE(qtiPanel);
+            EXPECT_FALSE(exchangePanel);
+        }
+        d.hide();
+    }
 }
 
 TEST_P(ExportDialog, AFailedExchangeFileIsReportedNotCompleted)
