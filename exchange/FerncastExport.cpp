@@ -310,14 +310,16 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
                                      .arg(request.ExamNo)
                                      .arg(examLabel.toLower()));
         const int lastVersion = exam.LastVersion();
-        if (exam.Style() == qsNone) {
+        // An examination without a style takes the one given; it is stored once the file is in place.
+        const bool newStyle = exam.Style() == qsNone;
+        if (newStyle) {
             TQuestionStyle style = request.Style;
             if (style == qsMultipleTF && exam.ItemsPerQn() < 0)
                 style = qsSingleTF;
             exam.SetStyle(style);
         }
-        exams.Edit();
-        exam.SaveToFile();
+        // The count is taken afresh from the questions, whatever count the row fixes.
+        const int fixedCount = exam.StoredNoOfQuestions();
         exam.SetNoOfQuestions(0);
 
         TContext context;
@@ -517,6 +519,11 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
         if (file.write(out) != out.size() || !file.commit())
             throw EExportStopped(
                 QStringLiteral("%1 could not be written: %2").arg(request.FileName, file.errorString()));
+        if (newStyle) {
+            exam.SetNoOfQuestions(fixedCount);
+            exams.Edit();
+            exam.SaveToFile();
+        }
         result.Bytes = out;
         result.Ok = true;
     } catch (const std::exception &e) {

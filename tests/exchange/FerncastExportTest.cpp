@@ -177,6 +177,8 @@ TEST_P(FerncastExport, EveryStyleOfAFerncastFileByteForByte)
     EXPECT_TRUE(file == expected.bytes()) << FirstDifference(file, expected.bytes()).toStdString();
     EXPECT_EQ(r.Bytes, file);
     EXPECT_EQ(r.RecordsWritten, 5);
+    // The examination without a style has the one given now.
+    EXPECT_EQ(Count("SELECT [style] FROM [dbo].[exams] WHERE [examno] = 7"), int(qsSingleCA));
     // The characters Windows-1252 has not are named; those it has keep their byte.
     ASSERT_EQ(r.Warnings.size(), 1) << r.Warnings.join('\n').toStdString();
     EXPECT_TRUE(r.Warnings[0].startsWith("Question 4 from Bank BANKA")) << r.Warnings[0].toStdString();
@@ -278,6 +280,8 @@ TEST_P(FerncastExport, AFailedExportLeavesTheOldFileWhole)
         EXPECT_EQ(ReadAll(fDir.filePath("out.exm")), QByteArray("old file")) << c.What;
     }
     EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.exm")});
+    // Nor was the style the examination would have taken stored.
+    EXPECT_EQ(Count("SELECT [style] FROM [dbo].[exams] WHERE [examno] = 10"), int(qsNone));
 }
 
 TEST_P(FerncastExport, BadFileNamesAndFoldersWriteNothing)
