@@ -23,9 +23,7 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
-#include "exam/Exam.h"
 #include "exam/ExamChild.h"
-#include "exam/ExamQn.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
@@ -33,7 +31,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
-#include "tests/model/StyleTestSupport.h"
+#include "tests/exam/ExamTestSupport.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -1287,27 +1285,19 @@ TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheE
     RestartWithBank("ANATOMY", "Anatomy bank");
     auto question = NewStyleQuestion(qsSingleCA, 1, 3, 1, QStringLiteral("ANATOMY"));
     InsertQuestion(*question);
-    TRecordset exams;
-    exams.SetCommandType(cmdText);
-    exams.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams]"));
-    exams.SetUpdateTable(QStringLiteral("exams"));
-    exams.Open();
-    TExam exam(&exams);
+    auto exams = TableRows(QStringLiteral("exams"));
+    TExam exam(exams.get());
     exam.SetExamNo(1);
     exam.SetName(QStringLiteral("Anatomy finals"));
     exam.SetStatus(esActive);
     exam.SetStartQn(1);
-    exams.Append();
+    exams->Append();
     exam.SaveToFile();
-    TRecordset rows;
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[examqn]"));
-    rows.SetUpdateTable(QStringLiteral("examqn"));
-    rows.Open();
-    TExamQn qn(&rows);
+    auto rows = TableRows(QStringLiteral("examqn"));
+    TExamQn qn(rows.get());
     qn.SetCurrentExam(&exam);
     qn.AssignBankQn(1, QStringLiteral("ANATOMY"), question.get());
-    rows.Append();
+    rows->Append();
     qn.SaveToFile();
 
     fMain->Action("actViewExams")->trigger();
