@@ -10,6 +10,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
+#include "exchange/ExamExport.h"
 #include "exchange/QLMImport.h"
 #include "model/FieldSelection.h"
 #include "osce/MarkSheetPreview.h"
@@ -36,6 +37,7 @@ public:
         case hwExamination:
         case hwMarkSheet:
         case hwImport:
+        case hwExport:
             return true;
         default:
             return THigherWindows::Available(window);
@@ -43,11 +45,21 @@ public:
     }
     void PreviewMarkSheet(TMarkSheetRequest &request) override { PreviewStationMarkSheet(request); }
     bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
+    int ExportQuestions(TQuestionExportRequest &request) override { return ExportQuestionsWindow(request); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.
 class TProgramExchangeWindows : public TExchangeWindows
 {
+public:
+    bool Available(TExchangeWindow window) const override
+    {
+        return window == xwExamExport || TExchangeWindows::Available(window);
+    }
+    void ExportExam(QWidget *parent, int examNo, TUser *user) override
+    {
+        TExamExportDispatcher(parent, user).Run(examNo);
+    }
 };
 
 // The services the lower layers ask for, made in this order and removed in the reverse one: the scope that

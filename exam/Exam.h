@@ -14,6 +14,7 @@
 class IReportBuilder;
 class TFormat;
 class TovDataset;
+class TQTIStringList;
 class TRecordset;
 struct TReportOptions;
 
@@ -74,6 +75,10 @@ public:
     // Writes the heading block (number and name, date, description, instructions) as the options ask; true
     // when anything was written.
     bool PrintToFile(IReportBuilder &target, const TReportOptions &options);
+    // The web delivery product's QTI file: the document and assessment head, left open for the sections, and
+    // the closing tags.
+    void PrintToExport(TQTIStringList &out, const TReportOptions &options);
+    void CloseExport(TQTIStringList &out, const TReportOptions &options);
 
     TRecordset *ExamTable() const { return fExamTable; }
     void SetExamTable(TRecordset *table) { fExamTable = table; }

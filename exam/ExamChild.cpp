@@ -14,7 +14,10 @@
 #include "exam/ExamEdit.h"
 #include "exam/ExamLock.h"
 #include "exam/ExamNew.h"
+#include "exam/ExamPrint.h"
 #include "exam/ExamSave.h"
+#include "exam/ExchangeWindows.h"
+#include "exam/VersionReport.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/Question.h"
@@ -57,7 +60,7 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamPrint", "actExamVersionReport", "actExamExport", "actExamImport"};
+const char *const kLaterCommands[] = {"actExamImport"};
 
 QString Label()
 {
@@ -308,7 +311,8 @@ void TfrmExamChild::hideEvent(QHideEvent *event)
 void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
 {
     const QString label = Label();
-    auto fill = [&](QMenu *menu, const std::vector<int> &versions, const QString &hint, bool deleting, bool enabled) {
+    auto fill = [&](QMenu *menu, const std::vector<int> &versions, const QString &hint, bool deleting, bool printing,
+                    bool enabled) {
         if (!menu)
             return;
         menu->clear();
@@ -320,6 +324,8 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
             item->setEnabled(enabled);
             if (deleting)
                 connect(item, &QAction::triggered, this, [this, v] { DeleteVersion(v); });
+            else if (printing)
+                connect(item, &QAction::triggered, this, [this, v] { PrintVersion(v); });
             else if (menu->objectName().contains(QLatin1String("OpenVersion")))
                 connect(item, &QAction::triggered, this, [this, v] { OpenExam(v); });
         }
@@ -330,11 +336,11 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
     const QString deleteHint = QStringLiteral("Delete Version %1 of the ") + label;
     const QString openHint = QStringLiteral("Open Version %1 of the ") + label;
     const QString printHint = QStringLiteral("Print Version %1 of the ") + label;
-    // Printing a version needs the window that joins the program later; its items are listed off.
     for (const char *name : {"mnuExamDeleteVersion", "mnuExamOpenVersion", "mnuExamPrintVersion"}) {
         QMenu *main = MainFormIntf ? MainFormIntf->Menu(QString::fromLatin1(name)) : nullptr;
         const bool deleting = name == std::string_view("mnuExamDeleteVersion");
         const bool opening = name == std::string_view("mnuExamOpenVersion");
+        const bool printing = !deleting && !opening;
         const TExamActionState &state = deleting ? del : opening ? open : print;
         QMenu *pup = deleting ? pupDeleteVersion : opening ? pupOpenVersion : pupPrintVersion;
         for (QMenu *menu : {main, pup}) {
@@ -344,9 +350,9 @@ void TfrmExamChild::RebuildVersionMenus(const TExamActionRules &rules)
                  deleting  ? deleteHint
                  : opening ? openHint
                            : printHint,
-                 deleting, (deleting || opening) && state.Enabled && (!opening || OnOpenExam));
+                 deleting, printing, state.Enabled && (!opening || OnOpenExam));
             menu->menuAction()->setVisible(state.Visible);
-            menu->setEnabled(deleting || opening ? state.Enabled && (!opening || OnOpenExam) : false);
+            menu->setEnabled(state.Enabled && (!opening || OnOpenExam));
         }
     }
 }
@@ -391,6 +397,13 @@ void TfrmExamChild::SetActions()
     bind("actExamOverview", [this] { ShowOverview(); });
     if (QAction *open = bind("actExamOpen", [this] { OpenExam(-1); }); open && !OnOpenExam)
         open->setEnabled(false);
+    bind("actExamPrint", [this] { PrintVersion(-1); });
+    bind("actExamVersionReport", [this] { VersionReport(); });
+    if (QAction *exportExam = bind("actExamExport", [this] { ExportExam(); });
+        exportExam && !ExchangeWindows().Available(xwExamExport)) {
+        exportExam->setEnabled(false);
+        exportExam->setStatusTip(TExchangeWindows::UnavailableHint(xwExamExport));
+    }
     const QString later = QStringLiteral("Not available in this version");
     for (const char *name : kLaterCommands)
         if (QAction *a = bind(name, nullptr)) {
@@ -786,6 +799,30 @@ void TfrmExamChild::ChangeLock(bool locking)
     AfterChange(examNo);
 }
 
+void TfrmExamChild::PrintVersion(int version)
+{
+    const TExamRow *row = SelectedRow();
+    if (!Ready() || !row)
+        return;
+    TExamPrintRequest request;
+    request.ExamNo = row->ExamNo;
+    request.Version = version;
+    PrintExamVersion(this, fCurrentUser ? fCurrentUser->UserName() : QString(), request);
+    SetActions();
+}
+
+void TfrmExamChild::VersionReport()
+{
+    const TExamRow *row = SelectedRow();
+    if (!Ready() || !row)
+        return;
+    try {
+        ShowVersionReport(this, row->ExamNo);
+    } catch (const std::exception &e) {
+        ShowError(e);
+    }
+}
+
 void TfrmExamChild::ShowOverview()
 {
     const TExamRow *row = SelectedRow();
@@ -832,4 +869,13 @@ void TfrmExamChild::ViewAuditLog()
 {
     if (const TExamRow *row = SelectedRow())
         ::ViewAuditLog(QString(), row->ExamNo);
+}
+
+void TfrmExamChild::ExportExam()
+{
+    const int examNo = CurrentExam();
+    if (examNo <= 0 || !ExchangeWindows().Available(xwExamExport) || RefusedInUse(QStringLiteral("export")))
+        return;
+    ExchangeWindows().ExportExam(this, examNo, fCurrentUser);
+    AfterChange(examNo);
 }

@@ -54,11 +54,16 @@ public:
     void LockExam();
     void UnlockExam();
     void ShowOverview();
+    // Prints or exports a version (-1 the working copy) of the selected examination.
+    void PrintVersion(int version);
+    void VersionReport();
     void ViewAuditLog();
     // Opens a version of the selected examination (-1 the working copy) through the main window's open action.
     void OpenExam(int version);
     // The main window's open action, handed the version in its tag; until it is set nothing opens.
     std::function<void()> OnOpenExam;
+    // The export dialog and the output chosen in it, through the exchange windows.
+    void ExportExam();
 
     enum TExamColumn { ecNumber, ecDate, ecQuestions, ecVersions, ecStyle, ecLocked, ecBank, ecName, ecCount };
 

@@ -7,6 +7,7 @@
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,10 @@ class TCustomBank;
 class TField;
 class TExam;
 class TQnStats;
+class TQTIStringList;
 class TQuestion;
 class TRecordset;
+struct TReportOptions;
 
 enum TExamQnOption : unsigned { eqoSubtests = 1, eqoItems = 2 };
 using TExamQnOptions = unsigned;
@@ -53,6 +56,11 @@ public:
     // defaults. False when the bank or the question is gone.
     bool GetPartialQn(TQuestion *question, int level);
     bool GetFullQn(TQuestion *question);
+    // The question's items (one per stem of an extended-matching question) in the web delivery product's QTI
+    // file, its feedback into the feedback list; pictures go beside the options' file and are added to files.
+    // The bank question is loaded unless given loaded. Styles without a choice of answers write nothing.
+    void PrintToExport(TQTIStringList &out, TQTIStringList &feedback, QStringList *files, const TReportOptions &options,
+                       TQuestion *loaded = nullptr);
     // Writes the whole question back into its bank; nothing when the bank is gone.
     void SaveFullQn(TQuestion *question);
     // Stores the statistics of one examination use with the bank question; nothing when the bank is gone.

@@ -38,6 +38,7 @@ bool TExchangeWindows::WriteManifestExchangeFile(QWidget *, int, TQuestionStyle,
 }
 
 void TExchangeWindows::ImportManifestStatistics(QWidget *, TManifest &) {}
+void TExchangeWindows::ExportExam(QWidget *, int, TUser *) {}
 
 TExchangeWindows &ExchangeWindows()
 {

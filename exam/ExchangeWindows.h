@@ -10,6 +10,7 @@
 
 class QWidget;
 class TManifest;
+class TUser;
 
 enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport };
 
@@ -29,6 +30,8 @@ public:
                                            QString &error);
     // The statistics import of every examination of the manifest (loaded with its examinations).
     virtual void ImportManifestStatistics(QWidget *parent, TManifest &manifest);
+    // The export of an examination: the export dialog and the output chosen in it.
+    virtual void ExportExam(QWidget *parent, int examNo, TUser *user);
 };
 
 // The entries installed now; while none are, every entry is unavailable.

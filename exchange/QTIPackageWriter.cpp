@@ -768,12 +768,14 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     // the same file system, so that a failed move can put it back.
     const QString finalPath = target.absoluteFilePath();
     const QString previous = fFolder + QStringLiteral("previous.zip");
+    // The vendor's package of questions without JPEG pictures has nothing of its own: its caller adds the rest.
+    const bool nothingToZip = fZipList.isEmpty() && fOptions.VUE;
     const bool hadOld = QFile::exists(finalPath);
-    if (hadOld && !QFile::rename(finalPath, previous)) {
+    if (!nothingToZip && hadOld && !QFile::rename(finalPath, previous)) {
         result.Error = QStringLiteral("Cannot replace %1.").arg(finalPath);
         return result;
     }
-    if (!QFile::rename(zipPath, finalPath)) {
+    if (!nothingToZip && !QFile::rename(zipPath, finalPath)) {
         if (hadOld)
             QFile::rename(previous, finalPath);
         result.Error = QStringLiteral("Cannot write %1.").arg(finalPath);

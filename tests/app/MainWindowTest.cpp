@@ -27,6 +27,7 @@
 #include "document/Reports.h"
 #include "document/rtf/RichDocument.h"
 #include "exam/Exam.h"
+#include "exam/ExamChild.h"
 #include "exam/ExamQn.h"
 #include "exam/ExamQnChild.h"
 #include "exam/ExamQnListModel.h"
@@ -44,6 +45,7 @@
 #include "shell/SharedActions.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
+#include "tests/exam/ExamTestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 #include "tests/model/StyleTestSupport.h"
 #include "util/DateTime.h"
@@ -67,6 +69,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStackedWidget>
@@ -1637,4 +1640,51 @@ TEST_F(MainWindowTest, AQuestionPrintsAsTheExaminationHasItUnlessSomeoneElseIsEd
     fMain->Action("actExamQnPrint")->trigger();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(fMain->Status().contains("Editor")) << fMain->Status().toStdString();
-}
+    TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheExchangeFile)
+    {
+        RestartWithBank("ANATOMY", "Anatomy bank");
+        auto question = NewStyleQuestion(qsSingleCA, 1, 3, 1, QStringLiteral("ANATOMY"));
+        InsertQuestion(*question);
+        auto exams = TableRows(QStringLiteral("exams"));
+        TExam exam(exams.get());
+        exam.SetExamNo(1);
+        exam.SetName(QStringLiteral("Anatomy finals"));
+        exam.SetStatus(esActive);
+        exam.SetStartQn(1);
+        exams->Append();
+        exam.SaveToFile();
+        auto rows = TableRows(QStringLiteral("examqn"));
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(1, QStringLiteral("ANATOMY"), question.get());
+        rows->Append();
+        qn.SaveToFile();
+
+        fMain->Action("actViewExams")->trigger();
+        auto *view = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+        ASSERT_NE(view, nullptr);
+        view->RefreshData(nullptr);
+        ASSERT_TRUE(view->SelectExam(1));
+        view->SetActions();
+        ASSERT_TRUE(fMain->Action("actExamExport")->isEnabled());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("finals.exm");
+        fDialogs
+            .DriveDialog([&](QDialog &d) {
+                d.findChild<QRadioButton *>("rbFerncast")->click();
+                d.findChild<QLineEdit *>("edtFileName")->setText(file);
+                d.findChild<QPushButton *>("btnOK")->click();
+            })
+            .AnswerMessage(mrOK);
+        fMain->Action("actExamExport")->trigger();
+        EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("Export Complete.\r\n") + file);
+        const QByteArray bytes = testsupport::ReadFileBytes(file);
+        ASSERT_EQ(bytes.size(), 265 + 535 + 536 + 262 + 4 * 266);
+        EXPECT_EQ(bytes.left(9), QByteArray("TLHVtoFC\x01"));
+        // The examination record: its number, then the name as a short string.
+        EXPECT_EQ(bytes.mid(265, 4), QByteArray("\x01\0\0\0", 4));
+        EXPECT_EQ(bytes.mid(265 + 15, 15), QByteArray("\x0E"
+                                                      "Anatomy finals"));
+        // The question record names the bank and its question.
+        EXPECT_EQ(bytes.mid(800 + 2, 8), QByteArray("ANATOMY\0", 8));
+    }

@@ -5,13 +5,19 @@
 #include "bankui/BankOverview.h"
 #include "data/Lock.h"
 #include "data/User.h"
+#include "document/OvRichEdit.h"
+#include "document/QuestionReport.h"
 #include "exam/ExamChildLogic.h"
+#include "exam/ExchangeWindows.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/SharedActions.h"
+#include "tests/common/TestSupport.h"
 #include "tests/exam/ExamTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -602,6 +609,100 @@ TEST(ExamActionRules, FollowTheRowTheUserAndTheBank)
     EXPECT_TRUE(empty.State("actExamNew").Enabled);
     EXPECT_FALSE(empty.State("actExamEdit").Enabled);
     EXPECT_FALSE(empty.State("actExamUndelete").Enabled);
+}
+
+// Print and the Print-version items print the version they name; Version Report runs through the print setup.
+TEST_P(ExamChildView, PrintAndVersionReportRunFromTheView)
+{
+    InstallQuestionReport();
+    InstallRichEditPrinting();
+    auto exam = StoreExam(3);
+    std::unique_ptr<TQuestion> q[2];
+    for (int i = 0; i < 2; ++i) {
+        q[i] = NewStyleQuestion(qsSingleCA, 1, 3, 21 + i);
+        q[i]->Text(0)->SetText(Rtf(QStringLiteral("Stem of question %1").arg(21 + i)));
+        InsertQuestion(*q[i]);
+    }
+    Place(*exam, *q[0], 1);
+    Place(*exam, *q[1], 1, 0);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(3));
+    view.SetActions();
+    ASSERT_TRUE(Action("actExamVersionReport")->isEnabled());
+    QMenu *printMenu = fMain->Menu("mnuExamPrintVersion");
+    ASSERT_TRUE(printMenu->menuAction()->isVisible());
+    ASSERT_TRUE(printMenu->isEnabled());
+    ASSERT_EQ(printMenu->actions().size(), 2);
+    EXPECT_EQ(printMenu->actions()[1]->text(), "Version &2");
+    ASSERT_TRUE(printMenu->actions()[1]->isEnabled());
+    EXPECT_EQ(view.pupPrintVersion->actions().size(), 2);
+
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath("version2.rtf");
+    fDialogs.DriveDialog([&](QDialog &d) {
+        d.findChild<QAbstractButton *>("rbFile")->click();
+        d.findChild<QAbstractButton *>("rbFileRTF")->click();
+        d.findChild<QLineEdit *>("edtFileName")->setText(rtf);
+        PressOK(d);
+    });
+    fDialogs.AnswerMessage(mrNo);
+    printMenu->actions()[1]->trigger();
+    const QByteArray bytes = testsupport::ReadFileBytes(rtf);
+    EXPECT_TRUE(bytes.contains("Stem of question 22")) << bytes.left(600).toStdString();
+    EXPECT_FALSE(bytes.contains("Stem of question 21")) << "the stored version only";
+    EXPECT_TRUE(fView->isEnabled());
+
+    const QString pdf = dir.filePath("versions.pdf");
+    fDialogs.DriveDialog([&](QDialog &d) {
+        EXPECT_EQ(d.objectName(), "frmPrintSetup");
+        d.findChild<QAbstractButton *>("rbFile")->click();
+        d.findChild<QLineEdit *>("edtFile")->setText(pdf);
+        PressOK(d);
+    });
+    fDialogs.AnswerMessage(mrOK);
+    Action("actExamVersionReport")->trigger();
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+// The exchange windows as a program installs them, recording the examinations handed over.
+class TRecordingExchangeWindows : public TExchangeWindows
+{
+public:
+    bool Available(TExchangeWindow window) const override { return window == xwExamExport; }
+    void ExportExam(QWidget *, int examNo, TUser *user) override
+    {
+        Exported.push_back(examNo);
+        Users.push_back(user);
+    }
+    std::vector<int> Exported;
+    std::vector<TUser *> Users;
+};
+
+TEST_P(ExamChildView, ExportGoesToTheInstalledExchangeWindowAndRefusesAnExaminationInUse)
+{
+    auto exam = StoreExam(4);
+    SetStoredExamStatus(Db(), 4, esActive);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(4));
+    view.SetActions();
+    // Without the exchange library the command stays off and says why.
+    EXPECT_FALSE(Action("actExamExport")->isEnabled());
+    EXPECT_EQ(Action("actExamExport")->statusTip(),
+              QStringLiteral("The exam export window is not available in this version"));
+    TRecordingExchangeWindows windows;
+    TExchangeWindowsScope installed(windows);
+    view.SetActions();
+    ASSERT_TRUE(Action("actExamExport")->isEnabled());
+    Action("actExamExport")->trigger();
+    EXPECT_EQ(windows.Exported, std::vector<int>{4});
+    EXPECT_EQ(windows.Users, std::vector<TUser *>{&fAdmin});
+    Exec(QStringLiteral("UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = 4"));
+    view.RefreshData(nullptr);
+    ASSERT_TRUE(view.SelectExam(4));
+    fDialogs.AnswerMessage(mrOK);
+    view.ExportExam();
+    EXPECT_EQ(windows.Exported.size(), 1u);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Cannot export Exam.\nIt is currently in use by someone else."));
 }
 
 } // namespace

@@ -1,0 +1,624 @@
+#include "exam/ExamPrint.h"
+
+#include "bankui/ExportStaging.h"
+#include "bankui/QuestionPrint.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "document/OvRichEdit.h"
+#include "document/PrintOptions.h"
+#include "document/QuestionStyleList.h"
+#include "document/RichEditReportBuilder.h"
+#include "document/rtf/QTITools.h"
+#include "exam/Exam.h"
+#include "exam/ExamQn.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/Item.h"
+#include "model/Question.h"
+#include "shell/DialogService.h"
+#include "shell/MainFormIntf.h"
+#include "shell/UIHelpers.h"
+#include "util/CsvFile.h"
+#include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
+#include "util/SysUtils.h"
+#include "util/ZipAdapter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace
+{
+
+QString ExamLabel()
+{
+    return Defaults->ExamLabel;
+}
+
+QString QuestionLabel()
+{
+    return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
+}
+
+void SetStatus(const QString &text)
+{
+    if (MainFormIntf)
+        MainFormIntf->SetStatus(text);
+}
+
+int Message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons = mbOK)
+{
+    TMessageRequest request;
+    request.Text = text;
+    request.Type = type;
+    request.Buttons = buttons;
+    return DialogService().MessageDlg(request);
+}
+
+void AuditLine(const QString &text, int examNo)
+{
+    if (Defaults->AuditEnabled)
+        Defaults->Audit(text, QString(), examNo);
+}
+
+// The view's parent is disabled while the version is walked and enabled again however the walk ends.
+class TDisabled
+{
+public:
+    explicit TDisabled(QWidget *widget) : fWidget(widget && widget->isEnabled() ? widget : nullptr)
+    {
+        if (fWidget)
+            fWidget->setEnabled(false);
+    }
+    ~TDisabled()
+    {
+        if (fWidget)
+            fWidget->setEnabled(true);
+    }
+    TDisabled(const TDisabled &) = delete;
+    TDisabled &operator=(const TDisabled &) = delete;
+
+private:
+    QWidget *fWidget;
+};
+
+std::unique_ptr<TRecordset> Rows(const QString &sql, const TSqlParams &params, const QString &table)
+{
+    auto rs = std::make_unique<TRecordset>();
+    rs->SetCommandType(cmdText);
+    rs->SetCommandText(sql);
+    rs->SetParams(params);
+    rs->SetUpdateTable(table);
+    rs->Open();
+    return rs;
+}
+
+bool PrintKind(TOvOutputDevice device)
+{
+    return device == sodPreview || device == sodPrinter || device == sodFile;
+}
+
+QString StatusVerb(TOvOutputDevice device)
+{
+    switch (device) {
+    case sodPreview:
+        return QStringLiteral("Preparing ");
+    case sodPrinter:
+        return QStringLiteral("Printing ");
+    case sodFile:
+        return QStringLiteral("Writing ");
+    default:
+        return QStringLiteral("Exporting ");
+    }
+}
+
+void NewPage(TOvRichEdit &report, const TReportOptions &options)
+{
+    report.AddLine(QStringLiteral("<<New Page>>"));
+    report.SetPageRect(options.PrinterRect);
+    report.SetPageNumber(report.PageNumber() + 1);
+}
+
+// The chosen items of a multiple true/false or extended-matching question marked for the report; without a
+// choice every item is. True when a choice was made.
+bool MarkChosenItems(TBaseQuestion &text, const TExamQn &qn, TQuestionStyle style)
+{
+    const int count = int(text.Items().size());
+    bool chosen = false;
+    if (style == qsMultipleTF) {
+        for (const auto &examItem : qn.ExamItems())
+            if (auto *item = dynamic_cast<TItem *>(text.GetItem(examItem->ItemNo())); item) {
+                item->SetExamStatus(estSelected);
+                chosen = true;
+            }
+    } else {
+        // The stems were loaded limited to the run's items already.
+        chosen = const_cast<TExamQn &>(qn).ItemList().Count() > 0;
+    }
+    if (!chosen || style == qsExtended)
+        for (int i = 0; i < count; ++i)
+            if (auto *item = dynamic_cast<TItem *>(text.GetItem(i)))
+                item->SetExamStatus(estSelected);
+    return chosen;
+}
+
+int ChosenCount(const TBaseQuestion &text)
+{
+    int n = 0;
+    for (int i = 0; i < int(text.Items().size()); ++i)
+        if (auto *item = dynamic_cast<const TItem *>(text.GetItem(i)); item && item->ExamStatus() == estSelected)
+            ++n;
+    return n;
+}
+
+QString Attr(const QString &value)
+{
+    return value.toHtmlEscaped();
+}
+
+// One bank question that could not be loaded: its first shown position and where it should come from.
+struct TMissing {
+    int Shown;
+    QString Bank;
+    int Number;
+};
+
+class TVersionPrint
+{
+public:
+    TVersionPrint(QWidget *parent, TExamPrintRequest &request) : fParent(parent), fRequest(request) {}
+    bool Run();
+
+private:
+    bool Delivery() const
+    {
+        return fOptions.OutputDevice == sodExport || fRequest.ForceVarel || fRequest.ForceVUE || fRequest.ForceExport ||
+               fRequest.ForceRTF;
+    }
+    // Writes the run the examination question stands on; false when its bank question could not be loaded.
+    bool WriteRun(TExamQn &qn);
+    void OpenSection(int section);
+    void CloseSection();
+    bool DeliverPrint();
+    bool DeliverQti();
+    bool DeliverCsv();
+    void ReportMissing() const;
+
+    QWidget *fParent;
+    TExamPrintRequest &fRequest;
+    std::unique_ptr<TRecordset> fExamRows;
+    std::unique_ptr<TExam> fExam;
+    TReportOptions fOptions;
+    std::unique_ptr<TOvRichEdit> fReport;
+    TQuestionStyleList fLists;
+    TQTIStringList fQti, fDeferred;
+    QStringList fSections{QString()};
+    int fOpenSection = -1; // the section last written; -1 none open
+    QTemporaryDir fWork;
+    QString fQtiBase; // the work folder's file the QTI texts and pictures are named after
+    std::vector<TMissing> fMissing;
+    int fPrevBankQnNo = -1;
+    QString fPrevBank;
+    int fWritten = 0;
+};
+
+} // namespace
+
+bool TVersionPrint::Run()
+{
+    const QString label = ExamLabel();
+    fExamRows = Rows(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"),
+                     {{QStringLiteral(":e"), fRequest.ExamNo}}, QStringLiteral("exams"));
+    fExam = std::make_unique<TExam>(fExamRows.get());
+    if (!fExam->FindExam(fRequest.ExamNo) || !fExam->LoadFromFile())
+        return false;
+    if (fExam->InUse()) {
+        Message(QStringLiteral("Cannot print ") + label + QStringLiteral(".\nIt is currently in use by someone else."),
+                mtWarning);
+        return false;
+    }
+    fRequest.LastPrintCancelled = false;
+
+    TfrmPrintOptions dialog(fParent);
+    dialog.SetExamPrint(true);
+    dialog.SetExamName(fExam->Name());
+    dialog.SetStyle(fExam->Style() == qsNone ? qsSingleCA : fExam->Style());
+    dialog.SetAllowHTML(true);
+    dialog.SetForceRTF(fRequest.ForceRTF);
+    dialog.SetForceVarel(fRequest.ForceVarel);
+    dialog.SetForceExport(fRequest.ForceExport);
+    dialog.SetForceVUE(fRequest.ForceVUE);
+    dialog.SetExportFile(fRequest.OutputFile);
+    dialog.SetQnNumbering(fExam->QnNumbering());
+    dialog.SetQnSeparator(fExam->QnSeparator());
+    dialog.SetMultipleQuestions(true);
+    if (!fRequest.ForceVarel && !fRequest.ForceVUE) {
+        if (DialogService().ExecDialog(dialog) != mrOK) {
+            fRequest.LastPrintCancelled = true;
+            return false;
+        }
+    }
+    fOptions = dialog.ReportOptions();
+    fOptions.ExamPrint = true;
+    if (fOptions.OutputDevice == sodExcel && !fRequest.OutputFile.isEmpty() &&
+        (fRequest.ForceExport || fRequest.ForceVUE))
+        fOptions.FileName = fRequest.OutputFile;
+    if ((fRequest.ForceRTF || fRequest.ForceVarel) && !fRequest.OutputFile.isEmpty())
+        fOptions.FileName = fRequest.OutputFile;
+    const TOvOutputDevice device = fOptions.OutputDevice;
+    if (device != sodPreview && device != sodPrinter) {
+        const QFileInfo target(fOptions.FileName);
+        if (fOptions.FileName.trimmed().isEmpty() || target.fileName().trimmed().isEmpty() ||
+            target.completeBaseName().trimmed().isEmpty() || !target.absoluteDir().exists()) {
+            Message(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
+                        QStringLiteral("\r\nThe folder does not exist or the name is empty."),
+                    mtError);
+            return false;
+        }
+    }
+
+    TDisabled disabled(fParent);
+    auto rows = Rows(QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = :v "
+                                    "ORDER BY [examqnno]"),
+                     {{QStringLiteral(":e"), fRequest.ExamNo}, {QStringLiteral(":v"), fRequest.Version}},
+                     QStringLiteral("examqn"));
+    if (rows->IsEmpty()) {
+        Message(Format(QStringLiteral("%s %d version %d has no %ss to print."),
+                       {label, fExam->ExamNo(), fRequest.Version + 2, QuestionLabel()}),
+                mtWarning);
+        return false;
+    }
+    SetStatus(QStringLiteral("Opening ") + label + QStringLiteral(". Please Wait..."));
+    TExamQn qn(rows.get());
+    qn.SetCurrentExam(fExam.get());
+    qn.SetExamNo(fExam->ExamNo());
+
+    fOptions.SequentialItems = fRequest.ForceVarel || fExam->Style() == qsSingleTF ||
+                               (fOptions.ExamQnNo && fOptions.ExamVariableItems && fExam->ItemsPerQn() < 0);
+    fReport = std::make_unique<TOvRichEdit>(nullptr);
+    fReport->setVisible(false);
+    fOptions.PrinterRect = fReport->PageRect();
+
+    if (PrintKind(device)) {
+        TRichEditReportBuilder heading(*fReport, fOptions);
+        if (fExam->PrintToFile(heading, fOptions) && fOptions.ExamQnNewPage)
+            NewPage(*fReport, fOptions);
+    } else if (device == sodExport) {
+        if (!fWork.isValid()) {
+            Message(QStringLiteral("Cannot creating file: ") + fOptions.FileName, mtError);
+            return false;
+        }
+        SetStatus(QStringLiteral("Exporting ") + label + QStringLiteral(". Please Wait..."));
+        // The texts and pictures are made in a folder of their own, named after the target's base name.
+        const QString base = QFileInfo(fOptions.FileName).fileName().section(QLatin1Char('.'), 0, 0);
+        fQtiBase = fWork.filePath(base + QStringLiteral(".xml"));
+        TReportOptions qtiOptions = fOptions;
+        qtiOptions.FileName = fQtiBase;
+        fExam->PrintToExport(fQti, qtiOptions);
+    }
+
+    fOptions.QnNumbering = fExam->QnNumbering();
+    fOptions.QnSeparator = fExam->QnSeparator();
+    fOptions.EMQnNumber = fExam->StartQn() - 1;
+
+    int number = TExamItem::StoredNumber(fRequest.Version, 1);
+    while (qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version)) {
+        qn.ItemList().Clear();
+        qn.LoadFromFile(eqoSubtests | eqoItems);
+        const int firstShown = fExam->GetExamQnNo(number % 10000);
+        const QString bank = qn.BankName();
+        const int bankQnNo = qn.BankQnNo();
+        // The rows that place the same bank question one after the other are one run; the first row's
+        // sub-tests and chosen items stand for it.
+        for (;;) {
+            if (rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() > 0)
+                qn.ItemList().Add(QString::number(rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() - 1));
+            ++number;
+            if (!qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version))
+                break;
+            if (rows->FieldByName(QStringLiteral("bankqnno"))->AsInteger() != bankQnNo ||
+                rows->FieldByName(QStringLiteral("bankname"))->AsString().compare(bank, Qt::CaseInsensitive) != 0)
+                break;
+        }
+        SetStatus(StatusVerb(device) + QuestionLabel() + QLatin1Char(' ') + QString::number(firstShown) +
+                  QStringLiteral(". Please Wait..."));
+        if (bankQnNo == fPrevBankQnNo && bank.compare(fPrevBank, Qt::CaseInsensitive) == 0)
+            continue;
+        if (!WriteRun(qn)) {
+            fMissing.push_back({firstShown, bank, bankQnNo});
+            if (Delivery())
+                break;
+        }
+        if (fOptions.ExamQnNewPage && PrintKind(device) && qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version))
+            NewPage(*fReport, fOptions);
+    }
+
+    if (!fMissing.empty()) {
+        ReportMissing();
+        if (Delivery()) {
+            SetStatus(QString());
+            return false;
+        }
+    }
+    bool ok = false;
+    if (PrintKind(device))
+        ok = DeliverPrint();
+    else if (device == sodExport)
+        ok = DeliverQti();
+    else if (device == sodExcel)
+        ok = DeliverCsv();
+    return ok;
+}
+
+bool TVersionPrint::WriteRun(TExamQn &qn)
+{
+    TQuestion question;
+    if (!qn.GetFullQn(&question))
+        return false;
+    fPrevBankQnNo = qn.BankQnNo();
+    const bool bankChanged = qn.BankName().compare(fPrevBank, Qt::CaseInsensitive) != 0;
+    fPrevBank = qn.BankName();
+    const TQuestionStyle style = question.Style();
+    TBaseQuestion *text = question.Text(Defaults->Language);
+    if (!text)
+        return false;
+    if (style == qsExtended) {
+        question.SetCurrentItem(-1);
+        if (auto *em = dynamic_cast<TEMQuestion *>(text))
+            em->SetQnNumbering(fOptions.QnNumbering);
+    }
+    if (bankChanged) {
+        if (TCustomBank *bank = qn.CurrentBank())
+            fOptions.BankName = bank->Name().isEmpty() ? qn.BankName() : bank->Name();
+        else
+            fOptions.BankName = qn.BankName();
+    }
+    fOptions.BankNo = qn.BankQnNo();
+    if (fOptions.ExamQnNo)
+        question.SetNumber(fOptions.EMQnNumber + 1);
+    if (fOptions.Format) {
+        text->SetItemNumbering(fOptions.Format->ItemStyle);
+        text->SetItemSeparator(fOptions.Format->ItemSeparator);
+    } else {
+        text->SetItemNumbering(fExam->ItemNumbering());
+        text->SetItemSeparator(fExam->ItemSeparator());
+    }
+    QString sectionName = question.Skill();
+    if (style == qsExtended && fExam->VarelStyle() == weSubject)
+        sectionName = question.Title();
+    int section = fSections.indexOf(sectionName);
+    if (section < 0) {
+        fSections << sectionName;
+        section = int(fSections.size()) - 1;
+    }
+    fOptions.ItemsSelected = false;
+    if (style == qsMultipleTF || style == qsExtended) {
+        const bool chosen = MarkChosenItems(*text, qn, style);
+        if (style == qsExtended && chosen)
+            fOptions.ItemsSelected = true;
+    }
+    const TOvOutputDevice device = fOptions.OutputDevice;
+    if (PrintKind(device)) {
+        question.PrintToFile(*fReport, fOptions);
+    } else if (device == sodExport) {
+        if (style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended) {
+            if (section != fOpenSection) {
+                CloseSection();
+                OpenSection(section);
+            }
+            TReportOptions qtiOptions = fOptions;
+            qtiOptions.FileName = fQtiBase;
+            qn.PrintToExport(fQti, fDeferred, fRequest.ExportedFiles, qtiOptions, &question);
+        }
+    } else if (device == sodExcel) {
+        question.ExportToFile(*fReport, fLists, fOptions);
+    }
+    ++fWritten;
+    const bool counting = fOptions.ExamQnNo || device == sodExport;
+    if (style == qsExtended) {
+        fOptions.EMQnNumber = counting ? fOptions.EMQnNumber + int(text->Items().size()) : 0;
+    } else if (style == qsMultipleTF && fOptions.SequentialItems) {
+        const int chosen = ChosenCount(*text);
+        fOptions.EMQnNumber = counting ? fOptions.EMQnNumber + (chosen > 0 ? chosen : int(text->Items().size())) : 0;
+    } else {
+        ++fOptions.EMQnNumber;
+    }
+    return true;
+}
+
+void TVersionPrint::OpenSection(int section)
+{
+    fQti.DoStartTag(QStringLiteral("section"),
+                    Format(QStringLiteral("ident=\"S%2.2d\" title=\"%s\""), {section, Attr(fSections[section])}));
+    ++fQti.Level;
+    fQti.DoStartTag(QStringLiteral("sectionmetadata"), QString());
+    ++fQti.Level;
+    const bool feedback = fExam->Feedback() && fExam->VarelStyle() == weSubject;
+    fQti.DoElement(QStringLiteral("qmd_feedbackavailable"), QString(),
+                   feedback ? QStringLiteral("Yes") : QStringLiteral("No"));
+    --fQti.Level;
+    fQti.DoEndTag(QStringLiteral("sectionmetadata"));
+    fOpenSection = section;
+}
+
+void TVersionPrint::CloseSection()
+{
+    if (fOpenSection < 0)
+        return;
+    --fQti.Level;
+    if (fExam->VarelStyle() == weSubject) {
+        fQti.AddStringList(fDeferred);
+        fDeferred.Clear();
+    }
+    fQti.DoEndTag(QStringLiteral("section"));
+    fOpenSection = -1;
+}
+
+void TVersionPrint::ReportMissing() const
+{
+    QString list;
+    for (const TMissing &m : fMissing)
+        list += Format(QStringLiteral("%s %d: %s %d of %s '%s'\r\n"),
+                       {QuestionLabel(), m.Shown, QuestionLabel(), m.Number, Defaults->BankLabel, m.Bank});
+    const QString head =
+        Delivery()
+            ? Format(QStringLiteral("%s %d was not exported: these %ss could not be loaded from their %s.\r\n\r\n"),
+                     {ExamLabel(), fExam->ExamNo(), QuestionLabel(), Defaults->BankLabel})
+            : Format(QStringLiteral("These %ss could not be loaded from their %s and are left out:\r\n\r\n"),
+                     {QuestionLabel(), Defaults->BankLabel});
+    Message(head + list, Delivery() ? mtError : mtWarning);
+}
+
+bool TVersionPrint::DeliverPrint()
+{
+    const TRect margins = ReportPageMargins(fOptions);
+    fReport->SetShowPage(PaperWidths[fOptions.PaperSize], PaperHeights[fOptions.PaperSize], margins);
+    const TOvOutputDevice device = fOptions.OutputDevice;
+    bool ok = true;
+    if (device == sodPreview) {
+        fReport->ShowPrintPreview();
+    } else if (device == sodPrinter) {
+        fReport->ShowPrint();
+    } else {
+        ok = fReport->SaveWithMargins(fOptions.FileName, false);
+        if (ok) {
+            if (!fRequest.ForceVarel && !fRequest.HideCompletedDialog)
+                TQuestionPrint::ConfirmExport({fOptions.FileName});
+            AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam->ExamNo(), fOptions.FileName}),
+                      fExam->ExamNo());
+        }
+    }
+    SetStatus(QString());
+    return ok;
+}
+
+bool TVersionPrint::DeliverQti()
+{
+    CloseSection();
+    if (fExam->VarelStyle() == weFormal && !fDeferred.IsEmpty()) {
+        --fQti.Level;
+        fQti.AddStringList(fDeferred);
+        ++fQti.Level;
+    }
+    fExam->CloseExport(fQti, fOptions);
+    const QFileInfo target(fOptions.FileName);
+    const QString base = QFileInfo(fQtiBase).completeBaseName();
+    QString error;
+    bool ok = true;
+    try {
+        SaveWholeFile(fQtiBase, fQti.Text().toUtf8(), fQtiBase);
+    } catch (const std::exception &e) {
+        ok = false;
+        error = QString::fromUtf8(e.what());
+    }
+    TExportStaging staging(target.absolutePath());
+    ok = ok && staging.IsValid();
+    if (ok) {
+        TFakeXceedZip zip;
+        zip.SetZipFileName(staging.Path(target.fileName()));
+        zip.SetUsePaths(false);
+        zip.FilesToProcess().Add(fQtiBase);
+        for (const QString &picture :
+             QDir(fWork.path()).entryList({base + QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+            zip.FilesToProcess().Add(fWork.filePath(picture));
+        ok = zip.Add() == 0;
+        if (!ok)
+            error = QStringLiteral("The zip file could not be written.");
+    }
+    QStringList moved;
+    if (ok)
+        ok = staging.Commit(moved, error);
+    if (!ok) {
+        SetStatus(QString());
+        Message(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
+                    (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                mtError);
+        return false;
+    }
+    SetStatus(ExamLabel() + QStringLiteral(" written to file."));
+    AuditLine(Format(QStringLiteral("%s %d exported to QTI"), {ExamLabel(), fExam->ExamNo()}), fExam->ExamNo());
+    return true;
+}
+
+bool TVersionPrint::DeliverCsv()
+{
+    const QString fileName = fOptions.FileName;
+    const QFileInfo chosen(fileName);
+    TExportStaging staging(chosen.absolutePath());
+    const bool single = fLists.NonEmptyCount() == 1;
+    QStringList staged;
+    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
+        const auto style = TQuestionStyle(s);
+        if (style == qsMultipleCA || fLists[style].IsEmpty())
+            continue;
+        const QString target = single ? fileName : TQuestionStyleList::StyleFileName(fileName, style);
+        try {
+            if (!staging.IsValid())
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
+            SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(fLists[style]), target);
+            staged << target;
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QStringLiteral("Cannot creating file: ") + target, &e, 0);
+        }
+    }
+    QStringList written;
+    if (!staged.isEmpty()) {
+        // The files an earlier export of this name left go first, so none of them is taken for this one's.
+        for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
+            const QString old = TQuestionStyleList::StyleFileName(fileName, TQuestionStyle(s));
+            if (!staged.contains(old))
+                QFile::remove(old);
+        }
+        if (!staged.contains(fileName))
+            QFile::remove(fileName);
+        QString error;
+        if (!staging.Commit(written, error)) {
+            QString done;
+            for (const QString &file : written)
+                done += file + QStringLiteral("\r\n");
+            Message(QStringLiteral("Cannot creating file: ") + error +
+                        (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
+                    mtError);
+        }
+    }
+    SetStatus(QString());
+    if (written.isEmpty())
+        return false;
+    if (fRequest.ExportedFiles)
+        *fRequest.ExportedFiles << written;
+    AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam->ExamNo()}), fExam->ExamNo());
+    if (!fRequest.ForceVUE) {
+        fRequest.OutputFile = written.first();
+        if (written.size() == 1 && !fRequest.HideCompletedDialog)
+            TQuestionPrint::ConfirmExport(written);
+        if (!fRequest.HideCompletedDialog) {
+            QString list;
+            for (const QString &file : written)
+                list += file + QStringLiteral("\r\n");
+            Message(QStringLiteral("Export Complete.\r\n\r\n") + list, mtInformation);
+        }
+    }
+    return true;
+}
+
+bool PrintExamVersion(QWidget *parent, const QString &userName, TExamPrintRequest &request)
+{
+    Q_UNUSED(userName);
+    request.LastPrintCancelled = false;
+    if (request.ExamNo < 1)
+        return false;
+    try {
+        TVersionPrint print(parent, request);
+        return print.Run();
+    } catch (const std::exception &e) {
+        SetStatus(QString());
+        ShowErrorDialog(ExamLabel() + QStringLiteral(" ") + QString::number(request.ExamNo) +
+                            QStringLiteral(" could not be printed."),
+                        &e, 0);
+        return false;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The Export command of the examinations view and of the questions view. For an examination it loads the
+// working copy's bank questions, decides which delivery-product export the examination allows, shows the export
+// dialog and carries out the chosen output: rich text and CSV through the examination print, the QTI package
+// (written by the dialog), the delivery product's exchange file, or the outside vendor's package of rich text,
+// CSV and pictures. Each output replaces its target only when it was written whole; completion is reported and
+// audited only then.
+#include "bankui/HigherWindows.h"
+#include "exchange/FerncastExport.h"
+#include "exchange/QTIExportLogic.h"
+
+#include <QString>
+
+class QWidget;
+class TfrmQTIExport;
+class TUser;
+
+// What the working copy of an examination allows, from the styles of its questions in order: the first
+// question's style is the reference; single correct answer and extended matching count as one style; a stem of
+// several answers makes the file KTR's.
+struct TExamExportStyles {
+    TQuestionStyle Reference = qsNone;
+    bool SameStyle = true;
+    bool AllowQTI = true;
+    bool EMI = false;
+    int Count = 0;
+    void Add(TQuestionStyle style, bool severalAnswers);
+    TExamType Type() const;
+};
+
+class TExamExportDispatcher
+{
+public:
+    TExamExportDispatcher(QWidget *parent, TUser *user) : fParent(parent), fUser(user) {}
+
+    // The whole command for the examination; the view refreshes itself afterwards.
+    void Run(int examNo);
+
+    // Writes the exchange file with the dialog's questions, shows its messages (and the viewer with Shift held)
+    // and audits it; false when nothing was written.
+    bool ExportToFerncast(int examNo, const TStringListOf<TQuestion> *questions, const QString &fileName, bool emi,
+                          TQuestionStyle style, bool hideCompleted, bool showViewer);
+
+private:
+    // The vendor's package: rich text, CSV rows and the JPEG pictures in one zip.
+    bool ExportVUE(TfrmQTIExport &dialog, int examNo, const QString &zipFileName);
+    bool PrintVersion(int examNo, const QString &file, bool rtf, bool csv, bool varel, bool vue, QStringList *exported,
+                      bool &cancelled);
+    void SetStatus(const QString &text) const;
+
+    QWidget *fParent;
+    TUser *fUser;
+};
+
+// The questions view's export window over the view's locked questions; its modal result.
+int ExportQuestionsWindow(TQuestionExportRequest &request);

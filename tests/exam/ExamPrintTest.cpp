@@ -1,0 +1,517 @@
+// Printing and exporting a version of an examination, on both databases, read back from outside: the preview's
+// PDF through pdftotext, the rich-text file by its page breaks, the CSV files by name, the QTI zip through unzip
+// and xmllint; and the version report's pages.
+#include "exam/ExamPrint.h"
+#include "document/OvRichEdit.h"
+#include "document/PrintOptions.h"
+#include "document/QuestionExport.h"
+#include "document/QuestionReport.h"
+#include "document/ReportEngine.h"
+#include "document/ReportRenderers.h"
+#include "document/RichEditPreview.h"
+#include "exam/VersionReport.h"
+#include "model/SCAQuestion.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/bankui/QuestionPrintTestSupport.h"
+#include "tests/common/TestSupport.h"
+#include "tests/document/PrintTestSupport.h"
+#include "tests/exam/ExamTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+using printui::Click;
+
+// The print-options dialog set to a file output of a type (rbFileRTF, rbFileHTML, rbFileCSV) and OK.
+std::function<void(QDialog &)> FileOutput(const char *type, const QString &file)
+{
+    return [type, file](QDialog &form) {
+        Click(form, "rbFile");
+        Click(form, type);
+        form.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(file);
+        Click(form, "btnOK");
+    };
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ExamPrint : public ExamDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ExamDbTest::SetUp();
+        if (!fSettings)
+            return;
+        InstallQuestionReport();
+        InstallQuestionExport();
+        InstallRichEditPrinting();
+        TOvRichEditPreview::SetTempFolder(fPreviewDir.path());
+        Defaults->SetExportFolder(fDir.path() + QLatin1Char('/'));
+        RecordAudit();
+        Defaults->ItemLabel = QStringLiteral("Item");
+        Defaults->CorrectLabel = QStringLiteral("Correct");
+    }
+
+    // A bank question whose texts name it, so that the output shows which question stands where.
+    std::unique_ptr<TQuestion> Question(TQuestionStyle style, int number, int items)
+    {
+        auto q = NewStyleQuestion(style, 1, items, number, QStringLiteral("BANKA"));
+        q->SetTitle(QStringLiteral("Title %1").arg(number));
+        q->SetSkill(QStringLiteral("Skill %1").arg(number % 2));
+        q->SetStatus(qstActive);
+        TBaseQuestion *text = q->Text(0);
+        text->SetText(Rtf(QStringLiteral("Stem of question %1").arg(number)));
+        for (int i = 0; i < int(text->Items().size()); ++i)
+            if (auto *item = dynamic_cast<TItem *>(text->GetItem(i)))
+                item->SetText(Rtf(QStringLiteral("Part %1 of %2").arg(i + 1).arg(number)));
+        if (auto *sca = TextOf<TSCAQuestion>(*q)) {
+            sca->SetAnswer(2);
+            sca->SetCorrect(2);
+            sca->SetIncorrect(0);
+        }
+        if (auto *em = TextOf<TEMQuestion>(*q)) {
+            for (int o = 0; o < 3; ++o) {
+                auto option = std::make_unique<TEMOption>();
+                option->CreateOption(o + 1);
+                option->SetText(Rtf(QStringLiteral("Option %1").arg(o + 1)));
+                em->Options().push_back(std::move(option));
+            }
+            for (int i = 0; i < items; ++i) {
+                em->Stem(i)->SetText(Rtf(QStringLiteral("Stem %1 of question %2").arg(i + 1).arg(number)));
+                em->Stem(i)->SetAnswer(1);
+                em->Stem(i)->SetCorrect(1);
+            }
+        }
+        InsertQuestion(*q);
+        return q;
+    }
+
+    // Examination 7 with three versions:
+    //   working copy: 21 (SCA), 24 (MTF, items 1 and 3 chosen), 25 (EM, stems 2, 5 and 6), 22 (SCA)
+    //   version 0:    22, 21, 23
+    //   version 1:    23, 21
+    void SeedThreeVersions()
+    {
+        fExam = StoreExam(7);
+        fExam->SetName(QStringLiteral("Finals & <June>"));
+        fExam->SetStartQn(1);
+        fExamRows->Edit();
+        fExam->SaveToFile();
+        auto q21 = Question(qsSingleCA, 21, 4);
+        auto q22 = Question(qsSingleCA, 22, 4);
+        auto q23 = Question(qsSingleCA, 23, 3);
+        auto q24 = Question(qsMultipleTF, 24, 4);
+        auto q25 = Question(qsExtended, 25, 6);
+        Select(*q24, {0, 2});
+        Select(*q25, {1, 4, 5});
+        Place(*fExam, *q21, 1);
+        Place(*fExam, *q24, 2);
+        Place(*fExam, *q25, 3); // positions 3, 4 and 5
+        Place(*fExam, *q22, 6);
+        Place(*fExam, *q22, 1, 0);
+        Place(*fExam, *q21, 2, 0);
+        Place(*fExam, *q23, 3, 0);
+        Place(*fExam, *q23, 1, 1);
+        Place(*fExam, *q21, 2, 1);
+    }
+
+    bool Print(TExamPrintRequest &request) { return PrintExamVersion(nullptr, QStringLiteral("writer"), request); }
+
+    // The preview of a version saved as a PDF; its pages' text.
+    QString PreviewPdf(int version, const QString &pdf)
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([](QDialog &options) {
+                Click(options, "rbPreview");
+                Click(options, "btnOK");
+            })
+            .DriveDialog([](QDialog &window) { static_cast<TOvRichEditPreview &>(window).SavePdfClick(); })
+            .AnswerFile({pdf});
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        request.Version = version;
+        EXPECT_TRUE(Print(request));
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        printtest::KeepOutput(pdf);
+        return printtest::PdfPages(pdf).join(QStringLiteral("\n"));
+    }
+
+    QString File(const QString &name) const { return fDir.filePath(name); }
+
+    std::unique_ptr<TExam> fExam;
+    QTemporaryDir fDir;
+    QTemporaryDir fPreviewDir;
+};
+
+// The order in which the stems of the questions appear in a text.
+QStringList StemOrder(const QString &text)
+{
+    QStringList order;
+    QRegularExpression re(QStringLiteral("Stem (\\d )?of question (\\d+)"));
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString number = m.captured(2);
+        if (order.isEmpty() || order.last() != number)
+            order << number;
+    }
+    return order;
+}
+
+TEST_P(ExamPrint, EachVersionPrintsItsOwnOrderToThePreviewsPdf)
+{
+    SeedThreeVersions();
+    struct TCase {
+        int Version;
+        QStringList Order;
+    };
+    const TCase cases[] = {{-1, {"21", "24", "25", "22"}}, {0, {"22", "21", "23"}}, {1, {"23", "21"}}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Version);
+        const QString text = PreviewPdf(c.Version, File(QStringLiteral("v%1.pdf").arg(c.Version + 2)));
+        EXPECT_EQ(StemOrder(text), c.Order) << text.toStdString();
+    }
+    // The working copy: the extended-matching question once, with exactly its three stems; the multiple
+    // true/false question with its two chosen items.
+    const QString text = PreviewPdf(-1, File(QStringLiteral("working.pdf")));
+    for (const char *shown :
+         {"Stem 2 of question 25", "Stem 5 of question 25", "Stem 6 of question 25", "Part 1 of 24", "Part 3 of 24"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown;
+    for (const char *left : {"Stem 1 of question 25", "Stem 3 of question 25", "Part 2 of 24", "Part 4 of 24"})
+        EXPECT_FALSE(text.contains(QLatin1String(left))) << left;
+    EXPECT_EQ(text.count(QStringLiteral("Stem of question 25")), 1);
+    // Running numbers from the examination's first number: the stems of 25 take 3 to 5.
+    for (const char *numbered : {"1. Stem of question 21", "2. Stem of question 24", "3. Stem 2 of question 25",
+                                 "5. Stem 6 of question 25", "6. Stem of question 22"})
+        EXPECT_TRUE(text.contains(QLatin1String(numbered))) << numbered;
+    EXPECT_TRUE(AuditLines.isEmpty()) << "a preview writes no audit line";
+}
+
+TEST_P(ExamPrint, ForcedRichTextPutsEveryQuestionOnANewPageAndNumbersThemOnByItems)
+{
+    SeedThreeVersions();
+    const QString file = File(QStringLiteral("finals.rtf"));
+    TScriptedDialogService dialogs;
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    request.ForceVarel = true;
+    request.OutputFile = file;
+    ASSERT_TRUE(Print(request));
+    EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty()) << "the forced mode asks nothing";
+    printtest::KeepOutput(file);
+    const QByteArray rtf = testsupport::ReadFileBytes(file);
+    // Four runs, three breaks between them and none after the last.
+    EXPECT_EQ(rtf.count("\\page"), 3);
+    const QString text = printui::RtfText(file);
+    EXPECT_EQ(StemOrder(text), (QStringList{"21", "24", "25", "22"}));
+    // Sequential items: 21 is 1, the two chosen items of 24 are 2 and 3, the stems of 25 are 4 to 6, 22 is 7.
+    for (const char *numbered :
+         {"1\\.\\s*Stem of question 21", "2\\.\\s*Part 1 of 24", "3\\.\\s*Part 3 of 24",
+          "4\\.\\s*Stem 2 of question 25", "6\\.\\s*Stem 6 of question 25", "7\\.\\s*Stem of question 22"})
+        EXPECT_TRUE(QRegularExpression(QLatin1String(numbered)).match(text).hasMatch()) << numbered;
+    EXPECT_EQ(AuditLines, QStringList{QStringLiteral("Exam 7 exported to ") + file});
+}
+
+TEST_P(ExamPrint, CsvWritesOneFilePerStyleNamedWithADashOrOneFileUnderTheChosenName)
+{
+    SeedThreeVersions();
+    const QString chosen = File(QStringLiteral("exam.csv"));
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput("rbFileCSV", chosen)).AnswerMessage(mrOK);
+        QStringList exported;
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        request.ExportedFiles = &exported;
+        ASSERT_TRUE(Print(request));
+        const QStringList expected = {File(QStringLiteral("exam Single Correct Answer.csv")),
+                                      File(QStringLiteral("exam Multiple True-False.csv")),
+                                      File(QStringLiteral("exam Extended Matching.csv"))};
+        for (const QString &f : expected)
+            EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+        EXPECT_EQ(exported.size(), 3);
+        EXPECT_FALSE(QFile::exists(chosen));
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(messages.back().Text.startsWith(QStringLiteral("Export Complete.\r\n\r\n")));
+        EXPECT_EQ(AuditLines.back(), Defaults->ExamLabel + QStringLiteral(" 7 exported to Excel"));
+    }
+    // Version 1 holds single correct answers only: one file under the chosen name, and the style files of the
+    // export before are gone.
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput("rbFileCSV", chosen)).AnswerMessage(mrNo).AnswerMessage(mrOK);
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        request.Version = 1;
+        ASSERT_TRUE(Print(request));
+        EXPECT_EQ(Entries(fDir.path()), QStringList{QStringLiteral("exam.csv")});
+        const QByteArray csv = testsupport::ReadFileBytes(chosen);
+        EXPECT_GE(csv.indexOf("Stem of question 23"), 0) << csv.toStdString();
+        EXPECT_LT(csv.indexOf("Stem of question 23"), csv.indexOf("Stem of question 21")) << "the version's order";
+    }
+}
+
+// What unzip lists of an archive: the entry names.
+QStringList ZipEntries(const QString &zip)
+{
+    const QString out = printtest::RunTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+    QStringList names = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+QByteArray ZipEntry(const QString &zip, const QString &entry)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUsersFilesAlone)
+{
+    SeedThreeVersions();
+    fExam->SetFeedback(false);
+    const QString zip = File(QStringLiteral("finals.june.zip"));
+    const QByteArray photos = "not really a picture";
+    ASSERT_TRUE(testsupport::WriteFileBytes(File(QStringLiteral("finals-photos.jpg")), photos));
+    ASSERT_TRUE(testsupport::WriteFileBytes(File(QStringLiteral("finals.rtf")), "{\\rtf1 mine}"));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileHTML", zip));
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    const bool ok = Print(request);
+    QLocale::setDefault(before);
+    ASSERT_TRUE(ok) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(ZipEntries(zip), QStringList{QStringLiteral("finals.xml")});
+    EXPECT_EQ(Entries(fDir.path()), (QStringList{QStringLiteral("finals-photos.jpg"), QStringLiteral("finals.june.zip"),
+                                                 QStringLiteral("finals.rtf")}))
+        << "nothing of the build is left beside the zip, and the user's own files stay";
+    EXPECT_EQ(testsupport::ReadFileBytes(File(QStringLiteral("finals-photos.jpg"))), photos);
+    EXPECT_EQ(AuditLines, QStringList{Defaults->ExamLabel + QStringLiteral(" 7 exported to QTI")});
+
+    const QByteArray xml = ZipEntry(zip, QStringLiteral("finals.xml"));
+    printtest::KeepOutput(zip);
+    const QString extracted = File(QStringLiteral("check.xml"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(extracted, xml));
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), extracted});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    QFile::remove(extracted);
+
+    const QStringList lines = QString::fromUtf8(xml).split(QStringLiteral("\r\n"));
+    auto has = [&lines](const QString &line) { return lines.contains(line); };
+    EXPECT_EQ(lines.value(0), QStringLiteral("<questestinterop>"));
+    EXPECT_TRUE(has(QStringLiteral("  <assessment ident=\"A07\" title=\"Finals &amp; &lt;June&gt;\" "
+                                   "maxattempts=\"0\">")))
+        << xml.left(400).toStdString();
+    EXPECT_TRUE(has(QStringLiteral("    <assessmentmetadata>")));
+    EXPECT_TRUE(has(QStringLiteral("    <assessmentcontrol feedbackswitch=\"No\">")));
+    // Sections by skill: 21 and 25 are of skill 1, 24 and 22 of skill 0; each change opens a section.
+    EXPECT_TRUE(has(QStringLiteral("    <section ident=\"S01\" title=\"Skill 1\">")));
+    EXPECT_TRUE(has(QStringLiteral("    <section ident=\"S02\" title=\"Skill 0\">")));
+    EXPECT_EQ(lines.count(QStringLiteral("    </section>")), 4);
+    // Items numbered by position; the stems of 25 by the running number, after 21 and 24 (one each, as the
+    // items of a multiple true/false question count on only in sequential numbering).
+    QStringList idents;
+    const QRegularExpression item(QStringLiteral("^ *<item ident=\"(I\\d+)\""));
+    for (const QString &line : lines)
+        if (const QRegularExpressionMatch m = item.match(line); m.hasMatch())
+            idents << m.captured(1);
+    EXPECT_EQ(idents, (QStringList{"I01", "I02", "I03", "I04", "I05", "I06"}));
+    EXPECT_TRUE(xml.contains("<setvar varname=\"Score\" action=\"Add\">")) << "the declared variable";
+    EXPECT_TRUE(xml.contains("2.00")) << "scores with a full stop whatever the locale";
+    EXPECT_FALSE(xml.contains("2,00"));
+    // The single correct answer has no incorrect score and so no condition for it; the multiple true/false
+    // question takes the bank's incorrect score for its false items.
+    const QString text = QString::fromUtf8(xml);
+    const QString first = text.section(QStringLiteral("<item ident=\"I02\""), 0, 0);
+    const QString second =
+        text.section(QStringLiteral("<item ident=\"I02\""), 1).section(QStringLiteral("</item>"), 0, 0);
+    EXPECT_FALSE(first.contains(QStringLiteral("Incorrect Response")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Incorrect Response")));
+    EXPECT_TRUE(second.contains(QStringLiteral("rcardinality=\"Multiple\"")));
+    EXPECT_EQ(lines.value(lines.size() - 2), QStringLiteral("</questestinterop>"));
+}
+
+TEST_P(ExamPrint, AMissingBankQuestionIsReportedAndStopsADeliveryExportButNotAPrint)
+{
+    SeedThreeVersions();
+    ExecSqlValues(Db(), "DELETE FROM [dbo].[qn] WHERE [number] = ?", {22});
+    // The preview goes on without it and says which one is missing.
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([](QDialog &options) {
+                Click(options, "rbPreview");
+                Click(options, "btnOK");
+            })
+            .AnswerMessage(mrOK)
+            .DriveDialog([](QDialog &window) { window.close(); });
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        EXPECT_TRUE(Print(request));
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].Text.contains(QStringLiteral("Question 6: Question 22 of Bank 'BANKA'")))
+            << messages[0].Text.toStdString();
+    }
+    // The QTI file for delivery is not written at all.
+    const QString zip = File(QStringLiteral("finals.zip"));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileHTML", zip)).AnswerMessage(mrOK);
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    EXPECT_FALSE(Print(request));
+    EXPECT_EQ(dialogs.Last().Type, mtError);
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(Defaults->ExamLabel + QStringLiteral(" 7 was not exported")))
+        << dialogs.Last().Text.toStdString();
+    EXPECT_TRUE(Entries(fDir.path()).isEmpty());
+    EXPECT_TRUE(AuditLines.isEmpty());
+}
+
+TEST_P(ExamPrint, BadTargetsAndAnEmptyVersionWriteNothing)
+{
+    SeedThreeVersions();
+    struct TCase {
+        const char *Name;
+        const char *Type;
+        QString File;
+        const char *Message;
+    };
+    const TCase cases[] = {
+        {"missing folder", "rbFileRTF", File(QStringLiteral("nowhere/finals.rtf")), "Cannot creating file: "},
+        {"blank name", "rbFileCSV", File(QStringLiteral("   ")), "Cannot creating file: "},
+        {"missing folder, QTI", "rbFileHTML", File(QStringLiteral("nowhere/finals.zip")), "Cannot creating file: "},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput(c.Type, c.File)).AnswerMessage(mrOK);
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        EXPECT_FALSE(Print(request));
+        ASSERT_FALSE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty());
+        EXPECT_TRUE(dialogs.Last().Text.startsWith(QLatin1String(c.Message))) << dialogs.Last().Text.toStdString();
+        EXPECT_TRUE(Entries(fDir.path()).isEmpty());
+    }
+    // A disk that fills while the zip is written: no zip, no audit line, the message says so.
+    {
+        const QString zip = File(QStringLiteral("full.zip"));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput("rbFileHTML", zip)).AnswerMessage(mrOK);
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        bool ok = true;
+        {
+            const testsupport::TFileSizeLimit full(600);
+            ASSERT_TRUE(full.Active());
+            ok = Print(request);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(dialogs.Last().Text.startsWith(QStringLiteral("Cannot creating file: ") + zip))
+            << dialogs.Last().Text.toStdString();
+        EXPECT_TRUE(Entries(fDir.path()).isEmpty());
+    }
+    // A version without questions.
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileRTF", File(QStringLiteral("empty.rtf")))).AnswerMessage(mrOK);
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    request.Version = 5;
+    EXPECT_FALSE(Print(request));
+    EXPECT_TRUE(dialogs.Last().Text.contains(QStringLiteral("has no Questions"))) << dialogs.Last().Text.toStdString();
+    EXPECT_TRUE(Entries(fDir.path()).isEmpty());
+    EXPECT_TRUE(AuditLines.isEmpty());
+    // Cancel says so to the caller.
+    TScriptedDialogService cancelling;
+    cancelling.DriveDialog([](QDialog &options) { Click(options, "btnCancel"); });
+    TExamPrintRequest cancelled;
+    cancelled.ExamNo = 7;
+    EXPECT_FALSE(Print(cancelled));
+    EXPECT_TRUE(cancelled.LastPrintCancelled);
+}
+
+TEST_P(ExamPrint, TheVersionReportListsEachPositionPerVersionAndTurnsToLandscapeFromVersionFive)
+{
+    SeedThreeVersions();
+    TReportSystem report;
+    SetUpVersionReport(report, 7);
+    auto doc = report.Generate();
+    ASSERT_EQ(doc->PageCount(), 1);
+    EXPECT_EQ(doc->Pages[0].Orientation, QPageLayout::Portrait);
+    const QString pdf = File(QStringLiteral("versions.pdf"));
+    RenderReportToPdf(*doc, pdf, {});
+    printtest::KeepOutput(pdf);
+    const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
+    EXPECT_NEAR(info.Width, 595.0, 2.0);
+    EXPECT_NEAR(info.Height, 842.0, 2.0);
+    const QStringList text = printtest::PdfPages(pdf).join(QStringLiteral("\n")).split(QLatin1Char('\n'));
+    QStringList rows;
+    for (const QString &line : text)
+        if (QRegularExpression(QStringLiteral("^\\s*\\d+\\s+\\d")).match(line).hasMatch())
+            rows << line.simplified();
+    // Positions 1 to 6 of the working copy; version 2 (stored 0) lacks 4 to 6, version 3 lacks 3 to 6.
+    EXPECT_EQ(rows, (QStringList{"1 21 22 23", "2 24 21 21", "3 25B 23", "4 25E", "5 25F", "6 22"}))
+        << text.join("\n").toStdString();
+    EXPECT_TRUE(text.join(" ").contains(QStringLiteral("Exam Version Report")));
+
+    // Six stored versions: landscape.
+    for (int v = 2; v <= 5; ++v) {
+        auto q = LoadQuestion(QStringLiteral("BANKA"), 21);
+        Place(*fExam, *q, 1, v);
+    }
+    TReportSystem wide;
+    SetUpVersionReport(wide, 7);
+    auto landscape = wide.Generate();
+    EXPECT_EQ(landscape->Pages[0].Orientation, QPageLayout::Landscape);
+    EXPECT_GT(landscape->Pages[0].Width, landscape->Pages[0].Height);
+}
+
+// Many positions: the table goes on over pages with its headings repeated.
+TEST_P(ExamPrint, ALongVersionReportRepeatsItsHeadingsOnEveryPage)
+{
+    fExam = StoreExam(8);
+    auto q = Question(qsSingleCA, 31, 3);
+    for (int p = 1; p <= 70; ++p)
+        Place(*fExam, *q, p);
+    Place(*fExam, *q, 1, 0);
+    TReportSystem report;
+    SetUpVersionReport(report, 8);
+    auto doc = report.Generate();
+    ASSERT_GE(doc->PageCount(), 2);
+    for (int page = 0; page < doc->PageCount(); ++page) {
+        int headings = 0;
+        for (const TReportItem *run : doc->TextRuns(page))
+            if (run->Content == QStringLiteral("Bank Question Number"))
+                ++headings;
+        EXPECT_EQ(headings, 1) << "page " << page + 1;
+    }
+}
+
+} // namespace
+
+TH_INSTANTIATE_DB_TEST(ExamPrint);
