@@ -27,8 +27,15 @@ QString TExchangeWindows::UnavailableHint(TExchangeWindow window)
         return QStringLiteral("The manifest export is not available in this version");
     case xwManifestImport:
         return QStringLiteral("The manifest statistics import is not available in this version");
+    case xwQuestionExport:
+        return QStringLiteral("The %1 export window is not available in this version").arg(d.QuestionLabel.toLower());
     }
     return QString();
+}
+
+TQuestionExportOutcome TExchangeWindows::ExportQuestions(QWidget *, TQuestionExportRequest &)
+{
+    return {};
 }
 
 TExchangeWindows &ExchangeWindows()

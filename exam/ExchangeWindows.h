@@ -7,8 +7,17 @@
 #include <QString>
 
 class QWidget;
+struct TQuestionExportRequest;
 
-enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport };
+enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport, xwQuestionExport };
+
+// What the question export dialog answers: its modal result, and whether a QTI package was written with its
+// "Lock Question" box on, so that the caller marks the questions as locked for export.
+struct TQuestionExportOutcome {
+    int ModalResult = 2; // mrCancel
+    bool QTIPackage = false;
+    bool LockQuestions = false;
+};
 
 class TExchangeWindows
 {
@@ -19,6 +28,9 @@ public:
     virtual bool Available(TExchangeWindow window) const;
     // Why the command that calls an unavailable entry cannot be run.
     static QString UnavailableHint(TExchangeWindow window);
+
+    // The question export dialog over the request's questions (locked by the caller), modal over owner.
+    virtual TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request);
 };
 
 // The entries installed now; while none are, every entry is unavailable.
