@@ -186,7 +186,8 @@ private:
     QStringList fSections{QString()};
     int fOpenSection = -1; // the section last written; -1 none open
     QTemporaryDir fWork;
-    QString fQtiBase; // the work folder's file the QTI texts and pictures are named after
+    QString fQtiBase;      // the work folder's file the QTI texts and pictures are named after
+    QStringList fPictures; // written beside it, zipped with it
     std::vector<TMissing> fMissing;
     int fPrevBankQnNo = -1;
     QString fPrevBank;
@@ -223,7 +224,6 @@ bool TVersionPrint::Run()
     dialog.SetExportFile(fRequest.OutputFile);
     dialog.SetQnNumbering(fExam->QnNumbering());
     dialog.SetQnSeparator(fExam->QnSeparator());
-    dialog.SetMultipleQuestions(true);
     if (!fRequest.ForceVarel && !fRequest.ForceVUE) {
         if (DialogService().ExecDialog(dialog) != mrOK) {
             fRequest.LastPrintCancelled = true;
@@ -400,7 +400,7 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
             }
             TReportOptions qtiOptions = fOptions;
             qtiOptions.FileName = fQtiBase;
-            qn.PrintToExport(fQti, fDeferred, fRequest.ExportedFiles, qtiOptions, &question);
+            qn.PrintToExport(fQti, fDeferred, &fPictures, qtiOptions, &question);
         }
     } else if (device == sodExcel) {
         question.ExportToFile(*fReport, fLists, fOptions);
@@ -474,7 +474,7 @@ bool TVersionPrint::DeliverPrint()
     } else {
         ok = fReport->SaveWithMargins(fOptions.FileName, false);
         if (ok) {
-            if (!fRequest.ForceVarel && !fRequest.HideCompletedDialog)
+            if (!fRequest.ForceVarel)
                 TQuestionPrint::ConfirmExport({fOptions.FileName});
             AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam->ExamNo(), fOptions.FileName}),
                       fExam->ExamNo());
@@ -543,7 +543,7 @@ bool TVersionPrint::DeliverCsv()
     AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam->ExamNo()}), fExam->ExamNo());
     if (!fRequest.ForceVUE) {
         fRequest.OutputFile = written.first();
-        if (written.size() == 1 && !fRequest.HideCompletedDialog)
+        if (written.size() == 1)
             TQuestionPrint::ConfirmExport(written);
         if (!fRequest.HideCompletedDialog) {
             QString list;
