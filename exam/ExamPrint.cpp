@@ -321,8 +321,6 @@ bool TVersionPrint::Run()
             if (Delivery())
                 break;
         }
-        if (fOptions.ExamQnNewPage && PrintKind(device) && qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version))
-            NewPage(*fReport, fOptions);
     }
 
     if (!fMissing.empty()) {
@@ -391,6 +389,9 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
     }
     const TOvOutputDevice device = fOptions.OutputDevice;
     if (PrintKind(device)) {
+        // Each question after the first on a page of its own; a question left out leaves no empty page.
+        if (fOptions.ExamQnNewPage && fWritten > 0)
+            NewPage(*fReport, fOptions);
         question.PrintToFile(*fReport, fOptions);
     } else if (device == sodExport) {
         if (style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended) {

@@ -4,6 +4,8 @@
 // library owns: exchange stands above it, so the program installs its entries once at start. While an entry
 // is not installed it reports itself unavailable, the command that would call it stays disabled with the
 // entry's hint, and the entry is never called.
+#include "shell/DialogService.h"
+
 #include <QString>
 
 class QWidget;
@@ -14,7 +16,7 @@ enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwMan
 // What the question export dialog answers: its modal result, and whether a QTI package was written with its
 // "Lock Question" box on, so that the caller marks the questions as locked for export.
 struct TQuestionExportOutcome {
-    int ModalResult = 2; // mrCancel
+    int ModalResult = mrCancel;
     bool QTIPackage = false;
     bool LockQuestions = false;
 };

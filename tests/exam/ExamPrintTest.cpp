@@ -19,6 +19,7 @@
 #include "tests/model/QuestionTestSupport.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -390,6 +391,31 @@ TEST_P(ExamPrint, AMissingBankQuestionIsReportedAndStopsADeliveryExportButNotAPr
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].Text.contains(QStringLiteral("Question 6: Question 22 of Bank 'BANKA'")))
             << messages[0].Text.toStdString();
+    }
+    // Rich text with a page per question: the three written ones, with no empty page for the one left out.
+    {
+        const QString rtf = File(QStringLiteral("left-out.rtf"));
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&rtf](QDialog &form) {
+                Click(form, "rbFile");
+                Click(form, "rbFileRTF");
+                form.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(rtf);
+                QCheckBox *newPage = static_cast<TfrmPrintOptions &>(form).Check(QStringLiteral("chkExamQnNewPage"));
+                ASSERT_NE(newPage, nullptr);
+                if (!newPage->isChecked())
+                    newPage->click();
+                Click(form, "btnOK");
+            })
+            .AnswerMessage(mrOK)
+            .AnswerMessage(mrNo);
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        EXPECT_TRUE(Print(request));
+        EXPECT_EQ(testsupport::ReadFileBytes(rtf).count("\\page"), 2);
+        EXPECT_EQ(StemOrder(printui::RtfText(rtf)), (QStringList{"21", "24", "25"}));
+        QFile::remove(rtf);
+        AuditLines.clear();
     }
     // The QTI file for delivery is not written at all.
     const QString zip = File(QStringLiteral("finals.zip"));
