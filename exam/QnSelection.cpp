@@ -164,7 +164,6 @@ void TfrmQnSelection::showEvent(QShowEvent *event)
         {actSave, QStringLiteral("Save ") + q + QStringLiteral("s in a new ") + d.ExamLabel},
         {actPrint, QStringLiteral("Print ") + q + QStringLiteral("s")},
         {actExport, QStringLiteral("Export ") + q + QStringLiteral("s")},
-        {actCopy, QStringLiteral("Copy ") + q + QStringLiteral("s")},
     };
     for (const auto &[a, hint] : hints) {
         a->setToolTip(hint);
