@@ -359,17 +359,7 @@ void TfrmBankOverview::ViewQuestion()
         fOpenedTables = fBank->OpenQuestionTables();
     }
     TQuestion question(fSelectedQn);
-    TfrmQuestionEdit editor(this);
-    editor.SetReadOnly(true);
-    editor.SetCurrentUser(nullptr);
-    editor.SetNewQuestion(false);
-    editor.SetCurrentBank(fBank);
-    if (dmTHData) {
-        editor.SetQuestionTable(dmTHData->dsQuestion.get());
-        editor.SetCategoryTable(dmTHData->dsQuestionCat.get());
-    }
-    editor.SetQuestion(&question);
-    DialogService().ExecDialog(editor);
+    ViewQuestionReadOnly(this, question, fBank);
 }
 
 void TfrmBankOverview::Run(const std::function<void()> &command)

@@ -17,6 +17,7 @@
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "document/OvCustomRichEdit.h"
 #include "document/rtf/RichTextFieldHelpers.h"
@@ -2876,4 +2877,19 @@ void TfrmQuestionEdit::hideEvent(QHideEvent *event)
 {
     DeleteImageFile();
     TfrmBaseDialog::hideEvent(event);
+}
+
+void ViewQuestionReadOnly(QWidget *owner, TQuestion &question, TBank *bank)
+{
+    TfrmQuestionEdit editor(owner);
+    editor.SetReadOnly(true);
+    editor.SetCurrentUser(nullptr);
+    editor.SetNewQuestion(false);
+    editor.SetCurrentBank(bank);
+    if (dmTHData) {
+        editor.SetQuestionTable(dmTHData->dsQuestion.get());
+        editor.SetCategoryTable(dmTHData->dsQuestionCat.get());
+    }
+    editor.SetQuestion(&question);
+    DialogService().ExecDialog(editor);
 }

@@ -289,3 +289,6 @@ private:
     QWidget *pnlFlags = nullptr;
     QMenu *pupItems = nullptr;
 };
+
+// The editor shown read-only over a question, on the data module's question and category tables, with no user.
+void ViewQuestionReadOnly(QWidget *owner, TQuestion &question, TBank *bank);

@@ -42,15 +42,6 @@ private:
     int fSaved;
 };
 
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
 void ClearStatus()
 {
     if (MainFormIntf)
@@ -64,16 +55,6 @@ void ErrorBox(const QString &text)
     request.Type = mtError;
     request.Buttons = mbOK;
     DialogService().MessageDlg(request);
-}
-
-bool AnyItemSelected(const TBaseQuestion *text)
-{
-    if (!text)
-        return false;
-    for (int i = 0; i < int(text->Items().size()); ++i)
-        if (auto *item = dynamic_cast<const TItem *>(text->GetItem(i)); item && item->ExamStatus() == estSelected)
-            return true;
-    return false;
 }
 
 bool PrintKind(TOvOutputDevice device)
@@ -90,6 +71,16 @@ std::unique_ptr<TOvRichEdit> NewReport(QWidget *owner)
 }
 
 } // namespace
+
+bool TQuestionPrint::AnyItemSelected(const TBaseQuestion *text)
+{
+    if (!text)
+        return false;
+    for (int i = 0; i < int(text->Items().size()); ++i)
+        if (auto *item = dynamic_cast<const TItem *>(text->GetItem(i)); item && item->ExamStatus() == estSelected)
+            return true;
+    return false;
+}
 
 void TQuestionPrint::PrepareCopy(TQuestion &copy) const
 {

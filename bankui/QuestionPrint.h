@@ -14,6 +14,7 @@
 
 class QWidget;
 class TBank;
+class TBaseQuestion;
 class TOvRichEdit;
 class TQuestion;
 class TQuestionStyleList;
@@ -50,6 +51,9 @@ public:
     // progress stopped it.
     static bool PrintLinkedQuestions(const TQuestion &question, TOvRichEdit &report, const TReportOptions &options,
                                      TQuestionStyleList *lists, const TLinkedProgress &progress = {});
+
+    // Whether any item of the text is selected for an examination.
+    static bool AnyItemSelected(const TBaseQuestion *text);
 
     // "Export complete." with the files, and opens the first when the user says Yes.
     static void ConfirmExport(const QStringList &files);

@@ -10,6 +10,7 @@
 #include "document/RichEditReportBuilder.h"
 #include "document/rtf/QTITools.h"
 #include "exam/Exam.h"
+#include "exam/ExamMessages.h"
 #include "exam/ExamQn.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
@@ -39,24 +40,10 @@ QString ExamLabel()
     return Defaults->ExamLabel;
 }
 
-QString QuestionLabel()
-{
-    return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
-}
-
 void SetStatus(const QString &text)
 {
     if (MainFormIntf)
         MainFormIntf->SetStatus(text);
-}
-
-int Message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons = mbOK)
-{
-    TMessageRequest request;
-    request.Text = text;
-    request.Type = type;
-    request.Buttons = buttons;
-    return DialogService().MessageDlg(request);
 }
 
 void AuditLine(const QString &text, int examNo)
@@ -199,7 +186,8 @@ private:
     QStringList fSections{QString()};
     int fOpenSection = -1; // the section last written; -1 none open
     QTemporaryDir fWork;
-    QString fQtiBase; // the work folder's file the QTI texts and pictures are named after
+    QString fQtiBase;      // the work folder's file the QTI texts and pictures are named after
+    QStringList fPictures; // written beside it, zipped with it
     std::vector<TMissing> fMissing;
     int fPrevBankQnNo = -1;
     QString fPrevBank;
@@ -217,8 +205,9 @@ bool TVersionPrint::Run()
     if (!fExam->FindExam(fRequest.ExamNo) || !fExam->LoadFromFile())
         return false;
     if (fExam->InUse()) {
-        Message(QStringLiteral("Cannot print ") + label + QStringLiteral(".\nIt is currently in use by someone else."),
-                mtWarning);
+        ShowExamMessage(QStringLiteral("Cannot print ") + label +
+                            QStringLiteral(".\nIt is currently in use by someone else."),
+                        mtWarning);
         return false;
     }
     fRequest.LastPrintCancelled = false;
@@ -235,7 +224,6 @@ bool TVersionPrint::Run()
     dialog.SetExportFile(fRequest.OutputFile);
     dialog.SetQnNumbering(fExam->QnNumbering());
     dialog.SetQnSeparator(fExam->QnSeparator());
-    dialog.SetMultipleQuestions(true);
     if (!fRequest.ForceVarel && !fRequest.ForceVUE) {
         if (DialogService().ExecDialog(dialog) != mrOK) {
             fRequest.LastPrintCancelled = true;
@@ -254,9 +242,9 @@ bool TVersionPrint::Run()
         const QFileInfo target(fOptions.FileName);
         if (fOptions.FileName.trimmed().isEmpty() || target.fileName().trimmed().isEmpty() ||
             target.completeBaseName().trimmed().isEmpty() || !target.absoluteDir().exists()) {
-            Message(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
-                        QStringLiteral("\r\nThe folder does not exist or the name is empty."),
-                    mtError);
+            ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
+                                QStringLiteral("\r\nThe folder does not exist or the name is empty."),
+                            mtError);
             return false;
         }
     }
@@ -267,9 +255,9 @@ bool TVersionPrint::Run()
                      {{QStringLiteral(":e"), fRequest.ExamNo}, {QStringLiteral(":v"), fRequest.Version}},
                      QStringLiteral("examqn"));
     if (rows->IsEmpty()) {
-        Message(Format(QStringLiteral("%s %d version %d has no %ss to print."),
-                       {label, fExam->ExamNo(), fRequest.Version + 2, QuestionLabel()}),
-                mtWarning);
+        ShowExamMessage(Format(QStringLiteral("%s %d version %d has no %ss to print."),
+                               {label, fExam->ExamNo(), fRequest.Version + 2, QuestionLabelText()}),
+                        mtWarning);
         return false;
     }
     SetStatus(QStringLiteral("Opening ") + label + QStringLiteral(". Please Wait..."));
@@ -289,7 +277,7 @@ bool TVersionPrint::Run()
             NewPage(*fReport, fOptions);
     } else if (device == sodExport) {
         if (!fWork.isValid()) {
-            Message(QStringLiteral("Cannot creating file: ") + fOptions.FileName, mtError);
+            ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName, mtError);
             return false;
         }
         SetStatus(QStringLiteral("Exporting ") + label + QStringLiteral(". Please Wait..."));
@@ -324,7 +312,7 @@ bool TVersionPrint::Run()
                 rows->FieldByName(QStringLiteral("bankname"))->AsString().compare(bank, Qt::CaseInsensitive) != 0)
                 break;
         }
-        SetStatus(StatusVerb(device) + QuestionLabel() + QLatin1Char(' ') + QString::number(firstShown) +
+        SetStatus(StatusVerb(device) + QuestionLabelText() + QLatin1Char(' ') + QString::number(firstShown) +
                   QStringLiteral(". Please Wait..."));
         if (bankQnNo == fPrevBankQnNo && bank.compare(fPrevBank, Qt::CaseInsensitive) == 0)
             continue;
@@ -333,8 +321,6 @@ bool TVersionPrint::Run()
             if (Delivery())
                 break;
         }
-        if (fOptions.ExamQnNewPage && PrintKind(device) && qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version))
-            NewPage(*fReport, fOptions);
     }
 
     if (!fMissing.empty()) {
@@ -403,6 +389,9 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
     }
     const TOvOutputDevice device = fOptions.OutputDevice;
     if (PrintKind(device)) {
+        // Each question after the first on a page of its own; a question left out leaves no empty page.
+        if (fOptions.ExamQnNewPage && fWritten > 0)
+            NewPage(*fReport, fOptions);
         question.PrintToFile(*fReport, fOptions);
     } else if (device == sodExport) {
         if (style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended) {
@@ -412,7 +401,7 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
             }
             TReportOptions qtiOptions = fOptions;
             qtiOptions.FileName = fQtiBase;
-            qn.PrintToExport(fQti, fDeferred, fRequest.ExportedFiles, qtiOptions, &question);
+            qn.PrintToExport(fQti, fDeferred, &fPictures, qtiOptions, &question);
         }
     } else if (device == sodExcel) {
         question.ExportToFile(*fReport, fLists, fOptions);
@@ -463,14 +452,14 @@ void TVersionPrint::ReportMissing() const
     QString list;
     for (const TMissing &m : fMissing)
         list += Format(QStringLiteral("%s %d: %s %d of %s '%s'\r\n"),
-                       {QuestionLabel(), m.Shown, QuestionLabel(), m.Number, Defaults->BankLabel, m.Bank});
+                       {QuestionLabelText(), m.Shown, QuestionLabelText(), m.Number, Defaults->BankLabel, m.Bank});
     const QString head =
         Delivery()
             ? Format(QStringLiteral("%s %d was not exported: these %ss could not be loaded from their %s.\r\n\r\n"),
-                     {ExamLabel(), fExam->ExamNo(), QuestionLabel(), Defaults->BankLabel})
+                     {ExamLabel(), fExam->ExamNo(), QuestionLabelText(), Defaults->BankLabel})
             : Format(QStringLiteral("These %ss could not be loaded from their %s and are left out:\r\n\r\n"),
-                     {QuestionLabel(), Defaults->BankLabel});
-    Message(head + list, Delivery() ? mtError : mtWarning);
+                     {QuestionLabelText(), Defaults->BankLabel});
+    ShowExamMessage(head + list, Delivery() ? mtError : mtWarning);
 }
 
 bool TVersionPrint::DeliverPrint()
@@ -486,7 +475,7 @@ bool TVersionPrint::DeliverPrint()
     } else {
         ok = fReport->SaveWithMargins(fOptions.FileName, false);
         if (ok) {
-            if (!fRequest.ForceVarel && !fRequest.HideCompletedDialog)
+            if (!fRequest.ForceVarel)
                 TQuestionPrint::ConfirmExport({fOptions.FileName});
             AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam->ExamNo(), fOptions.FileName}),
                       fExam->ExamNo());
@@ -534,9 +523,9 @@ bool TVersionPrint::DeliverQti()
         ok = staging.Commit(moved, error);
     if (!ok) {
         SetStatus(QString());
-        Message(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
-                    (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
-                mtError);
+        ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
+                            (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                        mtError);
         return false;
     }
     SetStatus(ExamLabel() + QStringLiteral(" written to file."));
@@ -546,45 +535,7 @@ bool TVersionPrint::DeliverQti()
 
 bool TVersionPrint::DeliverCsv()
 {
-    const QString fileName = fOptions.FileName;
-    const QFileInfo chosen(fileName);
-    TExportStaging staging(chosen.absolutePath());
-    const bool single = fLists.NonEmptyCount() == 1;
-    QStringList staged;
-    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
-        const auto style = TQuestionStyle(s);
-        if (style == qsMultipleCA || fLists[style].IsEmpty())
-            continue;
-        const QString target = single ? fileName : TQuestionStyleList::StyleFileName(fileName, style);
-        try {
-            if (!staging.IsValid())
-                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
-            SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(fLists[style]), target);
-            staged << target;
-        } catch (const std::exception &e) {
-            ShowErrorDialog(QStringLiteral("Cannot creating file: ") + target, &e, 0);
-        }
-    }
-    QStringList written;
-    if (!staged.isEmpty()) {
-        // The files an earlier export of this name left go first, so none of them is taken for this one's.
-        for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
-            const QString old = TQuestionStyleList::StyleFileName(fileName, TQuestionStyle(s));
-            if (!staged.contains(old))
-                QFile::remove(old);
-        }
-        if (!staged.contains(fileName))
-            QFile::remove(fileName);
-        QString error;
-        if (!staging.Commit(written, error)) {
-            QString done;
-            for (const QString &file : written)
-                done += file + QStringLiteral("\r\n");
-            Message(QStringLiteral("Cannot creating file: ") + error +
-                        (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
-                    mtError);
-        }
-    }
+    const QStringList written = WriteStyleFiles(fLists, fOptions.FileName, QStringLiteral("Cannot creating file: "));
     SetStatus(QString());
     if (written.isEmpty())
         return false;
@@ -593,16 +544,59 @@ bool TVersionPrint::DeliverCsv()
     AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam->ExamNo()}), fExam->ExamNo());
     if (!fRequest.ForceVUE) {
         fRequest.OutputFile = written.first();
-        if (written.size() == 1 && !fRequest.HideCompletedDialog)
+        if (written.size() == 1)
             TQuestionPrint::ConfirmExport(written);
         if (!fRequest.HideCompletedDialog) {
             QString list;
             for (const QString &file : written)
                 list += file + QStringLiteral("\r\n");
-            Message(QStringLiteral("Export Complete.\r\n\r\n") + list, mtInformation);
+            ShowExamMessage(QStringLiteral("Export Complete.\r\n\r\n") + list, mtInformation);
         }
     }
     return true;
+}
+
+QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText)
+{
+    const QFileInfo chosen(fileName);
+    TExportStaging staging(chosen.absolutePath());
+    const bool single = lists.NonEmptyCount() == 1;
+    QStringList staged;
+    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
+        const auto style = TQuestionStyle(s);
+        if (style == qsMultipleCA || lists[style].IsEmpty())
+            continue;
+        const QString target = single ? fileName : TQuestionStyleList::StyleFileName(fileName, style);
+        try {
+            if (!staging.IsValid())
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
+            SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(lists[style]), target);
+            staged << target;
+        } catch (const std::exception &e) {
+            ShowErrorDialog(failText + target, &e, 0);
+        }
+    }
+    QStringList written;
+    if (staged.isEmpty())
+        return written;
+    // The files an earlier export of this name left go first, so that none of them passes for this one's.
+    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
+        const QString old = TQuestionStyleList::StyleFileName(fileName, TQuestionStyle(s));
+        if (!staged.contains(old))
+            QFile::remove(old);
+    }
+    if (!staged.contains(fileName))
+        QFile::remove(fileName);
+    QString error;
+    if (!staging.Commit(written, error)) {
+        QString done;
+        for (const QString &file : written)
+            done += file + QStringLiteral("\r\n");
+        ShowExamMessage(failText + error +
+                            (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
+                        mtError);
+    }
+    return written;
 }
 
 bool PrintExamVersion(QWidget *parent, const QString &userName, TExamPrintRequest &request)

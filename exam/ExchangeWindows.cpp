@@ -27,6 +27,8 @@ QString TExchangeWindows::UnavailableHint(TExchangeWindow window)
         return QStringLiteral("The manifest export is not available in this version");
     case xwManifestImport:
         return QStringLiteral("The manifest statistics import is not available in this version");
+    case xwQuestionExport:
+        return QStringLiteral("The %1 export window is not available in this version").arg(d.QuestionLabel.toLower());
     }
     return QString();
 }
@@ -39,6 +41,11 @@ bool TExchangeWindows::WriteManifestExchangeFile(QWidget *, int, TQuestionStyle,
 
 void TExchangeWindows::ImportManifestStatistics(QWidget *, TManifest &) {}
 void TExchangeWindows::ExportExam(QWidget *, int, TUser *) {}
+
+TQuestionExportOutcome TExchangeWindows::ExportQuestions(QWidget *, TQuestionExportRequest &)
+{
+    return {};
+}
 
 TExchangeWindows &ExchangeWindows()
 {

@@ -4,6 +4,7 @@
 // library owns: exchange stands above it, so the program installs its entries once at start. While an entry
 // is not installed it reports itself unavailable, the command that would call it stays disabled with the
 // entry's hint, and the entry is never called.
+#include "shell/DialogService.h"
 #include "util/TLHVDefs.h"
 
 #include <QString>
@@ -11,8 +12,17 @@
 class QWidget;
 class TManifest;
 class TUser;
+struct TQuestionExportRequest;
 
-enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport };
+enum TExchangeWindow { xwExamExport, xwImportStatistics, xwManifestExport, xwManifestImport, xwQuestionExport };
+
+// What the question export dialog answers: its modal result, and whether a QTI package was written with its
+// "Lock Question" box on, so that the caller marks the questions as locked for export.
+struct TQuestionExportOutcome {
+    int ModalResult = mrCancel;
+    bool QTIPackage = false;
+    bool LockQuestions = false;
+};
 
 class TExchangeWindows
 {
@@ -32,6 +42,8 @@ public:
     virtual void ImportManifestStatistics(QWidget *parent, TManifest &manifest);
     // The export of an examination: the export dialog and the output chosen in it.
     virtual void ExportExam(QWidget *parent, int examNo, TUser *user);
+    // The question export dialog over the request's questions (locked by the caller), modal over owner.
+    virtual TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request);
 };
 
 // The entries installed now; while none are, every entry is unavailable.

@@ -194,3 +194,13 @@ void AddOkCancelRow(QBoxLayout *layout, QWidget *parent, const QString &okCaptio
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 }
+
+TWaitCursor::TWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}

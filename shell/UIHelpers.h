@@ -18,6 +18,16 @@ class QWidget;
 class TOpenDialog;
 class TSaveDialog;
 
+// The hourglass for as long as it lives.
+class TWaitCursor
+{
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
 // Enabled of every control inside control (descending into containers), then of control itself.
 void EnableControls(QWidget *control, bool enabled);
 

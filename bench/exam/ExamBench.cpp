@@ -9,6 +9,7 @@
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
+#include "bench/exam/GeneratedExam.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -41,50 +42,15 @@ constexpr int StoredVersions = 5;
 const QString Bank = QStringLiteral("BEXAM");
 std::vector<int> BankSizes = {3000};
 
-std::unique_ptr<TRecordset> Rows(const QString &table, int examNo)
-{
-    auto rs = std::make_unique<TRecordset>();
-    rs->SetCommandType(cmdText);
-    rs->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [examno] = :e").arg(table));
-    rs->SetParams({{QStringLiteral(":e"), examNo}});
-    rs->SetUpdateTable(table);
-    rs->Open();
-    return rs;
-}
-
 // The examination, its working copy placed through the model and its stored versions.
 void Prepare(QSqlDatabase &db, int bankSize)
 {
     GenerateBank(db, Bank, bankSize);
-    auto exams = Rows(QStringLiteral("exams"), ExamNo);
+    auto exams = ExamTableRows(QStringLiteral("exams"), ExamNo);
     TExam exam(exams.get());
     exam.SetExamNo(ExamNo);
     exam.SetName(QStringLiteral("Finals"));
-    exams->Append();
-    exam.SaveToFile();
-
-    auto rows = Rows(QStringLiteral("examqn"), ExamNo);
-    TTransaction transaction(db);
-    int position = 1;
-    // Every seventh bank question, so the styles of the bank take turns.
-    for (int i = 0; i < ExamQuestions; ++i) {
-        TQuestion question;
-        const int number = 1 + (i * 7) % bankSize;
-        if (!question.PartialLoadFromDatabase(Bank, number, llAll, -1))
-            throw EDatabaseError(QStringLiteral("bank question %1 does not load").arg(number));
-        if (TBaseQuestion *text = question.Text(Defaults->Language))
-            for (int k = 0; k < int(text->Items().size()) && k < 3; ++k)
-                if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)))
-                    item->SetExamStatus(estSelected);
-        TExamQn qn(rows.get());
-        qn.SetCurrentExam(&exam);
-        qn.AssignBankQn(position, Bank, &question);
-        qn.SetVersion(-1);
-        rows->Append();
-        qn.SaveToFile();
-        position += question.Style() == qsExtended && qn.ExamItemCount() > 0 ? qn.ExamItemCount() : 1;
-    }
-    transaction.Commit();
+    PlaceGeneratedExam(db, exam, *exams, Bank, bankSize, ExamQuestions);
     for (int v = 0; v < StoredVersions; ++v)
         exam.NewVersion();
     ExecSql(db, "ANALYZE");

@@ -58,15 +58,7 @@ std::function<void(QDialog &)> FileOutput(const char *type, const QString &file,
 
 QByteArray PngPict()
 {
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Stem with a picture "
-           "{\\pict\\pngblip\\picw24\\pich16\\picwgoal720\\pichgoal480\r\n" +
-           bytes.toHex() + "}\\par\r\n}";
+    return printtest::PictureRtf("Stem with a picture");
 }
 
 class EditorPrint : public EditorFormTest

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the printing tests: what pdfinfo and pdftotext say about a PDF file, and small documents.
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -101,6 +103,19 @@ inline QList<int> LineNumbers(const QString &text)
     for (auto it = re.globalMatch(text); it.hasNext();)
         numbers.append(it.next().captured(1).toInt());
     return numbers;
+}
+
+// RTF of a text followed by a small red picture (24 by 16 pixels, PNG).
+inline QByteArray PictureRtf(const QByteArray &text)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + text +
+           " {\\pict\\pngblip\\picw24\\pich16\\picwgoal720\\pichgoal480\r\n" + bytes.toHex() + "}\\par\r\n}";
 }
 
 // With TH_KEEP_TEST_OUTPUT naming a folder, a copy of the file goes there to be looked at.

@@ -18,8 +18,11 @@
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 
+#include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -71,8 +74,9 @@ protected:
         Defaults->CorrectLabel = QStringLiteral("Correct");
     }
 
-    // A bank question whose texts name it, so that the output shows which question stands where.
-    std::unique_ptr<TQuestion> Question(TQuestionStyle style, int number, int items)
+    // A bank question whose texts name it, so that the output shows which question stands where; with a
+    // picture in its text when asked.
+    std::unique_ptr<TQuestion> Question(TQuestionStyle style, int number, int items, bool picture = false)
     {
         auto q = NewStyleQuestion(style, 1, items, number, QStringLiteral("BANKA"));
         q->SetTitle(QStringLiteral("Title %1").arg(number));
@@ -80,6 +84,8 @@ protected:
         q->SetStatus(qstActive);
         TBaseQuestion *text = q->Text(0);
         text->SetText(Rtf(QStringLiteral("Stem of question %1").arg(number)));
+        if (picture)
+            text->SetText(printtest::PictureRtf(QStringLiteral("Stem of question %1").arg(number).toLatin1()));
         for (int i = 0; i < int(text->Items().size()); ++i)
             if (auto *item = dynamic_cast<TItem *>(text->GetItem(i)))
                 item->SetText(Rtf(QStringLiteral("Part %1 of %2").arg(i + 1).arg(number)));
@@ -116,7 +122,7 @@ protected:
         fExam->SetStartQn(1);
         fExamRows->Edit();
         fExam->SaveToFile();
-        auto q21 = Question(qsSingleCA, 21, 4);
+        auto q21 = Question(qsSingleCA, 21, 4, true);
         auto q22 = Question(qsSingleCA, 22, 4);
         auto q23 = Question(qsSingleCA, 23, 3);
         auto q24 = Question(qsMultipleTF, 24, 4);
@@ -305,7 +311,13 @@ TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUs
     const bool ok = Print(request);
     QLocale::setDefault(before);
     ASSERT_TRUE(ok) << dialogs.Problems().join("; ").toStdString();
-    EXPECT_EQ(ZipEntries(zip), QStringList{QStringLiteral("finals.xml")});
+    // The file and the picture of question 21, named after the file's base name and the item.
+    const QStringList entries = ZipEntries(zip);
+    ASSERT_EQ(entries.size(), 2) << entries.join(" ").toStdString();
+    EXPECT_EQ(entries[0], QStringLiteral("finals.xml"));
+    const QString picture = entries[1];
+    EXPECT_TRUE(picture.startsWith(QStringLiteral("finalsQ01"))) << picture.toStdString();
+    EXPECT_TRUE(picture.endsWith(QStringLiteral(".jpg")));
     EXPECT_EQ(Entries(fDir.path()), (QStringList{QStringLiteral("finals-photos.jpg"), QStringLiteral("finals.june.zip"),
                                                  QStringLiteral("finals.rtf")}))
         << "nothing of the build is left beside the zip, and the user's own files stay";
@@ -342,6 +354,7 @@ TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUs
         if (const QRegularExpressionMatch m = item.match(line); m.hasMatch())
             idents << m.captured(1);
     EXPECT_EQ(idents, (QStringList{"I01", "I02", "I03", "I04", "I05", "I06"}));
+    EXPECT_TRUE(xml.contains(picture.toUtf8())) << "the question text names its picture";
     EXPECT_TRUE(xml.contains("<setvar varname=\"Score\" action=\"Add\">")) << "the declared variable";
     EXPECT_TRUE(xml.contains("2.00")) << "scores with a full stop whatever the locale";
     EXPECT_FALSE(xml.contains("2,00"));
@@ -378,6 +391,31 @@ TEST_P(ExamPrint, AMissingBankQuestionIsReportedAndStopsADeliveryExportButNotAPr
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].Text.contains(QStringLiteral("Question 6: Question 22 of Bank 'BANKA'")))
             << messages[0].Text.toStdString();
+    }
+    // Rich text with a page per question: the three written ones, with no empty page for the one left out.
+    {
+        const QString rtf = File(QStringLiteral("left-out.rtf"));
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&rtf](QDialog &form) {
+                Click(form, "rbFile");
+                Click(form, "rbFileRTF");
+                form.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(rtf);
+                QCheckBox *newPage = static_cast<TfrmPrintOptions &>(form).Check(QStringLiteral("chkExamQnNewPage"));
+                ASSERT_NE(newPage, nullptr);
+                if (!newPage->isChecked())
+                    newPage->click();
+                Click(form, "btnOK");
+            })
+            .AnswerMessage(mrOK)
+            .AnswerMessage(mrNo);
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        EXPECT_TRUE(Print(request));
+        EXPECT_EQ(testsupport::ReadFileBytes(rtf).count("\\page"), 2);
+        EXPECT_EQ(StemOrder(printui::RtfText(rtf)), (QStringList{"21", "24", "25"}));
+        QFile::remove(rtf);
+        AuditLines.clear();
     }
     // The QTI file for delivery is not written at all.
     const QString zip = File(QStringLiteral("finals.zip"));

@@ -1,0 +1,50 @@
+#include "bench/exam/GeneratedExam.h"
+
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "exam/Exam.h"
+#include "exam/ExamQn.h"
+#include "model/BaseQuestion.h"
+#include "model/Item.h"
+#include "model/LoadLevels.h"
+#include "model/Question.h"
+#include "util/Exceptions.h"
+
+std::unique_ptr<TRecordset> ExamTableRows(const QString &table, int examNo)
+{
+    auto rs = std::make_unique<TRecordset>();
+    rs->SetCommandType(cmdText);
+    rs->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [examno] = :e").arg(table));
+    rs->SetParams({{QStringLiteral(":e"), examNo}});
+    rs->SetUpdateTable(table);
+    rs->Open();
+    return rs;
+}
+
+void PlaceGeneratedExam(QSqlDatabase &db, TExam &exam, TRecordset &examRows, const QString &bank, int bankSize,
+                        int questions)
+{
+    examRows.Append();
+    exam.SaveToFile();
+    auto rows = ExamTableRows(QStringLiteral("examqn"), exam.ExamNo());
+    TTransaction transaction(db);
+    int position = 1;
+    for (int i = 0; i < questions; ++i) {
+        TQuestion question;
+        const int number = 1 + (i * 7) % bankSize;
+        if (!question.PartialLoadFromDatabase(bank, number, llAll, -1))
+            throw EDatabaseError(QStringLiteral("bank question %1 does not load").arg(number));
+        if (TBaseQuestion *text = question.Text(Defaults->Language))
+            for (int k = 0; k < int(text->Items().size()) && k < 3; ++k)
+                if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)))
+                    item->SetExamStatus(estSelected);
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(position, bank, &question);
+        qn.SetVersion(-1);
+        rows->Append();
+        qn.SaveToFile();
+        position += question.Style() == qsExtended && qn.ExamItemCount() > 0 ? qn.ExamItemCount() : 1;
+    }
+    transaction.Commit();
+}

@@ -1,0 +1,376 @@
+#include "exam/QnSelection.h"
+
+#include "bankui/OverviewWindowHelpers.h"
+#include "bankui/QuestionEdit.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
+#include "data/dmTHData.h"
+#include "data/ovDataset.h"
+#include "exam/Exam.h"
+#include "exam/ExamEdit.h"
+#include "exam/ExamMessages.h"
+#include "exam/ExamNew.h"
+#include "exam/ExchangeWindows.h"
+#include "model/Bank.h"
+#include "model/DisplayQuestion.h"
+#include "shell/DialogService.h"
+#include "shell/MainFormIntf.h"
+#include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
+#include "util/DateTime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// The dialog is disabled while a command runs and enabled again however it ends.
+class TDisabledWhile
+{
+public:
+    explicit TDisabledWhile(TfrmQnSelection &form) : fForm(form) { fForm.EnableDialog(false); }
+    ~TDisabledWhile() { fForm.EnableDialog(true); }
+    TDisabledWhile(const TDisabledWhile &) = delete;
+    TDisabledWhile &operator=(const TDisabledWhile &) = delete;
+
+private:
+    TfrmQnSelection &fForm;
+};
+
+} // namespace
+
+TfrmQnSelection::TfrmQnSelection(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmQnSelection"));
+    setSizeGripEnabled(true);
+    auto *layout = new QVBoxLayout(this);
+    tbQuestions = new QToolBar(this);
+    tbQuestions->setObjectName(QStringLiteral("tbQuestions"));
+    auto action = [this](const char *name, const QString &caption, const char *icon) {
+        auto *a = new QAction(OverviewIcon(QString::fromLatin1(icon)), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    actView = action("actView", QStringLiteral("&View"), "actEditQuestion");
+    actUp = action("actUp", QStringLiteral("&Up"), "actExamQnUp");
+    actDown = action("actDown", QStringLiteral("Dow&n"), "actExamQnDown");
+    actAdd = action("actAdd", QStringLiteral("&Add"), "actExamQnAdd");
+    actRemove = action("actRemove", QStringLiteral("&Remove"), "actExamQnRemove");
+    actCopy = action("actCopy", QStringLiteral("&Copy"), "actCopy");
+    actPrint = action("actPrint", QStringLiteral("&Print"), "actPrintQuestion");
+    actExport = action("actExport", QStringLiteral("&Export"), "actExportQuestion");
+    actSave = action("actSave", QStringLiteral("&Save"), "actBankSaveAs");
+    tbQuestions->addAction(actView);
+    tbQuestions->addSeparator();
+    tbQuestions->addActions({actUp, actDown});
+    tbQuestions->addSeparator();
+    tbQuestions->addActions({actAdd, actRemove, actCopy});
+    tbQuestions->addSeparator();
+    tbQuestions->addActions({actPrint, actExport, actSave});
+    layout->addWidget(tbQuestions);
+
+    lvQuestions = new QTreeWidget(this);
+    lvQuestions->setObjectName(QStringLiteral("lvQuestions"));
+    lvQuestions->setRootIsDecorated(false);
+    lvQuestions->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvQuestions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvQuestions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvQuestions->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvQuestions->setColumnCount(2);
+    lvQuestions->header()->setStretchLastSection(true);
+    layout->addWidget(lvQuestions, 1);
+
+    pupQuestions = new QMenu(this);
+    pupQuestions->setObjectName(QStringLiteral("pupQuestions"));
+    pupQuestions->addActions({actView, actUp, actDown, actRemove});
+    pupQuestions->setDefaultAction(actView);
+
+    fraButtons = new TfraButtons(this);
+    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons->SetReadOnly(true);
+    fraButtons->btnCancel->setText(QStringLiteral("Close"));
+    layout->addWidget(fraButtons);
+    resize(520, 420);
+
+    const auto guarded = [this](void (TfrmQnSelection::*command)()) {
+        return [this, command] {
+            try {
+                (this->*command)();
+            } catch (const std::exception &e) {
+                SetStatus(QString());
+                ShowErrorDialog(e.what(), &e, 0);
+            }
+            UpdateActions();
+        };
+    };
+    connect(actView, &QAction::triggered, this, guarded(&TfrmQnSelection::ViewQuestion));
+    connect(actUp, &QAction::triggered, this, [this] { MoveQuestion(-1); });
+    connect(actDown, &QAction::triggered, this, [this] { MoveQuestion(1); });
+    connect(actAdd, &QAction::triggered, this, guarded(&TfrmQnSelection::AddQuestions));
+    connect(actRemove, &QAction::triggered, this, guarded(&TfrmQnSelection::RemoveQuestion));
+    connect(actCopy, &QAction::triggered, this, guarded(&TfrmQnSelection::CopyQuestions));
+    connect(actPrint, &QAction::triggered, this, guarded(&TfrmQnSelection::PrintQuestions));
+    connect(actExport, &QAction::triggered, this, guarded(&TfrmQnSelection::ExportQuestions));
+    connect(actSave, &QAction::triggered, this, guarded(&TfrmQnSelection::SaveAsExam));
+    connect(lvQuestions, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (actView->isEnabled())
+            actView->trigger();
+    });
+    connect(lvQuestions, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(lvQuestions, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pupQuestions->popup(lvQuestions->viewport()->mapToGlobal(pos)); });
+}
+
+TfrmQnSelection::~TfrmQnSelection() = default;
+
+void TfrmQnSelection::SetQuestions(TDisplayQuestionList *questions)
+{
+    fQuestions = questions;
+    fLogic = std::make_unique<TQnSelectionLogic>(questions);
+}
+
+void TfrmQnSelection::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const TDefaults &d = *Defaults;
+    const QString q = QuestionLabelText();
+    tbQuestions->setToolButtonStyle(actView->icon().isNull() ? Qt::ToolButtonTextOnly
+                                    : d.ShowButtonText       ? Qt::ToolButtonTextUnderIcon
+                                                             : Qt::ToolButtonIconOnly);
+    if (MainFormIntf)
+        MainFormIntf->ConfigureToolbar(tbQuestions);
+    setWindowTitle(q + QStringLiteral(" Selector"));
+    const std::pair<QAction *, QString> hints[] = {
+        {actView, QStringLiteral("View ") + q},
+        {actUp, QStringLiteral("Move ") + q + QStringLiteral(" up")},
+        {actDown, QStringLiteral("Move ") + q + QStringLiteral(" down")},
+        {actAdd, QStringLiteral("Add more ") + q + QStringLiteral("s")},
+        {actRemove, QStringLiteral("Remove ") + q},
+        {actSave, QStringLiteral("Save ") + q + QStringLiteral("s in a new ") + d.ExamLabel},
+        {actPrint, QStringLiteral("Print ") + q + QStringLiteral("s")},
+        {actExport, QStringLiteral("Export ") + q + QStringLiteral("s")},
+    };
+    for (const auto &[a, hint] : hints) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    lvQuestions->setHeaderLabels({q, QStringLiteral("Title")});
+    BuildRows();
+}
+
+int TfrmQnSelection::FocusedRow() const
+{
+    QTreeWidgetItem *current = lvQuestions->currentItem();
+    return current ? lvQuestions->indexOfTopLevelItem(current) : -1;
+}
+
+TDisplayQuestion *TfrmQnSelection::Selected() const
+{
+    const int row = FocusedRow();
+    return fQuestions && row >= 0 && row < fQuestions->Count() ? fQuestions->Items(row) : nullptr;
+}
+
+void TfrmQnSelection::SetStatus(const QString &text) const
+{
+    if (MainFormIntf)
+        MainFormIntf->SetStatus(text);
+}
+
+void TfrmQnSelection::BuildRows(int focus)
+{
+    lvQuestions->clear();
+    const int count = fLogic ? fLogic->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        TDisplayQuestion *q = fQuestions->Items(i);
+        auto *row = new QTreeWidgetItem(lvQuestions, {QString::number(q->Number()), q->Title()});
+        Q_UNUSED(row);
+    }
+    lvQuestions->resizeColumnToContents(0);
+    if (count > 0)
+        lvQuestions->setCurrentItem(lvQuestions->topLevelItem(std::clamp(focus, 0, count - 1)));
+    UpdateActions();
+}
+
+void TfrmQnSelection::UpdateActions()
+{
+    if (!fLogic) {
+        for (QAction *a : {actView, actUp, actDown, actAdd, actRemove, actCopy, actPrint, actExport, actSave})
+            a->setEnabled(false);
+        return;
+    }
+    const bool mayCreate = fUser && fUser->Privileges().CanCreateExam;
+    const bool exportAvailable = ExchangeWindows().Available(xwQuestionExport);
+    const TQnSelectionActions a = fLogic->Actions(FocusedRow(), mayCreate, bool(fSelectorSearch), exportAvailable);
+    actView->setEnabled(a.View);
+    actUp->setEnabled(a.Up);
+    actDown->setEnabled(a.Down);
+    actAdd->setEnabled(a.Add);
+    actRemove->setEnabled(a.Remove);
+    actCopy->setEnabled(a.Copy);
+    actPrint->setEnabled(a.Print);
+    actExport->setEnabled(a.Export);
+    actSave->setEnabled(a.Save);
+    if (!exportAvailable) {
+        const QString hint = TExchangeWindows::UnavailableHint(xwQuestionExport);
+        actExport->setToolTip(hint);
+        actExport->setStatusTip(hint);
+    }
+}
+
+void TfrmQnSelection::EnableDialog(bool enabled)
+{
+    if (MainFormIntf)
+        MainFormIntf->EnableAll(enabled);
+    tbQuestions->setEnabled(enabled);
+    fraButtons->setEnabled(enabled);
+    if (enabled)
+        UpdateActions();
+}
+
+void TfrmQnSelection::MoveQuestion(int delta)
+{
+    if (!fLogic)
+        return;
+    const int moved = fLogic->Move(FocusedRow(), delta);
+    if (moved >= 0)
+        BuildRows(moved);
+}
+
+void TfrmQnSelection::ViewQuestion()
+{
+    TDisplayQuestion *entry = Selected();
+    if (!entry)
+        return;
+    const bool opened = fBank && fBank->OpenQuestionTables();
+    {
+        TQuestion question(entry);
+        ViewQuestionReadOnly(this, question, fBank);
+    }
+    if (opened)
+        fBank->CloseQuestionTables();
+}
+
+void TfrmQnSelection::AddQuestions()
+{
+    if (!fSelectorSearch || !fLogic)
+        return;
+    TDisabledWhile disabled(*this);
+    TDisplayQuestionList found;
+    bool ok = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        ok = fSelectorSearch(found);
+    }
+    if (!ok)
+        return;
+    const int before = fLogic->Count();
+    if (fLogic->AddFound(found) > 0)
+        BuildRows(before);
+}
+
+void TfrmQnSelection::RemoveQuestion()
+{
+    const int row = FocusedRow();
+    if (!fLogic || row < 0)
+        return;
+    fLogic->Remove(row);
+    BuildRows(row);
+}
+
+void TfrmQnSelection::CopyQuestions()
+{
+    if (fLogic)
+        fLogic->CopyToClipboard();
+}
+
+void TfrmQnSelection::PrintQuestions()
+{
+    if (!fLogic)
+        return;
+    TDisabledWhile disabled(*this);
+    TQnSelectionPrintRequest request;
+    request.Bank = fBank;
+    request.Owner = this;
+    request.ForceRTF = fForceRTF;
+    request.ForceExport = fForceExport;
+    request.ExportFile = fExportFile;
+    request.Status = [this](const QString &text) { SetStatus(text); };
+    fLogic->Print(request);
+}
+
+void TfrmQnSelection::ExportQuestions()
+{
+    if (!fLogic)
+        return;
+    TDisabledWhile disabled(*this);
+    const auto clear = qScopeGuard([this] { SetStatus(QString()); });
+    fLogic->Export(this, fBank, fUser, [this](const QString &text) { SetStatus(text); });
+}
+
+void TfrmQnSelection::SaveAsExam()
+{
+    if (!fLogic || !fBank || !fUser || !fUser->Privileges().CanCreateExam)
+        return;
+    const TDefaults &d = *Defaults;
+    TDisabledWhile disabled(*this);
+    const auto clear = qScopeGuard([this] { SetStatus(QString()); });
+    TRecordset exams;
+    exams.SetCommandType(cmdText);
+    exams.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams]"));
+    exams.SetUpdateTable(QStringLiteral("exams"));
+    exams.Open();
+
+    TfrmExamNew ask(this, fBank);
+    ask.setWindowTitle(QStringLiteral("Save as ") + d.ExamLabel);
+    ask.edtNoOfQuestions->setText(QString::number(fLogic->ProposedQuestionCount()));
+    if (DialogService().ExecDialog(ask) != mrOK)
+        return;
+    TExam exam(&exams);
+    exam.SetExamNo(ask.Number());
+    exam.SetName(ask.Title());
+    exam.SetExamDate(ask.ExamDate());
+    exam.SetNoOfQuestions(ask.NoOfQuestions());
+    exam.SetNoOfTestQuestions(ask.NoOfValidation());
+    exam.SetTestQuestionStart(ask.ValidationStart());
+    exam.SetExamWeek(ask.ExamWeek());
+    TfrmExamEdit details(this);
+    details.SetExam(&exam);
+    details.SetCurrentUser(fUser);
+    details.SetBank(fBank);
+    details.SetDefaultFolder(d.DataDir);
+    details.SetNewExam(true);
+    if (DialogService().ExecDialog(details) != mrOK)
+        return;
+    exam.SetCreator(fUser->Description());
+    exam.SetCreateDate(Date());
+    if (exam.FindExam(exam.ExamNo())) {
+        TMessageRequest taken;
+        taken.Text = QStringLiteral("%1 \"%2\" already exists.").arg(d.ExamLabel).arg(exam.ExamNo());
+        taken.Type = mtError;
+        DialogService().MessageDlg(taken);
+        return;
+    }
+    {
+        TTransaction transaction(MainConnection());
+        exams.Append();
+        exam.SaveToFile();
+        transaction.Commit();
+    }
+    fLogic->PlaceInExam(exam, *fBank, [this](const QString &text) { SetStatus(text); });
+}

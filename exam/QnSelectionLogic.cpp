@@ -1,0 +1,339 @@
+#include "exam/QnSelectionLogic.h"
+
+#include "bankui/HigherWindows.h"
+#include "bankui/QuestionClipboard.h"
+#include "bankui/QuestionCommands.h"
+#include "bankui/QuestionPrint.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Lock.h"
+#include "data/Recordset.h"
+#include "data/User.h"
+#include "data/dmTHADOData.h"
+#include "document/OvRichEdit.h"
+#include "document/PrintOptions.h"
+#include "document/QuestionStyleList.h"
+#include "exam/Exam.h"
+#include "exam/ExamItem.h"
+#include "exam/ExamMessages.h"
+#include "exam/ExamPrint.h"
+#include "exam/ExamQn.h"
+#include "exam/ExchangeWindows.h"
+#include "model/Bank.h"
+#include "model/DisplayQuestion.h"
+#include "model/Item.h"
+#include "model/LoadLevels.h"
+#include "shell/DialogService.h"
+#include "shell/UIHelpers.h"
+#include "util/DateTime.h"
+#include "util/SysUtils.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace
+{
+
+void Tell(const std::function<void(const QString &)> &status, const QString &text)
+{
+    if (status)
+        status(text);
+}
+
+// The entry as a whole question: read in full when the list holds less of it.
+void LoadFully(TDisplayQuestion &entry)
+{
+    if (entry.LoadedLevel() < llAll)
+        entry.PartialLoadFromDatabase(llAll);
+}
+
+} // namespace
+
+TQnSelectionLogic::TQnSelectionLogic(TDisplayQuestionList *questions) : fQuestions(questions)
+{
+    // Entries keep the order they are given; a sorted list would put them back by key.
+    if (fQuestions)
+        fQuestions->SetSorted(false);
+}
+
+int TQnSelectionLogic::Count() const
+{
+    return fQuestions ? fQuestions->Count() : 0;
+}
+
+TQnSelectionActions TQnSelectionLogic::Actions(int focused, bool mayCreateExam, bool canAdd, bool exportAvailable) const
+{
+    const int count = Count();
+    const bool row = focused >= 0 && focused < count;
+    TQnSelectionActions a;
+    a.View = a.Remove = row;
+    a.Up = row && focused > 0;
+    a.Down = row && focused < count - 1;
+    a.Add = canAdd;
+    a.Copy = count > 0;
+    a.Print = count > 0;
+    a.Export = count > 0 && exportAvailable;
+    a.Save = count > 0 && mayCreateExam;
+    return a;
+}
+
+int TQnSelectionLogic::Move(int index, int delta)
+{
+    const int target = index + delta;
+    if (index < 0 || index >= Count() || target < 0 || target >= Count())
+        return -1;
+    fQuestions->Exchange(index, target);
+    return target;
+}
+
+void TQnSelectionLogic::Remove(int index)
+{
+    if (index >= 0 && index < Count())
+        fQuestions->Delete(index);
+}
+
+int TQnSelectionLogic::AddFound(TDisplayQuestionList &found)
+{
+    found.FilterSelected(false);
+    int added = 0;
+    for (int i = found.Count() - 1; i >= 0; --i) {
+        if (fQuestions->IndexOf(found.Strings(i)) >= 0)
+            continue;
+        found.Items(i); // made before it leaves its list
+        std::unique_ptr<TDisplayQuestion> entry = found.Detach(i);
+        if (!entry)
+            continue;
+        // In the order the selector found them, after the entries listed already.
+        const QString key = TDisplayQuestionList::Index(entry->BankName(), entry->Number());
+        fQuestions->InsertObject(Count() - added, key, entry.release());
+        ++added;
+    }
+    return added;
+}
+
+void TQnSelectionLogic::CopyToClipboard() const
+{
+    TDisplayQuestionList &clipboard = QuestionClipboard();
+    clipboard.BeginUpdate();
+    clipboard.Clear();
+    for (int i = 0; i < Count(); ++i) {
+        auto copy = std::make_unique<TDisplayQuestion>(&clipboard);
+        copy->Assign(fQuestions->Items(i));
+        clipboard.Add(std::move(copy));
+    }
+    clipboard.EndUpdate();
+}
+
+int TQnSelectionLogic::ProposedQuestionCount() const
+{
+    int count = 0;
+    for (int i = 0; i < Count(); ++i)
+        count += fQuestions->Items(i)->GetExamCapacity(fQuestions->ExamStyle());
+    return count;
+}
+
+int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::function<void(const QString &)> &status)
+{
+    TRecordset rows;
+    rows.SetCommandType(cmdText);
+    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e ORDER BY [examqnno]"));
+    rows.SetParams({{QStringLiteral(":e"), exam.ExamNo()}});
+    rows.SetUpdateTable(QStringLiteral("examqn"));
+    rows.Open();
+    int position = 1;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        position = std::max(position, rows.FieldByName(QStringLiteral("examqnno"))->AsInteger() + 1);
+    TDefaults &d = *Defaults;
+    int placed = 0;
+    for (int i = 0; i < Count(); ++i) {
+        Tell(status, fQuestions->Progress(i, QStringLiteral("Saving")));
+        TDisplayQuestion *entry = fQuestions->Items(i);
+        TExamQn qn(&rows);
+        qn.SetExamNo(exam.ExamNo());
+        qn.SetCurrentExam(&exam);
+        if (qn.FindBankQn(bank.FileName(), entry->Number()))
+            continue;
+        TQuestion copy;
+        copy.Assign(entry);
+        if (copy.LoadedLevel() < llAll)
+            copy.PartialLoadFromDatabase(bank.FileName(), entry->Number(), llAll, entry->Version());
+        copy.ApplySelectedItems(false);
+        qn.AssignBankQn(position, bank.FileName(), &copy);
+        qn.SetVersion(-1);
+        rows.Append();
+        qn.SaveToFile();
+        position += copy.Style() == qsExtended ? std::max(1, qn.ExamItemCount()) : 1;
+        ++placed;
+        if (d.AuditEnabled)
+            d.Audit(Format(QStringLiteral("Added %s %d from %s '%s' to %s %d version %d (using selector)"),
+                           {d.QuestionLabel, entry->Number(), d.BankLabel, bank.Name(), d.ExamLabel, exam.ExamNo(),
+                            qn.Version() + 2}),
+                    bank.Name(), exam.ExamNo());
+    }
+    return placed;
+}
+
+bool TQnSelectionLogic::Print(const TQnSelectionPrintRequest &request)
+{
+    if (Count() == 0)
+        return false;
+    TBank *bank = request.Bank;
+    TfrmPrintOptions dialog(request.Owner);
+    dialog.SetExamName(bank ? bank->FileName() : QString());
+    dialog.SetExamPrint(false);
+    dialog.SetForceRTF(request.ForceRTF);
+    dialog.SetForceVarel(false);
+    dialog.SetForceExport(request.ForceExport);
+    dialog.SetAllowHTML(false);
+    dialog.SetExportFile(request.ExportFile);
+    dialog.SetStyle(qsNone);
+    dialog.SetQnNumbering(nsNone);
+    dialog.SetQnSeparator(QString());
+    dialog.SetBankName(bank ? bank->Name() : QString());
+    dialog.SetSequentialItems(false);
+    dialog.SetMultipleQuestions(Count() > 1);
+    if (DialogService().ExecDialog(dialog) != mrOK)
+        return false;
+
+    auto report = std::make_unique<TOvRichEdit>(nullptr);
+    report->setVisible(false);
+    TQuestionStyleList lists;
+    TReportOptions options = dialog.ReportOptions();
+    options.PrinterRect = report->PageRect();
+    const TOvOutputDevice device = options.OutputDevice;
+    const bool csv = device == sodExcel;
+    const QString verb = device == sodPreview   ? QStringLiteral("Preparing")
+                         : device == sodPrinter ? QStringLiteral("Printing")
+                         : device == sodFile    ? QStringLiteral("Writing")
+                                                : QStringLiteral("Exporting");
+    {
+        TWaitCursor wait;
+        for (int i = 0; i < Count(); ++i) {
+            TDisplayQuestion *entry = fQuestions->Items(i);
+            LoadFully(*entry);
+            Tell(request.Status, fQuestions->Progress(i, verb));
+            // The report is made from a copy, so the bank's default scores never reach the list's question.
+            TQuestion copy;
+            copy.Assign(entry);
+            const TQuestionStyle style = copy.Style();
+            TBaseQuestion *text = copy.Text(Defaults->Language);
+            if (bank && text)
+                for (int t = 0; t < int(copy.Texts().size()); ++t)
+                    if (TBaseQuestion *each = copy.Text(t))
+                        each->GetDefaultScores(*bank);
+            if (style == qsExtended)
+                options.EMQnNumber = 0;
+            if (bank) {
+                options.QnNumbering = bank->QnNumbering();
+                options.QnSeparator = bank->QnSeparator();
+            }
+            options.BankNo = copy.Number();
+            options.ItemsSelected =
+                (style == qsMultipleTF || style == qsExtended) && TQuestionPrint::AnyItemSelected(text);
+            if (csv) {
+                copy.ExportToFile(*report, lists, options);
+            } else {
+                copy.PrintToFile(*report, options);
+                if (options.ExamQnNewPage && i + 1 < Count()) {
+                    report->AddLine(QStringLiteral("<<New Page>>"));
+                    report->SetPageRect(options.PrinterRect);
+                    report->SetPageNumber(report->PageNumber() + 1);
+                }
+            }
+        }
+    }
+    Tell(request.Status, QString());
+    if (csv) {
+        const QStringList written = WriteStyleFiles(lists, options.FileName, QStringLiteral("Cannot create file "));
+        if (written.isEmpty())
+            return false;
+        QString list;
+        for (const QString &file : written)
+            list += file + QStringLiteral("\r\n");
+        ShowExamMessage(QStringLiteral("Export Complete.\r\n") + list, mtInformation);
+        return true;
+    }
+    const TRect margins = ReportPageMargins(options);
+    report->SetShowPage(PaperWidths[options.PaperSize], PaperHeights[options.PaperSize], margins);
+    if (device == sodPreview) {
+        report->ShowPrintPreview();
+    } else if (device == sodPrinter) {
+        report->ShowPrint();
+    } else if (device == sodFile) {
+        if (!report->SaveWithMargins(options.FileName, false))
+            return false;
+        TQuestionPrint::ConfirmExport({options.FileName});
+    }
+    return true;
+}
+
+bool TQnSelectionLogic::Export(QWidget *owner, TBank *bank, TUser *user,
+                               const std::function<void(const QString &)> &status)
+{
+    if (Count() == 0 || !ExchangeWindows().Available(xwQuestionExport))
+        return false;
+    const QString q = QuestionLabelText();
+    // Every lock stays in the list until the questions' export marks are written back.
+    TLocks locks(MainConnection(), q, user ? user->UserName() : QString(), QStringLiteral("qn"));
+    TQuestionExportRequest request;
+    request.Bank = bank;
+    request.FromExam = false;
+    request.AllowQTI = true;
+    bool go = true;
+    for (int i = 0; i < Count() && go; ++i) {
+        TDisplayQuestion *entry = fQuestions->Items(i);
+        Tell(status, fQuestions->Progress(i, QStringLiteral("Locking")));
+        TLock *lock = locks.AddLock(entry->LockObject(), 0);
+        if (lock->Obtain()) {
+            const TQuestionStyle style = entry->Style();
+            request.AllowQTI = request.AllowQTI && style >= qsSingleCA && style <= qsExtended;
+            LoadFully(*entry);
+            request.QuestionList.push_back(entry);
+            continue;
+        }
+        QString text = QStringLiteral("Cannot export ") + q + QLatin1Char(' ') + entry->Name() +
+                       QStringLiteral(", it is being edited by another user.\n(") + lock->Message() + QLatin1Char(')');
+        if (Count() == 1) {
+            ShowExamMessage(text, mtWarning);
+            go = false;
+        } else {
+            text += QStringLiteral("\nContinue with the remaining ") + q + QStringLiteral("s?");
+            go = ShowExamMessage(text, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) == mrYes;
+        }
+    }
+    Tell(status, QString());
+    bool exported = false;
+    if (go && !request.QuestionList.empty()) {
+        if (!request.AllowQTI && request.QuestionList.size() > 1) {
+            ShowExamMessage(QStringLiteral("Cannot export ") + q +
+                                QStringLiteral("s.\nThey must all be of a multiple-choice type."),
+                            mtWarning);
+        } else {
+            request.MultipleQuestions = request.QuestionList.size() > 1;
+            const TQuestionExportOutcome outcome = ExchangeWindows().ExportQuestions(owner, request);
+            exported = outcome.ModalResult == mrOK;
+            if (exported && outcome.QTIPackage && outcome.LockQuestions)
+                for (TQuestion *question : request.QuestionList) {
+                    if (question->ExportStatus() == xstExported)
+                        continue;
+                    auto row = TQuestionCommands::QuestionRow(question->BankName(), question->Number());
+                    if (row->IsEmpty())
+                        continue;
+                    question->SetExportStatus(xstExported);
+                    question->SetChanger(user ? user->Description() : QString());
+                    question->SetChangedDate(Date());
+                    question->AddChange(user ? user->UserName() : QString(), q + QStringLiteral(" locked for export."));
+                    TTransaction transaction(MainConnection());
+                    row->Edit();
+                    question->PartialSaveToFile(row.get(), question->BankName(), 1);
+                    question->SetTable(nullptr);
+                    transaction.Commit();
+                }
+            if (exported)
+                Tell(status, QStringLiteral("Export Complete"));
+        }
+    }
+    locks.ReleaseAll();
+    return exported;
+}

@@ -1,0 +1,284 @@
+// The selected-questions dialog of the selection wizard, driven offscreen through object names on both
+// databases: ordering and its enabling rules, Add from a selector search, saving the list as a new examination,
+// CSV output per style, and the export with its locks held until the questions are marked.
+#include "exam/QnSelection.h"
+#include "bankui/HigherWindows.h"
+#include "data/Lock.h"
+#include "data/User.h"
+#include "document/OvRichEdit.h"
+#include "document/QuestionExport.h"
+#include "document/QuestionReport.h"
+#include "exam/ExchangeWindows.h"
+#include "model/DisplayQuestion.h"
+#include "shell/OvdButtons.h"
+#include "shell/ScriptedDialogService.h"
+#include "tests/bankui/QuestionPrintTestSupport.h"
+#include "tests/common/TestSupport.h"
+#include "tests/exam/ExamTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+using printui::Click;
+
+// The export dialog as the exchange library will bring it: it records what it was given and whether the
+// questions were still locked while it ran.
+class TFakeExport : public TExchangeWindows
+{
+public:
+    bool Available(TExchangeWindow window) const override { return window == xwQuestionExport; }
+    TQuestionExportOutcome ExportQuestions(QWidget *, TQuestionExportRequest &request) override
+    {
+        for (TQuestion *q : request.QuestionList)
+            Exported << q->Number();
+        LocksHeld = CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'");
+        TQuestionExportOutcome outcome;
+        outcome.ModalResult = mrOK;
+        outcome.QTIPackage = outcome.LockQuestions = true;
+        return outcome;
+    }
+    QList<int> Exported;
+    int LocksHeld = -1;
+};
+
+class QnSelection : public ExamDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ExamDbTest::SetUp();
+        if (!fSettings)
+            return;
+        RecordAudit();
+        InstallQuestionReport();
+        InstallQuestionExport();
+        InstallRichEditPrinting();
+        fUser.SetUserName(QStringLiteral("writer"));
+        fUser.SetDescription(QStringLiteral("Wanda Writer"));
+        fUser.SetUserLevel(ulAdministrator);
+        fUser.SetPrivileges(DefaultUserPrivs(ulAdministrator));
+        fBank.SetFileName(QStringLiteral("BANKA"));
+        fBank.SetName(QStringLiteral("Bank BANKA"));
+    }
+
+    void Store(TQuestionStyle style, int number, int items)
+    {
+        auto q = NewStyleQuestion(style, 1, items, number);
+        q->SetTitle(QStringLiteral("Title %1").arg(number));
+        q->SetStatus(qstActive);
+        q->Text(0)->SetText(Rtf(QStringLiteral("Stem of question %1").arg(number)));
+        InsertQuestion(*q);
+    }
+    // The questions of the numbers as a search of the selector lists them.
+    void Found(TDisplayQuestionList &list, const QList<int> &numbers, bool select = false)
+    {
+        list.SetBankName(QStringLiteral("BANKA"));
+        TDisplayQuestionCondition condition;
+        condition.Numbers = numbers;
+        list.Fill(TDisplayQuestionOptions{dqoDetails, dqoItems}, condition);
+        for (int i = 0; i < list.Count(); ++i)
+            if (select)
+                list.Items(i)->SetExamStatus(estSelected);
+    }
+    TfrmQnSelection &Show(TDisplayQuestionList &questions)
+    {
+        fForm = std::make_unique<TfrmQnSelection>();
+        fForm->SetQuestions(&questions);
+        fForm->SetSelectedBank(&fBank);
+        fForm->SetSelectedUser(&fUser);
+        fForm->show();
+        QApplication::processEvents();
+        return *fForm;
+    }
+    QStringList Shown() const
+    {
+        QStringList rows;
+        for (int i = 0; i < fForm->lvQuestions->topLevelItemCount(); ++i)
+            rows << fForm->lvQuestions->topLevelItem(i)->text(0);
+        return rows;
+    }
+    int Focused() const { return fForm->lvQuestions->indexOfTopLevelItem(fForm->lvQuestions->currentItem()); }
+    void Focus(int row) { fForm->lvQuestions->setCurrentItem(fForm->lvQuestions->topLevelItem(row)); }
+
+    TUser fUser;
+    TBank fBank;
+    std::unique_ptr<TfrmQnSelection> fForm;
+};
+
+TEST_P(QnSelection, RowsMoveAndGoWithTheirRulesAndAddTakesOnlyNewQuestions)
+{
+    for (int n : {11, 12, 13, 14})
+        Store(qsSingleCA, n, 3);
+    TDisplayQuestionList questions;
+    Found(questions, {13, 11, 12});
+    TfrmQnSelection &form = Show(questions);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Question Selector"));
+    EXPECT_EQ(form.actSave->toolTip(), QStringLiteral("Save Questions in a new ") + Defaults->ExamLabel);
+    EXPECT_EQ(form.fraButtons->btnCancel->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(form.fraButtons->btnOK->isVisible());
+    const QStringList start = Shown();
+    ASSERT_EQ(start.size(), 3);
+    EXPECT_EQ(Focused(), 0);
+    EXPECT_FALSE(form.actUp->isEnabled());
+    EXPECT_TRUE(form.actDown->isEnabled());
+    EXPECT_FALSE(form.actAdd->isEnabled()) << "no selector search given";
+    EXPECT_FALSE(form.actExport->isEnabled());
+    EXPECT_EQ(form.actExport->toolTip(), TExchangeWindows::UnavailableHint(xwQuestionExport));
+
+    form.actDown->trigger();
+    EXPECT_EQ(Shown(), (QStringList{start[1], start[0], start[2]}));
+    EXPECT_EQ(Focused(), 1) << "the moved row stays focused";
+    Focus(2);
+    EXPECT_FALSE(form.actDown->isEnabled());
+    EXPECT_TRUE(form.actUp->isEnabled());
+    form.actUp->trigger();
+    EXPECT_EQ(Shown(), (QStringList{start[1], start[2], start[0]}));
+    EXPECT_EQ(questions.Items(0)->Number(), start[1].toInt()) << "the caller's list follows the rows";
+
+    // The selector finds 12 (listed already) and 14: only 14 is added, at the end.
+    form.SetSelectorSearch([this](TDisplayQuestionList &found) {
+        Found(found, {12, 14}, true);
+        return true;
+    });
+    form.UpdateActions();
+    ASSERT_TRUE(form.actAdd->isEnabled());
+    form.actAdd->trigger();
+    EXPECT_EQ(Shown(), (QStringList{start[1], start[2], start[0], QStringLiteral("14")}));
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty()) {
+        form.resize(520, 360);
+        QApplication::processEvents();
+        form.grab().save(dir + QStringLiteral("/qn-selection.png"));
+    }
+
+    Focus(0);
+    form.actRemove->trigger();
+    EXPECT_EQ(Shown(), (QStringList{start[2], start[0], QStringLiteral("14")}));
+    EXPECT_EQ(questions.Count(), 3);
+}
+
+TEST_P(QnSelection, SavingMakesANewExaminationInTheListsOrder)
+{
+    for (int n : {21, 22, 23})
+        Store(qsSingleCA, n, 3);
+    Store(qsExtended, 24, 5);
+    TDisplayQuestionList questions;
+    Found(questions, {23, 21, 22, 24});
+    TfrmQnSelection &form = Show(questions);
+    // The order the user gave: 22, 21, 23, then the extended-matching question.
+    std::vector<int> order;
+    for (int i = 0; i < questions.Count(); ++i)
+        order.push_back(questions.Items(i)->Number());
+    ASSERT_EQ(order.size(), 4u);
+    ASSERT_EQ(order.back(), 24);
+    TScriptedDialogService dialogs;
+    QString proposed, caption;
+    dialogs
+        .DriveDialog([&](QDialog &d) {
+            caption = d.windowTitle();
+            proposed = d.findChild<QLineEdit *>(QStringLiteral("edtNumber"))
+                           ? d.findChild<QLineEdit *>("edtNoOfQuestions")->text()
+                           : QString();
+            d.findChild<QLineEdit *>(QStringLiteral("edtNumber"))->setText(QStringLiteral("40"));
+            d.findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("Mock"));
+            Click(d, "btnOK");
+        })
+        .DriveDialog([](QDialog &d) { Click(d, "btnOK"); });
+    form.actSave->trigger();
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(caption, QStringLiteral("Save as ") + Defaults->ExamLabel);
+    EXPECT_EQ(proposed, QStringLiteral("8")) << "three questions and the five stems";
+    const QStringList rows = QuestionRows(40, -1);
+    ASSERT_EQ(rows.size(), 8) << rows.join(" ").toStdString();
+    for (int p = 0; p < 3; ++p)
+        EXPECT_TRUE(rows[p].startsWith(QStringLiteral("%1:%2:").arg(p + 1).arg(order[p]))) << rows[p].toStdString();
+    for (int p = 3; p < 8; ++p)
+        EXPECT_EQ(rows[p], QStringLiteral("%1:24:%2").arg(p + 1).arg(p - 2));
+    ASSERT_EQ(AuditLines.size(), 4);
+    EXPECT_EQ(AuditLines[0],
+              QStringLiteral("Added Question %1 from Bank 'Bank BANKA' to %2 40 version 1 (using selector)")
+                  .arg(order[0])
+                  .arg(Defaults->ExamLabel));
+    EXPECT_TRUE(form.isVisible()) << "the dialog stays open";
+}
+
+TEST_P(QnSelection, CsvOfTwoStylesWritesTwoFilesWithTheStyleInTheirNames)
+{
+    Store(qsSingleCA, 31, 3);
+    Store(qsMultipleTF, 32, 3);
+    QTemporaryDir dir;
+    TDisplayQuestionList questions;
+    Found(questions, {31, 32});
+    TfrmQnSelection &form = Show(questions);
+    const QString chosen = dir.filePath(QStringLiteral("picked.csv"));
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([&](QDialog &d) {
+            Click(d, "rbFile");
+            Click(d, "rbFileCSV");
+            d.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(chosen);
+            Click(d, "btnOK");
+        })
+        .AnswerMessage(mrOK);
+    form.actPrint->trigger();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("picked Multiple True-False.csv"),
+                           QStringLiteral("picked Single Correct Answer.csv")}));
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(QStringLiteral("Export Complete.\r\n")))
+        << dialogs.Last().Text.toStdString();
+}
+
+TEST_P(QnSelection, ExportKeepsEveryLockUntilTheQuestionsAreMarkedAndSkipsOneBeingEdited)
+{
+    Store(qsSingleCA, 41, 3);
+    Store(qsSingleCA, 42, 3);
+    Store(qsSingleCA, 43, 3);
+    TFakeExport exporter;
+    TExchangeWindowsScope installed(exporter);
+    TDisplayQuestionList questions;
+    Found(questions, {41, 42, 43});
+    TfrmQnSelection &form = Show(questions);
+    ASSERT_TRUE(form.actExport->isEnabled());
+    // Someone else edits 42.
+    TLock other(MainConnection(), QStringLiteral("Question"), 0, QStringLiteral("someone"),
+                questions.Find(QStringLiteral("BANKA"), 42)->LockObject(), QStringLiteral("qn"));
+    ASSERT_TRUE(other.Obtain());
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrYes);
+    form.actExport->trigger();
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(
+        QStringLiteral("Cannot export Question 42, it is being edited by another user.\n(")))
+        << dialogs.Last().Text.toStdString();
+    EXPECT_TRUE(dialogs.Last().Text.endsWith(QStringLiteral("Continue with the remaining Questions?")));
+    EXPECT_EQ(exporter.Exported, (QList<int>{41, 43}));
+    EXPECT_EQ(exporter.LocksHeld, 3) << "the other user's and both of ours, while the export ran";
+    EXPECT_EQ(CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'"), 1)
+        << "ours are released at the end";
+    for (int n : {41, 43}) {
+        auto q = LoadQuestion(QStringLiteral("BANKA"), n);
+        EXPECT_EQ(q->ExportStatus(), xstExported) << n;
+        EXPECT_TRUE(q->GetChanges().Text().contains(QStringLiteral("Question locked for export."))) << n;
+    }
+    EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 42)->ExportStatus(), xstNone);
+    other.Release();
+}
+
+} // namespace
+
+TH_INSTANTIATE_DB_TEST(QnSelection);
