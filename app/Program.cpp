@@ -10,6 +10,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
+#include "exchange/ExamStatsImport.h"
 #include "model/FieldSelection.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
@@ -37,6 +38,20 @@ public:
 // The exchange windows and writers of the examination windows that the program holds.
 class TProgramExchangeWindows : public TExchangeWindows
 {
+public:
+    bool Available(TExchangeWindow window) const override
+    {
+        return window == xwImportStatistics || TExchangeWindows::Available(window);
+    }
+    void ImportStatistics(QWidget *owner, int examNo, bool inUse, const QString &userName) override
+    {
+        TExamImportRequest request;
+        request.Owner = owner;
+        request.ExamNo = examNo;
+        request.InUse = inUse;
+        request.UserName = userName;
+        RunExamStatsImport(request);
+    }
 };
 
 // The services the lower layers ask for, made in this order and removed in the reverse one: the scope that

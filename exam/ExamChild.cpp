@@ -15,6 +15,7 @@
 #include "exam/ExamLock.h"
 #include "exam/ExamNew.h"
 #include "exam/ExamSave.h"
+#include "exam/ExchangeWindows.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/Question.h"
@@ -57,8 +58,7 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamOpen", "actExamPrint", "actExamVersionReport", "actExamExport",
-                                      "actExamImport"};
+const char *const kLaterCommands[] = {"actExamOpen", "actExamPrint", "actExamVersionReport", "actExamExport"};
 
 QString Label()
 {
@@ -385,6 +385,11 @@ void TfrmExamChild::SetActions()
             a->setEnabled(false);
             a->setStatusTip(later);
         }
+    if (QAction *import = bind("actExamImport", [this] { ImportStatistics(); });
+        import && !ExchangeWindows().Available(xwImportStatistics)) {
+        import->setEnabled(false);
+        import->setStatusTip(TExchangeWindows::UnavailableHint(xwImportStatistics));
+    }
     RebuildVersionMenus(rules);
     if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExam")))
         menu->menuAction()->setVisible(true);
@@ -748,6 +753,12 @@ void TfrmExamChild::ChangeLock(bool locking)
                        skipped.join(QStringLiteral("\n")),
                    mtWarning, 0, mbOK);
     AfterChange(examNo);
+}
+
+void TfrmExamChild::ImportStatistics()
+{
+    if (const TExamRow *row = SelectedRow(); row && fCurrentUser)
+        ExchangeWindows().ImportStatistics(this, row->ExamNo, row->InUse, fCurrentUser->UserName());
 }
 
 void TfrmExamChild::ShowOverview()

@@ -53,6 +53,8 @@ public:
     void LockExam();
     void UnlockExam();
     void ShowOverview();
+    // Import Statistics, through the exchange library's import.
+    void ImportStatistics();
     void ViewAuditLog();
 
     enum TExamColumn { ecNumber, ecDate, ecQuestions, ecVersions, ecStyle, ecLocked, ecBank, ecName, ecCount };

@@ -19,6 +19,13 @@ public:
     virtual bool Available(TExchangeWindow window) const;
     // Why the command that calls an unavailable entry cannot be run.
     static QString UnavailableHint(TExchangeWindow window);
+
+    // The statistics import into an examination: the examination's number, whether its row is marked in use, and
+    // the user whose locks the import takes. Nothing until installed.
+    virtual void ImportStatistics(QWidget *owner, int examNo, bool inUse, const QString &userName)
+    {
+        (void)owner, (void)examNo, (void)inUse, (void)userName;
+    }
 };
 
 // The entries installed now; while none are, every entry is unavailable.

@@ -143,14 +143,6 @@ QString TStatsImportOutcome::Report() const
     return lines.join(QLatin1Char('\n'));
 }
 
-struct TExamStatsImport::TPlanned {
-    std::unique_ptr<TQuestion> Question;
-    std::unique_ptr<TQnStats> Stats;
-    QString BankName;
-    int Number = 0;
-    int TestNo = 0;
-};
-
 TExamStatsImport::TExamStatsImport(QIODevice &file, TStatsTarget target)
     : fFile(file), fTarget(std::move(target)), fReader(file)
 {
@@ -412,40 +404,93 @@ bool TExamStatsImport::CheckImportQuestions()
     return agree;
 }
 
-TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts, const QString &userName)
+struct TStatsWriter::TPlanned {
+    std::unique_ptr<TQuestion> Question;
+    std::unique_ptr<TQnStats> Stats;
+    bool Saved = false;
+};
+
+TStatsWriter::TStatsWriter(const TStatsImportPrompts &prompts, const QString &userName)
+    : fPrompts(prompts),
+      fLocks(std::make_unique<TLocks>(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn")))
 {
-    TStatsImportOutcome outcome;
-    fOverwriteAll = ynNone;
-    if (fSections.empty())
-        CheckFile();
-    // The matching decides which examination question each block belongs to; it holds for every section.
-    MatchPairs();
-    for (const TQuestionMap &m : fImport)
-        if (m.fListPos < 0)
-            outcome.Unmatched << QuestionName(m.fBankName, m.fBankQnNo) +
-                                     QStringLiteral(" (%1 %2)").arg(Defaults->ExamLabel).arg(m.fExamQnNo);
-    std::vector<TPlanned> plan;
-    QStringList declined;
-    TLocks locks(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn"));
-    for (qint64 start : fSections)
-        ImportSection(start, prompts, plan, outcome, declined, locks);
-    // Everything is asked; now it is written, all or nothing.
+}
+
+TStatsWriter::~TStatsWriter()
+{
+    fLocks->ReleaseAll();
+}
+
+bool TStatsWriter::Declined(const QString &bankName, int number) const
+{
+    return fDeclined.contains(QuestionName(bankName, number));
+}
+
+bool TStatsWriter::Add(std::unique_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
+                       TStatsImportOutcome &outcome)
+{
+    const QString name = QuestionName(question->BankName(), question->Number());
+    if (fDeclined.contains(name))
+        return false;
+    TBaseQuestion *text = question->Text(Defaults->Language);
+    if (text && stats->TestNo() != 0) {
+        bool already = false;
+        for (const auto &old : text->Stats())
+            already = already || (old->TestNo() == stats->TestNo() && old->Subject() == stats->Subject() &&
+                                  old->Filter() == stats->Filter());
+        if (already) {
+            TYesNoToAll answer = fOverwriteAll;
+            if (answer != ynYesToAll && answer != ynNoToAll && fPrompts.AskOverwrite)
+                answer = fPrompts.AskOverwrite(
+                    QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
+                                   "statistics?")
+                        .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
+                        .arg(question->Number()));
+            if (answer == ynYesToAll || answer == ynNoToAll)
+                fOverwriteAll = answer;
+            if (answer != ynYes && answer != ynYesToAll) {
+                fDeclined << name;
+                outcome.Declined << name;
+                return false;
+            }
+        }
+    }
+    // One lock per bank question, however many records it takes.
+    bool held = false;
+    for (const TPlanned &p : fPlan)
+        held = held || (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+                        p.Question->Number() == question->Number());
+    if (!held) {
+        TLock *lock = fLocks->AddLock(question->LockObject(), 0);
+        if (!lock->Obtain()) {
+            outcome.Locked << QStringLiteral("%1 (%2)").arg(name, lock->UserName());
+            return false;
+        }
+    }
+    TPlanned p;
+    p.Question = std::move(question);
+    p.Stats = std::move(stats);
+    fPlan.push_back(std::move(p));
+    return true;
+}
+
+void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
+{
     QSqlDatabase &db = MainConnection();
     {
         TTransaction transaction(db);
-        for (size_t i = 0; i < plan.size(); ++i) {
-            TPlanned &p = plan[i];
-            if (prompts.Status)
-                prompts.Status(QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(p.Number));
+        for (TPlanned &p : fPlan) {
+            TQuestion &q = *p.Question;
+            if (fPrompts.Status)
+                fPrompts.Status(
+                    QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
             TExamQn target;
-            target.SetBankName(p.BankName);
-            target.SetBankQnNo(p.Number);
+            target.SetBankName(q.BankName());
+            target.SetBankQnNo(q.Number());
             if (!target.FindQnInBank()) {
-                outcome.NotFound << QuestionName(p.BankName, p.Number);
-                p.Stats.reset();
+                outcome.NotFound << QuestionName(q.BankName(), q.Number());
                 continue;
             }
-            TQuestion &q = *p.Question;
             q.SetChangedDate(Date());
             bool noted = false;
             for (int line = 0; line < q.GetChanges().Count(); ++line)
@@ -455,31 +500,52 @@ TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts,
             if (Defaults->CheckStatus)
                 q.SetUserStatusString(IsLive(p.Stats.get()) ? Defaults->LiveStatus : Defaults->ReviewStatus);
             target.SaveLatestStats(&q, p.Stats.get());
+            p.Saved = true;
         }
         transaction.Commit();
     }
-    for (const TPlanned &p : plan) {
-        if (!p.Stats)
+    for (const TPlanned &p : fPlan) {
+        if (!p.Saved)
             continue;
         ++outcome.Saved;
-        if (Defaults->AuditEnabled)
-            Defaults->Audit(QStringLiteral("%1 %2 in %3 %4 statistics imported for %5 %6")
-                                .arg(Defaults->QuestionLabel)
-                                .arg(p.Number)
-                                .arg(Defaults->BankLabel, p.BankName)
-                                .arg(Defaults->ExamLabel)
-                                .arg(p.TestNo),
-                            p.BankName, p.TestNo);
+        if (Defaults->AuditEnabled) {
+            const QString bank = p.Question->BankName();
+            const int testNo = p.Stats->TestNo();
+            QString text = QString(auditFormat)
+                               .arg(Defaults->QuestionLabel)
+                               .arg(p.Question->Number())
+                               .arg(Defaults->BankLabel, bank);
+            if (auditExamNo)
+                text = text.arg(Defaults->ExamLabel).arg(testNo);
+            Defaults->Audit(text, bank, auditExamNo ? testNo : 0);
+        }
     }
-    outcome.Declined = declined;
-    locks.ReleaseAll();
+    fPlan.clear();
+}
+
+TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts, const QString &userName)
+{
+    TStatsImportOutcome outcome;
+    if (fSections.empty())
+        CheckFile();
+    // The matching decides which examination question each block belongs to; it holds for every section.
+    MatchPairs();
+    for (const TQuestionMap &m : fImport)
+        if (m.fListPos < 0)
+            outcome.Unmatched << QuestionName(m.fBankName, m.fBankQnNo) +
+                                     QStringLiteral(" (%1 %2)").arg(Defaults->ExamLabel).arg(m.fExamQnNo);
+    TStatsWriter writer(prompts, userName);
+    for (qint64 start : fSections)
+        ImportSection(start, prompts, writer, outcome);
+    // Everything is asked; now it is written, all or nothing.
+    writer.Write(outcome, QStringLiteral("%1 %2 in %3 %4 statistics imported for %5 %6"), true);
     if (prompts.Status)
         prompts.Status(outcome.StatusText());
     return outcome;
 }
 
-void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &prompts, std::vector<TPlanned> &plan,
-                                     TStatsImportOutcome &outcome, QStringList &declined, TLocks &locks)
+void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &prompts, TStatsWriter &writer,
+                                     TStatsImportOutcome &outcome)
 {
     fReader.Seek(start);
     fReader.ReadHeader();
@@ -565,58 +631,18 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
     // Saving pass, without writing: which questions take their statistics, after the user's word.
     for (const QString &key : order) {
         std::unique_ptr<TQnStats> &stats = built[key];
-        if (!stats)
-            continue;
         const QString bank = stats->BankName();
         const int number = stats->Number();
-        const QString name = QuestionName(bank, number);
-        if (declined.contains(name)) {
-            stats.reset();
+        if (writer.Declined(bank, number))
             continue;
-        }
         auto question = std::make_unique<TQuestion>();
         TExamQn source;
         source.SetBankName(bank);
         source.SetBankQnNo(number);
         if (number == 0 || !source.GetPartialQn(question.get(), 10)) {
-            outcome.NotFound << name;
+            outcome.NotFound << QuestionName(bank, number);
             continue;
         }
-        TBaseQuestion *text = question->Text(Defaults->Language);
-        if (text && stats->TestNo() != 0) {
-            bool already = false;
-            for (const auto &old : text->Stats())
-                already = already || (old->TestNo() == stats->TestNo() && old->Subject() == stats->Subject() &&
-                                      old->Filter() == stats->Filter());
-            if (already) {
-                TYesNoToAll answer = fOverwriteAll;
-                if (answer != ynYesToAll && answer != ynNoToAll && prompts.AskOverwrite)
-                    answer = prompts.AskOverwrite(
-                        QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
-                                       "statistics?")
-                            .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
-                            .arg(number));
-                if (answer == ynYesToAll || answer == ynNoToAll)
-                    fOverwriteAll = answer;
-                if (answer != ynYes && answer != ynYesToAll) {
-                    declined << name;
-                    stats.reset();
-                    continue;
-                }
-            }
-        }
-        TLock *lock = locks.AddLock(question->LockObject(), 0);
-        if (!lock->Obtain()) {
-            outcome.Locked << QStringLiteral("%1 (%2)").arg(name, lock->UserName());
-            stats.reset();
-            continue;
-        }
-        TPlanned p;
-        p.Question = std::move(question);
-        p.Stats = std::move(stats);
-        p.BankName = bank;
-        p.Number = number;
-        p.TestNo = p.Stats->TestNo();
-        plan.push_back(std::move(p));
+        writer.Add(std::move(question), std::move(stats), outcome);
     }
 }

@@ -93,6 +93,40 @@ struct TStatsImportOutcome {
     QString Report() const;
 };
 
+class TLocks;
+class TQnStats;
+class TQuestion;
+
+// Collects the statistics to store, one bank question at a time, and writes them all in one transaction: a
+// question whose statistics of the same sitting are stored already is asked about first (an answer "to all"
+// holds for the whole run), and one that another user holds is passed over.
+class TStatsWriter
+{
+public:
+    TStatsWriter(const TStatsImportPrompts &prompts, const QString &userName);
+    ~TStatsWriter();
+    TStatsWriter(const TStatsWriter &) = delete;
+    TStatsWriter &operator=(const TStatsWriter &) = delete;
+
+    // The question is loaded with its statistics. False when it is passed over (declined, held by someone).
+    bool Add(std::unique_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
+    // Whether the user kept this bank question's statistics as they were earlier in the run.
+    bool Declined(const QString &bankName, int number) const;
+    // Writes everything in one transaction and, after the commit, the audit lines with the bank question's
+    // number, bank label, bank name, examination label and test number as the five values of auditFormat
+    // (the examination label and the test number only where it takes them). A failure raises with nothing
+    // written; the locks go in either case.
+    void Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo);
+
+private:
+    struct TPlanned;
+    const TStatsImportPrompts &fPrompts;
+    std::unique_ptr<TLocks> fLocks;
+    std::vector<TPlanned> fPlan;
+    QStringList fDeclined;
+    TYesNoToAll fOverwriteAll = ynNone;
+};
+
 class TExamStatsImport
 {
 public:
@@ -129,9 +163,8 @@ public:
 private:
     void BuildExamQuestionMaps(int examNo);
     bool FindImportMatches(const TQuestionMap &exam, std::vector<int> &matches);
-    struct TPlanned;
-    void ImportSection(qint64 start, const TStatsImportPrompts &prompts, std::vector<TPlanned> &plan,
-                       TStatsImportOutcome &outcome, QStringList &declined, class TLocks &locks);
+    void ImportSection(qint64 start, const TStatsImportPrompts &prompts, TStatsWriter &writer,
+                       TStatsImportOutcome &outcome);
 
     QIODevice &fFile;
     TStatsTarget fTarget;
@@ -140,7 +173,6 @@ private:
     std::vector<TQuestionMap> fImport;
     std::vector<TQuestionMap> fExam;
     std::vector<qint64> fSections;
-    TYesNoToAll fOverwriteAll = ynNone;
 };
 
 // The difference of a pair: examination map e, import map m, the answer expected of m.
