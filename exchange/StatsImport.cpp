@@ -84,6 +84,67 @@ TQuestionStyle ImportMapStyle(int fileStyle)
     return qsNone;
 }
 
+bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::vector<int> &chosenItems,
+                         TQuestionStyle examStyle)
+{
+    e.fVersion = question.Version();
+    const TBaseQuestion *text = question.Text(Defaults->Language);
+    if (text)
+        e.fNumberStyle = text->ItemNumbering();
+    switch (question.Style()) {
+    case qsSingleCA:
+        if (auto *sca = dynamic_cast<const TSCAQuestion *>(text); sca && sca->Answer() > 0)
+            e.fAnswer = QChar(char16_t(sca->Answer()));
+        e.fSetItems = 1;
+        break;
+    case qsMultipleTF: {
+        auto *mtf = dynamic_cast<const TMTFQuestion *>(text);
+        const int count = text ? int(text->Items().size()) : 0;
+        std::vector<int> chosen = chosenItems;
+        if (chosen.empty())
+            for (int i = 0; i < count; ++i)
+                chosen.push_back(i);
+        for (int i : chosen)
+            if (auto *item = mtf ? dynamic_cast<const TMTFItem *>(mtf->GetItem(i)) : nullptr)
+                e.fAnswer += Letter(item->Answer());
+        e.fSetItems = 1;
+        if (examStyle == qsSingleTF) {
+            e.fSetItems = int(chosen.size());
+            e.fItems = count;
+        }
+        break;
+    }
+    case qsSingleTF:
+        if (auto *stf = dynamic_cast<const TSTFQuestion *>(text))
+            e.fAnswer = Letter(stf->Answer());
+        e.fSetItems = 1;
+        break;
+    case qsExtended:
+        if (auto *em = dynamic_cast<const TEMQuestion *>(text)) {
+            if (const TEMItem *stem = em->Stem(e.fBankItemNo - 1)) {
+                if (stem->Multiple()) {
+                    for (size_t r = 0; r < stem->Responses().size(); ++r)
+                        if (stem->Responses()[r]->Correct())
+                            e.fAnswer += QChar(char16_t(r + 1));
+                } else if (stem->Answer() > 0)
+                    e.fAnswer = QChar(char16_t(stem->Answer()));
+            }
+            e.fItems = int(em->Items().size());
+            e.fSetItems = int(em->Options().size());
+        }
+        break;
+    case qsOSCE: {
+        // Only stations that are sat give statistics: header, preparation and rest stations are left out.
+        auto *station = dynamic_cast<const TOSCEStation *>(text);
+        const TOSCEStnStyle style = station ? station->StnStyle() : ossNone;
+        return style == ossWritten || style == ossInteractive || style == ossRolePlay;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
 TStatsTarget ExamStatsTarget(TExam &exam)
 {
     TStatsTarget t;
@@ -221,7 +282,6 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     QString previousBank;
     int previousNumber = 0;
     bool loaded = false;
-    const int language = Defaults->Language;
     int included = 0;
     for (int n = 0; n < list.Count(); ++n) {
         TExamQn *eq = list.Items(n);
@@ -249,64 +309,11 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
         }
         if (!loaded)
             continue;
-        e.fVersion = question.Version();
-        const TBaseQuestion *text = question.Text(language);
-        if (text)
-            e.fNumberStyle = text->ItemNumbering();
-        switch (question.Style()) {
-        case qsSingleCA:
-            if (auto *sca = dynamic_cast<const TSCAQuestion *>(text); sca && sca->Answer() > 0)
-                e.fAnswer = QChar(char16_t(sca->Answer()));
-            e.fSetItems = 1;
-            break;
-        case qsMultipleTF: {
-            auto *mtf = dynamic_cast<const TMTFQuestion *>(text);
-            const int count = text ? int(text->Items().size()) : 0;
-            std::vector<int> chosen;
-            for (const auto &item : eq->ExamItems())
-                chosen.push_back(item->ItemNo());
-            if (chosen.empty())
-                for (int i = 0; i < count; ++i)
-                    chosen.push_back(i);
-            for (int i : chosen)
-                if (auto *item = mtf ? dynamic_cast<const TMTFItem *>(mtf->GetItem(i)) : nullptr)
-                    e.fAnswer += Letter(item->Answer());
-            e.fSetItems = 1;
-            if (exam.Style() == qsSingleTF) {
-                e.fSetItems = int(chosen.size());
-                e.fItems = count;
-            }
-            break;
-        }
-        case qsSingleTF:
-            if (auto *stf = dynamic_cast<const TSTFQuestion *>(text))
-                e.fAnswer = Letter(stf->Answer());
-            e.fSetItems = 1;
-            break;
-        case qsExtended:
-            if (auto *em = dynamic_cast<const TEMQuestion *>(text)) {
-                if (const TEMItem *stem = em->Stem(e.fBankItemNo - 1)) {
-                    if (stem->Multiple()) {
-                        for (size_t r = 0; r < stem->Responses().size(); ++r)
-                            if (stem->Responses()[r]->Correct())
-                                e.fAnswer += QChar(char16_t(r + 1));
-                    } else if (stem->Answer() > 0)
-                        e.fAnswer = QChar(char16_t(stem->Answer()));
-                }
-                e.fItems = int(em->Items().size());
-                e.fSetItems = int(em->Options().size());
-            }
-            break;
-        case qsOSCE: {
-            auto *station = dynamic_cast<const TOSCEStation *>(text);
-            const TOSCEStnStyle style = station ? station->StnStyle() : ossNone;
-            if (style != ossWritten && style != ossInteractive && style != ossRolePlay)
-                continue;
-            break;
-        }
-        default:
-            break;
-        }
+        std::vector<int> chosen;
+        for (const auto &item : eq->ExamItems())
+            chosen.push_back(item->ItemNo());
+        if (!FillMapFromQuestion(e, question, chosen, exam.Style()))
+            continue;
         e.fOnFile = true;
         fExam.push_back(e);
         ++included;

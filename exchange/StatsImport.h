@@ -175,5 +175,10 @@ private:
     std::vector<qint64> fSections;
 };
 
+// Sets the version, numbering, answer and item counts of an examination map from its bank question; false for a
+// station that gives no statistics (header, preparation, rest).
+bool FillMapFromQuestion(TQuestionMap &map, const TQuestion &question, const std::vector<int> &chosenItems,
+                         TQuestionStyle examStyle);
+
 // The difference of a pair: examination map e, import map m, the answer expected of m.
 int MapDifference(const TQuestionMap &e, const TQuestionMap &m, const QString &expected);
