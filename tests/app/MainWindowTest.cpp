@@ -30,6 +30,7 @@
 #include "shell/ScriptedDialogService.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
+#include "tests/exchange/StatsFileFixture.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -41,6 +42,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -52,6 +54,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -593,12 +597,48 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     EXPECT_TRUE(fMain->Action("actViewExams")->isEnabled());
     EXPECT_TRUE(fMain->sbMain->ItemEnabled(2));
     EXPECT_EQ(ActionCaption(fMain->Action("actViewExams")), "&Assessments");
-    // The statistics import is not in this version: its command in the Tools menu is off and says why.
+    // The statistics import works on the questions or examinations of a bank: it is off in the banks view.
     fMain->MainActionListUpdate();
+    EXPECT_NE(fMain->SelectedView(), mvQuestions);
     EXPECT_FALSE(fMain->Action("actImportStats")->isEnabled());
-    for (const QString &hint :
-         {fMain->Action("actImportStats")->toolTip(), fMain->Action("actImportStats")->statusTip()})
-        EXPECT_EQ(hint, "The statistics import window is not available in this version");
+}
+
+TEST_F(MainWindowTest, ImportStatisticsOfTheToolsMenuOpensDefineExaminationOnTheChosenFile)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    fMain->MainActionListUpdate();
+    ASSERT_TRUE(fMain->Action("actImportStats")->isEnabled());
+    QTemporaryDir dir;
+    TExpWriter w;
+    w.Header();
+    w.Exam(31, "14/06/2026", "Mock Finals", 2);
+    for (int q = 1; q <= 2; ++q) {
+        w.Question(q, "", 10 + q, 1, 0, 1, 5, 1, 20);
+        w.SCAQuestion(q, 0, 0.5f, 0.2f, 0.1f);
+        w.SCAItem(q, 1, 20, 1, 2, 3, 11, 0.2f, 55);
+    }
+    const QString path = dir.filePath("mock.exp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(w.Data);
+    file.close();
+    QStringList seen;
+    fDialogs.AnswerFile({path}).DriveDialog([&seen](QDialog &d) {
+        auto *grid = d.findChild<QTableWidget *>("sgdQuestions");
+        seen << d.windowTitle() << d.findChild<QLineEdit *>("edtNumber")->text()
+             << d.findChild<QLineEdit *>("edtDescription")->text()
+             << d.findChild<QComboBox *>("cbxBanks")->currentText() << QString::number(grid ? grid->rowCount() : -1)
+             << (grid ? grid->item(1, 1)->text() : QString());
+        d.grab().save(QDir::temp().filePath("define-examination.png"));
+        d.findChild<QPushButton *>("btnCancel")->click();
+    });
+    fMain->Action("actImportStats")->trigger();
+    const auto files = fDialogs.RequestsOf(TScriptedDialogService::TKind::File);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.back().Text, "Ferncast/Ridgecast/KTR Export Files");
+    EXPECT_EQ(seen, (QStringList{"Define " + Defaults->ExamLabel, "31", "Mock Finals", "Anatomy bank", "2", "12"}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, ExaminationsViewIsReachedFromTheSideBarAndTheViewMenuAndCreatesAnExamination)
