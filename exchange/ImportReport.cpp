@@ -70,6 +70,20 @@ void Footer(TReportCanvas &c)
     c.PrintRight(QStringLiteral("Page %1").arg(c.CurrentPage()), c.SectionRight());
 }
 
+// A cell's text cut to the cell (less its inner margins) in the current font, so that it never runs into the
+// next column.
+QString Fit(const TReportCanvas &c, const QString &text, double width)
+{
+    const double room = width - 0.04;
+    if (c.TextWidth(text) <= room)
+        return text;
+    const QString dots = QStringLiteral("...");
+    QString cut = text;
+    while (!cut.isEmpty() && c.TextWidth(cut + dots) > room)
+        cut.chop(1);
+    return cut.isEmpty() ? QString() : cut + dots;
+}
+
 void SetTabs(TReportCanvas &c, const TReportColumns &cols, const std::vector<TPrintJustify> &justify,
              const std::vector<int> &lines)
 {
@@ -226,13 +240,13 @@ void SetUpImportReport(TReportSystem &system, const std::vector<TDiscrepancyRow>
             if (c.LinesLeft() < 5)
                 c.NewPage();
             c.SetFont(QStringLiteral("Arial"), 12);
-            auto print = [&c](const QString &first, const QStringList &cells, const QString &last) {
+            auto print = [&c, &cols](const QString &first, const QStringList &cells, const QString &last) {
                 c.SetBold(true);
-                c.PrintTab(first);
+                c.PrintTab(Fit(c, first, cols.Widths[0]));
                 c.SetBold(false);
-                for (const QString &cell : cells)
-                    c.PrintTab(cell);
-                c.PrintTab(last);
+                for (int i = 0; i < int(cells.size()); ++i)
+                    c.PrintTab(Fit(c, cells[i], cols.Widths[size_t(i + 1)]));
+                c.PrintTab(Fit(c, last, cols.Widths.back()));
                 c.NewLine();
             };
             SetTabs(c, cols, justify, {BOXLINENONE, LRT, LRT, LRT, LRT, LRT, LRT});
@@ -275,8 +289,8 @@ void SetUpDefinedImportReport(TReportSystem &system, const std::vector<TDefinedR
                 c.NewPage();
             c.SetFont(QStringLiteral("Arial"), 12);
             SetTabs(c, cols, {pjRight, pjRight, pjCenter, pjRight, pjRight, pjLeft}, std::vector<int>(6, BOXLINEALL));
-            for (const QString &cell : row)
-                c.PrintTab(cell);
+            for (int i = 0; i < int(row.size()) && i < int(cols.Widths.size()); ++i)
+                c.PrintTab(Fit(c, row[i], cols.Widths[size_t(i)]));
             c.NewLine();
         }
     };

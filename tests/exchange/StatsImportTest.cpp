@@ -2,6 +2,7 @@
 // for an examination of every question style, its differences, and what the bank holds afterwards.
 #include "exchange/StatsImport.h"
 #include "data/Lock.h"
+#include "exchange/ImportReport.h"
 #include "model/EssayQuestion.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
@@ -233,6 +234,15 @@ TEST_P(StatsImportTest, DifferencesAreFoundBeforeAnythingIsWritten)
     for (size_t i = 1; i < pairs.size(); ++i)
         EXPECT_EQ(pairs[i].Difference, mdNone) << i;
     EXPECT_EQ(StatsRows("scast"), 0);
+    // The report's rows: the examination's and the file's, answers in the bank's numbering.
+    Defaults->CorrectLabel = QStringLiteral("Answer");
+    const std::vector<TDiscrepancyRow> rows = ImportDiscrepancyRows(*run.Import);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0].Exam, (QStringList{"1", "Bank BANKA", "1", "Single Correct Answer", "B"}));
+    EXPECT_EQ(rows[0].Import, (QStringList{"1", "Bank BANKA", "1", "Single Correct Answer", "D"}));
+    EXPECT_EQ(rows[0].Error, QStringLiteral("Answer does not match"));
+    EXPECT_EQ(rows[1].Exam[4], QStringLiteral("TFT"));
+    EXPECT_EQ(rows[1].Error, QStringLiteral("OK"));
 
     // An examination record of another sitting is a difference of the whole examination.
     TRun other(File(10, 1, 99), *fExam);
