@@ -383,6 +383,8 @@ std::vector<TMapPair> TExamStatsImport::MatchPairs()
 
 bool TExamStatsImport::CheckImportQuestions()
 {
+    // The look-ups read together: on the embedded database the file is locked and checked once for them all.
+    TReadTransaction reads(MainConnection());
     TExamQn lookup;
     QString previousBank;
     int previousNumber = 0;
@@ -542,8 +544,11 @@ TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts,
             outcome.Unmatched << QuestionName(m.fBankName, m.fBankQnNo) +
                                      QStringLiteral(" (%1 %2)").arg(Defaults->ExamLabel).arg(m.fExamQnNo);
     TStatsWriter writer(prompts, userName);
-    for (qint64 start : fSections)
-        ImportSection(start, prompts, writer, outcome);
+    {
+        TReadTransaction reads(MainConnection());
+        for (qint64 start : fSections)
+            ImportSection(start, prompts, writer, outcome);
+    }
     // Everything is asked; now it is written, all or nothing.
     writer.Write(outcome, QStringLiteral("%1 %2 in %3 %4 statistics imported for %5 %6"), true);
     if (prompts.Status)

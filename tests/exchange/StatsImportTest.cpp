@@ -53,6 +53,7 @@ protected:
         fExam->SetExamNo(10);
         fExam->SetName(QStringLiteral("Finals 10"));
         fExam->SetExamDate(EncodeDate(2026, 3, 5));
+        fExam->SetStartQn(1);
         fExamRows->Append();
         fExam->SaveToFile();
         int position = 1;
