@@ -8,6 +8,7 @@
 // --benchmark_enable_random_interleaving=true.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/BenchMeasures.h"
+#include "bench/common/ExamRows.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -41,29 +42,18 @@ constexpr int StoredVersions = 5;
 const QString Bank = QStringLiteral("BEXAM");
 std::vector<int> BankSizes = {3000};
 
-std::unique_ptr<TRecordset> Rows(const QString &table, int examNo)
-{
-    auto rs = std::make_unique<TRecordset>();
-    rs->SetCommandType(cmdText);
-    rs->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [examno] = :e").arg(table));
-    rs->SetParams({{QStringLiteral(":e"), examNo}});
-    rs->SetUpdateTable(table);
-    rs->Open();
-    return rs;
-}
-
 // The examination, its working copy placed through the model and its stored versions.
 void Prepare(QSqlDatabase &db, int bankSize)
 {
     GenerateBank(db, Bank, bankSize);
-    auto exams = Rows(QStringLiteral("exams"), ExamNo);
+    auto exams = ExamTableRows(QStringLiteral("exams"), ExamNo);
     TExam exam(exams.get());
     exam.SetExamNo(ExamNo);
     exam.SetName(QStringLiteral("Finals"));
     exams->Append();
     exam.SaveToFile();
 
-    auto rows = Rows(QStringLiteral("examqn"), ExamNo);
+    auto rows = ExamTableRows(QStringLiteral("examqn"), ExamNo);
     TTransaction transaction(db);
     int position = 1;
     // Every seventh bank question, so the styles of the bank take turns.

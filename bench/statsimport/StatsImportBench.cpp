@@ -7,6 +7,7 @@
 // by record. Elapsed time is counted, so a server's share shows. The embedded database always runs; PostgreSQL
 // runs when TOLLHAVEN_TEST_PG names a server.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/ExamRows.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -43,30 +44,19 @@ std::vector<int> BankSizes = {3000};
 // The file of each backend's examination.
 std::map<QString, QByteArray> Files;
 
-std::unique_ptr<TRecordset> Rows(const QString &table, int examNo)
-{
-    auto rs = std::make_unique<TRecordset>();
-    rs->SetCommandType(cmdText);
-    rs->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [examno] = :e").arg(table));
-    rs->SetParams({{QStringLiteral(":e"), examNo}});
-    rs->SetUpdateTable(table);
-    rs->Open();
-    return rs;
-}
-
 // The examination of the first 300 single answer and true/false questions of the bank, and the file of its
 // sitting, one block per question as the delivery product writes it.
 QByteArray Prepare(QSqlDatabase &db, int bankSize)
 {
     GenerateBank(db, Bank, bankSize);
-    auto exams = Rows(QStringLiteral("exams"), ExamNo);
+    auto exams = ExamTableRows(QStringLiteral("exams"), ExamNo);
     TExam exam(exams.get());
     exam.SetExamNo(ExamNo);
     exam.SetName(QStringLiteral("Finals"));
     exam.SetExamDate(EncodeDate(2026, 6, 1));
     exams->Append();
     exam.SaveToFile();
-    auto rows = Rows(QStringLiteral("examqn"), ExamNo);
+    auto rows = ExamTableRows(QStringLiteral("examqn"), ExamNo);
     TExpWriter blocks;
     TTransaction transaction(db);
     int position = 0;
