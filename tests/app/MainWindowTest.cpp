@@ -17,12 +17,16 @@
 #include "bankui/QuestionEdit.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
+#include "data/Recordset.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/Reports.h"
+#include "exam/Exam.h"
+#include "exam/ExamChild.h"
+#include "exam/ExamQn.h"
 #include "model/Bank.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
@@ -31,6 +35,7 @@
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
 #include "tests/exchange/StatsFileFixture.h"
+#include "tests/model/QuestionTestSupport.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -687,6 +692,75 @@ TEST_F(MainWindowTest, ExaminationsViewIsReachedFromTheSideBarAndTheViewMenuAndC
     EXPECT_EQ(fMain->ActiveChild(), view);
     EXPECT_EQ(grid->model()->rowCount(), 1);
     EXPECT_TRUE(fMain->Action("actExamLock")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ImportStatisticsOfTheExaminationsViewStoresTheFilesStatisticsWithTheBankQuestion)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    Defaults->Languages = 1;
+    auto question = MakeSCAQuestion("ANATOMY", 1, 4, 0);
+    question->SetNumber(7);
+    InsertQuestion(*question);
+    // The examination, made and locked through the model.
+    TRecordset examRows;
+    examRows.SetCommandType(cmdText);
+    examRows.SetCommandText("SELECT * FROM [dbo].[exams]");
+    examRows.SetUpdateTable("exams");
+    examRows.Open();
+    TExam exam(&examRows);
+    exam.SetExamNo(21);
+    exam.SetName("Hand finals");
+    exam.SetExamDate(EncodeDate(2026, 6, 12));
+    exam.SetStartQn(1);
+    exam.SetStatus(esActive);
+    examRows.Append();
+    exam.SaveToFile();
+    TRecordset qnRows;
+    qnRows.SetCommandType(cmdText);
+    qnRows.SetCommandText("SELECT * FROM [dbo].[examqn] WHERE [examno] = 21");
+    qnRows.SetUpdateTable("examqn");
+    qnRows.Open();
+    TExamQn placed(&qnRows);
+    placed.SetCurrentExam(&exam);
+    placed.AssignBankQn(1, "ANATOMY", question.get());
+    qnRows.Append();
+    placed.SaveToFile();
+
+    fMain->sbMainItemClick(30);
+    auto *view = static_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(view, nullptr);
+    view->RefreshData(nullptr);
+    ASSERT_TRUE(view->SelectExam(21));
+    view->SetActions();
+    ASSERT_TRUE(fMain->Action("actExamImport")->isVisible());
+    ASSERT_TRUE(fMain->Action("actExamImport")->isEnabled());
+
+    TExpWriter w;
+    w.Header();
+    w.Exam(21, "12/06/2026", "Hand finals", 1, false, "Year 1");
+    w.Question(1, "ANATOMY", 7, 1, 0, 4, 14, 3, 120);
+    w.SCAQuestion(1, 1, 0.62f, 0.31f, 0.28f);
+    for (int i = 1; i <= 4; ++i)
+        w.SCAItem(1, i, 30, 10, 10, 10, 12, 0.1f, 50);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Hand finals.exp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(w.Data);
+    file.close();
+    fDialogs.AnswerFile({path});
+    fMain->Action("actExamImport")->trigger();
+    const auto files = fDialogs.RequestsOf(TScriptedDialogService::TKind::File);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.back().Text, Defaults->ExamLabel + " Statistics File from Ferncast/Ridgecast/KTR");
+    EXPECT_EQ(files.back().InputText, "Hand finals.exp");
+    EXPECT_EQ(fMain->Status(), "Import Complete");
+    auto stored = LoadQuestion("ANATOMY", 7);
+    ASSERT_EQ(stored->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(stored->Text(0)->Stats()[0]->TestNo(), 21);
+    EXPECT_EQ(stored->Text(0)->Stats()[0]->NoOfCands(), 120);
+    EXPECT_EQ(stored->Text(0)->Stats()[0]->Subject(), "Year 1");
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
