@@ -405,7 +405,9 @@ bool TExamStatsImport::CheckImportQuestions()
     fExam.clear();
     for (int examNo : fTarget.ExamNos)
         BuildExamQuestionMaps(examNo);
-    bool agree = fImport.size() == fExam.size();
+    // Every examination map has its import maps and every import map its examination map. (A count of maps
+    // on each side would refuse the statements of a true/false question delivered one by one.)
+    bool agree = !fImport.empty() || fExam.empty();
     for (const TMapPair &p : MatchPairs())
         agree = agree && p.Import >= 0 && p.Difference == mdNone;
     for (const TQuestionMap &m : fImport)
@@ -613,7 +615,8 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
         c.BankItemNo = e.fBankItemNo;
         c.Style = e.fStyle;
         c.Items = e.fItems;
-        c.ExamStyle = e.fSetItems > 1 || e.fItems > 0 ? (e.fStyle == qsMultipleTF ? qsSingleTF : e.fStyle) : e.fStyle;
+        // A multiple true/false question carries its item count only in a single true/false examination.
+        c.ExamStyle = e.fStyle == qsMultipleTF && e.fItems > 0 ? qsSingleTF : e.fStyle;
         c.NewQuestion = i == 0 || !sameQn(qns[size_t(i - 1)], qn);
         c.LastBlock = i + 1 >= blocks || !sameQn(qns[size_t(i + 1)], qn);
         if (!StyleCompatible(block.Question.QnStyle, e.fStyle)) {

@@ -314,6 +314,49 @@ TEST_P(StatsImportTest, ADamagedFileWritesNothing)
     EXPECT_EQ(StatsRows("scast"), 0);
 }
 
+TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistics)
+{
+    // A single true/false examination takes the statements of question 2 one by one.
+    fExamRows = TableRows(QStringLiteral("exams"));
+    TExam single(fExamRows.get());
+    single.SetExamNo(20);
+    single.SetName(QStringLiteral("Statements"));
+    single.SetExamDate(EncodeDate(2026, 3, 5));
+    single.SetStartQn(1);
+    single.SetStyle(qsSingleTF);
+    fExamRows->Append();
+    single.SaveToFile();
+    Select(*fQuestions[1], {0, 1, 2});
+    Place(single, *fQuestions[1], 1);
+    TExpWriter w;
+    w.Header();
+    w.Exam(20, "05/03/2026", "Statements", 3);
+    for (int i = 0; i < 3; ++i) {
+        w.Question(1 + i, "BANKA", 2, 0, 1, 0, 5, 1, 40);
+        w.TFDQuestion(1 + i, 0.5f);
+        w.TFDItem(1 + i, i, 40, i == 1 ? 0 : 1, 20, 18, 2, 0.5f + 0.1f * float(i));
+    }
+    QByteArray data = w.Data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, ExamStatsTarget(single));
+    import.CheckFile();
+    EXPECT_TRUE(import.ReadImportExam());
+    import.ReadImportQuestions();
+    EXPECT_TRUE(import.CheckImportQuestions());
+    const std::vector<TMapPair> pairs = import.MatchPairs();
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[1].Expected, QStringLiteral("F"));
+    const TStatsImportOutcome outcome = import.Import({}, QStringLiteral("anna"));
+    EXPECT_EQ(outcome.Saved, 1);
+    auto mtf = Loaded(2);
+    ASSERT_EQ(mtf->Text(0)->Stats().size(), 1u);
+    const auto &items = mtf->Text(0)->Stats()[0]->Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FLOAT_EQ(dynamic_cast<TMTFItemStats *>(items[2].get())->Facility(), 0.7f);
+    EXPECT_EQ(dynamic_cast<TMTFItemStats *>(items[1].get())->Answer(), 0);
+}
+
 TH_INSTANTIATE_DB_TEST(StatsImportTest);
 
 } // namespace
