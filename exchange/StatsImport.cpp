@@ -429,7 +429,15 @@ TStatsWriter::TStatsWriter(const TStatsImportPrompts &prompts, const QString &us
 
 TStatsWriter::~TStatsWriter()
 {
-    fLocks->ReleaseAll();
+    // All the locks go in one transaction: one commit for the lot rather than one per question.
+    try {
+        TTransaction transaction(MainConnection());
+        fLocks->ReleaseAll();
+        transaction.Commit();
+    } catch (const std::exception &) {
+        // A lock left behind is one the holder's next session gives back; the import's outcome stands.
+        fLocks->ReleaseAll();
+    }
 }
 
 bool TStatsWriter::Declined(const QString &bankName, int number) const
