@@ -67,11 +67,11 @@ protected:
 
     // The file of the sitting: one block per examination question, in order, with the bank's answers unless a
     // test changes them.
-    QByteArray File(float scaMean = 10, int scaCorrect = 1, int testNo = 10)
+    QByteArray File(float scaMean = 10, int scaCorrect = 1, int testNo = 10, const QByteArray &name = "Finals 10")
     {
         TExpWriter w;
         w.Header();
-        w.Exam(testNo, "05/03/2026", "Finals 10", 8, false, "Anatomy", "");
+        w.Exam(testNo, "05/03/2026", name, 8, false, "Anatomy", "");
         w.Question(1, "BANKA", 1, 1, 0, 4, scaMean, 2, 40);
         w.SCAQuestion(1, scaCorrect, 0.7f, 0.4f, 0.35f);
         for (int i = 1; i <= 4; ++i)
@@ -355,6 +355,27 @@ TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistic
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FLOAT_EQ(dynamic_cast<TMTFItemStats *>(items[2].get())->Facility(), 0.7f);
     EXPECT_EQ(dynamic_cast<TMTFItemStats *>(items[1].get())->Answer(), 0);
+}
+
+TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics)
+{
+    TStatsTarget manifest;
+    manifest.Manifest = true;
+    manifest.Number = 500;
+    manifest.Name = QStringLiteral("Spring sittings");
+    manifest.Date = EncodeDate(2026, 3, 5);
+    manifest.Questions = 8;
+    manifest.ExamNos = {10};
+    QByteArray data = File(10, 1, 500, "Spring sittings");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, manifest);
+    import.CheckFile();
+    EXPECT_TRUE(import.ReadImportExam()) << import.ExamRecord().TestName.toStdString();
+    import.ReadImportQuestions();
+    EXPECT_TRUE(import.CheckImportQuestions());
+    EXPECT_EQ(import.Import({}, QStringLiteral("anna")).Saved, 7);
+    EXPECT_EQ(Loaded(1)->Text(0)->Stats()[0]->TestNo(), 500);
 }
 
 TH_INSTANTIATE_DB_TEST(StatsImportTest);
