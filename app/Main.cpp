@@ -34,6 +34,7 @@
 #include "exam/ExamTemplate.h"
 #include "exam/ManifestChild.h"
 #include "exam/SubTestChild.h"
+#include "exchange/Import.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "shell/AuditMaintenance.h"
@@ -375,6 +376,7 @@ void TfrmMain::BindMainHandlers()
     bind("actReports", &TfrmMain::actReportsExecute);
     bind("actBankObjectives", &TfrmMain::actBankObjectivesExecute);
     bind("actBankOverview", &TfrmMain::actBankOverviewExecute);
+    bind("actImportStats", &TfrmMain::actImportStatsExecute);
     bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
     bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
     bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
@@ -966,10 +968,6 @@ void TfrmMain::SetActions()
         sbMain->Item(2)->setToolTip(examsUnavailable);
         sbMain->Item(2)->setStatusTip(examsUnavailable);
     }
-    // Nor is the statistics import: its command stays off (MainActionListUpdate) and says why.
-    const QString importUnavailable = QStringLiteral("The statistics import window is not available in this version");
-    Action("actImportStats")->setToolTip(importUnavailable);
-    Action("actImportStats")->setStatusTip(importUnavailable);
     sbMain->SetItemEnabled(3, d.ForceLogon);
     sbMain->SetItemIcon(3, d.ForceLogon ? SideBarIcon(3) : QIcon());
     sbMain->SetItemCaption(3, d.ForceLogon ? QStringLiteral("Users") : QString());
@@ -998,9 +996,6 @@ void TfrmMain::MainActionListUpdate()
     const bool auditHidden = !d.AuditEnabled || (d.ForceLogon && level != ulAdministrator);
     Action("actViewAuditLog")->setVisible(!auditHidden);
     Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
-    // Commands whose windows join the program later stay off until they do.
-    for (const char *name : {"actImportStats"})
-        Action(name)->setEnabled(false);
     QWidget *focus = QApplication::focusWidget();
     const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
                                      focus->inherits("QPlainTextEdit") || focus->inherits("QAbstractSpinBox"));
@@ -1781,6 +1776,19 @@ void TfrmMain::actBankOverviewExecute(QObject *)
     }
     EnableAll(true);
     DialogService().ExecDialog(overview);
+}
+
+void TfrmMain::actImportStatsExecute(QObject *)
+{
+    if (!FCurrentBank)
+        return;
+    static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")))->SetCurrentUser(fUser.get());
+    if (!CheckLoggedInUsers(MainConnection()))
+        return;
+    TfrmImportStats form(this);
+    form.fCurrentBank = FCurrentBank;
+    form.fUserName = fUser->UserName();
+    form.Import(impsTLHV);
 }
 
 void TfrmMain::actDatabaseMaintenanceExecute(QObject *)

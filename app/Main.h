@@ -166,6 +166,7 @@ public:
     void actReportsExecute(QObject *sender);
     void actBankObjectivesExecute(QObject *sender);
     void actBankOverviewExecute(QObject *sender);
+    void actImportStatsExecute(QObject *sender);
     void actHelpContentsExecute(QObject *sender);
     void actHelpIntroductionExecute(QObject *sender);
     void actHelpSupportExecute(QObject *sender);

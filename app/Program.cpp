@@ -11,6 +11,7 @@
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
 #include "exchange/ExamExport.h"
+#include "exchange/ExamStatsImport.h"
 #include "exchange/QLMImport.h"
 #include "model/FieldSelection.h"
 #include "osce/MarkSheetPreview.h"
@@ -54,11 +55,31 @@ class TProgramExchangeWindows : public TExchangeWindows
 public:
     bool Available(TExchangeWindow window) const override
     {
-        return window == xwExamExport || TExchangeWindows::Available(window);
+        switch (window) {
+        case xwExamExport:
+        case xwImportStatistics:
+        case xwQuestionExport:
+            return true;
+        default:
+            return TExchangeWindows::Available(window);
+        }
     }
     void ExportExam(QWidget *parent, int examNo, TUser *user) override
     {
         TExamExportDispatcher(parent, user).Run(examNo);
+    }
+    TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request) override
+    {
+        return ExportQuestionsWindow(owner, request);
+    }
+    void ImportStatistics(QWidget *owner, int examNo, bool inUse, const QString &userName) override
+    {
+        TExamImportRequest request;
+        request.Owner = owner;
+        request.ExamNo = examNo;
+        request.InUse = inUse;
+        request.UserName = userName;
+        RunExamStatsImport(request);
     }
 };
 

@@ -60,7 +60,6 @@ const TColumnSpec kColumns[TfrmExamChild::ecCount] = {
 };
 
 // The commands whose windows join the program later: bound by the view, offered once they exist.
-const char *const kLaterCommands[] = {"actExamImport"};
 
 QString Label()
 {
@@ -404,12 +403,11 @@ void TfrmExamChild::SetActions()
         exportExam->setEnabled(false);
         exportExam->setStatusTip(TExchangeWindows::UnavailableHint(xwExamExport));
     }
-    const QString later = QStringLiteral("Not available in this version");
-    for (const char *name : kLaterCommands)
-        if (QAction *a = bind(name, nullptr)) {
-            a->setEnabled(false);
-            a->setStatusTip(later);
-        }
+    if (QAction *import = bind("actExamImport", [this] { ImportStatistics(); });
+        import && !ExchangeWindows().Available(xwImportStatistics)) {
+        import->setEnabled(false);
+        import->setStatusTip(TExchangeWindows::UnavailableHint(xwImportStatistics));
+    }
     RebuildVersionMenus(rules);
     if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExam")))
         menu->menuAction()->setVisible(true);
@@ -821,6 +819,12 @@ void TfrmExamChild::VersionReport()
     } catch (const std::exception &e) {
         ShowError(e);
     }
+}
+
+void TfrmExamChild::ImportStatistics()
+{
+    if (const TExamRow *row = SelectedRow(); row && fCurrentUser)
+        ExchangeWindows().ImportStatistics(this, row->ExamNo, row->InUse, fCurrentUser->UserName());
 }
 
 void TfrmExamChild::ShowOverview()

@@ -57,6 +57,8 @@ public:
     // Prints or exports a version (-1 the working copy) of the selected examination.
     void PrintVersion(int version);
     void VersionReport();
+    // Import Statistics, through the exchange library's import.
+    void ImportStatistics();
     void ViewAuditLog();
     // Opens a version of the selected examination (-1 the working copy) through the main window's open action.
     void OpenExam(int version);

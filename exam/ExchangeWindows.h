@@ -44,6 +44,12 @@ public:
     virtual void ExportExam(QWidget *parent, int examNo, TUser *user);
     // The question export dialog over the request's questions (locked by the caller), modal over owner.
     virtual TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request);
+    // The statistics import into an examination: the examination's number, whether its row is marked in use, and
+    // the user whose locks the import takes. Nothing until installed.
+    virtual void ImportStatistics(QWidget *owner, int examNo, bool inUse, const QString &userName)
+    {
+        (void)owner, (void)examNo, (void)inUse, (void)userName;
+    }
 };
 
 // The entries installed now; while none are, every entry is unavailable.

@@ -302,7 +302,12 @@ bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const Q
 
 int ExportQuestionsWindow(TQuestionExportRequest &request)
 {
-    TfrmQTIExport dialog(request.SenderForm, false);
+    return ExportQuestionsWindow(request.SenderForm, request).ModalResult;
+}
+
+TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequest &request)
+{
+    TfrmQTIExport dialog(owner, false);
     for (TQuestion *q : request.QuestionList)
         dialog.QuestionList().AddObject(QString::number(q->Number()), q);
     dialog.Bank = request.Bank;
@@ -312,5 +317,9 @@ int ExportQuestionsWindow(TQuestionExportRequest &request)
     dialog.ExamType = request.OsceExam ? exsOSCE : exsNone;
     dialog.MultipleQuestions = request.MultipleQuestions;
     dialog.CurrentUser = request.SenderForm ? request.SenderForm->CurrentUser() : nullptr;
-    return DialogService().ExecDialog(dialog);
+    TQuestionExportOutcome outcome;
+    outcome.ModalResult = DialogService().ExecDialog(dialog);
+    outcome.QTIPackage = outcome.ModalResult == mrOK && dialog.rbQTI->isChecked();
+    outcome.LockQuestions = outcome.QTIPackage && dialog.GetLock();
+    return outcome;
 }

@@ -6,6 +6,7 @@
 // CSV and pictures. Each output replaces its target only when it was written whole; completion is reported and
 // audited only then.
 #include "bankui/HigherWindows.h"
+#include "exam/ExchangeWindows.h"
 #include "exchange/FerncastExport.h"
 #include "exchange/QTIExportLogic.h"
 
@@ -54,3 +55,6 @@ private:
 
 // The questions view's export window over the view's locked questions; its modal result.
 int ExportQuestionsWindow(TQuestionExportRequest &request);
+// The same window modal over owner (the selected-questions dialog), with whether a QTI package was written with
+// its lock box on.
+TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequest &request);

@@ -8,6 +8,7 @@
 // --benchmark_enable_random_interleaving=true.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/BenchMeasures.h"
+#include "bench/common/ExamRows.h"
 #include "bench/common/GeneratedBank.h"
 #include "bench/exam/GeneratedExam.h"
 #include "data/DbTransaction.h"

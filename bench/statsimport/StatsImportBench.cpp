@@ -1,0 +1,199 @@
+// The statistics file of a sitting of a 300-question examination by 2,000 candidates (single correct answer and
+// multiple true/false questions of a generated bank of 3,000, --bank_sizes for another size): reading the file
+// alone, record by record with every check (ReadFile), against the whole import into the examination (Import:
+// the check of the file, the matching with the examination's questions, and the statistics of every question
+// written in one transaction, replacing those of the round before). Both give the time per question; the import
+// also gives the process's peak resident memory, which stays near the bank's own since the file is read record
+// by record. Elapsed time is counted, so a server's share shows. The embedded database always runs; PostgreSQL
+// runs when TOLLHAVEN_TEST_PG names a server.
+#include "bench/common/BenchDatabases.h"
+#include "bench/common/ExamRows.h"
+#include "bench/common/GeneratedBank.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "exam/Exam.h"
+#include "exam/ExamQn.h"
+#include "exchange/StatsImport.h"
+#include "model/BaseQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "tests/exchange/StatsFileFixture.h"
+#include "util/DateTime.h"
+
+#include <QBuffer>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int ExamNo = 1;
+constexpr int ExamQuestions = 300;
+constexpr int Candidates = 2000;
+const QString Bank = QStringLiteral("BSTATS");
+std::vector<int> BankSizes = {3000};
+// The file of each backend's examination.
+std::map<QString, QByteArray> Files;
+
+// The examination of the first 300 single answer and true/false questions of the bank, and the file of its
+// sitting, one block per question as the delivery product writes it.
+QByteArray Prepare(QSqlDatabase &db, int bankSize)
+{
+    GenerateBank(db, Bank, bankSize);
+    auto exams = ExamTableRows(QStringLiteral("exams"), ExamNo);
+    TExam exam(exams.get());
+    exam.SetExamNo(ExamNo);
+    exam.SetName(QStringLiteral("Finals"));
+    exam.SetExamDate(EncodeDate(2026, 6, 1));
+    exams->Append();
+    exam.SaveToFile();
+    auto rows = ExamTableRows(QStringLiteral("examqn"), ExamNo);
+    TExpWriter blocks;
+    TTransaction transaction(db);
+    int position = 0;
+    for (int number = 1; number <= bankSize && position < ExamQuestions; ++number) {
+        TQuestion question;
+        if (!question.PartialLoadFromDatabase(Bank, number, llAll, -1))
+            continue;
+        const TBaseQuestion *text = question.Text(Defaults->Language);
+        if (!text || (question.Style() != qsSingleCA && question.Style() != qsMultipleTF))
+            continue;
+        ++position;
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(position, Bank, &question);
+        qn.SetVersion(-1);
+        rows->Append();
+        qn.SaveToFile();
+        const int items = int(text->Items().size());
+        if (question.Style() == qsSingleCA) {
+            const int answer = dynamic_cast<const TSCAQuestion *>(text)->Answer();
+            blocks.Question(position, Bank.toLatin1(), number, 1, 0, items, 12, 3, Candidates);
+            blocks.SCAQuestion(position, answer - 1, 0.6f, 0.3f, 0.25f);
+            for (int i = 1; i <= items; ++i)
+                blocks.SCAItem(position, i, Candidates / items, 200, 300, 100, 11, 0.1f, 55);
+        } else {
+            blocks.Question(position, Bank.toLatin1(), number, 0, items, 0, 8, 2, Candidates);
+            blocks.TFDQuestion(position, 0.4f);
+            for (int i = 0; i < items; ++i) {
+                const auto *item = dynamic_cast<const TMTFItem *>(text->GetItem(i));
+                blocks.TFDItem(position, i, Candidates, item ? item->Answer() : 1, 1200, 700, 100, 0.6f);
+            }
+        }
+    }
+    transaction.Commit();
+    ExecSql(db, "ANALYZE");
+    TExpWriter file;
+    file.Header();
+    file.Exam(ExamNo, "01/06/2026", "Finals", position, false, "Bench", "", Candidates);
+    return file.Data + blocks.Data;
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void PerQuestion(benchmark::State &state, int questions)
+{
+    state.counters["questions"] = questions;
+    state.counters["us_per_question"] = benchmark::Counter(
+        double(questions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReadFile(benchmark::State &state, const QString &backend)
+{
+    QByteArray data = Files[backend];
+    int questions = 0;
+    for (auto _ : state) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        TStatsFileReader reader(buffer);
+        reader.CheckWholeFile();
+        reader.ReadHeader();
+        const TTLHVExportExam exam = reader.ReadExam();
+        for (int i = 0; i < exam.NoOfQuestions; ++i)
+            benchmark::DoNotOptimize(reader.ReadBlock());
+        questions = exam.NoOfQuestions;
+    }
+    PerQuestion(state, questions);
+}
+
+void BM_Import(benchmark::State &state, const QString &backend)
+{
+    QByteArray data = Files[backend];
+    TRecordset examRows;
+    examRows.SetCommandType(cmdText);
+    examRows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e"));
+    examRows.SetParams({{QStringLiteral(":e"), ExamNo}});
+    examRows.Open();
+    TExam exam(&examRows);
+    exam.FindExam(ExamNo);
+    exam.LoadFromFile();
+    TStatsImportPrompts prompts;
+    prompts.AskOverwrite = [](const QString &) { return ynYesToAll; };
+    int saved = 0;
+    for (auto _ : state) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        TExamStatsImport import(buffer, ExamStatsTarget(exam));
+        import.CheckFile();
+        import.ReadImportExam();
+        import.ReadImportQuestions();
+        import.CheckImportQuestions();
+        saved = import.Import(prompts, QStringLiteral("bench")).Saved;
+    }
+    PerQuestion(state, saved);
+    state.counters["peak_rss_MiB"] = double(PeakResidentKiB()) / 1024.0;
+    state.counters["file_KiB"] = double(data.size()) / 1024.0;
+}
+
+void Register(const TBenchBackend &backend)
+{
+    const QString suffix = QStringLiteral("/%1").arg(backend.Name);
+    const QString connection = backend.ConnectionName;
+    const QString name = backend.Name;
+    const auto add = [&](const QString &title, void (*run)(benchmark::State &, const QString &)) {
+        benchmark::RegisterBenchmark((title + suffix).toStdString().c_str(),
+                                     [connection, run, name](benchmark::State &s) {
+                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                         run(s, name);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(1.0);
+    };
+    add("StatsFileRead", BM_ReadFile);
+    add("StatsImport", BM_Import);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto configure = [] {
+        Defaults->Languages = 2;
+        Defaults->Language = 0;
+        Defaults->QuestionLabel = QStringLiteral("Question");
+        Defaults->ExamLabel = QStringLiteral("Exam");
+    };
+    return RunOnBackends(
+        argc, argv, QStringLiteral("bench_statsimport"), BankSizes, configure,
+        [](QSqlDatabase &db) {
+            const QString backend =
+                db.driverName() == QLatin1String("QPSQL") ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+            Files[backend] = Prepare(db, BankSizes.front());
+        },
+        Register);
+}

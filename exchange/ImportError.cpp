@@ -1,0 +1,105 @@
+#include "exchange/ImportError.h"
+
+#include "data/Defaults.h"
+#include "shell/OvdButtons.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmImportError"));
+    setWindowTitle(QStringLiteral("Discrepancies in Import File"));
+    auto label = [this](const char *name, const QString &text = QString()) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto *layout = new QVBoxLayout(this);
+    lblHeading = label("lblHeading");
+    lblHeading->setWordWrap(true);
+    layout->addWidget(lblHeading);
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("pnlError"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    pnlError = panel;
+    auto *grid = new QGridLayout(panel);
+    lblExam = label("lblExam");
+    lblFile = label("lblFile", QStringLiteral("Import File"));
+    lblNumber = label("lblNumber");
+    lblName = label("lblName");
+    lblDate = label("lblDate");
+    lblQuestions = label("lblQuestions");
+    lblExamNo = label("lblExamNo");
+    lblExamName = label("lblExamName");
+    lblExamDate = label("lblExamDate");
+    lblExamQns = label("lblExamQns");
+    lblFileNo = label("lblFileNo");
+    lblFileName = label("lblFileName");
+    lblFileDate = label("lblFileDate");
+    lblFileQns = label("lblFileQns");
+    lblTestQuestions = label("lblTestQuestions");
+    for (QLabel *heading : {lblExam, lblFile}) {
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+    }
+    grid->addWidget(lblExam, 0, 1);
+    grid->addWidget(lblFile, 0, 2);
+    QLabel *rows[4][3] = {{lblNumber, lblExamNo, lblFileNo},
+                          {lblName, lblExamName, lblFileName},
+                          {lblDate, lblExamDate, lblFileDate},
+                          {lblQuestions, lblExamQns, lblFileQns}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid->addWidget(rows[r][c], r + 1, c);
+    grid->addWidget(lblTestQuestions, 5, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(panel);
+    lblAnyway = label("lblAnyway", QStringLiteral("Do you want to import anyway?"));
+    layout->addWidget(lblAnyway);
+    fraButtons = new TfraButtons(this);
+    fraButtons->btnOK->setText(QStringLiteral("Yes"));
+    fraButtons->btnCancel->setText(QStringLiteral("No"));
+    layout->addWidget(fraButtons);
+}
+
+void TfrmImportError::showEvent(QShowEvent *event)
+{
+    TfrmBaseDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmImportError::FormShow()
+{
+    const TDefaults &d = *Defaults;
+    const QString l = fManifest ? d.ManifestLabel : d.ExamLabel;
+    lblHeading->setText(QStringLiteral("There are differences between the Import File and the Current ") + l +
+                        QStringLiteral("."));
+    lblExam->setText(l);
+    lblNumber->setText(l + QStringLiteral(" Number"));
+    lblName->setText(l + QStringLiteral(" Name"));
+    lblDate->setText(l + QStringLiteral(" Date"));
+    lblQuestions->setText(QStringLiteral("Number of ") + d.QuestionLabel + QStringLiteral("s"));
+    lblExamNo->setText(QString::number(fExamNo));
+    lblExamName->setText(fExamName);
+    lblExamDate->setText(FormatDateTime(d.DateFormat, fExamDate));
+    const bool excluded = !fImportRec.TestQnsIncluded;
+    lblExamQns->setText(QString::number(excluded ? fExamQnCount - fExamTestQnCount : fExamQnCount));
+    lblTestQuestions->setText(
+        excluded ? d.TestQnLabel + QLatin1Char(' ') + d.QuestionLabel + QStringLiteral("s excluded") : QString());
+    lblTestQuestions->setVisible(excluded);
+    lblFileNo->setText(QString::number(fImportRec.TestNo));
+    lblFileName->setText(fImportRec.TestName);
+    TDateTime fileDate = 0;
+    lblFileDate->setText(fImportRec.DecodeDate(fileDate) ? FormatDateTime(d.DateFormat, fileDate)
+                                                         : fImportRec.TestDate);
+    lblFileQns->setText(QString::number(fImportRec.NoOfQuestions));
+}

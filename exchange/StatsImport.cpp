@@ -1,0 +1,671 @@
+#include "exchange/StatsImport.h"
+
+#include "data/Audit.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Lock.h"
+#include "data/dmTHADOData.h"
+#include "exam/Exam.h"
+#include "exam/ExamQn.h"
+#include "exam/ExamQnList.h"
+#include "exchange/StatsRecords.h"
+#include "model/BaseQuestion.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+
+#include <QIODevice>
+#include <map>
+
+namespace
+{
+
+QChar Letter(int answer)
+{
+    return answer == 1 ? QLatin1Char('T') : answer == 0 ? QLatin1Char('F') : QLatin1Char('D');
+}
+
+QString Key(const QString &bankName, int number)
+{
+    return bankName.trimmed().toUpper() + QString::number(number);
+}
+
+bool StylesFit(TQuestionStyle file, TQuestionStyle exam)
+{
+    if (file == qsMultipleTF)
+        return exam == qsMultipleTF || exam == qsSingleTF;
+    if (file == qsSingleCA)
+        return exam == qsSingleCA || exam == qsExtended;
+    if (file == qsOSCE)
+        return exam == qsEssay || exam == qsShortEssay || exam == qsOSCE;
+    return true;
+}
+
+QString QuestionName(const QString &bank, int number)
+{
+    return QStringLiteral("%1 %2 %3").arg(Defaults->QuestionLabel, bank.trimmed()).arg(number);
+}
+
+// A single correct answer question whose new statistics lie within the live bounds.
+bool IsLive(const TQnStats *stats)
+{
+    const auto *sca = dynamic_cast<const TSCAQnStats *>(stats);
+    if (!sca)
+        return false;
+    const TDefaults &d = *Defaults;
+    const float facility = sca->Facility();
+    const float biserial = sca->PointBiser();
+    if (std::isnan(facility) || std::isnan(biserial))
+        return false;
+    if (!std::isnan(d.LiveFacilityLow) && facility < d.LiveFacilityLow)
+        return false;
+    if (!std::isnan(d.LiveFacilityHigh) && facility > d.LiveFacilityHigh)
+        return false;
+    return std::isnan(d.LiveBiserial) || biserial >= d.LiveBiserial;
+}
+
+} // namespace
+
+TQuestionStyle ImportMapStyle(int fileStyle)
+{
+    switch (fileStyle) {
+    case exTFD:
+        return qsMultipleTF;
+    case exSCA:
+        return qsSingleCA;
+    case exOSCE:
+        return qsOSCE;
+    case exEMI:
+        return qsExtended;
+    }
+    return qsNone;
+}
+
+bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::vector<int> &chosenItems,
+                         TQuestionStyle examStyle)
+{
+    e.fVersion = question.Version();
+    const TBaseQuestion *text = question.Text(Defaults->Language);
+    if (text)
+        e.fNumberStyle = text->ItemNumbering();
+    switch (question.Style()) {
+    case qsSingleCA:
+        if (auto *sca = dynamic_cast<const TSCAQuestion *>(text); sca && sca->Answer() > 0)
+            e.fAnswer = QChar(char16_t(sca->Answer()));
+        e.fSetItems = 1;
+        break;
+    case qsMultipleTF: {
+        auto *mtf = dynamic_cast<const TMTFQuestion *>(text);
+        const int count = text ? int(text->Items().size()) : 0;
+        std::vector<int> chosen = chosenItems;
+        if (chosen.empty())
+            for (int i = 0; i < count; ++i)
+                chosen.push_back(i);
+        for (int i : chosen)
+            if (auto *item = mtf ? dynamic_cast<const TMTFItem *>(mtf->GetItem(i)) : nullptr)
+                e.fAnswer += Letter(item->Answer());
+        e.fSetItems = 1;
+        if (examStyle == qsSingleTF) {
+            e.fSetItems = int(chosen.size());
+            e.fItems = count;
+        }
+        break;
+    }
+    case qsSingleTF:
+        if (auto *stf = dynamic_cast<const TSTFQuestion *>(text))
+            e.fAnswer = Letter(stf->Answer());
+        e.fSetItems = 1;
+        break;
+    case qsExtended:
+        if (auto *em = dynamic_cast<const TEMQuestion *>(text)) {
+            if (const TEMItem *stem = em->Stem(e.fBankItemNo - 1)) {
+                if (stem->Multiple()) {
+                    for (size_t r = 0; r < stem->Responses().size(); ++r)
+                        if (stem->Responses()[r]->Correct())
+                            e.fAnswer += QChar(char16_t(r + 1));
+                } else if (stem->Answer() > 0)
+                    e.fAnswer = QChar(char16_t(stem->Answer()));
+            }
+            e.fItems = int(em->Items().size());
+            e.fSetItems = int(em->Options().size());
+        }
+        break;
+    case qsOSCE: {
+        // Only stations that are sat give statistics: header, preparation and rest stations are left out.
+        auto *station = dynamic_cast<const TOSCEStation *>(text);
+        const TOSCEStnStyle style = station ? station->StnStyle() : ossNone;
+        return style == ossWritten || style == ossInteractive || style == ossRolePlay;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+TStatsTarget ExamStatsTarget(TExam &exam)
+{
+    TStatsTarget t;
+    t.Number = exam.ExamNo();
+    t.Name = exam.Name();
+    t.Date = exam.ExamDate();
+    t.Questions = exam.NoOfQuestions();
+    t.TestQuestions = exam.NoOfTestQuestions();
+    t.RestStations = exam.Style() == qsOSCE ? exam.NoOfRestStns() : 0;
+    t.ExamNos = {exam.ExamNo()};
+    return t;
+}
+
+int MapDifference(const TQuestionMap &e, const TQuestionMap &m, const QString &expected)
+{
+    if (!m.fOnFile)
+        return mdNotOnFile;
+    if (!m.fBankName.trimmed().isEmpty() && m.fBankName.trimmed().compare(e.fBankName.trimmed(), Qt::CaseInsensitive))
+        return mdBankName;
+    if (m.fBankQnNo != 0 && m.fBankQnNo != e.fBankQnNo)
+        return mdBankNumber;
+    if (!StylesFit(m.fStyle, e.fStyle))
+        return mdStyle;
+    if (expected != m.fAnswer)
+        return mdAnswer;
+    return mdNone;
+}
+
+QString TStatsImportOutcome::StatusText() const
+{
+    if (!Skipped())
+        return QStringLiteral("Import Complete");
+    const int skipped = int(NotFound.size() + Locked.size() + StyleMismatch.size() + Unmatched.size());
+    return QStringLiteral("Import finished: %1 %2s imported, %3 passed over")
+        .arg(Saved)
+        .arg(Defaults->QuestionLabel)
+        .arg(skipped);
+}
+
+QString TStatsImportOutcome::Report() const
+{
+    QStringList lines;
+    auto add = [&lines](const QString &heading, const QStringList &names) {
+        if (names.isEmpty())
+            return;
+        lines << heading;
+        for (const QString &n : names)
+            lines << QStringLiteral("    ") + n;
+    };
+    const QString q = Defaults->QuestionLabel;
+    add(q + QStringLiteral("s not found in their ") + Defaults->BankLabel + QStringLiteral(":"), NotFound);
+    add(q + QStringLiteral("s in use by another user:"), Locked);
+    add(q + QStringLiteral("s whose style does not match the file:"), StyleMismatch);
+    add(q + QStringLiteral("s of the file that match no ") + Defaults->ExamLabel + QStringLiteral(" ") + q +
+            QStringLiteral(":"),
+        Unmatched);
+    return lines.join(QLatin1Char('\n'));
+}
+
+TExamStatsImport::TExamStatsImport(QIODevice &file, TStatsTarget target)
+    : fFile(file), fTarget(std::move(target)), fReader(file)
+{
+}
+
+TExamStatsImport::~TExamStatsImport() = default;
+
+void TExamStatsImport::CheckFile()
+{
+    fSections.clear();
+    fReader.Seek(0);
+    while (!fReader.AtEnd()) {
+        const qint64 start = fReader.Position();
+        if (!fSections.empty() && fReader.Size() - start < TTLHVHeader::Size + TTLHVExportExam::Size)
+            throw EStatsReadError(QStringLiteral("The file holds %1 bytes after its last complete section at "
+                                                 "position %2, too few for another section.")
+                                      .arg(fReader.Size() - start)
+                                      .arg(start),
+                                  start);
+        fReader.ReadHeader();
+        const TTLHVExportExam exam = fReader.ReadExam();
+        for (int i = 0; i < exam.NoOfQuestions; ++i)
+            fReader.ReadBlock();
+        fSections.push_back(start);
+    }
+    if (fSections.empty())
+        throw EStatsReadError(StatsReadErrorText(0), 0);
+    fReader.Seek(0);
+}
+
+bool TExamStatsImport::ReadImportExam()
+{
+    fReader.Seek(0);
+    fReader.ReadHeader();
+    fExamRecord = fReader.ReadExam();
+    TDateTime date = 0;
+    if (!fExamRecord.DecodeDate(date))
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(fExamRecord.TestDate));
+    const int excluded = fExamRecord.TestQnsIncluded ? 0 : fTarget.TestQuestions;
+    return fExamRecord.TestNo == fTarget.Number && int(date) == int(fTarget.Date) &&
+           fExamRecord.TestName == fTarget.Name &&
+           fExamRecord.NoOfQuestions == fTarget.Questions - excluded - fTarget.RestStations;
+}
+
+void TExamStatsImport::ReadImportQuestions()
+{
+    fImport.clear();
+    for (int i = 0; i < fExamRecord.NoOfQuestions; ++i) {
+        const TStatsQuestionBlock block = fReader.ReadBlock();
+        TQuestionMap m;
+        m.fExamQnNo = block.Question.ExamQnNo;
+        m.fBankName = block.Question.BankName;
+        m.fBankQnNo = block.Question.BankQnNo;
+        m.fStyle = ImportMapStyle(block.Question.QnStyle);
+        m.fAnswer = block.Answer();
+        fImport.push_back(m);
+    }
+}
+
+void TExamStatsImport::BuildExamQuestionMaps(int examNo)
+{
+    TRecordset examRows;
+    examRows.SetCommandType(cmdText);
+    examRows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
+    examRows.SetParams({{QStringLiteral(":e"), examNo}});
+    examRows.Open();
+    TExam exam(&examRows);
+    if (!exam.FindExam(examNo) || !exam.LoadFromFile())
+        return;
+    exam.SetVersion(-1);
+    TExamQnList list;
+    list.SetConnection(MainConnection());
+    list.SetExam(&exam);
+    list.Fill();
+    TQuestion question;
+    QString previousBank;
+    int previousNumber = 0;
+    bool loaded = false;
+    int included = 0;
+    for (int n = 0; n < list.Count(); ++n) {
+        TExamQn *eq = list.Items(n);
+        TQuestionMap e;
+        e.fExamNo = examNo;
+        e.fExamQnNo = exam.GetExamQnNo(eq->ExamQnNo());
+        e.fBankName = eq->BankName();
+        e.fBankQnNo = eq->BankQnNo();
+        e.fBankItemNo = eq->BankItemNo();
+        e.fStyle = eq->Style();
+        e.fTestQn = eq->TestQn();
+        if (e.fTestQn && !fExamRecord.TestQnsIncluded)
+            continue;
+        bool duplicate = false;
+        for (const TQuestionMap &other : fExam)
+            duplicate = duplicate || (other.fExamNo == e.fExamNo && other.fExamQnNo == e.fExamQnNo);
+        if (duplicate)
+            continue;
+        const bool same =
+            loaded && previousBank.compare(e.fBankName, Qt::CaseInsensitive) == 0 && previousNumber == e.fBankQnNo;
+        if (!same) {
+            loaded = eq->GetPartialQn(&question, 8);
+            previousBank = e.fBankName;
+            previousNumber = e.fBankQnNo;
+        }
+        if (!loaded)
+            continue;
+        std::vector<int> chosen;
+        for (const auto &item : eq->ExamItems())
+            chosen.push_back(item->ItemNo());
+        if (!FillMapFromQuestion(e, question, chosen, exam.Style()))
+            continue;
+        e.fOnFile = true;
+        fExam.push_back(e);
+        ++included;
+    }
+}
+
+void TExamStatsImport::ClearImportMatches()
+{
+    for (TQuestionMap &m : fImport)
+        m.fHandled = false;
+}
+
+bool TExamStatsImport::FindImportMatches(const TQuestionMap &e, std::vector<int> &matches)
+{
+    matches.clear();
+    for (size_t i = 0; i < fImport.size(); ++i) {
+        TQuestionMap &m = fImport[i];
+        if (m.fHandled || m.fBankName.trimmed().compare(e.fBankName.trimmed(), Qt::CaseInsensitive) != 0 ||
+            m.fBankQnNo != e.fBankQnNo)
+            continue;
+        m.fHandled = true;
+        matches.push_back(int(i));
+        if (e.fStyle == qsExtended)
+            break;
+    }
+    return !matches.empty();
+}
+
+std::vector<TMapPair> TExamStatsImport::MatchPairs()
+{
+    ClearImportMatches();
+    for (TQuestionMap &m : fImport)
+        m.fListPos = -1;
+    std::vector<TMapPair> pairs;
+    std::vector<int> matches;
+    for (size_t ei = 0; ei < fExam.size(); ++ei) {
+        const TQuestionMap &e = fExam[ei];
+        if (!FindImportMatches(e, matches)) {
+            // By position: the first import map no examination map has taken, so that no map is used twice.
+            for (size_t i = 0; i < fImport.size() && matches.empty(); ++i)
+                if (!fImport[i].fHandled) {
+                    fImport[i].fHandled = true;
+                    matches.push_back(int(i));
+                }
+        }
+        if (matches.empty()) {
+            TMapPair p;
+            p.Exam = int(ei);
+            pairs.push_back(p);
+            continue;
+        }
+        for (size_t j = 0; j < matches.size(); ++j) {
+            TQuestionMap &m = fImport[size_t(matches[j])];
+            m.fListPos = int(ei);
+            TMapPair p;
+            p.Exam = int(ei);
+            p.Import = matches[j];
+            p.Index = int(j);
+            p.Expected = matches.size() == 1 ? e.fAnswer : e.fAnswer.mid(int(j), 1);
+            p.Difference = MapDifference(e, m, p.Expected);
+            pairs.push_back(p);
+        }
+    }
+    ClearImportMatches();
+    return pairs;
+}
+
+bool TExamStatsImport::CheckImportQuestions()
+{
+    // The look-ups read together: on the embedded database the file is locked and checked once for them all.
+    TReadTransaction reads(MainConnection());
+    TExamQn lookup;
+    QString previousBank;
+    int previousNumber = 0;
+    bool previousOnFile = false;
+    for (size_t i = 0; i < fImport.size(); ++i) {
+        TQuestionMap &m = fImport[i];
+        if (i > 0 && m.fBankName == previousBank && m.fBankQnNo == previousNumber)
+            m.fOnFile = previousOnFile;
+        else {
+            lookup.SetBankName(m.fBankName);
+            lookup.SetBankQnNo(m.fBankQnNo);
+            m.fOnFile = m.fBankQnNo != 0 && lookup.FindQnInBank();
+        }
+        previousBank = m.fBankName;
+        previousNumber = m.fBankQnNo;
+        previousOnFile = m.fOnFile;
+    }
+    fExam.clear();
+    for (int examNo : fTarget.ExamNos)
+        BuildExamQuestionMaps(examNo);
+    // Every examination map has its import maps and every import map its examination map. (A count of maps
+    // on each side would refuse the statements of a true/false question delivered one by one.)
+    bool agree = !fImport.empty() || fExam.empty();
+    for (const TMapPair &p : MatchPairs())
+        agree = agree && p.Import >= 0 && p.Difference == mdNone;
+    for (const TQuestionMap &m : fImport)
+        agree = agree && m.fListPos >= 0;
+    return agree;
+}
+
+struct TStatsWriter::TPlanned {
+    std::unique_ptr<TQuestion> Question;
+    std::unique_ptr<TQnStats> Stats;
+    bool Saved = false;
+};
+
+TStatsWriter::TStatsWriter(const TStatsImportPrompts &prompts, const QString &userName)
+    : fPrompts(prompts),
+      fLocks(std::make_unique<TLocks>(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn")))
+{
+}
+
+TStatsWriter::~TStatsWriter()
+{
+    // All the locks go in one transaction: one commit for the lot rather than one per question.
+    try {
+        TTransaction transaction(MainConnection());
+        fLocks->ReleaseAll();
+        transaction.Commit();
+    } catch (const std::exception &) {
+        // A lock left behind is one the holder's next session gives back; the import's outcome stands.
+        fLocks->ReleaseAll();
+    }
+}
+
+bool TStatsWriter::Declined(const QString &bankName, int number) const
+{
+    return fDeclined.contains(QuestionName(bankName, number));
+}
+
+bool TStatsWriter::Add(std::unique_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
+                       TStatsImportOutcome &outcome)
+{
+    const QString name = QuestionName(question->BankName(), question->Number());
+    if (fDeclined.contains(name))
+        return false;
+    TBaseQuestion *text = question->Text(Defaults->Language);
+    if (text && stats->TestNo() != 0) {
+        bool already = false;
+        for (const auto &old : text->Stats())
+            already = already || (old->TestNo() == stats->TestNo() && old->Subject() == stats->Subject() &&
+                                  old->Filter() == stats->Filter());
+        if (already) {
+            TYesNoToAll answer = fOverwriteAll;
+            if (answer != ynYesToAll && answer != ynNoToAll && fPrompts.AskOverwrite)
+                answer = fPrompts.AskOverwrite(
+                    QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
+                                   "statistics?")
+                        .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
+                        .arg(question->Number()));
+            if (answer == ynYesToAll || answer == ynNoToAll)
+                fOverwriteAll = answer;
+            if (answer != ynYes && answer != ynYesToAll) {
+                fDeclined << name;
+                outcome.Declined << name;
+                return false;
+            }
+        }
+    }
+    // One lock per bank question, however many records it takes.
+    bool held = false;
+    for (const TPlanned &p : fPlan)
+        held = held || (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+                        p.Question->Number() == question->Number());
+    if (!held) {
+        TLock *lock = fLocks->AddLock(question->LockObject(), 0);
+        if (!lock->Obtain()) {
+            outcome.Locked << QStringLiteral("%1 (%2)").arg(name, lock->UserName());
+            return false;
+        }
+    }
+    TPlanned p;
+    p.Question = std::move(question);
+    p.Stats = std::move(stats);
+    fPlan.push_back(std::move(p));
+    return true;
+}
+
+void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
+{
+    QSqlDatabase &db = MainConnection();
+    {
+        TTransaction transaction(db);
+        for (TPlanned &p : fPlan) {
+            TQuestion &q = *p.Question;
+            if (fPrompts.Status)
+                fPrompts.Status(
+                    QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
+            TExamQn target;
+            target.SetBankName(q.BankName());
+            target.SetBankQnNo(q.Number());
+            if (!target.FindQnInBank()) {
+                outcome.NotFound << QuestionName(q.BankName(), q.Number());
+                continue;
+            }
+            q.SetChangedDate(Date());
+            bool noted = false;
+            for (int line = 0; line < q.GetChanges().Count(); ++line)
+                noted = noted || q.GetChanges()[line].contains(QLatin1String("Statistics imported."));
+            if (!noted)
+                q.AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
+            if (Defaults->CheckStatus)
+                q.SetUserStatusString(IsLive(p.Stats.get()) ? Defaults->LiveStatus : Defaults->ReviewStatus);
+            target.SaveLatestStats(&q, p.Stats.get());
+            p.Saved = true;
+        }
+        transaction.Commit();
+    }
+    for (const TPlanned &p : fPlan) {
+        if (!p.Saved)
+            continue;
+        ++outcome.Saved;
+        if (Defaults->AuditEnabled) {
+            const QString bank = p.Question->BankName();
+            const int testNo = p.Stats->TestNo();
+            QString text = QString(auditFormat)
+                               .arg(Defaults->QuestionLabel)
+                               .arg(p.Question->Number())
+                               .arg(Defaults->BankLabel, bank);
+            if (auditExamNo)
+                text = text.arg(Defaults->ExamLabel).arg(testNo);
+            Defaults->Audit(text, bank, auditExamNo ? testNo : 0);
+        }
+    }
+    fPlan.clear();
+}
+
+TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts, const QString &userName)
+{
+    TStatsImportOutcome outcome;
+    if (fSections.empty())
+        CheckFile();
+    // The matching decides which examination question each block belongs to; it holds for every section.
+    MatchPairs();
+    for (const TQuestionMap &m : fImport)
+        if (m.fListPos < 0)
+            outcome.Unmatched << QuestionName(m.fBankName, m.fBankQnNo) +
+                                     QStringLiteral(" (%1 %2)").arg(Defaults->ExamLabel).arg(m.fExamQnNo);
+    TStatsWriter writer(prompts, userName);
+    {
+        TReadTransaction reads(MainConnection());
+        for (qint64 start : fSections)
+            ImportSection(start, prompts, writer, outcome);
+    }
+    // Everything is asked; now it is written, all or nothing.
+    writer.Write(outcome, QStringLiteral("%1 %2 in %3 %4 statistics imported for %5 %6"), true);
+    if (prompts.Status)
+        prompts.Status(outcome.StatusText());
+    return outcome;
+}
+
+void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &prompts, TStatsWriter &writer,
+                                     TStatsImportOutcome &outcome)
+{
+    fReader.Seek(start);
+    fReader.ReadHeader();
+    const TTLHVExportExam section = fReader.ReadExam();
+    TDateTime date = 0;
+    if (!section.DecodeDate(date))
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(section.TestDate));
+    if (prompts.Status)
+        prompts.Status(QStringLiteral("Reading %1 Statistics.").arg(Defaults->QuestionLabel));
+
+    // The bank question of each block: the file's, or the examination question's where the file leaves it out.
+    struct TBlockQn {
+        QString Bank;
+        int Number = 0;
+        const TQuestionMap *Exam = nullptr;
+    };
+    const int blocks = section.NoOfQuestions;
+    std::vector<TBlockQn> qns(size_t(std::max(0, blocks)));
+    for (int i = 0; i < blocks && i < int(fImport.size()); ++i) {
+        const TQuestionMap &m = fImport[size_t(i)];
+        if (m.fListPos < 0)
+            continue;
+        const TQuestionMap &e = fExam[size_t(m.fListPos)];
+        qns[size_t(i)].Exam = &e;
+        qns[size_t(i)].Bank = m.fBankName.trimmed().isEmpty() ? e.fBankName : m.fBankName;
+        qns[size_t(i)].Number = m.fBankQnNo == 0 ? e.fBankQnNo : m.fBankQnNo;
+    }
+    auto sameQn = [](const TBlockQn &a, const TBlockQn &b) {
+        return a.Exam && b.Exam && a.Number == b.Number && a.Bank.compare(b.Bank, Qt::CaseInsensitive) == 0;
+    };
+
+    // Reading pass: one statistics object per bank question.
+    std::map<QString, std::unique_ptr<TQnStats>> built;
+    std::vector<QString> order;
+    TStatsCombiner combiner;
+    QStringList warned;
+    for (int i = 0; i < blocks; ++i) {
+        const TStatsQuestionBlock block = fReader.ReadBlock();
+        const TBlockQn &qn = qns[size_t(i)];
+        if (!qn.Exam)
+            continue;
+        const TQuestionMap &e = *qn.Exam;
+        const QString key = Key(qn.Bank, qn.Number);
+        TStatsBlockContext c;
+        c.TestNo = fTarget.Manifest ? fTarget.Number : e.fExamNo;
+        c.TestDate = date;
+        c.TestName = section.TestName;
+        c.Subject = section.Subject;
+        c.Filter = section.Filter;
+        c.BankName = qn.Bank;
+        c.Number = qn.Number;
+        c.Version = e.fVersion;
+        c.BankItemNo = e.fBankItemNo;
+        c.Style = e.fStyle;
+        c.Items = e.fItems;
+        // A multiple true/false question carries its item count only in a single true/false examination.
+        c.ExamStyle = e.fStyle == qsMultipleTF && e.fItems > 0 ? qsSingleTF : e.fStyle;
+        c.NewQuestion = i == 0 || !sameQn(qns[size_t(i - 1)], qn);
+        c.LastBlock = i + 1 >= blocks || !sameQn(qns[size_t(i + 1)], qn);
+        if (!StyleCompatible(block.Question.QnStyle, e.fStyle)) {
+            const QString name = QuestionName(qn.Bank, qn.Number);
+            if (!warned.contains(name)) {
+                warned << name;
+                outcome.StyleMismatch << name;
+                if (prompts.StyleWarning)
+                    prompts.StyleWarning(
+                        QStringLiteral("%1 %2 style (%3) does not match imported file style (%4). Statistics will "
+                                       "not be imported.")
+                            .arg(Defaults->QuestionLabel)
+                            .arg(qn.Number)
+                            .arg(QuestionStyleNames[e.fStyle], ExchangeStyleName(block.Question.QnStyle)));
+            }
+            continue;
+        }
+        auto found = built.find(key);
+        std::unique_ptr<TQnStats> made =
+            combiner.AddBlock(block, c, found == built.end() ? nullptr : found->second.get());
+        if (made) {
+            built[key] = std::move(made);
+            order.push_back(key);
+        }
+    }
+
+    // Saving pass, without writing: which questions take their statistics, after the user's word.
+    for (const QString &key : order) {
+        std::unique_ptr<TQnStats> &stats = built[key];
+        const QString bank = stats->BankName();
+        const int number = stats->Number();
+        if (writer.Declined(bank, number))
+            continue;
+        auto question = std::make_unique<TQuestion>();
+        TExamQn source;
+        source.SetBankName(bank);
+        source.SetBankQnNo(number);
+        if (number == 0 || !source.GetPartialQn(question.get(), 10)) {
+            outcome.NotFound << QuestionName(bank, number);
+            continue;
+        }
+        writer.Add(std::move(question), std::move(stats), outcome);
+    }
+}

@@ -1,0 +1,383 @@
+// The statistics import into an examination of the database, on both backends: a file written field by field
+// for an examination of every question style, its differences, and what the bank holds afterwards.
+#include "exchange/StatsImport.h"
+#include "data/Lock.h"
+#include "exchange/ImportReport.h"
+#include "model/EssayQuestion.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "model/SWAQuestion.h"
+#include "tests/exam/ExamTestSupport.h"
+#include "tests/exchange/StatsFileFixture.h"
+
+#include <QBuffer>
+
+namespace
+{
+
+class StatsImportTest : public ExamDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ExamDbTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        Defaults->QuestionLabel = QStringLiteral("Question");
+        Defaults->BankLabel = QStringLiteral("Bank");
+        auto store = [this](TQuestionStyle style, int number, int items, const std::function<void(TQuestion &)> &set) {
+            auto q = NewStyleQuestion(style, 1, items, number);
+            q->SetTitle(QStringLiteral("Question %1").arg(number));
+            q->SetStatus(qstActive);
+            if (set)
+                set(*q);
+            InsertQuestion(*q);
+            fQuestions.push_back(std::move(q));
+            return fQuestions.back().get();
+        };
+        store(qsSingleCA, 1, 4, [](TQuestion &q) { TextOf<TSCAQuestion>(q)->SetAnswer(2); });
+        store(qsMultipleTF, 2, 3, [](TQuestion &q) {
+            for (int i = 0; i < 3; ++i)
+                ItemOf<TMTFItem>(q.Text(0), i)->SetAnswer(i == 1 ? 0 : 1);
+        });
+        store(qsSingleTF, 3, 0, [](TQuestion &q) { TextOf<TSTFQuestion>(q)->SetAnswer(0); });
+        store(qsExtended, 4, 2, [](TQuestion &q) {
+            ItemOf<TEMItem>(q.Text(0), 0)->SetAnswer(1);
+            ItemOf<TEMItem>(q.Text(0), 1)->SetAnswer(3);
+        });
+        store(qsEssay, 5, 2, nullptr);
+        store(qsShortEssay, 6, 0, nullptr);
+        store(qsOSCE, 7, 0, [](TQuestion &q) { TextOf<TOSCEStation>(q)->SetStnStyle(ossInteractive); });
+        fExamRows = TableRows(QStringLiteral("exams"));
+        fExam = std::make_unique<TExam>(fExamRows.get());
+        fExam->SetExamNo(10);
+        fExam->SetName(QStringLiteral("Finals 10"));
+        fExam->SetExamDate(EncodeDate(2026, 3, 5));
+        fExam->SetStartQn(1);
+        fExamRows->Append();
+        fExam->SaveToFile();
+        int position = 1;
+        for (auto &q : fQuestions) {
+            if (q->Style() == qsExtended)
+                Select(*q, {0, 1});
+            Place(*fExam, *q, position);
+            position += q->Style() == qsExtended ? 2 : 1;
+        }
+    }
+
+    // The file of the sitting: one block per examination question, in order, with the bank's answers unless a
+    // test changes them.
+    QByteArray File(float scaMean = 10, int scaCorrect = 1, int testNo = 10, const QByteArray &name = "Finals 10")
+    {
+        TExpWriter w;
+        w.Header();
+        w.Exam(testNo, "05/03/2026", name, 8, false, "Anatomy", "");
+        w.Question(1, "BANKA", 1, 1, 0, 4, scaMean, 2, 40);
+        w.SCAQuestion(1, scaCorrect, 0.7f, 0.4f, 0.35f);
+        for (int i = 1; i <= 4; ++i)
+            w.SCAItem(1, i, 10, 1, 2, 3, 10 + float(i), 0.1f, 50);
+        w.Question(2, "BANKA", 2, 0, 3, 0, 8, 2, 40);
+        w.TFDQuestion(2, 0.5f);
+        for (int i = 0; i < 3; ++i)
+            w.TFDItem(2, i, 40, i == 1 ? 0 : 1, 20, 18, 2, 0.6f);
+        w.Question(3, "BANKA", 3, 0, 1, 0, 8, 2, 40);
+        w.TFDQuestion(3, 0.5f);
+        w.TFDItem(3, 0, 40, 0, 10, 28, 2, 0.7f);
+        for (int stem = 0; stem < 2; ++stem) {
+            w.Question(4 + stem, "BANKA", 4, 1, 0, 2, 6 + float(stem), 1, 40);
+            w.SCAQuestion(4 + stem, stem == 0 ? 0 : 2, 0.5f, 0.2f, 0.1f);
+            w.SCAItem(4 + stem, 1, 15, 1, 2, 3, 11, 0.2f, 55);
+            w.SCAItem(4 + stem, 2, 25, 1, 2, 3, 12, 0.2f, 56);
+        }
+        w.Question(6, "BANKA", 5, 2, 2, 0, 12, 3, 40);
+        w.OSCEQuestion(6, 0, 40, 30, 0.75f);
+        w.OSCEItem(6, 0, 0, 40, 5);
+        w.OSCEItem(6, 1, 0, 40, 7);
+        w.Question(7, "BANKA", 6, 2, 0, 0, 4, 1, 40);
+        w.OSCEQuestion(7, 0, 40, 20, 0.5f);
+        w.Question(8, "BANKA", 7, 2, 0, 0, 14, 2, 40);
+        w.OSCEQuestion(8, 1, 40, 35, 0.9f);
+        for (int sheet = 0; sheet < 2; ++sheet) {
+            w.OSCESheet(8, 1);
+            w.OSCEItem(8, sheet, 1, 40, 3);
+            w.OSCEResp(8, sheet, 0, 40, 2);
+        }
+        return w.Data;
+    }
+
+    struct TRun {
+        explicit TRun(const QByteArray &data, TExam &exam) : Data(data), Buffer(&Data)
+        {
+            Buffer.open(QIODevice::ReadOnly);
+            Import = std::make_unique<TExamStatsImport>(Buffer, ExamStatsTarget(exam));
+        }
+        QByteArray Data;
+        QBuffer Buffer;
+        std::unique_ptr<TExamStatsImport> Import;
+    };
+
+    // The examination model counts neither essays nor written answers among an examination's questions, so the
+    // examination record of this mixed examination differs in its count; the questions agree.
+    TStatsImportOutcome RunImport(const QByteArray &data, TYesNoToAll overwrite = ynYes, bool *agreed = nullptr,
+                                  const std::function<void()> &beforeWriting = nullptr)
+    {
+        TRun run(data, *fExam);
+        run.Import->CheckFile();
+        run.Import->ReadImportExam();
+        run.Import->ReadImportQuestions();
+        const bool questions = run.Import->CheckImportQuestions();
+        if (agreed)
+            *agreed = questions;
+        TStatsImportPrompts prompts;
+        prompts.Status = [this](const QString &s) { Statuses << s; };
+        prompts.StyleWarning = [this](const QString &s) { Warnings << s; };
+        prompts.AskOverwrite = [this, overwrite](const QString &s) {
+            Asked << s;
+            return overwrite;
+        };
+        if (beforeWriting)
+            prompts.Status = [this, beforeWriting](const QString &s) {
+                if (s.startsWith(QLatin1String("Saving ")) && Statuses.filter(QStringLiteral("Saving ")).isEmpty())
+                    beforeWriting();
+                Statuses << s;
+            };
+        return run.Import->Import(prompts, QStringLiteral("anna"));
+    }
+
+    std::unique_ptr<TQuestion> Loaded(int number) { return LoadQuestion(QStringLiteral("BANKA"), number); }
+    int StatsRows(const char *table) { return Count(QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1]").arg(table)); }
+
+    std::vector<std::unique_ptr<TQuestion>> fQuestions;
+    std::unique_ptr<TExam> fExam;
+    QStringList Statuses, Warnings, Asked;
+};
+
+TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
+{
+    RecordAudit();
+    bool agreed = false;
+    const TStatsImportOutcome outcome = RunImport(File(), ynYes, &agreed);
+    EXPECT_TRUE(agreed);
+    EXPECT_EQ(outcome.Saved, 7) << outcome.Report().toStdString();
+    EXPECT_EQ(Statuses.last(), QStringLiteral("Import Complete"));
+    EXPECT_TRUE(Warnings.isEmpty());
+    for (const char *table : {"scast", "mtfst", "stfst", "emst", "swast", "oscest"})
+        EXPECT_EQ(StatsRows(table), 1) << table;
+    EXPECT_EQ(StatsRows("essayst"), 1);
+
+    auto sca = Loaded(1);
+    ASSERT_EQ(sca->Text(0)->Stats().size(), 1u);
+    auto *s = dynamic_cast<TSCAQnStats *>(sca->Text(0)->Stats()[0].get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->TestNo(), 10);
+    EXPECT_EQ(s->Subject(), QStringLiteral("Anatomy"));
+    EXPECT_EQ(s->NoOfCands(), 40);
+    EXPECT_FLOAT_EQ(s->Mean(), 10);
+    EXPECT_FLOAT_EQ(s->Facility(), 0.7f);
+    EXPECT_EQ(s->Items().size(), 4u);
+    EXPECT_EQ(s->TestDate(), EncodeDate(2026, 3, 5));
+    EXPECT_TRUE(sca->GetChanges()[0].endsWith(QLatin1String("Statistics imported.")))
+        << sca->GetChanges()[0].toStdString();
+
+    auto mtf = Loaded(2);
+    ASSERT_EQ(mtf->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(mtf->Text(0)->Stats()[0]->Items().size(), 3u);
+    auto em = Loaded(4);
+    ASSERT_EQ(em->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(em->Text(0)->Stats()[0]->Items().size(), 2u);
+    EXPECT_FLOAT_EQ(em->Text(0)->Stats()[0]->Mean(), 6.5f);
+    auto essay = Loaded(5);
+    ASSERT_EQ(essay->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(essay->Text(0)->Stats()[0]->Items().size(), 2u);
+    auto station = Loaded(7);
+    ASSERT_EQ(station->Text(0)->Stats().size(), 1u);
+    auto *osce = dynamic_cast<TOSCEQnStats *>(station->Text(0)->Stats()[0].get());
+    ASSERT_NE(osce, nullptr);
+    EXPECT_EQ(osce->NoPassed(), 35);
+    ASSERT_EQ(osce->Items().size(), 2u);
+    EXPECT_EQ(dynamic_cast<TOSCEItemStats *>(osce->Items()[1].get())->Resps().size(), 1u);
+    ASSERT_EQ(AuditLines.size(), 7);
+    EXPECT_EQ(AuditLines[0], QStringLiteral("Question 1 in Bank BANKA statistics imported for Exam 10"));
+    EXPECT_EQ(AuditPlaces[0], QStringLiteral("BANKA|10"));
+
+    // The same delivery again: asked per question; Yes replaces, so nothing is doubled, and the history keeps
+    // one line of the import.
+    const int changes = Loaded(1)->GetChanges().Count();
+    RunImport(File(20), ynYes);
+    EXPECT_EQ(Asked.size(), 7);
+    EXPECT_EQ(StatsRows("scast"), 1);
+    EXPECT_FLOAT_EQ(Loaded(1)->Text(0)->Stats()[0]->Mean(), 20);
+    EXPECT_EQ(Loaded(1)->GetChanges().Count(), changes);
+    // No to all keeps every question as it was and asks once.
+    Asked.clear();
+    const TStatsImportOutcome kept = RunImport(File(30), ynNoToAll);
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_EQ(kept.Saved, 0);
+    EXPECT_FLOAT_EQ(Loaded(1)->Text(0)->Stats()[0]->Mean(), 20);
+    // Statistics of another subject are another record.
+    QByteArray otherSubject = File();
+    otherSubject.replace(265 + 284, 7, "Surgery");
+    RunImport(otherSubject, ynYes);
+    EXPECT_EQ(StatsRows("scast"), 2);
+}
+
+TEST_P(StatsImportTest, DifferencesAreFoundBeforeAnythingIsWritten)
+{
+    TRun run(File(10, 3), *fExam);
+    run.Import->CheckFile();
+    run.Import->ReadImportExam();
+    EXPECT_EQ(run.Import->ExamRecord().NoOfQuestions, 8);
+    run.Import->ReadImportQuestions();
+    EXPECT_FALSE(run.Import->CheckImportQuestions());
+    const std::vector<TMapPair> pairs = run.Import->MatchPairs();
+    ASSERT_EQ(pairs.size(), 8u);
+    EXPECT_EQ(pairs[0].Difference, mdAnswer);
+    for (size_t i = 1; i < pairs.size(); ++i)
+        EXPECT_EQ(pairs[i].Difference, mdNone) << i;
+    EXPECT_EQ(StatsRows("scast"), 0);
+    // The report's rows: the examination's and the file's, answers in the bank's numbering.
+    Defaults->CorrectLabel = QStringLiteral("Answer");
+    const std::vector<TDiscrepancyRow> rows = ImportDiscrepancyRows(*run.Import);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0].Exam, (QStringList{"1", "Bank BANKA", "1", "Single Correct Answer", "B"}));
+    EXPECT_EQ(rows[0].Import, (QStringList{"1", "Bank BANKA", "1", "Single Correct Answer", "D"}));
+    EXPECT_EQ(rows[0].Error, QStringLiteral("Answer does not match"));
+    EXPECT_EQ(rows[1].Exam[4], QStringLiteral("TFT"));
+    EXPECT_EQ(rows[1].Error, QStringLiteral("OK"));
+
+    // An examination record of another sitting is a difference of the whole examination.
+    TRun other(File(10, 1, 99), *fExam);
+    other.Import->CheckFile();
+    EXPECT_FALSE(other.Import->ReadImportExam());
+}
+
+TEST_P(StatsImportTest, QuestionsOfTheFileNoExaminationQuestionTakesAreListedNotImported)
+{
+    QByteArray data = File();
+    // Eight examination questions, nine blocks: the last names a question the examination does not hold.
+    TExpWriter extra;
+    extra.Question(9, "BANKA", 99, 1, 0, 0, 5, 1, 40);
+    extra.SCAQuestion(9, 0, 0.5f, 0.1f, 0.1f);
+    data += extra.Data;
+    data[265 + 275] = char(9);
+    const TStatsImportOutcome outcome = RunImport(data);
+    EXPECT_EQ(outcome.Saved, 7);
+    ASSERT_EQ(outcome.Unmatched.size(), 1);
+    EXPECT_TRUE(outcome.Unmatched[0].contains(QLatin1String("BANKA 99")));
+    EXPECT_NE(Statuses.last(), QStringLiteral("Import Complete"));
+}
+
+TEST_P(StatsImportTest, AQuestionHeldByAnotherUserIsPassedOverAndListed)
+{
+    TLock held(MainConnection(), QStringLiteral("Question"), 0, QStringLiteral("bob"), QStringLiteral("BANKA_2"),
+               QStringLiteral("qn"));
+    ASSERT_TRUE(held.Obtain());
+    const TStatsImportOutcome outcome = RunImport(File());
+    EXPECT_EQ(outcome.Saved, 6);
+    ASSERT_EQ(outcome.Locked.size(), 1);
+    EXPECT_TRUE(outcome.Locked[0].contains(QLatin1String("bob")));
+    EXPECT_EQ(StatsRows("mtfst"), 0);
+    EXPECT_EQ(StatsRows("scast"), 1);
+    EXPECT_TRUE(Statuses.last().startsWith(QLatin1String("Import finished: 6 Questions imported")));
+    // The import gives back the locks it took, and only those.
+    EXPECT_TRUE(TLock::IsLocked(MainConnection(), QStringLiteral("qn"), QStringLiteral("BANKA_2")));
+    EXPECT_FALSE(TLock::IsLocked(MainConnection(), QStringLiteral("qn"), QStringLiteral("BANKA_1")));
+}
+
+TEST_P(StatsImportTest, AFailureOnTheWayLeavesNoStatistics)
+{
+    // The written answer's statistics cannot be written: everything written before them goes back.
+    auto refuse = [this] {
+        QSqlQuery q(Db());
+        if (IsSQLite())
+            ASSERT_TRUE(q.exec("CREATE TRIGGER refuse BEFORE INSERT ON swast BEGIN SELECT RAISE(ABORT, 'refused'); "
+                               "END"));
+        else {
+            ASSERT_TRUE(q.exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
+                               "END $$ LANGUAGE plpgsql"));
+            ASSERT_TRUE(q.exec("CREATE TRIGGER refuse BEFORE INSERT ON swast FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        }
+    };
+    EXPECT_ANY_THROW(RunImport(File(), ynYes, nullptr, refuse));
+    EXPECT_EQ(StatsRows("scast"), 0);
+    EXPECT_EQ(StatsRows("mtfst"), 0);
+    EXPECT_FALSE(Loaded(1)->GetChanges().Count() > 0 &&
+                 Loaded(1)->GetChanges()[0].contains(QLatin1String("Statistics imported.")));
+    EXPECT_FALSE(TLock::IsLocked(MainConnection(), QStringLiteral("qn"), QStringLiteral("BANKA_1")));
+}
+
+TEST_P(StatsImportTest, ADamagedFileWritesNothing)
+{
+    const QByteArray data = File();
+    TRun run(data.left(data.size() - 100), *fExam);
+    EXPECT_THROW(run.Import->CheckFile(), EStatsReadError);
+    EXPECT_EQ(StatsRows("scast"), 0);
+}
+
+TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistics)
+{
+    // A single true/false examination takes the statements of question 2 one by one.
+    fExamRows = TableRows(QStringLiteral("exams"));
+    TExam single(fExamRows.get());
+    single.SetExamNo(20);
+    single.SetName(QStringLiteral("Statements"));
+    single.SetExamDate(EncodeDate(2026, 3, 5));
+    single.SetStartQn(1);
+    single.SetStyle(qsSingleTF);
+    fExamRows->Append();
+    single.SaveToFile();
+    Select(*fQuestions[1], {0, 1, 2});
+    Place(single, *fQuestions[1], 1);
+    TExpWriter w;
+    w.Header();
+    w.Exam(20, "05/03/2026", "Statements", 3);
+    for (int i = 0; i < 3; ++i) {
+        w.Question(1 + i, "BANKA", 2, 0, 1, 0, 5, 1, 40);
+        w.TFDQuestion(1 + i, 0.5f);
+        w.TFDItem(1 + i, i, 40, i == 1 ? 0 : 1, 20, 18, 2, 0.5f + 0.1f * float(i));
+    }
+    QByteArray data = w.Data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, ExamStatsTarget(single));
+    import.CheckFile();
+    EXPECT_TRUE(import.ReadImportExam());
+    import.ReadImportQuestions();
+    EXPECT_TRUE(import.CheckImportQuestions());
+    const std::vector<TMapPair> pairs = import.MatchPairs();
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[1].Expected, QStringLiteral("F"));
+    const TStatsImportOutcome outcome = import.Import({}, QStringLiteral("anna"));
+    EXPECT_EQ(outcome.Saved, 1);
+    auto mtf = Loaded(2);
+    ASSERT_EQ(mtf->Text(0)->Stats().size(), 1u);
+    const auto &items = mtf->Text(0)->Stats()[0]->Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FLOAT_EQ(dynamic_cast<TMTFItemStats *>(items[2].get())->Facility(), 0.7f);
+    EXPECT_EQ(dynamic_cast<TMTFItemStats *>(items[1].get())->Answer(), 0);
+}
+
+TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics)
+{
+    TStatsTarget manifest;
+    manifest.Manifest = true;
+    manifest.Number = 500;
+    manifest.Name = QStringLiteral("Spring sittings");
+    manifest.Date = EncodeDate(2026, 3, 5);
+    manifest.Questions = 8;
+    manifest.ExamNos = {10};
+    QByteArray data = File(10, 1, 500, "Spring sittings");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, manifest);
+    import.CheckFile();
+    EXPECT_TRUE(import.ReadImportExam()) << import.ExamRecord().TestName.toStdString();
+    import.ReadImportQuestions();
+    EXPECT_TRUE(import.CheckImportQuestions());
+    EXPECT_EQ(import.Import({}, QStringLiteral("anna")).Saved, 7);
+    EXPECT_EQ(Loaded(1)->Text(0)->Stats()[0]->TestNo(), 500);
+}
+
+TH_INSTANTIATE_DB_TEST(StatsImportTest);
+
+} // namespace
