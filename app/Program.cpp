@@ -10,9 +10,12 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
+#include "exam/Manifest.h"
 #include "exchange/ExamExport.h"
 #include "exchange/ExamStatsImport.h"
+#include "exchange/FerncastExport.h"
 #include "exchange/QLMImport.h"
+#include "exchange/StatsImport.h"
 #include "model/FieldSelection.h"
 #include "osce/MarkSheetPreview.h"
 #include "shell/AuditMaintenance.h"
@@ -59,6 +62,8 @@ public:
         case xwExamExport:
         case xwImportStatistics:
         case xwQuestionExport:
+        case xwManifestExport:
+        case xwManifestImport:
             return true;
         default:
             return TExchangeWindows::Available(window);
@@ -67,6 +72,30 @@ public:
     void ExportExam(QWidget *parent, int examNo, TUser *user) override
     {
         TExamExportDispatcher(parent, user).Run(examNo);
+    }
+    bool WriteManifestExchangeFile(QWidget *, int examNo, TQuestionStyle style, const QString &path,
+                                   QString &error) override
+    {
+        TFerncastExportRequest request;
+        request.ExamNo = examNo;
+        request.FileName = path;
+        request.Style = style;
+        const TFerncastExportResult result = TFerncastExport().Export(request);
+        error = result.Error;
+        return result.Ok;
+    }
+    void ImportManifestStatistics(QWidget *parent, TManifest &manifest) override
+    {
+        TStatsTarget target;
+        target.Manifest = true;
+        target.Number = manifest.ManifestNo;
+        target.Name = manifest.ManifestName;
+        target.Date = manifest.ExamDate;
+        target.Questions = manifest.NoOfQuestions;
+        target.TestQuestions = manifest.NoOfTestQuestions;
+        for (const auto &exam : manifest.ExamList)
+            target.ExamNos.push_back(exam->ExamNo);
+        RunManifestStatsImport(parent, target, Defaults->CurrentUserName());
     }
     TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request) override
     {

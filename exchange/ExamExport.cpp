@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 namespace

@@ -82,11 +82,11 @@ QString TStatsQuestionBlock::Answer() const
 {
     QString answer;
     switch (Question.QnStyle) {
-    case exSCA:
+    case xsSCA:
         if (SCA.CorrectAnswer >= 0 && SCA.CorrectAnswer < 0xFFFF)
             answer += QChar(char16_t(SCA.CorrectAnswer + 1));
         break;
-    case exTFD:
+    case xsTFD:
         for (const TTLHVExportTFDItem &item : TFDItems)
             if (item.CorrectAnswer == 1)
                 answer += QLatin1Char('T');
@@ -95,7 +95,7 @@ QString TStatsQuestionBlock::Answer() const
             else if (item.CorrectAnswer == -1)
                 answer += QLatin1Char('D');
         break;
-    case exEMI:
+    case xsEMI:
         for (size_t i = 0; i < EMIItems.size(); ++i)
             if (EMIItems[i].CorrectResp)
                 answer += QChar(char16_t(i + 1));
@@ -272,7 +272,7 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
                                   start);
     };
     switch (q.QnStyle) {
-    case exTFD: {
+    case xsTFD: {
         const TFields f(ReadRecord(TTLHVExportTFDQuestion::Size, "true/false question"));
         block.TFD.ExamQnNo = f.U16(0);
         block.TFD.QnCorr = f.F32(2);
@@ -316,7 +316,7 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
         }
         break;
     }
-    case exSCA: {
+    case xsSCA: {
         const TFields f(ReadRecord(TTLHVExportSCAQuestion::Size, "single answer question"));
         block.SCA.ExamQnNo = f.U16(0);
         block.SCA.CorrectAnswer = f.I32(2);
@@ -342,7 +342,7 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
         }
         break;
     }
-    case exEMI: {
+    case xsEMI: {
         const TFields f(ReadRecord(TTLHVExportEMIQuestion::Size, "extended matching question"));
         block.EMI.ExamQnNo = f.U16(0);
         block.EMI.MaxResponses = f.I32(2);
@@ -370,7 +370,7 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
         }
         break;
     }
-    case exOSCE: {
+    case xsOSCE: {
         const TFields f(ReadRecord(TTLHVExportOSCEQuestion::Size, "station question"));
         block.OSCE.ExamQnNo = f.U16(0);
         block.OSCE.NoOfSheets = f.I32(2);

@@ -3,7 +3,7 @@
 // header, an examination record and its question blocks, in packed little-endian records. The reader takes one
 // record at a time from the device and checks every record, length and count against the file's size before it
 // uses it, so a damaged file raises an error naming the record and never reads past the end.
-#include "exchange/FCtoTLHV.h"
+#include "exchange/ExchangeRecords.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 

@@ -72,13 +72,13 @@ bool IsLive(const TQnStats *stats)
 TQuestionStyle ImportMapStyle(int fileStyle)
 {
     switch (fileStyle) {
-    case exTFD:
+    case xsTFD:
         return qsMultipleTF;
-    case exSCA:
+    case xsSCA:
         return qsSingleCA;
-    case exOSCE:
+    case xsOSCE:
         return qsOSCE;
-    case exEMI:
+    case xsEMI:
         return qsExtended;
     }
     return qsNone;

@@ -25,7 +25,7 @@ TMapping MappingOf(TQuestionStyle style, int fileStyle)
     case qsSingleTF:
         return mpSTF;
     case qsExtended:
-        return fileStyle == exEMI ? mpEMFromEMI : mpEMFromSCA;
+        return fileStyle == xsEMI ? mpEMFromEMI : mpEMFromSCA;
     case qsEssay:
     case qsPMP:
         return mpEssay;
@@ -415,7 +415,7 @@ std::unique_ptr<TQnStats> TStatsCombiner::AddBlock(const TStatsQuestionBlock &b,
     }
     case mpEMFromSCA:
     case mpEMFromEMI: {
-        const bool fromEMI = q.QnStyle == exEMI;
+        const bool fromEMI = q.QnStyle == xsEMI;
         auto *s = dynamic_cast<TEMQnStats *>(found);
         if (c.NewQuestion || !s) {
             if (!s) {
