@@ -194,3 +194,12 @@ void AddOkCancelRow(QBoxLayout *layout, QWidget *parent, const QString &okCaptio
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 }
+
+QPushButton *AddRowButton(QBoxLayout *row, QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
