@@ -69,6 +69,7 @@ TfrmSelect::TfrmSelect(QWidget *owner)
       fBanks(std::make_unique<TStringListOf<TCustomBank>>(true))
 {
     setObjectName(QStringLiteral("frmSelect"));
+    resize(640, 480);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QGridLayout;
     auto *lblBanks = new QLabel(QStringLiteral("Bank"), this);
@@ -142,8 +143,8 @@ TfrmSelect::TfrmSelect(QWidget *owner)
     lblSelect->setObjectName(QStringLiteral("lblSelect"));
     lblWhere = new QLabel(QStringLiteral("where"), tbsFull);
     lblWhere->setObjectName(QStringLiteral("lblWhere"));
-    full->addWidget(lblSelect, 0, 0, 1, 3);
-    full->addWidget(lblWhere, 0, 3);
+    full->addWidget(lblSelect, 0, 0);
+    full->addWidget(lblWhere, 0, 1);
     for (int n = 0; n < Rows; ++n) {
         const int tag = n + 1;
         auto make = [&](auto *w, const char *prefix, int base) {
@@ -154,11 +155,11 @@ TfrmSelect::TfrmSelect(QWidget *owner)
         cbxField[n] = make(new QComboBox(tbsFull), "cbxField", 0);
         cbxCompare[n] = make(new QComboBox(tbsFull), "cbxCompare", 100);
         edtStart[n] = make(new QLineEdit(tbsFull), "edtStart", 200);
-        lblAnd[n] = make(new QLabel(QStringLiteral("&&"), tbsFull), "lblAnd", 300);
+        lblAnd[n] = make(new QLabel(QStringLiteral("&"), tbsFull), "lblAnd", 300);
         edtEnd[n] = make(new QLineEdit(tbsFull), "edtEnd", 400);
         full->addWidget(cbxField[n], n + 1, 0);
         full->addWidget(cbxCompare[n], n + 1, 1);
-        full->addWidget(edtStart[n], n + 1, 2);
+        full->addWidget(edtStart[n], n + 1, 2, 1, 3);
         full->addWidget(lblAnd[n], n + 1, 3);
         full->addWidget(edtEnd[n], n + 1, 4);
         if (n < Rows - 1) {
@@ -281,9 +282,12 @@ void TfrmSelect::LoadBanks()
         table->Open();
     fBanks->Clear();
     for (table->First(); !table->Eof(); table->Next()) {
-        auto bank = std::make_unique<TBank>();
-        if (bank->LoadFromFile(table) && bank->Status() == bsActive)
-            fBanks->AddObject(bank->Name(), std::move(bank));
+        auto bank = std::make_unique<TCustomBank>();
+        if (!bank->LoadFromFile(table) || bank->Status() != bsActive)
+            continue;
+        bank->SetDataset(nullptr);
+        const QString name = bank->Name();
+        fBanks->AddObject(name, std::move(bank));
     }
     table->Close();
     cbxBanks->clear();
@@ -513,9 +517,14 @@ void TfrmSelect::FieldChanged(int row)
 
 void TfrmSelect::ComparisonChanged(int row)
 {
-    const bool between = cbxCompare[row]->currentIndex() == 6;
-    lblAnd[row]->setVisible(between && cbxCompare[row]->isVisibleTo(tbsFull));
-    edtEnd[row]->setVisible(between && cbxCompare[row]->isVisibleTo(tbsFull));
+    const bool between = cbxCompare[row]->currentIndex() == 6 && cbxCompare[row]->isVisibleTo(tbsFull);
+    lblAnd[row]->setVisible(between);
+    edtEnd[row]->setVisible(between);
+    // A range needs room for its end; a single value takes the row up to the operator.
+    auto *grid = static_cast<QGridLayout *>(tbsFull->layout());
+    grid->removeWidget(edtStart[row]);
+    grid->addWidget(edtStart[row], row + 1, 2, 1, between ? 1 : 3);
+    edtStart[row]->setMaximumWidth(between ? 113 : QWIDGETSIZE_MAX);
 }
 
 void TfrmSelect::OperatorChanged(int row)
