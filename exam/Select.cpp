@@ -711,7 +711,7 @@ bool TfrmSelect::DoFullSearch(bool recordOnly)
     if (fConditions.empty())
         return false;
     fQuestions->FillByLists(PrepareList(search.Options), nullptr, QString(), nullptr);
-    DropEntries([this](TDisplayQuestion &q) { return !MatchSelections(fConditions, &q); });
+    DropUnmatched(*fQuestions, fConditions);
     return true;
 }
 

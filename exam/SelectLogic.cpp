@@ -222,6 +222,14 @@ bool MatchSelections(const std::vector<std::unique_ptr<TSelection>> &conditions,
     return ChainMatches(matches, operators);
 }
 
+int DropUnmatched(TDisplayQuestionList &list, const std::vector<std::unique_ptr<TSelection>> &conditions)
+{
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (!MatchSelections(conditions, list.Items(i)))
+            list.Delete(i);
+    return list.Count();
+}
+
 QStringList ComparisonCaptions(TSelType type)
 {
     static const QStringList order = {"equals",          "does not equal",      "is less than", "is not less than",

@@ -29,6 +29,9 @@ bool MatchSelection(const TSelection &condition, TDisplayQuestion *question);
 // operator of the condition before it (stNull gives false). No match at all gives true.
 bool ChainMatches(const std::vector<bool> &matches, const std::vector<TSelectionType> &operators);
 bool MatchSelections(const std::vector<std::unique_ptr<TSelection>> &conditions, TDisplayQuestion *question);
+// Takes every entry out of the list for which the conditions do not hold (from the last to the first); the
+// entries left.
+int DropUnmatched(TDisplayQuestionList &list, const std::vector<std::unique_ptr<TSelection>> &conditions);
 
 // The captions the comparison box of a row offers for a field type; empty for a type the selector cannot compare.
 QStringList ComparisonCaptions(TSelType type);

@@ -12,8 +12,11 @@
 #include "model/FieldSelection.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
+#include "util/SysUtils.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -337,6 +341,86 @@ TEST_P(SelectWindows, ItemsAndALinkedQuestionFromOutsideAreChosenAndStored)
     EXPECT_EQ(QuestionRows(901, -1), (QStringList{"1:40:0", "2:41:0", "3:42:0"}));
     // The second and fourth items (item rows count from 0).
     EXPECT_EQ(ItemRows(901, -1), (QStringList{"1.1", "1.3"}));
+}
+
+TEST_P(SelectWindows, RandomPlacesWithRelatedQuestionsEndWithTheAskedNumber)
+{
+    // Three pairs of related questions.
+    for (int n = 1; n <= 6; ++n) {
+        auto q = NewStyleQuestion(qsSingleCA, 1, 4, n, "BANKA");
+        q->SetTitle(QStringLiteral("Question %1").arg(n));
+        q->SetStatus(qstActive);
+        q->Related().Add(QString::number(n % 2 ? n + 1 : n - 1));
+        InsertQuestion(*q);
+    }
+    TScriptedDialogService script;
+    QString selected;
+    int ticked = -1;
+    script.DriveDialog([&](QDialog &d) {
+        TypeLines(d, {"1", "2", "3", "4", "5", "6"});
+        Click(d, "btnOK");
+    });
+    script.DriveDialog([&](QDialog &preview) {
+        TickRow(preview, 0);
+        TickRow(preview, 1); // related to the ticked first row: removing it is asked once, for all
+        Click(preview, "btnRandom");
+        auto &logic = static_cast<TfrmPreview &>(preview).Logic();
+        ticked = logic.TickedRows();
+        selected = Child<QLabel>(preview, "lblSelected")->text();
+        Click(preview, "btnCancel");
+    });
+    script.DriveDialog([&](QDialog &related) {
+        EXPECT_EQ(related.findChild<QLabel *>("lblMessage")->text(),
+                  "Question 2 is related to Question 1.\nRemove Question 1?");
+        related.findChild<QCheckBox *>("chkDontAsk")->setChecked(true);
+        Click(related, "btnYes");
+    });
+    script.DriveDialog([&](QDialog &random) {
+        TypeInto(Child<QLineEdit>(random, "edtNumber"), "3");
+        Click(random, "btnOK");
+    });
+    script.DriveDialog([&](QDialog &d) { Click(d, "btnCancel"); });
+    SelectBankQuestions(fBank, nullptr, &fUser);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+    EXPECT_EQ(ticked, 3);
+    EXPECT_EQ(selected, "3 Question(s) selected");
+}
+
+TEST_P(SelectWindows, TheListIsExportedAsCsvWithDoubledQuotes)
+{
+    Store(1, "He said \"no\"");
+    Store(2, "Plain");
+    Store(3, QString::fromUtf8("\xce\xa9 rule"));
+    QTemporaryDir dir;
+    const QString ansi = dir.filePath("ansi.csv"), unicode = dir.filePath("unicode.csv");
+    TScriptedDialogService script;
+    // Two searches in one selector: the preview's Cancel leaves the selector open.
+    script.DriveDialog([&](QDialog &d) {
+        TypeLines(d, {"1", "2"});
+        Click(d, "btnOK");
+        Child<QPlainTextEdit>(d, "edtNumber")->clear();
+        TypeLines(d, {"3"});
+        Click(d, "btnOK");
+        Click(d, "btnCancel");
+    });
+    for (const QString &file : {ansi, unicode}) {
+        script.DriveDialog([&](QDialog &preview) {
+            preview.findChild<QAction *>("mnuExportQuestions")->trigger();
+            Click(preview, "btnCancel");
+        });
+        script.AnswerFile({file}).AnswerMessage(mrOK);
+    }
+    SelectBankQuestions(fBank, nullptr, &fUser);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+    EXPECT_EQ(script.RequestsOf(TScriptedDialogService::TKind::Message).at(0).Text, "Export Complete.");
+    QChar sep = LocalFormatSettings().ListSeparator;
+    if (sep.isNull())
+        sep = ',';
+    QFile a(ansi), u(unicode);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QStringLiteral("\"1\"%1\"He said \"\"no\"\"\"\r\n\"2\"%1\"Plain\"\r\n").arg(sep).toLatin1());
+    EXPECT_EQ(u.readAll(), "\xef\xbb\xbf" + QStringLiteral("\"3\"%1\"\u03a9 rule\"\r\n").arg(sep).toUtf8());
 }
 
 } // namespace
