@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -421,6 +422,71 @@ TEST_P(SelectWindows, TheListIsExportedAsCsvWithDoubledQuotes)
     ASSERT_TRUE(u.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QStringLiteral("\"1\"%1\"He said \"\"no\"\"\"\r\n\"2\"%1\"Plain\"\r\n").arg(sep).toLatin1());
     EXPECT_EQ(u.readAll(), "\xef\xbb\xbf" + QStringLiteral("\"3\"%1\"\u03a9 rule\"\r\n").arg(sep).toUtf8());
+}
+
+TEST_P(SelectWindows, OnlyActiveBanksAreOfferedAndKeywordAndNewSearchesFindTheirQuestions)
+{
+    {
+        TovTable banks(dtADO);
+        banks.SetTableName(QStringLiteral("banks"));
+        TBank closed;
+        closed.SetFileName("BANKC");
+        closed.SetName("Bank BANKC");
+        closed.SetStatus(bsDeleted);
+        closed.SaveBank(&banks);
+    }
+    auto used = MakeSCAQuestion("BANKA", 1, 4, 1);
+    used->SetNumber(1);
+    used->SetStatus(qstActive);
+    InsertQuestion(*used);
+    auto tagged = NewStyleQuestion(qsSingleCA, 1, 4, 2, "BANKA");
+    tagged->SetTitle("Tagged");
+    tagged->SetStatus(qstActive);
+    tagged->Keywords().Add("cardio");
+    InsertQuestion(*tagged);
+    Store(3, "Fresh");
+    TBank caller;
+    caller.SetFileName("BANKC");
+    QStringList banks, keywordRows, newRows;
+    QString viewed;
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &d) {
+        auto &select = static_cast<TfrmSelect &>(d);
+        for (int i = 0; i < select.cbxBanks->count(); ++i)
+            banks << select.cbxBanks->itemText(i);
+        banks << "chosen:" + select.cbxBanks->currentText();
+        QTest::mouseClick(select.rbKeyword, Qt::LeftButton, {}, QPoint(6, select.rbKeyword->height() / 2));
+        EXPECT_TRUE(select.cbxKeyword->isEnabled());
+        EXPECT_FALSE(select.edtNumber->isEnabled());
+        Choose(select.cbxKeyword, "cardio");
+        Click(d, "btnOK");
+        QTest::mouseClick(select.rbNew, Qt::LeftButton, {}, QPoint(6, select.rbNew->height() / 2));
+        Click(d, "btnOK");
+        Click(d, "btnCancel");
+    });
+    script.DriveDialog([&](QDialog &preview) {
+        keywordRows = RowNumbers(preview);
+        auto *view = preview.findChild<QTableView *>("lvQuestions");
+        view->setCurrentIndex(view->model()->index(0, 0));
+        Click(preview, "btnView");
+        Click(preview, "btnCancel");
+    });
+    script.DriveDialog([&](QDialog &editor) {
+        viewed = editor.objectName();
+        editor.reject();
+    });
+    script.DriveDialog([&](QDialog &preview) {
+        newRows = RowNumbers(preview);
+        Click(preview, "btnCancel");
+    });
+    SelectBankQuestions(caller, nullptr, &fUser);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+    EXPECT_EQ(banks, (QStringList{"Bank BANKA", "Bank BANKB", "chosen:Bank BANKA"}));
+    EXPECT_EQ(keywordRows, QStringList{"2"});
+    EXPECT_EQ(viewed, "frmQuestionEdit");
+    EXPECT_EQ(newRows, (QStringList{"2", "3"}));
+    // The bank chosen in the selector is copied into the caller's bank.
+    EXPECT_EQ(caller.FileName(), "BANKA");
 }
 
 } // namespace
