@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -152,6 +153,13 @@ TEST_P(SelectWindows, PastedKeysFindTheirQuestionsInTheTypedOrderAndTheExaminati
     QString found;
     script.DriveDialog([&](QDialog &d) {
         Shot(d, "selector-quick");
+        // The template windows are not in the program yet: their hand-offs show, closed, with the reason.
+        for (const char *name : {"btnTemplate", "btnOverview"}) {
+            EXPECT_TRUE(Child<QPushButton>(d, name)->isVisible());
+            EXPECT_FALSE(Child<QPushButton>(d, name)->isEnabled());
+            EXPECT_EQ(Child<QPushButton>(d, name)->toolTip(),
+                      "The exam template windows are not available in this version");
+        }
         auto *numbers = Child<QPlainTextEdit>(d, "edtNumber");
         numbers->setFocus();
         QApplication::clipboard()->setText("BANKA\\30\nBANKB\\13\nbanka\\5\n\t12 \nnot a number");
@@ -487,6 +495,35 @@ TEST_P(SelectWindows, OnlyActiveBanksAreOfferedAndKeywordAndNewSearchesFindTheir
     EXPECT_EQ(newRows, (QStringList{"2", "3"}));
     // The bank chosen in the selector is copied into the caller's bank.
     EXPECT_EQ(caller.FileName(), "BANKA");
+}
+
+TEST_P(SelectWindows, HeaderClicksSortTheRowsByTheirColumn)
+{
+    Store(1, "beta");
+    Store(2, "Alpha");
+    Store(3, "gamma");
+    QStringList orders;
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &d) {
+        TypeLines(d, {"3", "1", "2"});
+        Click(d, "btnOK");
+    });
+    script.DriveDialog([&](QDialog &preview) {
+        auto *view = preview.findChild<QTableView *>("lvQuestions");
+        QHeaderView *header = view->horizontalHeader();
+        ASSERT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), "Title");
+        orders << RowNumbers(preview).join(',');
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+            orders << RowNumbers(preview).join(',');
+        }
+        Click(preview, "btnCancel");
+    });
+    script.DriveDialog([&](QDialog &d) { Click(d, "btnCancel"); });
+    SelectBankQuestions(fBank, nullptr, &fUser);
+    // Typed order first; then by title ignoring case, and reversed by a second click.
+    EXPECT_EQ(orders, (QStringList{"3,1,2", "2,1,3", "3,1,2"}));
 }
 
 } // namespace
