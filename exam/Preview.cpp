@@ -278,7 +278,10 @@ void TfrmPreview::showEvent(QShowEvent *event)
     lvQuestions->setModel(fModel.get());
     connect(lvQuestions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { UpdateButtons(false); });
-    connect(fModel.get(), &QAbstractItemModel::dataChanged, this, [this] { UpdateButtons(true); });
+    connect(fModel.get(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (!fBusy)
+            UpdateButtons(true);
+    });
     BuildList();
 }
 
@@ -339,15 +342,25 @@ void TfrmPreview::UpdateButtons(bool recount)
     lblSelected->setText(QString::number(fLogic->TickedPlaces()) + ' ' + label + "(s) selected");
 }
 
+void TfrmPreview::SetBusy(bool busy)
+{
+    // The list and its commands rest while a bulk change runs; the form itself stays enabled so that the
+    // relation questions it asks on the way can be answered.
+    fBusy = busy;
+    for (QWidget *w : std::initializer_list<QWidget *>{lvQuestions, btnOK, btnCancel, btnAll, btnNone, btnRandom,
+                                                       btnView, btnItems, layout()->menuBar()})
+        w->setEnabled(!busy);
+    pbProgress->setVisible(busy);
+    if (!busy)
+        UpdateButtons(true);
+}
+
 void TfrmPreview::RunWithProgress(const std::function<void()> &work)
 {
-    setEnabled(false);
     pbProgress->setRange(0, std::max(1, fLogic->FoundPlaces()));
-    pbProgress->show();
+    SetBusy(true);
     work();
-    pbProgress->hide();
-    setEnabled(true);
-    UpdateButtons(true);
+    SetBusy(false);
 }
 
 void TfrmPreview::InvertFocused()
@@ -375,13 +388,10 @@ void TfrmPreview::SelectRandom()
         return;
     const int n = random.MaxRandom;
     std::mt19937 generator(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
-    setEnabled(false);
     pbProgress->setRange(0, std::max(1, n));
-    pbProgress->show();
+    SetBusy(true);
     fLogic->SelectRandom(n, generator);
-    pbProgress->hide();
-    setEnabled(true);
-    UpdateButtons(true);
+    SetBusy(false);
 }
 
 void TfrmPreview::SortByColumn(int column)
@@ -497,16 +507,8 @@ void TfrmPreview::ShowColumns()
     chooser->SetCalledFrom(cfPreview);
     if (DialogService().ExecDialog(*chooser) != mrOK)
         return;
+    // The list refills itself for the new columns and keeps the ticks written above; the rows are made again.
     Questions->SetDisplayOptions(Questions->DisplayOptions() | chooser->DisplayOptions());
-    fLogic.reset();
-    fModel.reset();
-    fLogic = std::make_unique<TPreviewLogic>(*Questions, *this, ExamStyle);
-    fLogic->QuestionLabel = Defaults->QuestionLabel;
-    fModel = std::make_unique<TPreviewModel>(*fLogic);
-    fLogic->RowChanged = [this](int row) { fModel->RowChanged(row); };
-    fLogic->RowsReset = [this] { fModel->ResetRows(); };
-    lvQuestions->setModel(fModel.get());
-    connect(fModel.get(), &QAbstractItemModel::dataChanged, this, [this] { UpdateButtons(true); });
     BuildList();
 }
 

@@ -104,6 +104,7 @@ private:
     int FocusedRow() const;
     void InvertFocused();
     void RunWithProgress(const std::function<void()> &work);
+    void SetBusy(bool busy);
 
     std::unique_ptr<TPreviewLogic> fLogic;
     std::unique_ptr<TPreviewModel> fModel;
@@ -111,4 +112,5 @@ private:
     IQuestionColumns *fColumnSource = nullptr;
     int fSortColumn = -1, fSortDirection = 1;
     int fSelectedCount = 0;
+    bool fBusy = false;
 };

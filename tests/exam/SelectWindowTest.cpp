@@ -3,6 +3,7 @@
 // search by pasted keys in the typed order, a full search refused for a value that does not fit and kept as a
 // preset, a linked question brought in from outside the found ones, items chosen for an examination, and an
 // examination built from an empty database that lists what was chosen.
+#include "bankui/Columns.h"
 #include "data/User.h"
 #include "exam/ExamQnList.h"
 #include "exam/ExamQuestionsLogic.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -212,12 +215,19 @@ TEST_P(SelectWindows, CancelGivesNothingBackAndADeletedNumberIsNamed)
         TickRow(preview, 0);
         Click(preview, "btnCancel");
     });
-    script.DriveDialog([&](QDialog &d) { Click(d, "btnCancel"); });
-    // A second run: the search is the remembered one; Cancel on the selector itself.
     TSelectedQuestions result = SelectBankQuestions(fBank, nullptr, &fUser);
     EXPECT_FALSE(result.Accepted());
     const auto messages = script.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(messages.size(), 1u);
+    // The next opening for the bank starts with the last search; Cancel on the selector itself.
+    QString remembered;
+    script.DriveDialog([&](QDialog &d) {
+        remembered = Child<QPlainTextEdit>(d, "edtNumber")->toPlainText();
+        Click(d, "btnCancel");
+    });
+    EXPECT_FALSE(SelectBankQuestions(fBank, nullptr, &fUser).Accepted());
+    EXPECT_EQ(remembered, "6\n5");
+    EXPECT_EQ(script.Remaining(), 0);
     EXPECT_EQ(messages[0].Text, "Question number BANKA\\0000000006 has been deleted.");
 }
 
@@ -388,8 +398,8 @@ TEST_P(SelectWindows, RandomPlacesWithRelatedQuestionsEndWithTheAskedNumber)
         TypeInto(Child<QLineEdit>(random, "edtNumber"), "3");
         Click(random, "btnOK");
     });
-    script.DriveDialog([&](QDialog &d) { Click(d, "btnCancel"); });
     SelectBankQuestions(fBank, nullptr, &fUser);
+    EXPECT_EQ(script.Remaining(), 0);
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
     EXPECT_EQ(ticked, 3);
     EXPECT_EQ(selected, "3 Question(s) selected");
@@ -524,6 +534,52 @@ TEST_P(SelectWindows, HeaderClicksSortTheRowsByTheirColumn)
     SelectBankQuestions(fBank, nullptr, &fUser);
     // Typed order first; then by title ignoring case, and reversed by a second click.
     EXPECT_EQ(orders, (QStringList{"3,1,2", "2,1,3", "3,1,2"}));
+}
+
+TEST_P(SelectWindows, ShowColumnsAddsAColumnAndKeepsTheTicks)
+{
+    Store(1, "One");
+    Store(2, "Two");
+    TfrmColumns chooser; // the program's one chooser while it exists
+    QStringList before, after;
+    bool stillTicked = false;
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &d) {
+        TypeLines(d, {"1", "2"});
+        Click(d, "btnOK");
+    });
+    script.DriveDialog([&](QDialog &preview) {
+        auto *view = preview.findChild<QTableView *>("lvQuestions");
+        auto captions = [view] {
+            QStringList out;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                out << view->model()->headerData(c, Qt::Horizontal).toString();
+            return out;
+        };
+        before = captions();
+        TickRow(preview, 1);
+        auto *show = preview.findChild<QAction *>("mnuShowColumns");
+        EXPECT_EQ(show->shortcut(), QKeySequence(Qt::Key_F8));
+        show->trigger();
+        after = captions();
+        stillTicked = static_cast<TfrmPreview &>(preview).Logic().Row(1).Ticked;
+        Click(preview, "btnCancel");
+    });
+    script.DriveDialog([&](QDialog &columns) {
+        auto *available = columns.findChild<QListWidget *>("lbAvailableColumns");
+        const auto found = available->findItems("Times Used", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        available->setCurrentItem(found.first());
+        QTest::mouseClick(columns.findChild<QToolButton *>("btnAdd"), Qt::LeftButton);
+        Click(columns, "btnOK");
+    });
+    SelectBankQuestions(fBank, nullptr, &fUser);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+    EXPECT_EQ(script.Remaining(), 0);
+    EXPECT_FALSE(before.contains("Times Used"));
+    EXPECT_EQ(after.value(after.size() - 1), "Times Used");
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_TRUE(stillTicked);
 }
 
 } // namespace
