@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -41,19 +40,6 @@ void Status(const QString &text)
 {
     if (MainFormIntf)
         MainFormIntf->SetStatus(text);
-}
-
-// The keywords the bank's questions carry.
-QStringList BankKeywords(const QString &bankName)
-{
-    QStringList out;
-    QSqlQuery q =
-        ExecSql(MainConnection(), QStringLiteral("SELECT DISTINCT [keyword] FROM [dbo].[kwd] WHERE [bank] = :b"),
-                {{QStringLiteral(":b"), bankName}});
-    while (q.next())
-        if (!q.value(0).isNull() && !out.contains(q.value(0).toString()))
-            out << q.value(0).toString();
-    return out;
 }
 
 QString TemplateHint()

@@ -1,9 +1,13 @@
 #include "exam/SelectLogic.h"
 
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "model/DisplayQuestion.h"
 #include "util/DateTime.h"
 #include "util/StringList.h"
 #include "util/SysUtils.h"
+
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -364,5 +368,17 @@ QList<int> TypedNumbers(const QStringList &lines)
         if (TryStrToInt(line.trimmed(), n) && n > 0)
             out << n;
     }
+    return out;
+}
+
+QStringList BankKeywords(const QString &bankName)
+{
+    QStringList out;
+    QSqlQuery q =
+        ExecSql(MainConnection(), QStringLiteral("SELECT DISTINCT [keyword] FROM [dbo].[kwd] WHERE [bank] = :b"),
+                {{QStringLiteral(":b"), bankName}});
+    while (q.next())
+        if (!q.value(0).isNull() && !out.contains(q.value(0).toString()))
+            out << q.value(0).toString();
     return out;
 }

@@ -74,3 +74,5 @@ QStringList CleanNumberLines(const QStringList &lines, const QString &currentBan
 // The numbers of a number search in the order typed; lines that are no number a question can have (letters
 // left, too large, zero) are left out.
 QList<int> TypedNumbers(const QStringList &lines);
+// The keywords the bank's questions carry, each once, in no particular order.
+QStringList BankKeywords(const QString &bankName);

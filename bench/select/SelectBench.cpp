@@ -13,6 +13,7 @@
 #include "exam/Preview.h"
 #include "exam/SelectLogic.h"
 #include "model/FieldSelection.h"
+#include "shell/ScriptedDialogService.h"
 #include "util/DateTime.h"
 
 #include <QApplication>
@@ -101,47 +102,55 @@ void BM_FillMatching(benchmark::State &state, const QString &bank, int size)
     state.counters["questions"] = kept;
 }
 
-class TQuietPrompts : public IPreviewPrompts
-{
-public:
-    bool ConfirmNoItems(const QString &) override { return true; }
-    void WarnNoItems(const QString &) override {}
-    TYesNoToAll AskRelation(TRelationPrompt, const QString &) override { return ynNoToAll; }
-    std::unique_ptr<TDisplayQuestion> LoadLinked(const QString &, int) override { return nullptr; }
+// One pass: the 2,000 questions found, the preview shown with every row ticked, then closed and freed. Returns
+// what the heap and the resident set held while it was shown, and what they still held afterwards, against
+// the start.
+struct TPreviewFootprint {
+    long RssShown = 0, RssLeft = 0;
+    double HeapShownKb = 0, HeapLeftKb = 0;
 };
+TPreviewFootprint PreviewPass(const QString &bank)
+{
+    TPreviewFootprint out;
+    const long rss = ResidentKb();
+    const double heap = double(HeapInUse());
+    auto list = std::make_unique<TDisplayQuestionList>();
+    list->SetBankName(bank);
+    TDisplayQuestionCondition first;
+    for (int n = 1; n <= 2000; ++n)
+        first.Numbers << n;
+    list->Fill({dqoItemStats, dqoLinked, dqoRelated, dqoStats}, first);
+    {
+        TfrmPreview preview;
+        preview.Questions = list.get();
+        preview.show();
+        QCoreApplication::processEvents();
+        preview.Logic().SelectAll();
+        preview.grab();
+        out.RssShown = ResidentKb() - rss;
+        out.HeapShownKb = (double(HeapInUse()) - heap) / 1024.0;
+        preview.done(mrCancel);
+    }
+    list.reset();
+    QCoreApplication::processEvents();
+    out.RssLeft = ResidentKb() - rss;
+    out.HeapLeftKb = (double(HeapInUse()) - heap) / 1024.0;
+    return out;
+}
 
 void BM_PreviewMemory(benchmark::State &state, const QString &bank)
 {
-    const long before = ResidentKb();
-    const std::size_t heapBefore = HeapInUse();
-    long shown = 0, closed = 0;
-    std::size_t heapShown = 0;
-    for (auto _ : state) {
-        auto list = std::make_unique<TDisplayQuestionList>();
-        list->SetBankName(bank);
-        TDisplayQuestionCondition first;
-        for (int n = 1; n <= 2000; ++n)
-            first.Numbers << n;
-        list->Fill({dqoItemStats, dqoLinked, dqoRelated, dqoStats}, first);
-        {
-            TfrmPreview preview;
-            preview.Questions = list.get();
-            preview.show();
-            QCoreApplication::processEvents();
-            preview.Logic().SelectAll();
-            preview.grab();
-            shown = ResidentKb();
-            heapShown = HeapInUse();
-            preview.done(mrCancel);
-        }
-        list.reset();
-        QCoreApplication::processEvents();
-        closed = ResidentKb();
-    }
-    state.counters["rss_added_kb"] = double(shown - before);
-    state.counters["rss_left_kb"] = double(closed - before);
-    state.counters["heap_added_kb"] = double(heapShown - heapBefore) / 1024.0;
-    state.counters["heap_left_kb"] = (double(HeapInUse()) - double(heapBefore)) / 1024.0;
+    // The relation questions of the generated links are answered No at once, as a script answers them.
+    TScriptedDialogService noAnswers;
+    // The first pass fills the caches that live as long as the program (styles, fonts, statements).
+    PreviewPass(bank);
+    TPreviewFootprint last;
+    for (auto _ : state)
+        last = PreviewPass(bank);
+    state.counters["rss_shown_kb"] = double(last.RssShown);
+    state.counters["rss_left_kb"] = double(last.RssLeft);
+    state.counters["heap_shown_kb"] = last.HeapShownKb;
+    state.counters["heap_left_kb"] = last.HeapLeftKb;
 }
 
 void Register(const TBenchBackend &backend)
@@ -164,8 +173,14 @@ void Register(const TBenchBackend &backend)
             "FullSearch3", [bank, size](benchmark::State &s) { BM_FullSearch(s, bank, size); }, 2.0);
         add(
             "FillMatching", [bank, size](benchmark::State &s) { BM_FillMatching(s, bank, size); }, 2.0);
-        add(
-            "PreviewMemory2000", [bank](benchmark::State &s) { BM_PreviewMemory(s, bank); }, 0.5);
+        benchmark::RegisterBenchmark(("PreviewMemory2000" + suffix).toStdString().c_str(),
+                                     [connection, bank](benchmark::State &s) {
+                                         dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                         BM_PreviewMemory(s, bank);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
     }
 }
 
