@@ -2,7 +2,7 @@
 // three conditions over a generated bank of 20,000 questions (--bank_sizes for others), side by side with the
 // question-list fill of exactly the rows the search keeps. The goal is at most 1.5 times the plain fill; run
 // with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true so that load on the machine cannot
-// tilt one side. The second part shows the preview list of 2,000 found questions offscreen and reports the
+// tilt one side. The second benchmark shows the preview list of 2,000 found questions offscreen and reports the
 // resident memory it adds and how much of it is still held once the window and its list are gone.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/BenchMeasures.h"

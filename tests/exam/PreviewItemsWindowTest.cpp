@@ -1,5 +1,5 @@
 // The item preview as a window over a multiple true/false question held in memory: omitted items stay unticked,
-// Random never takes one, the uses page from the latest back with their statistics in the Part's formats and
+// Random never takes one, the uses page from the latest back with their statistics in their shown formats and
 // descriptions, a read-only preview keeps every tick, and OK writes the choice into the question.
 #include "exam/PreviewItems.h"
 #include "model/MTFQuestion.h"
