@@ -11,6 +11,7 @@
 #include "document/QuestionReport.h"
 #include "exam/ExchangeWindows.h"
 #include "exam/Manifest.h"
+#include "exam/SelectionWizard.h"
 #include "exchange/ExamExport.h"
 #include "exchange/ExamStatsImport.h"
 #include "exchange/FerncastExport.h"
@@ -42,6 +43,7 @@ public:
         case hwMarkSheet:
         case hwImport:
         case hwExport:
+        case hwSelection:
             return true;
         default:
             return THigherWindows::Available(window);
@@ -50,6 +52,7 @@ public:
     void PreviewMarkSheet(TMarkSheetRequest &request) override { PreviewStationMarkSheet(request); }
     bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
     int ExportQuestions(TQuestionExportRequest &request) override { return ExportQuestionsWindow(request); }
+    void SelectionWizard(TfrmQuestionChild &view) override { RunSelectionWizard(view); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.

@@ -1,4 +1,5 @@
 #include "exam/ExamQnChild.h"
+#include "exam/Select.h"
 
 #include "bankui/Columns.h"
 #include "bankui/QuestionChild.h"
@@ -417,11 +418,7 @@ void TfrmExamQnChild::SetActions()
         a->setEnabled(s.Enabled);
         return a;
     };
-    // The lead calls the question selector here and hands its chosen entries to AddChosenQuestions.
-    if (QAction *add = bind("actExamQnSelect", nullptr)) {
-        add->setEnabled(false);
-        SetActionHint(add, QStringLiteral("The question selector is not available in this version"));
-    }
+    bind("actExamQnSelect", [this] { SelectQuestions(); });
     bind("actExamQnRemove", [this] { RemoveQuestion(); });
     bind("actExamQnView", [this] { ViewQuestion(); });
     // The chosen items are edited in the item preview, which joins the program with the selector.
@@ -492,6 +489,19 @@ void TfrmExamQnChild::AfterChange(TQuestionStyle style, bool keepSelection)
         fSubTestPane->BuildSubTestList();
     SaveExamChange(style);
     SetActions();
+}
+
+void TfrmExamQnChild::SelectQuestions()
+{
+    if (!Ready() || !MayModify() || fCurrentVersion >= 0 || ExamGone())
+        return;
+    // The selector takes over the bank it is given; the program's current bank stays as it is.
+    TBank bank;
+    if (fCurrentBank)
+        bank.Assign(fCurrentBank);
+    TSelectedQuestions found = SelectBankQuestions(bank, fCurrentExam, fCurrentUser, this);
+    if (found.Accepted())
+        AddChosenQuestions(*found.Questions);
 }
 
 QStringList TfrmExamQnChild::AddChosenQuestions(TDisplayQuestionList &chosen)

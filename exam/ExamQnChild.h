@@ -90,6 +90,8 @@ public:
     // the working copy in the adding order, in one transaction, and lists the questions that were there already.
     // Returns those lines.
     QStringList AddChosenQuestions(TDisplayQuestionList &chosen);
+    // Add: the question selector over the view's bank, its chosen questions added to the working copy.
+    void SelectQuestions();
     void RemoveQuestion();
     void ViewQuestion();
     void PrintOrPreview(bool print);

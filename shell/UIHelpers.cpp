@@ -204,3 +204,12 @@ TWaitCursor::~TWaitCursor()
 {
     QApplication::restoreOverrideCursor();
 }
+
+QPushButton *AddRowButton(QBoxLayout *row, QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}

@@ -68,3 +68,5 @@ bool ScalePictureToClipboard(const QImage &picture, bool askScale);
 // layout, for dialogs whose OK runs checks of its own instead of closing at once.
 void AddOkCancelRow(QBoxLayout *layout, QWidget *parent, const QString &okCaption, const QString &cancelCaption,
                     QPushButton *&btnOK, QPushButton *&btnCancel);
+// Appends a push button named `name` to a row of buttons; it never becomes the default by taking the focus.
+QPushButton *AddRowButton(QBoxLayout *row, QWidget *parent, const char *name, const QString &caption);

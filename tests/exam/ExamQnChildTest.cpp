@@ -203,9 +203,8 @@ TEST_P(ExamQnChildView, AVersionIsListedWithItsColumnsAndCommandsAndARefreshWrit
                              "actExamQnMoveDown", "actExamQnMove", "actExamQnRandomise"})
         EXPECT_TRUE(Action(name)->isEnabled()) << name;
     EXPECT_EQ(ActionTag(Action("actExamQnPrint")), 1);
-    // Adding waits for the selector.
-    EXPECT_FALSE(Action("actExamQnSelect")->isEnabled());
-    EXPECT_EQ(Action("actExamQnSelect")->statusTip(), "The question selector is not available in this version");
+    // Adding runs the question selector on the working copy.
+    EXPECT_TRUE(Action("actExamQnSelect")->isEnabled());
     view.SelectRows({4});
     EXPECT_TRUE(Action("actExamQnMoveUp")->isEnabled());
     EXPECT_FALSE(Action("actExamQnMoveDown")->isEnabled());
