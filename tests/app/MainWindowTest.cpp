@@ -817,723 +817,724 @@ TEST_F(MainWindowTest, ManifestsPaneFollowsTheSettingBesideTheExaminationsViewAn
     fMain->RefreshActiveView(nullptr, true);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
-    TEST_F(MainWindowTest, ImportStatisticsOfTheExaminationsViewStoresTheFilesStatisticsWithTheBankQuestion)
-    {
-        RestartWithBank("ANATOMY", "Anatomy bank");
-        Defaults->Languages = 1;
-        auto question = MakeSCAQuestion("ANATOMY", 1, 4, 0);
-        question->SetNumber(7);
-        InsertQuestion(*question);
-        // The examination, made and locked through the model.
-        TRecordset examRows;
-        examRows.SetCommandType(cmdText);
-        examRows.SetCommandText("SELECT * FROM [dbo].[exams]");
-        examRows.SetUpdateTable("exams");
-        examRows.Open();
-        TExam exam(&examRows);
-        exam.SetExamNo(21);
-        exam.SetName("Hand finals");
-        exam.SetExamDate(EncodeDate(2026, 6, 12));
-        exam.SetStartQn(1);
-        exam.SetStatus(esActive);
-        examRows.Append();
-        exam.SaveToFile();
-        TRecordset qnRows;
-        qnRows.SetCommandType(cmdText);
-        qnRows.SetCommandText("SELECT * FROM [dbo].[examqn] WHERE [examno] = 21");
-        qnRows.SetUpdateTable("examqn");
-        qnRows.Open();
-        TExamQn placed(&qnRows);
-        placed.SetCurrentExam(&exam);
-        placed.AssignBankQn(1, "ANATOMY", question.get());
-        qnRows.Append();
-        placed.SaveToFile();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
-        fMain->sbMainItemClick(30);
-        auto *view = static_cast<TfrmExamChild *>(fMain->View("Exams"));
-        ASSERT_NE(view, nullptr);
-        view->RefreshData(nullptr);
-        ASSERT_TRUE(view->SelectExam(21));
-        view->SetActions();
-        ASSERT_TRUE(fMain->Action("actExamImport")->isVisible());
-        ASSERT_TRUE(fMain->Action("actExamImport")->isEnabled());
+TEST_F(MainWindowTest, ImportStatisticsOfTheExaminationsViewStoresTheFilesStatisticsWithTheBankQuestion)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    Defaults->Languages = 1;
+    auto question = MakeSCAQuestion("ANATOMY", 1, 4, 0);
+    question->SetNumber(7);
+    InsertQuestion(*question);
+    // The examination, made and locked through the model.
+    TRecordset examRows;
+    examRows.SetCommandType(cmdText);
+    examRows.SetCommandText("SELECT * FROM [dbo].[exams]");
+    examRows.SetUpdateTable("exams");
+    examRows.Open();
+    TExam exam(&examRows);
+    exam.SetExamNo(21);
+    exam.SetName("Hand finals");
+    exam.SetExamDate(EncodeDate(2026, 6, 12));
+    exam.SetStartQn(1);
+    exam.SetStatus(esActive);
+    examRows.Append();
+    exam.SaveToFile();
+    TRecordset qnRows;
+    qnRows.SetCommandType(cmdText);
+    qnRows.SetCommandText("SELECT * FROM [dbo].[examqn] WHERE [examno] = 21");
+    qnRows.SetUpdateTable("examqn");
+    qnRows.Open();
+    TExamQn placed(&qnRows);
+    placed.SetCurrentExam(&exam);
+    placed.AssignBankQn(1, "ANATOMY", question.get());
+    qnRows.Append();
+    placed.SaveToFile();
 
-        TExpWriter w;
-        w.Header();
-        w.Exam(21, "12/06/2026", "Hand finals", 1, false, "Year 1");
-        w.Question(1, "ANATOMY", 7, 1, 0, 4, 14, 3, 120);
-        w.SCAQuestion(1, 1, 0.62f, 0.31f, 0.28f);
-        for (int i = 1; i <= 4; ++i)
-            w.SCAItem(1, i, 30, 10, 10, 10, 12, 0.1f, 50);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Hand finals.exp");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(w.Data);
-        file.close();
-        fDialogs.AnswerFile({path});
-        fMain->Action("actExamImport")->trigger();
-        const auto files = fDialogs.RequestsOf(TScriptedDialogService::TKind::File);
-        ASSERT_FALSE(files.empty());
-        EXPECT_EQ(files.back().Text, Defaults->ExamLabel + " Statistics File from Ferncast/Ridgecast/KTR");
-        EXPECT_EQ(files.back().InputText, "Hand finals.exp");
-        EXPECT_EQ(fMain->Status(), "Import Complete");
-        auto stored = LoadQuestion("ANATOMY", 7);
-        ASSERT_EQ(stored->Text(0)->Stats().size(), 1u);
-        EXPECT_EQ(stored->Text(0)->Stats()[0]->TestNo(), 21);
-        EXPECT_EQ(stored->Text(0)->Stats()[0]->NoOfCands(), 120);
-        EXPECT_EQ(stored->Text(0)->Stats()[0]->Subject(), "Year 1");
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    fMain->sbMainItemClick(30);
+    auto *view = static_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(view, nullptr);
+    view->RefreshData(nullptr);
+    ASSERT_TRUE(view->SelectExam(21));
+    view->SetActions();
+    ASSERT_TRUE(fMain->Action("actExamImport")->isVisible());
+    ASSERT_TRUE(fMain->Action("actExamImport")->isEnabled());
+
+    TExpWriter w;
+    w.Header();
+    w.Exam(21, "12/06/2026", "Hand finals", 1, false, "Year 1");
+    w.Question(1, "ANATOMY", 7, 1, 0, 4, 14, 3, 120);
+    w.SCAQuestion(1, 1, 0.62f, 0.31f, 0.28f);
+    for (int i = 1; i <= 4; ++i)
+        w.SCAItem(1, i, 30, 10, 10, 10, 12, 0.1f, 50);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Hand finals.exp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(w.Data);
+    file.close();
+    fDialogs.AnswerFile({path});
+    fMain->Action("actExamImport")->trigger();
+    const auto files = fDialogs.RequestsOf(TScriptedDialogService::TKind::File);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.back().Text, Defaults->ExamLabel + " Statistics File from Ferncast/Ridgecast/KTR");
+    EXPECT_EQ(files.back().InputText, "Hand finals.exp");
+    EXPECT_EQ(fMain->Status(), "Import Complete");
+    auto stored = LoadQuestion("ANATOMY", 7);
+    ASSERT_EQ(stored->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(stored->Text(0)->Stats()[0]->TestNo(), 21);
+    EXPECT_EQ(stored->Text(0)->Stats()[0]->NoOfCands(), 120);
+    EXPECT_EQ(stored->Text(0)->Stats()[0]->Subject(), "Year 1");
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
+{
+    ASSERT_EQ(fMain->CurrentUser().UserLevel(), ulAdministrator);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
+    EXPECT_FALSE(fMain->LogOn(false));
+    EXPECT_EQ(fMain->CurrentUser().UserLevel(), ulNone);
+    EXPECT_EQ(fMain->CurrentUser().Privileges(), DefaultUserPrivs(ulNone));
+    EXPECT_EQ(Defaults->UserLevel, int(ulNone));
+
+    // The name of the last user is still in the user object, but it is nobody's own row any more.
+    Defaults->ForceLogon = true;
+    fMain->actViewUsersExecute(nullptr);
+    TTollhavenUserChildForm *view = fMain->UserChild();
+    ASSERT_NE(view, nullptr);
+    view->dbgUsers->selectRow(0);
+    fMain->MainActionListUpdate();
+    for (const char *name : {"actNewUser", "actEditUser", "actDeleteUser"})
+        EXPECT_FALSE(fMain->Action(name)->isEnabled()) << name;
+    const size_t before = fDialogs.Requests().size();
+    view->EditUser();
+    EXPECT_EQ(fDialogs.Requests().size(), before) << "no editor opens for a person who is not logged on";
+}
+
+TEST_F(MainWindowTest, SecondInstanceIsRefused)
+{
+    QLockFile other(InstanceLockFileName("TLHV3"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_TRUE(IsAlreadyRunning("TLHV3"));
+    other.unlock();
+    EXPECT_FALSE(IsAlreadyRunning("TLHV3"));
+    ReleaseInstanceLock();
+    EXPECT_EQ(AlreadyRunningMessage(), QString("The program is already running.") + QString(30, ' '));
+    EXPECT_EQ(AlreadyRunningMessage().size(), 61);
+}
+
+TEST_F(MainWindowTest, ChangingThePasswordStoresItAndTellsTheExpiryOnlyWithACycle)
+{
+    struct Case {
+        int cycle;
+        QString newPassword;
+    };
+    const Case cases[] = {{30, "Second-Pass2"}, {0, "Third-Pass3"}};
+    Defaults->AuditEnabled = true;
+    QString current = kChosenPassword;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "cycle " << c.cycle);
+        fMain->CurrentUser().SetExpiryCycle(c.cycle);
+        const size_t messagesBefore = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+        const int auditBefore = int(AuditLines().size());
+        fDialogs.DriveDialog(ChoosePassword(current, c.newPassword));
+        if (c.cycle != 0)
+            fDialogs.AnswerMessage(mrOK);
+        fMain->actChangePasswordExecute(nullptr);
+        EXPECT_EQ(Dialogs().back().DialogName, "frmPassword");
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        const QStringList audit = AuditLines().mid(auditBefore);
+        const TDateTime expiry = Date() + c.cycle;
+        if (c.cycle != 0) {
+            ASSERT_EQ(messages.size(), messagesBefore + 1);
+            EXPECT_EQ(messages.back().Text,
+                      "Your new password expires on " + FormatDateTime("d mmmm yyyy", expiry) + ".");
+            EXPECT_EQ(audit,
+                      QStringList({"Password changed.",
+                                   "New password expires on " + FormatDateTime(Defaults->DateFormat, expiry) + "."}));
+        } else {
+            EXPECT_EQ(messages.size(), messagesBefore);
+            EXPECT_EQ(audit, QStringList({"Password changed."}));
+        }
+        TUser stored;
+        ASSERT_TRUE(stored.LoadFromDatabase(MainConnection(), "Administrator"));
+        EXPECT_TRUE(stored.CheckPassword(c.newPassword));
+        EXPECT_FALSE(stored.CheckPassword(current));
+        current = c.newPassword;
     }
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
-    TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)
-    {
-        ASSERT_EQ(fMain->CurrentUser().UserLevel(), ulAdministrator);
-        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
-        EXPECT_FALSE(fMain->LogOn(false));
-        EXPECT_EQ(fMain->CurrentUser().UserLevel(), ulNone);
-        EXPECT_EQ(fMain->CurrentUser().Privileges(), DefaultUserPrivs(ulNone));
-        EXPECT_EQ(Defaults->UserLevel, int(ulNone));
+TEST_F(MainWindowTest, OptionsSwitchingAuditingWritesItsLineInsideTheTrail)
+{
+    ASSERT_TRUE(Defaults->AuditEnabled) << "a new database keeps an audit log";
+    auto toggleAudit = [](QDialog &d) {
+        auto *audit = d.findChild<QCheckBox *>("chkAudit");
+        if (!audit) {
+            ADD_FAILURE() << "no audit box in " << d.objectName().toStdString();
+            return;
+        }
+        audit->setChecked(!audit->isChecked());
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+    fDialogs.DriveDialog(toggleAudit);
+    fMain->actOptionsExecute(nullptr);
+    EXPECT_FALSE(Defaults->AuditEnabled);
+    EXPECT_EQ(AuditLines().last(), "Audit disabled.");
+    const int whileOff = int(AuditLines().size());
+    fDialogs.DriveDialog(toggleAudit);
+    fMain->actOptionsExecute(nullptr);
+    EXPECT_TRUE(Defaults->AuditEnabled);
+    const QStringList lines = AuditLines();
+    ASSERT_GT(lines.size(), whileOff);
+    EXPECT_EQ(lines[whileOff], "Audit enabled.");
+    EXPECT_TRUE(fMain->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
-        // The name of the last user is still in the user object, but it is nobody's own row any more.
-        Defaults->ForceLogon = true;
+TEST_F(MainWindowTest, TheLastBankIsOpenedAtStartAndBecomesTheSettingsBank)
+{
+    for (const char *file : {"ANATOMY", "PHYSIOL"}) {
+        TBank bank(AppBankTable());
+        bank.SetFileName(file);
+        bank.SetName(QString(file) + " bank");
+        bank.SaveBank(AppBankTable());
+    }
+    Defaults->LastBank = "PHYSIOL";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    EXPECT_EQ(fMain->CurrentBank()->FileName(), "PHYSIOL");
+    EXPECT_EQ(Defaults->LastBank, "PHYSIOL");
+    EXPECT_EQ(Defaults->QuestionLabel, Defaults->QuestLabel);
+    // It is opened in the questions view; the banks view owns it.
+    EXPECT_EQ(fMain->SelectedView(), mvQuestions);
+    EXPECT_EQ(fMain->sbMain->SelectedIndex(), 1);
+    EXPECT_EQ(fMain->BankChild()->CurrentBank(), fMain->CurrentBank());
+}
+
+TEST_F(MainWindowTest, ForcedBugReportIsWrittenWithAStackTraceAndTheProgramGoesOn)
+{
+    const QString report = TestHome() + "/Documents/Tollhaven/bugreport.txt";
+    SetCrashReportFile(report);
+    QFile::remove(report);
+    fDialogs.AnswerMessage(mrOK);
+    // Through the key, as a user would try it out: the dispatcher runs the action.
+    ASSERT_EQ(fMain->Dispatcher().Target(QKeySequence("Ctrl+Shift+Alt+F11")), fMain->Action("actForceBug"));
+    EXPECT_TRUE(fMain->Dispatcher().Dispatch(QKeySequence("Ctrl+Shift+Alt+F11")));
+    ASSERT_TRUE(QFileInfo::exists(report));
+    const QString text = QString::fromUtf8(testsupport::ReadFileBytes(report));
+    EXPECT_TRUE(text.contains("Ctrl+Shift+Alt+F11")) << text.toStdString();
+    // backtrace_symbols_fd writes one "[0x...]" frame per line; a report without frames has no trace.
+    EXPECT_GE(text.count("[0x"), 3) << text.toStdString();
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.back().Text, "A bug report was written to " + report);
+    EXPECT_FALSE(fMain->isHidden());
+    EXPECT_FALSE(fMain->Terminated());
+    EXPECT_TRUE(Defaults->Connected);
+}
+
+// The users view as the main window shows it: its commands follow the selected row and the logged-on user's
+// rights from the moment it opens, on the toolbar, in its pop-up menu and in the main menu.
+TEST_F(MainWindowTest, UsersViewCommandsFollowTheSelectedRowAndTheRights)
+{
+    Defaults->ForceLogon = true;
+    TUser jdoe;
+    jdoe.SetUserName("jdoe");
+    jdoe.SetDescription("Jane Doe");
+    jdoe.SetUserLevel(ulAuthor);
+    jdoe.SetPrivileges(DefaultUserPrivs(ulAuthor));
+    jdoe.SetPassword("Secret-Pass1");
+    jdoe.SaveToDatabase(MainConnection(), &fMain->CurrentUser());
+    ASSERT_FALSE(DefaultUserPrivs(ulAuthor).CanEditUser);
+
+    QAction *newUser = fMain->Action("actNewUser");
+    QAction *edit = fMain->Action("actEditUser");
+    QAction *del = fMain->Action("actDeleteUser");
+    struct Case {
+        const char *current; // the logged-on user; the view opens on his row
+        const char *select;  // then this row is chosen; nullptr: the row the view opened on
+        bool useKeys;        // chosen with the arrow keys rather than by the program
+        bool canNew, canEdit, canDelete;
+    };
+    const Case cases[] = {
+        {"Administrator", nullptr, false, true, true, false}, // his own row is the master account's
+        {"Administrator", "jdoe", true, true, true, true},    {"Administrator", "jdoe", false, true, true, true},
+        {"jdoe", nullptr, false, false, true, false},         // his own row, without the right to edit users
+        {"jdoe", "Administrator", true, false, false, false}, // another's row
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.current << " selects " << (c.select ? c.select : "(own row)")
+                                        << (c.useKeys ? " with keys" : ""));
+        fMain->actViewBanksExecute(nullptr);
+        ASSERT_TRUE(fMain->CurrentUser().LoadFromDatabase(MainConnection(), c.current));
         fMain->actViewUsersExecute(nullptr);
         TTollhavenUserChildForm *view = fMain->UserChild();
         ASSERT_NE(view, nullptr);
-        view->dbgUsers->selectRow(0);
-        fMain->MainActionListUpdate();
-        for (const char *name : {"actNewUser", "actEditUser", "actDeleteUser"})
-            EXPECT_FALSE(fMain->Action(name)->isEnabled()) << name;
-        const size_t before = fDialogs.Requests().size();
-        view->EditUser();
-        EXPECT_EQ(fDialogs.Requests().size(), before) << "no editor opens for a person who is not logged on";
-    }
-
-    TEST_F(MainWindowTest, SecondInstanceIsRefused)
-    {
-        QLockFile other(InstanceLockFileName("TLHV3"));
-        ASSERT_TRUE(other.tryLock(0));
-        EXPECT_TRUE(IsAlreadyRunning("TLHV3"));
-        other.unlock();
-        EXPECT_FALSE(IsAlreadyRunning("TLHV3"));
-        ReleaseInstanceLock();
-        EXPECT_EQ(AlreadyRunningMessage(), QString("The program is already running.") + QString(30, ' '));
-        EXPECT_EQ(AlreadyRunningMessage().size(), 61);
-    }
-
-    TEST_F(MainWindowTest, ChangingThePasswordStoresItAndTellsTheExpiryOnlyWithACycle)
-    {
-        struct Case {
-            int cycle;
-            QString newPassword;
+        QTableView *grid = view->dbgUsers;
+        auto rowOf = [grid](const QString &login) {
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                if (grid->model()->index(row, 0).data().toString() == login)
+                    return row;
+            return -1;
         };
-        const Case cases[] = {{30, "Second-Pass2"}, {0, "Third-Pass3"}};
-        Defaults->AuditEnabled = true;
-        QString current = kChosenPassword;
-        for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << "cycle " << c.cycle);
-            fMain->CurrentUser().SetExpiryCycle(c.cycle);
-            const size_t messagesBefore = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
-            const int auditBefore = int(AuditLines().size());
-            fDialogs.DriveDialog(ChoosePassword(current, c.newPassword));
-            if (c.cycle != 0)
-                fDialogs.AnswerMessage(mrOK);
-            fMain->actChangePasswordExecute(nullptr);
-            EXPECT_EQ(Dialogs().back().DialogName, "frmPassword");
-            const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
-            const QStringList audit = AuditLines().mid(auditBefore);
-            const TDateTime expiry = Date() + c.cycle;
-            if (c.cycle != 0) {
-                ASSERT_EQ(messages.size(), messagesBefore + 1);
-                EXPECT_EQ(messages.back().Text,
-                          "Your new password expires on " + FormatDateTime("d mmmm yyyy", expiry) + ".");
-                EXPECT_EQ(audit,
-                          QStringList({"Password changed.", "New password expires on " +
-                                                                FormatDateTime(Defaults->DateFormat, expiry) + "."}));
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        const QModelIndexList opened = grid->selectionModel()->selectedRows();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first().row(), rowOf(c.current)) << "the view opens on the logged-on user's row";
+        if (c.select) {
+            const int target = rowOf(c.select);
+            if (c.useKeys) {
+                grid->setCurrentIndex(grid->model()->index(opened.first().row(), 0));
+                grid->setFocus();
+                QTest::keyClick(grid, target > opened.first().row() ? Qt::Key_Down : Qt::Key_Up);
             } else {
-                EXPECT_EQ(messages.size(), messagesBefore);
-                EXPECT_EQ(audit, QStringList({"Password changed."}));
+                grid->selectRow(target);
             }
-            TUser stored;
-            ASSERT_TRUE(stored.LoadFromDatabase(MainConnection(), "Administrator"));
-            EXPECT_TRUE(stored.CheckPassword(c.newPassword));
-            EXPECT_FALSE(stored.CheckPassword(current));
-            current = c.newPassword;
+            ASSERT_EQ(grid->selectionModel()->selectedRows().value(0).row(), target);
         }
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-    }
-
-    TEST_F(MainWindowTest, OptionsSwitchingAuditingWritesItsLineInsideTheTrail)
-    {
-        ASSERT_TRUE(Defaults->AuditEnabled) << "a new database keeps an audit log";
-        auto toggleAudit = [](QDialog &d) {
-            auto *audit = d.findChild<QCheckBox *>("chkAudit");
-            if (!audit) {
-                ADD_FAILURE() << "no audit box in " << d.objectName().toStdString();
-                return;
-            }
-            audit->setChecked(!audit->isChecked());
-            d.findChild<QPushButton *>("btnOK")->click();
-        };
-        fDialogs.DriveDialog(toggleAudit);
-        fMain->actOptionsExecute(nullptr);
-        EXPECT_FALSE(Defaults->AuditEnabled);
-        EXPECT_EQ(AuditLines().last(), "Audit disabled.");
-        const int whileOff = int(AuditLines().size());
-        fDialogs.DriveDialog(toggleAudit);
-        fMain->actOptionsExecute(nullptr);
-        EXPECT_TRUE(Defaults->AuditEnabled);
-        const QStringList lines = AuditLines();
-        ASSERT_GT(lines.size(), whileOff);
-        EXPECT_EQ(lines[whileOff], "Audit enabled.");
-        EXPECT_TRUE(fMain->isEnabled());
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-    }
-
-    TEST_F(MainWindowTest, TheLastBankIsOpenedAtStartAndBecomesTheSettingsBank)
-    {
-        for (const char *file : {"ANATOMY", "PHYSIOL"}) {
-            TBank bank(AppBankTable());
-            bank.SetFileName(file);
-            bank.SetName(QString(file) + " bank");
-            bank.SaveBank(AppBankTable());
+        fMain->MainActionListUpdate(); // the idle update must not undo what the view set
+        EXPECT_EQ(newUser->isEnabled(), c.canNew);
+        EXPECT_EQ(edit->isEnabled(), c.canEdit);
+        EXPECT_EQ(del->isEnabled(), c.canDelete);
+        // The buttons and the pop-up items are the commands their names say.
+        const std::pair<const char *, QAction *> buttons[] = {{"tbbUserNew", newUser},
+                                                              {"tbbUserDelete", del},
+                                                              {"tbbUserEdit", edit},
+                                                              {"tbbRefresh", fMain->Action("actRefresh")}};
+        for (const auto &[name, action] : buttons) {
+            QWidget *button = view->tbUser->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->objectName(), name);
         }
-        Defaults->LastBank = "PHYSIOL";
-        Defaults->SaveSettings();
-        Restart();
-        ASSERT_NE(fMain->CurrentBank(), nullptr);
-        EXPECT_EQ(fMain->CurrentBank()->FileName(), "PHYSIOL");
-        EXPECT_EQ(Defaults->LastBank, "PHYSIOL");
-        EXPECT_EQ(Defaults->QuestionLabel, Defaults->QuestLabel);
-        // It is opened in the questions view; the banks view owns it.
-        EXPECT_EQ(fMain->SelectedView(), mvQuestions);
-        EXPECT_EQ(fMain->sbMain->SelectedIndex(), 1);
-        EXPECT_EQ(fMain->BankChild()->CurrentBank(), fMain->CurrentBank());
-    }
-
-    TEST_F(MainWindowTest, ForcedBugReportIsWrittenWithAStackTraceAndTheProgramGoesOn)
-    {
-        const QString report = TestHome() + "/Documents/Tollhaven/bugreport.txt";
-        SetCrashReportFile(report);
-        QFile::remove(report);
-        fDialogs.AnswerMessage(mrOK);
-        // Through the key, as a user would try it out: the dispatcher runs the action.
-        ASSERT_EQ(fMain->Dispatcher().Target(QKeySequence("Ctrl+Shift+Alt+F11")), fMain->Action("actForceBug"));
-        EXPECT_TRUE(fMain->Dispatcher().Dispatch(QKeySequence("Ctrl+Shift+Alt+F11")));
-        ASSERT_TRUE(QFileInfo::exists(report));
-        const QString text = QString::fromUtf8(testsupport::ReadFileBytes(report));
-        EXPECT_TRUE(text.contains("Ctrl+Shift+Alt+F11")) << text.toStdString();
-        // backtrace_symbols_fd writes one "[0x...]" frame per line; a report without frames has no trace.
-        EXPECT_GE(text.count("[0x"), 3) << text.toStdString();
-        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
-        ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages.back().Text, "A bug report was written to " + report);
-        EXPECT_FALSE(fMain->isHidden());
-        EXPECT_FALSE(fMain->Terminated());
-        EXPECT_TRUE(Defaults->Connected);
-    }
-
-    // The users view as the main window shows it: its commands follow the selected row and the logged-on user's
-    // rights from the moment it opens, on the toolbar, in its pop-up menu and in the main menu.
-    TEST_F(MainWindowTest, UsersViewCommandsFollowTheSelectedRowAndTheRights)
-    {
-        Defaults->ForceLogon = true;
-        TUser jdoe;
-        jdoe.SetUserName("jdoe");
-        jdoe.SetDescription("Jane Doe");
-        jdoe.SetUserLevel(ulAuthor);
-        jdoe.SetPrivileges(DefaultUserPrivs(ulAuthor));
-        jdoe.SetPassword("Secret-Pass1");
-        jdoe.SaveToDatabase(MainConnection(), &fMain->CurrentUser());
-        ASSERT_FALSE(DefaultUserPrivs(ulAuthor).CanEditUser);
-
-        QAction *newUser = fMain->Action("actNewUser");
-        QAction *edit = fMain->Action("actEditUser");
-        QAction *del = fMain->Action("actDeleteUser");
-        struct Case {
-            const char *current; // the logged-on user; the view opens on his row
-            const char *select;  // then this row is chosen; nullptr: the row the view opened on
-            bool useKeys;        // chosen with the arrow keys rather than by the program
-            bool canNew, canEdit, canDelete;
-        };
-        const Case cases[] = {
-            {"Administrator", nullptr, false, true, true, false}, // his own row is the master account's
-            {"Administrator", "jdoe", true, true, true, true},    {"Administrator", "jdoe", false, true, true, true},
-            {"jdoe", nullptr, false, false, true, false},         // his own row, without the right to edit users
-            {"jdoe", "Administrator", true, false, false, false}, // another's row
-        };
-        for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << c.current << " selects " << (c.select ? c.select : "(own row)")
-                                            << (c.useKeys ? " with keys" : ""));
-            fMain->actViewBanksExecute(nullptr);
-            ASSERT_TRUE(fMain->CurrentUser().LoadFromDatabase(MainConnection(), c.current));
-            fMain->actViewUsersExecute(nullptr);
-            TTollhavenUserChildForm *view = fMain->UserChild();
-            ASSERT_NE(view, nullptr);
-            QTableView *grid = view->dbgUsers;
-            auto rowOf = [grid](const QString &login) {
-                for (int row = 0; row < grid->model()->rowCount(); ++row)
-                    if (grid->model()->index(row, 0).data().toString() == login)
-                        return row;
-                return -1;
-            };
-            ASSERT_EQ(grid->model()->rowCount(), 2);
-            const QModelIndexList opened = grid->selectionModel()->selectedRows();
-            ASSERT_EQ(opened.size(), 1);
-            EXPECT_EQ(opened.first().row(), rowOf(c.current)) << "the view opens on the logged-on user's row";
-            if (c.select) {
-                const int target = rowOf(c.select);
-                if (c.useKeys) {
-                    grid->setCurrentIndex(grid->model()->index(opened.first().row(), 0));
-                    grid->setFocus();
-                    QTest::keyClick(grid, target > opened.first().row() ? Qt::Key_Down : Qt::Key_Up);
-                } else {
-                    grid->selectRow(target);
-                }
-                ASSERT_EQ(grid->selectionModel()->selectedRows().value(0).row(), target);
-            }
-            fMain->MainActionListUpdate(); // the idle update must not undo what the view set
-            EXPECT_EQ(newUser->isEnabled(), c.canNew);
-            EXPECT_EQ(edit->isEnabled(), c.canEdit);
-            EXPECT_EQ(del->isEnabled(), c.canDelete);
-            // The buttons and the pop-up items are the commands their names say.
-            const std::pair<const char *, QAction *> buttons[] = {{"tbbUserNew", newUser},
-                                                                  {"tbbUserDelete", del},
-                                                                  {"tbbUserEdit", edit},
-                                                                  {"tbbRefresh", fMain->Action("actRefresh")}};
-            for (const auto &[name, action] : buttons) {
-                QWidget *button = view->tbUser->widgetForAction(action);
-                ASSERT_NE(button, nullptr) << name;
-                EXPECT_EQ(button->objectName(), name);
-            }
-            const std::pair<const char *, QAction *> items[] = {
-                {"mnuUserNew", newUser}, {"mnuUserDelete", del}, {"mnuUserEdit", edit}};
-            for (const auto &[name, action] : items) {
-                auto *item = view->pupUsers->findChild<QAction *>(name);
-                ASSERT_NE(item, nullptr) << name;
-                EXPECT_EQ(item->isEnabled(), action->isEnabled()) << name;
-            }
+        const std::pair<const char *, QAction *> items[] = {
+            {"mnuUserNew", newUser}, {"mnuUserDelete", del}, {"mnuUserEdit", edit}};
+        for (const auto &[name, action] : items) {
+            auto *item = view->pupUsers->findChild<QAction *>(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_EQ(item->isEnabled(), action->isEnabled()) << name;
         }
     }
+}
 
-    TEST_F(MainWindowTest, UserMenuIsShownWithTheUsersViewOnly)
-    {
-        Defaults->ForceLogon = true;
-        QMenu *menu = fMain->Menu("mnuUser");
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(fMain->mnuMain->actions().contains(menu->menuAction()));
-        EXPECT_EQ(menu->title(), "&User");
-        EXPECT_EQ(menu->actions(), (QList<QAction *>{fMain->Action("actNewUser"), fMain->Action("actDeleteUser"),
-                                                     fMain->Action("actEditUser")}));
-        // The menus name the main Enter key as the key tables do, not as Qt's "Return".
-        EXPECT_EQ(fMain->Action("actEditUser")->text(), "Edit\tEnter");
-        EXPECT_EQ(fMain->Action("actBankEdit")->text(), "&Edit\tCtrl+Enter") << "as the banks view captions it";
-        QAction *changePassword = fMain->Action("actChangePassword");
-        EXPECT_FALSE(menu->menuAction()->isVisible());
-        fMain->MainActionListUpdate();
-        EXPECT_FALSE(changePassword->isEnabled());
-        fMain->actViewUsersExecute(nullptr);
-        fMain->MainActionListUpdate();
-        EXPECT_TRUE(menu->menuAction()->isVisible());
-        EXPECT_TRUE(changePassword->isEnabled()) << "usable while the users view shows";
-        fMain->actViewBanksExecute(nullptr);
-        fMain->MainActionListUpdate();
-        EXPECT_FALSE(menu->menuAction()->isVisible());
-        EXPECT_FALSE(changePassword->isEnabled());
-        fMain->actViewUsersExecute(nullptr);
-        EXPECT_TRUE(menu->menuAction()->isVisible()) << "shown again when the view comes back";
-    }
+TEST_F(MainWindowTest, UserMenuIsShownWithTheUsersViewOnly)
+{
+    Defaults->ForceLogon = true;
+    QMenu *menu = fMain->Menu("mnuUser");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(fMain->mnuMain->actions().contains(menu->menuAction()));
+    EXPECT_EQ(menu->title(), "&User");
+    EXPECT_EQ(menu->actions(), (QList<QAction *>{fMain->Action("actNewUser"), fMain->Action("actDeleteUser"),
+                                                 fMain->Action("actEditUser")}));
+    // The menus name the main Enter key as the key tables do, not as Qt's "Return".
+    EXPECT_EQ(fMain->Action("actEditUser")->text(), "Edit\tEnter");
+    EXPECT_EQ(fMain->Action("actBankEdit")->text(), "&Edit\tCtrl+Enter") << "as the banks view captions it";
+    QAction *changePassword = fMain->Action("actChangePassword");
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(changePassword->isEnabled());
+    fMain->actViewUsersExecute(nullptr);
+    fMain->MainActionListUpdate();
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    EXPECT_TRUE(changePassword->isEnabled()) << "usable while the users view shows";
+    fMain->actViewBanksExecute(nullptr);
+    fMain->MainActionListUpdate();
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    EXPECT_FALSE(changePassword->isEnabled());
+    fMain->actViewUsersExecute(nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible()) << "shown again when the view comes back";
+}
 
-    // The program's toolbar look on the users view's toolbar, with and without text labels.
-    TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
-    {
-        Defaults->ForceLogon = true;
-        struct Case {
-            bool labels;
-            int height;
-            Qt::ToolButtonStyle style;
-        };
-        const Case cases[] = {{false, 44, Qt::ToolButtonIconOnly},
-                              {true, 58, Qt::ToolButtonTextUnderIcon},
-                              {false, 44, Qt::ToolButtonIconOnly}};
-        fMain->actViewUsersExecute(nullptr);
-        QToolBar *bar = fMain->UserChild()->tbUser;
-        for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << "labels " << c.labels);
-            Defaults->ShowButtonText = c.labels;
-            fMain->ApplyToolbarSettings();
-            QApplication::processEvents();
-            EXPECT_EQ(bar->height(), c.height);
-            EXPECT_EQ(bar->iconSize(), QSize(32, 32));
-            EXPECT_EQ(bar->toolButtonStyle(), c.style);
-            const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
-            int shown = 0;
-            for (QToolButton *button : buttons) {
-                if (!button->defaultAction())
-                    continue; // the bar's own extension button
-                ++shown;
-                SCOPED_TRACE(button->objectName().toStdString());
-                EXPECT_EQ(button->height(), c.height);
-                // 44 wide, wider only for a label that needs it, which then shows whole.
-                const int label = button->fontMetrics().horizontalAdvance(button->text());
-                if (!c.labels || label + 8 <= 44)
-                    EXPECT_EQ(button->width(), 44) << button->text().toStdString();
-                else
-                    EXPECT_GE(button->width() - 8, label) << button->text().toStdString();
-                EXPECT_LE(button->y() + button->height(), bar->height()) << "the button fits inside the bar";
-                EXPECT_FALSE(button->icon().isNull());
-                EXPECT_EQ(button->toolButtonStyle(), c.style);
-            }
-            EXPECT_EQ(shown, 4);
-            const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
-            if (!dir.isEmpty())
-                bar->grab().save(dir + QStringLiteral("/users-toolbar-%1.png").arg(c.labels ? "labels" : "icons"));
+// The program's toolbar look on the users view's toolbar, with and without text labels.
+TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
+{
+    Defaults->ForceLogon = true;
+    struct Case {
+        bool labels;
+        int height;
+        Qt::ToolButtonStyle style;
+    };
+    const Case cases[] = {{false, 44, Qt::ToolButtonIconOnly},
+                          {true, 58, Qt::ToolButtonTextUnderIcon},
+                          {false, 44, Qt::ToolButtonIconOnly}};
+    fMain->actViewUsersExecute(nullptr);
+    QToolBar *bar = fMain->UserChild()->tbUser;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "labels " << c.labels);
+        Defaults->ShowButtonText = c.labels;
+        fMain->ApplyToolbarSettings();
+        QApplication::processEvents();
+        EXPECT_EQ(bar->height(), c.height);
+        EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+        EXPECT_EQ(bar->toolButtonStyle(), c.style);
+        const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+        int shown = 0;
+        for (QToolButton *button : buttons) {
+            if (!button->defaultAction())
+                continue; // the bar's own extension button
+            ++shown;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_EQ(button->height(), c.height);
+            // 44 wide, wider only for a label that needs it, which then shows whole.
+            const int label = button->fontMetrics().horizontalAdvance(button->text());
+            if (!c.labels || label + 8 <= 44)
+                EXPECT_EQ(button->width(), 44) << button->text().toStdString();
+            else
+                EXPECT_GE(button->width() - 8, label) << button->text().toStdString();
+            EXPECT_LE(button->y() + button->height(), bar->height()) << "the button fits inside the bar";
+            EXPECT_FALSE(button->icon().isNull());
+            EXPECT_EQ(button->toolButtonStyle(), c.style);
         }
-        // Anything but a toolbar is refused with the message callers expect.
-        QWidget notABar;
-        try {
-            fMain->ConfigureToolbar(&notABar);
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception &e) {
-            EXPECT_STREQ(e.what(), "TToolbar or TCoolbar instance must be passed");
+        EXPECT_EQ(shown, 4);
+        const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT");
+        if (!dir.isEmpty())
+            bar->grab().save(dir + QStringLiteral("/users-toolbar-%1.png").arg(c.labels ? "labels" : "icons"));
+    }
+    // Anything but a toolbar is refused with the message callers expect.
+    QWidget notABar;
+    try {
+        fMain->ConfigureToolbar(&notABar);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "TToolbar or TCoolbar instance must be passed");
+    }
+}
+
+QImage ImageOf(const QIcon &icon, QIcon::Mode mode)
+{
+    return icon.pixmap(QSize(32, 32), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int OpaquePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 128;
+    return count;
+}
+
+// Every picture of the list is drawn (a name without a drawing would give an empty button), each one its own,
+// with a disabled form that is told apart; and every action's picture is one of the list.
+TEST(ActionsImages, EveryPictureIsDrawnAndEveryActionNamesOneOfThem)
+{
+    const QStringList names = ToolbarImageNames();
+    ASSERT_EQ(names.size(), 38);
+    EXPECT_EQ(names.first(), "New");
+    EXPECT_EQ(names.last(), "Refresh");
+    QList<QImage> seen;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QIcon icon = ToolbarImage(name);
+        ASSERT_FALSE(icon.isNull());
+        const QImage normal = ImageOf(icon, QIcon::Normal);
+        EXPECT_GT(OpaquePixels(normal), 40) << "a picture, not an empty square";
+        EXPECT_FALSE(seen.contains(normal)) << "the same picture as another name";
+        seen << normal;
+        EXPECT_NE(ImageOf(icon, QIcon::Disabled), normal);
+        EXPECT_NE(ImageOf(icon, QIcon::Active), normal);
+    }
+    EXPECT_TRUE(ToolbarImage("Nonesuch").isNull());
+    int pictured = 0;
+    for (const TActionSpec &spec : MainActionSpecs()) {
+        const QString image = ActionImageName(spec.Name);
+        if (image.isEmpty())
+            continue;
+        ++pictured;
+        EXPECT_TRUE(names.contains(image)) << spec.Name << " -> " << image.toStdString();
+    }
+    EXPECT_GT(pictured, 0);
+    for (const char *name : {"actNewUser", "actDeleteUser", "actEditUser", "actRefresh"})
+        EXPECT_FALSE(ActionImageName(name).isEmpty()) << name;
+}
+
+// The shared keys of the action list: the first action in list order that is enabled and visible runs.
+TEST(DispatchShortcut, FirstEnabledActionInListOrderWinsASharedKey)
+{
+    QWidget window;
+    struct Row {
+        const char *name;
+        const char *keys;
+    };
+    const Row rows[] = {{"first", "Ins"}, {"second", "Ins"}, {"third", "Ins"}, {"other", "Del"}};
+    QList<QAction *> actions;
+    std::map<QString, int> runs;
+    for (const Row &r : rows) {
+        auto *a = CreateAction({r.name, "", r.name, r.keys, ""}, &window);
+        QObject::connect(a, &QAction::triggered, [&runs, r] { ++runs[r.name]; });
+        actions << a;
+    }
+    TShortcutDispatcher dispatcher(&window);
+    dispatcher.SetActions(actions);
+    struct Case {
+        bool enabled[3];
+        bool visible[3];
+        const char *expected; // nullptr: nothing runs
+    };
+    const Case cases[] = {
+        {{true, true, true}, {true, true, true}, "first"},    {{false, true, true}, {true, true, true}, "second"},
+        {{true, true, true}, {false, false, true}, "third"},  {{false, true, false}, {true, false, true}, nullptr},
+        {{false, false, false}, {true, true, true}, nullptr},
+    };
+    const QKeySequence ins(Qt::Key_Insert);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "expected " << (c.expected ? c.expected : "none"));
+        for (int i = 0; i < 3; ++i) {
+            actions[i]->setEnabled(c.enabled[i]);
+            actions[i]->setVisible(c.visible[i]);
+        }
+        runs.clear();
+        EXPECT_EQ(dispatcher.Dispatch(ins), c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_EQ(dispatcher.Target(ins)->objectName(), c.expected);
+            EXPECT_EQ(runs, (std::map<QString, int>{{c.expected, 1}}));
+        } else {
+            EXPECT_EQ(dispatcher.Target(ins), nullptr);
+            EXPECT_TRUE(runs.empty());
         }
     }
+    EXPECT_EQ(dispatcher.Keys(), QList<QKeySequence>({ins, QKeySequence(Qt::Key_Delete)}));
+}
 
-    QImage ImageOf(const QIcon &icon, QIcon::Mode mode)
-    {
-        return icon.pixmap(QSize(32, 32), mode).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
+// Qt alone fires nothing for a key that several actions share; through the dispatcher a real key press runs
+// exactly the first enabled action.
+TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
+{
+    QWidget window;
+    window.resize(200, 100);
+    QList<QAction *> actions;
+    int first = 0, second = 0;
+    actions << CreateAction({"first", "", "First", "Ctrl+Enter", ""}, &window)
+            << CreateAction({"second", "", "Second", "Ctrl+Enter", ""}, &window);
+    QObject::connect(actions[0], &QAction::triggered, [&] { ++first; });
+    QObject::connect(actions[1], &QAction::triggered, [&] { ++second; });
+    TShortcutDispatcher dispatcher(&window);
+    dispatcher.SetActions(actions);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    actions[0]->setEnabled(false);
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2) << "Enter stands for the main and the keypad key";
+    actions[0]->setEnabled(true);
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
 
-    int OpaquePixels(const QImage &image)
-    {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += qAlpha(image.pixel(x, y)) > 128;
-        return count;
-    }
+TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    TBank *given = nullptr;
+    QString caption;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        if (auto *reports = dynamic_cast<TfrmReports *>(&d))
+            given = reports->CurrentBank();
+        d.done(mrCancel);
+    });
+    fMain->actReportsExecute(nullptr);
+    EXPECT_EQ(caption, "Report Selection");
+    EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
-    // Every picture of the list is drawn (a name without a drawing would give an empty button), each one its own,
-    // with a disabled form that is told apart; and every action's picture is one of the list.
-    TEST(ActionsImages, EveryPictureIsDrawnAndEveryActionNamesOneOfThem)
-    {
-        const QStringList names = ToolbarImageNames();
-        ASSERT_EQ(names.size(), 38);
-        EXPECT_EQ(names.first(), "New");
-        EXPECT_EQ(names.last(), "Refresh");
-        QList<QImage> seen;
-        for (const QString &name : names) {
-            SCOPED_TRACE(name.toStdString());
-            const QIcon icon = ToolbarImage(name);
-            ASSERT_FALSE(icon.isNull());
-            const QImage normal = ImageOf(icon, QIcon::Normal);
-            EXPECT_GT(OpaquePixels(normal), 40) << "a picture, not an empty square";
-            EXPECT_FALSE(seen.contains(normal)) << "the same picture as another name";
-            seen << normal;
-            EXPECT_NE(ImageOf(icon, QIcon::Disabled), normal);
-            EXPECT_NE(ImageOf(icon, QIcon::Active), normal);
+TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurrentBankInEditMode)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    Defaults->ObjectivesTable = true;
+    fMain->sbMainItemClick(10); // the banks view offers the command
+    fMain->MainActionListUpdate();
+    QAction *objectives = fMain->Action("actBankObjectives");
+    ASSERT_TRUE(objectives->isVisible());
+    ASSERT_TRUE(objectives->isEnabled());
+    TBank *given = nullptr;
+    QString caption;
+    bool menus = false, closeShown = true;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        if (auto *form = dynamic_cast<TfrmObjectives *>(&d)) {
+            given = form->Bank();
+            menus = form->ShowMenus();
+            closeShown = form->fraButtons->btnCancel->isVisibleTo(form);
+            EXPECT_EQ(form->TreeView->topLevelItem(0)->text(0), "Anatomy bank");
         }
-        EXPECT_TRUE(ToolbarImage("Nonesuch").isNull());
-        int pictured = 0;
-        for (const TActionSpec &spec : MainActionSpecs()) {
-            const QString image = ActionImageName(spec.Name);
-            if (image.isEmpty())
-                continue;
-            ++pictured;
-            EXPECT_TRUE(names.contains(image)) << spec.Name << " -> " << image.toStdString();
-        }
-        EXPECT_GT(pictured, 0);
-        for (const char *name : {"actNewUser", "actDeleteUser", "actEditUser", "actRefresh"})
-            EXPECT_FALSE(ActionImageName(name).isEmpty()) << name;
-    }
+        d.done(mrCancel);
+    });
+    objectives->trigger();
+    EXPECT_EQ(caption, "Course Objectives");
+    EXPECT_EQ(given, fMain->CurrentBank());
+    EXPECT_TRUE(menus);
+    EXPECT_FALSE(closeShown);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
-    // The shared keys of the action list: the first action in list order that is enabled and visible runs.
-    TEST(DispatchShortcut, FirstEnabledActionInListOrderWinsASharedKey)
-    {
-        QWidget window;
-        struct Row {
-            const char *name;
-            const char *keys;
-        };
-        const Row rows[] = {{"first", "Ins"}, {"second", "Ins"}, {"third", "Ins"}, {"other", "Del"}};
-        QList<QAction *> actions;
-        std::map<QString, int> runs;
-        for (const Row &r : rows) {
-            auto *a = CreateAction({r.name, "", r.name, r.keys, ""}, &window);
-            QObject::connect(a, &QAction::triggered, [&runs, r] { ++runs[r.name]; });
-            actions << a;
-        }
-        TShortcutDispatcher dispatcher(&window);
-        dispatcher.SetActions(actions);
-        struct Case {
-            bool enabled[3];
-            bool visible[3];
-            const char *expected; // nullptr: nothing runs
-        };
-        const Case cases[] = {
-            {{true, true, true}, {true, true, true}, "first"},    {{false, true, true}, {true, true, true}, "second"},
-            {{true, true, true}, {false, false, true}, "third"},  {{false, true, false}, {true, false, true}, nullptr},
-            {{false, false, false}, {true, true, true}, nullptr},
-        };
-        const QKeySequence ins(Qt::Key_Insert);
-        for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << "expected " << (c.expected ? c.expected : "none"));
-            for (int i = 0; i < 3; ++i) {
-                actions[i]->setEnabled(c.enabled[i]);
-                actions[i]->setVisible(c.visible[i]);
-            }
-            runs.clear();
-            EXPECT_EQ(dispatcher.Dispatch(ins), c.expected != nullptr);
-            if (c.expected) {
-                EXPECT_EQ(dispatcher.Target(ins)->objectName(), c.expected);
-                EXPECT_EQ(runs, (std::map<QString, int>{{c.expected, 1}}));
-            } else {
-                EXPECT_EQ(dispatcher.Target(ins), nullptr);
-                EXPECT_TRUE(runs.empty());
-            }
-        }
-        EXPECT_EQ(dispatcher.Keys(), QList<QKeySequence>({ins, QKeySequence(Qt::Key_Delete)}));
-    }
+TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAndDeleted)
+{
+    // A bank made through the banks view and opened in the questions view.
+    TfrmBankChild *banks = fMain->BankChild();
+    fDialogs.DriveDialog(NameNewBank("Anatomy"));
+    fMain->Action("actBankNew")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
+    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+    fMain->Action("actBankOpen")->trigger();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    TfrmQuestionChild *questions = fMain->QuestionChild();
+    TfrmCategoryChild *pane = fMain->CategoryChild();
+    ASSERT_TRUE(questions->isVisible() && pane->isVisible());
+    Defaults->QuestionValidate = false;
 
-    // Qt alone fires nothing for a key that several actions share; through the dispatcher a real key press runs
-    // exactly the first enabled action.
-    TEST(DispatchShortcut, AKeyPressOnTheWindowRunsOneActionDespiteTheSharedKey)
-    {
-        QWidget window;
-        window.resize(200, 100);
-        QList<QAction *> actions;
-        int first = 0, second = 0;
-        actions << CreateAction({"first", "", "First", "Ctrl+Enter", ""}, &window)
-                << CreateAction({"second", "", "Second", "Ctrl+Enter", ""}, &window);
-        QObject::connect(actions[0], &QAction::triggered, [&] { ++first; });
-        QObject::connect(actions[1], &QAction::triggered, [&] { ++second; });
-        TShortcutDispatcher dispatcher(&window);
-        dispatcher.SetActions(actions);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        actions[0]->setEnabled(false);
-        QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClick(&window, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
-        EXPECT_EQ(first, 0);
-        EXPECT_EQ(second, 2) << "Enter stands for the main and the keypad key";
-        actions[0]->setEnabled(true);
-        QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
-        EXPECT_EQ(first, 1);
-        EXPECT_EQ(second, 2);
-    }
-
-    TEST_F(MainWindowTest, ReportsCommandShowsTheReportSelectionForTheCurrentBank)
-    {
-        RestartWithBank("ANATOMY", "Anatomy bank");
-        ASSERT_NE(fMain->CurrentBank(), nullptr);
-        TBank *given = nullptr;
-        QString caption;
-        fDialogs.DriveDialog([&](QDialog &d) {
-            caption = d.windowTitle();
-            if (auto *reports = dynamic_cast<TfrmReports *>(&d))
-                given = reports->CurrentBank();
-            d.done(mrCancel);
-        });
-        fMain->actReportsExecute(nullptr);
-        EXPECT_EQ(caption, "Report Selection");
-        EXPECT_EQ(given, fMain->CurrentBank());
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-    }
-
-    TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurrentBankInEditMode)
-    {
-        RestartWithBank("ANATOMY", "Anatomy bank");
-        ASSERT_NE(fMain->CurrentBank(), nullptr);
-        Defaults->ObjectivesTable = true;
-        fMain->sbMainItemClick(10); // the banks view offers the command
-        fMain->MainActionListUpdate();
-        QAction *objectives = fMain->Action("actBankObjectives");
-        ASSERT_TRUE(objectives->isVisible());
-        ASSERT_TRUE(objectives->isEnabled());
-        TBank *given = nullptr;
-        QString caption;
-        bool menus = false, closeShown = true;
-        fDialogs.DriveDialog([&](QDialog &d) {
-            caption = d.windowTitle();
-            if (auto *form = dynamic_cast<TfrmObjectives *>(&d)) {
-                given = form->Bank();
-                menus = form->ShowMenus();
-                closeShown = form->fraButtons->btnCancel->isVisibleTo(form);
-                EXPECT_EQ(form->TreeView->topLevelItem(0)->text(0), "Anatomy bank");
-            }
-            d.done(mrCancel);
-        });
-        objectives->trigger();
-        EXPECT_EQ(caption, "Course Objectives");
-        EXPECT_EQ(given, fMain->CurrentBank());
-        EXPECT_TRUE(menus);
-        EXPECT_FALSE(closeShown);
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-    }
-
-    TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAndDeleted)
-    {
-        // A bank made through the banks view and opened in the questions view.
-        TfrmBankChild *banks = fMain->BankChild();
-        fDialogs.DriveDialog(NameNewBank("Anatomy"));
-        fMain->Action("actBankNew")->trigger();
-        ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
-        QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
-                          banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
-        fMain->Action("actBankOpen")->trigger();
-        ASSERT_EQ(fMain->SelectedView(), mvQuestions);
-        TfrmQuestionChild *questions = fMain->QuestionChild();
-        TfrmCategoryChild *pane = fMain->CategoryChild();
-        ASSERT_TRUE(questions->isVisible() && pane->isVisible());
-        Defaults->QuestionValidate = false;
-
-        // A category under the bank's root, then one question of every style filed under it.
-        fMain->Action("actAddCategory")->trigger();
-        pane->SaveCategories();
-        const int category = questions->CurrentCategory();
-        ASSERT_GT(category, 1);
-        const TQuestionStyle styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
-                                         qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
-        for (TQuestionStyle style : styles) {
-            fDialogs
-                .DriveDialog([style](QDialog &d) {
-                    auto *box = d.findChild<QComboBox *>("cbxStyle");
-                    box->setCurrentIndex(box->findData(int(style)));
-                    d.findChild<QPushButton *>("btnOK")->click();
-                })
-                .DriveDialog([](QDialog &d) {
-                    auto &editor = static_cast<TfrmQuestionEdit &>(d);
-                    editor.findChild<QLineEdit *>("edtQnTitle")->setText("Style " + editor.windowTitle());
-                    editor.btnOK->click();
-                })
-                .AnswerInput(true, "Written for the test");
-            ASSERT_TRUE(fMain->Action("actAddQuestion")->isEnabled());
-            fMain->Action("actAddQuestion")->trigger();
-            ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-        }
-        const auto count = [](const QString &sql) {
-            QSqlQuery q(MainConnection());
-            q.exec(sql);
-            return q.next() ? q.value(0).toInt() : -1;
-        };
-        EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND status = 2"), 8);
-        EXPECT_EQ(
-            count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'ANATOMY' AND catnumber = %1").arg(category)),
-            8);
-        EXPECT_EQ(questions->QuestionList().Count(), 8);
-        EXPECT_EQ(fMain->Status(), "8 Questions in this Category");
-        EXPECT_EQ(count("SELECT COUNT(DISTINCT style) FROM qn WHERE bank = 'ANATOMY'"), 8);
-        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
-            fMain->grab().save(dir + "/questions-view.png");
-
-        // The third is edited, then duplicated, then the first is deleted.
-        questions->SelectOnly(2);
+    // A category under the bank's root, then one question of every style filed under it.
+    fMain->Action("actAddCategory")->trigger();
+    pane->SaveCategories();
+    const int category = questions->CurrentCategory();
+    ASSERT_GT(category, 1);
+    const TQuestionStyle styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
+                                     qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
+    for (TQuestionStyle style : styles) {
         fDialogs
+            .DriveDialog([style](QDialog &d) {
+                auto *box = d.findChild<QComboBox *>("cbxStyle");
+                box->setCurrentIndex(box->findData(int(style)));
+                d.findChild<QPushButton *>("btnOK")->click();
+            })
             .DriveDialog([](QDialog &d) {
-                d.findChild<QLineEdit *>("edtQnTitle")->setText("Edited title");
-                if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
-                    d.grab().save(dir + "/editor-from-view.png");
-                static_cast<TfrmQuestionEdit &>(d).btnOK->click();
+                auto &editor = static_cast<TfrmQuestionEdit &>(d);
+                editor.findChild<QLineEdit *>("edtQnTitle")->setText("Style " + editor.windowTitle());
+                editor.btnOK->click();
             })
-            .AnswerInput(true, "Retitled");
-        fMain->Action("actEditQuestion")->trigger();
-        EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 3 AND title = 'Edited title'"), 1);
-        questions->SelectOnly(2);
-        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
-        fMain->Action("actDuplicateQuestion")->trigger();
-        EXPECT_EQ(
-            count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 9 AND title = 'Copy of Edited title'"),
-            1);
-        questions->SelectOnly(0);
-        fDialogs.AnswerMessage(mrYes);
-        fMain->Action("actDeleteQuestion")->trigger();
-        EXPECT_EQ(count("SELECT status FROM qn WHERE bank = 'ANATOMY' AND number = 1"), 3);
-        EXPECT_EQ(questions->QuestionList().Count(), 8) << "eight active, one of them the copy";
-        EXPECT_EQ(count("SELECT COUNT(*) FROM locks"), 0);
-        const QStringList audit = AuditLines();
-        EXPECT_TRUE(audit.contains("Question 8 added in Bank 'ANATOMY'")) << audit.join("; ").toStdString();
-        EXPECT_TRUE(audit.contains("Question 3 changed in Bank 'ANATOMY'"));
-        EXPECT_TRUE(audit.contains("Question 9 duplicated from 3 in Bank 'ANATOMY'"));
-        EXPECT_TRUE(audit.contains("Question 1 deleted from Bank 'ANATOMY'"));
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+            .AnswerInput(true, "Written for the test");
+        ASSERT_TRUE(fMain->Action("actAddQuestion")->isEnabled());
+        fMain->Action("actAddQuestion")->trigger();
+        ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
     }
+    const auto count = [](const QString &sql) {
+        QSqlQuery q(MainConnection());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND status = 2"), 8);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'ANATOMY' AND catnumber = %1").arg(category)), 8);
+    EXPECT_EQ(questions->QuestionList().Count(), 8);
+    EXPECT_EQ(fMain->Status(), "8 Questions in this Category");
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT style) FROM qn WHERE bank = 'ANATOMY'"), 8);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/questions-view.png");
 
-    TEST_F(MainWindowTest, OverviewCommandOpensTheTemplateWindowThenTheOverviewOfItsQuestions)
-    {
-        TBank bank(AppBankTable());
-        bank.SetFileName("ANATOMY");
-        bank.SetName("Anatomy bank");
-        bank.SaveBank(AppBankTable());
-        for (int n : {1, 2})
-            ExecSqlValues(MainConnection(),
-                          "INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], "
-                          "[userst]) VALUES ('ANATOMY', ?, -1, 1, 2, 'Bones', 0, 0)",
-                          {n});
-        Defaults->LastBank = "ANATOMY";
-        Defaults->SaveSettings();
-        Restart();
-        ASSERT_NE(fMain->CurrentBank(), nullptr);
-        fMain->SetActions();
-        EXPECT_TRUE(fMain->Action("actBankOverview")->isEnabled());
+    // The third is edited, then duplicated, then the first is deleted.
+    questions->SelectOnly(2);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QLineEdit *>("edtQnTitle")->setText("Edited title");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/editor-from-view.png");
+            static_cast<TfrmQuestionEdit &>(d).btnOK->click();
+        })
+        .AnswerInput(true, "Retitled");
+    fMain->Action("actEditQuestion")->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 3 AND title = 'Edited title'"), 1);
+    questions->SelectOnly(2);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    fMain->Action("actDuplicateQuestion")->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM qn WHERE bank = 'ANATOMY' AND number = 9 AND title = 'Copy of Edited title'"),
+              1);
+    questions->SelectOnly(0);
+    fDialogs.AnswerMessage(mrYes);
+    fMain->Action("actDeleteQuestion")->trigger();
+    EXPECT_EQ(count("SELECT status FROM qn WHERE bank = 'ANATOMY' AND number = 1"), 3);
+    EXPECT_EQ(questions->QuestionList().Count(), 8) << "eight active, one of them the copy";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM locks"), 0);
+    const QStringList audit = AuditLines();
+    EXPECT_TRUE(audit.contains("Question 8 added in Bank 'ANATOMY'")) << audit.join("; ").toStdString();
+    EXPECT_TRUE(audit.contains("Question 3 changed in Bank 'ANATOMY'"));
+    EXPECT_TRUE(audit.contains("Question 9 duplicated from 3 in Bank 'ANATOMY'"));
+    EXPECT_TRUE(audit.contains("Question 1 deleted from Bank 'ANATOMY'"));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
-        // The views' buttons: what was off before the overview stays off after it, the rest comes back.
-        const auto buttons = [&] {
-            QMap<QString, bool> enabled;
-            for (QToolButton *b : fMain->findChildren<QToolButton *>())
-                if (b->defaultAction())
-                    enabled[b->defaultAction()->objectName()] = b->isEnabled();
-            return enabled;
-        };
-        const QMap<QString, bool> before = buttons();
-        ASSERT_TRUE(before.contains("actImportQuestion"));
-        EXPECT_TRUE(before.value("actImportQuestion")) << "the program brings its import window";
-        EXPECT_FALSE(before.value("actDeleteCategory")) << "the top category cannot be deleted";
-        EXPECT_TRUE(before.value("actAddQuestion"));
+TEST_F(MainWindowTest, OverviewCommandOpensTheTemplateWindowThenTheOverviewOfItsQuestions)
+{
+    TBank bank(AppBankTable());
+    bank.SetFileName("ANATOMY");
+    bank.SetName("Anatomy bank");
+    bank.SaveBank(AppBankTable());
+    for (int n : {1, 2})
+        ExecSqlValues(MainConnection(),
+                      "INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], "
+                      "[userst]) VALUES ('ANATOMY', ?, -1, 1, 2, 'Bones', 0, 0)",
+                      {n});
+    Defaults->LastBank = "ANATOMY";
+    Defaults->SaveSettings();
+    Restart();
+    ASSERT_NE(fMain->CurrentBank(), nullptr);
+    fMain->SetActions();
+    EXPECT_TRUE(fMain->Action("actBankOverview")->isEnabled());
 
-        QStringList shown;
-        // The template window in overview mode comes first: its filter page follows the overview options while the
-        // template filters are in use, and its last page runs the filtering.
-        QStringList captions;
-        fDialogs
-            .DriveDialog([&](QDialog &d) {
-                auto *form = dynamic_cast<TfrmExamTemplate *>(&d);
-                ASSERT_NE(form, nullptr) << d.objectName().toStdString();
-                EXPECT_TRUE(form->Overview());
-                EXPECT_FALSE(form->Selecting());
-                EXPECT_FALSE(form->ReadOnly());
-                EXPECT_EQ(form->CurrentBank(), fMain->CurrentBank());
-                ASSERT_NE(form->OverviewOptions(), nullptr);
-                EXPECT_EQ(form->TemplateOptions(), nullptr);
-                form->OverviewOptions()->SetUseTemplate(true);
-                form->UpdateControls();
-                captions << d.windowTitle() << form->btnOK->text();
-                form->btnOK->click();
-                captions << form->pcTemplate->currentWidget()->objectName() << form->btnOK->text();
-                form->btnOK->click();
-            })
-            .DriveDialog([&](QDialog &d) {
-                auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
-                ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
-                EXPECT_EQ(overview->Bank(), fMain->CurrentBank());
-                EXPECT_FALSE(overview->Selecting());
-                for (int r = overview->Logic().FirstDataRow(); r < overview->Sheet().RowCount(); ++r)
-                    if (const TOverviewCell *cell = overview->Sheet().FindCell(1, r))
-                        shown << cell->Text;
-                d.done(mrCancel);
-            });
-        fMain->Action("actBankOverview")->trigger();
-        EXPECT_EQ(shown, (QStringList{"1", "2"}));
-        EXPECT_EQ(captions, (QStringList{"Overview Options (Anatomy bank)", "&Next  ->", "tsTemplate", "&Finish"}));
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-        EXPECT_EQ(buttons(), before);
+    // The views' buttons: what was off before the overview stays off after it, the rest comes back.
+    const auto buttons = [&] {
+        QMap<QString, bool> enabled;
+        for (QToolButton *b : fMain->findChildren<QToolButton *>())
+            if (b->defaultAction())
+                enabled[b->defaultAction()->objectName()] = b->isEnabled();
+        return enabled;
+    };
+    const QMap<QString, bool> before = buttons();
+    ASSERT_TRUE(before.contains("actImportQuestion"));
+    EXPECT_TRUE(before.value("actImportQuestion")) << "the program brings its import window";
+    EXPECT_FALSE(before.value("actDeleteCategory")) << "the top category cannot be deleted";
+    EXPECT_TRUE(before.value("actAddQuestion"));
 
-        // A cancelled template window shows no overview.
-        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
-        fMain->Action("actBankOverview")->trigger();
-        EXPECT_EQ(fDialogs.Remaining(), 0);
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-    }
+    QStringList shown;
+    // The template window in overview mode comes first: its filter page follows the overview options while the
+    // template filters are in use, and its last page runs the filtering.
+    QStringList captions;
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            auto *form = dynamic_cast<TfrmExamTemplate *>(&d);
+            ASSERT_NE(form, nullptr) << d.objectName().toStdString();
+            EXPECT_TRUE(form->Overview());
+            EXPECT_FALSE(form->Selecting());
+            EXPECT_FALSE(form->ReadOnly());
+            EXPECT_EQ(form->CurrentBank(), fMain->CurrentBank());
+            ASSERT_NE(form->OverviewOptions(), nullptr);
+            EXPECT_EQ(form->TemplateOptions(), nullptr);
+            form->OverviewOptions()->SetUseTemplate(true);
+            form->UpdateControls();
+            captions << d.windowTitle() << form->btnOK->text();
+            form->btnOK->click();
+            captions << form->pcTemplate->currentWidget()->objectName() << form->btnOK->text();
+            form->btnOK->click();
+        })
+        .DriveDialog([&](QDialog &d) {
+            auto *overview = dynamic_cast<TfrmBankOverview *>(&d);
+            ASSERT_NE(overview, nullptr) << d.objectName().toStdString();
+            EXPECT_EQ(overview->Bank(), fMain->CurrentBank());
+            EXPECT_FALSE(overview->Selecting());
+            for (int r = overview->Logic().FirstDataRow(); r < overview->Sheet().RowCount(); ++r)
+                if (const TOverviewCell *cell = overview->Sheet().FindCell(1, r))
+                    shown << cell->Text;
+            d.done(mrCancel);
+        });
+    fMain->Action("actBankOverview")->trigger();
+    EXPECT_EQ(shown, (QStringList{"1", "2"}));
+    EXPECT_EQ(captions, (QStringList{"Overview Options (Anatomy bank)", "&Next  ->", "tsTemplate", "&Finish"}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(buttons(), before);
+
+    // A cancelled template window shows no overview.
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
+    fMain->Action("actBankOverview")->trigger();
+    EXPECT_EQ(fDialogs.Remaining(), 0);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
 
 } // namespace
 
@@ -1749,51 +1750,53 @@ TEST_F(MainWindowTest, AQuestionPrintsAsTheExaminationHasItUnlessSomeoneElseIsEd
     fMain->Action("actExamQnPrint")->trigger();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(fMain->Status().contains("Editor")) << fMain->Status().toStdString();
-    TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheExchangeFile)
-    {
-        RestartWithBank("ANATOMY", "Anatomy bank");
-        auto question = NewStyleQuestion(qsSingleCA, 1, 3, 1, QStringLiteral("ANATOMY"));
-        InsertQuestion(*question);
-        auto exams = TableRows(QStringLiteral("exams"));
-        TExam exam(exams.get());
-        exam.SetExamNo(1);
-        exam.SetName(QStringLiteral("Anatomy finals"));
-        exam.SetStatus(esActive);
-        exam.SetStartQn(1);
-        exams->Append();
-        exam.SaveToFile();
-        auto rows = TableRows(QStringLiteral("examqn"));
-        TExamQn qn(rows.get());
-        qn.SetCurrentExam(&exam);
-        qn.AssignBankQn(1, QStringLiteral("ANATOMY"), question.get());
-        rows->Append();
-        qn.SaveToFile();
+}
 
-        fMain->Action("actViewExams")->trigger();
-        auto *view = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
-        ASSERT_NE(view, nullptr);
-        view->RefreshData(nullptr);
-        ASSERT_TRUE(view->SelectExam(1));
-        view->SetActions();
-        ASSERT_TRUE(fMain->Action("actExamExport")->isEnabled());
-        QTemporaryDir dir;
-        const QString file = dir.filePath("finals.exm");
-        fDialogs
-            .DriveDialog([&](QDialog &d) {
-                d.findChild<QRadioButton *>("rbFerncast")->click();
-                d.findChild<QLineEdit *>("edtFileName")->setText(file);
-                d.findChild<QPushButton *>("btnOK")->click();
-            })
-            .AnswerMessage(mrOK);
-        fMain->Action("actExamExport")->trigger();
-        EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("Export Complete.\r\n") + file);
-        const QByteArray bytes = testsupport::ReadFileBytes(file);
-        ASSERT_EQ(bytes.size(), 265 + 535 + 536 + 262 + 4 * 266);
-        EXPECT_EQ(bytes.left(9), QByteArray("TLHVtoFC\x01"));
-        // The examination record: its number, then the name as a short string.
-        EXPECT_EQ(bytes.mid(265, 4), QByteArray("\x01\0\0\0", 4));
-        EXPECT_EQ(bytes.mid(265 + 15, 15), QByteArray("\x0E"
-                                                      "Anatomy finals"));
-        // The question record names the bank and its question.
-        EXPECT_EQ(bytes.mid(800 + 2, 8), QByteArray("ANATOMY\0", 8));
-    }
+TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheExchangeFile)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    auto question = NewStyleQuestion(qsSingleCA, 1, 3, 1, QStringLiteral("ANATOMY"));
+    InsertQuestion(*question);
+    auto exams = TableRows(QStringLiteral("exams"));
+    TExam exam(exams.get());
+    exam.SetExamNo(1);
+    exam.SetName(QStringLiteral("Anatomy finals"));
+    exam.SetStatus(esActive);
+    exam.SetStartQn(1);
+    exams->Append();
+    exam.SaveToFile();
+    auto rows = TableRows(QStringLiteral("examqn"));
+    TExamQn qn(rows.get());
+    qn.SetCurrentExam(&exam);
+    qn.AssignBankQn(1, QStringLiteral("ANATOMY"), question.get());
+    rows->Append();
+    qn.SaveToFile();
+
+    fMain->Action("actViewExams")->trigger();
+    auto *view = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(view, nullptr);
+    view->RefreshData(nullptr);
+    ASSERT_TRUE(view->SelectExam(1));
+    view->SetActions();
+    ASSERT_TRUE(fMain->Action("actExamExport")->isEnabled());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("finals.exm");
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            d.findChild<QRadioButton *>("rbFerncast")->click();
+            d.findChild<QLineEdit *>("edtFileName")->setText(file);
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .AnswerMessage(mrOK);
+    fMain->Action("actExamExport")->trigger();
+    EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("Export Complete.\r\n") + file);
+    const QByteArray bytes = testsupport::ReadFileBytes(file);
+    ASSERT_EQ(bytes.size(), 265 + 535 + 536 + 262 + 4 * 266);
+    EXPECT_EQ(bytes.left(9), QByteArray("TLHVtoFC\x01"));
+    // The examination record: its number, then the name as a short string.
+    EXPECT_EQ(bytes.mid(265, 4), QByteArray("\x01\0\0\0", 4));
+    EXPECT_EQ(bytes.mid(265 + 15, 15), QByteArray("\x0E"
+                                                  "Anatomy finals"));
+    // The question record names the bank and its question.
+    EXPECT_EQ(bytes.mid(800 + 2, 8), QByteArray("ANATOMY\0", 8));
+}
