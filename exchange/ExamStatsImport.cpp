@@ -1,4 +1,5 @@
 #include "exchange/ExamStatsImport.h"
+#include "exchange/FCtoTHPreview.h"
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -144,8 +145,14 @@ bool RunExamStatsImport(const TExamImportRequest &request)
         Ask(QStringLiteral("Cannot open %1: %2").arg(dialog.FileName, file.errorString()), mtError, QString(), mbOK);
         return false;
     }
-    // Shift held here opens the exchange-file viewer ("Import Preview") on the file first, and the import goes
-    // on only when it closes with OK; the viewer is wired in by the lead with the exchange-file viewer.
+    // Shift held: the file is shown in the exchange-file viewer first, and the import goes on only after OK.
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        TfrmFCtoTHPreview viewer(request.Owner);
+        viewer.LoadFromStream(file);
+        if (DialogService().ExecDialog(viewer) != mrOK)
+            return false;
+        file.seek(0);
+    }
     try {
         return ImportFile(file, target, request);
     } catch (const EStatsReadError &e) {

@@ -1,4 +1,6 @@
 #include "exchange/OldImport.h"
+#include "exchange/FCtoTHPreview.h"
+#include "shell/DialogService.h"
 
 #include "data/Defaults.h"
 #include "document/PrintSetup.h"
@@ -143,10 +145,20 @@ void TfrmOldImport::FormShow()
     try {
         if (!fImportFile.open(QIODevice::ReadOnly))
             throw EImportError(QStringLiteral("Cannot open %1: %2").arg(fFileName, fImportFile.errorString()));
-        // Shift held here opens the exchange-file viewer ("Import Preview") on the file before it is read; the
-        // viewer is wired in by the lead with the exchange-file viewer.
-        fImport = std::make_unique<TDefinedExamImport>(fImportFile);
-        fImport->ReadFile();
+        // Shift held: the file is shown in the exchange-file viewer before it is read, and read only after OK.
+        bool viewed = true;
+        if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+            TfrmFCtoTHPreview viewer(this);
+            viewer.LoadFromStream(fImportFile);
+            viewed = DialogService().ExecDialog(viewer) == mrOK;
+            fImportFile.seek(0);
+        }
+        if (viewed) {
+            fImport = std::make_unique<TDefinedExamImport>(fImportFile);
+            fImport->ReadFile();
+        } else {
+            fImportError = true;
+        }
     } catch (const EStatsReadError &e) {
         fImportError = true;
         ShowErrorDialog(StatsReadErrorText(e.Position()) + QStringLiteral("\n\n") + e.Message(), &e, 0);

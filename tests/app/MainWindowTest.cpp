@@ -37,6 +37,7 @@
 #include "exam/SubTestChild.h"
 #include "exchange/DocxReader.h"
 #include "exchange/DocxWriter.h"
+#include "exchange/ExchangeFileReader.h"
 #include "model/Bank.h"
 #include "model/Item.h"
 #include "shell/Login.h"
@@ -71,6 +72,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -886,6 +888,99 @@ TEST_F(MainWindowTest, ImportStatisticsOfTheExaminationsViewStoresTheFilesStatis
     EXPECT_EQ(stored->Text(0)->Stats()[0]->TestNo(), 21);
     EXPECT_EQ(stored->Text(0)->Stats()[0]->NoOfCands(), 120);
     EXPECT_EQ(stored->Text(0)->Stats()[0]->Subject(), "Year 1");
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// The main road through the real windows: questions of a bank, an examination made in the examinations view,
+// opened, filled through the question selector, locked, and exported as the delivery product's exchange file,
+// which our own reader reads back whole.
+TEST_F(MainWindowTest, AnExaminationIsBuiltThroughTheSelectorLockedAndExportedForDelivery)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    for (int n : {3, 5, 8}) {
+        auto q = NewStyleQuestion(qsSingleCA, 1, 4, n, QStringLiteral("ANATOMY"));
+        q->SetTitle(QStringLiteral("Anatomy %1").arg(n));
+        q->SetStatus(qstActive);
+        InsertQuestion(*q);
+    }
+    fMain->sbMainItemClick(30);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            auto *name = d.findChild<QLineEdit *>("edtName");
+            name->selectAll();
+            QTest::keyClicks(name, "Anatomy finals");
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    fMain->Action("actExamNew")->trigger();
+    auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(exams, nullptr);
+    const int examNo = exams->CurrentExam();
+    ASSERT_GT(examNo, 0);
+
+    // Open the working copy and add through the selector: three typed numbers, every one ticked.
+    fMain->MainActionListUpdate();
+    ASSERT_TRUE(fMain->Action("actExamOpen")->isEnabled());
+    fMain->Action("actExamOpen")->trigger();
+    TfrmBaseChild *questions = fMain->View("ExamQns");
+    ASSERT_NE(questions, nullptr);
+    ASSERT_TRUE(questions->isVisible());
+    fMain->MainActionListUpdate();
+    ASSERT_TRUE(fMain->Action("actExamQnSelect")->isEnabled());
+    fDialogs
+        .DriveDialog([](QDialog &select) {
+            auto *numbers = select.findChild<QPlainTextEdit *>("edtNumber");
+            ASSERT_NE(numbers, nullptr);
+            numbers->setPlainText("8\n3\n5");
+            select.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &preview) {
+            preview.findChild<QPushButton *>("btnAll")->click();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    auto *list = questions->findChild<QTableView *>("lvExamQns");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    QSqlQuery rows(MainConnection());
+    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT bankqnno FROM examqn WHERE examno = %1 AND version = -1 ORDER BY "
+                                         "examqnno")
+                              .arg(examNo)));
+    QList<int> placed;
+    while (rows.next())
+        placed << rows.value(0).toInt();
+    EXPECT_EQ(placed, QList<int>({8, 3, 5})) << "the typed order";
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/main-road-exam-questions.png");
+
+    // Back in the examinations view: lock, then export for the delivery product.
+    fMain->Action("actViewExams")->trigger();
+    ASSERT_TRUE(exams->SelectExam(examNo));
+    exams->SetActions();
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+    fMain->Action("actExamLock")->trigger();
+    exams->RefreshData(nullptr);
+    ASSERT_TRUE(exams->SelectExam(examNo));
+    exams->SetActions();
+    ASSERT_TRUE(exams->CurrentExamLocked());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("anatomy.exm");
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            d.findChild<QRadioButton *>("rbFerncast")->click();
+            d.findChild<QLineEdit *>("edtFileName")->setText(file);
+            d.findChild<QPushButton *>("btnOK")->click();
+        })
+        .AnswerMessage(mrOK);
+    ASSERT_TRUE(fMain->Action("actExamExport")->isEnabled());
+    fMain->Action("actExamExport")->trigger();
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << file.toStdString();
+    const TExchangeFileView view = ReadExchangeFile(exported.readAll());
+    EXPECT_TRUE(view.Valid);
+    EXPECT_TRUE(view.Stopped.isEmpty()) << view.Stopped.toStdString();
+    ASSERT_EQ(view.Exams.size(), 1u);
+    EXPECT_EQ(view.Exams[0].Questions.size(), 3u);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 

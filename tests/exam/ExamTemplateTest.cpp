@@ -2,8 +2,10 @@
 // through the grid (validation, grid editing and colouring, Select then Finish), the options-only run, the filter
 // page's checks, percentage counts, the read-only user, and the printed template read back with pdftotext.
 #include "exam/ExamTemplate.h"
+#include "data/User.h"
 #include "document/ReportRenderers.h"
 #include "exam/ExamTemplateOptions.h"
+#include "exam/Select.h"
 #include "model/Bank.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/ReportTestSupport.h"
@@ -19,8 +21,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -180,6 +184,33 @@ TEST_P(ExamTemplateWindow, WithoutFiltersOrGridTheOptionsPageSelectsAtOnce)
     fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnCancel")->click(); });
     EXPECT_FALSE(RunTemplateSearch(nullptr, &fBank, nullptr, fQuestions, false, false, displaySelected));
     EXPECT_EQ(fQuestions.Count(), 0);
+}
+
+// The question selector's Template Search: the template window in selecting mode fills the selector's list, and
+// the preview list takes it like a Find; with neither filters nor groups the options page takes every question.
+TEST_P(ExamTemplateWindow, TheSelectorsTemplateSearchHandsItsQuestionsToThePreviewList)
+{
+    Defaults->TemplateFiltered = false;
+    Defaults->TemplateGrouping = false;
+    TUser user;
+    user.SetUserName(QStringLiteral("admin"));
+    user.SetUserLevel(ulAdministrator);
+    int shown = -1;
+    fDialogs.DriveDialog([](QDialog &select) { select.findChild<QPushButton *>("btnTemplate")->click(); });
+    fDialogs.DriveDialog([](QDialog &d) { dynamic_cast<TfrmExamTemplate &>(d).btnOK->click(); });
+    fDialogs.DriveDialog([&shown](QDialog &preview) {
+        auto *view = preview.findChild<QTableView *>("lvQuestions");
+        shown = view->model()->rowCount();
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QTest::keyClick(view, Qt::Key_Space);
+        preview.findChild<QPushButton *>("btnOK")->click();
+    });
+    fDialogs.AnswerMessage(mrYes); // the template's questions carry no items: "do you still want to select it?"
+    TSelectedQuestions result = SelectBankQuestions(fBank, nullptr, &user);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(shown, 16);
+    ASSERT_TRUE(result.Accepted());
+    EXPECT_EQ(result.Questions->Count(), 1);
 }
 
 TEST_P(ExamTemplateWindow, FilterChecksNameWhatIsMissingAndPresetsKeepTheirValues)

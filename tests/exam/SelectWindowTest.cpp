@@ -144,31 +144,6 @@ protected:
     TUser fUser;
 };
 
-// The template search hands its selection to the preview list like Find: with neither filters nor groups the
-// template's options page selects every question at once, and only those it marked are shown.
-TEST_P(SelectWindows, TemplateSearchFillsThePreviewListWithTheTemplatesSelection)
-{
-    for (int n : {5, 12, 30})
-        Store(n, QStringLiteral("Question %1").arg(n));
-    Defaults->TemplateFiltered = false;
-    Defaults->TemplateGrouping = false;
-    Defaults->TemplateDisplaySelected = true;
-    TScriptedDialogService script;
-    QStringList rows;
-    script.DriveDialog([&](QDialog &d) { Click(d, "btnTemplate"); });
-    script.DriveDialog([&](QDialog &d) { Click(d, "btnOK"); }); // the template window's options page
-    script.DriveDialog([&](QDialog &preview) {
-        rows = RowNumbers(preview);
-        TickRow(preview, 1);
-        Click(preview, "btnOK");
-    });
-    TSelectedQuestions result = SelectBankQuestions(fBank, nullptr, &fUser);
-    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
-    EXPECT_EQ(rows.size(), 3);
-    ASSERT_TRUE(result.Accepted());
-    EXPECT_EQ(result.Questions->Count(), 1);
-}
-
 TEST_P(SelectWindows, PastedKeysFindTheirQuestionsInTheTypedOrderAndTheExaminationListsThem)
 {
     for (int n : {5, 12, 30})

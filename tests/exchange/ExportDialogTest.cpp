@@ -175,8 +175,10 @@ TEST_P(ExportDialog, RichTextCsvAndTheVendorPackageGoThroughTheExaminationPrint)
         TScriptedDialogService dialogs;
         dialogs.DriveDialog(Choose(choice, fDir.filePath(QStringLiteral("out_%1").arg(QLatin1String(choice)))));
         // Rich text and CSV go through the print options, which the forced output fills in.
+        // The print asks whether to open the file it wrote (No), then the export says it is complete.
         if (std::string_view(choice) != "rbVarel")
-            dialogs.DriveDialog([](QDialog &options) { options.findChild<QPushButton *>("btnOK")->click(); });
+            dialogs.DriveDialog([](QDialog &options) { options.findChild<QPushButton *>("btnOK")->click(); })
+                .AnswerMessage(mrNo);
         dialogs.AnswerMessage(mrOK);
         TExamExportDispatcher(nullptr, &user).Run(23);
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << choice << dialogs.Problems().join('\n').toStdString();
