@@ -34,6 +34,8 @@
 #include "exam/ExamQnListModel.h"
 #include "exam/ExamTemplate.h"
 #include "exam/ExchangeWindows.h"
+#include "exam/Manifest.h"
+#include "exam/ManifestChild.h"
 #include "exam/SubTestChild.h"
 #include "exchange/DocxReader.h"
 #include "exchange/DocxWriter.h"
@@ -73,6 +75,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -1845,6 +1848,58 @@ TEST_F(MainWindowTest, AQuestionPrintsAsTheExaminationHasItUnlessSomeoneElseIsEd
     fMain->Action("actExamQnPrint")->trigger();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(fMain->Status().contains("Editor")) << fMain->Status().toStdString();
+}
+
+// A manifest's bundle with the program's own exchange-file writer: each examination's .exm as the export writes
+// it, then the list and the ini, read from outside with unzip.
+TEST_F(MainWindowTest, AManifestBundleHoldsTheRealExchangeFilesOfItsExaminations)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    auto question = NewStyleQuestion(qsSingleCA, 1, 3, 1, QStringLiteral("ANATOMY"));
+    InsertQuestion(*question);
+    auto exams = TableRows(QStringLiteral("exams"));
+    TExam exam(exams.get());
+    exam.SetExamNo(1);
+    exam.SetName(QStringLiteral("Anatomy finals"));
+    exam.SetStyle(qsSingleCA);
+    exam.SetStatus(esActive);
+    exam.SetStartQn(1);
+    exams->Append();
+    exam.SaveToFile();
+    auto rows = TableRows(QStringLiteral("examqn"));
+    TExamQn qn(rows.get());
+    qn.SetCurrentExam(&exam);
+    qn.AssignBankQn(1, QStringLiteral("ANATOMY"), question.get());
+    rows->Append();
+    qn.SaveToFile();
+    TManifest manifest(MainConnection());
+    manifest.ManifestName = QStringLiteral("June");
+    manifest.ExamDate = EncodeDate(2027, 6, 1);
+    manifest.ExamsRead = true;
+    manifest.SaveToFile(true, true);
+    const TManifestAddResult added = AddExamsToManifest(manifest, {1});
+    ASSERT_EQ(added.Added, QList<int>({1})) << added.Refused.join("; ").toStdString();
+    ASSERT_TRUE(ExchangeWindows().Available(xwManifestExport));
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath("June.mft");
+    QString error;
+    ASSERT_TRUE(ExportManifestBundle(fMain.get(), manifest, bundle, error)) << error.toStdString();
+    QProcess list;
+    list.start("unzip", {"-Z1", bundle});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              QStringList({"Anatomy finals.exm", "manifest.txt", "manifest.ini"}));
+    QProcess exm;
+    exm.start("unzip", {"-p", bundle, "Anatomy finals.exm"});
+    ASSERT_TRUE(exm.waitForFinished(30000));
+    const QByteArray bytes = exm.readAllStandardOutput();
+    EXPECT_EQ(bytes.left(9), QByteArray("TLHVtoFC\x01"));
+    const TExchangeFileView view = ReadExchangeFile(bytes);
+    EXPECT_TRUE(view.Stopped.isEmpty()) << view.Stopped.toStdString();
+    ASSERT_EQ(view.Exams.size(), 1u);
+    EXPECT_EQ(view.Exams[0].Questions.size(), 1u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"June.mft"}));
 }
 
 TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheExchangeFile)
