@@ -1,4 +1,5 @@
 #include "exam/ExamQnChild.h"
+#include "exam/PreviewItems.h"
 #include "exam/Select.h"
 
 #include "bankui/Columns.h"
@@ -19,7 +20,9 @@
 #include "exam/MoveQuestion.h"
 #include "exam/SubTestChild.h"
 #include "model/Bank.h"
+#include "model/BaseQuestion.h"
 #include "model/DisplayQuestion.h"
+#include "model/Item.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
@@ -421,11 +424,7 @@ void TfrmExamQnChild::SetActions()
     bind("actExamQnSelect", [this] { SelectQuestions(); });
     bind("actExamQnRemove", [this] { RemoveQuestion(); });
     bind("actExamQnView", [this] { ViewQuestion(); });
-    // The chosen items are edited in the item preview, which joins the program with the selector.
-    if (QAction *items = bind("actExamQnItems", nullptr)) {
-        items->setEnabled(false);
-        SetActionHint(items, QStringLiteral("The item preview is not available in this version"));
-    }
+    bind("actExamQnItems", [this] { ChooseItems(); });
     if (QAction *print = bind("actExamQnPrint", [this] { PrintOrPreview(true); }))
         SetActionTag(print, 1);
     if (QAction *preview = bind("actExamQnPreview", [this] { PrintOrPreview(false); }))
@@ -893,6 +892,60 @@ void TfrmExamQnChild::Randomise()
     }
     StoreColumnWidths();
     AfterChange(FirstStyle());
+}
+
+void TfrmExamQnChild::ChooseItems()
+{
+    if (!Ready() || !fCurrent || !fCurrentUser->Privileges().CanViewExam || fCurrent->Style() != qsMultipleTF)
+        return;
+    const TDefaults &d = *Defaults;
+    Status(QStringLiteral("Opening %1 %2, Please Wait...").arg(QnLabel()).arg(fCurrent->BankQnNo()));
+    TBank bank(dmTHData ? dmTHData->dsBank.get() : nullptr);
+    if (!bank.LoadFromDatabase(MainConnection(), fCurrent->BankName())) {
+        Status(QString());
+        MessageDlg(QStringLiteral("%1 '%2' not found.").arg(d.BankLabel, fCurrent->BankName()), mtError, 0, mbOK);
+        return;
+    }
+    TQuestion question;
+    if (!question.PartialLoadFromDatabase(fCurrent->BankName(), fCurrent->BankQnNo(), llAll, -1)) {
+        Status(QString());
+        MessageDlg(QStringLiteral("%1 '%2' not found.").arg(QnLabel()).arg(fCurrent->BankQnNo()), mtError, 0, mbOK);
+        return;
+    }
+    Status(QString());
+    TBaseQuestion *text = question.Text(d.Language);
+    if (!text)
+        return;
+    QList<int> chosen;
+    for (const auto &item : fCurrent->ExamItems())
+        chosen << item->ItemNo();
+    const int count = int(text->Items().size());
+    for (int k = 0; k < count; ++k)
+        if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)))
+            item->SetExamStatus(chosen.contains(k) ? estSelected : estNone);
+    TfrmPreviewItems dialog(this);
+    dialog.Question = &question;
+    dialog.CurrentBank = &bank;
+    dialog.ReadOnly = fCurrentExam->Status() == esActive || fCurrentVersion != -1 || !MayModify();
+    if (DialogService().ExecDialog(dialog) != mrOK || dialog.ReadOnly || ExamGone())
+        return;
+    QList<int> now;
+    for (int k = 0; k < count; ++k)
+        if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)); item && item->ExamStatus() == estSelected)
+            now << k;
+    if (now == chosen)
+        return;
+    const int row = ExamQnModel->RowOf(fCurrent);
+    try {
+        Logic().SetChosenItems(fCurrent->ExamQnNo(), now, fCurrent->BankName(), fCurrent->BankQnNo());
+        fChanged = true;
+    } catch (const std::exception &e) {
+        ShowError(e);
+    }
+    LoadQuestions(true, false);
+    if (row >= 0)
+        SelectRows({row});
+    SaveExamChange(FirstStyle());
 }
 
 void TfrmExamQnChild::ToggleTest()

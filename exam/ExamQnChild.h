@@ -92,6 +92,8 @@ public:
     QStringList AddChosenQuestions(TDisplayQuestionList &chosen);
     // Add: the question selector over the view's bank, its chosen questions added to the working copy.
     void SelectQuestions();
+    // Items: the chosen items of a multiple true/false question in the item preview, stored on OK.
+    void ChooseItems();
     void RemoveQuestion();
     void ViewQuestion();
     void PrintOrPreview(bool print);

@@ -205,6 +205,33 @@ TExamQuestionsLogic::TExamQuestionsLogic(QSqlDatabase &db, TExam &exam, int vers
 {
 }
 
+void TExamQuestionsLogic::SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo)
+{
+    const int stored = TExamItem::StoredNumber(fVersion, position);
+    {
+        TTransaction transaction(fDb);
+        ExecSqlValues(fDb,
+                      QStringLiteral("DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ? AND "
+                                     "[examqnno] = ?"),
+                      {fExam.ExamNo(), fVersion, stored});
+        for (int item : items)
+            ExecSqlValues(fDb,
+                          QStringLiteral("INSERT INTO [dbo].[examitem] ([examno], [examqnno], [itemno], [version]) "
+                                         "VALUES (?, ?, ?, ?)"),
+                          {fExam.ExamNo(), stored, item, fVersion});
+        transaction.Commit();
+    }
+    const TDefaults &d = *Defaults;
+    Audit(QStringLiteral("Items edited in %1 %2 version %3 %4 %5 from %6 '%7'.")
+              .arg(d.ExamLabel)
+              .arg(fExam.ExamNo())
+              .arg(fVersion + 2)
+              .arg(d.QuestionLabel)
+              .arg(bankQnNo)
+              .arg(d.BankLabel, bankName),
+          bankName);
+}
+
 void TExamQuestionsLogic::Audit(const QString &text, const QString &bankName)
 {
     if (Defaults->AuditEnabled)

@@ -5,6 +5,7 @@
 #include "data/Defaults.h"
 #include "exam/ExamChildLogic.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,10 @@ public:
     // transaction; a question the examination already holds is left out and named in the returned lines. On an
     // error nothing is added and it is raised.
     QStringList Add(const std::vector<TQuestion *> &questions);
+
+    // Replaces the chosen items of the row at that position (item indexes of its bank question) in one
+    // transaction, with its audit line after the commit; raises on an error, nothing changed then.
+    void SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo);
 
     struct TTestResult {
         bool Found = false; // the version holds a row at that position

@@ -503,6 +503,47 @@ TEST_P(ExamQnChildView, ChosenQuestionsAreAddedWithTheirItemsAndOnesAlreadyThere
     EXPECT_EQ(fDialogs.Remaining(), 0) << "the lines are shown";
 }
 
+// Items: the item preview shows the row's chosen items ticked; OK stores the new choice in one transaction with
+// its audit line, and a locked examination opens it read-only and stores nothing.
+TEST_P(ExamQnChildView, ItemsChosenInTheItemPreviewAreStoredForTheRow)
+{
+    auto exam = StoreExam(7);
+    auto m = StoreQuestion(qsMultipleTF, 71, 4);
+    Select(*m, {1, 2});
+    Place(*exam, *m, 1);
+    TfrmExamQnChild &view = Show(*exam);
+    ASSERT_EQ(Rows(), 1);
+    view.SelectRows({0});
+    ASSERT_TRUE(Action("actExamQnItems")->isEnabled());
+    QStringList ticked;
+    fDialogs.DriveDialog([&ticked](QDialog &d) {
+        auto *items = d.findChild<QTreeWidget *>("lvItems");
+        ASSERT_NE(items, nullptr);
+        for (int i = 0; i < items->topLevelItemCount(); ++i)
+            if (items->topLevelItem(i)->checkState(0) == Qt::Checked)
+                ticked << QString::number(i);
+        items->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        items->topLevelItem(3)->setCheckState(0, Qt::Checked);
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Action("actExamQnItems")->trigger();
+    EXPECT_EQ(ticked, QStringList({"1", "2"}));
+    EXPECT_EQ(ItemRows(7, -1), QStringList({"1.2", "1.3"}));
+    EXPECT_TRUE(AuditLines.contains("Items edited in Exam 7 version 1 Question 71 from Bank 'BANKA'."))
+        << AuditLines.join("; ").toStdString();
+
+    Sql("UPDATE [dbo].[exams] SET [status] = ? WHERE [examno] = 7", {int(esActive)});
+    exam->SetStatus(esActive);
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto *items = d.findChild<QTreeWidget *>("lvItems");
+        items->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Action("actExamQnItems")->trigger();
+    EXPECT_EQ(ItemRows(7, -1), QStringList({"1.2", "1.3"}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TEST_P(ExamQnChildView, ViewShowsTheBankQuestionReadOnlyAndSaysSoWhenItIsGone)
 {
     auto exam = FiveQuestions(9);
