@@ -33,6 +33,9 @@ QString THigherWindows::UnavailableHint(THigherWindow window)
         return QStringLiteral("The question import window is not available in this version");
     case hwExport:
         return QStringLiteral("The question export window is not available in this version");
+    case hwStationItem:
+        return QStringLiteral("The ") + d.QuestLabel.toLower() + QStringLiteral(" dialogs of a ") + d.StationLabel +
+               QStringLiteral(" are not available in this version.");
     }
     return QString();
 }
@@ -55,6 +58,16 @@ int THigherWindows::StationSettings(TBank &, TQuestion *)
 }
 
 void THigherWindows::PreviewMarkSheet(TMarkSheetRequest &) {}
+
+bool THigherWindows::EditStationBorders(TStationBordersRequest &)
+{
+    return false;
+}
+
+bool THigherWindows::EditStationScores(TStationScoresRequest &)
+{
+    return false;
+}
 
 THigherWindows &HigherWindows()
 {

@@ -4,6 +4,9 @@
 // owns and the program installs once at start beside its other services. An entry whose window is not in the
 // program reports itself unavailable: the command that would open it stays disabled with the entry's hint and
 // its entry is never called. A library brings its window by overriding Available and the entry.
+#include "util/StringList.h"
+#include "util/TLHVDefs.h"
+
 #include <QString>
 
 #include <vector>
@@ -13,7 +16,7 @@ class TBank;
 class TfrmQuestionChild;
 class TQuestion;
 
-enum THigherWindow { hwExamination, hwStation, hwMarkSheet, hwSelection, hwImport, hwExport };
+enum THigherWindow { hwExamination, hwStation, hwMarkSheet, hwSelection, hwImport, hwExport, hwStationItem };
 
 // What the questions view hands to the question export window: the checked questions, loaded in full and
 // locked for as long as the window is open.
@@ -42,6 +45,28 @@ struct TMarkSheetRequest {
     QWidget *Owner = nullptr;
 };
 
+// What the question editor hands to the borders dialog of a station header or item, and takes back after OK.
+struct TStationBordersRequest {
+    QString Caption;
+    TBorder Sides;
+    TBorderLine Line = blNone;
+    TBorderLineWidth Width = blwNone;
+    bool ReadOnly = false;
+    QWidget *Owner = nullptr;
+};
+
+// What the question editor hands to the scores dialog of a station item, and takes back after OK.
+struct TStationScoresRequest {
+    QString Caption;
+    float MaxScore = 0, Weighted = 0, PassMark = 0, BonusMarks = 0, LowestScore = 0, HighestScore = 0;
+    TStringList TextList, ScoreList;
+    bool QnTickBox = false, StnTickBox = false;
+    int Topic = 0;
+    QString TopicLabel, QuestionLabel;
+    bool ReadOnly = false;
+    QWidget *Owner = nullptr;
+};
+
 class THigherWindows
 {
 public:
@@ -62,6 +87,10 @@ public:
     virtual int StationSettings(TBank &bank, TQuestion *station);
     // The mark sheet preview of a station, modal.
     virtual void PreviewMarkSheet(TMarkSheetRequest &request);
+    // The borders and the scores dialogs of a station's header and items, modal; true after OK, the request then
+    // holding the values chosen.
+    virtual bool EditStationBorders(TStationBordersRequest &request);
+    virtual bool EditStationScores(TStationScoresRequest &request);
 };
 
 // The windows installed now; while none are, every entry is unavailable.

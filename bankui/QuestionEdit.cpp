@@ -24,6 +24,8 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/EMQuestion.h"
+#include "model/OSCEItem.h"
+#include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "shell/DialogService.h"
@@ -283,6 +285,10 @@ void TfrmQuestionEdit::BuildActions()
             &TfrmQuestionEdit::actRemoveDocumentExecute);
     connect(fActions.value(QStringLiteral("actEditResponses")), &QAction::triggered, this,
             &TfrmQuestionEdit::actEditResponsesExecute);
+    connect(fActions.value(QStringLiteral("actBorders")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actBordersExecute);
+    connect(fActions.value(QStringLiteral("actScores")), &QAction::triggered, this,
+            &TfrmQuestionEdit::actScoresExecute);
     fActions.value(QStringLiteral("actOpenDocument"))->setToolTip(QStringLiteral("Open Document"));
     fActions.value(QStringLiteral("actPrintDocument"))->setToolTip(QStringLiteral("Print Document"));
     fActions.value(QStringLiteral("actNewDocument"))->setToolTip(QStringLiteral("Add New Document"));
@@ -2029,8 +2035,20 @@ void TfrmQuestionEdit::SetCaptions()
         set(act("actEditResponses"), true, tag > 0 && multiple, hint);
     } else
         later(act("actEditResponses"), qs == qsOSCE, hint);
-    later(act("actBorders"), qs == qsOSCE, tag >= 0 ? view + page + QStringLiteral(" Borders") : QString());
-    later(act("actScores"), qs == qsOSCE, tag > 0 ? view + page + QStringLiteral(" Scores") : QString());
+    // The border and score dialogs open read-only over a read-only editor.
+    const QString bordersHint = tag >= 0 ? view + page + QStringLiteral(" Borders") : QString();
+    const QString scoresHint = tag > 0 ? view + page + QStringLiteral(" Scores") : QString();
+    if (HigherWindows().Available(hwStationItem)) {
+        set(act("actBorders"), qs == qsOSCE, tag >= 0, bordersHint);
+        // The column headings of the examiner and role-player sheets come with a dialog of their own.
+        if (tag == 0 && fLanguage != 0)
+            later(act("actScores"), qs == qsOSCE, scoresHint);
+        else
+            set(act("actScores"), qs == qsOSCE, tag > 0, scoresHint);
+    } else {
+        later(act("actBorders"), qs == qsOSCE, bordersHint);
+        later(act("actScores"), qs == qsOSCE, scoresHint);
+    }
     act("actVarel")->setVisible(false);
     set(act("actPrint"), true, true,
         QStringLiteral("Print ") + d.QuestionLabel +
@@ -2740,6 +2758,103 @@ void TfrmQuestionEdit::actEditResponsesExecute()
     dialog.SetReadOnly(fReadOnly);
     if (DialogService().ExecDialog(dialog) == mrOK && !fReadOnly)
         item->SetMaxAnswers(dialog.MaxResponses());
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::actBordersExecute()
+{
+    const int n = ActiveTag();
+    if (!fLoaded || CurrentStyle() != qsOSCE || n < 0 || !HigherWindows().Available(hwStationItem))
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    auto *station = dynamic_cast<TOSCEStation *>(fQuestion->Text(n > 0 ? fLanguage : 0));
+    TOSCEItem *item = station && n > 0 ? station->Item(n - 1) : nullptr;
+    if (!station || (n > 0 && !item))
+        return;
+    TStationBordersRequest request;
+    request.Caption =
+        MainPageControl->tabText(MainPageControl->currentIndex()).remove(QLatin1Char('&')) + QStringLiteral(" Borders");
+    request.ReadOnly = fReadOnly;
+    request.Owner = this;
+    const TBorder inherits{bsDefault};
+    if (item) {
+        request.Sides = item->BorderStyle();
+        if (request.Sides == inherits && fCurrentBank)
+            request.Sides = fCurrentBank->QuestionBorder();
+        request.Line = item->BorderLine();
+        request.Width = item->BorderWidth();
+    } else {
+        request.Sides = station->HeaderBorder();
+        if (request.Sides == inherits && fCurrentBank)
+            request.Sides = fCurrentBank->HeaderBorder();
+        request.Line = station->HeaderBorderLine();
+        request.Width = station->HeaderBorderWidth();
+    }
+    if (!HigherWindows().EditStationBorders(request) || fReadOnly)
+        return SetCaptions();
+    if (item) {
+        item->SetBorderStyle(request.Sides);
+        item->SetBorderLine(request.Line);
+        item->SetBorderWidth(request.Width);
+    } else {
+        station->SetHeaderBorder(request.Sides);
+        station->SetHeaderBorderLine(request.Line);
+        station->SetHeaderBorderWidth(request.Width);
+    }
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::actScoresExecute()
+{
+    const int n = ActiveTag();
+    if (!fLoaded || CurrentStyle() != qsOSCE || n <= 0 || !HigherWindows().Available(hwStationItem))
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    auto *station = dynamic_cast<TOSCEStation *>(fQuestion->Text(fLanguage));
+    TOSCEItem *item = station ? station->Item(n - 1) : nullptr;
+    if (!item)
+        return;
+    if (fCurrentBank && fCurrentBank->ObjectiveList().IsEmpty())
+        fCurrentBank->BuildObjectiveList(true);
+    // Cancel leaves the item exactly as it was, unset scores included.
+    const std::unique_ptr<TCustomItem> kept = station->NewItem();
+    kept->Assign(item);
+    item->GetDefaultScores(fCurrentBank, *station);
+    TStationScoresRequest request;
+    request.Caption =
+        MainPageControl->tabText(MainPageControl->currentIndex()).remove(QLatin1Char('&')) + QStringLiteral(" Scores");
+    request.QuestionLabel = Defaults->QuestionLabel;
+    request.MaxScore = item->MaxScore();
+    request.BonusMarks = item->BonusMarks();
+    request.Weighted = item->WeightedScore();
+    request.PassMark = item->PassMark();
+    request.TextList = item->GradeText();
+    request.ScoreList = item->GradeScore();
+    request.StnTickBox = (fLanguage == 1 && station->TickBoxEx()) || (fLanguage == 2 && station->TickBoxRP());
+    request.QnTickBox = item->NoTickBox();
+    request.LowestScore = item->LowestScore();
+    request.HighestScore = item->HighestScore();
+    request.Topic = item->Topic();
+    request.TopicLabel = QStringLiteral("Learning Objective");
+    request.ReadOnly = fReadOnly;
+    request.Owner = this;
+    if (!HigherWindows().EditStationScores(request) || fReadOnly) {
+        item->Assign(kept.get());
+        return SetCaptions();
+    }
+    {
+        item->SetMaxScore(request.MaxScore);
+        item->SetBonusMarks(request.BonusMarks);
+        item->SetWeightedScore(request.Weighted);
+        item->SetPassMark(request.PassMark);
+        item->SetNoTickBox(request.QnTickBox);
+        item->SetTopic(request.Topic);
+        item->SetGradeText(request.TextList);
+        item->SetGradeScore(request.ScoreList);
+    }
+    item->SetDefaultScores(fCurrentBank, *station);
     SetCaptions();
 }
 

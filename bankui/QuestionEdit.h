@@ -232,6 +232,8 @@ private:
     void lbxItemCategoriesClick();
     void rbEMMultipleCorrectClick();
     void actEditResponsesExecute();
+    void actBordersExecute();
+    void actScoresExecute();
     void btnEMItemScoresClick();
     void btnHotspotClick();
     void btnSCALayoutClick();

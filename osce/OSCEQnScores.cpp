@@ -1,0 +1,179 @@
+#include "osce/OSCEQnScores.h"
+
+#include "bankui/EMResponses.h"
+#include "document/ScoreValidation.h"
+#include "osce/StationScoreGrid.h"
+#include "shell/OvStringGrid.h"
+#include "shell/OvdButtons.h"
+#include "util/SysUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace
+{
+
+float EditScore(const QLineEdit *edit)
+{
+    const float v = ReadScoreText(edit->text());
+    return std::isnan(v) ? 0.0f : v;
+}
+
+} // namespace
+
+TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
+{
+    setObjectName(QStringLiteral("frmQnScores"));
+    setWindowTitle(QStringLiteral("Scores"));
+    auto *box = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    auto *form = new QFormLayout;
+    auto edit = [this, form](const char *name, const QString &caption, bool score) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaximumWidth(90);
+        if (score) {
+            InstallScoreKeyFilter(e);
+            e->installEventFilter(this);
+        } else {
+            e->setReadOnly(true);
+        }
+        auto *l = new QLabel(caption, this);
+        l->setBuddy(e);
+        form->addRow(l, e);
+        return e;
+    };
+    edtMaxScore = edit("edtMaxScore", QStringLiteral("&Maximum Score"), true);
+    edtWeighted = edit("edtWeighted", QStringLiteral("&Weighted Score"), true);
+    edtPassMark = edit("edtPassMark", QStringLiteral("&Pass Mark"), true);
+    edtBonusMarks = edit("edtBonusMarks", QStringLiteral("&Bonus Marks"), true);
+    edtLowestScore = edit("edtLowestScore", QStringLiteral("Lowest Score"), false);
+    edtHighestScore = edit("edtHighestScore", QStringLiteral("Highest Score"), false);
+    row->addLayout(form);
+    auto *grades = new QGroupBox(QStringLiteral("&Grades"), this);
+    auto *gradeBox = new QVBoxLayout(grades);
+    sgdGrades = NewScoreGrid(grades, "sgdGrades");
+    sgdGrades->installEventFilter(this);
+    gradeBox->addWidget(sgdGrades);
+    auto *buttons = new QHBoxLayout;
+    auto button = [grades, buttons](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, grades);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    btnAdd = button("btnAdd", QStringLiteral("&Add"));
+    btnInsert = button("btnInsert", QStringLiteral("&Insert"));
+    btnDelete = button("btnDelete", QStringLiteral("&Delete"));
+    connect(btnAdd, &QPushButton::clicked, this, [this] { AddScoreRow(*sgdGrades); });
+    connect(btnInsert, &QPushButton::clicked, this, [this] { InsertScoreRow(*sgdGrades); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteScoreRow(*sgdGrades); });
+    gradeBox->addLayout(buttons);
+    row->addWidget(grades, 1);
+    box->addLayout(row);
+    auto *topic = new QHBoxLayout;
+    lblTopic = new QLabel(QStringLiteral("Learning Objective"), this);
+    cbxTopic = new QComboBox(this);
+    cbxTopic->setObjectName(QStringLiteral("cbxTopic"));
+    lblTopic->setBuddy(cbxTopic);
+    topic->addWidget(lblTopic);
+    topic->addWidget(cbxTopic, 1);
+    box->addLayout(topic);
+    chkTickBox = new QCheckBox(this);
+    chkTickBox->setObjectName(QStringLiteral("chkTickBox"));
+    box->addWidget(chkTickBox);
+    fraButtons = new TfraButtons(this);
+    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    box->addWidget(fraButtons);
+}
+
+void TfrmQnScores::showEvent(QShowEvent *event)
+{
+    lblTopic->setText(TopicLabel);
+    const std::pair<QLineEdit *, float> shown[] = {{edtMaxScore, MaxScore},       {edtWeighted, Weighted},
+                                                   {edtPassMark, PassMark},       {edtBonusMarks, BonusMarks},
+                                                   {edtLowestScore, LowestScore}, {edtHighestScore, HighestScore}};
+    for (const auto &[e, v] : shown)
+        e->setText(Format(QStringLiteral("%3.2f"), {double(v)}));
+    cbxTopic->clear();
+    const bool topics = !Topics.empty();
+    lblTopic->setVisible(topics);
+    cbxTopic->setVisible(topics);
+    if (topics) {
+        cbxTopic->addItem(QString(), 0);
+        for (const auto &[number, name] : Topics)
+            cbxTopic->addItem(name, number);
+        cbxTopic->setCurrentIndex(std::max(0, cbxTopic->findData(Topic)));
+    }
+    FillScoreGrid(*sgdGrades, TextList, ScoreList);
+    chkTickBox->setVisible(StnTickBox);
+    chkTickBox->setChecked(QnTickBox);
+    chkTickBox->setText(QStringLiteral("Do not show Tick Boxes for this ") + QuestionLabel);
+    fraButtons->SetReadOnly(FormReadOnly());
+    for (QWidget *w :
+         {static_cast<QWidget *>(btnAdd), static_cast<QWidget *>(btnInsert), static_cast<QWidget *>(btnDelete),
+          static_cast<QWidget *>(cbxTopic), static_cast<QWidget *>(chkTickBox)})
+        w->setEnabled(!FormReadOnly());
+    for (QLineEdit *e : {edtMaxScore, edtWeighted, edtPassMark, edtBonusMarks})
+        e->setReadOnly(FormReadOnly());
+    sgdGrades->setEditTriggers(FormReadOnly() ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    TfrmBaseDialog::showEvent(event);
+}
+
+bool TfrmQnScores::eventFilter(QObject *watched, QEvent *event)
+{
+    // The score column takes a quarter of the grid, the text column the rest.
+    if (watched == sgdGrades && event->type() == QEvent::Resize) {
+        int width = sgdGrades->width() - 2 * sgdGrades->frameWidth();
+        if (sgdGrades->verticalScrollBar()->isVisible())
+            width -= sgdGrades->verticalScrollBar()->width();
+        sgdGrades->setColumnWidth(1, width / 4);
+    }
+    // A score left holding no number is named at once; OK refuses it again.
+    if (event->type() == QEvent::FocusOut && !FormReadOnly() && isVisible()) {
+        if (auto *e = qobject_cast<QLineEdit *>(watched))
+            ValidateScoreEdit(e);
+    }
+    return TfrmBaseDialog::eventFilter(watched, event);
+}
+
+void TfrmQnScores::done(int result)
+{
+    if (result == mrOK && !FormReadOnly()) {
+        for (QLineEdit *e : {edtMaxScore, edtWeighted, edtPassMark, edtBonusMarks})
+            if (!ValidateScoreEdit(e))
+                return;
+        if (!ValidateScoreGrid(sgdGrades))
+            return;
+        MaxScore = EditScore(edtMaxScore);
+        BonusMarks = EditScore(edtBonusMarks);
+        Weighted = EditScore(edtWeighted);
+        PassMark = EditScore(edtPassMark);
+        TextList.Clear();
+        ScoreList.Clear();
+        for (int r = 1; r < sgdGrades->rowCount(); ++r) {
+            const QString text = sgdGrades->Cells(0, r);
+            const QString score = StoredScore(sgdGrades->Cells(1, r));
+            if (text.isEmpty() || score.isEmpty())
+                continue;
+            TextList.Add(text);
+            ScoreList.Add(score);
+        }
+        if (cbxTopic->isVisibleTo(this))
+            Topic = cbxTopic->currentData().toInt();
+        QnTickBox = chkTickBox->isVisibleTo(this) && chkTickBox->isChecked();
+    }
+    TfrmBaseDialog::done(result);
+}
