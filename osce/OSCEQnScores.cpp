@@ -67,20 +67,10 @@ TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
     sgdGrades = NewScoreGrid(grades, "sgdGrades");
     sgdGrades->installEventFilter(this);
     gradeBox->addWidget(sgdGrades);
-    auto *buttons = new QHBoxLayout;
-    auto button = [grades, buttons](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, grades);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
-    };
-    btnAdd = button("btnAdd", QStringLiteral("&Add"));
-    btnInsert = button("btnInsert", QStringLiteral("&Insert"));
-    btnDelete = button("btnDelete", QStringLiteral("&Delete"));
-    connect(btnAdd, &QPushButton::clicked, this, [this] { AddScoreRow(*sgdGrades); });
-    connect(btnInsert, &QPushButton::clicked, this, [this] { InsertScoreRow(*sgdGrades); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteScoreRow(*sgdGrades); });
-    gradeBox->addLayout(buttons);
+    const TScoreGridButtons buttons = NewScoreGridButtons(*sgdGrades, grades, *gradeBox);
+    btnAdd = buttons.Add;
+    btnInsert = buttons.Insert;
+    btnDelete = buttons.Delete;
     row->addWidget(grades, 1);
     box->addLayout(row);
     auto *topic = new QHBoxLayout;

@@ -284,6 +284,9 @@ protected:
     void ResponseCommandsFor(const TCustomOSCEItem &item);
     // Edits the text of what lies at the current area in the rich-text editor.
     void EditAtArea();
+    // The borders or the scores of what lies at the current area, in their dialogs.
+    void EditBorders();
+    void EditScores();
     bool EditText(QByteArray &stream, const QString &caption);
     void ClearUndo();
     void Recalculate();

@@ -6,6 +6,9 @@
 #include "document/rtf/THOSCETools.h"
 #include "model/OSCEStation.h"
 #include "osce/CustomOSCE.h"
+#include "osce/OSCEQnBorder.h"
+#include "osce/OSCEQnScores.h"
+#include "osce/OSCERespScores.h"
 #include "osce/OSCEStnPrint.h"
 #include "osce/PrintPreview.h"
 #include "shell/DialogService.h"
@@ -13,6 +16,8 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include <cmath>
 
 namespace
 {
@@ -107,8 +112,8 @@ void TfrmOSCEStnPrint::SetPreview(TfrmPrintPreview *preview)
                                                                 [this] { DeleteResponse(); },
                                                                 [this] { RestoreQuestion(); },
                                                                 [this] { RestoreResponse(); },
-                                                                [] {},
-                                                                [] {},
+                                                                [this] { EditBorders(); },
+                                                                [this] { EditScores(); },
                                                                 [this] { EditPosFeedback(); },
                                                                 [this] { EditNegFeedback(); }};
         for (int c = 0; c < scCommandCount; ++c) {
@@ -123,9 +128,6 @@ void TfrmOSCEStnPrint::SetPreview(TfrmPrintPreview *preview)
                 }
             });
         }
-        // The border and score dialogs of the station's items and responses are not in this version.
-        fCommands[scEditBorders]->setToolTip(QStringLiteral("The borders dialog is not available in this version."));
-        fCommands[scEditScores]->setToolTip(QStringLiteral("The scores dialog is not available in this version."));
         UpdateCaptions();
     }
     if (!preview)
@@ -166,8 +168,7 @@ int TfrmOSCEStnPrint::MaxLines() const
 void TfrmOSCEStnPrint::EnableEditing(std::initializer_list<TSheetCommand> commands)
 {
     for (TSheetCommand c : commands)
-        if (c != scEditBorders && c != scEditScores)
-            fCommands[c]->setEnabled(true);
+        fCommands[c]->setEnabled(true);
 }
 
 void TfrmOSCEStnPrint::ResponseCommandsFor(const TCustomOSCEItem &item)
@@ -442,6 +443,130 @@ void TfrmOSCEStnPrint::EditNegFeedback()
 {
     Feedback = 2;
     EditAtArea();
+}
+
+void TfrmOSCEStnPrint::EditBorders()
+{
+    if (!StationDetail)
+        return;
+    TCustomOSCEItem *item = fCurrentQuestion > 0 ? Item(fCurrentQuestion - 1) : nullptr;
+    if (fCurrentQuestion > 0 && !item)
+        return;
+    const int count = item ? int(item->Responses().size()) : 0;
+    TCustomOSCEResponse *response = item && fCurrentResponse > 0 && fCurrentResponse <= count
+                                        ? item->Responses()[size_t(fCurrentResponse - 1)].get()
+                                        : nullptr;
+    const TBorder inherits{bsDefault};
+    const TResponseBorderDefaults defaults{DefaultResponseBorderStyle, DefaultBorderLine, DefaultBorderLineWidth};
+    // What a response would be drawn with if it had no borders of its own.
+    TResolvedBorder inherited;
+    if (response) {
+        const std::unique_ptr<TCustomOSCEResponse> marked = CopyResponse(*response);
+        marked->SetBorderStyle(inherits);
+        marked->SetBorderLine(blDefault);
+        marked->SetBorderWidth(blwDefault);
+        inherited = ResolveResponseBorder(*marked, *item, *StationDetail, defaults, fCurrentResponse - 1, count);
+    }
+    TfrmQnBorder dialog(fPreview);
+    if (response) {
+        const TResolvedBorder shown =
+            ResolveResponseBorder(*response, *item, *StationDetail, defaults, fCurrentResponse - 1, count);
+        dialog.BorderStyle = shown.Sides;
+        dialog.BorderLine = shown.Line;
+        dialog.BorderWidth = shown.Width;
+    } else if (item) {
+        dialog.BorderStyle = item->BorderStyle() == inherits ? DefaultQuestionBorder : item->BorderStyle();
+        dialog.BorderLine = item->BorderLine();
+        dialog.BorderWidth = item->BorderWidth();
+    } else {
+        dialog.BorderStyle =
+            StationDetail->HeaderBorder() == inherits ? DefaultHeaderBorder : StationDetail->HeaderBorder();
+        dialog.BorderLine = StationDetail->HeaderBorderLine();
+        dialog.BorderWidth = StationDetail->HeaderBorderWidth();
+    }
+    if (DialogService().ExecDialog(dialog) != mrOK)
+        return;
+    if (response) {
+        response->SetBorderStyle(dialog.BorderStyle == inherited.Sides ? inherits : dialog.BorderStyle);
+        response->SetBorderLine(dialog.BorderLine == inherited.Line ? blDefault : dialog.BorderLine);
+        response->SetBorderWidth(dialog.BorderWidth == inherited.Width ? blwDefault : dialog.BorderWidth);
+    } else if (item) {
+        item->SetBorderStyle(dialog.BorderStyle == DefaultQuestionBorder ? inherits : dialog.BorderStyle);
+        item->SetBorderLine(dialog.BorderLine);
+        item->SetBorderWidth(dialog.BorderWidth);
+    } else {
+        StationDetail->SetHeaderBorder(dialog.BorderStyle == DefaultHeaderBorder ? inherits : dialog.BorderStyle);
+        StationDetail->SetHeaderBorderLine(dialog.BorderLine);
+        StationDetail->SetHeaderBorderWidth(dialog.BorderWidth);
+    }
+    RedrawPreview();
+}
+
+void TfrmOSCEStnPrint::EditScores()
+{
+    TCustomOSCEItem *item = fCurrentQuestion > 0 ? Item(fCurrentQuestion - 1) : nullptr;
+    if (!item || !StationDetail)
+        return;
+    const QString caption = fQuestionLabel + ' ' + NumberText(ItemNumbering, fCurrentQuestion);
+    if (fCurrentResponse <= 0) {
+        auto orDefault = [](float value, float fallback) { return std::isnan(value) ? fallback : value; };
+        TfrmQnScores dialog(fPreview);
+        dialog.setWindowTitle(caption + QStringLiteral(" Scores"));
+        dialog.QuestionLabel = fQuestionLabel;
+        dialog.MaxScore = orDefault(item->StoredMaxScore(), DefaultQnMaxScore);
+        dialog.Weighted = orDefault(item->StoredWeightedScore(), DefaultQnWeightedScore);
+        dialog.PassMark = orDefault(item->StoredPassMark(), DefaultQnPassMark);
+        dialog.BonusMarks = item->BonusMarks();
+        dialog.TextList = item->GradeText();
+        dialog.ScoreList = item->GradeScore();
+        dialog.StnTickBox = Person == ptExaminer     ? StationDetail->TickBoxEx()
+                            : Person == ptRolePlayer ? StationDetail->TickBoxRP()
+                                                     : false;
+        dialog.QnTickBox = item->NoTickBox();
+        dialog.LowestScore = item->LowestScore();
+        dialog.HighestScore = item->HighestScore();
+        dialog.Topic = item->Topic();
+        dialog.TopicLabel = TopicLabel;
+        if (DialogService().ExecDialog(dialog) != mrOK)
+            return;
+        // A value equal to the sheet's default is left to inherit it.
+        auto unsetWhenDefault = [](float value, float fallback) {
+            return !std::isnan(fallback) && value == fallback ? NAN : value;
+        };
+        item->SetMaxScore(unsetWhenDefault(dialog.MaxScore, DefaultQnMaxScore));
+        item->SetWeightedScore(unsetWhenDefault(dialog.Weighted, DefaultQnWeightedScore));
+        item->SetPassMark(unsetWhenDefault(dialog.PassMark, DefaultQnPassMark));
+        item->SetBonusMarks(dialog.BonusMarks);
+        item->SetNoTickBox(dialog.QnTickBox);
+        item->SetTopic(dialog.Topic);
+        item->SetGradeText(dialog.TextList);
+        item->SetGradeScore(dialog.ScoreList);
+        RedrawPreview();
+        return;
+    }
+    if (fCurrentResponse > int(item->Responses().size()))
+        return;
+    TCustomOSCEResponse &response = *item->Responses()[size_t(fCurrentResponse - 1)];
+    // The dialog writes into its response before OK, so it works on a copy that only OK hands back.
+    const std::unique_ptr<TCustomOSCEResponse> copy = CopyResponse(response);
+    TfrmRespScores dialog(fPreview);
+    dialog.setWindowTitle(caption + QStringLiteral(" - ") + fItemLabel + ' ' +
+                          NumberText(StationDetail->ResponseNumbering(), fCurrentResponse) + QStringLiteral(" Scores"));
+    dialog.Response = copy.get();
+    dialog.StationDetail = StationDetail;
+    dialog.StationItems = StationItems;
+    dialog.StationLabel = StationLabel;
+    dialog.ItemLabel = fItemLabel;
+    dialog.EnhancedScoring = EnhancedScoring;
+    if (DialogService().ExecDialog(dialog) != mrOK)
+        return;
+    response.Assign(copy.get());
+    if (response.Kind() == rtGrade && StationDetail->StationText().Count() == 0) {
+        StationDetail->SetStationText(response.TextList());
+        StationDetail->SetStationScore(response.ScoreList());
+    }
+    Recalculate();
+    RedrawPreview();
 }
 
 void TfrmOSCEStnPrint::RedrawPreview()

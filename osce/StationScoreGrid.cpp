@@ -4,9 +4,11 @@
 #include "shell/OvStringGrid.h"
 #include "util/StringList.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 
 namespace
@@ -47,6 +49,25 @@ TOvStringGrid *NewScoreGrid(QWidget *parent, const char *name)
     grid->setItemDelegateForColumn(1, new TScoreDelegate(grid));
     Heading(*grid);
     return grid;
+}
+
+TScoreGridButtons NewScoreGridButtons(TOvStringGrid &grid, QWidget *parent, QBoxLayout &layout)
+{
+    auto *row = new QHBoxLayout;
+    auto button = [parent, row](const char *name, const QString &caption, void (*act)(TOvStringGrid &),
+                                TOvStringGrid *target) {
+        auto *b = new QPushButton(caption, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        row->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, target, [act, target] { act(*target); });
+        return b;
+    };
+    TScoreGridButtons buttons;
+    buttons.Add = button("btnAdd", QStringLiteral("&Add"), AddScoreRow, &grid);
+    buttons.Insert = button("btnInsert", QStringLiteral("&Insert"), InsertScoreRow, &grid);
+    buttons.Delete = button("btnDelete", QStringLiteral("&Delete"), DeleteScoreRow, &grid);
+    layout.addLayout(row);
+    return buttons;
 }
 
 void FillScoreGrid(TOvStringGrid &grid, const TStringList &texts, const TStringList &scores)

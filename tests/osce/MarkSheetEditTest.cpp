@@ -2,14 +2,24 @@
 // edited under a click, and the deletes with their one-step undo, renumbering and recalculated scores.
 #include "document/OvCustomRichEdit.h"
 #include "document/OvRichEdit.h"
+#include "osce/OSCEQnBorder.h"
+#include "osce/OSCEQnScores.h"
+#include "osce/OSCERespScores.h"
 #include "osce/OSCEStnPrint.h"
 #include "osce/PrintPreview.h"
+#include "shell/OvStringGrid.h"
+#include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/model/OSCEStationTestSupport.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace
@@ -116,7 +126,8 @@ TEST_F(MarkSheetEdit, TheMouseNamesWhatLiesUnderItAndEnablesItsCommands)
     EXPECT_TRUE(Enabled(C::scDeleteQuestion));
     EXPECT_FALSE(Enabled(C::scDeleteQuestionOnly)) << "the first item has no item before it";
     EXPECT_FALSE(Enabled(C::scDeleteResponse));
-    EXPECT_FALSE(Enabled(C::scEditScores)) << "its dialog is not in this version";
+    EXPECT_TRUE(Enabled(C::scEditScores));
+    EXPECT_TRUE(Enabled(C::scEditBorders));
 
     Hover(7); // item 2's second response: rows 5 (item 2), 6 and 7
     EXPECT_EQ(fPreview.Message(), "Question 2 - Item 2");
@@ -138,6 +149,117 @@ TEST_F(MarkSheetEdit, TheMouseNamesWhatLiesUnderItAndEnablesItsCommands)
     EXPECT_EQ(fEngine.Command(C::scInsertQuestion)->text(), "Insert &Question after here");
     EXPECT_EQ(fEngine.Command(C::scDeleteQuestion)->text(), "Delete Question and Item(s)");
     EXPECT_EQ(fPreview.PopupMenu()->actions().size(), 14 + 3) << "fourteen commands and three separators";
+}
+
+TEST_F(MarkSheetEdit, TheScoresAndBordersCommandsStoreOnOKAndCancelLeavesTheStationAsItWas)
+{
+    AddItems(2, 2);
+    Open();
+    Station().StationDetail()->SetStationText(Lines({"Fail", "Pass"}));
+    Station().StationDetail()->SetStationScore(Lines({"0", "1"}));
+    // A response without texts takes the scale of the kind it is given.
+    fEngine.Item(1)->Responses()[1]->TextList().Clear();
+    TOSCEStation before;
+    before.Assign(&Station());
+    struct TCase {
+        const char *Name;
+        int Row;
+        TfrmOSCEStnPrint::TSheetCommand Command;
+        std::function<void(QDialog &)> Edit;
+        std::function<void()> Expect;
+    };
+    const TCase cases[] = {
+        {"item scores", 2, C::scEditScores,
+         [](QDialog &d) {
+             auto &dialog = static_cast<TfrmQnScores &>(d);
+             EXPECT_EQ(dialog.windowTitle(), "Question 1 Scores");
+             dialog.edtBonusMarks->setText("2");
+             dialog.sgdGrades->SetCells(0, 1, "Well");
+             dialog.sgdGrades->SetCells(1, 1, "3");
+         },
+         [this] {
+             EXPECT_FLOAT_EQ(fEngine.Item(0)->BonusMarks(), 2.0f);
+             EXPECT_EQ(Strings(fEngine.Item(0)->GradeScore()), QStringList({"3"}));
+         }},
+        {"response scores", 7, C::scEditScores,
+         [](QDialog &d) {
+             auto &dialog = static_cast<TfrmRespScores &>(d);
+             EXPECT_EQ(dialog.windowTitle(), "Question 2 - Item 2 Scores");
+             if (const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS"); !dir.isEmpty())
+                 dialog.grab().save(dir + "/resp-scores.png");
+             dialog.speBoxSize->setValue(3);
+             dialog.chkGrade->setChecked(true); // the default scale gives way to the station grades
+             EXPECT_EQ(dialog.sgdScores->Cells(0, 2), "Pass");
+             // Leaving a new initial score writes into the response at once: only OK may keep it.
+             dialog.edtInitialScore->setFocus();
+             dialog.edtInitialScore->setText("1");
+             dialog.sgdScores->setFocus();
+         },
+         [this] {
+             const TCustomOSCEResponse &r = *fEngine.Item(1)->Responses()[1];
+             EXPECT_EQ(r.BoxSize(), 3);
+             EXPECT_EQ(r.Kind(), rtGrade);
+             EXPECT_EQ(Strings(r.TextList()), QStringList({"Fail", "Pass"}));
+             EXPECT_FLOAT_EQ(r.InitialScore(), 1.0f);
+         }},
+        {"response borders", 7, C::scEditBorders,
+         [](QDialog &d) {
+             auto &dialog = static_cast<TfrmQnBorder &>(d);
+             EXPECT_EQ(dialog.grpStyle->checkedButton()->text(), "Continuous") << "inherited from the sheet";
+             dialog.findChild<QToolButton *>("btnAll")->click();
+             dialog.grpWidth->button(3)->click();
+         },
+         [this] {
+             const TCustomOSCEResponse &r = *fEngine.Item(1)->Responses()[1];
+             EXPECT_EQ(r.BorderStyle(), (TBorder{bsLeft, bsRight, bsTop, bsBottom}));
+             EXPECT_EQ(r.BorderWidth(), blwThick);
+             EXPECT_EQ(r.BorderLine(), blDefault) << "the inherited line stays inherited";
+         }},
+    };
+    for (const bool ok : {false, true})
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (ok ? " OK" : " Cancel"));
+            Hover(c.Row);
+            ASSERT_TRUE(Enabled(c.Command));
+            TScriptedDialogService dialogs;
+            dialogs.DriveDialog([&](QDialog &d) {
+                c.Edit(d);
+                if (ok)
+                    d.findChild<TfraButtons *>()->btnOK->click();
+                else
+                    d.reject();
+            });
+            fEngine.Command(c.Command)->trigger();
+            EXPECT_EQ(dialogs.Remaining(), 0);
+            if (ok)
+                c.Expect();
+            else
+                EXPECT_TRUE(Station().Compare(&before)) << "Cancel leaves the station as it was";
+        }
+}
+
+TEST_F(MarkSheetEdit, AResponseScoreThatIsNoNumberRefusesOK)
+{
+    AddItems(1, 1);
+    Open();
+    Hover(3);
+    TScriptedDialogService dialogs;
+    bool stillOpen = false;
+    dialogs.DriveDialog([&](QDialog &d) {
+        auto &dialog = static_cast<TfrmRespScores &>(d);
+        dialog.sgdScores->SetCells(1, 1, "lots");
+        dialog.fraButtons->btnOK->click();
+        stillOpen = dialog.result() == 0;
+        EXPECT_EQ(dialog.sgdScores->currentRow(), 1);
+        dialog.sgdScores->SetCells(1, 1, "4");
+        dialog.fraButtons->btnOK->click();
+    });
+    dialogs.AnswerMessage(mrOK);
+    fEngine.Command(C::scEditScores)->trigger();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message)[0].Text, "Invalid score in score grid");
+    EXPECT_FLOAT_EQ(Strings(fEngine.Item(0)->Responses()[0]->ScoreList()).value(0).toFloat(), 4.0f);
 }
 
 TEST_F(MarkSheetEdit, ASheetOfResponsesOnlyNamesOnlyResponsesAndAClickOnlyRebuilds)
