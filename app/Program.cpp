@@ -57,6 +57,7 @@ public:
     void SelectionWizard(TfrmQuestionChild &view) override { RunSelectionWizard(view); }
     bool EditStationBorders(TStationBordersRequest &request) override { return RunStationBordersDialog(request); }
     bool EditStationScores(TStationScoresRequest &request) override { return RunStationScoresDialog(request); }
+    bool EditStationResponses(TStationResponsesRequest &request) override { return RunStationResponsesDialog(request); }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.

@@ -69,6 +69,11 @@ bool THigherWindows::EditStationScores(TStationScoresRequest &)
     return false;
 }
 
+bool THigherWindows::EditStationResponses(TStationResponsesRequest &)
+{
+    return false;
+}
+
 THigherWindows &HigherWindows()
 {
     return *gInstalled;

@@ -13,6 +13,7 @@
 
 class QWidget;
 class TBank;
+class TOSCEStation;
 class TfrmQuestionChild;
 class TQuestion;
 
@@ -67,6 +68,19 @@ struct TStationScoresRequest {
     QWidget *Owner = nullptr;
 };
 
+// What the question editor hands to the responses dialog of a station item (ItemNo > 0) or of its special
+// responses (0): a working copy of the station that the dialog changes at once, and the border values that
+// inheriting means for the responses.
+struct TStationResponsesRequest {
+    TOSCEStation *Station = nullptr;
+    int ItemNo = 0;
+    TResponseBorderStyle ResponseBorderStyle = rbsNone;
+    TBorderLine DefaultBorderLine = blContinuous;
+    TBorderLineWidth DefaultBorderWidth = blwThin;
+    bool ReadOnly = false;
+    QWidget *Owner = nullptr;
+};
+
 class THigherWindows
 {
 public:
@@ -91,6 +105,8 @@ public:
     // holding the values chosen.
     virtual bool EditStationBorders(TStationBordersRequest &request);
     virtual bool EditStationScores(TStationScoresRequest &request);
+    // The responses dialog, modal; true after OK, when the working station is to replace the edited one.
+    virtual bool EditStationResponses(TStationResponsesRequest &request);
 };
 
 // The windows installed now; while none are, every entry is unavailable.

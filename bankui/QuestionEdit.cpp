@@ -2033,7 +2033,9 @@ void TfrmQuestionEdit::SetCaptions()
         // Also when read-only: the responses are then only viewed.
         const bool multiple = findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"))->isChecked();
         set(act("actEditResponses"), true, tag > 0 && multiple, hint);
-    } else
+    } else if (HigherWindows().Available(hwStationItem))
+        set(act("actEditResponses"), qs == qsOSCE, tag >= 0, hint);
+    else
         later(act("actEditResponses"), qs == qsOSCE, hint);
     // The border and score dialogs open read-only over a read-only editor.
     const QString bordersHint = tag >= 0 ? view + page + QStringLiteral(" Borders") : QString();
@@ -2735,6 +2737,8 @@ void TfrmQuestionEdit::rbEMMultipleCorrectClick()
 void TfrmQuestionEdit::actEditResponsesExecute()
 {
     const int n = ActiveTag();
+    if (fLoaded && CurrentStyle() == qsOSCE && n >= 0)
+        return EditStationResponses(n);
     if (!fLoaded || CurrentStyle() != qsExtended || n <= 0)
         return;
     MainPageControlChanging();
@@ -2758,6 +2762,48 @@ void TfrmQuestionEdit::actEditResponsesExecute()
     dialog.SetReadOnly(fReadOnly);
     if (DialogService().ExecDialog(dialog) == mrOK && !fReadOnly)
         item->SetMaxAnswers(dialog.MaxResponses());
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::EditStationResponses(int n)
+{
+    if (!HigherWindows().Available(hwStationItem))
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    auto *text = dynamic_cast<TOSCEStation *>(fQuestion->Text(fLanguage));
+    if (!text || (n > 0 && !text->Item(n - 1)))
+        return;
+    TOSCEStation working(fQuestion);
+    working.Assign(text);
+    // The border values handed over are resolved until they no longer inherit.
+    const auto *settings = dynamic_cast<TOSCEStation *>(fQuestion->Text(Defaults->Language));
+    if (!settings)
+        settings = text;
+    TStationResponsesRequest request;
+    request.Station = &working;
+    request.ItemNo = n;
+    request.ResponseBorderStyle = n > 0 ? text->Item(n - 1)->RespBorderStyle() : rbsDefault;
+    if (request.ResponseBorderStyle == rbsDefault)
+        request.ResponseBorderStyle = settings->ResponseBorder();
+    if (request.ResponseBorderStyle == rbsDefault && fCurrentBank)
+        request.ResponseBorderStyle = fCurrentBank->ResponseBorder();
+    request.DefaultBorderLine = text->ResponseBorderLine();
+    if (request.DefaultBorderLine == blDefault && fCurrentBank)
+        request.DefaultBorderLine = fCurrentBank->RespBorderLine();
+    request.DefaultBorderWidth = text->ResponseBorderWidth();
+    if (request.DefaultBorderWidth == blwDefault && fCurrentBank)
+        request.DefaultBorderWidth = fCurrentBank->RespBorderWidth();
+    request.ReadOnly = fReadOnly;
+    request.Owner = this;
+    if (HigherWindows().EditStationResponses(request)) {
+        if (n > 0)
+            if (auto *spin = findChild<QSpinBox *>(QStringLiteral("speResponses"))) {
+                const QSignalBlocker block(spin);
+                spin->setValue(int(working.Item(n - 1)->Responses().size()));
+            }
+        text->Assign(&working);
+    }
     SetCaptions();
 }
 

@@ -233,6 +233,7 @@ private:
     void rbEMMultipleCorrectClick();
     void actEditResponsesExecute();
     void actBordersExecute();
+    void EditStationResponses(int itemNo);
     void actScoresExecute();
     void btnEMItemScoresClick();
     void btnHotspotClick();

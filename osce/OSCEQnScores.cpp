@@ -95,8 +95,9 @@ void TfrmQnScores::showEvent(QShowEvent *event)
     const std::pair<QLineEdit *, float> shown[] = {{edtMaxScore, MaxScore},       {edtWeighted, Weighted},
                                                    {edtPassMark, PassMark},       {edtBonusMarks, BonusMarks},
                                                    {edtLowestScore, LowestScore}, {edtHighestScore, HighestScore}};
+    // An unset score shows empty: "NAN" would be refused as no number on OK.
     for (const auto &[e, v] : shown)
-        e->setText(Format(QStringLiteral("%3.2f"), {double(v)}));
+        e->setText(std::isnan(v) ? QString() : Format(QStringLiteral("%3.2f"), {double(v)}));
     cbxTopic->clear();
     const bool topics = !Topics.empty();
     lblTopic->setVisible(topics);

@@ -2,6 +2,7 @@
 
 #include "osce/OSCEQnBorder.h"
 #include "osce/OSCEQnScores.h"
+#include "osce/OSCEResps.h"
 #include "shell/DialogService.h"
 
 bool RunStationBordersDialog(TStationBordersRequest &request)
@@ -49,4 +50,16 @@ bool RunStationScoresDialog(TStationScoresRequest &request)
     request.QnTickBox = dialog.QnTickBox;
     request.Topic = dialog.Topic;
     return true;
+}
+
+bool RunStationResponsesDialog(TStationResponsesRequest &request)
+{
+    TfrmOSCEResps dialog(request.Owner);
+    dialog.Station = request.Station;
+    dialog.ItemNo = request.ItemNo;
+    dialog.ResponseBorderStyle = request.ResponseBorderStyle;
+    dialog.DefaultBorderLine = request.DefaultBorderLine;
+    dialog.DefaultBorderWidth = request.DefaultBorderWidth;
+    dialog.ReadOnly = request.ReadOnly;
+    return DialogService().ExecDialog(dialog) == mrOK && !request.ReadOnly;
 }

@@ -5,3 +5,4 @@
 
 bool RunStationBordersDialog(TStationBordersRequest &request);
 bool RunStationScoresDialog(TStationScoresRequest &request);
+bool RunStationResponsesDialog(TStationResponsesRequest &request);

@@ -6,6 +6,7 @@
 #include "bankui/QuestionEdit.h"
 #include "osce/OSCEQnBorder.h"
 #include "osce/OSCEQnScores.h"
+#include "osce/OSCEResps.h"
 #include "shell/OvStringGrid.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ public:
     bool Available(THigherWindow window) const override { return window == hwStationItem; }
     bool EditStationBorders(TStationBordersRequest &request) override { return RunStationBordersDialog(request); }
     bool EditStationScores(TStationScoresRequest &request) override { return RunStationScoresDialog(request); }
+    bool EditStationResponses(TStationResponsesRequest &request) override { return RunStationResponsesDialog(request); }
 };
 
 QStringList Lines(const TStringList &list)
@@ -58,6 +62,7 @@ TEST(QnScoresDialog, OKStoresTheEditsAndOnlyTheGradesWithTextAndScore)
     TfrmQnScores dialog;
     dialog.MaxScore = 4;
     dialog.BonusMarks = 1;
+    dialog.PassMark = NAN; // unset: shown empty, stored as 0
     dialog.TextList = ListOf({"Poor", "Good"});
     dialog.ScoreList = ListOf({"0", "2.5"});
     dialog.StnTickBox = true;
@@ -68,6 +73,7 @@ TEST(QnScoresDialog, OKStoresTheEditsAndOnlyTheGradesWithTextAndScore)
     TScriptedDialogService dialogs;
     dialogs.DriveDialog([&](QDialog &) {
         EXPECT_EQ(dialog.edtMaxScore->text(), QStringLiteral("4.00"));
+        EXPECT_EQ(dialog.edtPassMark->text(), QString());
         EXPECT_EQ(dialog.sgdGrades->Cells(1, 2), QStringLiteral("2.5"));
         EXPECT_EQ(dialog.cbxTopic->currentText(), QStringLiteral("History"));
         EXPECT_EQ(dialog.chkTickBox->text(), QStringLiteral("Do not show Tick Boxes for this Question"));
@@ -86,6 +92,7 @@ TEST(QnScoresDialog, OKStoresTheEditsAndOnlyTheGradesWithTextAndScore)
     ASSERT_EQ(DialogService().ExecDialog(dialog), int(mrOK));
     EXPECT_FLOAT_EQ(dialog.MaxScore, 6.5f);
     EXPECT_FLOAT_EQ(dialog.BonusMarks, 0.0f);
+    EXPECT_FLOAT_EQ(dialog.PassMark, 0.0f);
     EXPECT_EQ(Lines(dialog.TextList), QStringList({"Poor", "Good", "Excellent"}));
     EXPECT_EQ(Lines(dialog.ScoreList), QStringList({"0", "2.5", "4"}));
     EXPECT_EQ(dialog.Topic, 7);
@@ -277,6 +284,39 @@ TEST_P(StationItemDialogs, AReadOnlyEditorOpensTheDialogsReadOnlyAndKeepsTheStat
     EXPECT_FALSE(okShown);
     EXPECT_FALSE(editable);
     EXPECT_TRUE(q->Compare(original.get()));
+}
+
+TEST_P(StationItemDialogs, TheEditorsDetailsEditAWorkingStationThatOnlyOKKeeps)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto q = StoredStation(ok ? 43 : 44);
+        const auto original = LoadQuestion(QStringLiteral("BANKA"), ok ? 43 : 44);
+        const size_t responses = FirstItem(*q).Responses().size();
+        auto form = Open(*q);
+        form->ActivatePage(QStringLiteral("tbsItem1"));
+        QAction *details = form->findChild<QAction *>(QStringLiteral("actEditResponses"));
+        ASSERT_TRUE(details->isEnabled());
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([&](QDialog &window) {
+            auto &dialog = static_cast<TfrmOSCEResps &>(window);
+            EXPECT_EQ(dialog.tbcResponse->count(), int(responses));
+            dialog.actAdd->trigger();
+            EXPECT_EQ(dialog.tbcResponse->count(), int(responses) + 1);
+            if (ok)
+                dialog.fraButtons->btnOK->click();
+            else
+                dialog.reject();
+        });
+        details->trigger();
+        EXPECT_EQ(dialogs.Remaining(), 0);
+        if (ok) {
+            EXPECT_EQ(FirstItem(*q).Responses().size(), responses + 1);
+            EXPECT_EQ(form->findChild<QSpinBox *>(QStringLiteral("speResponses"))->value(), int(responses) + 1);
+        } else {
+            EXPECT_TRUE(q->Compare(original.get())) << "Cancel leaves the station as it was";
+        }
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(StationItemDialogs);
