@@ -151,7 +151,10 @@ void TfrmQnScores::done(int result)
         MaxScore = EditScore(edtMaxScore);
         BonusMarks = EditScore(edtBonusMarks);
         Weighted = EditScore(edtWeighted);
-        PassMark = EditScore(edtPassMark);
+        // An unset pass mark stays unset, and an emptied box leaves a set one as it was, as every score edit of
+        // the program does.
+        if (!edtPassMark->text().trimmed().isEmpty())
+            PassMark = EditScore(edtPassMark);
         TextList.Clear();
         ScoreList.Clear();
         for (int r = 1; r < sgdGrades->rowCount(); ++r) {

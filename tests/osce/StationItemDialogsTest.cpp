@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -62,7 +63,7 @@ TEST(QnScoresDialog, OKStoresTheEditsAndOnlyTheGradesWithTextAndScore)
     TfrmQnScores dialog;
     dialog.MaxScore = 4;
     dialog.BonusMarks = 1;
-    dialog.PassMark = NAN; // unset: shown empty, stored as 0
+    dialog.PassMark = NAN; // unset: shown empty, and left unset by OK
     dialog.TextList = ListOf({"Poor", "Good"});
     dialog.ScoreList = ListOf({"0", "2.5"});
     dialog.StnTickBox = true;
@@ -92,7 +93,7 @@ TEST(QnScoresDialog, OKStoresTheEditsAndOnlyTheGradesWithTextAndScore)
     ASSERT_EQ(DialogService().ExecDialog(dialog), int(mrOK));
     EXPECT_FLOAT_EQ(dialog.MaxScore, 6.5f);
     EXPECT_FLOAT_EQ(dialog.BonusMarks, 0.0f);
-    EXPECT_FLOAT_EQ(dialog.PassMark, 0.0f);
+    EXPECT_TRUE(std::isnan(dialog.PassMark));
     EXPECT_EQ(Lines(dialog.TextList), QStringList({"Poor", "Good", "Excellent"}));
     EXPECT_EQ(Lines(dialog.ScoreList), QStringList({"0", "2.5", "4"}));
     EXPECT_EQ(dialog.Topic, 7);
