@@ -19,6 +19,7 @@
 #include "exchange/StatsImport.h"
 #include "model/FieldSelection.h"
 #include "osce/MarkSheetPreview.h"
+#include "osce/StationSettings.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
 #include "shell/DialogService.h"
@@ -44,6 +45,7 @@ public:
         case hwImport:
         case hwExport:
         case hwSelection:
+        case hwStation:
             return true;
         default:
             return THigherWindows::Available(window);
@@ -53,6 +55,10 @@ public:
     bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
     int ExportQuestions(TQuestionExportRequest &request) override { return ExportQuestionsWindow(request); }
     void SelectionWizard(TfrmQuestionChild &view) override { RunSelectionWizard(view); }
+    int StationSettings(TBank &bank, TQuestion *station, bool readOnly) override
+    {
+        return EditStationSettings(QApplication::activeWindow(), bank, station, readOnly);
+    }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.
