@@ -20,6 +20,7 @@
 #include "model/FieldSelection.h"
 #include "osce/MarkSheetPreview.h"
 #include "osce/StationItemDialogs.h"
+#include "osce/StationSettings.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
 #include "shell/DialogService.h"
@@ -46,6 +47,7 @@ public:
         case hwExport:
         case hwSelection:
         case hwStationItem:
+        case hwStation:
             return true;
         default:
             return THigherWindows::Available(window);
@@ -58,6 +60,10 @@ public:
     bool EditStationBorders(TStationBordersRequest &request) override { return RunStationBordersDialog(request); }
     bool EditStationScores(TStationScoresRequest &request) override { return RunStationScoresDialog(request); }
     bool EditStationResponses(TStationResponsesRequest &request) override { return RunStationResponsesDialog(request); }
+    int StationSettings(TBank &bank, TQuestion *station, bool readOnly) override
+    {
+        return EditStationSettings(QApplication::activeWindow(), bank, station, readOnly);
+    }
 };
 
 // The exchange windows and writers of the examination windows that the program holds.

@@ -114,7 +114,7 @@ TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
     btnBorders->setObjectName(QStringLiteral("btnBorders"));
     connect(btnBorders, &QPushButton::clicked, this, [this] {
         if (fBank)
-            HigherWindows().StationSettings(*fBank, nullptr);
+            HigherWindows().StationSettings(*fBank, nullptr, false);
     });
     lblQnStyle = label("lblQnStyle");
     lblQnNumbering = label("lblQnNumbering");

@@ -52,7 +52,7 @@ bool THigherWindows::ImportQuestions(TfrmQuestionChild &)
 
 void THigherWindows::SelectionWizard(TfrmQuestionChild &) {}
 
-int THigherWindows::StationSettings(TBank &, TQuestion *)
+int THigherWindows::StationSettings(TBank &, TQuestion *, bool)
 {
     return mrCancel;
 }

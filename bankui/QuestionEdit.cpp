@@ -509,8 +509,11 @@ QWidget *TfrmQuestionEdit::BuildStylePage()
     if (!stationSettings)
         borders->setToolTip(THigherWindows::UnavailableHint(hwStation));
     connect(borders, &QPushButton::clicked, this, [this] {
-        if (fCurrentBank && fQuestion)
-            HigherWindows().StationSettings(*fCurrentBank, fQuestion);
+        if (!fCurrentBank || !fQuestion)
+            return;
+        // The page's edits go into the station first, so the settings work on what the user sees.
+        MainPageControlChanging();
+        HigherWindows().StationSettings(*fCurrentBank, fQuestion, fReadOnly);
     });
     f->addRow(borders);
     pgcQnStyle->addWidget(osce);

@@ -61,7 +61,7 @@ TEST_P(BankEditDialog, TheStationSettingsButtonOpensTheInstalledWindow)
 {
     struct TStationWindow : THigherWindows {
         bool Available(THigherWindow window) const override { return window == hwStation; }
-        int StationSettings(TBank &bank, TQuestion *station) override
+        int StationSettings(TBank &bank, TQuestion *station, bool) override
         {
             Opened.push_back({&bank, station});
             return mrOK;
