@@ -1,6 +1,8 @@
 #include "bench/common/BenchMeasures.h"
+
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
+#include <QFile>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,4 +51,22 @@ int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &para
         ++rows;
     }
     return rows;
+}
+
+long ProcStatusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }

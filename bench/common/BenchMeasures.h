@@ -18,5 +18,10 @@ std::size_t HeapInUse();
 // "bytes_left_per_question" (what its freeing left behind: signed, the heap may end below where it started).
 void TimeFill(benchmark::State &state, const std::function<std::shared_ptr<void>(int &count)> &fill);
 
+// The kilobytes a line of /proc/self/status gives ("VmRSS:" now, "VmHWM:" the peak); -1 when it cannot be read.
+long ProcStatusKb(const char *key);
+// Starts a new peak: "VmHWM:" falls back to the resident memory of this moment.
+void ResetPeakResident();
+
 // Runs the statement once, forward only, reading every value of every row and building nothing; returns the rows.
 int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params);

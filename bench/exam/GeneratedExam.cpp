@@ -10,17 +10,6 @@
 #include "model/Question.h"
 #include "util/Exceptions.h"
 
-std::unique_ptr<TRecordset> ExamTableRows(const QString &table, int examNo)
-{
-    auto rs = std::make_unique<TRecordset>();
-    rs->SetCommandType(cmdText);
-    rs->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [examno] = :e").arg(table));
-    rs->SetParams({{QStringLiteral(":e"), examNo}});
-    rs->SetUpdateTable(table);
-    rs->Open();
-    return rs;
-}
-
 void PlaceGeneratedExam(QSqlDatabase &db, TExam &exam, TRecordset &examRows, const QString &bank, int bankSize,
                         int questions)
 {

@@ -7,6 +7,7 @@
 // water mark: run one benchmark per process, --benchmark_filter=..., to read it for that benchmark alone; the
 // argument is the number of questions, so 100 against 300 shows whether memory grows with the pages).
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "bench/exam/GeneratedExam.h"
 #include "data/DbTransaction.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -85,14 +87,10 @@ void PlaceExam(int questions)
     PlaceGeneratedExam(MainConnection(), exam, *exams, Bank, BankSize, questions);
 }
 
+// The process's peak resident memory in megabytes.
 double PeakRssMb()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return double(std::max(ProcStatusKb("VmHWM:"), 0L)) / 1024.0;
 }
 
 void Click(QDialog &d, const char *name)

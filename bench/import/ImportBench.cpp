@@ -4,6 +4,7 @@
 // time per question is seen against SaveToFile alone. The peak resident memory of an import is counted from a reset
 // of the peak (Linux clear_refs), so it shows whether the import grows with the source.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -38,24 +40,6 @@ QTemporaryDir &Folder()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-long StatusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 QStringList WriteDocuments(int count)
@@ -172,11 +156,11 @@ void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)>
         state.PauseTiming();
         auto target = NewBank(QStringLiteral("IMP"));
         bank = target->FileName();
-        ResetPeak();
-        const long before = StatusKb("VmRSS:");
+        ResetPeakResident();
+        const long before = ProcStatusKb("VmRSS:");
         state.ResumeTiming();
         numbers = run(*target);
-        peak = StatusKb("VmHWM:") - before;
+        peak = ProcStatusKb("VmHWM:") - before;
     }
     Count(state, int(numbers.size()), peak);
 }

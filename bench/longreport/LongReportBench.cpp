@@ -12,6 +12,7 @@
 // --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
 #include "bankui/QuestionPrint.h"
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
 #include "data/dmTHADOData.h"
@@ -31,6 +32,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -55,23 +57,10 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// The process's resident memory now and at its peak since the peak was last reset, in bytes.
-size_t ProcStatus(const char *key)
+// The process's resident memory now ("VmRSS:") or at its peak since the peak was last reset ("VmHWM:"), in bytes.
+size_t ResidentBytes(const char *key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return size_t(line.mid(qstrlen(key)).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    return 0;
-}
-
-void ResetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    return size_t(std::max(ProcStatusKb(key), 0L)) * 1024;
 }
 
 TReportOptions Options()
@@ -155,11 +144,11 @@ void BM_Build(benchmark::State &state)
     double held = 0, pictures = 0, peak = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        ResetPeak();
-        const size_t before = HeapInUse(), resident = ProcStatus("VmRSS:");
+        ResetPeakResident();
+        const size_t before = HeapInUse(), resident = ResidentBytes("VmRSS:");
         auto report = BuildReport(questions);
         held = double(HeapInUse() - before);
-        peak = double(ProcStatus("VmHWM:")) - double(resident);
+        peak = double(ResidentBytes("VmHWM:")) - double(resident);
         pictures = double(PictureBytes(*report->document()));
         state.PauseTiming();
         report.reset();

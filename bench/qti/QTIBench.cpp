@@ -4,6 +4,7 @@
 // import's peak resident memory is counted from a reset of the peak (Linux clear_refs), so it shows whether the
 // import grows with the package.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -55,25 +57,6 @@ QList<int> Numbers(const QString &bank)
     while (q.next())
         numbers.append(q.value(0).toInt());
     return numbers;
-}
-
-// The kilobytes of a /proc/self/status line (VmHWM, VmRSS).
-long StatusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // Every tenth question gets a picture after its stem.
@@ -176,10 +159,10 @@ void BM_ImportBank(benchmark::State &state, const QString &bank)
         TQTIImportOptions o;
         o.Bank = target;
         TQTIImporter importer(o);
-        ResetPeak();
-        const long before = StatusKb("VmRSS:");
+        ResetPeakResident();
+        const long before = ProcStatusKb("VmRSS:");
         importer.ImportQTI(Folder().filePath(bank + QStringLiteral(".zip")));
-        peakGrowth = StatusKb("VmHWM:") - before;
+        peakGrowth = ProcStatusKb("VmHWM:") - before;
         imported = int(importer.Imported().size());
     }
     state.counters["questions"] = imported;
