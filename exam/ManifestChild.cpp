@@ -69,9 +69,19 @@ bool WritePeerText(const QString &path, const QStringList &lines, QString &error
     return true;
 }
 
-bool ExportableStyle(TQuestionStyle style)
+// Every examination of the manifest is of a style the delivery product takes; otherwise the refusal's text.
+bool ExportableStyles(const TManifest &manifest, QString &error)
 {
-    return style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended;
+    for (const auto &exam : manifest.ExamList) {
+        const TQuestionStyle style = exam->ExamStyle;
+        if (style != qsSingleCA && style != qsMultipleTF && style != qsSingleTF && style != qsExtended) {
+            const TDefaults &d = *Defaults;
+            error = QStringLiteral("Cannot export ") + d.ManifestLabel + QStringLiteral(" to Ferncast.\nThe ") +
+                    d.ExamLabel + QStringLiteral("s are not of the correct type.");
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -110,8 +120,6 @@ TManifestAddResult AddExamsToManifest(TManifest &manifest, const QList<int> &exa
         result.Added << examNo;
     }
     if (!result.Added.isEmpty()) {
-        TManifest before(manifest.Connection());
-        before.Assign(manifest);
         try {
             manifest.SaveToFile();
         } catch (...) {
@@ -128,12 +136,8 @@ TManifestAddResult AddExamsToManifest(TManifest &manifest, const QList<int> &exa
 bool ExportManifestBundle(QWidget *parent, TManifest &manifest, const QString &zipPath, QString &error)
 {
     const TDefaults &d = *Defaults;
-    for (const auto &exam : manifest.ExamList)
-        if (!ExportableStyle(exam->ExamStyle)) {
-            error = QStringLiteral("Cannot export ") + d.ManifestLabel + QStringLiteral(" to Ferncast.\nThe ") +
-                    d.ExamLabel + QStringLiteral("s are not of the correct type.");
-            return false;
-        }
+    if (!ExportableStyles(manifest, error))
+        return false;
     // Names from data become file names: cleaned, and two that clean to one name would overwrite each other.
     QStringList names;
     QSet<QString> seen;
@@ -499,13 +503,11 @@ void TfrmManifestChild::ExportManifest()
     if (!m || !fCurrentUser->Privileges().CanModifyExam)
         return;
     const TDefaults &d = *Defaults;
-    for (const auto &exam : m->ExamList)
-        if (!ExportableStyle(exam->ExamStyle)) {
-            MessageDlg(QStringLiteral("Cannot export ") + d.ManifestLabel + QStringLiteral(" to Ferncast.\nThe ") +
-                           d.ExamLabel + QStringLiteral("s are not of the correct type."),
-                       mtWarning, 0, mbOK);
-            return;
-        }
+    // Refused before the file is asked for.
+    if (QString refused; !ExportableStyles(*m, refused)) {
+        MessageDlg(refused, mtWarning, 0, mbOK);
+        return;
+    }
     TSaveDialog save;
     save.Owner = this;
     save.Title = QStringLiteral("Export ") + d.ManifestLabel + QStringLiteral(" to Ferncast");
