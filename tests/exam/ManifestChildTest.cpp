@@ -4,16 +4,22 @@
 #include "exam/ExamAdd.h"
 #include "exam/ExchangeWindows.h"
 #include "exam/Manifest.h"
+#include "exam/ManifestEdit.h"
 #include "exam/ManifestView.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
+#include "util/DateTime.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -58,6 +64,13 @@ public:
     }
     int FailOn = 0;
 };
+
+// A picture of the window for a person to look at, when the run asks for them.
+void Shot(QWidget &w, const char *name)
+{
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        w.grab().save(dir + "/" + QLatin1String(name) + ".png");
+}
 
 class ManifestWindows : public ExamDbTest
 {
@@ -207,6 +220,7 @@ TEST_P(ManifestWindows, TheViewRemovesAndMovesAndOKRewritesTheOrder)
     TfrmManifestView view;
     view.SetManifest(m.get());
     view.show();
+    Shot(view, "manifest-view");
     ASSERT_EQ(view.lvExams->topLevelItemCount(), 3);
     EXPECT_EQ(view.lvExams->headerItem()->text(1), "Exam No.");
     EXPECT_FALSE(view.actUp->isEnabled());
@@ -225,6 +239,33 @@ TEST_P(ManifestWindows, TheViewRemovesAndMovesAndOKRewritesTheOrder)
     EXPECT_EQ(ManifestExamRows(m->ManifestNo), QStringList({"5:1", "4:2"}));
     EXPECT_EQ(m->NoOfQuestions, 2);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST(ManifestDialogs, TheDetailsAndAddDialogsTakeTheirCaptionsFromTheLabels)
+{
+    TScopedTestSettings settings{QString()};
+    Defaults->ExamLabel = QStringLiteral("Exam");
+    Defaults->ManifestLabel = QStringLiteral("Manifest");
+    TManifest manifest{QSqlDatabase()};
+    manifest.ManifestNo = 4;
+    manifest.ManifestName = QStringLiteral("June delivery");
+    manifest.Creator = QStringLiteral("Ada Admin");
+    manifest.CreateDate = EncodeDate(2027, 5, 2);
+    TfrmManifestEdit edit;
+    edit.SetManifest(&manifest);
+    edit.show();
+    Shot(edit, "manifest-edit");
+    EXPECT_EQ(edit.windowTitle(), "Edit Manifest Details");
+    EXPECT_EQ(edit.lblCreated->text(), "Manifest created by Ada Admin on 2 May 2027");
+    EXPECT_TRUE(edit.edtNumber->isReadOnly());
+    TfrmAddExam add;
+    add.show();
+    Shot(add, "manifest-add");
+    EXPECT_EQ(add.rbNumbers->text(), "Exam Numbers");
+    EXPECT_TRUE(add.memNumbers->isEnabled());
+    add.rbRange->setChecked(true);
+    EXPECT_FALSE(add.memNumbers->isEnabled());
+    EXPECT_TRUE(add.edtFirst->isEnabled());
 }
 
 } // namespace
