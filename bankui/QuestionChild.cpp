@@ -698,8 +698,10 @@ void TfrmQuestionChild::SetActions()
         show->menuAction()->setVisible(false);
     // The view's own Show menu stood in for the main one on file databases only.
     mnuShow->menuAction()->setVisible(false);
+    // Commands are brought up to date while the view is hidden too (a clipboard or bank change); the menu shows
+    // with the editing view only, as its hide takes it away again.
     if (QMenu *menu = MainMenu("mnuQuestion"))
-        menu->menuAction()->setVisible(true);
+        menu->menuAction()->setVisible(fEditing && isVisible());
     if (MainFormIntf)
         if (QAction *importStatistics = MainFormIntf->Action(QStringLiteral("actImportStats")))
             importStatistics->setVisible(true);

@@ -525,6 +525,10 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_FALSE(fMain->Action("actBankOpen")->isEnabled());
     EXPECT_FALSE(fMain->Action("actViewQuestions")->isEnabled());
     EXPECT_TRUE(fMain->Menu("mnuBank")->menuAction()->isVisible());
+    // The questions view's menu belongs to that view alone, however often its commands were brought up to date
+    // while it was hidden.
+    fMain->QuestionChild()->RefreshData(nullptr);
+    EXPECT_FALSE(fMain->Menu("mnuQuestion")->menuAction()->isVisible());
     EXPECT_TRUE(banks->tbBank->actions().contains(fMain->Action("actBankOpen")));
 
     // The user creates the first bank through the details dialog; it becomes the current bank.
@@ -554,11 +558,13 @@ TEST_F(MainWindowTest, BanksViewIsDockedBindsTheBankActionsAndOpensIntoTheQuesti
     EXPECT_TRUE(banks->isHidden());
     EXPECT_EQ(fMain->CurrentBank()->FileName(), "ANATOMY");
     EXPECT_FALSE(fMain->Menu("mnuBank")->menuAction()->isVisible());
+    EXPECT_TRUE(fMain->Menu("mnuQuestion")->menuAction()->isVisible());
     fMain->MainActionListUpdate();
     EXPECT_FALSE(fMain->Action("actBankOpen")->isEnabled());
     // The side bar brings the banks view back with the bank still selected.
     fMain->sbMainItemClick(10);
     EXPECT_TRUE(banks->isVisible());
+    EXPECT_FALSE(fMain->Menu("mnuQuestion")->menuAction()->isVisible());
     EXPECT_EQ(banks->CurrentRowFileName(), "ANATOMY");
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
