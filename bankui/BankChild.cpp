@@ -5,11 +5,11 @@
 
 #include "data/Audit.h"
 #include "data/Defaults.h"
-#include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "model/Bank.h"
+#include "model/BankRows.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
@@ -25,7 +25,6 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
@@ -163,7 +162,9 @@ void TfrmBankChild::FillGrid()
     SetTitles();
     if (!fBankTable || !fBankTable->Active())
         return;
-    const QHash<QString, int> counts = QuestionCounts();
+    // One query per fill, on the connection the list's rows come from.
+    const QHash<QString, int> counts =
+        BankRows::QuestionCounts(fBankTable->Dataset() ? fBankTable->Dataset()->Connection() : MainConnection());
     for (fBankTable->First(); !fBankTable->Eof(); fBankTable->Next()) {
         auto text = [this](const char *field) {
             return fBankTable->FieldByName(QString::fromLatin1(field))->AsString().trimmed();
@@ -200,19 +201,6 @@ void TfrmBankChild::FillGrid()
         dbgBanks->setColumnWidth(c, kColumns[c].Width * charWidth);
     if (!SelectRow(keep) && dsBanks->rowCount() > 0)
         dbgBanks->setCurrentIndex(dbgBanks->model()->index(0, 0));
-}
-
-QHash<QString, int> TfrmBankChild::QuestionCounts() const
-{
-    // Every row of the bank's questions but the deleted ones, old versions included; one query per fill.
-    QHash<QString, int> counts;
-    QSqlQuery q =
-        ExecSqlValues(fBankTable->Dataset() ? fBankTable->Dataset()->Connection() : MainConnection(),
-                      QStringLiteral("SELECT [bank], COUNT(*) FROM [dbo].[qn] WHERE [status] <> ? GROUP BY [bank]"),
-                      {int(qstDeleted)});
-    while (q.next())
-        counts[q.value(0).toString().trimmed().toUpper()] += q.value(1).toInt();
-    return counts;
 }
 
 QString TfrmBankChild::CurrentRowFileName() const
@@ -385,21 +373,6 @@ void TfrmBankChild::SetActions()
         menu->menuAction()->setVisible(true);
 }
 
-TBankStatus TfrmBankChild::StoredStatus(const QString &fileName) const
-{
-    QSqlQuery q =
-        ExecSqlValues(MainConnection(), QStringLiteral("SELECT [status] FROM [dbo].[banks] WHERE [filename] = ?"),
-                      {fileName.toUpper()});
-    return q.next() ? TBankStatus(q.value(0).toInt()) : bsNone;
-}
-
-void TfrmBankChild::WriteStatus(const QString &fileName, TBankStatus status)
-{
-    // The status is written to the row whatever the list's filter hides.
-    ExecSqlValues(MainConnection(), QStringLiteral("UPDATE [dbo].[banks] SET [status] = ? WHERE [filename] = ?"),
-                  {int(status), fileName.toUpper()});
-}
-
 void TfrmBankChild::Audit(const QString &text, const QString &fileName)
 {
     if (Defaults->AuditEnabled)
@@ -450,14 +423,14 @@ void TfrmBankChild::mnuBankNewClick()
         bank->SetCreateDate(Date());
         const QString file = bank->FileName();
         try {
-            const TBankStatus stored = StoredStatus(file);
+            const TBankStatus stored = BankRows::StoredStatus(file);
             if (stored == bsDeleted) {
                 // Writing over a deleted bank would hand the new one its questions, categories and settings.
                 if (fCurrentUser->Privileges().CanDeleteBank) {
                     const QString text =
                         QStringLiteral("%1 \"%2\" was deleted. Do you want to restore it?").arg(d.BankLabel, file);
                     if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) == mrYes) {
-                        WriteStatus(file, bsActive);
+                        BankRows::WriteStatus(file, bsActive);
                         Audit(d.BankLabel + QStringLiteral(" '") + file + QStringLiteral("' undeleted."), file);
                         written = file;
                     }
@@ -536,7 +509,8 @@ void TfrmBankChild::ChangeRowStatus(bool deleting)
         deleting ? QStringLiteral("Do you want to delete %1 '%2'.") : QStringLiteral("Do you want to restore %1 '%2'.");
     if (MessageDlg(question.arg(label, name), mtConfirmation, 0, mbYes | mbNo) == mrYes) {
         try {
-            WriteStatus(file, deleting ? bsDeleted : bsActive);
+            // The status is written to the row whatever the list's filter hides.
+            BankRows::WriteStatus(file, deleting ? bsDeleted : bsActive);
             Audit(label + QStringLiteral(" '") + file +
                       (deleting ? QStringLiteral("' deleted.") : QStringLiteral("' undeleted.")),
                   file);
@@ -577,7 +551,7 @@ void TfrmBankChild::mnuBankSaveAsClick()
         const QString file = bank.FileName();
         try {
             // A deleted bank's row keeps its name too: the copy never takes it over.
-            if (StoredStatus(file) != bsNone) {
+            if (BankRows::StoredStatus(file) != bsNone) {
                 MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(Defaults->BankLabel, file), mtError, 0,
                            mbOK);
             } else {

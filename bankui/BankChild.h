@@ -71,8 +71,6 @@ protected:
 
 private:
     void SetTitles();
-    // Questions per bank file name (upper case).
-    QHash<QString, int> QuestionCounts() const;
     void FillGrid();
     // Puts the bank table on the grid's current row; false when there is none.
     bool LocateCurrentRow();
@@ -81,9 +79,6 @@ private:
     // The current bank is replaced by one loaded from the current row, and the main window follows.
     void ReloadCurrentBank();
     void ShareCurrentBank();
-    // The status of the bank of that file name whatever the list shows; bsNone when there is no such bank.
-    TBankStatus StoredStatus(const QString &fileName) const;
-    void WriteStatus(const QString &fileName, TBankStatus status);
     // Delete or Restore of the current row, asked first and audited.
     void ChangeRowStatus(bool deleting);
     // The row's bank written as a new row of the table, then listed and made the current bank.

@@ -1,5 +1,4 @@
 #include "bankui/CategoryChild.h"
-#include "bankui/CategoryStore.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionClipboard.h"
 #include "data/DbTransaction.h"
@@ -9,6 +8,7 @@
 #include "data/ovDataset.h"
 #include "model/Bank.h"
 #include "model/Category.h"
+#include "model/CategoryStore.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
 #include "shell/UIHelpers.h"

@@ -2,9 +2,9 @@
 
 #include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
-#include "bankui/QuestionNumbers.h"
 #include "data/Defaults.h"
 #include "data/ovDataset.h"
+#include "model/QuestionNumbers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

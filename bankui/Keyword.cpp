@@ -1,7 +1,7 @@
 #include "bankui/Keyword.h"
 
-#include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "model/BankRows.h"
 #include "shell/OvdButtons.h"
 
 #include <QComboBox>
@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 TfrmKeyword::TfrmKeyword(QWidget *owner) : TfrmBaseDialog(owner)
@@ -47,13 +46,8 @@ void TfrmKeyword::showEvent(QShowEvent *event)
 {
     if (!fBankName.isEmpty()) {
         const QSqlDatabase db = fDatabaseName.isEmpty() ? MainConnection() : QSqlDatabase::database(fDatabaseName);
-        QSqlQuery q = ExecSql(db,
-                              QStringLiteral("SELECT DISTINCT [keyword] FROM [dbo].[kwd] WHERE [bank] = :b "
-                                             "ORDER BY [keyword]"),
-                              {{QStringLiteral(":b"), fBankName}});
-        while (q.next())
-            if (!q.value(0).isNull())
-                AddKeyword(q.value(0).toString());
+        for (const QString &keyword : BankRows::Keywords(db, fBankName))
+            AddKeyword(keyword);
     }
     QStringList sorted = fKeywords;
     sorted.sort(Qt::CaseInsensitive);

@@ -2,7 +2,6 @@
 
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "data/SqlUtils.h"
 #include "data/dmObjective.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
@@ -11,6 +10,7 @@
 #include "document/XlsxFile.h"
 #include "model/Bank.h"
 #include "model/Course.h"
+#include "model/ObjectiveStore.h"
 #include "shell/FileDialog.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
@@ -265,9 +265,6 @@ namespace
 {
 
 const int kCourseRole = Qt::UserRole + 1;
-
-// The old objective columns of a question, from a node's level down.
-const char *const kQuestionColumns[] = {"domain_no", "course_no", "skill_no", "subject_no", "objective_no"};
 
 // A command's error is shown and the window stays as it is.
 void Guarded(const std::function<void()> &command)
@@ -660,12 +657,7 @@ void TfrmObjectives::actDeleteObjectiveExecute()
         return;
     const TCourse *course = CourseOf(node);
     if (course && course->Number() >= 1) {
-        ExecSql(MainConnection(),
-                QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T' WHERE [number] = :number AND "
-                               "[objlevel] = :level AND [bank] = :bank"),
-                {{QStringLiteral(":number"), course->Number()},
-                 {QStringLiteral(":level"), course->Level()},
-                 {QStringLiteral(":bank"), fBank->FileName()}});
+        ObjectiveStore::MarkDeleted(fBank->FileName(), course->Level(), course->Number());
         fMarkedDeleted.emplace_back(course->Level(), course->Number());
     }
     delete node;
@@ -705,35 +697,14 @@ void TfrmObjectives::SaveObjectiveTree()
 
 void TfrmObjectives::PurgeDeletedObjectives()
 {
-    QTreeWidgetItem *root = TreeView->topLevelItem(0);
-    QSqlDatabase &db = MainConnection();
-    TTransaction transaction(db);
-    if (root) {
+    std::vector<TPurgedObjective> purged;
+    if (QTreeWidgetItem *root = TreeView->topLevelItem(0)) {
         ForEachNode(root, [&](QTreeWidgetItem *node) {
-            const TCourse *course = CourseOf(node);
-            if (!course || !course->Deleted())
-                return;
-            const int level = std::clamp(course->Level(), 0, 4);
-            QStringList sets;
-            for (int l = level; l < 5; ++l)
-                sets << QStringLiteral("[%1] = 0").arg(QLatin1String(kQuestionColumns[l]));
-            const QString sql = QStringLiteral("UPDATE [dbo].[qn] SET ") + sets.join(QStringLiteral(", ")) +
-                                QStringLiteral(" WHERE [number] = :number AND [bank] = :bank");
-            for (const QString &number : QuestionsBelow(*course))
-                ExecSql(db, sql,
-                        {{QStringLiteral(":number"), number.toInt()}, {QStringLiteral(":bank"), fBank->FileName()}});
+            if (const TCourse *course = CourseOf(node); course && course->Deleted())
+                purged.push_back({course->Level(), QuestionsBelow(*course)});
         });
     }
-    // The links go with their nodes: a node's number is taken again by the next node of its level, which would
-    // otherwise inherit the purged node's questions.
-    ExecSql(db,
-            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [bank] = :bank AND ([objlevel], [objnumber]) IN "
-                           "(SELECT [objlevel], [number] FROM [dbo].[objective] WHERE [bank] = :bank2 AND "
-                           "[deleted] = 'T')"),
-            {{QStringLiteral(":bank"), fBank->FileName()}, {QStringLiteral(":bank2"), fBank->FileName()}});
-    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[objective] WHERE [bank] = :bank AND [deleted] = 'T'"),
-            {{QStringLiteral(":bank"), fBank->FileName()}});
-    transaction.Commit();
+    ObjectiveStore::PurgeDeleted(fBank->FileName(), purged);
 }
 
 void TfrmObjectives::SaveEdits()
@@ -751,23 +722,7 @@ void TfrmObjectives::UndoImmediateWrites()
 {
     if (fStoredAtOnce.empty() && fMarkedDeleted.empty())
         return;
-    QSqlDatabase &db = MainConnection();
-    TTransaction transaction(db);
-    for (const auto &[level, number] : fMarkedDeleted)
-        ExecSql(db,
-                QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'F' WHERE [number] = :number AND "
-                               "[objlevel] = :level AND [bank] = :bank"),
-                {{QStringLiteral(":number"), number},
-                 {QStringLiteral(":level"), level},
-                 {QStringLiteral(":bank"), fBank->FileName()}});
-    for (const auto &[level, number] : fStoredAtOnce)
-        ExecSql(db,
-                QStringLiteral("DELETE FROM [dbo].[objective] WHERE [number] = :number AND [objlevel] = :level AND "
-                               "[bank] = :bank"),
-                {{QStringLiteral(":number"), number},
-                 {QStringLiteral(":level"), level},
-                 {QStringLiteral(":bank"), fBank->FileName()}});
-    transaction.Commit();
+    ObjectiveStore::UndoImmediateWrites(fBank->FileName(), fMarkedDeleted, fStoredAtOnce);
     fStoredAtOnce.clear();
     fMarkedDeleted.clear();
 }

@@ -7,17 +7,15 @@
 #include "bankui/QuestionClipboard.h"
 #include "bankui/QuestionEdit.h"
 #include "bankui/QuestionNew.h"
-#include "bankui/QuestionNumbers.h"
 #include "bankui/QuestionPaste.h"
 #include "bankui/ReplaceText.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
-#include "data/Recordset.h"
-#include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "model/Bank.h"
 #include "model/Question.h"
+#include "model/QuestionNumbers.h"
 #include "shell/MainFormIntf.h"
 #include "shell/PleaseWait.h"
 #include "shell/ViewFile.h"
@@ -130,34 +128,10 @@ std::unique_ptr<TLock> TQuestionCommands::NewLock(const QString &bank, int numbe
                                    QStringLiteral("qn"));
 }
 
-std::unique_ptr<TRecordset> TQuestionCommands::QuestionRow(const QString &bank, int number)
-{
-    auto row = std::make_unique<TRecordset>();
-    row->SetCommandType(cmdText);
-    row->SetCommandText(
-        QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND [version] = -1"));
-    row->SetParams({{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
-    row->SetUpdateTable(QStringLiteral("qn"));
-    row->Open();
-    return row;
-}
-
 void TQuestionCommands::SaveWhole(TQuestion &question) const
 {
-    // The row is read again here rather than taken from the grid's table, which may be older than what another
-    // user saved since.
-    auto row = QuestionRow(BankName(), question.Number());
-    if (row->IsEmpty())
-        row->Append();
-    else
-        row->Edit();
-    try {
-        question.SaveToFile(row.get(), BankName());
-    } catch (...) {
-        question.SetTable(nullptr);
-        throw;
-    }
-    question.SetTable(nullptr);
+    question.SetBankName(BankName());
+    TQuestionStore::Save(question, llAll);
 }
 
 void TQuestionCommands::SaveCategoryPane() const
@@ -239,14 +213,9 @@ void TQuestionCommands::AddQuestion()
     }
     TLockGuard guard{lock.get(), true};
     try {
-        auto row = QuestionRow(bank->FileName(), question.Number());
-        if (!row->IsEmpty())
-            throw Exception(
-                Format(QStringLiteral("%s \"%s\" already exists."), {q, QString::number(question.Number())}));
-        row->Append();
         const int asked = question.Number();
-        question.PartialSaveToFile(row.get(), bank->FileName(), 1);
-        question.SetTable(nullptr);
+        if (!TQuestionStore::Save(question, 1, TRowWrite::AddOnly))
+            throw Exception(Format(QStringLiteral("%s \"%s\" already exists."), {q, QString::number(asked)}));
         if (question.Number() != asked) {
             // Another user took the number since the dialog checked it: the row went in under the next one.
             lock->Release();
@@ -255,7 +224,6 @@ void TQuestionCommands::AddQuestion()
             guard.Held = lock->Obtain();
         }
     } catch (const std::exception &e) {
-        question.SetTable(nullptr);
         fView.MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
         fView.RefreshData(nullptr);
         return;
@@ -279,10 +247,7 @@ void TQuestionCommands::AddQuestion()
             Format(QStringLiteral("%s %d added in %s '%s'"), {q, question.Number(), Defaults->BankLabel, BankName()}));
     } else {
         try {
-            ExecSqlValues(MainConnection(),
-                          QStringLiteral("DELETE FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = -1 "
-                                         "AND [status] = ?"),
-                          {bank->FileName(), question.Number(), int(qstNew)});
+            TQuestionStore::RemoveUnsaved(bank->FileName(), question.Number());
         } catch (const std::exception &e) {
             fView.MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
         }
@@ -316,9 +281,8 @@ void TQuestionCommands::EditQuestion()
     TQuestion question;
     auto lock = NewLock(bank, number);
     TLockGuard guard{lock.get(), lock->Obtain()};
-    if (!question.PartialLoadFromDatabase(bank, number, llAll, -1))
+    if (!TQuestionStore::Load(question, bank, number, llAll))
         return; // the "Opening" text stays until the next refresh replaces it
-    question.SetTable(nullptr);
     TQuestion copy;
     copy.Assign(&question);
     SetStatus(QString());
@@ -368,11 +332,10 @@ void TQuestionCommands::DuplicateQuestion()
         fView.RefreshData(nullptr);
         return;
     }
-    if (!source.PartialLoadFromDatabase(bankName, sourceNumber, llAll, -1)) {
+    if (!TQuestionStore::Load(source, bankName, sourceNumber, llAll)) {
         fView.RefreshData(nullptr);
         return;
     }
-    source.SetTable(nullptr);
 
     TfrmQuestionNew dialog(&fView);
     dialog.SetFormPurpose(TNewQuestionFormPurpose::fpDuplicateQuestion);
@@ -412,17 +375,7 @@ void TQuestionCommands::DuplicateQuestion()
                 number = copy.Number();
                 source.AddChange(user, q + QStringLiteral(" copied to number ") + QString::number(number) +
                                            QStringLiteral("."));
-                auto row = QuestionRow(bankName, sourceNumber);
-                if (!row->IsEmpty()) {
-                    row->Edit();
-                    try {
-                        source.PartialSaveToFile(row.get(), 1);
-                    } catch (...) {
-                        source.SetTable(nullptr);
-                        throw;
-                    }
-                    source.SetTable(nullptr);
-                }
+                TQuestionStore::Save(source, 1, TRowWrite::EditOnly);
                 fView.SetCurrentQuestion(number);
                 Audit(Format(QStringLiteral("%s %d duplicated from %d in %s '%s'"),
                              {q, number, sourceNumber, Defaults->BankLabel, bankName}));
@@ -465,15 +418,13 @@ void TQuestionCommands::DeleteQuestions()
                 continue;
             }
             try {
-                if (!question.PartialLoadFromDatabase(bank, number, 1, -1))
+                if (!TQuestionStore::Load(question, bank, number, 1))
                     continue;
                 question.SetStatus(qstDeleted);
                 question.AddChange(userName, q + QStringLiteral(" removed."));
-                question.PartialSaveToDatabase(1);
-                question.SetTable(nullptr);
+                TQuestionStore::Save(question, 1, TRowWrite::EditOnly);
                 Audit(Format(QStringLiteral("%s %d deleted from %s '%s'"), {q, number, Defaults->BankLabel, bank}));
             } catch (const std::exception &e) {
-                question.SetTable(nullptr);
                 left.Add(q + QStringLiteral(" ") + QString::number(number) + QStringLiteral(": ") +
                          QString::fromUtf8(e.what()));
             }
@@ -504,10 +455,8 @@ void TQuestionCommands::UndeleteQuestion()
     TLockGuard guard{lock.get(), lock->Obtain()};
     if (!guard.Held) {
         fView.MessageDlg(lock->Message(), mtWarning, 0, mbOK);
-    } else if (question.PartialLoadFromDatabase(bank, number, 1, -1)) {
-        if (question.Undelete())
-            Audit(Format(QStringLiteral("%s %d undeleted in %s '%s'"), {q, number, Defaults->BankLabel, bank}));
-        question.SetTable(nullptr);
+    } else if (TQuestionStore::Load(question, bank, number, 1) && TQuestionStore::Undelete(question)) {
+        Audit(Format(QStringLiteral("%s %d undeleted in %s '%s'"), {q, number, Defaults->BankLabel, bank}));
     }
     fView.RefreshData(nullptr);
 }
@@ -583,9 +532,8 @@ bool TQuestionCommands::ReplaceStep(TQuestion &question, double percent)
         return false;
     }
     // Read under the lock: what another user saved a moment ago is what gets replaced in.
-    if (!question.PartialLoadFromDatabase(bank, number, llAll, question.Version()))
+    if (!TQuestionStore::Load(question, bank, number, llAll, question.Version()))
         return false;
-    question.SetTable(nullptr);
     bool changed = false;
     const TDefaults &d = *Defaults;
     question.FindReplace(d.FindText, d.ReplaceText, changed, TFindReplaceOptions(d.FindReplaceOptions));
@@ -660,8 +608,7 @@ void TQuestionCommands::FindReplaceText(int tag)
                 bool hit = false;
                 if (replace) {
                     hit = ReplaceStep(question, percent);
-                } else if (question.PartialLoadFromDatabase(key.Bank, key.Number, llAll, key.Version)) {
-                    question.SetTable(nullptr);
+                } else if (TQuestionStore::Load(question, key.Bank, key.Number, llAll, key.Version)) {
                     SetStatus(Format(QStringLiteral("Processing %s %d (%.2f%%)"), {q, key.Number, percent}));
                     question.FindReplace(d.FindText, QString(), hit, TFindReplaceOptions(options & ~replaceBit));
                 }

@@ -4,6 +4,8 @@
 // questions. Every command that writes a question takes its "qn" lock first and reads the question after, so
 // that another user's save in between is never overwritten; history and audit lines follow a successful save,
 // and a failed save is shown with the editor's data kept for another try.
+#include "model/QuestionStore.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,6 @@ class TDisplayQuestionList;
 class TfrmQuestionChild;
 class TLock;
 class TQuestion;
-class TRecordset;
 
 class TQuestionCommands
 {
@@ -46,7 +47,10 @@ public:
     std::function<bool()> CancelCheck;
 
     // The current version of a question's row, read fresh: positioned on it when it exists, empty otherwise.
-    static std::unique_ptr<TRecordset> QuestionRow(const QString &bank, int number);
+    static std::unique_ptr<TRecordset> QuestionRow(const QString &bank, int number)
+    {
+        return TQuestionStore::Row(bank, number);
+    }
 
 private:
     QString Label() const;
@@ -56,7 +60,7 @@ private:
     void Audit(const QString &text) const;
     // The "qn" edit lock of a question for the view's user, not yet taken.
     std::unique_ptr<TLock> NewLock(const QString &bank, int number) const;
-    // Locates the current version's row (editing it, else appending one) and saves the whole question.
+    // Saves the whole question into the view's bank, replacing its current row or adding one.
     void SaveWhole(TQuestion &question) const;
     // Runs the editor until it is cancelled or what it returned has been saved; false after Cancel.
     bool RunEditor(TQuestion &question, bool newQuestion, bool readOnly,

@@ -2,8 +2,8 @@
 
 #include "bankui/DialogButtons.h"
 #include "bankui/FindQuestion.h"
-#include "bankui/QuestionNumbers.h"
 #include "data/Defaults.h"
+#include "model/QuestionNumbers.h"
 #include "shell/MainFormIntf.h"
 #include "util/TLHVDefs.h"
 

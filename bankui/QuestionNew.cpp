@@ -2,8 +2,8 @@
 
 #include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
-#include "bankui/QuestionNumbers.h"
 #include "data/Defaults.h"
+#include "model/QuestionNumbers.h"
 #include "util/Exceptions.h"
 #include "util/StringList.h"
 

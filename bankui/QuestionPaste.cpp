@@ -1,18 +1,17 @@
 #include "bankui/QuestionPaste.h"
 
 #include "bankui/CategoryChild.h"
-#include "bankui/CategoryStore.h"
 #include "bankui/QuestionChild.h"
-#include "bankui/QuestionCommands.h"
-#include "bankui/QuestionNumbers.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
-#include "data/Recordset.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "model/Bank.h"
+#include "model/CategoryStore.h"
 #include "model/Question.h"
+#include "model/QuestionNumbers.h"
+#include "model/QuestionStore.h"
 #include "shell/MainFormIntf.h"
 #include "shell/ViewFile.h"
 #include "util/StringUtils.h"
@@ -55,22 +54,6 @@ void MoveCategories(TQuestion &question, const TStringList &sources, bool cut, i
     const QString target = QString::number(toCategory);
     if (categories.IndexOf(target) < 0)
         categories.Add(target);
-}
-
-void SaveRow(TQuestion &question, const QString &bank, int number, int level, bool append)
-{
-    auto row = TQuestionCommands::QuestionRow(bank, number);
-    if (append || row->IsEmpty())
-        row->Append();
-    else
-        row->Edit();
-    try {
-        question.PartialSaveToFile(row.get(), level);
-    } catch (...) {
-        question.SetTable(nullptr);
-        throw;
-    }
-    question.SetTable(nullptr);
 }
 
 } // namespace
@@ -169,9 +152,8 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
         fRefusals << lock->Message();
         return;
     }
-    if (!source.PartialLoadFromDatabase(sourceBank, sourceNumber, 3, -1))
+    if (!TQuestionStore::Load(source, sourceBank, sourceNumber, 3))
         return;
-    source.SetTable(nullptr);
     const bool filed = source.Categories().IndexOf(QString::number(toCategory)) >= 0;
 
     TYesNoToAll sameAnswer = ynNone;
@@ -201,7 +183,7 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
                          q + QStringLiteral(" ") + Pluralise(Defaults->CategoryLabel) + QStringLiteral(" changed."));
         TTransaction writing(MainConnection());
         CheckTarget(target, toCategory);
-        SaveRow(source, sourceBank, sourceNumber, 2, false);
+        TQuestionStore::Save(source, 2);
         writing.Commit();
         return;
     }
@@ -230,9 +212,8 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
         return;
 
     TQuestion full;
-    if (!full.PartialLoadFromDatabase(sourceBank, sourceNumber, llAll, -1))
+    if (!TQuestionStore::Load(full, sourceBank, sourceNumber, llAll))
         return;
-    full.SetTable(nullptr);
     TQuestion copy;
     copy.Assign(&full);
     copy.SetBankName(target);
@@ -258,7 +239,7 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
                                  QStringLiteral(", No. ") + QString::number(sourceNumber));
     TTransaction writing(MainConnection());
     CheckTarget(target, toCategory);
-    SaveRow(copy, target, copy.Number(), llAll, true);
+    TQuestionStore::Save(copy, llAll, TRowWrite::Add);
     const int number = copy.Number();
 
     if (sameBank)
@@ -269,7 +250,7 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
                                    QStringLiteral(", No. ") + QString::number(number));
     if (cut)
         source.SetStatus(qstDeleted);
-    SaveRow(source, sourceBank, sourceNumber, 1, false);
+    TQuestionStore::Save(source, 1);
     writing.Commit();
     if (Defaults->AuditEnabled)
         Defaults->Audit(

@@ -454,6 +454,18 @@ QList<TBackupInfo> ListBackups(const QString &folder, const QSqlDatabase &of)
     return result;
 }
 
+int OtherSessionCount(const QSqlDatabase &db, const QStringList &own)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
+        QSqlQuery q = ExecSql(db, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                  "AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    QStringList users;
+    GetConnectedUsers(db, users, &own);
+    return int(users.size());
+}
+
 void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress)
 {
     if (!db.isOpen())

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,6 +52,9 @@ using TRestoreProgress = std::function<void()>;
 // The connection stays open, but the caller must reopen it along the normal path so the schema check runs
 // again. Raises EDatabaseError on failure, leaving the database as it was.
 void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress = {});
+// The other sessions a restore would end or keep out: on the server every other client session of the database,
+// whoever opened it; embedded, the connected users other than those named in own.
+int OtherSessionCount(const QSqlDatabase &db, const QStringList &own);
 
 // The program that runs a tool of the server's client (pg_dump, pg_restore): the newest installed version first,
 // then the search path; empty when there is none.

@@ -240,6 +240,24 @@ void TUser::StampLogin(QSqlDatabase db)
                 params);
 }
 
+bool UserNameTaken(const QSqlDatabase &db, const QString &name, int ownRid)
+{
+    QSqlQuery q = ExecSql(db, "SELECT [rid], [username] FROM [dbo].[admin]");
+    while (q.next())
+        if (q.value(0).toInt() != ownRid &&
+            q.value(1).toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void SelectAllUsers(TRecordset &table, const QSqlDatabase &db)
+{
+    table.SetConnectionName(db.connectionName());
+    table.SetCommandType(cmdText);
+    table.SetCommandText("SELECT * FROM [dbo].[admin] ORDER BY [username]");
+    table.SetUpdateTable("admin");
+}
+
 bool TUser::LoadFromDatabase(const QSqlDatabase &db, const QString &userName)
 {
     auto table = std::make_unique<TRecordset>();

@@ -42,6 +42,13 @@ TUserLevel UserLevelFromNumber(int number);
 QString OsUserName();
 QString ComputerName();
 
+class TRecordset;
+
+// Whether a user row other than the one of ownRid (-1: none) carries the name, compared trimmed and without case.
+bool UserNameTaken(const QSqlDatabase &db, const QString &name, int ownRid);
+// Makes the table read every user row by name, ready to be opened, edited and posted.
+void SelectAllUsers(TRecordset &table, const QSqlDatabase &db);
+
 // The longest log-on name the user editor takes, and so the longest one the log-on dialog needs.
 constexpr int MaxLoginNameLength = 20;
 

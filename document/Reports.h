@@ -4,6 +4,7 @@
 // questions one writer created in a date range). The reports are drawn by the functions below, which the form's
 // report system calls, so they can be run and checked without the form.
 #include "document/ReportEngine.h"
+#include "model/ReportQueries.h"
 #include "shell/BaseDialogForm.h"
 #include "util/DateTime.h"
 
@@ -31,36 +32,6 @@ namespace Reports
 // In this namespace because the station responses' type has an rtNone of its own.
 enum TTHReport { rtNone, rtInExam, rtWriter };
 
-// One use of a question (not the examination model's item).
-struct TExamItem {
-    int ExamNo = 0;
-    QString ExamName;
-    TDateTime ExamDate = 0;
-    int ExamQnNo = 0; // the question's printed number in that examination
-};
-
-// One question of the first report, with its examinations keyed by the number as ten digits, so they come in
-// numeric order and each examination counts once however many rows the question has in it.
-struct TQuestionItem {
-    QString BankName;
-    int BankQnNo = 0;
-    QString Title;
-    std::map<QString, TExamItem> Exams;
-};
-
-// The current versions of the bank's questions used in at least minExams current, not deleted examinations.
-std::vector<TQuestionItem> QuestionsInExams(const QString &bankName, int minExams);
-
-struct TWriterReportOptions {
-    QString WriterCode;
-    TDateTime FromDate = 0; // dates only; the to-date counts as a whole day
-    TDateTime ToDate = 0;
-    bool QuestionTitle = false, Stage2Ref = false, CrossReference = false, ProofReadingQA = false, SyllabusQA = false,
-         StructuralQA = false, Comment = false;
-};
-
-// The bank's current questions created by exactly that writer code within the dates, in order of creation day.
-std::vector<std::unique_ptr<TQuestion>> WriterQuestions(const QString &bankName, const TWriterReportOptions &options);
 // The lines printed for one question of the writer report.
 QStringList WriterFeedbackLines(const TQuestion &question, const TWriterReportOptions &options);
 

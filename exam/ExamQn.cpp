@@ -13,6 +13,7 @@
 #include "model/ModelError.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 
 namespace
 {
@@ -32,15 +33,7 @@ void CheckPosition(int position)
 
 std::unique_ptr<TRecordset> BankQuestionRow(const QString &bankName, int number)
 {
-    auto table = std::make_unique<TRecordset>();
-    table->SetCommandType(cmdText);
-    table->SetCommandText(
-        QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND [version] = -1"));
-    table->SetParams({{QStringLiteral(":b"), bankName}, {QStringLiteral(":n"), number}});
-    table->SetUpdateTable(QStringLiteral("qn"));
-    table->Open();
-    table->First();
-    return table;
+    return TQuestionStore::Row(bankName, number);
 }
 
 bool ExamFlag(const QString &stored)

@@ -3,7 +3,6 @@
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SqlDialect.h"
-#include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "shell/UIHelpers.h"
@@ -22,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -344,16 +342,7 @@ int TfrmMaintainDatabase::OtherSessionCount() const
     const QSqlDatabase db = GetConnection();
     if (!db.isOpen())
         return 0;
-    if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
-        // Every other session counts, whoever opened it: the restore ends them all.
-        QSqlQuery q = ExecSql(db, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                  "AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
-        return q.next() ? q.value(0).toInt() : 0;
-    }
-    QStringList users;
-    const QStringList own{Defaults->LastUser + QStringLiteral(" on ") + Defaults->ComputerName};
-    GetConnectedUsers(db, users, &own);
-    return int(users.size());
+    return ::OtherSessionCount(db, {Defaults->LastUser + QStringLiteral(" on ") + Defaults->ComputerName});
 }
 
 void TfrmMaintainDatabase::Restore()

@@ -159,10 +159,7 @@ void TUpgradeDialogs::ShowUpgradeError(const QString &message, const QString &de
 bool TUpgradeDialogs::LogOnForUpgrade(QSqlDatabase &db)
 {
     TRecordset table;
-    table.SetConnectionName(db.connectionName());
-    table.SetCommandType(cmdText);
-    table.SetCommandText("SELECT * FROM [dbo].[admin] ORDER BY [username]");
-    table.SetUpdateTable("admin");
+    SelectAllUsers(table, db);
     TUser user;
     user.SetUserName(QString());
     return ShowLoginDialog(&table, &user, true, true);

@@ -170,16 +170,6 @@ bool TfrmUserChild::SelectedIsOwnRow() const
                    .compare(fCurrentUser->UserName(), Qt::CaseInsensitive) == 0;
 }
 
-bool TfrmUserChild::NameTakenByAnother(const QString &name, int ownRid)
-{
-    QSqlQuery q = ExecSql(fUserTable->Connection(), "SELECT [rid], [username] FROM [dbo].[admin]");
-    while (q.next())
-        if (q.value(0).toInt() != ownRid &&
-            q.value(1).toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 void TfrmUserChild::EditUser()
 {
     if (!fCurrentUser || !LocateSelected())
@@ -200,7 +190,7 @@ void TfrmUserChild::EditUser()
     editor.SetUser(&user);
     // A new log-on name that another account already has would overwrite that account.
     editor.OnAccept = [&](const TUser &edited) {
-        if (!NameTakenByAnother(edited.UserName(), rid))
+        if (!UserNameTaken(fUserTable->Connection(), edited.UserName(), rid))
             return true;
         editor.MessageDlg(QStringLiteral("User %1 already on file.").arg(edited.UserName()), mtError, 0, mbOK);
         return false;
@@ -234,7 +224,7 @@ void TfrmUserChild::NewUser()
     editor.SetLabels(fBankLabel, fExamLabel, fQuestionLabel);
     editor.SetUser(&user);
     editor.OnAccept = [&](const TUser &edited) {
-        if (!NameTakenByAnother(edited.UserName(), -1))
+        if (!UserNameTaken(fUserTable->Connection(), edited.UserName(), -1))
             return true;
         editor.MessageDlg(QStringLiteral("User %1 already on file.").arg(edited.UserName()), mtError, 0, mbOK);
         return false;

@@ -52,7 +52,6 @@ private:
     void FillGrid();
     // Puts the table on the selected row; false when none is selected.
     bool LocateSelected();
-    bool NameTakenByAnother(const QString &name, int ownRid);
     // Nobody logged on may do nothing here, whatever name the user object still holds.
     bool CanEditUsers() const;
     bool SelectedIsOwnRow() const;

@@ -1,4 +1,4 @@
-#include "bankui/QuestionNumbers.h"
+#include "model/QuestionNumbers.h"
 
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"

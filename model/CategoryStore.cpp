@@ -1,4 +1,4 @@
-#include "bankui/CategoryStore.h"
+#include "model/CategoryStore.h"
 #include "data/DbTransaction.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"

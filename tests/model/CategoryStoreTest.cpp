@@ -1,6 +1,6 @@
 // The category tree's shape from the rows' order and levels, and the rows a bank's tree is read from and
 // written to, on both databases.
-#include "bankui/CategoryStore.h"
+#include "model/CategoryStore.h"
 #include "data/DbTransaction.h"
 #include "tests/dbsupport/DbTestEnv.h"
 

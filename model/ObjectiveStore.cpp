@@ -1,0 +1,73 @@
+#include "model/ObjectiveStore.h"
+
+#include "data/DbTransaction.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// The old objective columns of a question, from a node's level down.
+const char *const kQuestionColumns[] = {"domain_no", "course_no", "skill_no", "subject_no", "objective_no"};
+
+} // namespace
+
+namespace ObjectiveStore
+{
+
+void MarkDeleted(const QString &bank, int level, int number)
+{
+    ExecSql(MainConnection(),
+            QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T' WHERE [number] = :number AND "
+                           "[objlevel] = :level AND [bank] = :bank"),
+            {{QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}});
+}
+
+void PurgeDeleted(const QString &bank, const std::vector<TPurgedObjective> &nodes)
+{
+    QSqlDatabase &db = MainConnection();
+    TTransaction transaction(db);
+    for (const TPurgedObjective &node : nodes) {
+        const int level = std::clamp(node.Level, 0, 4);
+        QStringList sets;
+        for (int l = level; l < 5; ++l)
+            sets << QStringLiteral("[%1] = 0").arg(QLatin1String(kQuestionColumns[l]));
+        const QString sql = QStringLiteral("UPDATE [dbo].[qn] SET ") + sets.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE [number] = :number AND [bank] = :bank");
+        for (const QString &number : node.Questions)
+            ExecSql(db, sql, {{QStringLiteral(":number"), number.toInt()}, {QStringLiteral(":bank"), bank}});
+    }
+    // The links go with their nodes: a node's number is taken again by the next node of its level, which would
+    // otherwise inherit the purged node's questions.
+    ExecSql(db,
+            QStringLiteral("DELETE FROM [dbo].[qnobjective] WHERE [bank] = :bank AND ([objlevel], [objnumber]) IN "
+                           "(SELECT [objlevel], [number] FROM [dbo].[objective] WHERE [bank] = :bank2 AND "
+                           "[deleted] = 'T')"),
+            {{QStringLiteral(":bank"), bank}, {QStringLiteral(":bank2"), bank}});
+    ExecSql(db, QStringLiteral("DELETE FROM [dbo].[objective] WHERE [bank] = :bank AND [deleted] = 'T'"),
+            {{QStringLiteral(":bank"), bank}});
+    transaction.Commit();
+}
+
+void UndoImmediateWrites(const QString &bank, const TObjectiveKeys &marked, const TObjectiveKeys &stored)
+{
+    QSqlDatabase &db = MainConnection();
+    TTransaction transaction(db);
+    for (const auto &[level, number] : marked)
+        ExecSql(
+            db,
+            QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'F' WHERE [number] = :number AND "
+                           "[objlevel] = :level AND [bank] = :bank"),
+            {{QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}});
+    for (const auto &[level, number] : stored)
+        ExecSql(
+            db,
+            QStringLiteral("DELETE FROM [dbo].[objective] WHERE [number] = :number AND [objlevel] = :level AND "
+                           "[bank] = :bank"),
+            {{QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}});
+    transaction.Commit();
+}
+
+} // namespace ObjectiveStore

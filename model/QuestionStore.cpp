@@ -1,0 +1,62 @@
+#include "model/QuestionStore.h"
+
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "model/ModelError.h"
+#include "model/Question.h"
+
+#include <QScopeGuard>
+
+std::unique_ptr<TRecordset> TQuestionStore::Row(const QString &bank, int number)
+{
+    auto row = std::make_unique<TRecordset>();
+    row->SetCommandType(cmdText);
+    row->SetCommandText(
+        QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND [version] = -1"));
+    row->SetParams({{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+    row->SetUpdateTable(QStringLiteral("qn"));
+    row->Open();
+    return row;
+}
+
+bool TQuestionStore::Load(TQuestion &question, const QString &bank, int number, int level, int version)
+{
+    const auto release = qScopeGuard([&] { question.SetTable(nullptr); });
+    return question.PartialLoadFromDatabase(bank, number, level, version);
+}
+
+bool TQuestionStore::Save(TQuestion &question, int level, TRowWrite mode)
+{
+    auto row = Row(question.BankName(), question.Number());
+    const bool there = !row->IsEmpty();
+    if ((there && mode == TRowWrite::AddOnly) || (!there && mode == TRowWrite::EditOnly))
+        return false;
+    if (!there || mode == TRowWrite::Add)
+        row->Append();
+    else
+        row->Edit();
+    const auto release = qScopeGuard([&] { question.SetTable(nullptr); });
+    question.PartialSaveToFile(row.get(), level);
+    return true;
+}
+
+bool TQuestionStore::Undelete(TQuestion &question)
+{
+    std::unique_ptr<TRecordset> row;
+    try {
+        row = Row(question.BankName(), question.Number());
+    } catch (const std::exception &e) {
+        return Failed("TQuestionStore::Undelete", e);
+    }
+    const auto release = qScopeGuard([&] { question.SetTable(nullptr); });
+    question.SetTable(row.get());
+    return question.Undelete();
+}
+
+void TQuestionStore::RemoveUnsaved(const QString &bank, int number)
+{
+    ExecSqlValues(MainConnection(),
+                  QStringLiteral("DELETE FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = -1 "
+                                 "AND [status] = ?"),
+                  {bank, number, int(qstNew)});
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Reads and writes the current version of a bank's questions on the main connection. Every write reads the
+// question's row again at that moment rather than trusting a table a window holds, so what another user saved
+// since is the row that gets replaced; the question never keeps a table of the store's after a call returns.
+// The question's own save runs in one transaction: a write that fails leaves the stored rows as they were.
+#include "data/Recordset.h"
+
+#include <QString>
+#include <memory>
+
+class TQuestion;
+
+// How a write treats a row that is, or is not, there.
+enum class TRowWrite {
+    EditOrAdd, // replaces the row, or adds it when there is none
+    Add,       // always adds; a number taken meanwhile gives the question the bank's next free one
+    AddOnly,   // adds, but writes nothing when the row is already there
+    EditOnly,  // replaces the row, but writes nothing when there is none
+};
+
+class TQuestionStore
+{
+public:
+    // The row of the current version (-1) of the bank's question, read now and ready to be edited or added to.
+    static std::unique_ptr<TRecordset> Row(const QString &bank, int number);
+    // Reads the question at the level; false when there is no such row or the read failed.
+    static bool Load(TQuestion &question, const QString &bank, int number, int level, int version = -1);
+    // Writes the question at the level under its bank and number as the mode says; false when the mode wrote
+    // nothing. A failed write throws, with nothing of it stored.
+    static bool Save(TQuestion &question, int level, TRowWrite mode = TRowWrite::EditOrAdd);
+    // Sets a deleted question active again in its stored row; false when it was not deleted or is not there.
+    static bool Undelete(TQuestion &question);
+    // Removes the header row that a new question wrote before its editor opened, as long as it is still new
+    // (the editor was cancelled); a row that has been saved since stays.
+    static void RemoveUnsaved(const QString &bank, int number);
+};

@@ -1,0 +1,192 @@
+// The question store on both backends: a load leaves no table behind, each write mode against a row that is or
+// is not there, rows other users changed or took meanwhile, and a failed save leaving the rows as they were.
+#include "model/QuestionStore.h"
+#include "data/DbTransaction.h"
+#include "tests/model/QuestionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class QuestionStore : public QuestionDbTest
+{
+protected:
+    // Question 5 of BANKA, stored whole with one category and one keyword.
+    void StoreFive()
+    {
+        auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+        q->SetNumber(5);
+        q->SetTitle(QStringLiteral("stored"));
+        q->Categories().Add(QStringLiteral("12"));
+        q->Keywords().Add(QStringLiteral("hand"));
+        InsertQuestion(*q);
+    }
+    QStringList Titles(int number)
+    {
+        QStringList titles;
+        QSqlQuery q = Sql("SELECT [title] FROM [dbo].[qn] WHERE [bank] = 'BANKA' AND [number] = ?", {number});
+        while (q.next())
+            titles << q.value(0).toString();
+        return titles;
+    }
+    QStringList Categories(int number)
+    {
+        QStringList list;
+        QSqlQuery q = Sql("SELECT [catnumber] FROM [dbo].[qncat] WHERE [bank] = 'BANKA' AND [qnnumber] = ? "
+                          "ORDER BY [catnumber]",
+                          {number});
+        while (q.next())
+            list << q.value(0).toString();
+        return list;
+    }
+    void RefuseCategoryRows()
+    {
+        if (IsSQLite()) {
+            Exec("CREATE TRIGGER [refuse_qncat] BEFORE INSERT ON [qncat] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        } else {
+            Exec("CREATE FUNCTION refuse_qncat() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                 "LANGUAGE plpgsql");
+            Exec("CREATE TRIGGER refuse_qncat BEFORE INSERT ON qncat FOR EACH ROW EXECUTE FUNCTION refuse_qncat()");
+        }
+    }
+};
+
+TEST_P(QuestionStore, ALoadReadsTheQuestionAndLeavesNoTableBehind)
+{
+    StoreFive();
+    TQuestion q;
+    ASSERT_TRUE(TQuestionStore::Load(q, QStringLiteral("BANKA"), 5, llAll));
+    EXPECT_EQ(q.Title(), QStringLiteral("stored"));
+    EXPECT_EQ(q.Categories().CommaText(), QStringLiteral("12"));
+    EXPECT_EQ(q.Texts().size(), 1u);
+    EXPECT_EQ(q.Table(), nullptr);
+    EXPECT_FALSE(q.ReadOnly());
+
+    TQuestion missing;
+    EXPECT_FALSE(TQuestionStore::Load(missing, QStringLiteral("BANKA"), 6, llAll));
+    EXPECT_EQ(missing.Table(), nullptr);
+    EXPECT_FALSE(TQuestionStore::Load(missing, QStringLiteral("BANKA"), 5, llAll, 0)) << "no stored version 0";
+}
+
+TEST_P(QuestionStore, EachWriteModeAgainstARowThatIsOrIsNotThere)
+{
+    const struct {
+        TRowWrite Mode;
+        bool There;
+        bool Written;
+        QStringList Five; // titles of number 5 afterwards
+        int NumberAfter;
+    } cases[] = {
+        {TRowWrite::EditOrAdd, true, true, {"mine"}, 5},
+        {TRowWrite::EditOrAdd, false, true, {"mine"}, 5},
+        {TRowWrite::EditOnly, true, true, {"mine"}, 5},
+        {TRowWrite::EditOnly, false, false, {}, 5},
+        {TRowWrite::AddOnly, true, false, {"stored"}, 5},
+        {TRowWrite::AddOnly, false, true, {"mine"}, 5},
+        // The number is taken: the question goes in under the bank's next one.
+        {TRowWrite::Add, true, true, {"stored"}, 6},
+        {TRowWrite::Add, false, true, {"mine"}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Mode) << (c.There ? " there" : " not there"));
+        Exec("DELETE FROM [dbo].[qn]");
+        Exec("DELETE FROM [dbo].[qncat]");
+        if (c.There)
+            StoreFive();
+        auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+        q->SetNumber(5);
+        q->SetTitle(QStringLiteral("mine"));
+        q->Categories().Add(QStringLiteral("30"));
+        EXPECT_EQ(TQuestionStore::Save(*q, llAll, c.Mode), c.Written);
+        EXPECT_EQ(q->Table(), nullptr);
+        EXPECT_EQ(Titles(5), c.Five);
+        EXPECT_EQ(q->Number(), c.NumberAfter);
+        if (c.Written) {
+            EXPECT_EQ(Titles(c.NumberAfter).value(0), QStringLiteral("mine"));
+            EXPECT_EQ(Categories(c.NumberAfter), QStringList{"30"});
+        }
+        EXPECT_FALSE(InTransaction(Db()));
+    }
+}
+
+TEST_P(QuestionStore, AWriteGoesToTheRowAsAnotherUserLeftIt)
+{
+    StoreFive();
+    TQuestion mine;
+    ASSERT_TRUE(TQuestionStore::Load(mine, QStringLiteral("BANKA"), 5, llAll));
+    QSqlDatabase other = OpenSecondConnection();
+    ExecSql(other, QStringLiteral("UPDATE [dbo].[qn] SET [comments] = 'theirs' WHERE [bank] = 'BANKA' AND "
+                                  "[number] = 5"));
+    mine.SetTitle(QStringLiteral("mine"));
+    EXPECT_TRUE(TQuestionStore::Save(mine, llAll));
+    EXPECT_EQ(Titles(5), QStringList{"mine"}) << "one row, replaced, not a second one";
+
+    // Removed by another user since the load: a write that only edits leaves it gone.
+    ExecSql(other, QStringLiteral("DELETE FROM [dbo].[qn] WHERE [bank] = 'BANKA' AND [number] = 5"));
+    mine.SetStatus(qstDeleted);
+    EXPECT_FALSE(TQuestionStore::Save(mine, 1, TRowWrite::EditOnly));
+    EXPECT_TRUE(Titles(5).isEmpty());
+
+    // A number another user took after it was chosen: adding only is refused, adding takes the next one.
+    ExecSql(other, QStringLiteral("INSERT INTO [dbo].[qn] ([bank], [number], [version], [title], [status], [style]) "
+                                  "VALUES ('BANKA', 7, -1, 'theirs', 2, 0)"));
+    auto late = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+    late->SetNumber(7);
+    late->SetTitle(QStringLiteral("late"));
+    EXPECT_FALSE(TQuestionStore::Save(*late, 1, TRowWrite::AddOnly));
+    EXPECT_EQ(Titles(7), QStringList{"theirs"});
+    EXPECT_TRUE(TQuestionStore::Save(*late, llAll, TRowWrite::Add));
+    EXPECT_EQ(late->Number(), 8);
+    EXPECT_EQ(Titles(8), QStringList{"late"});
+}
+
+TEST_P(QuestionStore, AFailedSaveLeavesTheStoredRowsAsTheyWere)
+{
+    StoreFive();
+    RefuseCategoryRows();
+    TQuestion q;
+    ASSERT_TRUE(TQuestionStore::Load(q, QStringLiteral("BANKA"), 5, llAll));
+    q.SetTitle(QStringLiteral("mine"));
+    q.Categories().Clear();
+    q.Categories().Add(QStringLiteral("30"));
+    EXPECT_ANY_THROW(TQuestionStore::Save(q, llAll));
+    EXPECT_EQ(q.Table(), nullptr);
+    EXPECT_FALSE(InTransaction(Db()));
+    EXPECT_EQ(Titles(5), QStringList{"stored"});
+    EXPECT_EQ(Categories(5), QStringList{"12"}) << "the old categories were not removed";
+    EXPECT_EQ(q.Title(), QStringLiteral("mine")) << "the question keeps what was being saved";
+
+    // A new question whose save fails leaves no row to hold its number.
+    auto fresh = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+    fresh->SetNumber(9);
+    fresh->Categories().Add(QStringLiteral("30"));
+    EXPECT_ANY_THROW(TQuestionStore::Save(*fresh, llAll, TRowWrite::AddOnly));
+    EXPECT_TRUE(Titles(9).isEmpty());
+}
+
+TEST_P(QuestionStore, UndeleteAndTheRemovalOfAnUnsavedHeader)
+{
+    StoreFive();
+    TQuestion q;
+    ASSERT_TRUE(TQuestionStore::Load(q, QStringLiteral("BANKA"), 5, 1));
+    EXPECT_FALSE(TQuestionStore::Undelete(q)) << "not deleted";
+    Exec("UPDATE [dbo].[qn] SET [status] = 3 WHERE [number] = 5");
+    ASSERT_TRUE(TQuestionStore::Load(q, QStringLiteral("BANKA"), 5, 1));
+    EXPECT_TRUE(TQuestionStore::Undelete(q));
+    EXPECT_EQ(q.Table(), nullptr);
+    QSqlQuery status = Sql("SELECT [status] FROM [dbo].[qn] WHERE [number] = 5");
+    ASSERT_TRUE(status.next());
+    EXPECT_EQ(status.value(0).toInt(), int(qstActive));
+
+    // Only a header still new goes: one saved since stays.
+    TQuestionStore::RemoveUnsaved(QStringLiteral("BANKA"), 5);
+    EXPECT_EQ(Titles(5), QStringList{"stored"});
+    Exec("UPDATE [dbo].[qn] SET [status] = 5 WHERE [number] = 5");
+    TQuestionStore::RemoveUnsaved(QStringLiteral("BANKA"), 5);
+    EXPECT_TRUE(Titles(5).isEmpty());
+}
+
+} // namespace
+
+TH_INSTANTIATE_DB_TEST(QuestionStore);
