@@ -258,7 +258,7 @@ TEST_P(EditorStation, ColumnHeadingsOfTheExaminersSheetAreStoredOnOKOnlyAndOffer
     }
 }
 
-TEST_P(EditorStation, AReadOnlyEditorShowsTheRolePlayersColumnHeadingsWithoutOK)
+TEST_P(EditorStation, AReadOnlyEditorShowsTheRolePlayersColumnHeadingsWithoutOKAndAddsNoResponses)
 {
     auto q = Stored(52);
     SheetOf(*q, 0).TickBoxHeadingsRP() = Lines({"Calm", "Upset"});
@@ -284,6 +284,12 @@ TEST_P(EditorStation, AReadOnlyEditorShowsTheRolePlayersColumnHeadingsWithoutOK)
     EXPECT_EQ(text, QStringLiteral("Calm\nUpset"));
     EXPECT_FALSE(okShown);
     EXPECT_FALSE(editable);
+    form->ActivatePage(QStringLiteral("tbsQuestion"));
+    ASSERT_TRUE(form->ChangeLanguageTab(0));
+    form->ActivatePage(QStringLiteral("tbsItem1"));
+    auto *spin = form->findChild<QSpinBox *>(QStringLiteral("speResponses"));
+    EXPECT_EQ(spin->value(), 0);
+    EXPECT_FALSE(spin->isEnabled()) << "no responses are added to a question that is only viewed";
 }
 
 TEST_P(EditorStation, TheResponseCountOfANewItemCreatesNumberedResponsesThatAreStored)
