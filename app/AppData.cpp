@@ -5,6 +5,7 @@
 #include "data/dmTHData.h"
 #include "data/dmTHMain.h"
 #include "data/dmUser.h"
+#include "osce/OSCEData.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ struct TModules {
     std::unique_ptr<TdmTHData> Data;
     std::unique_ptr<TdmTHADOData> ADOData;
     std::unique_ptr<TdmUser> User;
+    std::unique_ptr<TdmOSCEData> OSCEData;
 };
 TModules *gModules = nullptr;
 } // namespace
@@ -26,6 +28,7 @@ TAppDataModules::TAppDataModules()
     gModules->Data = std::make_unique<TdmTHData>();
     gModules->ADOData = std::make_unique<TdmTHADOData>();
     gModules->User = std::make_unique<TdmUser>();
+    gModules->OSCEData = std::make_unique<TdmOSCEData>();
 }
 
 TAppDataModules::~TAppDataModules()
@@ -33,6 +36,7 @@ TAppDataModules::~TAppDataModules()
     if (gModules->ADOData)
         gModules->ADOData->CloseDatabase();
     // Reverse order of creation: the facades go before the connection they are bound to.
+    gModules->OSCEData.reset();
     gModules->User.reset();
     gModules->Data.reset();
     gModules->ADOData.reset();

@@ -10,6 +10,7 @@
 #include "bankui/Keyword.h"
 #include "bankui/QuestionDocuments.h"
 #include "bankui/QuestionEditLists.h"
+#include "bankui/QuestionEditStation.h"
 #include "bankui/QuestionList.h"
 #include "bankui/QuestionPrint.h"
 #include "bankui/VarelLayout.h"
@@ -488,6 +489,7 @@ QWidget *TfrmQuestionEdit::BuildStylePage()
     auto *osce = Named(new QWidget, QStringLiteral("tbsOSCEQuestion"));
     f = new QFormLayout(osce);
     auto *stnStyle = Named(new QComboBox(osce), QStringLiteral("cbxOSCEStationStyle"));
+    connect(stnStyle, &QComboBox::currentIndexChanged, this, &TfrmQuestionEdit::cbxOSCEStationStyleChange);
     f->addRow(NewLabel(QStringLiteral("lblOSCEStationStyle"), QStringLiteral("Station Style"), osce), stnStyle);
     numbering(f, osce, QStringLiteral("cbxOSCEQnNumbering"), QStringLiteral("lblOSCEQnNumbering"), QString());
     auto *qsep = NewEdit(QStringLiteral("edtOSCEQnSeparator"), osce);
@@ -823,7 +825,10 @@ QWidget *TfrmQuestionEdit::BuildItemPanels()
     QWidget *osce = h->parentWidget();
     h->addWidget(NewLabel(QStringLiteral("lblResponse"), QStringLiteral("Responses"), osce));
     auto *responses = Named(new QSpinBox(osce), QStringLiteral("speResponses"));
-    responses->setRange(0, 99);
+    responses->setRange(0, 9999);
+    // The count applies once typed, not digit by digit: the box closes as soon as the item has responses.
+    responses->setKeyboardTracking(false);
+    connect(responses, &QSpinBox::valueChanged, this, &TfrmQuestionEdit::speResponsesChange);
     h->addWidget(responses);
     auto buttons = [&](std::initializer_list<std::pair<const char *, const char *>> list, bool radio) {
         auto *group = new QButtonGroup(osce);
@@ -2043,16 +2048,17 @@ void TfrmQuestionEdit::SetCaptions()
     // The border and score dialogs open read-only over a read-only editor.
     const QString bordersHint = tag >= 0 ? view + page + QStringLiteral(" Borders") : QString();
     const QString scoresHint = tag > 0 ? view + page + QStringLiteral(" Scores") : QString();
+    // On the Question page the examiner's and role player's sheets have their column headings instead.
+    const bool headings = tag == 0 && TQuestionEditStation::HasColumnHeadings(fLanguage);
     if (HigherWindows().Available(hwStationItem)) {
         set(act("actBorders"), qs == qsOSCE, tag >= 0, bordersHint);
-        // The column headings of the examiner and role-player sheets come with a dialog of their own.
-        if (tag == 0 && fLanguage != 0)
-            later(act("actScores"), qs == qsOSCE, scoresHint);
-        else
-            set(act("actScores"), qs == qsOSCE, tag > 0, scoresHint);
+        set(act("actScores"), qs == qsOSCE, tag > 0 || headings, scoresHint);
     } else {
         later(act("actBorders"), qs == qsOSCE, bordersHint);
-        later(act("actScores"), qs == qsOSCE, scoresHint);
+        if (headings)
+            set(act("actScores"), qs == qsOSCE, true, scoresHint);
+        else
+            later(act("actScores"), qs == qsOSCE, scoresHint);
     }
     act("actVarel")->setVisible(false);
     set(act("actPrint"), true, true,
@@ -2847,7 +2853,7 @@ void TfrmQuestionEdit::actBordersExecute()
         item->SetBorderLine(request.Line);
         item->SetBorderWidth(request.Width);
     } else {
-        station->SetHeaderBorder(request.Sides);
+        station->SetHeaderBorder(TQuestionEditStation(*fQuestion, fCurrentBank).StoredHeaderBorder(request.Sides));
         station->SetHeaderBorderLine(request.Line);
         station->SetHeaderBorderWidth(request.Width);
     }
@@ -2857,6 +2863,8 @@ void TfrmQuestionEdit::actBordersExecute()
 void TfrmQuestionEdit::actScoresExecute()
 {
     const int n = ActiveTag();
+    if (fLoaded && CurrentStyle() == qsOSCE && n == 0)
+        return EditColumnHeadings();
     if (!fLoaded || CurrentStyle() != qsOSCE || n <= 0 || !HigherWindows().Available(hwStationItem))
         return;
     MainPageControlChanging();

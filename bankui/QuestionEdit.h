@@ -235,6 +235,9 @@ private:
     void actBordersExecute();
     void EditStationResponses(int itemNo);
     void actScoresExecute();
+    void EditColumnHeadings();
+    void speResponsesChange(int value);
+    void cbxOSCEStationStyleChange(int index);
     void btnEMItemScoresClick();
     void btnHotspotClick();
     void btnSCALayoutClick();

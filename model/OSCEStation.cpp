@@ -378,6 +378,13 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
     TRowScope sheet = TextRows(table->ConnectionName());
     sheet.Where += QStringLiteral(" AND ") + BankRowsOnly();
     ClearRows({QStringLiteral("osceresp"), QStringLiteral("osceit")}, sheet);
+    if (fLanguage == 0 && fOwner) {
+        // A station style with fewer person sheets drops the others, with their items and responses.
+        TRowScope dropped = VersionRows(table->ConnectionName());
+        dropped.Where += QStringLiteral(" AND [language] >= :l AND ") + BankRowsOnly();
+        dropped.Params.append({QStringLiteral(":l"), int(fOwner->Texts().size())});
+        ClearRows({QStringLiteral("osceresp"), QStringLiteral("osceit"), QStringLiteral("osce")}, dropped);
+    }
     AppendItemRows(QStringLiteral("osceit"), sheet);
     if (!fSpecials.empty()) {
         TRecordset rows;

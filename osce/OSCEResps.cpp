@@ -4,6 +4,7 @@
 #include "document/OvCustomRichEdit.h"
 #include "document/rtf/THOSCETools.h"
 #include "model/OSCEItem.h"
+#include "model/OSCENewResponse.h"
 #include "model/OSCEResponse.h"
 #include "model/OSCEStation.h"
 #include "osce/OSCEQnBorder.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
@@ -64,6 +66,19 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     });
     connect(actBorders, &QAction::triggered, this, [this] { EditBorders(); });
     connect(actScores, &QAction::triggered, this, [this] { EditScores(); });
+    // Captions on or off for this window's tool bar; the settings say how it starts.
+    actTextLabels = new QAction(QStringLiteral("Text &Labels"), bar);
+    actTextLabels->setObjectName(QStringLiteral("actTextLabels"));
+    actTextLabels->setCheckable(true);
+    connect(actTextLabels, &QAction::toggled, bar,
+            [bar](bool on) { bar->setToolButtonStyle(on ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly); });
+    actTextLabels->setChecked(true);
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint &at) {
+        QMenu menu(bar);
+        menu.addAction(actTextLabels);
+        menu.exec(bar->mapToGlobal(at));
+    });
     box->addWidget(bar);
     tbcResponse = new QTabBar(this);
     tbcResponse->setObjectName(QStringLiteral("tbcResponse"));
@@ -147,6 +162,7 @@ void TfrmOSCEResps::Recaption()
 
 void TfrmOSCEResps::showEvent(QShowEvent *event)
 {
+    actTextLabels->setChecked(Defaults->ShowButtonText);
     Recaption();
     tbcResponse->setCurrentIndex(Count() > 0 ? 0 : -1);
     for (TOvCustomRichEdit *e : {redResponse, redPosFeedback, redNegFeedback})
@@ -230,16 +246,14 @@ void TfrmOSCEResps::Add()
 {
     SaveResponse();
     const int n = Count() + 1;
-    auto response = std::make_unique<TOSCEResponse>();
-    response->CreateResponse(n);
-    response->Assign(Station);
     if (ItemNo > 0) {
-        QByteArray text;
-        BuildNumberRichText(text, Station->ResponseNumbering(), Station->ResponseSeparator(), 0, n, Defaults->Font);
-        response->SetText(text);
-        Station->Item(ItemNo - 1)->Responses().push_back(std::move(response));
+        Station->Item(ItemNo - 1)->Responses().push_back(NewItemResponse(*Station, n - 1));
         Station->CalculateResponseScores();
     } else {
+        // Response numbers count from 0, as the question report reads them.
+        auto response = std::make_unique<TOSCEResponse>();
+        response->CreateResponse(n - 1);
+        response->Assign(Station);
         response->SetKind(rtSpecial);
         Station->Specials().push_back(std::move(response));
     }

@@ -33,6 +33,7 @@ public:
     TOvCustomRichEdit *redResponse = nullptr, *redPosFeedback = nullptr, *redNegFeedback = nullptr;
     QAction *actLeft = nullptr, *actRight = nullptr, *actAdd = nullptr, *actDelete = nullptr, *actEdit = nullptr;
     QAction *actBorders = nullptr, *actScores = nullptr;
+    QAction *actTextLabels = nullptr;
     TfraButtons *fraButtons = nullptr;
 
 public slots:

@@ -2,6 +2,7 @@
 
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
+#include "osce/OSCEData.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -148,7 +149,7 @@ void TfrmOSCEStnPrint::SetSheetDef(TSheetDef *value)
         fOwnSheet.reset();
         return;
     }
-    fOwnSheet = std::make_unique<TSheetDef>(QSqlDatabase(), fQuestionLabel);
+    fOwnSheet = std::make_unique<TSheetDef>(OSCEConnection(), fQuestionLabel);
     fOwnSheet->CreateDefault(StationSpecials ? int(StationSpecials->size()) : 0, TopOffset);
     fSheetDef = fOwnSheet.get();
 }
@@ -160,8 +161,8 @@ void TfrmOSCEStnPrint::SetClientDef(TClientDef *value)
         fOwnClient.reset();
         return;
     }
-    // The built-in sheet is complete in memory: it never reads from a database.
-    fOwnClient = std::make_unique<TClientDef>(QSqlDatabase(), fQuestionLabel);
+    // The built-in sheet is complete in memory: it reads nothing, but can be stored with the program's sheets.
+    fOwnClient = std::make_unique<TClientDef>(OSCEConnection(), fQuestionLabel);
     fOwnClient->CreateDefault(StationSpecials ? int(StationSpecials->size()) : 0, TopOffset);
     fOwnClient->RecalcPersonSheets();
     fClientDef = fOwnClient.get();

@@ -275,6 +275,20 @@ protected:
     TUser fUser;
 };
 
+// The editor over stations, in the vocabulary the station tests read their captions in.
+class StationEditorTest : public EditorFormTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorFormTest::SetUp();
+        if (IsSkipped())
+            return;
+        Defaults->QuestLabel = QStringLiteral("Question");
+        Defaults->StationLabel = QStringLiteral("Station");
+    }
+};
+
 // With TH_EDITOR_SHOTS naming a folder, saves the window as <name>.png there, for looking at it.
 inline void SaveShot(QWidget &window, const QString &name)
 {

@@ -54,17 +54,9 @@ void MoveOver(QWidget *image, QPoint pos)
     QApplication::sendEvent(image, &move);
 }
 
-class MarkSheetPreview : public EditorFormTest
+class MarkSheetPreview : public StationEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        if (IsSkipped())
-            return;
-        Defaults->QuestLabel = QStringLiteral("Question");
-        Defaults->StationLabel = QStringLiteral("Station");
-    }
     std::unique_ptr<TQuestion> StoredStation(int number)
     {
         auto q = MakeEditorQuestion(qsOSCE, number);

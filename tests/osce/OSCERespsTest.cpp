@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace
@@ -74,6 +75,28 @@ TEST_F(OSCEResps, AnItemWithoutResponsesShowsNoneAndAddNumbersTheNewOnesInTheSta
     ASSERT_EQ(Item().Responses().size(), 3u);
     EXPECT_TRUE(PlainText(Item().Responses()[2]->Text()).startsWith("C) "))
         << PlainText(Item().Responses()[2]->Text()).toStdString();
+    // Response numbers count from 0, as the question report reads them ("Response " + number + 1).
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Item().Responses()[std::size_t(i)]->ResponseNo(), i);
+}
+
+TEST_F(OSCEResps, TheToolBarCaptionsFollowTheSettingsAndTextLabelsSwitchesThem)
+{
+    for (const bool captions : {true, false}) {
+        SCOPED_TRACE(captions ? "captions on" : "captions off");
+        Defaults->ShowButtonText = captions;
+        auto *bar = static_cast<QToolBar *>(nullptr);
+        Run([&](TfrmOSCEResps &d) {
+            bar = d.findChild<QToolBar *>();
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(d.actTextLabels->text(), QStringLiteral("Text &Labels"));
+            EXPECT_EQ(d.actTextLabels->isChecked(), captions);
+            EXPECT_EQ(bar->toolButtonStyle(), captions ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            d.actTextLabels->trigger();
+            EXPECT_EQ(bar->toolButtonStyle(), captions ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+        });
+        EXPECT_EQ(Defaults->ShowButtonText, captions) << "the settings are not changed by the window";
+    }
 }
 
 TEST_F(OSCEResps, DeleteClosesTheSharedBoxAndMoveSwapsWithTheNeighbour)

@@ -1,7 +1,10 @@
 // Mark-sheet definitions: the built-in plain sheet, the area look-ups the layout and the sheet editing use, and
 // the definitions kept in table sheets with their areas.
+#include "osce/SheetDef.h"
 #include "data/SqlUtils.h"
 #include "osce/ClientDef.h"
+#include "osce/OSCEData.h"
+#include "osce/OSCEStnPrint.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QSqlQuery>
@@ -376,6 +379,31 @@ TEST_P(SheetStore, ValuesOutOfRangeAreRefusedBeforeAnythingIsWritten)
     back.SheetID = id;
     back.LoadFromDatabase(sloFields);
     EXPECT_EQ(back.Title, "Title");
+}
+
+TEST_P(SheetStore, TheMarkSheetsOwnDefinitionsAreStoredThroughTheClinicalConnectionAndItsSheetsDataset)
+{
+    TdmOSCEData data;
+    ASSERT_EQ(dmOSCEData, &data);
+    EXPECT_TRUE(data.dbOSCEMain().isOpen()) << "the program's own connection, not one that is never opened";
+    EXPECT_EQ(data.dbOSCEMain().connectionName(), Db().connectionName());
+    data.dsADOSheets.Open();
+    EXPECT_TRUE(data.dsADOSheets.Eof());
+    data.dsADOSheets.Close();
+
+    TfrmOSCEStnPrint engine;
+    engine.SetClientDef(nullptr);
+    engine.SetSheetDef(nullptr);
+    engine.ClientDef()->FileName = QStringLiteral("plain");
+    engine.ClientDef()->SaveToDatabase(ssoFields);
+    engine.SheetDef()->FileName = QStringLiteral("plain sheet");
+    engine.SheetDef()->SaveToDatabase(ssoFields);
+    EXPECT_EQ(Count("sheets"), 2);
+    data.dsADOSheets.Open();
+    int rows = 0;
+    for (data.dsADOSheets.First(); !data.dsADOSheets.Eof(); data.dsADOSheets.Next())
+        ++rows;
+    EXPECT_EQ(rows, 2);
 }
 
 TH_INSTANTIATE_DB_TEST(SheetStore);

@@ -169,17 +169,9 @@ TEST(QnBorderDialog, ShowsTheValuesAndOKStoresThePressedButtons)
     EXPECT_EQ(dialog.BorderLine, blDash);
 }
 
-class StationItemDialogs : public EditorFormTest
+class StationItemDialogs : public StationEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        if (IsSkipped())
-            return;
-        Defaults->QuestLabel = QStringLiteral("Question");
-        Defaults->StationLabel = QStringLiteral("Station");
-    }
     std::unique_ptr<TQuestion> StoredStation(int number)
     {
         auto q = MakeEditorQuestion(qsOSCE, number);

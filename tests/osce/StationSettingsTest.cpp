@@ -222,16 +222,14 @@ public:
     }
 };
 
-class StationSettingsDialog : public EditorFormTest
+class StationSettingsDialog : public StationEditorTest
 {
 protected:
     void SetUp() override
     {
-        EditorFormTest::SetUp();
+        StationEditorTest::SetUp();
         if (IsSkipped())
             return;
-        Defaults->QuestLabel = QStringLiteral("Question");
-        Defaults->StationLabel = QStringLiteral("Station");
         Defaults->ItemLabel = QStringLiteral("Response");
         StoreBankDefaults(2);
     }

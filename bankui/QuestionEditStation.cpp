@@ -1,0 +1,115 @@
+#include "bankui/QuestionEditStation.h"
+
+#include "model/Bank.h"
+#include "model/OSCEItem.h"
+#include "model/OSCENewResponse.h"
+#include "model/OSCEResponse.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
+
+#include <algorithm>
+
+TQuestionEditStation::TQuestionEditStation(TQuestion &question, const TCustomBank *bank)
+    : fQuestion(question), fBank(bank)
+{
+}
+
+TOSCEStation *TQuestionEditStation::Sheet(int language) const
+{
+    if (language < 0 || language >= int(fQuestion.Texts().size()))
+        return nullptr;
+    return dynamic_cast<TOSCEStation *>(fQuestion.Texts()[std::size_t(language)].get());
+}
+
+int TQuestionEditStation::ResponseCount(int language, int itemNo) const
+{
+    const TOSCEStation *station = Sheet(language);
+    const TOSCEItem *item = station && itemNo > 0 ? station->Item(itemNo - 1) : nullptr;
+    return item ? int(item->Responses().size()) : -1;
+}
+
+int TQuestionEditStation::SetResponseCount(int language, int itemNo, int count, bool allBoxed)
+{
+    TOSCEStation *station = Sheet(language);
+    TOSCEItem *item = station && itemNo > 0 ? station->Item(itemNo - 1) : nullptr;
+    if (!item)
+        return -1;
+    count = std::max(0, count);
+    auto &responses = item->Responses();
+    if (int(responses.size()) == count)
+        return count;
+    while (int(responses.size()) < count)
+        responses.push_back(NewItemResponse(*station, int(responses.size())));
+    while (int(responses.size()) > count) {
+        responses.pop_back();
+        if (allBoxed && !responses.empty()) {
+            TBorder sides = responses.back()->BorderStyle();
+            sides.Include(bsBottom);
+            responses.back()->SetBorderStyle(sides);
+        }
+    }
+    // Removed responses leave their group's share to the others, as added ones take part of it.
+    station->CalculateResponseScores();
+    return count;
+}
+
+int TQuestionEditStation::ApplyStationStyle(int styleIndex)
+{
+    auto &texts = fQuestion.Texts();
+    if (styleIndex < ossNone || styleIndex > ossRest)
+        return int(texts.size());
+    const std::size_t sheets = std::size_t(StationSheetCount(TOSCEStnStyle(styleIndex)));
+    if (texts.size() > sheets)
+        texts.erase(texts.begin() + std::ptrdiff_t(sheets), texts.end());
+    if (texts.size() < sheets) {
+        const TQuestionBankDefaults defaults = fBank ? QuestionBankDefaults(*fBank) : TQuestionBankDefaults();
+        while (texts.size() < sheets) {
+            auto sheet = std::make_unique<TOSCEStation>(&fQuestion);
+            sheet->CreateQuestion(fBank ? &defaults : nullptr, int(texts.size()));
+            texts.push_back(std::move(sheet));
+        }
+    }
+    return int(texts.size());
+}
+
+TColumnHeadings TQuestionEditStation::ColumnHeadings(int language) const
+{
+    TColumnHeadings headings;
+    TOSCEStation *settings = Sheet(0);
+    if (!HasColumnHeadings(language) || !settings)
+        return headings;
+    const bool examiner = language == 1;
+    headings.Caption = examiner ? QStringLiteral("Examiner Sheet") : QStringLiteral("Role Player Sheet");
+    const TStringList &lines = examiner ? settings->TickBoxHeadingsEx() : settings->TickBoxHeadingsRP();
+    for (int i = 0; i < lines.Count(); ++i)
+        headings.Headings << lines[i];
+    headings.TickBox = examiner ? settings->TickBoxEx() : settings->TickBoxRP();
+    return headings;
+}
+
+void TQuestionEditStation::StoreColumnHeadings(int language, const TColumnHeadings &headings)
+{
+    if (!HasColumnHeadings(language))
+        return;
+    // The candidate's sheet is the one whose settings are saved; the shown sheet keeps the same copy, so what
+    // is asked of it before the next load agrees.
+    for (TOSCEStation *station : {Sheet(0), Sheet(language)}) {
+        if (!station)
+            continue;
+        TStringList &lines = language == 1 ? station->TickBoxHeadingsEx() : station->TickBoxHeadingsRP();
+        lines.Clear();
+        for (const QString &line : headings.Headings)
+            lines.Add(line);
+        if (language == 1)
+            station->SetTickBoxEx(headings.TickBox);
+        else
+            station->SetTickBoxRP(headings.TickBox);
+    }
+}
+
+TBorder TQuestionEditStation::StoredHeaderBorder(TBorder sides) const
+{
+    if (fBank && sides == fBank->HeaderBorder())
+        return TBorder{bsDefault};
+    return sides;
+}

@@ -1,0 +1,18 @@
+#include "model/OSCENewResponse.h"
+
+#include "data/Defaults.h"
+#include "document/rtf/THOSCETools.h"
+#include "model/OSCEResponse.h"
+#include "model/OSCEStation.h"
+
+std::unique_ptr<TOSCEResponse> NewItemResponse(const TOSCEStation &station, int position)
+{
+    auto response = std::make_unique<TOSCEResponse>();
+    response->CreateResponse(position);
+    response->Assign(&station);
+    QByteArray text;
+    BuildNumberRichText(text, station.ResponseNumbering(), station.ResponseSeparator(), 0, position + 1,
+                        Defaults->Font);
+    response->SetText(text);
+    return response;
+}
