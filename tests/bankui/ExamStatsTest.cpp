@@ -173,6 +173,8 @@ TEST_F(ExamStatsWindow, SingleCorrectAnswerShowsItsBoxesTablesAndCharts)
     }
     auto form = Window(0);
     form->show();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-single-correct.png"));
     EXPECT_EQ(form->windowTitle(), "Question Statistics");
     EXPECT_EQ(form->pgcStyle->currentWidget(), form->tbsSCAGraphs) << "charts first";
     EXPECT_FALSE(form->btnSave->isVisibleTo(form.get()));
@@ -315,6 +317,8 @@ TEST_F(ExamStatsWindow, TrueFalseStylesShowRightWrongAndTheItemDescriptions)
     mtf.Items().push_back(std::move(unanswered));
     auto form = Window(0);
     form->show();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-true-false.png"));
     EXPECT_EQ(form->pgcStyle->currentWidget(), form->tbsMTFStats);
     EXPECT_EQ(form->pgcMTFStats->currentWidget(), form->tbsMTFCharts);
     ASSERT_EQ(form->tbsMTFItems->count(), 2);
@@ -416,6 +420,8 @@ TEST_F(ExamStatsWindow, EssayAndStationPagesShowTheirPartsAndItems)
     }
     auto form = Window(0);
     form->show();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-station.png"));
     EXPECT_TRUE(form->tabOSCEItems->isVisibleTo(form.get()));
     ASSERT_EQ(form->tabOSCEItems->count(), 2);
     EXPECT_EQ(form->tabOSCEItems->tabText(0), "Task A");
