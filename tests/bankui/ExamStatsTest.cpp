@@ -560,6 +560,8 @@ TEST_F(ExamStatsWindow, EnteringMultipleTrueFalseChecksEachItemAsItsTabIsLeft)
     dialogs.DriveDialog([&](QDialog &d) {
         auto &f = static_cast<TfrmExamStats &>(d);
         ASSERT_EQ(f.tbsMTFItems->count(), 3);
+        QApplication::processEvents();
+        KeepImage(f.grab(), QStringLiteral("exam-stats-typing-true-false.png"));
         tabCaption = f.tbsMTFItems->tabText(2);
         EXPECT_EQ(f.pgcMTFStats->currentWidget(), f.tbsMTFTables);
         EXPECT_FALSE(f.edtMTFFacility->isEnabled()) << "no answer yet";
