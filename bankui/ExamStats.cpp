@@ -2,15 +2,7 @@
 
 #include "data/Defaults.h"
 #include "model/Bank.h"
-#include "model/EMQuestion.h"
-#include "model/EssayQuestion.h"
-#include "model/MTFQuestion.h"
-#include "model/OSCEStation.h"
-#include "model/OSCEStats.h"
 #include "model/Question.h"
-#include "model/SCAQuestion.h"
-#include "model/STFQuestion.h"
-#include "model/SWAQuestion.h"
 #include "shell/UIHelpers.h"
 #include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
@@ -176,35 +168,6 @@ QChartView *NewChart(const QString &name, const QString &title, QWidget *parent)
     return view;
 }
 
-std::unique_ptr<TQnStats> NewRecordOfStyle(TQuestionStyle style, const QString &bankName)
-{
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleCA:
-        return std::make_unique<TSCAQnStats>(bankName);
-    case qsMultipleTF:
-        return std::make_unique<TMTFQnStats>(bankName);
-    case qsSingleTF:
-        return std::make_unique<TSTFQnStats>(bankName);
-    case qsExtended:
-        return std::make_unique<TEMQnStats>(bankName);
-    case qsEssay:
-    case qsPMP:
-        return std::make_unique<TEssayQnStats>(bankName);
-    case qsShortEssay:
-        return std::make_unique<TSWAQnStats>(bankName);
-    case qsOSCE:
-        return std::make_unique<TOSCEQnStats>(bankName);
-    default:
-        return nullptr;
-    }
-}
-
-QString IntText(int value)
-{
-    return value >= 1 ? QString::number(value) : QString();
-}
-
 } // namespace
 
 TfrmExamStats::TfrmExamStats(QWidget *owner) : TfrmBaseDialog(owner)
@@ -309,9 +272,10 @@ void TfrmExamStats::BuildForm()
     buttons->addWidget(btnHelp);
     layout->addWidget(pnlButtons);
 
-    connect(btnFirst, &QToolButton::clicked, this, [this] { Navigate(RowCount() - 1); });
-    connect(btnPrior, &QToolButton::clicked, this, [this] { Navigate(std::min(fExam + 1, RowCount() - 1)); });
-    connect(btnNext, &QToolButton::clicked, this, [this] { Navigate(std::max(fExam - 1, 0)); });
+    connect(btnFirst, &QToolButton::clicked, this, [this] { Navigate(fLogic.RowCount() - 1); });
+    connect(btnPrior, &QToolButton::clicked, this,
+            [this] { Navigate(std::min(fLogic.Exam() + 1, fLogic.RowCount() - 1)); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { Navigate(std::max(fLogic.Exam() - 1, 0)); });
     connect(btnLast, &QToolButton::clicked, this, [this] { Navigate(0); });
     connect(btnSummary, &QToolButton::clicked, this, [this] { btnSummaryClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
@@ -390,7 +354,7 @@ QWidget *TfrmExamStats::BuildSCATables()
     pgcSCATables = new QStackedWidget(tbsSCATables);
     pgcSCATables->setObjectName(QStringLiteral("pgcSCATables"));
     lvItems = NewList(QStringLiteral("lvItems"), kThirdsColumns, pgcSCATables);
-    lvSCADiscrim = NewDiscrimList(QStringLiteral("lvSCADiscrim"), pgcSCATables, &fCorrectAnswer);
+    lvSCADiscrim = NewDiscrimList(QStringLiteral("lvSCADiscrim"), pgcSCATables, &fLogic.CorrectAnswer());
     pgcSCATables->addWidget(lvItems);
     pgcSCATables->addWidget(lvSCADiscrim);
     box->addWidget(pgcSCATables, 1);
@@ -499,7 +463,7 @@ QWidget *TfrmExamStats::BuildMTFStats()
     pgcMTFTables = new QStackedWidget(tbsMTFTables);
     pgcMTFTables->setObjectName(QStringLiteral("pgcMTFTables"));
     lvMTFThirds = NewList(QStringLiteral("lvMTFThirds"), kThirdsColumns, pgcMTFTables);
-    lvMTFDiscrim = NewDiscrimList(QStringLiteral("lvMTFDiscrim"), pgcMTFTables, &fCorrectAnswer);
+    lvMTFDiscrim = NewDiscrimList(QStringLiteral("lvMTFDiscrim"), pgcMTFTables, &fLogic.CorrectAnswer());
     pgcMTFTables->addWidget(lvMTFThirds);
     pgcMTFTables->addWidget(lvMTFDiscrim);
     tables->addWidget(pgcMTFTables);
@@ -521,13 +485,13 @@ QWidget *TfrmExamStats::BuildMTFStats()
         if (fInTabChange)
             return;
         // Leaving a tab in entry and edit mode stores its boxes first; a refused tab stays where it is.
-        if (IsEditable() && index != fItemTab && !tbsMTFItemsChanging()) {
+        if (fLogic.IsEditable() && index != fLogic.ItemTab() && !tbsMTFItemsChanging()) {
             fInTabChange = true;
-            tbsMTFItems->setCurrentIndex(fItemTab);
+            tbsMTFItems->setCurrentIndex(fLogic.ItemTab());
             fInTabChange = false;
             return;
         }
-        fItemTab = index;
+        fLogic.SetItemTab(index);
         tbsMTFItemsChange();
     });
     return tbsMTFStats;
@@ -570,7 +534,12 @@ QWidget *TfrmExamStats::BuildEssayStats()
                             QStringLiteral("Corr. Coeff.")},
                            tbsEssayStats);
     box->addWidget(lvEssayStats, 1);
-    connect(tabOSCEItems, &QTabBar::currentChanged, this, [this] { tabOSCEItemsChange(); });
+    connect(tabOSCEItems, &QTabBar::currentChanged, this, [this](int index) {
+        if (fInTabChange)
+            return;
+        fLogic.SetItemTab(index);
+        tabOSCEItemsChange();
+    });
     return tbsEssayStats;
 }
 
@@ -601,53 +570,28 @@ QWidget *TfrmExamStats::BuildSummary()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TBaseQuestion *TfrmExamStats::Text() const
-{
-    return fQuestion ? fQuestion->Text(Defaults->Language) : nullptr;
-}
-
-int TfrmExamStats::RowCount() const
-{
-    return fListItems ? fListItems->topLevelItemCount() : 0;
-}
+// ---------------------------------------------------------------------------------------------------------------
 
 TQnStats *TfrmExamStats::RowRecord(int row) const
 {
-    if (!fListItems || row < 0 || row >= RowCount())
+    if (!fListItems || row < 0 || row >= fListItems->topLevelItemCount())
         return nullptr;
     return reinterpret_cast<TQnStats *>(fListItems->topLevelItem(row)->data(0, kStatsRecordRole).value<quintptr>());
 }
 
-std::vector<const TQnStats *> TfrmExamStats::Records() const
+int TfrmExamStats::Exam() const
 {
-    std::vector<const TQnStats *> rows;
-    for (int i = 0; i < RowCount(); ++i)
-        if (const TQnStats *r = RowRecord(i))
-            rows.push_back(r);
-    return rows;
+    return fShown ? fLogic.Exam() : fExam;
 }
 
-TQnStats *TfrmExamStats::Shown() const
+TQnStats *TfrmExamStats::QnStats() const
 {
-    if (IsEntry())
-        return fQnStats.get();
-    if (fEditing && fWork)
-        return fWork.get();
-    return RowRecord(fExam);
+    return fLogic.NewRecord();
 }
 
-QString TfrmExamStats::ItemLabel(int number) const
+const QStringList &TfrmExamStats::CorrectAnswers() const
 {
-    const TBaseQuestion *text = Text();
-    const TNumberStyle style = text && text->ItemNumbering() != nsNone ? text->ItemNumbering() : nsNumeric;
-    return NumberToText(number, style);
-}
-
-QString TfrmExamStats::OptionLabel(int number) const
-{
-    if (const auto *em = dynamic_cast<const TEMQuestion *>(Text()))
-        return em->GetOptionString(number);
-    return ItemLabel(number);
+    return fLogic.CorrectAnswers();
 }
 
 void TfrmExamStats::HandleComponentReadOnly(QObject *component, bool readOnly, bool &handled)
@@ -676,272 +620,99 @@ void TfrmExamStats::showEvent(QShowEvent *event)
 
 void TfrmExamStats::FormShow()
 {
-    const TDefaults &d = *Defaults;
-    const bool view = !IsEditable();
-    SetFormReadOnly(view);
+    std::vector<TQnStats *> rows;
+    for (int i = 0; fListItems && i < fListItems->topLevelItemCount(); ++i)
+        rows.push_back(RowRecord(i));
+    fLogic.Start(fQuestion, fCurrentBank, std::move(rows), fExam, fEditing);
+    SetFormReadOnly(!fLogic.IsEditable());
     for (QLineEdit *e : {edtTimesUsed, edtLastUsed, edtTotalCands, edtSumFacility})
         e->setReadOnly(true);
-    btnSave->setVisible(!view);
-    pnlNavigation->setVisible(view);
-    setWindowTitle(d.QuestionLabel + QStringLiteral(" Statistics"));
-    LabelOf(edtNumber)->setText(QStringLiteral("Number"));
-    LabelOf(edtName)->setText(QStringLiteral("Name"));
-    LabelOf(edtDate)->setText(QStringLiteral("Date"));
-    LabelOf(edtExamQnNo)->setText(d.QuestionLabel + QStringLiteral(" No."));
-    LabelOf(edtItemExamQnNo)->setText(d.QuestionLabel + QStringLiteral(" No."));
-    LabelOf(edtSCAAnswer)->setText(d.CorrectLabel);
-    LabelOf(edtMTFAnswer)->setText(d.CorrectLabel);
-    LabelOf(edtMTFQnCorr)->setText(d.QuestionLabel + QStringLiteral(" Correlation Coefficient"));
-    LabelOf(edtSubject)->setText(d.StatsSubjectLabel);
-    LabelOf(edtFilter)->setText(d.StatsFilterLabel);
-    for (QWidget *w : {static_cast<QWidget *>(edtSubject), static_cast<QWidget *>(LabelOf(edtSubject))})
-        w->setVisible(d.ShowStatsSubject);
-    for (QWidget *w : {static_cast<QWidget *>(edtFilter), static_cast<QWidget *>(LabelOf(edtFilter))})
-        w->setVisible(d.ShowStatsFilter);
-    if (IsEditable())
-        PrepareEntry();
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    if (fEditing && !IsEntry())
-        if (const TQnStats *row = RowRecord(fExam)) {
-            fWork = NewRecordOfStyle(style, row->BankName());
-            if (fWork) {
-                fWork->Assign(row);
-                fWork->SetBankName(row->BankName());
-            }
-        }
-    if (IsEntry()) {
-        EntryLayout();
-        return;
-    }
-    ShowUse();
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleCA:
-    case qsSingleTF:
-        pgcStyle->setCurrentWidget(tbsSCAGraphs);
-        break;
-    case qsMultipleTF:
-    case qsExtended:
-        pgcStyle->setCurrentWidget(tbsMTFStats);
-        ShowMTFCharts(true);
-        pnlMTFStats->setVisible(true);
-        edtMTFQnCorr->setVisible(style == qsMultipleTF);
-        LabelOf(edtMTFQnCorr)->setVisible(style == qsMultipleTF);
-        break;
-    default:
-        pgcStyle->setCurrentWidget(tbsEssayStats);
-        lvEssayStats->setVisible(style == qsEssay || style == qsPMP || style == qsOSCE);
-        tabOSCEItems->setVisible(style == qsOSCE);
-        pnlOSCEItem->setVisible(style == qsOSCE);
-        LabelOf(edtEssayPassMark)->setVisible(style == qsOSCE);
-        edtEssayPassMark->setVisible(style == qsOSCE);
-        break;
-    }
-    if (fEditing)
-        edtMTFAnswerChange();
+    setWindowTitle(fLogic.WindowTitle());
+    Apply(fLogic.Opening());
 }
 
-void TfrmExamStats::PrepareEntry()
+void TfrmExamStats::Apply(const TStatsScreen &s)
 {
-    btnSave->setText(QStringLiteral("&OK"));
-    btnCancel->setText(QStringLiteral("&Cancel"));
-    fCorrectAnswers.clear();
-    const TBaseQuestion *text = Text();
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    auto caseFor = [this](TNumberStyle numbering, QLineEdit *edit) {
-        if (numbering == nsUpperCase || numbering == nsLowerCase) {
+    for (const auto &[name, page] : s.Pages) {
+        auto *stack = findChild<QStackedWidget *>(name);
+        auto *widget = findChild<QWidget *>(page);
+        if (stack && widget)
+            stack->setCurrentWidget(widget);
+    }
+    for (const auto &[name, captions] : s.Tabs)
+        if (auto *tabs = findChild<QTabBar *>(name)) {
+            fInTabChange = true;
+            while (tabs->count())
+                tabs->removeTab(0);
+            for (const QString &caption : captions)
+                tabs->addTab(caption);
+            tabs->setCurrentIndex(0);
+            fInTabChange = false;
+        }
+    if (s.SCACounts)
+        ShowSCATables(*s.SCACounts);
+    if (s.MTFCharts)
+        ShowMTFCharts(*s.MTFCharts);
+    for (const auto &[name, text] : s.Texts) {
+        QObject *control = findChild<QObject *>(name);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            edit->setText(text);
+        else if (auto *label = qobject_cast<QLabel *>(control))
+            label->setText(text);
+        else if (auto *button = qobject_cast<QAbstractButton *>(control))
+            button->setText(text);
+    }
+    for (const auto &[name, rows] : s.Rows)
+        if (auto *list = findChild<QTreeWidget *>(name)) {
+            list->clear();
+            for (const QStringList &cells : rows)
+                AddRow(list, cells);
+        }
+    for (const auto &[at, heading] : s.Headings)
+        if (auto *list = findChild<QTreeWidget *>(at.first))
+            list->headerItem()->setText(at.second, heading);
+    for (const auto &[name, values] : s.Pentiles)
+        if (auto *chart = findChild<QChartView *>(name))
+            SetPentiles(chart, values.data());
+    for (const auto &[name, slices] : s.Slices)
+        if (auto *chart = findChild<QChartView *>(name))
+            SetResponses(chart, slices);
+    for (const auto &[name, upper] : s.OneLetter)
+        if (auto *edit = findChild<QLineEdit *>(name)) {
             edit->setMaxLength(1);
-            edit->setProperty("upperCase", numbering == nsUpperCase);
-            edit->setProperty("lowerCase", numbering == nsLowerCase);
+            edit->setProperty("upperCase", upper);
+            edit->setProperty("lowerCase", !upper);
             edit->installEventFilter(this);
         }
-    };
-    if (style == qsSingleCA || style == qsMultipleCA) {
-        for (int i = 1; text && i <= int(text->Items().size()); ++i)
-            fCorrectAnswers << text->GetItemString(i);
-        caseFor(text ? text->ItemNumbering() : nsNone, edtSCAAnswer);
-    } else if (style == qsMultipleTF || style == qsSingleTF) {
-        fCorrectAnswers << QStringLiteral("V") << QStringLiteral("F") << QStringLiteral("T");
-        for (QLineEdit *e : {edtMTFAnswer, edtSCAAnswer}) {
-            e->setMaxLength(1);
-            e->setProperty("upperCase", true);
-            e->installEventFilter(this);
-        }
-    } else if (style == qsExtended) {
-        const auto *em = dynamic_cast<const TEMQuestion *>(text);
-        for (int i = 1; em && i <= int(em->Options().size()); ++i)
-            fCorrectAnswers << em->GetOptionString(i);
-        caseFor(text ? text->ItemNumbering() : nsNone, edtMTFAnswer);
-    }
-}
-
-void TfrmExamStats::EntryLayout()
-{
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    TBaseQuestion *text = Text();
-    lblUse->hide();
-    fQnStats = NewRecordOfStyle(style, fQuestion ? fQuestion->BankName() : QString());
-    auto resetItem = [](TItemStats *item) {
-        if (auto *mtf = dynamic_cast<TMTFItemStats *>(item)) {
-            mtf->SetAnswer(-1);
-            mtf->SetTestQnNo(0);
-            mtf->SetFacility(NAN);
-            mtf->SetItemDisc(NAN);
-            mtf->SetPointBiser(NAN);
-        } else if (auto *em = dynamic_cast<TEMItemStats *>(item)) {
-            em->SetAnswer(-1);
-            em->SetTestQnNo(0);
-        }
-    };
-    auto itemTabs = [&](bool em) {
-        fInTabChange = true;
-        while (tbsMTFItems->count())
-            tbsMTFItems->removeTab(0);
-        const int n = text ? int(text->Items().size()) : 0;
-        for (int i = 1; i <= n; ++i) {
-            std::unique_ptr<TItemStats> item;
-            if (em)
-                item = std::make_unique<TEMItemStats>();
-            else
-                item = std::make_unique<TMTFItemStats>();
-            item->SetBankName(fQnStats->BankName());
-            resetItem(item.get());
-            fQnStats->Items().push_back(std::move(item));
-            tbsMTFItems->addTab(Defaults->ItemLabel + QLatin1Char(' ') + ItemLabel(i));
-        }
-        fItemTab = 0;
-        tbsMTFItems->setCurrentIndex(0);
-        fInTabChange = false;
-    };
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleCA:
-    case qsSingleTF:
-        pgcStyle->setCurrentWidget(tbsSCATables);
-        ShowSCATables(true);
-        btnSCAGraphs->hide();
-        lvSCADiscrim->hide();
-        // With the discrimination table hidden there is nothing for its switch to show.
-        btnSCACounts->hide();
-        btnSCADiscrim->hide();
-        edtExamQnNo->show();
-        LabelOf(edtExamQnNo)->show();
-        break;
-    case qsMultipleTF:
-    case qsExtended: {
-        const bool em = style == qsExtended;
-        if (em && text)
-            if (auto *emText = dynamic_cast<TEMQuestion *>(text); emText && fCurrentBank)
-                emText->SetQnNumbering(fCurrentBank->QnNumbering());
-        itemTabs(em);
-        pgcStyle->setCurrentWidget(tbsMTFStats);
-        pgcMTFStats->setCurrentWidget(tbsMTFTables);
-        edtExamQnNo->setVisible(!em);
-        LabelOf(edtExamQnNo)->setVisible(!em);
-        btnMTFCharts->hide();
-        lvMTFThirds->hide();
-        edtMTFQnCorr->setVisible(!em);
-        LabelOf(edtMTFQnCorr)->setVisible(!em);
-        lblFacilityDesc->clear();
-        lblDiscrimDesc->clear();
-        tbsMTFItemsChange();
+    for (const auto &[name, visible] : s.Visible)
+        if (auto *widget = findChild<QWidget *>(name))
+            widget->setVisible(visible);
+    for (const auto &[name, enabled] : s.Enabled)
+        if (auto *widget = findChild<QWidget *>(name))
+            widget->setEnabled(enabled);
+    if (!s.Focus.isEmpty())
+        if (auto *widget = findChild<QWidget *>(s.Focus))
+            widget->setFocus();
+    if (s.RecheckAnswer)
         edtMTFAnswerChange();
-        break;
-    }
-    default:
-        // Statistics of the other styles come only from imports.
-        pgcStyle->setCurrentWidget(tbsEssayStats);
-        break;
-    }
-    edtNumber->setFocus();
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Showing a use
+TStatsInput TfrmExamStats::Input() const
+{
+    TStatsInput input;
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+        if (edit->objectName().isEmpty())
+            continue;
+        input.Texts[edit->objectName()] = edit->text();
+        if (const QLabel *label = LabelOf(edit))
+            input.Captions[edit->objectName()] = label->text();
+    }
+    return input;
+}
 
 void TfrmExamStats::ShowUse()
 {
-    pgcMain->setCurrentWidget(tbsExams);
-    if (IsEntry())
-        return;
-    const TQnStats *r = Shown();
-    if (!r)
-        return;
-    const TDefaults &d = *Defaults;
-    edtNumber->setText(IntText(r->TestNo()));
-    edtName->setText(r->TestName());
-    edtDate->setText(r->TestDate() > 0 ? FormatDateTime(d.DateFormat, r->TestDate()) : QString());
-    edtExamQnNo->setText(IntText(r->TestQnNo()));
-    edtCandidates->setText(r->NoOfCands() <= 0 ? kNA : QString::number(r->NoOfCands()));
-    edtMean->setText(FloatText(r->Mean()));
-    edtStdDev->setText(FloatText(r->StdDev()));
-    if (d.ShowStatsSubject)
-        edtSubject->setText(r->Subject());
-    if (d.ShowStatsFilter)
-        edtFilter->setText(r->Filter());
-    RebuildItemTabs(*r);
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleCA:
-        ShowSCA(*r);
-        break;
-    case qsSingleTF:
-        ShowSTF(*r);
-        break;
-    case qsMultipleTF:
-        if (const auto *m = dynamic_cast<const TMTFQnStats *>(r))
-            edtMTFQnCorr->setText(FloatText(m->QnCorr()));
-        tbsMTFItemsChange();
-        break;
-    case qsExtended:
-        edtExamQnNo->hide();
-        LabelOf(edtExamQnNo)->hide();
-        tbsMTFItemsChange();
-        break;
-    case qsOSCE:
-        ShowOSCE(*r);
-        break;
-    default:
-        ShowEssay(*r);
-        break;
-    }
-    const int count = RowCount();
-    lblUse->setText(QStringLiteral("Use %1 of %2").arg(count - fExam).arg(count));
-    btnFirst->setEnabled(fExam < count - 1);
-    btnPrior->setEnabled(fExam < count - 1);
-    btnNext->setEnabled(fExam > 0);
-    btnLast->setEnabled(fExam > 0);
-    btnSummary->setEnabled(count > 1);
-}
-
-void TfrmExamStats::RebuildItemTabs(const TQnStats &record)
-{
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    QTabBar *tabs = style == qsOSCE ? tabOSCEItems : tbsMTFItems;
-    if (style != qsOSCE && style != qsMultipleTF && style != qsExtended)
-        return;
-    if (tabs->count() == int(record.Items().size()))
-        return;
-    fInTabChange = true;
-    while (tabs->count())
-        tabs->removeTab(0);
-    static const QStringList sheets = {QStringLiteral("Candidate"), QStringLiteral("Examiner"),
-                                       QStringLiteral("Role Player"), QStringLiteral("Other"), QStringLiteral("All")};
-    for (size_t i = 0; i < record.Items().size(); ++i) {
-        if (style == qsOSCE) {
-            const auto *item = dynamic_cast<const TOSCEItemStats *>(record.Items()[i].get());
-            QString caption = Defaults->QuestLabel + QLatin1Char(' ') + ItemLabel(item ? item->ItemNo() : int(i) + 1);
-            if (item && item->SheetNo() > 1)
-                caption = sheets.value(item->SheetNo() - 1).left(1) + caption;
-            tabs->addTab(caption);
-        } else {
-            tabs->addTab(Defaults->ItemLabel + QLatin1Char(' ') + ItemLabel(int(i) + 1));
-        }
-    }
-    fItemTab = 0;
-    tabs->setCurrentIndex(0);
-    fInTabChange = false;
+    Apply(fLogic.Use());
 }
 
 void TfrmExamStats::SetPentiles(QChartView *view, const float values[5])
@@ -997,318 +768,16 @@ void TfrmExamStats::SetResponses(QChartView *view, const std::vector<std::pair<Q
     chart->legend()->setAlignment(Qt::AlignRight);
 }
 
-void TfrmExamStats::ShowSCA(const TQnStats &record)
-{
-    const auto *r = dynamic_cast<const TSCAQnStats *>(&record);
-    if (!r)
-        return;
-    edtSCAFacility->setText(FloatText(r->Facility()));
-    edtSCADiscrimination->setText(FloatText(r->ItemDisc()));
-    edtSCAPointBiser->setText(FloatText(r->PointBiser()));
-    fCorrectAnswer = r->Answer() >= 0 ? ItemLabel(r->Answer() + 1) : QString();
-    edtSCAAnswer->setText(fCorrectAnswer);
-    float pentiles[5];
-    for (int i = 0; i < 5; ++i)
-        pentiles[i] = r->Pentiles(i + 1);
-    SetPentiles(chtPentiles, pentiles);
-    lvItems->clear();
-    lvSCADiscrim->clear();
-    std::vector<std::pair<QString, double>> slices;
-    int voidCount = 0;
-    bool any = false;
-    for (const auto &item : r->Items()) {
-        const auto *s = dynamic_cast<const TSCAItemStats *>(item.get());
-        if (!s || s->Filter() != r->Filter() || s->Subject() != r->Subject())
-            continue;
-        any = true;
-        const QString caption = s->ItemNo() == -2   ? QStringLiteral("Multi")
-                                : s->ItemNo() == -1 ? QStringLiteral("Blank")
-                                                    : ItemLabel(s->ItemNo() + 1);
-        AddRow(lvItems, {caption, CountText(s->TopThird()), CountText(s->MidThird()), CountText(s->LowThird()),
-                         CountText(s->ThisResp()), FloatText(s->TestMean())});
-        if (r->NoOfCands() > 0)
-            slices.emplace_back(caption, s->ThisResp() * 100.0 / r->NoOfCands());
-        if (s->ItemNo() < 0) {
-            voidCount += std::max(0, s->ThisResp());
-        } else {
-            const QString p = s->ThisResp() < 0 || r->NoOfCands() < 1
-                                  ? kNA
-                                  : FloatText(float(double(s->ThisResp()) / r->NoOfCands()), QStringLiteral("%6.3f"));
-            AddRow(lvSCADiscrim, {caption, p, FloatText(s->ItemDisc(), QStringLiteral("%6.3f")),
-                                  FloatText(s->TestPCMean(), QStringLiteral("%6.1f"))});
-        }
-    }
-    if (any)
-        AddRow(
-            lvSCADiscrim,
-            {QStringLiteral("Void"),
-             r->NoOfCands() < 1 ? kNA : FloatText(float(double(voidCount) / r->NoOfCands()), QStringLiteral("%6.3f"))});
-    SetResponses(chtResponses, slices);
-    ShowSCATables(true);
-}
-
-void TfrmExamStats::ShowTrueFalseTables(const TTrueFalseAnswerStats &s, int count, QTreeWidget *thirds,
-                                        QTreeWidget *discrim, QChartView *responses)
-{
-    thirds->clear();
-    discrim->clear();
-    auto sum = [](int a, int b, int c) { return CountText(a + b + c); };
-    AddRow(thirds, {QStringLiteral("Right"), CountText(s.TopThirdRight()), CountText(s.MidThirdRight()),
-                    CountText(s.LowThirdRight()), sum(s.TopThirdRight(), s.MidThirdRight(), s.LowThirdRight()),
-                    FloatText(s.TestMeanRight())});
-    AddRow(thirds, {QStringLiteral("Wrong"), CountText(s.TopThirdWrong()), CountText(s.MidThirdWrong()),
-                    CountText(s.LowThirdWrong()), sum(s.TopThirdWrong(), s.MidThirdWrong(), s.LowThirdWrong()),
-                    FloatText(s.TestMeanWrong())});
-    AddRow(thirds, {QStringLiteral("No Answer"), CountText(s.TopThirdVoid()), CountText(s.MidThirdVoid()),
-                    CountText(s.LowThirdVoid()), sum(s.TopThirdVoid(), s.MidThirdVoid(), s.LowThirdVoid()),
-                    FloatText(s.TestMeanVoid())});
-    auto share = [count](int n) {
-        return count <= 0 ? kNA : FloatText(float(double(n) / count), QStringLiteral("%6.3f"));
-    };
-    const struct {
-        const char *Caption;
-        int Cands;
-        float Disc, Mean;
-    } rows[] = {{"D", s.CandsDontKnow(), s.ItemDiscDK(), s.TestPCMeanDK()},
-                {"F", s.CandsFalse(), s.ItemDiscFalse(), s.TestPCMeanFalse()},
-                {"T", s.CandsTrue(), s.ItemDiscTrue(), s.TestPCMeanTrue()}};
-    for (const auto &row : rows) {
-        if (count <= 0)
-            AddRow(discrim, {QString::fromLatin1(row.Caption), kNA, kNA, kNA});
-        else
-            AddRow(discrim,
-                   {QString::fromLatin1(row.Caption), share(row.Cands), FloatText(row.Disc, QStringLiteral("%6.3f")),
-                    FloatText(row.Mean, QStringLiteral("%6.1f"))});
-    }
-    AddRow(discrim, {QStringLiteral("Void"), share(s.CandsBlank() + s.CandsMulti())});
-    responses->setVisible(count >= 1);
-    if (count >= 1)
-        SetResponses(responses, {{QStringLiteral("Multi"), s.CandsMulti() * 100.0 / count},
-                                 {QStringLiteral("Blank"), s.CandsBlank() * 100.0 / count},
-                                 {QStringLiteral("Don't Know"), s.CandsDontKnow() * 100.0 / count},
-                                 {QStringLiteral("False"), s.CandsFalse() * 100.0 / count},
-                                 {QStringLiteral("True"), s.CandsTrue() * 100.0 / count}});
-}
-
-void TfrmExamStats::ShowSTF(const TQnStats &record)
-{
-    const auto *r = dynamic_cast<const TSTFQnStats *>(&record);
-    if (!r)
-        return;
-    const bool answered = r->Answer() >= 0;
-    edtSCAFacility->setText(answered ? FloatText(r->Facility()) : kNA);
-    edtSCADiscrimination->setText(answered ? FloatText(r->ItemDisc()) : kNA);
-    edtSCAPointBiser->setText(answered ? FloatText(r->PointBiser()) : kNA);
-    fCorrectAnswer = TrueFalseAnswerString(r->Answer());
-    edtSCAAnswer->setText(fCorrectAnswer);
-    float pentiles[5];
-    for (int i = 0; i < 5; ++i)
-        pentiles[i] = r->Pentile(i + 1);
-    SetPentiles(chtPentiles, pentiles);
-    const int d = r->CandsMulti() + r->CandsBlank() + r->CandsDontKnow() + r->CandsFalse() + r->CandsTrue();
-    ShowTrueFalseTables(*r, d, lvItems, lvSCADiscrim, chtResponses);
-    ShowSCATables(true);
-}
-
 void TfrmExamStats::tbsMTFItemsChange()
 {
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    TQnStats *r = Shown();
-    lblFacilityDesc->clear();
-    lblDiscrimDesc->clear();
-    const int index = tbsMTFItems->currentIndex();
-    TItemStats *item = r && index >= 0 && index < int(r->Items().size()) ? r->Items()[size_t(index)].get() : nullptr;
-    auto setValues = [this](float facility, float disc, float biser, bool shown, bool trimmed) {
-        auto text = [trimmed](float v) {
-            return trimmed ? (std::isnan(v) ? QString() : TQuestion::FloatString(v)) : FloatText(v);
-        };
-        edtMTFFacility->setText(shown ? text(facility) : kNA);
-        edtMTFDiscrimination->setText(shown ? text(disc) : kNA);
-        edtMTFPointBiser->setText(shown ? text(biser) : kNA);
-    };
-    if (IsEntry()) {
-        // Typing in: the boxes show what was typed for the tab so far.
-        if (auto *m = dynamic_cast<TMTFItemStats *>(item)) {
-            setValues(m->Facility(), m->ItemDisc(), m->PointBiser(), true, true);
-            edtMTFAnswer->setText(m->Answer() >= -1 && m->Answer() <= 1 ? TrueFalseAnswerString(m->Answer())
-                                                                        : QString());
-            if (m->TestQnNo() > 0) {
-                edtItemExamQnNo->setText(QString::number(m->TestQnNo()));
-                edtExamQnNo->clear();
-            } else {
-                edtItemExamQnNo->clear();
-            }
-        } else if (auto *e = dynamic_cast<TEMItemStats *>(item)) {
-            setValues(e->Facility(), e->ItemDisc(), e->PointBiser(), true, true);
-            edtMTFAnswer->setText(e->Answer() >= 0 ? OptionLabel(e->Answer() + 1) : QString());
-            if (e->Answer() >= 0)
-                fCorrectAnswer = edtMTFAnswer->text();
-            edtItemExamQnNo->setText(IntText(e->TestQnNo()));
-        }
-        edtMTFAnswerChange();
-        return;
-    }
-    if (style == qsMultipleTF) {
-        const auto *m = dynamic_cast<const TMTFItemStats *>(item);
-        if (!m) {
-            setValues(NAN, NAN, NAN, false, false);
-            return;
-        }
-        const bool shown = m->Answer() >= 0;
-        setValues(m->Facility(), m->ItemDisc(), m->PointBiser(), shown, false);
-        if (shown && !std::isnan(m->Facility()))
-            for (int i = 0; i < Defaults->FacilityDescCount(); ++i)
-                if (const TFacilityRange *range = Defaults->FacilityDesc(i);
-                    range->Lower < m->Facility() && m->Facility() <= range->Upper)
-                    lblFacilityDesc->setText(range->Description);
-        if (shown && !std::isnan(m->PointBiser()))
-            for (int i = 0; i < Defaults->DiscrimDescCount(); ++i)
-                if (const TFacilityRange *range = Defaults->DiscrimDesc(i);
-                    range->Lower < m->PointBiser() && m->PointBiser() <= range->Upper)
-                    lblDiscrimDesc->setText(range->Description);
-        edtMTFAnswer->setText(TrueFalseAnswerString(m->Answer()));
-        fCorrectAnswer = edtMTFAnswer->text().left(1);
-        edtItemExamQnNo->setText(IntText(m->TestQnNo()));
-        float pentiles[5];
-        for (int i = 0; i < 5; ++i)
-            pentiles[i] = m->Pentile(i + 1);
-        SetPentiles(chtMTFPentiles, pentiles);
-        const int count = m->CandsMulti() + m->CandsBlank() + m->CandsDontKnow() + m->CandsFalse() + m->CandsTrue();
-        // Showing an item keeps its count of candidates up to date with its response counts.
-        const_cast<TMTFItemStats *>(m)->SetCandCount(count);
-        ShowTrueFalseTables(*m, count, lvMTFThirds, lvMTFDiscrim, chtMTFResponses);
-    } else if (style == qsExtended) {
-        const auto *e = dynamic_cast<const TEMItemStats *>(item);
-        lvMTFThirds->clear();
-        lvMTFDiscrim->clear();
-        if (!e) {
-            setValues(NAN, NAN, NAN, false, false);
-            edtMTFAnswer->clear();
-            edtItemExamQnNo->clear();
-            SetResponses(chtMTFResponses, {});
-            chtMTFResponses->hide();
-            return;
-        }
-        setValues(e->Facility(), e->ItemDisc(), e->PointBiser(), true, false);
-        fCorrectAnswer = e->Answer() >= 0 ? OptionLabel(e->Answer() + 1) : QString();
-        QString answer = fCorrectAnswer;
-        edtItemExamQnNo->setText(IntText(e->TestQnNo()));
-        float pentiles[5];
-        for (int i = 0; i < 5; ++i)
-            pentiles[i] = e->Pentile(i + 1);
-        SetPentiles(chtMTFPentiles, pentiles);
-        std::vector<std::pair<QString, double>> slices;
-        int voidCount = 0;
-        const int cands = r->NoOfCands();
-        for (size_t i = 0; i < e->Options().size(); ++i) {
-            const TEMOptionStats *o = e->Options()[i].get();
-            if (o->Subject() != e->Subject() || o->Filter() != e->Filter())
-                continue;
-            if (o->Correct())
-                answer += OptionLabel(int(i) + 1);
-            QString caption = o->OptionNo() == -2   ? QStringLiteral("Multi")
-                              : o->OptionNo() == -1 ? QStringLiteral("Blank")
-                                                    : OptionLabel(o->OptionNo() + 1);
-            if (o->Correct() || o->OptionNo() == e->Answer())
-                caption += QLatin1Char('*');
-            AddRow(lvMTFThirds, {caption, CountText(o->TopThird()), CountText(o->MidThird()), CountText(o->LowThird()),
-                                 CountText(o->ThisResp()), FloatText(o->TestMean())});
-            if (o->ThisResp() >= 0 && cands > 0)
-                slices.emplace_back(caption, o->ThisResp() * 100.0 / cands);
-            if (o->OptionNo() < 0) {
-                voidCount += std::max(0, o->ThisResp());
-            } else {
-                const QString p = o->ThisResp() < 0 || cands < 1
-                                      ? kNA
-                                      : FloatText(float(double(o->ThisResp()) / cands), QStringLiteral("%6.3f"));
-                AddRow(lvMTFDiscrim, {caption, p, FloatText(o->ItemDisc(), QStringLiteral("%6.3f")),
-                                      FloatText(o->TestPCMean(), QStringLiteral("%6.1f"))});
-            }
-        }
-        if (!e->Options().empty())
-            AddRow(lvMTFDiscrim,
-                   {QStringLiteral("Void"),
-                    cands < 1 ? kNA : FloatText(float(double(voidCount) / cands), QStringLiteral("%6.3f"))});
-        edtMTFAnswer->setText(answer);
-        SetResponses(chtMTFResponses, slices);
-        chtMTFResponses->setVisible(answer.size() <= 1 && !slices.empty());
-    }
-    edtMTFAnswerChange();
-}
-
-void TfrmExamStats::ShowEssay(const TQnStats &record)
-{
-    int passed = 0;
-    float facility = NAN, corr = NAN;
-    if (const auto *e = dynamic_cast<const TEssayQnStats *>(&record)) {
-        passed = e->NoPassed();
-        facility = e->Facility();
-        corr = e->CorrCoeff();
-    } else if (const auto *s = dynamic_cast<const TSWAQnStats *>(&record)) {
-        passed = s->NoPassed();
-        facility = s->Facility();
-        corr = s->CorrCoeff();
-    }
-    edtEssayPassed->setText(CountText(passed));
-    edtEssayFacility->setText(FloatText(facility));
-    edtEssayCorr->setText(FloatText(corr));
-    lvEssayStats->clear();
-    lvEssayStats->headerItem()->setText(0, Defaults->ItemLabel);
-    lvEssayStats->headerItem()->setText(2, QString());
-    int position = 0;
-    for (const auto &item : record.Items()) {
-        ++position;
-        const auto *s = dynamic_cast<const TEssayItemStats *>(item.get());
-        if (!s || s->Filter() != record.Filter() || s->Subject() != record.Subject())
-            continue;
-        AddRow(lvEssayStats, {ItemLabel(position), CountText(s->CandCount()), QString(), FloatText(s->Mean()),
-                              FloatText(s->Facility()), FloatText(s->StdDev()), FloatText(s->CorrCoeff())});
-    }
-}
-
-void TfrmExamStats::ShowOSCE(const TQnStats &record)
-{
-    const auto *r = dynamic_cast<const TOSCEQnStats *>(&record);
-    if (!r)
-        return;
-    edtEssayPassed->setText(CountText(r->NoPassed()));
-    edtEssayFacility->setText(FloatText(r->Facility()));
-    edtEssayCorr->setText(FloatText(r->CorrCoeff()));
-    edtEssayPassMark->setText(FloatText(r->PassMark()));
-    tabOSCEItemsChange();
+    Apply(fLogic.Item());
 }
 
 void TfrmExamStats::tabOSCEItemsChange()
 {
     if (fInTabChange)
         return;
-    const TQnStats *r = Shown();
-    const int index = tabOSCEItems->currentIndex();
-    const auto *item = r && index >= 0 && index < int(r->Items().size())
-                           ? dynamic_cast<const TOSCEItemStats *>(r->Items()[size_t(index)].get())
-                           : nullptr;
-    lvEssayStats->clear();
-    lvEssayStats->headerItem()->setText(0, Defaults->ItemLabel);
-    if (!item) {
-        for (QLineEdit *e : {edtOSCECands, edtOSCEPassed, edtOSCEMean, edtOSCEFacility, edtOSCEStdDev, edtOSCECorr})
-            e->setText(kNA);
-        return;
-    }
-    edtOSCECands->setText(CountText(item->CandCount()));
-    edtOSCEPassed->setText(CountText(item->NoPassed()));
-    edtOSCEMean->setText(FloatText(item->Mean()));
-    edtOSCEFacility->setText(FloatText(item->Facility()));
-    edtOSCEStdDev->setText(FloatText(item->StdDev()));
-    edtOSCECorr->setText(FloatText(item->CorrCoeff()));
-    const auto *station = dynamic_cast<const TOSCEStation *>(Text());
-    const TNumberStyle numbering = station ? station->ResponseNumbering() : nsNone;
-    int position = 0;
-    for (const auto &resp : item->Resps()) {
-        ++position;
-        AddRow(lvEssayStats, {NumberToText(position, numbering == nsNone ? nsNumeric : numbering),
-                              CountText(resp->CandCount()), CountText(resp->NoPassed()), FloatText(resp->Mean()),
-                              FloatText(resp->Facility()), FloatText(resp->StdDev()), FloatText(resp->CorrCoeff())});
-    }
+    Apply(fLogic.StationItem());
 }
 
 void TfrmExamStats::ShowSCATables(bool counts)
@@ -1340,10 +809,8 @@ void TfrmExamStats::ShowMTFCharts(bool charts)
 
 void TfrmExamStats::Navigate(int exam)
 {
-    if (exam >= 0 && exam < RowCount())
-        fExam = exam;
     btnSummary->setChecked(false);
-    ShowUse();
+    Apply(fLogic.Navigate(exam));
 }
 
 void TfrmExamStats::btnSummaryClick()
@@ -1360,13 +827,7 @@ void TfrmExamStats::btnSummaryClick()
 
 void TfrmExamStats::ShowSummary()
 {
-    lblUse->setText(QStringLiteral("Summary"));
-    const TSummary s = Summarise(Records(), Defaults->DateFormat);
-    edtTimesUsed->setText(s.TimesUsed);
-    edtLastUsed->setText(s.LastUsed);
-    edtTotalCands->setText(s.TotalCands);
-    lblSumFacility->setText(s.Label);
-    edtSumFacility->setText(s.Value);
+    Apply(fLogic.Summary());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1374,7 +835,7 @@ void TfrmExamStats::ShowSummary()
 
 bool TfrmExamStats::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && IsEditable()) {
+    if (event->type() == QEvent::KeyPress && fLogic.IsEditable()) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (text.size() == 1 && (text[0].isPrint() || text[0] == QChar(8))) {
@@ -1396,170 +857,19 @@ bool TfrmExamStats::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmExamStats::edtMTFAnswerChange()
 {
-    if (!IsEditable())
-        return;
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    bool enabled = true;
-    const QString text = edtMTFAnswer->text();
-    if (style == qsMultipleTF) {
-        const int position = text.isEmpty() ? -1 : int(fCorrectAnswers.indexOf(text.left(1).toUpper()));
-        enabled = position == 1 || position == 2;
-    } else if (style == qsExtended) {
-        enabled = fCorrectAnswers.contains(text);
-    }
-    for (QLineEdit *e : {edtMTFFacility, edtMTFDiscrimination, edtMTFPointBiser})
-        e->setEnabled(enabled);
-}
-
-void TfrmExamStats::Invalid(QLineEdit *edit, const QString &message, QStringList &messages)
-{
-    messages << message;
-    if (!fFirstInvalid && edit) {
-        fFirstInvalid = edit;
-        edit->setFocus();
-    }
-}
-
-float TfrmExamStats::ReadFloatField(QLineEdit *edit, QStringList &messages)
-{
-    float value = NAN;
-    if (!ReadFloat(edit->text(), value))
-        Invalid(edit, LabelOf(edit)->text() + QStringLiteral(" invalid"), messages);
-    return value;
-}
-
-bool TfrmExamStats::StoreItemStats(TItemStats *item, QStringList &messages)
-{
-    const int before = int(messages.size());
-    auto readAnswer = [&](bool trueFalse, int &answer) {
-        const QString text = edtMTFAnswer->text().trimmed();
-        if (text.isEmpty())
-            return;
-        const int position = int(fCorrectAnswers.indexOf(trueFalse ? text.left(1).toUpper() : text));
-        if (position < 0)
-            Invalid(edtMTFAnswer,
-                    Defaults->CorrectLabel + QStringLiteral(" invalid, please enter one of the following: ") +
-                        fCorrectAnswers.join(u','),
-                    messages);
-        else
-            answer = trueFalse ? position - 1 : position;
-    };
-    auto readQnNo = [&](int &number) {
-        number = 0;
-        if (!ReadInteger(edtItemExamQnNo->text(), number))
-            Invalid(edtItemExamQnNo, LabelOf(edtItemExamQnNo)->text() + QStringLiteral(" invalid"), messages);
-    };
-    if (auto *m = dynamic_cast<TMTFItemStats *>(item)) {
-        m->SetFacility(ReadFloatField(edtMTFFacility, messages));
-        m->SetPointBiser(ReadFloatField(edtMTFPointBiser, messages));
-        m->SetItemDisc(ReadFloatField(edtMTFDiscrimination, messages));
-        int answer = m->Answer();
-        readAnswer(true, answer);
-        m->SetAnswer(answer);
-        int number = 0;
-        readQnNo(number);
-        m->SetTestQnNo(number);
-    } else if (auto *e = dynamic_cast<TEMItemStats *>(item)) {
-        e->SetFacility(ReadFloatField(edtMTFFacility, messages));
-        e->SetPointBiser(ReadFloatField(edtMTFPointBiser, messages));
-        e->SetItemDisc(ReadFloatField(edtMTFDiscrimination, messages));
-        int answer = e->Answer();
-        readAnswer(false, answer);
-        e->SetAnswer(answer);
-        int number = 0;
-        readQnNo(number);
-        e->SetTestQnNo(number);
-    }
-    return int(messages.size()) == before;
+    Apply(fLogic.AnswerChanged(edtMTFAnswer->text()));
 }
 
 bool TfrmExamStats::tbsMTFItemsChanging()
 {
-    TQnStats *r = Shown();
-    const int index = fItemTab;
-    if (!r || index < 0 || index >= int(r->Items().size()))
-        return true;
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    fFirstInvalid = nullptr;
-    QStringList messages;
-    if (StoreItemStats(r->Items()[size_t(index)].get(), messages))
+    const TStatsCheck check = fLogic.LeaveItem(Input());
+    if (check.Ok())
         return true;
-    ShowMessages(messages);
+    Apply(check.Screen);
+    ShowMessages(check.Messages);
     return false;
-}
-
-bool TfrmExamStats::StoreQnStats(TQnStats &t, QStringList &messages)
-{
-    const TDefaults &d = *Defaults;
-    const TQuestionStyle style = fQuestion ? fQuestion->Style() : qsNone;
-    auto readInt = [&](QLineEdit *edit) {
-        int value = 0;
-        if (!ReadInteger(edit->text(), value))
-            Invalid(edit, LabelOf(edit)->text() + QStringLiteral(" invalid"), messages);
-        return value;
-    };
-    t.SetTestNo(readInt(edtNumber));
-    if (!edtName->text().isEmpty())
-        t.SetTestName(edtName->text());
-    TDateTime date = 0;
-    if (!ReadDate(edtDate->text(), date))
-        Invalid(edtDate, LabelOf(edtDate)->text() + QStringLiteral(" invalid"), messages);
-    t.SetTestDate(date);
-    if (!edtExamQnNo->text().trimmed().isEmpty())
-        t.SetTestQnNo(readInt(edtExamQnNo));
-    if (!edtCandidates->text().trimmed().isEmpty())
-        t.SetNoOfCands(readInt(edtCandidates));
-    t.SetMean(ReadFloatField(edtMean, messages));
-    t.SetStdDev(ReadFloatField(edtStdDev, messages));
-    if (d.ShowStatsSubject)
-        t.SetSubject(edtSubject->text().trimmed());
-    if (d.ShowStatsFilter)
-        t.SetFilter(edtFilter->text().trimmed());
-    const QString answer = edtSCAAnswer->text().trimmed();
-    if (auto *s = dynamic_cast<TSCAQnStats *>(&t)) {
-        s->SetFacility(ReadFloatField(edtSCAFacility, messages));
-        s->SetItemDisc(ReadFloatField(edtSCADiscrimination, messages));
-        s->SetPointBiser(ReadFloatField(edtSCAPointBiser, messages));
-        if (!answer.isEmpty()) {
-            const int position = int(fCorrectAnswers.indexOf(answer));
-            if (position < 0)
-                Invalid(edtSCAAnswer, d.CorrectLabel + QStringLiteral(" invalid"), messages);
-            else
-                s->SetAnswer(position);
-        }
-    } else if (auto *stf = dynamic_cast<TSTFQnStats *>(&t)) {
-        stf->SetFacility(ReadFloatField(edtSCAFacility, messages));
-        stf->SetItemDisc(ReadFloatField(edtSCADiscrimination, messages));
-        stf->SetPointBiser(ReadFloatField(edtSCAPointBiser, messages));
-        if (!answer.isEmpty()) {
-            const int position = int(fCorrectAnswers.indexOf(answer.left(1).toUpper()));
-            if (position < 0) {
-                Invalid(edtSCAAnswer, d.CorrectLabel + QStringLiteral(" invalid"), messages);
-                pgcStyle->setCurrentWidget(tbsSCATables);
-            } else {
-                stf->SetAnswer(position - 1);
-            }
-        }
-    } else if (style == qsMultipleTF || style == qsExtended) {
-        const int index = tbsMTFItems->currentIndex();
-        if (index >= 0 && index < int(t.Items().size()))
-            StoreItemStats(t.Items()[size_t(index)].get(), messages);
-        if (auto *m = dynamic_cast<TMTFQnStats *>(&t))
-            m->SetQnCorr(ReadFloatField(edtMTFQnCorr, messages));
-    }
-    const std::vector<const TQnStats *> rows = Records();
-    const TQnStats *editedRow = IsEntry() ? nullptr : RowRecord(fExam);
-    if (t.TestNo() != 0 && t.TestDate() != 0 && IsDuplicateUse(rows, t.TestNo(), t.TestDate(), editedRow)) {
-        messages << QStringLiteral("Statistics already entered for ") + d.ExamLabel + QStringLiteral(" number ") +
-                        QString::number(t.TestNo()) + QStringLiteral(" on ") + ShortDate(t.TestDate());
-        edtNumber->setFocus();
-        if (!fFirstInvalid)
-            fFirstInvalid = edtNumber;
-    }
-    if (t.TestNo() == 0)
-        t.SetTestNo(NextFreeTestNo(rows));
-    return messages.isEmpty();
 }
 
 void TfrmExamStats::ShowMessages(const QStringList &messages)
@@ -1569,47 +879,38 @@ void TfrmExamStats::ShowMessages(const QStringList &messages)
 
 void TfrmExamStats::btnSaveClick()
 {
-    if (!IsEditable()) {
+    if (!fLogic.IsEditable()) {
         done(mrOK);
         return;
     }
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    fFirstInvalid = nullptr;
-    TQnStats *target = IsEntry() ? fQnStats.get() : fWork.get();
-    if (!target || !fListItems) {
+    if (!fLogic.CanSave() || !fListItems) {
         done(mrCancel);
         return;
     }
-    QStringList messages;
-    if (!StoreQnStats(*target, messages)) {
-        ShowMessages(messages);
+    const TStatsCheck check = fLogic.Store(Input());
+    Apply(check.Screen);
+    if (!check.Ok()) {
+        ShowMessages(check.Messages);
         return;
     }
-    const TDefaults &d = *Defaults;
-    auto fillRow = [&](QTreeWidgetItem *row, const TQnStats &r) {
-        row->setText(0, r.TestDate() > 0 ? FormatDateTime(d.DateFormat, r.TestDate()) : QString());
-        int col = 1;
-        row->setText(col++, r.TestNo() >= 1 ? QString::number(r.TestNo()) : QString());
-        row->setText(col++, r.TestName());
-        if (d.ShowStatsSubject)
-            row->setText(col++, r.Subject());
-        if (d.ShowStatsFilter)
-            row->setText(col++, r.Filter());
-    };
-    if (IsEntry()) {
-        TBaseQuestion *text = Text();
-        if (!text)
+    QTreeWidgetItem *row = nullptr;
+    const TQnStats *record = nullptr;
+    if (fLogic.IsEntry()) {
+        record = fLogic.AddNewRecord();
+        if (!record)
             return;
-        TQnStats *record = fQnStats.get();
-        text->Stats().push_back(std::move(fQnStats));
-        auto *row = new QTreeWidgetItem(fListItems);
+        row = new QTreeWidgetItem(fListItems);
         row->setData(0, kStatsRecordRole, QVariant::fromValue(quintptr(record)));
-        fillRow(row, *record);
     } else {
-        TQnStats *record = RowRecord(fExam);
-        record->Assign(fWork.get());
-        fillRow(fListItems->topLevelItem(fExam), *record);
+        record = fLogic.CommitEdit();
+        row = fListItems->topLevelItem(fLogic.Exam());
+    }
+    if (record && row) {
+        const QStringList cells = TExamStatsLogic::RowCells(*record);
+        for (int c = 0; c < cells.size(); ++c)
+            row->setText(c, cells[c]);
     }
     done(mrOK);
 }

@@ -2,7 +2,9 @@
 // The statistics window of a question: one use of the question at a time (its record of TQnStats with the
 // style's tables and charts), navigation over all uses, a summary over them, and, in entry and edit mode, the
 // boxes to type a use's statistics in. The caller's history list holds the records (one per row, row 0 the
-// latest use); the window changes a row only when a save succeeds, and edits go into a copy until then.
+// latest use); the window changes a row only when a save succeeds, and edits go into a copy until then. What it
+// shows and decides is TExamStatsLogic's; the window builds the controls and applies the logic's screens.
+#include "bankui/ExamStatsLogic.h"
 #include "bankui/StatsEntry.h"
 #include "shell/BaseDialogForm.h"
 
@@ -10,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <vector>
 
 class QChart;
@@ -24,8 +25,6 @@ class QTabBar;
 class QToolButton;
 class QTreeWidget;
 class TBank;
-class TBaseQuestion;
-class TItemStats;
 class TQnStats;
 class TQuestion;
 
@@ -46,14 +45,14 @@ public:
     // The caller's history rows; the window owns none of their records.
     QTreeWidget *ListItems() const { return fListItems; }
     void SetListItems(QTreeWidget *rows) { fListItems = rows; }
-    int Exam() const { return fExam; }
+    int Exam() const;
     // -1 starts the entry of a new record.
     void SetExam(int exam) { fExam = exam; }
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
     // Entry mode: the record being typed in, owned by the window until a save hands it to the question.
-    TQnStats *QnStats() const { return fQnStats.get(); }
-    const QStringList &CorrectAnswers() const { return fCorrectAnswers; }
+    TQnStats *QnStats() const;
+    const QStringList &CorrectAnswers() const;
 
     // Fills the uses page from row Exam (or from the record being typed in or edited).
     void ShowUse();
@@ -109,56 +108,32 @@ private:
     QLineEdit *AddBox(QWidget *parent, class QGridLayout *grid, int row, int col, const QString &name,
                       const QString &caption);
     void FormShow();
-    void PrepareEntry();
-    void EntryLayout();
-    TBaseQuestion *Text() const;
-    // The record on screen: the one being typed in (entry), the working copy (edit), or row Exam's (view).
-    TQnStats *Shown() const;
+    // Shows what the logic decided, by the controls' names.
+    void Apply(const TStatsScreen &screen);
+    // The texts of the boxes and their labels' captions, for the logic to store.
+    TStatsInput Input() const;
     TQnStats *RowRecord(int row) const;
-    std::vector<const TQnStats *> Records() const;
-    int RowCount() const;
-    void ShowSCA(const TQnStats &record);
-    void ShowSTF(const TQnStats &record);
-    void ShowTrueFalseTables(const class TTrueFalseAnswerStats &s, int count, QTreeWidget *thirds, QTreeWidget *discrim,
-                             QChartView *responses);
-    void ShowEssay(const TQnStats &record);
-    void ShowOSCE(const TQnStats &record);
-    void RebuildItemTabs(const TQnStats &record);
     void tbsMTFItemsChange();
     void tabOSCEItemsChange();
     void edtMTFAnswerChange();
     bool tbsMTFItemsChanging();
     void btnSaveClick();
-    bool StoreQnStats(TQnStats &target, QStringList &messages);
-    bool StoreItemStats(TItemStats *item, QStringList &messages);
-    float ReadFloatField(QLineEdit *edit, QStringList &messages);
-    void Invalid(QLineEdit *edit, const QString &message, QStringList &messages);
     void ShowMessages(const QStringList &messages);
     void Navigate(int exam);
     void btnSummaryClick();
     void ShowSCATables(bool counts);
     void ShowMTFCharts(bool charts);
-    QString ItemLabel(int number) const;
-    QString OptionLabel(int number) const;
     void SetPentiles(QChartView *chart, const float values[5]);
     void SetResponses(QChartView *chart, const std::vector<std::pair<QString, double>> &slices);
-    bool IsEntry() const { return fExam < 0; }
-    bool IsEditable() const { return fExam < 0 || fEditing; }
 
     TQuestion *fQuestion = nullptr;
     TBank *fCurrentBank = nullptr;
     QTreeWidget *fListItems = nullptr;
     int fExam = 0;
     bool fEditing = false;
-    std::unique_ptr<TQnStats> fQnStats;
-    // Edit mode: the copy the boxes are read into; row Exam's record takes it over only when the save succeeds.
-    std::unique_ptr<TQnStats> fWork;
-    QStringList fCorrectAnswers;
-    QString fCorrectAnswer;
+    TExamStatsLogic fLogic;
     QHash<QLineEdit *, QLabel *> fLabels;
     QHash<QObject *, StatsEntry::TKeyFilter> fKeyFilters;
-    QLineEdit *fFirstInvalid = nullptr;
-    int fItemTab = 0;
     bool fShown = false;
     bool fInTabChange = false;
 };

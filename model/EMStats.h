@@ -121,4 +121,8 @@ public:
 
 private:
     TStringList *fItemList = nullptr;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };

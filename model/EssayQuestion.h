@@ -63,6 +63,10 @@ public:
     bool PartialLoadFromFile(int level) override;
     void Assign(const TQnStats *other) override;
     void SaveToFile() override;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };
 
 class TEssayQuestion : public TBaseQuestion

@@ -133,6 +133,10 @@ protected:
 
 private:
     float fQnCorr = 0;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };
 
 class TMTFQuestion : public TBaseQuestion

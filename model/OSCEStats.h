@@ -149,4 +149,8 @@ private:
     float fFacility = NAN;
     float fPassMark = NAN;
     std::int32_t fNoPassed = 0;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };

@@ -2,6 +2,7 @@
 // Statistics of one use of a question in a test: the question-level record and its per-item records. They are
 // imported or typed in, never computed here; these classes only read, write, copy and compare them.
 #include "model/LoadLevels.h"
+#include "model/StatsWindowVisitor.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 
@@ -103,6 +104,10 @@ public:
     virtual void SaveToFile();
     // Adds the record's row and every row below it that SaveToFile writes to the image.
     virtual void TakeImage(TColumnImage &image);
+
+    // --- statistics window ---
+    // Hands the record, as its own class, to the window's page; every kind of record overrides it.
+    virtual void AcceptStatsWindow(TStatsWindowVisitor &page) { page.Visit(*this); }
 
     const std::vector<std::unique_ptr<TItemStats>> &Items() const { return fItems; }
     std::vector<std::unique_ptr<TItemStats>> &Items() { return fItems; }

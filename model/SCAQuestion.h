@@ -92,6 +92,10 @@ private:
     float fItemDisc = 0;
     TPentiles fPentiles;
     float fPointBiser = 0;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };
 
 class TSCAQuestion : public TBaseQuestion

@@ -13,6 +13,10 @@ public:
 
 protected:
     void Columns(TStyleColumns &c) override;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };
 
 class TSTFQuestion : public TBaseQuestion

@@ -24,6 +24,10 @@ private:
     std::int32_t fNoPassed = 0;
     float fFacility = 0;
     float fCorrCoeff = 0;
+
+public:
+    // --- statistics window ---
+    void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
 };
 
 class TSWAQuestion : public TBaseQuestion

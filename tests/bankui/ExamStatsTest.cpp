@@ -173,6 +173,8 @@ TEST_F(ExamStatsWindow, SingleCorrectAnswerShowsItsBoxesTablesAndCharts)
     }
     auto form = Window(0);
     form->show();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-single-correct.png"));
     EXPECT_EQ(form->windowTitle(), "Question Statistics");
     EXPECT_EQ(form->pgcStyle->currentWidget(), form->tbsSCAGraphs) << "charts first";
     EXPECT_FALSE(form->btnSave->isVisibleTo(form.get()));
@@ -315,6 +317,8 @@ TEST_F(ExamStatsWindow, TrueFalseStylesShowRightWrongAndTheItemDescriptions)
     mtf.Items().push_back(std::move(unanswered));
     auto form = Window(0);
     form->show();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-true-false.png"));
     EXPECT_EQ(form->pgcStyle->currentWidget(), form->tbsMTFStats);
     EXPECT_EQ(form->pgcMTFStats->currentWidget(), form->tbsMTFCharts);
     ASSERT_EQ(form->tbsMTFItems->count(), 2);
@@ -416,6 +420,8 @@ TEST_F(ExamStatsWindow, EssayAndStationPagesShowTheirPartsAndItems)
     }
     auto form = Window(0);
     form->show();
+    QApplication::processEvents();
+    KeepImage(form->grab(), QStringLiteral("exam-stats-station.png"));
     EXPECT_TRUE(form->tabOSCEItems->isVisibleTo(form.get()));
     ASSERT_EQ(form->tabOSCEItems->count(), 2);
     EXPECT_EQ(form->tabOSCEItems->tabText(0), "Task A");
@@ -554,6 +560,8 @@ TEST_F(ExamStatsWindow, EnteringMultipleTrueFalseChecksEachItemAsItsTabIsLeft)
     dialogs.DriveDialog([&](QDialog &d) {
         auto &f = static_cast<TfrmExamStats &>(d);
         ASSERT_EQ(f.tbsMTFItems->count(), 3);
+        QApplication::processEvents();
+        KeepImage(f.grab(), QStringLiteral("exam-stats-typing-true-false.png"));
         tabCaption = f.tbsMTFItems->tabText(2);
         EXPECT_EQ(f.pgcMTFStats->currentWidget(), f.tbsMTFTables);
         EXPECT_FALSE(f.edtMTFFacility->isEnabled()) << "no answer yet";
