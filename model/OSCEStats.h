@@ -4,6 +4,7 @@
 // write, copy and compare them. Item rows are replaced per subject and filter, response rows per sheet too.
 #include "data/SqlUtils.h"
 #include "model/QnStats.h"
+#include "model/StyleVisitor.h"
 
 #include <memory>
 #include <vector>
@@ -118,6 +119,10 @@ private:
     TOSCERespStatsList fResps;
     std::int32_t fSheetNo = 0;
     float fStdDev = NAN;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TItemStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TOSCEQnStats : public TQnStats
@@ -149,4 +154,8 @@ private:
     float fFacility = NAN;
     float fPassMark = NAN;
     std::int32_t fNoPassed = 0;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };

@@ -3,6 +3,7 @@
 // scores, and no items. The bank's incorrect score is the default maximum score and its void score the default
 // pass mark.
 #include "model/MTFQuestion.h"
+#include "model/StyleVisitor.h"
 
 // The statistics of a written answer; the essay styles' records add their parts.
 class TSWAQnStats : public TQnStats
@@ -24,6 +25,10 @@ private:
     std::int32_t fNoPassed = 0;
     float fFacility = 0;
     float fCorrCoeff = 0;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TSWAQuestion : public TBaseQuestion
@@ -62,6 +67,11 @@ private:
     float fEbelScore = NAN;
     float fMaxScore = 0;
     float fPassMark = NAN;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the style to the question style factory.
