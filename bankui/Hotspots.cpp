@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "shell/OvdButtons.h"
 
 #include <QBuffer>
@@ -24,7 +25,11 @@ namespace
 
 TSCAQuestion *SCAText(const TQuestion *question)
 {
-    return question ? dynamic_cast<TSCAQuestion *>(question->Text(Defaults->Language)) : nullptr;
+    TBaseQuestion *text = question ? question->Text(Defaults->Language) : nullptr;
+    TSCAQuestion *single = nullptr;
+    if (text)
+        VisitStyle(*text, TStyleCases{[&](TSCAQuestion &sca) { single = &sca; }, [](auto &) {}});
+    return single;
 }
 
 // Left, top, right and bottom as the model keeps them (right and bottom are the far edges, not the last pixel).
@@ -121,7 +126,7 @@ void TfrmHotspots::showEvent(QShowEvent *event)
             rb->setObjectName(QStringLiteral("rbItem") + QString::number(i));
             rgpItems->layout()->addWidget(rb);
             fGroup->addButton(rb, i);
-            const auto *item = dynamic_cast<const TSCAItem *>(sca->GetItem(i - 1));
+            const TSCAItem *item = sca->SCAItem(i - 1);
             fHotspots.push_back(item ? item->Hotspot() : Sides(0, 0, 0, 0));
         }
     }
@@ -240,7 +245,7 @@ void TfrmHotspots::SaveHotspots()
     if (!sca)
         return;
     for (int i = 0; i < int(sca->Items().size()) && i < int(fHotspots.size()); ++i) {
-        auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(i));
+        TSCAItem *item = sca->SCAItem(i);
         if (!item)
             continue;
         const QRect r = fHotspots[std::size_t(i)];

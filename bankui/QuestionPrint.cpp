@@ -77,7 +77,7 @@ bool TQuestionPrint::AnyItemSelected(const TBaseQuestion *text)
     if (!text)
         return false;
     for (int i = 0; i < int(text->Items().size()); ++i)
-        if (auto *item = dynamic_cast<const TItem *>(text->GetItem(i)); item && item->ExamStatus() == estSelected)
+        if (const TCustomItem *item = text->GetItem(i); item && item->ExamStatus() == estSelected)
             return true;
     return false;
 }
@@ -315,13 +315,14 @@ void TQuestionPrint::PreviewQuestion()
     if (style == qsExtended && fSource.Bank) {
         options.EMQnNumber = fSource.ExamQnNo;
         options.QnNumbering = fSource.Bank->QnNumbering();
-        if (auto *em = dynamic_cast<TEMQuestion *>(text))
-            em->SetQnNumbering(fSource.Bank->QnNumbering());
+        if (text)
+            VisitStyle(*text, TStyleCases{[&](TEMQuestion &em) { em.SetQnNumbering(fSource.Bank->QnNumbering()); },
+                                          [](auto &) {}});
     }
     // A question not filtered for an examination previews all its items.
     if ((style == qsExtended || style == qsMultipleTF) && text && !AnyItemSelected(text))
         for (int i = 0; i < int(text->Items().size()); ++i)
-            if (auto *item = dynamic_cast<TItem *>(text->GetItem(i)))
+            if (TCustomItem *item = text->GetItem(i))
                 item->SetExamStatus(estSelected);
     if (fSource.Bank)
         options.QnSeparator = fSource.Bank->QnSeparator();

@@ -150,7 +150,7 @@ void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &ques
                     bool ok = false;
                     const int index = entry.trimmed().toInt(&ok) - 1;
                     if (ok && index >= 0 && index < int(text->Items().size()))
-                        if (auto *item = dynamic_cast<TItem *>(text->GetItem(index)))
+                        if (TCustomItem *item = text->GetItem(index))
                             item->SetExamStatus(estSelected);
                 }
     }

@@ -7,6 +7,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 
@@ -29,11 +30,11 @@ int ColumnLimit(const TBaseQuestion *text)
 {
     if (!text)
         return 1;
-    if (dynamic_cast<const TSTFQuestion *>(text))
-        return 2;
-    if (const auto *em = dynamic_cast<const TEMQuestion *>(text))
-        return int(em->Options().size());
-    return int(text->Items().size());
+    int limit = int(text->Items().size());
+    VisitStyle(*text,
+               TStyleCases{[&](const TSTFQuestion &) { limit = 2; },
+                           [&](const TEMQuestion &em) { limit = int(em.Options().size()); }, [](const auto &) {}});
+    return limit;
 }
 
 } // namespace
@@ -174,24 +175,22 @@ void TfrmVarelLayout::LoadFromQuestion(bool scaHotspots)
     TBaseQuestion *text = Text();
     int columns = 0, layout = 0;
     fShowHotspots = false;
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-        columns = sca->Columns();
-        layout = sca->Layout();
-        fShowHotspots = true;
-        fItemHotspots = scaHotspots;
-        for (int i = 0; i < int(sca->Items().size()); ++i)
-            if (auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(i)); item && item->HasHotspot())
-                fItemHotspots = true;
-    } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
-        columns = mtf->Columns();
-        layout = mtf->Layout();
-    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
-        columns = stf->Columns();
-        layout = stf->Layout();
-    } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
-        columns = em->Columns();
-        layout = em->Layout();
-    }
+    const auto choices = [&](const auto &t) {
+        columns = t.Columns();
+        layout = t.Layout();
+    };
+    if (text)
+        VisitStyle(*text, TStyleCases{[&](const TSCAQuestion &sca) {
+                                          choices(sca);
+                                          fShowHotspots = true;
+                                          fItemHotspots = scaHotspots;
+                                          for (int i = 0; i < int(sca.Items().size()); ++i)
+                                              if (const TSCAItem *item = sca.SCAItem(i); item && item->HasHotspot())
+                                                  fItemHotspots = true;
+                                      },
+                                      [&](const TMTFQuestion &mtf) { choices(mtf); },
+                                      [&](const TSTFQuestion &stf) { choices(stf); },
+                                      [&](const TEMQuestion &em) { choices(em); }, [](const auto &) {}});
     fItemColumns = columns >= 1 && columns <= ColumnLimit(text) ? columns : 1;
     fItemLayout = layout % 2 == 1 ? ilRight : ilBelow;
 }
@@ -200,25 +199,27 @@ bool TfrmVarelLayout::StoreToQuestion()
 {
     TBaseQuestion *text = Text();
     const bool right = fItemColumns == 1 && fItemLayout == ilRight;
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-        sca->SetColumns(fItemColumns);
-        sca->SetLayout(right ? 1 : 0);
-        sca->SetHotspots(fItemHotspots);
-        if (!fItemHotspots)
-            for (int i = 0; i < int(sca->Items().size()); ++i)
-                if (auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(i)))
-                    item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
-        return fItemHotspots;
-    }
-    if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
-        mtf->SetColumns(fItemColumns);
-        mtf->SetLayout(right ? 1 : 0);
-    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
-        stf->SetColumns(fItemColumns);
-        stf->SetLayout(right ? 1 : 0);
-    } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
-        em->SetColumns(fItemColumns);
-        em->SetLayout(right ? em->Layout() | 1 : em->Layout() & 0xFE);
-    }
-    return false;
+    bool hotspots = false;
+    const auto choices = [&](auto &t) {
+        t.SetColumns(fItemColumns);
+        t.SetLayout(right ? 1 : 0);
+    };
+    if (text)
+        VisitStyle(*text,
+                   TStyleCases{[&](TSCAQuestion &sca) {
+                                   choices(sca);
+                                   sca.SetHotspots(fItemHotspots);
+                                   if (!fItemHotspots)
+                                       for (int i = 0; i < int(sca.Items().size()); ++i)
+                                           if (TSCAItem *item = sca.SCAItem(i))
+                                               item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
+                                   hotspots = fItemHotspots;
+                               },
+                               [&](TMTFQuestion &mtf) { choices(mtf); }, [&](TSTFQuestion &stf) { choices(stf); },
+                               [&](TEMQuestion &em) {
+                                   em.SetColumns(fItemColumns);
+                                   em.SetLayout(right ? em.Layout() | 1 : em.Layout() & 0xFE);
+                               },
+                               [](auto &) {}});
+    return hotspots;
 }

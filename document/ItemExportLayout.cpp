@@ -5,6 +5,7 @@
 #include "model/EMQuestion.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "model/StyleVisitor.h"
 
 namespace
 {
@@ -34,45 +35,35 @@ QString JoinNames(const QString &first, const QString &second)
     return first + QLatin1Char(',') + second;
 }
 
-} // namespace
-
-void BuildItemExportLayout(TQuestionExport &e)
+// One row: the answer, the stem and every option with its pictures.
+void AddSingleAnswerRow(TQuestionExport &e, const TSCAQuestion &sca, const QString &stem)
 {
-    AddItemSheetHeadings(e);
     TQuestion &q = e.Question;
-    q.SetPVUEExport(true);
-    TBaseQuestion *text = e.StatsText;
-    if (!text)
-        return;
-    const QString stem = q.BankName() + QString::number(q.Number());
-    if (e.Style == qsSingleCA) {
-        auto *sca = dynamic_cast<TSCAQuestion *>(text);
-        if (!sca)
-            return;
-        e.Row.Add(QString::number(q.Number()));
-        e.Row.Add(QString());
-        e.Row.Add(sca->GetItemString(sca->Answer()));
-        e.Row.Add(q.Title() + QStringLiteral("\r\n") + e.Plain(sca->Text()));
-        e.Row.Add(q.SaveTextImages(sca->Text(), stem));
-        for (const auto &base : sca->Items()) {
-            auto *item = dynamic_cast<TCustomItem *>(base.get());
-            if (!item)
-                continue;
-            e.Row.Add(e.Plain(item->Text()));
-            e.Row.Add(q.SaveTextImages(item->Text(), SubStem(stem, item->ItemNo(), 'I')));
-        }
-        return;
+    e.Row.Add(QString::number(q.Number()));
+    e.Row.Add(QString());
+    e.Row.Add(sca.GetItemString(sca.Answer()));
+    e.Row.Add(q.Title() + QStringLiteral("\r\n") + e.Plain(sca.Text()));
+    e.Row.Add(q.SaveTextImages(sca.Text(), stem));
+    for (int i = 0; i < int(sca.Items().size()); ++i) {
+        const TCustomItem *item = sca.GetItem(i);
+        if (!item)
+            continue;
+        e.Row.Add(e.Plain(item->Text()));
+        e.Row.Add(q.SaveTextImages(item->Text(), SubStem(stem, item->ItemNo(), 'I')));
     }
-    if (e.Style != qsExtended)
+}
+
+// One row per selected item: the question's stem and the item's, the item's answer and every option.
+void AddExtendedRows(TQuestionExport &e, const TEMQuestion &em, const QString &stem)
+{
+    TQuestion &q = e.Question;
+    if (em.Items().empty())
         return;
-    auto *em = dynamic_cast<TEMQuestion *>(text);
-    if (!em || em->Items().empty())
-        return;
-    const QString questionText = q.Title() + QStringLiteral("\r\n") + e.Plain(em->Text());
-    const QString questionPictures = q.SaveTextImages(em->Text(), stem);
+    const QString questionText = q.Title() + QStringLiteral("\r\n") + e.Plain(em.Text());
+    const QString questionPictures = q.SaveTextImages(em.Text(), stem);
     bool first = true;
-    for (int i = 0; i < int(em->Items().size()); ++i) {
-        TEMItem *item = em->Stem(i);
+    for (int i = 0; i < int(em.Items().size()); ++i) {
+        const TEMItem *item = em.Stem(i);
         if (!item || !e.Options.ItemsSelected || item->ExamStatus() != estSelected)
             continue;
         if (!first) {
@@ -85,19 +76,41 @@ void BuildItemExportLayout(TQuestionExport &e)
             QStringList labels;
             for (int j = 0; j < int(item->Responses().size()); ++j)
                 if (item->Responses()[std::size_t(j)]->Correct())
-                    labels << em->GetOptionString(j + 1);
+                    labels << em.GetOptionString(j + 1);
             answer = labels.join(QLatin1Char(','));
         } else {
-            answer = em->GetOptionString(item->Answer());
+            answer = em.GetOptionString(item->Answer());
         }
         e.Row.Add(QString::number(q.Number()) + QLatin1Char('-') + QString::number(item->ItemNo() + 1));
         e.Row.Add(QString());
         e.Row.Add(answer);
         e.Row.Add(questionText + QStringLiteral("\r\n") + e.Plain(item->Text()));
         e.Row.Add(JoinNames(questionPictures, q.SaveTextImages(item->Text(), SubStem(stem, item->ItemNo(), 'I'))));
-        for (const auto &option : em->Options()) {
+        for (const auto &option : em.Options()) {
             e.Row.Add(e.Plain(option->Text()));
             e.Row.Add(q.SaveTextImages(option->Text(), SubStem(stem, option->OptionNo(), 'O')));
         }
     }
+}
+
+} // namespace
+
+void BuildItemExportLayout(TQuestionExport &e)
+{
+    AddItemSheetHeadings(e);
+    TQuestion &q = e.Question;
+    q.SetPVUEExport(true);
+    TBaseQuestion *text = e.StatsText;
+    if (!text)
+        return;
+    const QString stem = q.BankName() + QString::number(q.Number());
+    VisitStyle(*text, TStyleCases{[&](const TSCAQuestion &sca) {
+                                      if (e.Style == qsSingleCA)
+                                          AddSingleAnswerRow(e, sca, stem);
+                                  },
+                                  [&](const TEMQuestion &em) {
+                                      if (e.Style == qsExtended)
+                                          AddExtendedRows(e, em, stem);
+                                  },
+                                  [](const auto &) {}});
 }

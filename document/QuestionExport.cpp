@@ -10,11 +10,13 @@
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
+#include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/ReportBuilder.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -236,9 +238,10 @@ void TQuestionExport::QuestionColumns(TBaseQuestion &text)
     if (o.QuestionText) {
         col(true, qInitial + QStringLiteral(" Text"), d.QuestionLabel + QStringLiteral(" Text"), Plain(text.Text()));
         if (o.EssayModel) {
-            auto *swa = dynamic_cast<TSWAQuestion *>(&text);
-            col(true, qInitial + QStringLiteral(" Model"), d.QuestionLabel + QStringLiteral(" Model Answer"),
-                Style == qsShortEssay && swa ? Plain(swa->Answer()) : QStringLiteral("n/a"));
+            QString model = QStringLiteral("n/a");
+            if (Style == qsShortEssay)
+                VisitSomeStyles(text, [&](const TSWAQuestion &swa) { model = Plain(swa.Answer()); });
+            col(true, qInitial + QStringLiteral(" Model"), d.QuestionLabel + QStringLiteral(" Model Answer"), model);
         }
     }
     if (o.ShowFeedback) {
@@ -316,22 +319,39 @@ void TQuestionExport::ScoreColumns()
         AddColumn(true, QStringLiteral("Ebel"), QStringLiteral("Ebel Score"), Score(ebel));
         AddColumn(true, Cut(d.CCTScoreLabel, 8), d.CCTScoreLabel, Score(cct));
     };
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(StatsText); sca && Style == qsSingleCA) {
-        if (o.ShowCorrect)
-            AddColumn(true, Cut(d.CorrectLabel, 8), d.CorrectLabel, sca->GetItemString(sca->Answer()));
-        six(sca->Correct(), sca->Incorrect(), sca->Void(), sca->PassMark(), sca->EbelScore(), sca->CCTScore());
-    } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(StatsText); mtf && Style == qsMultipleTF) {
-        six(mtf->Correct(), mtf->Incorrect(), mtf->Void(), mtf->PassMark(), mtf->EbelScore(), mtf->CCTScore());
-    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(StatsText); stf && Style == qsSingleTF) {
-        if (o.ShowCorrect)
-            AddColumn(true, Cut(d.CorrectLabel, 8), d.CorrectLabel, TSTFQuestion::AnswerString(stf->Answer()));
-        six(stf->Correct(), stf->Incorrect(), stf->Void(), stf->PassMark(), stf->EbelScore(), stf->CCTScore());
-    } else if (auto *essay = dynamic_cast<TEssayQuestion *>(StatsText); essay && IsEssay(Style)) {
-        essayLike(essay->MaxScore(), essay->PassMark(), essay->EbelScore(), essay->CCTScore());
-    } else if (auto *swa = dynamic_cast<TSWAQuestion *>(StatsText); swa && Style == qsShortEssay) {
-        if (o.ShowScores)
-            AddColumn(true, QStringLiteral("Score"), QStringLiteral("Score"), Score(swa->MaxScore()));
-    }
+    const auto sixOf = [&](const auto &t) {
+        six(t.Correct(), t.Incorrect(), t.Void(), t.PassMark(), t.EbelScore(), t.CCTScore());
+    };
+    VisitStyle(
+        *StatsText,
+        TStyleCases{[&](const TSCAQuestion &sca) {
+                        if (Style != qsSingleCA)
+                            return;
+                        if (o.ShowCorrect)
+                            AddColumn(true, Cut(d.CorrectLabel, 8), d.CorrectLabel, sca.GetItemString(sca.Answer()));
+                        sixOf(sca);
+                    },
+                    [&](const TMTFQuestion &mtf) {
+                        if (Style == qsMultipleTF)
+                            sixOf(mtf);
+                    },
+                    [&](const TSTFQuestion &stf) {
+                        if (Style != qsSingleTF)
+                            return;
+                        if (o.ShowCorrect)
+                            AddColumn(true, Cut(d.CorrectLabel, 8), d.CorrectLabel,
+                                      TSTFQuestion::AnswerString(stf.Answer()));
+                        sixOf(stf);
+                    },
+                    [&](const TEssayQuestion &essay) {
+                        if (IsEssay(Style))
+                            essayLike(essay.MaxScore(), essay.PassMark(), essay.EbelScore(), essay.CCTScore());
+                    },
+                    [&](const TSWAQuestion &swa) {
+                        if (Style == qsShortEssay && o.ShowScores)
+                            AddColumn(true, QStringLiteral("Score"), QStringLiteral("Score"), Score(swa.MaxScore()));
+                    },
+                    [](const TEMQuestion &) {}, [](const TOSCEStation &) {}});
 }
 
 void TQuestionExport::SummaryColumns()
@@ -434,7 +454,7 @@ bool TQuestionExport::ItemExported(const TBaseQuestion &text, int index) const
 {
     if (!(Options.ExamPrint || Options.ItemsSelected) || !(Style == qsMultipleTF || Style == qsExtended))
         return true;
-    const auto *item = dynamic_cast<const TItem *>(text.GetItem(index));
+    const TCustomItem *item = text.GetItem(index);
     const bool selected = item && item->ExamStatus() == estSelected;
     if (Style == qsMultipleTF && selected)
         return true;
@@ -449,22 +469,23 @@ void TQuestionExport::OptionsItemsAndAnswers(TBaseQuestion &text)
     const TDefaults &d = *Defaults;
     fSingleBlockStart = -1;
     fMultipleBlockStart = -1;
-    if (auto *em = dynamic_cast<TEMQuestion *>(&text); em && Style == qsExtended && o.QuestionText) {
-        const int count = int(em->Options().size());
-        for (int i = 0; i < count; ++i) {
-            const bool headings = i == 0 || o.OneLine;
-            AddColumn(headings, Initial(d.OptionLabel) + QStringLiteral(" No."),
-                      d.OptionLabel + QStringLiteral(" Number"), em->GetOptionString(i + 1));
-            AddColumn(headings, Initial(d.OptionLabel) + QStringLiteral(" Text"),
-                      d.OptionLabel + QStringLiteral(" Text"), Plain(em->Options()[std::size_t(i)]->Text()));
-            if (!o.OneLine) {
-                if (i < count - 1)
-                    NewRow(fStatsLeadIn);
-                else
-                    fStatsLeadIn = Row.Count();
+    if (Style == qsExtended && o.QuestionText)
+        VisitSomeStyles(text, [&](const TEMQuestion &em) {
+            const int count = int(em.Options().size());
+            for (int i = 0; i < count; ++i) {
+                const bool headings = i == 0 || o.OneLine;
+                AddColumn(headings, Initial(d.OptionLabel) + QStringLiteral(" No."),
+                          d.OptionLabel + QStringLiteral(" Number"), em.GetOptionString(i + 1));
+                AddColumn(headings, Initial(d.OptionLabel) + QStringLiteral(" Text"),
+                          d.OptionLabel + QStringLiteral(" Text"), Plain(em.Options()[std::size_t(i)]->Text()));
+                if (!o.OneLine) {
+                    if (i < count - 1)
+                        NewRow(fStatsLeadIn);
+                    else
+                        fStatsLeadIn = Row.Count();
+                }
             }
-        }
-    }
+        });
     if (!ItemSectionWanted() || text.Items().empty())
         return;
     const int itemLeadIn = Row.Count();
@@ -478,7 +499,7 @@ void TQuestionExport::OptionsItemsAndAnswers(TBaseQuestion &text)
         if (HaveDatedStats())
             AddItemStatsRows(*this, i, false);
         if (Style == qsExtended)
-            EMAnswerBlock(text, i);
+            VisitSomeStyles(text, [&](TEMQuestion &em) { EMAnswerBlock(em, i); });
         FirstItem = o.OneLine;
     }
 }
@@ -496,9 +517,12 @@ void TQuestionExport::ItemColumns(TBaseQuestion &text, int index)
     if (o.QuestionText)
         AddColumn(h, initial + QStringLiteral(" Text"), d.ItemLabel + QStringLiteral(" Text"), Plain(item->Text()));
     if (IsEssay(Style) && o.EssayModel) {
-        auto *part = dynamic_cast<TEssayItem *>(item);
-        AddColumn(h, initial + QStringLiteral(" Model"), d.ItemLabel + QStringLiteral(" Model Answer"),
-                  part ? Plain(part->Answer()) : QString());
+        QString model;
+        VisitSomeStyles(text, [&](const TEssayQuestion &essay) {
+            if (const TEssayItem *part = essay.Part(index))
+                model = Plain(part->Answer());
+        });
+        AddColumn(h, initial + QStringLiteral(" Model"), d.ItemLabel + QStringLiteral(" Model Answer"), model);
     }
     if (o.ShowFeedback && (Style == qsSingleCA || Style == qsMultipleTF || Style == qsExtended || Style == qsOSCE)) {
         AddColumn(h, initial + QStringLiteral(" +Feed"), d.ItemLabel + QLatin1Char(' ') + d.PosFeedbackLabel,
@@ -507,10 +531,16 @@ void TQuestionExport::ItemColumns(TBaseQuestion &text, int index)
                   Plain(item->NegFeedback()));
     }
     if (Style == qsMultipleTF && o.ShowCorrect)
-        if (auto *mtf = dynamic_cast<TMTFItem *>(item))
-            AddColumn(h, QStringLiteral("Correct"), QStringLiteral("Correct"), TMTFItem::AnswerString(mtf->Answer()));
+        VisitSomeStyles(text, [&](const TMTFQuestion &mtf) {
+            if (const TMTFItem *tf = mtf.MTFItem(index))
+                AddColumn(h, QStringLiteral("Correct"), QStringLiteral("Correct"),
+                          TMTFItem::AnswerString(tf->Answer()));
+        });
     if (Style == qsExtended)
-        if (auto *stem = dynamic_cast<TEMItem *>(item)) {
+        VisitSomeStyles(text, [&](TEMQuestion &em) {
+            TEMItem *stem = em.Stem(index);
+            if (!stem)
+                return;
             if (o.Category) {
                 TStringList paths;
                 for (int c = 0; c < stem->FullCategories().Count(); ++c)
@@ -519,17 +549,16 @@ void TQuestionExport::ItemColumns(TBaseQuestion &text, int index)
             }
             if (o.Keywords)
                 AddColumn(h, QStringLiteral("Keywords"), QStringLiteral("Keywords"), stem->Keywords().Text());
-        }
+        });
     if (IsEssay(Style) && o.ShowScores)
         AddColumn(h, initial + QStringLiteral(" Score"), d.ItemLabel + QStringLiteral(" Score"), Score(item->Score()));
 }
 
-void TQuestionExport::EMAnswerBlock(TBaseQuestion &text, int index)
+void TQuestionExport::EMAnswerBlock(TEMQuestion &em, int index)
 {
     const TReportOptions &o = Options;
     const TDefaults &d = *Defaults;
-    auto *em = dynamic_cast<TEMQuestion *>(&text);
-    auto *stem = em ? em->Stem(index) : nullptr;
+    TEMItem *stem = em.Stem(index);
     if (!stem || !(o.ShowCorrect || o.ShowScores || HaveDatedStats()))
         return;
     const bool responseStats = HaveDatedStats() && ResponseStatsSwitchesOn(o);
@@ -556,7 +585,7 @@ void TQuestionExport::EMAnswerBlock(TBaseQuestion &text, int index)
             for (int k = 0; k < fSingleBlockStart - fMultipleBlockStart + 1; ++k)
                 Row.Add(QString());
         if (o.ShowCorrect)
-            Row.Add(em->GetOptionString(stem->Answer()));
+            Row.Add(em.GetOptionString(stem->Answer()));
         if (o.ShowScores)
             for (float score : {stem->Correct(), stem->Incorrect(), stem->Void(), stem->PassMark(), stem->EbelScore(),
                                 stem->CCTScore()})
@@ -595,7 +624,7 @@ void TQuestionExport::EMAnswerBlock(TBaseQuestion &text, int index)
             NewRow(fMultipleBlockStart);
         if (oneLine)
             responseHeadings();
-        Row.Add(em->GetOptionString(j + 1));
+        Row.Add(em.GetOptionString(j + 1));
         if (o.ShowCorrect)
             Row.Add(response.Correct() ? QStringLiteral("Yes") : QStringLiteral("No"));
         if (o.ShowScores) {

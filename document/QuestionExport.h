@@ -12,6 +12,7 @@
 #include <vector>
 
 class TBaseQuestion;
+class TEMQuestion;
 class TOvRichEdit;
 class TQnStats;
 class TQuestion;
@@ -84,7 +85,7 @@ private:
     bool ItemSectionWanted() const;
     bool ItemExported(const TBaseQuestion &text, int index) const;
     void ItemColumns(TBaseQuestion &text, int index);
-    void EMAnswerBlock(TBaseQuestion &text, int index);
+    void EMAnswerBlock(TEMQuestion &em, int index);
     void MergeHeadings();
 
     int fQuestionLeadIn = 0;

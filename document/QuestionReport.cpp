@@ -14,6 +14,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -241,7 +242,7 @@ bool TQuestionReport::TakesEMItem(int n) const
         return true;
     if (fOptions.ItemsSelected) {
         const TBaseQuestion *text = DefaultText();
-        const auto *item = text ? dynamic_cast<const TItem *>(text->GetItem(n - 1)) : nullptr;
+        const TCustomItem *item = text ? text->GetItem(n - 1) : nullptr;
         return item && item->ExamStatus() == estSelected;
     }
     return false;
@@ -252,7 +253,7 @@ bool TQuestionReport::TakesMTFItem(int n) const
     if (!fOptions.ExamPrint && !fOptions.ItemsSelected)
         return true;
     const TBaseQuestion *text = DefaultText();
-    const auto *item = text ? dynamic_cast<const TItem *>(text->GetItem(n - 1)) : nullptr;
+    const TCustomItem *item = text ? text->GetItem(n - 1) : nullptr;
     return item && item->ExamStatus() == estSelected;
 }
 
@@ -344,11 +345,11 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
 {
     const TQuestionStyle style = fQuestion.Style();
     const TFormat *format = fOptions.Format.get();
-    if (fOptions.QuestionText && style == qsExtended) {
-        auto *em = dynamic_cast<TEMQuestion *>(&text);
-        if (em && !em->Options().empty())
-            PrintOptions(text);
-    }
+    if (fOptions.QuestionText && style == qsExtended)
+        VisitSomeStyles(text, [&](TEMQuestion &em) {
+            if (!em.Options().empty())
+                PrintOptions(em);
+        });
     if (style != qsOSCE && fOptions.QnNumbering != nsNone && !ItemsAsQuestions())
         InsertAtEnd(TQuestion::FormatNumber(fOptions.QnNumbering, fQuestion.Number(), fOptions.QnSeparator) +
                         QStringLiteral("\t"),
@@ -365,8 +366,7 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
         else
             fScratch->SetIndentsAllParagraphs(0, Points(fQnWidth), 0);
         fReport.Append(*fScratch);
-        if (auto *swa = dynamic_cast<TSWAQuestion *>(&text))
-            AddModelAnswer(swa->Answer(), swa->GetMaxScore());
+        VisitSomeStyles(text, [&](const TSWAQuestion &swa) { AddModelAnswer(swa.Answer(), swa.GetMaxScore()); });
     }
     if (fOptions.ShowFeedback && TextPrintsFeedback(style))
         AddFeedback(text.Feedback(), text.NegFeedback());
@@ -378,9 +378,8 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
         PrintItem(text, i);
 }
 
-void TQuestionReport::PrintOptions(TBaseQuestion &text)
+void TQuestionReport::PrintOptions(TEMQuestion &em)
 {
-    auto &em = dynamic_cast<TEMQuestion &>(text);
     const TFormat *format = fOptions.Format.get();
     // Without a vocabulary label for options there is no heading to print.
     if (!(em.Layout() & 2) && !Defaults->OptionLabel.trimmed().isEmpty()) {
@@ -426,7 +425,7 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
     const TQuestionStyle style = fQuestion.Style();
     const TFormat *format = fOptions.Format.get();
     const int n = i + 1;
-    auto *item = dynamic_cast<TCustomItem *>(text.GetItem(i));
+    TCustomItem *item = text.GetItem(i);
     if (!item)
         return;
     if (style == qsMultipleTF && !TakesMTFItem(n))
@@ -441,8 +440,9 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
     if (style != qsOSCE && text.ItemNumbering() != nsNone) {
         const TBaseQuestion *def = DefaultText();
         if (style == qsExtended) {
-            const auto *em = dynamic_cast<const TEMQuestion *>(def);
-            const int options = em ? int(em->Options().size()) : 0;
+            int options = 0;
+            if (def)
+                VisitSomeStyles(*def, [&](const TEMQuestion &em) { options = int(em.Options().size()); });
             itemWidth =
                 TextWidth((def ? def->GetFullItemString(options) : QString()) + QStringLiteral("  "), ItemFont());
         } else {
@@ -451,8 +451,7 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
     }
 
     if (fOptions.QuestionText) {
-        const auto *sca = dynamic_cast<const TSCAQuestion *>(&text);
-        if (sca && (fQuestion.Hotspots() || sca->Hotspots())) {
+        if (text.OptionsAreHotspots(fQuestion.Hotspots())) {
             fScratch->Clear();
             fScratch->SetText(QStringLiteral("{Hotspot}"));
             ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format ? format->QuestionFont : Defaults->ItemFont);
@@ -470,8 +469,14 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
             else if (text.ItemNumbering() != nsNone && style != qsOSCE)
                 prefix = text.GetFullItemString(fCounter) + QStringLiteral("\t");
             if (fOptions.ShowCorrectStar) {
-                const auto *mtf = dynamic_cast<const TMTFItem *>(item);
-                if ((sca && n == sca->Answer()) || (mtf && mtf->Answer() == 1))
+                bool correct = false;
+                VisitSomeStyles(
+                    text, [&](const TSCAQuestion &sca) { correct = n == sca.Answer(); },
+                    [&](const TMTFQuestion &mtf) {
+                        const TMTFItem *tf = mtf.MTFItem(i);
+                        correct = tf && tf->Answer() == 1;
+                    });
+                if (correct)
                     prefix += QStringLiteral("* ");
             }
             if (!prefix.isEmpty()) {
@@ -486,19 +491,22 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
                 fScratch->SetIndentsAllParagraphs(Points(fQnWidth), Points(itemWidth), 0);
             }
             fReport.Append(*fScratch);
-            if (auto *part = dynamic_cast<TEssayItem *>(item); part && (style == qsEssay || style == qsPMP))
-                AddModelAnswer(part->Answer(), part->Score());
+            if (style == qsEssay || style == qsPMP)
+                VisitSomeStyles(text, [&](const TEssayQuestion &essay) {
+                    if (const TEssayItem *part = essay.Part(i))
+                        AddModelAnswer(part->Answer(), part->Score());
+                });
         }
     }
     if (fOptions.ShowFeedback && TextPrintsFeedback(style))
         AddFeedback(item->Feedback(), item->NegFeedback());
     if (style == qsOSCE)
-        PrintStationResponses(text, i);
+        VisitSomeStyles(text, [&](TOSCEStation &station) { PrintStationResponses(station, i); });
 }
 
-void TQuestionReport::PrintStationResponses(TBaseQuestion &text, int i)
+void TQuestionReport::PrintStationResponses(TOSCEStation &station, int i)
 {
-    auto *item = dynamic_cast<TOSCEItem *>(text.GetItem(i));
+    TOSCEItem *item = station.Item(i);
     if (!item)
         return;
     const auto addResponseText = [&](const QByteArray &rich) {
@@ -607,141 +615,135 @@ void TQuestionReport::PrintCorrectAndScores()
                            Defaults->CCTScoreLabel + QStringLiteral(":") + QStringLiteral("\t") + Score(cct)};
     };
     const QString correctLabel = Defaults->CorrectLabel;
-    switch (fQuestion.Style()) {
-    case qsSingleCA:
-        if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-            if (fOptions.ShowCorrect)
-                fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), sca->GetItemString(sca->Answer()), 0);
-            if (fOptions.ShowScores)
-                AddLines(QStringLiteral("Scores:"), sixLines(sca->Correct(), sca->Incorrect(), sca->Void(),
-                                                             sca->PassMark(), sca->EbelScore(), sca->CCTScore()));
-        }
-        break;
-    case qsMultipleTF:
-        if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
-            if (fOptions.ShowCorrect) {
-                QStringList lines;
-                for (int n = 1; n <= int(mtf->Items().size()); ++n)
-                    if (TakesMTFItem(n))
-                        if (const TMTFItem *item = mtf->MTFItem(n - 1))
-                            lines << mtf->GetItemString(n) + QStringLiteral(":") + QStringLiteral("\t") +
-                                         TMTFItem::AnswerString(item->Answer());
-                AddLines(correctLabel + QStringLiteral("s:"), lines);
-            }
-            if (fOptions.ShowScores)
-                AddLines(QStringLiteral("Scores:"), sixLines(mtf->Correct(), mtf->Incorrect(), mtf->Void(),
-                                                             mtf->PassMark(), mtf->EbelScore(), mtf->CCTScore()));
-        }
-        break;
-    case qsSingleTF:
-        if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
-            if (fOptions.ShowCorrect)
-                fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), TSTFQuestion::AnswerString(stf->Answer()),
-                                       0);
-            if (fOptions.ShowScores)
-                AddLines(QStringLiteral("Scores:"), sixLines(stf->Correct(), stf->Incorrect(), stf->Void(),
-                                                             stf->PassMark(), stf->EbelScore(), stf->CCTScore()));
-        }
-        break;
-    case qsExtended:
-        if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
-            if (fOptions.ShowCorrect) {
-                QStringList lines;
-                for (int n = 1; n <= int(em->Items().size()); ++n) {
-                    const TEMItem *item = em->Stem(n - 1);
-                    if (!item || !TakesEMItem(n))
-                        continue;
-                    QString line =
-                        fOptions.SequentialItems
-                            ? Defaults->QuestionLabel + QStringLiteral(" ") + QString::number(fOptions.EMQnNumber + n) +
-                                  QStringLiteral(":\t")
-                            : Defaults->ItemLabel + QStringLiteral(" ") + em->GetItemString(n) + QStringLiteral(":\t");
-                    if (item->Multiple()) {
-                        for (std::size_t r = 0; r < item->Responses().size(); ++r)
-                            if (item->Responses()[r]->Correct())
-                                line += em->GetOptionString(int(r) + 1) + QStringLiteral(" ");
-                    } else {
-                        line += em->GetOptionString(item->Answer());
-                    }
-                    lines << line;
-                }
-                AddLines(correctLabel + QStringLiteral("s:"), lines);
-            }
-            if (fOptions.ShowScores) {
-                for (int n = 1; n <= int(em->Items().size()); ++n) {
-                    TEMItem *item = em->Stem(n - 1);
-                    if (!item || !TakesEMItem(n))
-                        continue;
-                    item->GetDefaultScores(fBankDefaults);
-                    const QString title = QStringLiteral("Scores - ") + Defaults->ItemLabel + QStringLiteral(" ") +
-                                          em->GetItemString(n) + QStringLiteral(":");
-                    if (!item->Multiple()) {
-                        fQuestion.SetTabs({100, 150, 100});
-                        AddLines(title, sixLines(item->Correct(), item->Incorrect(), item->Void(), item->PassMark(),
-                                                 item->EbelScore(), item->CCTScore()));
-                        continue;
-                    }
-                    fQuestion.SetTabs({100, 100, 100, 50, 100, 50});
-                    QStringList lines = sixLines(0, 0, 0, item->PassMark(), item->EbelScore(), item->CCTScore());
-                    lines = lines.mid(3);
-                    for (std::size_t r = 0; r < item->Responses().size(); ++r) {
-                        const TEMResponse &resp = *item->Responses()[r];
-                        lines << Defaults->OptionLabel + QStringLiteral(" ") + em->GetOptionString(int(r) + 1) +
-                                     QStringLiteral(":") + QStringLiteral("\t") + QStringLiteral("Marked") +
-                                     QStringLiteral("\t") + Score(resp.MarkedScore()) + QStringLiteral(",") +
-                                     QStringLiteral("\t") + QStringLiteral("Not marked") + QStringLiteral("\t") +
-                                     Score(resp.NotMarkedScore());
-                    }
-                    AddLines(title, lines);
-                }
-            }
-            PrintEMItemDetails(*text);
-        }
-        break;
-    case qsEssay:
-    case qsPMP:
-        if (auto *essay = dynamic_cast<TEssayQuestion *>(text); essay && fOptions.ShowScores) {
-            QStringList lines;
-            for (int n = 1; n <= int(essay->Items().size()); ++n)
-                if (const TEssayItem *part = essay->Part(n - 1))
-                    lines << Defaults->ItemLabel + QStringLiteral(" ") + essay->GetItemString(n) + QStringLiteral(":") +
-                                 QStringLiteral("\t") + Score(part->Score());
-            lines << QString();
-            lines << essayLines(essay->GetMaxScore(), essay->PassMark(), essay->EbelScore(), essay->CCTScore());
-            AddLines(QStringLiteral("Scores:"), lines);
-        }
-        break;
-    case qsShortEssay:
-        if (auto *swa = dynamic_cast<TSWAQuestion *>(text); swa && fOptions.ShowScores)
+    const TQuestionStyle style = fQuestion.Style();
+    const auto scores = [&](const auto &t) {
+        if (fOptions.ShowScores)
             AddLines(QStringLiteral("Scores:"),
-                     essayLines(swa->GetMaxScore(), swa->PassMark(), swa->EbelScore(), swa->CCTScore()));
-        break;
-    case qsOSCE:
-        if (fOptions.ShowScores) {
-            auto *def = dynamic_cast<TOSCEStation *>(text);
-            const int count = int(fQuestion.Texts().size());
-            const int from = fOptions.AllLanguages ? 0 : fOptions.Language;
-            const int to = fOptions.AllLanguages ? count - 1 : fOptions.Language;
-            for (int index = from; index <= to; ++index) {
-                auto *sheet = dynamic_cast<TOSCEStation *>(fQuestion.Text(index));
-                if (!sheet)
-                    continue;
-                if (def) {
-                    sheet->SetItemNumbering(def->ItemNumbering());
-                    sheet->SetResponseNumbering(def->ResponseNumbering());
+                     sixLines(t.Correct(), t.Incorrect(), t.Void(), t.PassMark(), t.EbelScore(), t.CCTScore()));
+    };
+    VisitStyle(
+        *text,
+        TStyleCases{
+            [&](TSCAQuestion &sca) {
+                if (style != qsSingleCA)
+                    return;
+                if (fOptions.ShowCorrect)
+                    fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), sca.GetItemString(sca.Answer()), 0);
+                scores(sca);
+            },
+            [&](TMTFQuestion &mtf) {
+                if (style != qsMultipleTF)
+                    return;
+                if (fOptions.ShowCorrect) {
+                    QStringList lines;
+                    for (int n = 1; n <= int(mtf.Items().size()); ++n)
+                        if (TakesMTFItem(n))
+                            if (const TMTFItem *item = mtf.MTFItem(n - 1))
+                                lines << mtf.GetItemString(n) + QStringLiteral(":") + QStringLiteral("\t") +
+                                             TMTFItem::AnswerString(item->Answer());
+                    AddLines(correctLabel + QStringLiteral("s:"), lines);
                 }
-                sheet->PrintScores(&fQuestion);
-            }
-        }
-        break;
-    default:
-        break;
-    }
+                scores(mtf);
+            },
+            [&](TSTFQuestion &stf) {
+                if (style != qsSingleTF)
+                    return;
+                if (fOptions.ShowCorrect)
+                    fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), TSTFQuestion::AnswerString(stf.Answer()),
+                                           0);
+                scores(stf);
+            },
+            [&](TEMQuestion &em) {
+                if (style != qsExtended)
+                    return;
+                if (fOptions.ShowCorrect) {
+                    QStringList lines;
+                    for (int n = 1; n <= int(em.Items().size()); ++n) {
+                        const TEMItem *item = em.Stem(n - 1);
+                        if (!item || !TakesEMItem(n))
+                            continue;
+                        QString line = fOptions.SequentialItems
+                                           ? Defaults->QuestionLabel + QStringLiteral(" ") +
+                                                 QString::number(fOptions.EMQnNumber + n) + QStringLiteral(":\t")
+                                           : Defaults->ItemLabel + QStringLiteral(" ") + em.GetItemString(n) +
+                                                 QStringLiteral(":\t");
+                        if (item->Multiple()) {
+                            for (std::size_t r = 0; r < item->Responses().size(); ++r)
+                                if (item->Responses()[r]->Correct())
+                                    line += em.GetOptionString(int(r) + 1) + QStringLiteral(" ");
+                        } else {
+                            line += em.GetOptionString(item->Answer());
+                        }
+                        lines << line;
+                    }
+                    AddLines(correctLabel + QStringLiteral("s:"), lines);
+                }
+                if (fOptions.ShowScores) {
+                    for (int n = 1; n <= int(em.Items().size()); ++n) {
+                        TEMItem *item = em.Stem(n - 1);
+                        if (!item || !TakesEMItem(n))
+                            continue;
+                        item->GetDefaultScores(fBankDefaults);
+                        const QString title = QStringLiteral("Scores - ") + Defaults->ItemLabel + QStringLiteral(" ") +
+                                              em.GetItemString(n) + QStringLiteral(":");
+                        if (!item->Multiple()) {
+                            fQuestion.SetTabs({100, 150, 100});
+                            AddLines(title, sixLines(item->Correct(), item->Incorrect(), item->Void(), item->PassMark(),
+                                                     item->EbelScore(), item->CCTScore()));
+                            continue;
+                        }
+                        fQuestion.SetTabs({100, 100, 100, 50, 100, 50});
+                        QStringList lines = sixLines(0, 0, 0, item->PassMark(), item->EbelScore(), item->CCTScore());
+                        lines = lines.mid(3);
+                        for (std::size_t r = 0; r < item->Responses().size(); ++r) {
+                            const TEMResponse &resp = *item->Responses()[r];
+                            lines << Defaults->OptionLabel + QStringLiteral(" ") + em.GetOptionString(int(r) + 1) +
+                                         QStringLiteral(":") + QStringLiteral("\t") + QStringLiteral("Marked") +
+                                         QStringLiteral("\t") + Score(resp.MarkedScore()) + QStringLiteral(",") +
+                                         QStringLiteral("\t") + QStringLiteral("Not marked") + QStringLiteral("\t") +
+                                         Score(resp.NotMarkedScore());
+                        }
+                        AddLines(title, lines);
+                    }
+                }
+                PrintEMItemDetails(em);
+            },
+            [&](TEssayQuestion &essay) {
+                if ((style != qsEssay && style != qsPMP) || !fOptions.ShowScores)
+                    return;
+                QStringList lines;
+                for (int n = 1; n <= int(essay.Items().size()); ++n)
+                    if (const TEssayItem *part = essay.Part(n - 1))
+                        lines << Defaults->ItemLabel + QStringLiteral(" ") + essay.GetItemString(n) +
+                                     QStringLiteral(":") + QStringLiteral("\t") + Score(part->Score());
+                lines << QString();
+                lines << essayLines(essay.GetMaxScore(), essay.PassMark(), essay.EbelScore(), essay.CCTScore());
+                AddLines(QStringLiteral("Scores:"), lines);
+            },
+            [&](TSWAQuestion &swa) {
+                if (style == qsShortEssay && fOptions.ShowScores)
+                    AddLines(QStringLiteral("Scores:"),
+                             essayLines(swa.GetMaxScore(), swa.PassMark(), swa.EbelScore(), swa.CCTScore()));
+            },
+            [&](TOSCEStation &def) {
+                if (style != qsOSCE || !fOptions.ShowScores)
+                    return;
+                // Every sheet printed takes the numbering of the default one.
+                const int count = int(fQuestion.Texts().size());
+                const int from = fOptions.AllLanguages ? 0 : fOptions.Language;
+                const int to = fOptions.AllLanguages ? count - 1 : fOptions.Language;
+                for (int index = from; index <= to; ++index)
+                    if (TBaseQuestion *sheetText = fQuestion.Text(index))
+                        VisitSomeStyles(*sheetText, [&](TOSCEStation &sheet) {
+                            sheet.SetItemNumbering(def.ItemNumbering());
+                            sheet.SetResponseNumbering(def.ResponseNumbering());
+                            sheet.PrintScores(&fQuestion);
+                        });
+            }});
 }
 
-void TQuestionReport::PrintEMItemDetails(TBaseQuestion &text)
+void TQuestionReport::PrintEMItemDetails(TEMQuestion &em)
 {
-    auto &em = dynamic_cast<TEMQuestion &>(text);
     fQuestion.SetTabs({100, 100});
     const bool all = fQuestion.CurrentItem() < 0;
     for (int n = 1; n <= int(em.Items().size()); ++n) {

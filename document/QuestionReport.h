@@ -14,6 +14,8 @@
 #include <memory>
 
 class TCustomBank;
+class TEMQuestion;
+class TOSCEStation;
 class TOvRichEdit;
 class TQuestion;
 class TQnStats;
@@ -62,12 +64,12 @@ private:
     void PrintTitle();
     void PrintTextBlock();
     void PrintText(TBaseQuestion &text);
-    void PrintOptions(TBaseQuestion &text);
+    void PrintOptions(TEMQuestion &em);
     void PrintItem(TBaseQuestion &text, int i);
-    void PrintStationResponses(TBaseQuestion &text, int i);
+    void PrintStationResponses(TOSCEStation &station, int i);
     void PrintDetails();
     void PrintCorrectAndScores();
-    void PrintEMItemDetails(TBaseQuestion &text);
+    void PrintEMItemDetails(TEMQuestion &em);
     void PrintReview();
     void PrintFlags();
     void PrintStatistics();

@@ -9,6 +9,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 
 namespace
 {
@@ -134,6 +135,15 @@ void AddTrueFalseBlock(E &e, bool h, const TTrueFalseAnswerStats &s, int candida
         AddPentiles(e, h, s.Pentiles());
 }
 
+// An option's label in the export's extended-matching text; empty for a text of another style.
+QString OptionString(const E &e, int number)
+{
+    QString label;
+    if (e.StatsText)
+        VisitSomeStyles(*e.StatsText, [&](const TEMQuestion &em) { label = em.GetOptionString(number); });
+    return label;
+}
+
 // NoPassed, Facility and CorrCoeff of the written styles and stations, which share no base class.
 struct TWrittenStats {
     bool Found = false;
@@ -144,12 +154,10 @@ struct TWrittenStats {
 TWrittenStats WrittenStats(const TQnStats &entry)
 {
     TWrittenStats w;
-    if (auto *essay = dynamic_cast<const TEssayQnStats *>(&entry))
-        w = {true, essay->NoPassed(), essay->Facility(), essay->CorrCoeff()};
-    else if (auto *swa = dynamic_cast<const TSWAQnStats *>(&entry))
-        w = {true, swa->NoPassed(), swa->Facility(), swa->CorrCoeff()};
-    else if (auto *osce = dynamic_cast<const TOSCEQnStats *>(&entry))
-        w = {true, osce->NoPassed(), osce->Facility(), osce->CorrCoeff()};
+    const auto written = [&](const auto &s) { w = {true, s.NoPassed(), s.Facility(), s.CorrCoeff()}; };
+    VisitSomeStyles(
+        entry, [&](const TEssayQnStats &s) { written(s); }, [&](const TSWAQnStats &s) { written(s); },
+        [&](const TOSCEQnStats &s) { written(s); });
     return w;
 }
 
@@ -252,22 +260,23 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
                     E::Real(entry.StdDev()));
     switch (e.Style) {
     case qsSingleCA:
-        if (auto *s = dynamic_cast<const TSCAQnStats *>(&entry)) {
-            AddStatsCorrect(e, h, e.StatsText ? e.StatsText->GetItemString(s->Answer() + 1) : QString());
-            AddFacilityColumns(e, h, s->Facility(), s->ItemDisc(), s->PointBiser());
+        VisitSomeStyles(entry, [&](const TSCAQnStats &s) {
+            AddStatsCorrect(e, h, e.StatsText ? e.StatsText->GetItemString(s.Answer() + 1) : QString());
+            AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
             if (o.StatsPentiles)
                 for (int n = 1; n <= 5; ++n)
-                    e.AddColumn(h, Pentile(n, true), Pentile(n, false), E::Real(s->Pentiles(n)));
-        }
+                    e.AddColumn(h, Pentile(n, true), Pentile(n, false), E::Real(s.Pentiles(n)));
+        });
         break;
     case qsMultipleTF:
-        if (auto *s = dynamic_cast<const TMTFQnStats *>(&entry); s && o.StatsDiscrim)
-            e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Corr"), QStringLiteral("Correlation Coefficient"),
-                        E::Real(s->QnCorr()));
+        if (o.StatsDiscrim)
+            VisitSomeStyles(entry, [&](const TMTFQnStats &s) {
+                e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Corr"),
+                            QStringLiteral("Correlation Coefficient"), E::Real(s.QnCorr()));
+            });
         break;
     case qsSingleTF:
-        if (auto *s = dynamic_cast<const TSTFQnStats *>(&entry))
-            AddTrueFalseBlock(e, h, *s, entry.NoOfCands());
+        VisitSomeStyles(entry, [&](const TSTFQnStats &s) { AddTrueFalseBlock(e, h, s, entry.NoOfCands()); });
         break;
     case qsEssay:
     case qsShortEssay:
@@ -321,67 +330,64 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
     if (!stats)
         return;
     const int candidates = entry.NoOfCands();
-    switch (e.Style) {
-    case qsSingleCA:
-        if (auto *s = dynamic_cast<const TSCAItemStats *>(stats)) {
+    const TQuestionStyle style = e.Style;
+    VisitSomeStyles(
+        *stats,
+        [&](const TSCAItemStats &s) {
+            if (style != qsSingleCA)
+                return;
             if (o.StatsThirds) {
-                e.AddColumn(h, QStringLiteral("Top"), QStringLiteral("Top Third"), E::Count(s->TopThird()));
-                e.AddColumn(h, QStringLiteral("Mid"), QStringLiteral("Mid Third"), E::Count(s->MidThird()));
-                e.AddColumn(h, QStringLiteral("Low"), QStringLiteral("Low Third"), E::Count(s->LowThird()));
+                e.AddColumn(h, QStringLiteral("Top"), QStringLiteral("Top Third"), E::Count(s.TopThird()));
+                e.AddColumn(h, QStringLiteral("Mid"), QStringLiteral("Mid Third"), E::Count(s.MidThird()));
+                e.AddColumn(h, QStringLiteral("Low"), QStringLiteral("Low Third"), E::Count(s.LowThird()));
             }
             if (o.StatsRespFreq)
                 e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" Total"),
-                            d.ItemLabel + QStringLiteral(" Total"), E::Count(s->ThisResp()));
+                            d.ItemLabel + QStringLiteral(" Total"), E::Count(s.ThisResp()));
             if (o.StatsPercent)
                 e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" %"), d.ItemLabel + QStringLiteral(" Percent"),
-                            E::Percent(s->ThisResp(), candidates));
+                            E::Percent(s.ThisResp(), candidates));
             if (o.StatsMeanResp)
                 e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" Mean"), QStringLiteral("Mean Score"),
-                            E::Real(s->TestMean()));
+                            E::Real(s.TestMean()));
             if (o.StatsItemDisc) {
-                e.AddColumn(h, QStringLiteral("P"), QStringLiteral("P"), E::Fraction(s->ThisResp(), candidates));
-                e.AddColumn(h, QStringLiteral("R"), QStringLiteral("R"), E::Real(s->ItemDisc(), 3));
-                e.AddColumn(h, QStringLiteral("M"), QStringLiteral("M"), E::Real(s->TestPCMean(), 1));
+                e.AddColumn(h, QStringLiteral("P"), QStringLiteral("P"), E::Fraction(s.ThisResp(), candidates));
+                e.AddColumn(h, QStringLiteral("R"), QStringLiteral("R"), E::Real(s.ItemDisc(), 3));
+                e.AddColumn(h, QStringLiteral("M"), QStringLiteral("M"), E::Real(s.TestPCMean(), 1));
             }
-        }
-        break;
-    case qsMultipleTF:
-        if (auto *s = dynamic_cast<const TMTFItemStats *>(stats))
-            AddTrueFalseBlock(e, h, *s, candidates);
-        break;
-    case qsExtended:
-        if (auto *s = dynamic_cast<const TEMItemStats *>(stats)) {
-            AddFacilityColumns(e, h, s->Facility(), s->ItemDisc(), s->PointBiser());
-            auto *em = dynamic_cast<const TEMQuestion *>(e.StatsText);
-            AddStatsCorrect(e, h, em ? em->GetOptionString(s->Answer() + 1) : QString());
+        },
+        [&](const TMTFItemStats &s) {
+            if (style == qsMultipleTF)
+                AddTrueFalseBlock(e, h, s, candidates);
+        },
+        [&](const TEMItemStats &s) {
+            if (style != qsExtended)
+                return;
+            AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
+            AddStatsCorrect(e, h, OptionString(e, s.Answer() + 1));
             if (o.StatsPentiles)
-                AddPentiles(e, h, s->Pentiles());
-        }
-        break;
-    case qsEssay:
-    case qsPMP:
-        if (auto *s = dynamic_cast<const TEssayItemStats *>(stats); s && o.StatsItems) {
+                AddPentiles(e, h, s.Pentiles());
+        },
+        [&](const TEssayItemStats &s) {
+            if ((style != qsEssay && style != qsPMP) || !o.StatsItems)
+                return;
             const QString initial =
                 o.StatsFacility || o.StatsMean || o.StatsStdDev ? e.Initial(d.ItemLabel) : QString();
             if (o.StatsNoPassed)
-                e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(s->NoPassed()));
+                e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(s.NoPassed()));
             if (o.StatsFacility)
                 e.AddColumn(h, initial + QStringLiteral(" Facil"), d.ItemLabel + QStringLiteral(" Facility"),
-                            E::Real(s->Facility()));
+                            E::Real(s.Facility()));
             if (o.StatsMean)
                 e.AddColumn(h, initial + QStringLiteral(" Mean"), d.ItemLabel + QStringLiteral(" Mean"),
-                            E::Real(s->Mean()));
+                            E::Real(s.Mean()));
             if (o.StatsStdDev)
                 e.AddColumn(h, initial + QStringLiteral(" SD"), d.ItemLabel + QStringLiteral("Standard Deviation"),
-                            E::Real(s->StdDev()));
+                            E::Real(s.StdDev()));
             if (o.StatsDiscrim)
                 e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
-                            QStringLiteral("Correlation Coefficient"), E::Real(s->CorrCoeff()));
-        }
-        break;
-    default:
-        break;
-    }
+                            QStringLiteral("Correlation Coefficient"), E::Real(s.CorrCoeff()));
+        });
 }
 
 void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)
@@ -392,9 +398,9 @@ void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)
     // response carries its own, so that they stay over their values.
     const bool h = e.HeadingsWanted && (o.OneLine || (item == 0 && response == 0));
     const auto &items = entry.Items();
-    const auto *stem = item >= 0 && item < int(items.size())
-                           ? dynamic_cast<const TEMItemStats *>(items[std::size_t(item)].get())
-                           : nullptr;
+    const TEMItemStats *stem = nullptr;
+    if (item >= 0 && item < int(items.size()))
+        VisitSomeStyles(*items[std::size_t(item)], [&](const TEMItemStats &s) { stem = &s; });
     if (o.StatsDate)
         e.AddColumn(h, e.Initial(d.ItemLabel) + QStringLiteral(" Used"), d.ItemLabel + QStringLiteral(" Used"),
                     E::Date(entry.TestDate()));
@@ -406,8 +412,7 @@ void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)
                     entry.TestName());
     }
     AddSubjectAndFilter(e, h, entry.Subject(), entry.Filter());
-    auto *em = dynamic_cast<const TEMQuestion *>(e.StatsText);
-    e.AddColumn(h, E::Cut(d.OptionLabel, 8), d.OptionLabel, em ? em->GetOptionString(response + 1) : QString());
+    e.AddColumn(h, E::Cut(d.OptionLabel, 8), d.OptionLabel, OptionString(e, response + 1));
     // An entry that holds no statistics for this item has nothing more to show for its responses.
     if (!stem || stem->Options().empty())
         return;

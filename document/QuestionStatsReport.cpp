@@ -15,6 +15,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -25,6 +26,15 @@ namespace
 {
 
 const QString NA = QStringLiteral("n/a");
+
+// The entry's item records of one class, in list order.
+template <class Record> std::vector<const Record *> RecordsOf(const TQnStats &stats)
+{
+    std::vector<const Record *> records;
+    for (const auto &entry : stats.Items())
+        VisitSomeStyles(*entry, [&](const Record &r) { records.push_back(&r); });
+    return records;
+}
 
 QString Fixed(const char *format, double value)
 {
@@ -100,6 +110,26 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
     const TQuestionStyle style = q.Style();
     const int cands = stats.NoOfCands();
     const QString questLabel = Defaults->QuestionLabel;
+    // The entry and the text as the classes of their style; each stays null unless the object is of that class.
+    const TSCAQnStats *single = nullptr;
+    const TMTFQnStats *multipleTF = nullptr;
+    const TSTFQnStats *singleTF = nullptr;
+    // Number passed, facility and correlation of the written styles and stations.
+    int writtenPassed = 0;
+    float writtenFacility = NAN, writtenCorr = NAN;
+    const auto written = [&](const auto &s) {
+        writtenPassed = s.NoPassed();
+        writtenFacility = s.Facility();
+        writtenCorr = s.CorrCoeff();
+    };
+    VisitSomeStyles(
+        stats, [&](const TSCAQnStats &s) { single = &s; }, [&](const TMTFQnStats &s) { multipleTF = &s; },
+        [&](const TSTFQnStats &s) { singleTF = &s; }, [&](const TEssayQnStats &s) { written(s); },
+        [&](const TSWAQnStats &s) { written(s); }, [&](const TOSCEQnStats &s) { written(s); });
+    const TEMQuestion *em = nullptr;
+    const TOSCEStation *station = nullptr;
+    VisitSomeStyles(
+        *text, [&](const TEMQuestion &t) { em = &t; }, [&](const TOSCEStation &t) { station = &t; });
 
     // 1. Summary lines.
     q.SetTabs(kSummaryTabs);
@@ -125,9 +155,8 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         lines << Proportion(QStringLiteral("Mean Score:"), stats.Mean());
     if (o.StatsStdDev && style != qsMultipleCA && style != qsExtended)
         lines << Proportion(QStringLiteral("Standard Deviation:"), stats.StdDev());
-    if (o.StatsDiscrim && style == qsMultipleTF)
-        if (const auto *mtf = dynamic_cast<const TMTFQnStats *>(&stats))
-            lines << Proportion(QStringLiteral("Correlation Coefficient:"), mtf->QnCorr());
+    if (o.StatsDiscrim && style == qsMultipleTF && multipleTF)
+        lines << Proportion(QStringLiteral("Correlation Coefficient:"), multipleTF->QnCorr());
 
     // 2. Passes: one per item for the styles whose statistics are per item.
     const bool perItem = style == qsMultipleTF || style == qsExtended;
@@ -139,7 +168,6 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
     }
     const bool anyTable = o.StatsThirds || o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp;
     const bool anyChartOrTable = anyTable || o.StatsPentiles || o.StatsFreqPie || o.StatsItemDisc;
-    const auto *em = dynamic_cast<const TEMQuestion *>(text);
 
     for (int n = 1; n <= passes; ++n) {
         // 3. Item filter of examination prints.
@@ -165,11 +193,14 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 lines << Proportion(QStringLiteral("Point Biserial:"), biser);
         };
         const QString correctLine = Defaults->CorrectLabel + QStringLiteral(":\t");
-        const auto *tfItem = dynamic_cast<const TMTFItemStats *>(itemStats);
-        const auto *emItem = dynamic_cast<const TEMItemStats *>(itemStats);
+        const TMTFItemStats *tfItem = nullptr;
+        const TEMItemStats *emItem = nullptr;
+        if (itemStats)
+            VisitSomeStyles(
+                *itemStats, [&](const TMTFItemStats &s) { tfItem = &s; }, [&](const TEMItemStats &s) { emItem = &s; });
         switch (style) {
         case qsSingleCA:
-            if (const auto *s = dynamic_cast<const TSCAQnStats *>(&stats)) {
+            if (const TSCAQnStats *s = single) {
                 proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
                 if (o.StatsCorrect)
                     lines << correctLine + text->GetItemString(s->Answer() + 1);
@@ -185,7 +216,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             }
             break;
         case qsSingleTF:
-            if (const auto *s = dynamic_cast<const TSTFQnStats *>(&stats)) {
+            if (const TSTFQnStats *s = singleTF) {
                 proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
                 if (o.StatsCorrect)
                     lines << correctLine + AnswerCaption(s->Answer());
@@ -212,27 +243,12 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         case qsPMP:
         case qsShortEssay:
         case qsOSCE: {
-            int passed = 0;
-            float facility = NAN, corr = NAN;
-            if (const auto *s = dynamic_cast<const TEssayQnStats *>(&stats)) {
-                passed = s->NoPassed();
-                facility = s->Facility();
-                corr = s->CorrCoeff();
-            } else if (const auto *w = dynamic_cast<const TSWAQnStats *>(&stats)) {
-                passed = w->NoPassed();
-                facility = w->Facility();
-                corr = w->CorrCoeff();
-            } else if (const auto *st = dynamic_cast<const TOSCEQnStats *>(&stats)) {
-                passed = st->NoPassed();
-                facility = st->Facility();
-                corr = st->CorrCoeff();
-            }
             if (o.StatsNoPassed)
-                lines << QStringLiteral("Number Passed:\t") + TQuestion::IntegerString(passed);
+                lines << QStringLiteral("Number Passed:\t") + TQuestion::IntegerString(writtenPassed);
             if (o.StatsFacility)
-                lines << QStringLiteral("Facility:\t") + TQuestion::FloatString(facility);
+                lines << QStringLiteral("Facility:\t") + TQuestion::FloatString(writtenFacility);
             if (o.StatsDiscrim)
-                lines << QStringLiteral("Correlation Coeff.:\t") + TQuestion::FloatString(corr);
+                lines << QStringLiteral("Correlation Coeff.:\t") + TQuestion::FloatString(writtenCorr);
             break;
         }
         default:
@@ -264,7 +280,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         const auto voidLine = [&](int sum) { return QStringLiteral("Void\t") + Share(sum, cands, "%.3f"); };
 
         if (style == qsSingleCA) {
-            const auto *s = dynamic_cast<const TSCAQnStats *>(&stats);
+            const TSCAQnStats *s = single;
             const auto label = [&](int itemNo) {
                 return itemNo == -2   ? QStringLiteral("Multi")
                        : itemNo == -1 ? QStringLiteral("Blank")
@@ -273,35 +289,31 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             if (s && !stats.Items().empty()) {
                 if (anyTable) {
                     QStringList rows{header};
-                    for (const auto &entry : stats.Items())
-                        if (const auto *r = dynamic_cast<const TSCAItemStats *>(entry.get()))
-                            rows << analysisLine(label(r->ItemNo()), r->TopThird(), r->MidThird(), r->LowThird(),
-                                                 r->ThisResp(), r->TestMean());
+                    for (const TSCAItemStats *r : RecordsOf<TSCAItemStats>(stats))
+                        rows << analysisLine(label(r->ItemNo()), r->TopThird(), r->MidThird(), r->LowThird(),
+                                             r->ThisResp(), r->TestMean());
                     q.SetTabs(kAnalysisTabs);
                     fReport.AddLines(QStringLiteral("Response Analysis:"), rows);
                 }
                 if (o.StatsItemDisc) {
                     QStringList rows{discHeader};
                     int voids = 0;
-                    for (const auto &entry : stats.Items())
-                        if (const auto *r = dynamic_cast<const TSCAItemStats *>(entry.get())) {
-                            if (r->ItemNo() < 0) {
-                                voids += r->ThisResp();
-                                continue;
-                            }
-                            rows << DiscriminationRow(label(r->ItemNo()), r->ThisResp(), cands, r->ItemDisc(),
-                                                      r->TestPCMean(), r->ItemNo() == s->Answer());
+                    for (const TSCAItemStats *r : RecordsOf<TSCAItemStats>(stats)) {
+                        if (r->ItemNo() < 0) {
+                            voids += r->ThisResp();
+                            continue;
                         }
+                        rows << DiscriminationRow(label(r->ItemNo()), r->ThisResp(), cands, r->ItemDisc(),
+                                                  r->TestPCMean(), r->ItemNo() == s->Answer());
+                    }
                     rows << voidLine(voids);
                     q.SetTabs(kDiscriminationTabs);
                     fReport.AddLines(QStringLiteral("Item Discrimination:"), rows, apFixedPitch);
                 }
             }
         } else if (style == qsMultipleTF || style == qsSingleTF) {
-            const TTrueFalseAnswerStats *tf =
-                style == qsSingleTF
-                    ? static_cast<const TTrueFalseAnswerStats *>(dynamic_cast<const TSTFQnStats *>(&stats))
-                    : static_cast<const TTrueFalseAnswerStats *>(tfItem);
+            const TTrueFalseAnswerStats *tf = style == qsSingleTF ? static_cast<const TTrueFalseAnswerStats *>(singleTF)
+                                                                  : static_cast<const TTrueFalseAnswerStats *>(tfItem);
             if (tf) {
                 if (anyTable) {
                     const auto row = [&](const char *label, int top, int mid, int low, float mean) {
@@ -375,7 +387,8 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         } else if ((style == qsEssay || style == qsPMP) && o.StatsItems &&
                    (o.StatsMean || o.StatsStdDev || o.StatsFacility || o.StatsDiscrim)) {
             for (std::size_t i = 0; i < stats.Items().size(); ++i) {
-                const auto *part = dynamic_cast<const TEssayItemStats *>(stats.Items()[i].get());
+                const TEssayItemStats *part = nullptr;
+                VisitSomeStyles(*stats.Items()[i], [&](const TEssayItemStats &s) { part = &s; });
                 if (!part)
                     continue;
                 QStringList measures;
@@ -397,7 +410,6 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             }
         } else if (style == qsOSCE && (o.StatsItems || o.StatsResponses) &&
                    (o.StatsMean || o.StatsStdDev || o.StatsFacility || o.StatsDiscrim)) {
-            const auto *station = dynamic_cast<const TOSCEStation *>(text);
             const auto measuresOf = [&](int passed, float mean, float facility, float stdDev, float corr) {
                 QStringList m;
                 if (o.StatsNoPassed)
@@ -413,7 +425,8 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 return m;
             };
             for (std::size_t i = 0; i < stats.Items().size(); ++i) {
-                const auto *item = dynamic_cast<const TOSCEItemStats *>(stats.Items()[i].get());
+                const TOSCEItemStats *item = nullptr;
+                VisitSomeStyles(*stats.Items()[i], [&](const TOSCEItemStats &s) { item = &s; });
                 if (!item)
                     continue;
                 const QString itemLine = QStringLiteral("\t") + Defaults->QuestLabel + QStringLiteral(" ") +
@@ -461,10 +474,10 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             std::array<float, 5> values{};
             for (int k = 1; k <= 5; ++k) {
                 float v = 0;
-                if (const auto *s = dynamic_cast<const TSCAQnStats *>(&stats); s && style == qsSingleCA)
-                    v = s->Pentiles(k);
-                else if (const auto *t = dynamic_cast<const TSTFQnStats *>(&stats); t && style == qsSingleTF)
-                    v = t->Pentile(k);
+                if (single && style == qsSingleCA)
+                    v = single->Pentiles(k);
+                else if (singleTF && style == qsSingleTF)
+                    v = singleTF->Pentile(k);
                 else if (tfItem)
                     v = tfItem->Pentile(k);
                 else if (emItem)
@@ -479,12 +492,11 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             QList<QPair<QString, double>> slices;
             const auto share = [&](int count) { return cands >= 1 ? double(count) * 100.0 / cands : 0.0; };
             if (style == qsSingleCA) {
-                for (const auto &entry : stats.Items())
-                    if (const auto *r = dynamic_cast<const TSCAItemStats *>(entry.get()))
-                        slices.append({r->ItemNo() == -2   ? QStringLiteral("Multi")
-                                       : r->ItemNo() == -1 ? QStringLiteral("Blank")
-                                                           : text->GetItemString(r->ItemNo() + 1),
-                                       share(r->ThisResp())});
+                for (const TSCAItemStats *r : RecordsOf<TSCAItemStats>(stats))
+                    slices.append({r->ItemNo() == -2   ? QStringLiteral("Multi")
+                                   : r->ItemNo() == -1 ? QStringLiteral("Blank")
+                                                       : text->GetItemString(r->ItemNo() + 1),
+                                   share(r->ThisResp())});
             } else if (style == qsExtended) {
                 if (emItem && em)
                     for (const auto &r : emItem->Options())
@@ -494,10 +506,9 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                                                                  : em->GetOptionString(r->OptionNo() + 1),
                                            share(r->ThisResp())});
             } else {
-                const TTrueFalseAnswerStats *tf =
-                    style == qsSingleTF
-                        ? static_cast<const TTrueFalseAnswerStats *>(dynamic_cast<const TSTFQnStats *>(&stats))
-                        : static_cast<const TTrueFalseAnswerStats *>(tfItem);
+                const TTrueFalseAnswerStats *tf = style == qsSingleTF
+                                                      ? static_cast<const TTrueFalseAnswerStats *>(singleTF)
+                                                      : static_cast<const TTrueFalseAnswerStats *>(tfItem);
                 if (tf) {
                     const int total =
                         tf->CandsMulti() + tf->CandsBlank() + tf->CandsDontKnow() + tf->CandsFalse() + tf->CandsTrue();

@@ -11,6 +11,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "shell/DialogService.h"
 #include "shell/PleaseWait.h"
 #include "shell/ShellLauncher.h"
@@ -184,9 +185,12 @@ void TVarelPreview::PageLine(const QString &line)
         fOutput->Add(ReplaceFirst(line, CategoryNameTag, Escaped(category.Description())));
     }
     const bool intoPage = line.contains(QuestionTextTag);
-    auto *sca = dynamic_cast<TSCAQuestion *>(fText);
-    if (intoPage && fQuestion.Style() == qsSingleCA && sca && (fQuestion.Hotspots() || sca->Hotspots()))
-        ImageMap();
+    if (intoPage && fQuestion.Style() == qsSingleCA && fText)
+        VisitStyle(*fText, TStyleCases{[&](const TSCAQuestion &sca) {
+                                           if (sca.OptionsAreHotspots(fQuestion.Hotspots()))
+                                               ImageMap(sca);
+                                       },
+                                       [](const auto &) {}});
     QuestionTextHtml(intoPage);
     if (line.contains(ItemTemplateTag)) {
         StepProgress();
@@ -194,13 +198,12 @@ void TVarelPreview::PageLine(const QString &line)
     }
 }
 
-void TVarelPreview::ImageMap()
+void TVarelPreview::ImageMap(const TSCAQuestion &sca)
 {
-    auto *sca = dynamic_cast<TSCAQuestion *>(fText);
     fOutput->Add(QStringLiteral("<map name=\"map00\">"));
-    const int count = int(sca->Items().size());
+    const int count = int(sca.Items().size());
     for (int i = 0; i < count; ++i) {
-        auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(i));
+        const TSCAItem *item = sca.SCAItem(i);
         const QRect r = item ? item->Hotspot() : QRect();
         const QString coords = QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
         if (count == 1) {
@@ -208,9 +211,9 @@ void TVarelPreview::ImageMap()
                          QStringLiteral("\" nohref=\"\" />"));
         } else {
             const QString target =
-                i + 1 == sca->Answer() ? QStringLiteral("correct.html") : QStringLiteral("incorrect.html");
+                i + 1 == sca.Answer() ? QStringLiteral("correct.html") : QStringLiteral("incorrect.html");
             fOutput->Add(QStringLiteral("<area shape=\"rect\" coords=\"") + coords + QStringLiteral("\" alt = \"") +
-                         Escaped(sca->GetItemString(i + 1)) + QStringLiteral("\" href=\"") + target +
+                         Escaped(sca.GetItemString(i + 1)) + QStringLiteral("\" href=\"") + target +
                          QStringLiteral("\" />"));
         }
     }
@@ -225,12 +228,14 @@ void TVarelPreview::QuestionTextHtml(bool intoPage)
     AddQTIText(fText->Text(), target, 2, fImages.get(), false);
     if (fQuestion.Style() != qsExtended)
         return;
-    if (auto *em = dynamic_cast<TEMQuestion *>(fText))
-        if (TEMItem *stem = em->Stem(fQuestion.CurrentItem())) {
-            if (intoPage)
-                fOutput->Add(QStringLiteral("<br/>"));
-            AddQTIText(stem->Text(), target, 2, fImages.get(), false);
-        }
+    VisitStyle(*fText, TStyleCases{[&](const TEMQuestion &em) {
+                                       if (const TEMItem *stem = em.Stem(fQuestion.CurrentItem())) {
+                                           if (intoPage)
+                                               fOutput->Add(QStringLiteral("<br/>"));
+                                           AddQTIText(stem->Text(), target, 2, fImages.get(), false);
+                                       }
+                                   },
+                                   [](const auto &) {}});
 }
 
 void TVarelPreview::AnswersCell(int rows)
@@ -256,18 +261,30 @@ void TVarelPreview::AnswerArea()
     if (!fText)
         return;
     const TQuestionStyle style = fQuestion.Style();
-    auto *sca = dynamic_cast<TSCAQuestion *>(fText);
-    const bool hotspots = sca && (fQuestion.Hotspots() || sca->Hotspots());
-    if (style == qsSingleCA && hotspots) {
+    if (style == qsSingleCA && fText->OptionsAreHotspots(fQuestion.Hotspots())) {
         AnswersCell(1);
         return;
     }
-    auto *mtf = dynamic_cast<TMTFQuestion *>(fText);
-    if ((style == qsSingleCA && sca) || (style == qsMultipleTF && mtf)) {
+    // What the text's own class says about its answer area: whether its items are the choices and in how many
+    // columns they stand (0: all on one row), or the extended-matching text whose options are the choices.
+    bool itemChoices = false;
+    int columns = 0;
+    int trueFalseColumns = 0;
+    const TEMQuestion *extended = nullptr;
+    VisitStyle(*fText, TStyleCases{[&](const TSCAQuestion &sca) {
+                                       itemChoices = style == qsSingleCA;
+                                       columns = sca.Columns();
+                                   },
+                                   [&](const TMTFQuestion &mtf) {
+                                       itemChoices = style == qsMultipleTF;
+                                       columns = mtf.Columns();
+                                   },
+                                   [&](const TSTFQuestion &stf) { trueFalseColumns = stf.Columns(); },
+                                   [&](const TEMQuestion &em) { extended = &em; }, [](const auto &) {}});
+    if (itemChoices) {
         const int count = int(fText->Items().size());
         if (count == 0)
             return;
-        const int columns = sca ? sca->Columns() : mtf->Columns();
         const QString kind = style == qsSingleCA ? QStringLiteral("radio") : QStringLiteral("checkbox");
         AnswersCell(count);
         for (int n = 1; n <= count; ++n) {
@@ -281,10 +298,9 @@ void TVarelPreview::AnswerArea()
         return;
     }
     if (style == qsSingleTF) {
-        auto *stf = dynamic_cast<TSTFQuestion *>(fText);
         AnswersCell(2);
         Choice(QStringLiteral("radio"), QString(), QString(), QByteArray(), QStringLiteral("True"));
-        if (stf && stf->Columns() == 1)
+        if (trueFalseColumns == 1)
             RowBreak();
         StepProgress();
         Choice(QStringLiteral("radio"), QString(), QString(), QByteArray(), QStringLiteral("False"));
@@ -292,11 +308,11 @@ void TVarelPreview::AnswerArea()
         return;
     }
     if (style == qsExtended) {
-        auto *em = dynamic_cast<TEMQuestion *>(fText);
+        const TEMQuestion *em = extended;
         if (!em || em->Options().empty())
             return;
         const int count = int(em->Options().size());
-        TEMItem *stem = em->Stem(fQuestion.CurrentItem());
+        const TEMItem *stem = em->Stem(fQuestion.CurrentItem());
         const QString kind = stem && stem->Multiple() ? QStringLiteral("checkbox") : QStringLiteral("radio");
         AnswersCell(count);
         for (int n = 1; n <= count; ++n) {

@@ -14,6 +14,7 @@ class TBaseQuestion;
 class THTMLImageList;
 class TQTIStringList;
 class TQuestion;
+class TSCAQuestion;
 class TfrmPleaseWait;
 
 class TVarelPreview
@@ -36,7 +37,7 @@ private:
     bool Cancelled() const;
     void StepProgress();
     void PageLine(const QString &line);
-    void ImageMap();
+    void ImageMap(const TSCAQuestion &sca);
     void QuestionTextHtml(bool intoPage);
     void AnswerArea();
     void AnswersCell(int rows);

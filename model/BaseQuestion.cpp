@@ -3,7 +3,6 @@
 
 #include "model/Bank.h"
 #include "model/ItemListsBatch.h"
-#include "model/OSCEItem.h"
 #include "model/StatsRowsBatch.h"
 
 #include "data/Recordset.h"

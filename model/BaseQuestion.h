@@ -27,6 +27,7 @@ class TRecordset;
 class TStatsRowsBatch;
 class TColumnValues;
 class TStyleColumns;
+template <bool Const> class TStyleTextVisitor;
 
 // What a text takes from its bank when it is created or its scores are resolved: item numbering and separator,
 // the default counts of items and options, and the default correct, incorrect and void scores.
@@ -90,6 +91,10 @@ struct TQuestionLoadRows {
     // The version's categories and keywords.
     TItemListsBatch *Lists = nullptr;
 };
+
+// The condition that keeps a station table (osce, osceit, osceresp) to the bank's own rows: the examination
+// copies of a station keep its bank and number and carry their examination number.
+const QString &BankRowsOnly();
 
 class TCustomBaseQuestion
 {
@@ -227,6 +232,13 @@ public:
     const QString &StatsFilterSearch() const { return fStatsFilterSearch; }
     void SetStatsFilterSearch(const QString &v) { fStatsFilterSearch = v; }
 
+    // Whether the options are areas on the question picture, the question or the text being marked for them; only
+    // a style whose options can be areas says so.
+    virtual bool OptionsAreHotspots(bool /*questionMarked*/) const { return false; }
+    // Hands the text to the visitor's case of its style (model/StyleVisitor.h).
+    virtual void Accept(TStyleTextVisitor<false> &visitor) = 0;
+    virtual void Accept(TStyleTextVisitor<true> &visitor) const = 0;
+
 protected:
     // The entries the means are formed over: from the first (or only the last with MostRecentOnly), matching the
     // subject and filter searches.
@@ -332,6 +344,9 @@ public:
     using TBaseQuestion::TBaseQuestion;
     void GetDefaultScores(const TQuestionBankDefaults &) override {}
     void SetDefaultScores(const TQuestionBankDefaults &) override {}
+    // Without a style there is no style behaviour to run.
+    void Accept(TStyleTextVisitor<false> &) override {}
+    void Accept(TStyleTextVisitor<true> &) const override {}
 };
 
 // The number in a number style with its separator; an opening bracket at the start of the separator goes in

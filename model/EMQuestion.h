@@ -4,6 +4,7 @@
 // whether that option is correct and what marking it scores. Stored answer: the option for a single-answer stem,
 // minus the largest number of answers for a stem with several.
 #include "model/EMStats.h"
+#include "model/StyleVisitor.h"
 
 class TEMOption
 {
@@ -195,6 +196,11 @@ private:
     std::int32_t fOptionsRead = 0;
     TNumberStyle fQnNumbering = nsNone;
     QString fQnSeparator;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the style to the question style factory.

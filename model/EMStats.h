@@ -2,6 +2,7 @@
 // Statistics of an extended matching question in three levels: per test use (emst), per stem in that use
 // (emitst) and per option of each stem (emopst). Saving a record deletes and re-inserts the rows below it.
 #include "model/MTFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "util/StringList.h"
 
 class TEMOptionStats
@@ -102,6 +103,10 @@ private:
     TPentiles fPentiles;
     float fPointBiser = NAN;
     std::int32_t fTestQnNo = 0;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TItemStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TEMQnStats : public TQnStats
@@ -125,4 +130,6 @@ private:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };

@@ -4,6 +4,7 @@
 // score. The bank's correct score is a part's default score, its incorrect score the default maximum score and
 // its void score the default pass mark.
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 
 class TEssayItem : public TItem
 {
@@ -52,6 +53,10 @@ private:
     float fMean = 0;
     float fStdDev = 0;
     std::int32_t fNoPassed = 0;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TItemStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TEssayQnStats : public TSWAQnStats
@@ -67,6 +72,8 @@ public:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TEssayQuestion : public TBaseQuestion
@@ -103,6 +110,11 @@ private:
     float fEbelScore = NAN;
     float fMaxScore = 0;
     float fPassMark = NAN;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the modified essay and the patient management problem to the question style factory.

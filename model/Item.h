@@ -43,6 +43,11 @@ public:
                              TFindReplaceOptions options);
     virtual void SaveToFile(TRecordset *table);
 
+    // Style hooks for the reports, exports and prints.
+    // Whether an examination selected the item; only items kept with categories and keywords take part.
+    virtual TQnExamStatus ExamStatus() const { return estNone; }
+    virtual void SetExamStatus(TQnExamStatus) {}
+
     const QString &BankName() const { return fBankName; }
     void SetBankName(const QString &v) { fBankName = v; }
     const QByteArray &Feedback() const { return fFeedback; }
@@ -98,8 +103,8 @@ public:
     TStringList &Keywords() { return fKeywords; }
     const TStringList &Keywords() const { return fKeywords; }
     TStringList &ImageFileList() { return fImageFileList; }
-    TQnExamStatus ExamStatus() const { return fExamStatus; }
-    void SetExamStatus(TQnExamStatus v) { fExamStatus = v; }
+    TQnExamStatus ExamStatus() const override { return fExamStatus; }
+    void SetExamStatus(TQnExamStatus v) override { fExamStatus = v; }
     TItemStatus Status() const { return fStatus; }
     void SetStatus(TItemStatus v) { fStatus = v; }
     // The sub-test names, read again from the item's categories on every call.

@@ -3,6 +3,7 @@
 // candidate, with answer statistics per statement. It loads in stages gated by the load level and saves by
 // rewriting its item, statistics and item statistics rows from the objects, in list order.
 #include "model/BaseQuestion.h"
+#include "model/StyleVisitor.h"
 
 #define TH_TF_PROPERTY(Type, Name)                                                                                     \
     Type Name() const                                                                                                  \
@@ -114,6 +115,10 @@ protected:
 
 private:
     std::int32_t fTestQnNo = 0;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TItemStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TMTFQnStats : public TQnStats
@@ -137,6 +142,8 @@ private:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TMTFQuestion : public TBaseQuestion
@@ -180,6 +187,11 @@ private:
     std::int32_t fLayout = 0;
     float fPassMark = NAN;
     float fVoid = 0;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the style to the question style factory.

@@ -12,10 +12,6 @@ class TCustomBank;
 class TOSCEStation;
 class TQuestion;
 
-// The condition that keeps a station table (osce, osceit, osceresp) to the bank's own rows: the examination
-// copies of a station keep its bank and number and carry their examination number.
-const QString &BankRowsOnly();
-
 class TCustomOSCEItem : public TCustomItem
 {
 public:

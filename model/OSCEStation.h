@@ -8,6 +8,7 @@
 #include "model/OSCEItem.h"
 #include "model/OSCEStationDetail.h"
 #include "model/OSCEStats.h"
+#include "model/StyleVisitor.h"
 
 #include <memory>
 
@@ -141,6 +142,11 @@ private:
     TQuestion *fOwner = nullptr;
     std::unique_ptr<TOSCEStationDetail> fStationDetail;
     TCustomItemList fSpecials;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the style to the question style factory.

@@ -4,6 +4,7 @@
 // write, copy and compare them. Item rows are replaced per subject and filter, response rows per sheet too.
 #include "data/SqlUtils.h"
 #include "model/QnStats.h"
+#include "model/StyleVisitor.h"
 
 #include <memory>
 #include <vector>
@@ -118,6 +119,10 @@ private:
     TOSCERespStatsList fResps;
     std::int32_t fSheetNo = 0;
     float fStdDev = NAN;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TItemStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TOSCEQnStats : public TQnStats
@@ -153,4 +158,6 @@ private:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };

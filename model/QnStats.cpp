@@ -6,6 +6,7 @@
 #include "model/StatsRowsBatch.h"
 #include "model/StyleColumns.h"
 #include "model/StyleRows.h"
+#include "model/StyleVisitor.h"
 #include "util/StringUtils.h"
 
 bool TPentiles::operator==(const TPentiles &other) const
@@ -273,4 +274,14 @@ void TQnStats::TakeImage(TColumnImage &image)
     image.StartRow();
     Columns(image);
     image.AddRows(fItems);
+}
+
+void TItemStats::Accept(TItemStatsVisitor &visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void TQnStats::Accept(TQnStatsVisitor &visitor) const
+{
+    visitor.Visit(*this);
 }

@@ -21,6 +21,8 @@ class TRecordset;
 class TStatsRowsBatch;
 class TColumnImage;
 class TStyleColumns;
+class TQnStatsVisitor;
+class TItemStatsVisitor;
 
 TH_DECLARE_EXCEPTION(ERangeError, Exception)
 
@@ -52,6 +54,8 @@ public:
     virtual void SaveToFile();
     // Adds the row this record writes, and any rows it writes below it, to the image.
     virtual void TakeImage(TColumnImage &image);
+    // Hands the record to the visitor's case of its class (model/StyleVisitor.h).
+    virtual void Accept(TItemStatsVisitor &visitor) const;
 
     const QString &BankName() const { return fBankName; }
     void SetBankName(const QString &v) { fBankName = v; }
@@ -104,6 +108,8 @@ public:
     virtual void SaveToFile();
     // Adds the record's row and every row below it that SaveToFile writes to the image.
     virtual void TakeImage(TColumnImage &image);
+    // Hands the record to the visitor's case of its class (model/StyleVisitor.h).
+    virtual void Accept(TQnStatsVisitor &visitor) const;
 
     // --- statistics window ---
     // Hands the record, as its own class, to the window's page; every kind of record overrides it.

@@ -7,10 +7,8 @@
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "model/ItemListsBatch.h"
-#include "model/OSCEItem.h"
 #include "model/Objective.h"
 #include "model/QuestionStyleFactory.h"
-#include "model/SCAQuestion.h"
 #include "model/StatsRowsBatch.h"
 #include "model/StyleRows.h"
 
@@ -326,8 +324,7 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                                 result = false;
                         }
                         text->SetBaseTable(nullptr);
-                        if (auto *sca = dynamic_cast<TSCAQuestion *>(text.get()))
-                            fHotspots = fHotspots || sca->Hotspots();
+                        fHotspots = fHotspots || text->OptionsAreHotspots(false);
                         fTexts.push_back(std::move(text));
                     }
                 }

@@ -3,6 +3,7 @@
 // the load level and saves by rewriting every dependent row (options, statistics, option statistics) from the
 // objects, in list order: the pattern every multiple-choice style follows.
 #include "model/BaseQuestion.h"
+#include "model/StyleVisitor.h"
 
 #include <QRect>
 
@@ -59,6 +60,10 @@ private:
     float fTestMean = 0;
     float fTestPCMean = 0;
     float fItemDisc = 0;
+
+public:
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TItemStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TSCAQnStats : public TQnStats
@@ -96,6 +101,8 @@ private:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TSCAQuestion : public TBaseQuestion
@@ -151,6 +158,14 @@ private:
     std::int32_t fColumns = 0;
     std::int32_t fLayout = 0;
     bool fHotspots = false;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
+    bool OptionsAreHotspots(bool questionMarked) const override { return questionMarked || fHotspots; }
+    // The option at index; nullptr out of range.
+    TSCAItem *SCAItem(int index) const { return dynamic_cast<TSCAItem *>(GetItem(index)); }
 };
 
 // Adds the style to the question style factory.

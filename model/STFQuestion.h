@@ -2,6 +2,7 @@
 // The single true/false style: one statement the candidate marks true or false. It has no items; the answer and
 // the answer statistics belong to the text itself.
 #include "model/MTFQuestion.h"
+#include "model/StyleVisitor.h"
 
 class TSTFQnStats : public TQnStats, public TTrueFalseAnswerStats
 {
@@ -17,6 +18,8 @@ protected:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TSTFQuestion : public TBaseQuestion
@@ -61,6 +64,11 @@ private:
     std::int32_t fLayout = 0;
     float fPassMark = NAN;
     float fVoid = 0;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the style to the question style factory.

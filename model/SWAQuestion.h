@@ -3,6 +3,7 @@
 // scores, and no items. The bank's incorrect score is the default maximum score and its void score the default
 // pass mark.
 #include "model/MTFQuestion.h"
+#include "model/StyleVisitor.h"
 
 // The statistics of a written answer; the essay styles' records add their parts.
 class TSWAQnStats : public TQnStats
@@ -28,6 +29,8 @@ private:
 public:
     // --- statistics window ---
     void AcceptStatsWindow(TStatsWindowVisitor &page) override { page.Visit(*this); }
+    // Style dispatch for the reports, exports and previews.
+    void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
 class TSWAQuestion : public TBaseQuestion
@@ -66,6 +69,11 @@ private:
     float fEbelScore = NAN;
     float fMaxScore = 0;
     float fPassMark = NAN;
+
+public:
+    // Style dispatch for the reports, exports, previews and prints.
+    void Accept(TStyleTextVisitor<false> &visitor) override { visitor.Visit(*this); }
+    void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
 // Adds the style to the question style factory.

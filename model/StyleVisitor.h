@@ -1,0 +1,170 @@
+#pragma once
+// What a report, export, preview or print does for a question style lives beside the caller, but which style's
+// code runs is decided by the object: each text, statistics entry and item statistics record hands itself to a
+// visitor as its own class. A visitor names every style, so a style added to the model without its case in the
+// callers does not compile; a caller that has nothing to do for some styles says so with a case of its own.
+//
+//     VisitStyle(text, TStyleCases{[&](TSCAQuestion &sca) { ... }, [](auto &) {}});
+//     VisitSomeStyles(text, [&](TSCAQuestion &sca) { ... });
+#include "model/BaseQuestion.h"
+#include "model/QnStats.h"
+
+#include <type_traits>
+#include <utility>
+
+class TEMItemStats;
+class TEMQnStats;
+class TEMQuestion;
+class TEssayItemStats;
+class TEssayQnStats;
+class TEssayQuestion;
+class TMTFItemStats;
+class TMTFQnStats;
+class TMTFQuestion;
+class TOSCEItemStats;
+class TOSCEQnStats;
+class TOSCEStation;
+class TSCAItemStats;
+class TSCAQnStats;
+class TSCAQuestion;
+class TSTFQnStats;
+class TSTFQuestion;
+class TSWAQnStats;
+class TSWAQuestion;
+
+// The texts of the styles; Const visits a text that is not to be changed.
+template <bool Const> class TStyleTextVisitor
+{
+protected:
+    template <class T> using Ref = std::conditional_t<Const, const T &, T &>;
+
+public:
+    virtual ~TStyleTextVisitor() = default;
+    virtual void Visit(Ref<TSCAQuestion> text) = 0;
+    virtual void Visit(Ref<TMTFQuestion> text) = 0;
+    virtual void Visit(Ref<TSTFQuestion> text) = 0;
+    virtual void Visit(Ref<TEMQuestion> text) = 0;
+    virtual void Visit(Ref<TEssayQuestion> text) = 0;
+    virtual void Visit(Ref<TSWAQuestion> text) = 0;
+    virtual void Visit(Ref<TOSCEStation> text) = 0;
+};
+
+// A question's statistics entry: the plain record (no style of its own) or one of a style.
+class TQnStatsVisitor
+{
+public:
+    virtual ~TQnStatsVisitor() = default;
+    virtual void Visit(const TQnStats &stats) = 0;
+    virtual void Visit(const TSCAQnStats &stats) = 0;
+    virtual void Visit(const TMTFQnStats &stats) = 0;
+    virtual void Visit(const TSTFQnStats &stats) = 0;
+    virtual void Visit(const TEMQnStats &stats) = 0;
+    virtual void Visit(const TEssayQnStats &stats) = 0;
+    virtual void Visit(const TSWAQnStats &stats) = 0;
+    virtual void Visit(const TOSCEQnStats &stats) = 0;
+};
+
+// An item's statistics record: the plain record or one of a style.
+class TItemStatsVisitor
+{
+public:
+    virtual ~TItemStatsVisitor() = default;
+    virtual void Visit(const TItemStats &stats) = 0;
+    virtual void Visit(const TSCAItemStats &stats) = 0;
+    virtual void Visit(const TMTFItemStats &stats) = 0;
+    virtual void Visit(const TEMItemStats &stats) = 0;
+    virtual void Visit(const TEssayItemStats &stats) = 0;
+    virtual void Visit(const TOSCEItemStats &stats) = 0;
+};
+
+// The cases of a visit, one callable per class (an `auto` case takes those not named).
+template <class... F> struct TStyleCases : F... {
+    using F::operator()...;
+};
+template <class... F> TStyleCases(F...) -> TStyleCases<F...>;
+
+namespace StyleVisitorDetail
+{
+
+template <bool Const, class F> class TTextCases final : public TStyleTextVisitor<Const>
+{
+    template <class T> using Ref = typename TStyleTextVisitor<Const>::template Ref<T>;
+
+public:
+    explicit TTextCases(F &cases) : fCases(cases) {}
+    void Visit(Ref<TSCAQuestion> text) override { fCases(text); }
+    void Visit(Ref<TMTFQuestion> text) override { fCases(text); }
+    void Visit(Ref<TSTFQuestion> text) override { fCases(text); }
+    void Visit(Ref<TEMQuestion> text) override { fCases(text); }
+    void Visit(Ref<TEssayQuestion> text) override { fCases(text); }
+    void Visit(Ref<TSWAQuestion> text) override { fCases(text); }
+    void Visit(Ref<TOSCEStation> text) override { fCases(text); }
+
+private:
+    F &fCases;
+};
+
+template <class F> class TQnStatsCases final : public TQnStatsVisitor
+{
+public:
+    explicit TQnStatsCases(F &cases) : fCases(cases) {}
+    void Visit(const TQnStats &stats) override { fCases(stats); }
+    void Visit(const TSCAQnStats &stats) override { fCases(stats); }
+    void Visit(const TMTFQnStats &stats) override { fCases(stats); }
+    void Visit(const TSTFQnStats &stats) override { fCases(stats); }
+    void Visit(const TEMQnStats &stats) override { fCases(stats); }
+    void Visit(const TEssayQnStats &stats) override { fCases(stats); }
+    void Visit(const TSWAQnStats &stats) override { fCases(stats); }
+    void Visit(const TOSCEQnStats &stats) override { fCases(stats); }
+
+private:
+    F &fCases;
+};
+
+template <class F> class TItemStatsCases final : public TItemStatsVisitor
+{
+public:
+    explicit TItemStatsCases(F &cases) : fCases(cases) {}
+    void Visit(const TItemStats &stats) override { fCases(stats); }
+    void Visit(const TSCAItemStats &stats) override { fCases(stats); }
+    void Visit(const TMTFItemStats &stats) override { fCases(stats); }
+    void Visit(const TEMItemStats &stats) override { fCases(stats); }
+    void Visit(const TEssayItemStats &stats) override { fCases(stats); }
+    void Visit(const TOSCEItemStats &stats) override { fCases(stats); }
+
+private:
+    F &fCases;
+};
+
+} // namespace StyleVisitorDetail
+
+// Runs the case of the text's class. A style-less text runs none.
+template <class F> void VisitStyle(TBaseQuestion &text, F &&cases)
+{
+    StyleVisitorDetail::TTextCases<false, std::remove_reference_t<F>> visitor(cases);
+    text.Accept(visitor);
+}
+
+template <class F> void VisitStyle(const TBaseQuestion &text, F &&cases)
+{
+    StyleVisitorDetail::TTextCases<true, std::remove_reference_t<F>> visitor(cases);
+    text.Accept(visitor);
+}
+
+template <class F> void VisitStyle(const TQnStats &stats, F &&cases)
+{
+    StyleVisitorDetail::TQnStatsCases<std::remove_reference_t<F>> visitor(cases);
+    stats.Accept(visitor);
+}
+
+template <class F> void VisitStyle(const TItemStats &stats, F &&cases)
+{
+    StyleVisitorDetail::TItemStatsCases<std::remove_reference_t<F>> visitor(cases);
+    stats.Accept(visitor);
+}
+
+// Runs the case of the object's class among those given; the classes not named do nothing.
+template <class T, class... F> void VisitSomeStyles(T &object, F &&...cases)
+{
+    VisitStyle(object, TStyleCases{std::forward<F>(cases)..., [](const auto &) {}});
+}

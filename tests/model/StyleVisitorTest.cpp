@@ -1,0 +1,126 @@
+// Reports and exports pick a style's code by asking the object for its class: each style's text, statistics
+// entry and item record must arrive at its own case, also where one class derives from another.
+#include "model/StyleVisitor.h"
+#include "model/EMQuestion.h"
+#include "model/EssayQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/OSCEItem.h"
+#include "model/OSCEStation.h"
+#include "model/OSCEStats.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "model/SWAQuestion.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The name of the case a visit ran, with the text's constness.
+template <class T> std::string CaseOf(T &object)
+{
+    std::string name = "none";
+    VisitStyle(object,
+               TStyleCases{[&](const TSCAQuestion &) { name = "sca"; }, [&](const TMTFQuestion &) { name = "mtf"; },
+                           [&](const TSTFQuestion &) { name = "stf"; }, [&](const TEMQuestion &) { name = "em"; },
+                           [&](const TEssayQuestion &) { name = "essay"; }, [&](const TSWAQuestion &) { name = "swa"; },
+                           [&](const TOSCEStation &) { name = "osce"; }});
+    return name;
+}
+
+std::string CaseOf(const TQnStats &stats)
+{
+    std::string name;
+    VisitStyle(stats,
+               TStyleCases{[&](const TQnStats &) { name = "plain"; }, [&](const TSCAQnStats &) { name = "sca"; },
+                           [&](const TMTFQnStats &) { name = "mtf"; }, [&](const TSTFQnStats &) { name = "stf"; },
+                           [&](const TEMQnStats &) { name = "em"; }, [&](const TEssayQnStats &) { name = "essay"; },
+                           [&](const TSWAQnStats &) { name = "swa"; }, [&](const TOSCEQnStats &) { name = "osce"; }});
+    return name;
+}
+
+std::string CaseOf(const TItemStats &stats)
+{
+    std::string name;
+    VisitStyle(stats,
+               TStyleCases{[&](const TItemStats &) { name = "plain"; }, [&](const TSCAItemStats &) { name = "sca"; },
+                           [&](const TMTFItemStats &) { name = "mtf"; }, [&](const TEMItemStats &) { name = "em"; },
+                           [&](const TEssayItemStats &) { name = "essay"; },
+                           [&](const TOSCEItemStats &) { name = "osce"; }});
+    return name;
+}
+
+TEST(StyleVisitor, EveryStyleTextRunsItsOwnCaseWhetherChangeableOrNot)
+{
+    const std::pair<TQuestionStyle, const char *> cases[] = {
+        {qsSingleCA, "sca"}, {qsMultipleTF, "mtf"}, {qsSingleTF, "stf"},   {qsExtended, "em"},
+        {qsEssay, "essay"},  {qsPMP, "essay"},      {qsShortEssay, "swa"}, {qsOSCE, "osce"},
+    };
+    for (const auto &[style, expected] : cases) {
+        SCOPED_TRACE(QuestionStyleNames[style].toStdString());
+        std::unique_ptr<TBaseQuestion> text = CreateQuestionText(style, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(CaseOf(*text), expected);
+        const TBaseQuestion &unchangeable = *text;
+        EXPECT_EQ(CaseOf(unchangeable), expected);
+    }
+    // A text without a style runs no case at all.
+    TGenericBaseQuestion generic;
+    EXPECT_EQ(CaseOf(generic), "none");
+}
+
+TEST(StyleVisitor, RecordsRunTheCaseOfTheirMostDerivedClass)
+{
+    // The essay entry derives from the short-answer one, and the multiple true/false item record from the
+    // plain one: each must still arrive at its own case.
+    EXPECT_EQ(CaseOf(TQnStats()), "plain");
+    EXPECT_EQ(CaseOf(TSCAQnStats()), "sca");
+    EXPECT_EQ(CaseOf(TMTFQnStats()), "mtf");
+    EXPECT_EQ(CaseOf(TSTFQnStats()), "stf");
+    EXPECT_EQ(CaseOf(TEMQnStats()), "em");
+    EXPECT_EQ(CaseOf(TEssayQnStats()), "essay");
+    EXPECT_EQ(CaseOf(TSWAQnStats()), "swa");
+    EXPECT_EQ(CaseOf(TOSCEQnStats()), "osce");
+
+    EXPECT_EQ(CaseOf(TItemStats()), "plain");
+    EXPECT_EQ(CaseOf(TSCAItemStats()), "sca");
+    EXPECT_EQ(CaseOf(TMTFItemStats()), "mtf");
+    EXPECT_EQ(CaseOf(TEMItemStats()), "em");
+    EXPECT_EQ(CaseOf(TEssayItemStats()), "essay");
+    EXPECT_EQ(CaseOf(TOSCEItemStats()), "osce");
+
+    // With only some cases named, a derived record whose own case is missing runs nothing rather than the
+    // case of its base class.
+    bool shortAnswer = false;
+    VisitSomeStyles(static_cast<const TQnStats &>(TEssayQnStats()), [&](const TSWAQnStats &) { shortAnswer = true; });
+    EXPECT_FALSE(shortAnswer);
+}
+
+TEST(StyleVisitor, HotspotOptionsBelongToSingleAnswerTextsOnly)
+{
+    TSCAQuestion sca;
+    EXPECT_FALSE(sca.OptionsAreHotspots(false));
+    EXPECT_TRUE(sca.OptionsAreHotspots(true));
+    sca.SetHotspots(true);
+    EXPECT_TRUE(sca.OptionsAreHotspots(false));
+
+    TMTFQuestion mtf;
+    EXPECT_FALSE(mtf.OptionsAreHotspots(true));
+}
+
+TEST(StyleVisitor, OnlyItemsKeptForExaminationsTakeTheSelection)
+{
+    TMTFItem statement;
+    TCustomItem &listed = statement;
+    listed.SetExamStatus(estSelected);
+    EXPECT_EQ(listed.ExamStatus(), estSelected);
+    EXPECT_EQ(statement.ExamStatus(), estSelected);
+
+    TOSCEItem stationItem;
+    TCustomItem &unlisted = stationItem;
+    unlisted.SetExamStatus(estSelected);
+    EXPECT_EQ(unlisted.ExamStatus(), estNone);
+}
+
+} // namespace
