@@ -12,7 +12,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
-#include "model/StatsWindowVisitor.h"
+#include "model/StatsVisitor.h"
 #include "util/SysUtils.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Statistics of one use of a question in a test: the question-level record and its per-item records. They are
 // imported or typed in, never computed here; these classes only read, write, copy and compare them.
 #include "model/LoadLevels.h"
-#include "model/StatsWindowVisitor.h"
+#include "model/StatsVisitor.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 
@@ -21,7 +21,6 @@ class TRecordset;
 class TStatsRowsBatch;
 class TColumnImage;
 class TStyleColumns;
-class TQnStatsVisitor;
 class TItemStatsVisitor;
 
 TH_DECLARE_EXCEPTION(ERangeError, Exception)
@@ -54,7 +53,7 @@ public:
     virtual void SaveToFile();
     // Adds the row this record writes, and any rows it writes below it, to the image.
     virtual void TakeImage(TColumnImage &image);
-    // Hands the record to the visitor's case of its class (model/StyleVisitor.h).
+    // Hands the record to the visitor's case of its class (model/StatsVisitor.h, model/StyleVisitor.h).
     virtual void Accept(TItemStatsVisitor &visitor) const;
 
     const QString &BankName() const { return fBankName; }
@@ -108,7 +107,7 @@ public:
     virtual void SaveToFile();
     // Adds the record's row and every row below it that SaveToFile writes to the image.
     virtual void TakeImage(TColumnImage &image);
-    // Hands the record to the visitor's case of its class (model/StyleVisitor.h).
+    // Hands the record to the visitor's case of its class (model/StatsVisitor.h, model/StyleVisitor.h).
     virtual void Accept(TQnStatsVisitor &visitor) const;
 
     // --- statistics window ---

@@ -49,21 +49,6 @@ public:
     virtual void Visit(Ref<TOSCEStation> text) = 0;
 };
 
-// A question's statistics entry: the plain record (no style of its own) or one of a style.
-class TQnStatsVisitor
-{
-public:
-    virtual ~TQnStatsVisitor() = default;
-    virtual void Visit(const TQnStats &stats) = 0;
-    virtual void Visit(const TSCAQnStats &stats) = 0;
-    virtual void Visit(const TMTFQnStats &stats) = 0;
-    virtual void Visit(const TSTFQnStats &stats) = 0;
-    virtual void Visit(const TEMQnStats &stats) = 0;
-    virtual void Visit(const TEssayQnStats &stats) = 0;
-    virtual void Visit(const TSWAQnStats &stats) = 0;
-    virtual void Visit(const TOSCEQnStats &stats) = 0;
-};
-
 // An item's statistics record: the plain record or one of a style.
 class TItemStatsVisitor
 {
