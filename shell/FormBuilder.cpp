@@ -112,7 +112,7 @@ QLabel *TFormBuilder::AddRow(QGridLayout *grid, int row, const QString &caption,
     return label;
 }
 
-QHBoxLayout *TFormBuilder::AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons) const
+QHBoxLayout *TFormBuilder::AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();

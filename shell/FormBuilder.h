@@ -77,7 +77,7 @@ public:
                    const QString &labelName = QString(), TBuddy buddy = bdNone, int column = 0) const;
 
     // A row of buttons appended to `layout`, pushed to the right by a stretch before them.
-    QHBoxLayout *AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons) const;
+    static QHBoxLayout *AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
     // The OK/Cancel row of a dialog whose OK runs checks of its own: "btnOK" is the default button, "btnCancel"
     // the one Escape presses.
     QHBoxLayout *AddOkCancelRow(QBoxLayout *layout, const QString &okCaption, const QString &cancelCaption,
