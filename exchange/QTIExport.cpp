@@ -268,7 +268,9 @@ void TfrmQTIExport::fraButtonsbtnOKClick()
                 });
                 printed = SenderForm->Printing().PrintQuestion(0);
             }
-            done(printed != 0 ? mrOK : mrCancel);
+            // The print says mrOK only when it wrote its output; a cancel of its options or of its progress is no
+            // export.
+            done(printed == mrOK ? mrOK : mrCancel);
             return;
         }
         if (choice == ecQTI) {
