@@ -6,6 +6,7 @@
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "model/Bank.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/StringList.h"
@@ -72,67 +73,47 @@ TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
     pnlMain->setObjectName(QStringLiteral("pnlMain"));
     auto *form = new QFormLayout(pnlMain);
     form->setContentsMargins(0, 0, 0, 0);
-    auto edit = [this](const char *name, int maxLength) {
-        auto *e = new QLineEdit(pnlMain);
-        e->setObjectName(QString::fromLatin1(name));
-        if (maxLength > 0)
-            e->setMaxLength(maxLength);
-        return e;
-    };
-    auto label = [this](const char *name) {
-        auto *l = new QLabel(pnlMain);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    auto combo = [this](const char *name) {
-        auto *c = new QComboBox(pnlMain);
-        c->setObjectName(QString::fromLatin1(name));
-        return c;
-    };
-    edtBankName = edit("edtBankName", 30);
-    edtFileName = edit("edtFileName", 8);
-    memDescription = new QPlainTextEdit(pnlMain);
-    memDescription->setObjectName(QStringLiteral("memDescription"));
+    const TFormBuilder panel(pnlMain);
+    edtBankName = panel.Edit(QStringLiteral("edtBankName"), 30);
+    edtFileName = panel.Edit(QStringLiteral("edtFileName"), 8);
+    memDescription = panel.Memo(QStringLiteral("memDescription"));
     memDescription->setFixedHeight(64);
-    cbxQnStyle = combo("cbxQnStyle");
-    cbxQnNumbering = combo("cbxQnNumbering");
-    edtQnSeparator = edit("edtQnSeparator", 10);
-    cbxItemNumbering = combo("cbxItemNumbering");
-    edtItemSeparator = edit("edtItemSeparator", 10);
-    speNoItems = new QSpinBox(pnlMain);
-    speNoItems->setObjectName(QStringLiteral("speNoItems"));
+    cbxQnStyle = panel.Combo(QStringLiteral("cbxQnStyle"));
+    cbxQnNumbering = panel.Combo(QStringLiteral("cbxQnNumbering"));
+    edtQnSeparator = panel.Edit(QStringLiteral("edtQnSeparator"), 10);
+    cbxItemNumbering = panel.Combo(QStringLiteral("cbxItemNumbering"));
+    edtItemSeparator = panel.Edit(QStringLiteral("edtItemSeparator"), 10);
+    speNoItems = panel.Make<QSpinBox>(QStringLiteral("speNoItems"));
     speNoItems->setRange(0, 26);
-    speNoOptions = new QSpinBox(pnlMain);
-    speNoOptions->setObjectName(QStringLiteral("speNoOptions"));
+    speNoOptions = panel.Make<QSpinBox>(QStringLiteral("speNoOptions"));
     speNoOptions->setRange(-999999, 999999);
-    edtCorrect = edit("edtCorrect", 0);
-    edtIncorrect = edit("edtIncorrect", 0);
-    edtVoid = edit("edtVoid", 0);
+    edtCorrect = panel.Edit(QStringLiteral("edtCorrect"));
+    edtIncorrect = panel.Edit(QStringLiteral("edtIncorrect"));
+    edtVoid = panel.Edit(QStringLiteral("edtVoid"));
     for (QLineEdit *score : {edtCorrect, edtIncorrect, edtVoid})
         TNumberKeyFilter::Install(score, TNumberKeyFilter::nkFloat);
-    btnBorders = new QPushButton(pnlMain);
-    btnBorders->setObjectName(QStringLiteral("btnBorders"));
+    btnBorders = panel.Button(QStringLiteral("btnBorders"), QString(), TFormBuilder::adOnFocus);
     connect(btnBorders, &QPushButton::clicked, this, [this] {
         if (fBank)
             HigherWindows().StationSettings(*fBank, nullptr, false);
     });
-    lblQnStyle = label("lblQnStyle");
-    lblQnNumbering = label("lblQnNumbering");
-    lblItemNumbering = label("lblItemNumbering");
-    lblItemSeparator = label("lblItemSeparator");
-    lblNoItems = label("lblNoItems");
-    lblNoOptions = label("lblNoOptions");
-    lblCorrect = label("lblCorrect");
-    lblIncorrect = label("lblIncorrect");
-    lblVoid = label("lblVoid");
-    auto *lblQnSeparator = label("lblQnSeparator");
+    lblQnStyle = panel.Label(QStringLiteral("lblQnStyle"));
+    lblQnNumbering = panel.Label(QStringLiteral("lblQnNumbering"));
+    lblItemNumbering = panel.Label(QStringLiteral("lblItemNumbering"));
+    lblItemSeparator = panel.Label(QStringLiteral("lblItemSeparator"));
+    lblNoItems = panel.Label(QStringLiteral("lblNoItems"));
+    lblNoOptions = panel.Label(QStringLiteral("lblNoOptions"));
+    lblCorrect = panel.Label(QStringLiteral("lblCorrect"));
+    lblIncorrect = panel.Label(QStringLiteral("lblIncorrect"));
+    lblVoid = panel.Label(QStringLiteral("lblVoid"));
+    auto *lblQnSeparator = panel.Label(QStringLiteral("lblQnSeparator"));
     lblQnSeparator->setText(QStringLiteral("Separator"));
     lblItemSeparator->setText(QStringLiteral("Separator"));
-    auto *lblBankName = label("lblBankName");
+    auto *lblBankName = panel.Label(QStringLiteral("lblBankName"));
     lblBankName->setText(QStringLiteral("Name"));
-    auto *lblFileName = label("lblFileName");
+    auto *lblFileName = panel.Label(QStringLiteral("lblFileName"));
     lblFileName->setText(QStringLiteral("Internal Name"));
-    auto *lblDescription = label("lblDescription");
+    auto *lblDescription = panel.Label(QStringLiteral("lblDescription"));
     lblDescription->setText(QStringLiteral("Description"));
     form->addRow(lblBankName, edtBankName);
     form->addRow(lblFileName, edtFileName);

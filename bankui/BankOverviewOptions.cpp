@@ -1,5 +1,6 @@
 #include "bankui/BankOverviewOptions.h"
 
+#include "shell/FormBuilder.h"
 #include "shell/Options.h"
 #include "shell/OvdButtons.h"
 #include "util/StringUtils.h"
@@ -29,33 +30,25 @@ TfrmBankOverviewOptions::TfrmBankOverviewOptions(QWidget *owner) : TfrmBaseDialo
     const QString categories = Pluralise(d.CategoryLabel);
     const QString questions = Pluralise(d.QuestionLabel);
     auto *layout = new QVBoxLayout(this);
-    auto named = [](QWidget *w, const char *name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-
-    gbMode = new QGroupBox(QStringLiteral("Overview Options"), this);
-    named(gbMode, "gbMode");
+    const TFormBuilder form(this);
+    gbMode = form.Group(QStringLiteral("gbMode"), QStringLiteral("Overview Options"));
     auto *mode = new QVBoxLayout(gbMode);
-    rbObjectives =
-        new QRadioButton(QStringLiteral("Show ") + Pluralise(d.CourseObjectiveLabel()) +
-                             QStringLiteral(" along the top and ") + categories + QStringLiteral(" down the left"),
-                         gbMode);
-    named(rbObjectives, "rbObjectives");
-    rbCategories = new QRadioButton(QStringLiteral("Show ") + categories + QStringLiteral(" along the top"), gbMode);
-    named(rbCategories, "rbCategories");
-    rbSubtests = new QRadioButton(QStringLiteral("Show Sub-tests along the top"), gbMode);
-    named(rbSubtests, "rbSubtests");
-    btnSubtests = new QPushButton(QStringLiteral("Configure Sub-tests"), gbMode);
-    named(btnSubtests, "btnSubtests");
+    rbObjectives = TFormBuilder(gbMode).Radio(QStringLiteral("rbObjectives"),
+                                              QStringLiteral("Show ") + Pluralise(d.CourseObjectiveLabel()) +
+                                                  QStringLiteral(" along the top and ") + categories +
+                                                  QStringLiteral(" down the left"));
+    rbCategories = TFormBuilder(gbMode).Radio(QStringLiteral("rbCategories"),
+                                              QStringLiteral("Show ") + categories + QStringLiteral(" along the top"));
+    rbSubtests =
+        TFormBuilder(gbMode).Radio(QStringLiteral("rbSubtests"), QStringLiteral("Show Sub-tests along the top"));
+    btnSubtests = TFormBuilder(gbMode).Button(QStringLiteral("btnSubtests"), QStringLiteral("Configure Sub-tests"),
+                                              TFormBuilder::adOnFocus);
     auto *subtests = new QHBoxLayout;
     subtests->addWidget(rbSubtests);
     subtests->addStretch(1);
     subtests->addWidget(btnSubtests);
-    lblCellColour = new QLabel(QStringLiteral("Cell colour shows"), gbMode);
-    named(lblCellColour, "lblCellColour");
-    cbxCellColour = new QComboBox(gbMode);
-    named(cbxCellColour, "cbxCellColour");
+    lblCellColour = TFormBuilder(gbMode).Label(QStringLiteral("lblCellColour"), QStringLiteral("Cell colour shows"));
+    cbxCellColour = TFormBuilder(gbMode).Combo(QStringLiteral("cbxCellColour"));
     for (TOverviewCellValue v : {ocvFacility, ocvPassMark, ocvEbel, ocvCCT, ocvDiscrimination})
         cbxCellColour->addItem(d.GetCellValueName(v));
     cbxCellColour->setCurrentIndex(int(FCellValue));
@@ -69,37 +62,35 @@ TfrmBankOverviewOptions::TfrmBankOverviewOptions(QWidget *owner) : TfrmBaseDialo
     mode->addLayout(colour);
     layout->addWidget(gbMode);
 
-    gbPresentation = new QGroupBox(QStringLiteral("Presentation"), this);
-    named(gbPresentation, "gbPresentation");
+    gbPresentation = form.Group(QStringLiteral("gbPresentation"), QStringLiteral("Presentation"));
     auto *presentation = new QHBoxLayout(gbPresentation);
-    btnColors = new QPushButton(QStringLiteral("Configure Cell Colours"), gbPresentation);
-    named(btnColors, "btnColors");
+    btnColors =
+        TFormBuilder(gbPresentation)
+            .Button(QStringLiteral("btnColors"), QStringLiteral("Configure Cell Colours"), TFormBuilder::adOnFocus);
     presentation->addWidget(btnColors);
     presentation->addStretch(1);
     layout->addWidget(gbPresentation);
 
-    gbFiltering = new QGroupBox(QStringLiteral("Filtering"), this);
-    named(gbFiltering, "gbFiltering");
+    gbFiltering = form.Group(QStringLiteral("gbFiltering"), QStringLiteral("Filtering"));
     auto *filtering = new QHBoxLayout(gbFiltering);
-    cbUseTemplate = new QCheckBox(QStringLiteral("Use Template"), gbFiltering);
-    named(cbUseTemplate, "cbUseTemplate");
+    cbUseTemplate = TFormBuilder(gbFiltering).Check(QStringLiteral("cbUseTemplate"), QStringLiteral("Use Template"));
     filtering->addWidget(cbUseTemplate);
     layout->addWidget(gbFiltering);
 
-    gbDisplaySelected = new QGroupBox(QStringLiteral("Display Selected ") + questions, this);
-    named(gbDisplaySelected, "gbDisplaySelected");
+    gbDisplaySelected =
+        form.Group(QStringLiteral("gbDisplaySelected"), QStringLiteral("Display Selected ") + questions);
     auto *display = new QVBoxLayout(gbDisplaySelected);
-    rbDisplaySelected = new QRadioButton(QStringLiteral("Display only selected ") + questions, gbDisplaySelected);
-    named(rbDisplaySelected, "rbDisplaySelected");
-    rbDisplayAll = new QRadioButton(QStringLiteral("Display all found ") + questions, gbDisplaySelected);
-    named(rbDisplayAll, "rbDisplayAll");
+    rbDisplaySelected =
+        TFormBuilder(gbDisplaySelected)
+            .Radio(QStringLiteral("rbDisplaySelected"), QStringLiteral("Display only selected ") + questions);
+    rbDisplayAll = TFormBuilder(gbDisplaySelected)
+                       .Radio(QStringLiteral("rbDisplayAll"), QStringLiteral("Display all found ") + questions);
     display->addWidget(rbDisplaySelected);
     display->addWidget(rbDisplayAll);
     layout->addWidget(gbDisplaySelected);
     layout->addStretch(1);
 
-    fraButtons1 = new TfraButtons(this);
-    named(fraButtons1, "fraButtons1");
+    fraButtons1 = form.Make<TfraButtons>(QStringLiteral("fraButtons1"));
     layout->addWidget(fraButtons1);
 
     for (QRadioButton *b : {rbObjectives, rbCategories, rbSubtests, rbDisplaySelected, rbDisplayAll})

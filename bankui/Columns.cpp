@@ -2,6 +2,7 @@
 
 #include "bankui/DialogButtons.h"
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -23,18 +24,15 @@ TfrmColumns::TfrmColumns(QWidget *owner) : TfrmBaseDialog(owner), fLogic(std::ma
     setMinimumHeight(440);
     auto *layout = new QVBoxLayout(this);
     auto *lists = new QHBoxLayout;
-    lbAvailableColumns = new QListWidget(this);
-    lbAvailableColumns->setObjectName(QStringLiteral("lbAvailableColumns"));
-    lbSelectedColumns = new QListWidget(this);
-    lbSelectedColumns->setObjectName(QStringLiteral("lbSelectedColumns"));
+    const TFormBuilder form(this);
+    lbAvailableColumns = form.Make<QListWidget>(QStringLiteral("lbAvailableColumns"));
+    lbSelectedColumns = form.Make<QListWidget>(QStringLiteral("lbSelectedColumns"));
     auto *buttons = new QVBoxLayout;
-    auto button = [this, buttons](const char *name, const QString &symbol, const QString &hint) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
+    auto button = [&form, buttons](const char *name, const QString &symbol, const QString &hint) {
+        auto *b = TFormBuilder::Add(buttons, form.Make<QToolButton>(QString::fromLatin1(name)));
         b->setText(symbol);
         b->setToolTip(hint);
         b->setFixedSize(36, 28);
-        buttons->addWidget(b);
         return b;
     };
     buttons->addStretch(1);

@@ -3,6 +3,7 @@
 #include "bankui/EMResponses.h"
 #include "data/Defaults.h"
 #include "model/Bank.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 #include "util/SysUtils.h"
@@ -40,26 +41,21 @@ TfrmEMItemScores::TfrmEMItemScores(QWidget *owner) : TfrmBaseDialog(owner)
     auto *row = new QHBoxLayout;
     auto edit = [this](QFormLayout *form, QWidget *parent, const char *name, const char *label,
                        const QString &caption) {
-        auto *e = new QLineEdit(parent);
-        e->setObjectName(QString::fromLatin1(name));
+        const TFormBuilder b(parent);
+        QLineEdit *e = b.Edit(QString::fromLatin1(name));
         e->setMaximumWidth(90);
         InstallScoreKeyFilter(e);
-        auto *l = new QLabel(caption, parent);
-        l->setObjectName(QString::fromLatin1(label));
-        l->setBuddy(e);
-        form->addRow(l, e);
+        QLabel *l = b.AddRow(form, caption, e, QString::fromLatin1(label), TFormBuilder::bdControl);
         return std::make_pair(e, l);
     };
-    pnlScores = new QWidget(this);
-    pnlScores->setObjectName(QStringLiteral("pnlScores"));
+    pnlScores = TFormBuilder(this).Make<QWidget>(QStringLiteral("pnlScores"));
     auto *scores = new QFormLayout(pnlScores);
     edtEMCorrect = edit(scores, pnlScores, "edtEMCorrect", "lblEMCorrect", QStringLiteral("Correct Score")).first;
     edtEMIncorrect =
         edit(scores, pnlScores, "edtEMIncorrect", "lblEMIncorrect", QStringLiteral("Incorrect Score")).first;
     edtEMVoid = edit(scores, pnlScores, "edtEMVoid", "lblEMVoid", QStringLiteral("Void Score")).first;
     row->addWidget(pnlScores);
-    pnlRestScores = new QWidget(this);
-    pnlRestScores->setObjectName(QStringLiteral("pnlRestScores"));
+    pnlRestScores = TFormBuilder(this).Make<QWidget>(QStringLiteral("pnlRestScores"));
     auto *rest = new QFormLayout(pnlRestScores);
     // The labels line up at their right edges.
     rest->setLabelAlignment(Qt::AlignRight);

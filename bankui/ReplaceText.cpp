@@ -2,6 +2,7 @@
 
 #include "bankui/DialogButtons.h"
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -57,8 +58,7 @@ TfrmReplaceText::TfrmReplaceText(QWidget *owner) : TfrmBaseDialog(owner)
     layout->addLayout(middle, 1);
 
     const auto box = [this](QGroupBox *group, const char *name, int tag, const QString &caption) {
-        auto *b = new QCheckBox(caption, group);
-        b->setObjectName(QString::fromLatin1(name));
+        QCheckBox *b = TFormBuilder(group).Check(QString::fromLatin1(name), caption);
         b->setProperty("Tag", tag);
         connect(b, &QCheckBox::clicked, this, [this] { UpdateEnabled(); });
         fBoxes << b;

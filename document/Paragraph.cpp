@@ -1,6 +1,7 @@
 #include "document/Paragraph.h"
 
 #include "document/PrintDefs.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QButtonGroup>
@@ -37,22 +38,19 @@ TfrmParagraph::TfrmParagraph(QWidget *owner) : TfrmBaseDialog(owner)
     gbxIndents = new QGroupBox(QStringLiteral("Indents"), this);
     gbxIndents->setObjectName(QStringLiteral("gbxIndents"));
     auto *grid = new QGridLayout(gbxIndents);
-    const auto indent = [this, grid](const char *name, const char *caption, int line) {
-        auto *edit = new QLineEdit(gbxIndents);
-        edit->setObjectName(QString::fromLatin1(name));
+    const TFormBuilder indents(gbxIndents);
+    const auto indent = [this, grid, &indents](const char *name, const char *caption, int line) {
+        QLineEdit *edit = indents.Edit(QString::fromLatin1(name));
         edit->setMaximumWidth(90);
-        grid->addWidget(new QLabel(QString::fromLatin1(caption), gbxIndents), line, 0);
-        grid->addWidget(edit, line, 1);
+        indents.AddRow(grid, line, QString::fromLatin1(caption), edit);
         connect(edit, &QLineEdit::textChanged, this, &TfrmParagraph::IndentsChanged);
         return edit;
     };
     edtFirst = indent("edtFirst", "First", 0);
     edtLeft = indent("edtLeft", "Left", 1);
     edtRight = indent("edtRight", "Right", 2);
-    rbInch = new QRadioButton(QStringLiteral("inch"), gbxIndents);
-    rbInch->setObjectName(QStringLiteral("rbInch"));
-    rbCm = new QRadioButton(QStringLiteral("cm"), gbxIndents);
-    rbCm->setObjectName(QStringLiteral("rbCm"));
+    rbInch = indents.Radio(QStringLiteral("rbInch"), QStringLiteral("inch"));
+    rbCm = indents.Radio(QStringLiteral("rbCm"), QStringLiteral("cm"));
     grid->addWidget(rbInch, 0, 2);
     grid->addWidget(rbCm, 1, 2);
     for (QRadioButton *units : {rbInch, rbCm})

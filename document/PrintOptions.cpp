@@ -4,6 +4,7 @@
 #include "document/Formatting.h"
 #include "document/PrintOptionsStore.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPathFunctions.h"
 #include "util/StringUtils.h"
@@ -102,21 +103,6 @@ bool StyleIn(TQuestionStyle style, std::initializer_list<TQuestionStyle> styles)
     return std::find(styles.begin(), styles.end(), style) != styles.end();
 }
 
-QPushButton *Button(QWidget *parent, const char *name, const char *caption)
-{
-    auto *button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QGroupBox *Group(QWidget *parent, const char *name, const char *caption)
-{
-    auto *group = new QGroupBox(QString::fromLatin1(caption), parent);
-    group->setObjectName(QString::fromLatin1(name));
-    return group;
-}
-
 // The name with the extension of the file type in place of its own.
 QString WithExtension(const QString &fileName, const QString &extension)
 {
@@ -140,8 +126,7 @@ TfrmPrintOptions::~TfrmPrintOptions() = default;
 
 QCheckBox *TfrmPrintOptions::AddCheck(QWidget *group, const char *name, const char *caption)
 {
-    auto *box = new QCheckBox(QString::fromLatin1(caption), group);
-    box->setObjectName(QString::fromLatin1(name));
+    QCheckBox *box = TFormBuilder(group).Check(QString::fromLatin1(name), QString::fromLatin1(caption));
     fChecks.insert(box->objectName(), box);
     if (auto *layout = qobject_cast<QBoxLayout *>(group->layout()))
         layout->addWidget(box);
@@ -160,13 +145,13 @@ void TfrmPrintOptions::BuildForm()
     main->addWidget(pnlLeft, 0, Qt::AlignTop);
 
     // Formatting
-    gbFormatting = Group(pnlLeft, "gbFormatting", "Formatting");
+    const TFormBuilder onLeft(pnlLeft);
+    gbFormatting = onLeft.Group(QStringLiteral("gbFormatting"), QStringLiteral("Formatting"));
     auto *formatting = new QGridLayout(gbFormatting);
-    chkUseFormatting = new QCheckBox(QStringLiteral("Use Formatting Style:"), gbFormatting);
-    chkUseFormatting->setObjectName(QStringLiteral("chkUseFormatting"));
-    cmbFormattingStyle = new QComboBox(gbFormatting);
-    cmbFormattingStyle->setObjectName(QStringLiteral("cmbFormattingStyle"));
-    btnFormattingDetails = Button(gbFormatting, "btnFormattingDetails", "Details");
+    const TFormBuilder inFormatting = onLeft.In(gbFormatting);
+    chkUseFormatting = inFormatting.Check(QStringLiteral("chkUseFormatting"), QStringLiteral("Use Formatting Style:"));
+    cmbFormattingStyle = inFormatting.Combo(QStringLiteral("cmbFormattingStyle"));
+    btnFormattingDetails = inFormatting.Button(QStringLiteral("btnFormattingDetails"), QStringLiteral("Details"));
     btnFormattingDetails->setEnabled(false);
     formatting->addWidget(chkUseFormatting, 0, 0, 1, 2);
     formatting->addWidget(cmbFormattingStyle, 1, 0);
@@ -175,16 +160,12 @@ void TfrmPrintOptions::BuildForm()
     left->addWidget(gbFormatting);
 
     // Output
-    gbOutput = Group(pnlLeft, "gbOutput", "Print To");
+    gbOutput = onLeft.Group(QStringLiteral("gbOutput"), QStringLiteral("Print To"));
     auto *output = new QGridLayout(gbOutput);
-    const auto radio = [](QWidget *parent, const char *name, const char *caption) {
-        auto *button = new QRadioButton(QString::fromLatin1(caption), parent);
-        button->setObjectName(QString::fromLatin1(name));
-        return button;
-    };
-    rbPreview = radio(gbOutput, "rbPreview", "Preview");
-    rbPrinter = radio(gbOutput, "rbPrinter", "Printer");
-    rbFile = radio(gbOutput, "rbFile", "File");
+    const TFormBuilder inOutput = onLeft.In(gbOutput);
+    rbPreview = inOutput.Radio(QStringLiteral("rbPreview"), QStringLiteral("Preview"));
+    rbPrinter = inOutput.Radio(QStringLiteral("rbPrinter"), QStringLiteral("Printer"));
+    rbFile = inOutput.Radio(QStringLiteral("rbFile"), QStringLiteral("File"));
     rbPrinter->setChecked(true);
     auto *devices = new QHBoxLayout;
     devices->addWidget(rbPreview);
@@ -192,18 +173,17 @@ void TfrmPrintOptions::BuildForm()
     devices->addWidget(rbFile);
     devices->addStretch(1);
     output->addLayout(devices, 0, 0, 1, 2);
-    edtFileName = new QLineEdit(gbOutput);
-    edtFileName->setObjectName(QStringLiteral("edtFileName"));
-    btnFile = Button(gbOutput, "btnFile", "Browse");
+    edtFileName = inOutput.Edit(QStringLiteral("edtFileName"));
+    btnFile = inOutput.Button(QStringLiteral("btnFile"), QStringLiteral("Browse"));
     output->addWidget(edtFileName, 1, 0);
     output->addWidget(btnFile, 1, 1);
-    pnlFileType = new QWidget(gbOutput);
-    pnlFileType->setObjectName(QStringLiteral("pnlFileType"));
+    pnlFileType = inOutput.Make<QWidget>(QStringLiteral("pnlFileType"));
     auto *types = new QHBoxLayout(pnlFileType);
     types->setContentsMargins(0, 0, 0, 0);
-    rbFileRTF = radio(pnlFileType, "rbFileRTF", "Rich Text");
-    rbFileHTML = radio(pnlFileType, "rbFileHTML", "HTML");
-    rbFileCSV = radio(pnlFileType, "rbFileCSV", "CSV");
+    const TFormBuilder inTypes = onLeft.In(pnlFileType);
+    rbFileRTF = inTypes.Radio(QStringLiteral("rbFileRTF"), QStringLiteral("Rich Text"));
+    rbFileHTML = inTypes.Radio(QStringLiteral("rbFileHTML"), QStringLiteral("HTML"));
+    rbFileCSV = inTypes.Radio(QStringLiteral("rbFileCSV"), QStringLiteral("CSV"));
     rbFileRTF->setChecked(true);
     // Groups of their own: radio buttons left to themselves would treat the file types inside the output group
     // as members of the output choice.
@@ -220,33 +200,25 @@ void TfrmPrintOptions::BuildForm()
     output->addWidget(pnlFileType, 2, 0, 1, 2);
     left->addWidget(gbOutput);
 
-    const auto checkGroup = [this](QWidget *parent, const char *name, const char *caption) {
-        QGroupBox *group = Group(parent, name, caption);
-        new QVBoxLayout(group);
-        return group;
-    };
     const auto moreButton = [](QGroupBox *group, const char *name) {
-        QPushButton *more = Button(group, name, "More >");
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(more);
-        static_cast<QVBoxLayout *>(group->layout())->addLayout(row);
+        QPushButton *more = TFormBuilder(group).Button(QString::fromLatin1(name), QStringLiteral("More >"));
+        TFormBuilder::AddButtonRow(static_cast<QVBoxLayout *>(group->layout()), {more});
         return more;
     };
 
-    pnlQnQuestion = checkGroup(pnlLeft, "pnlQnQuestion", "Question");
+    pnlQnQuestion = onLeft.VGroup(QStringLiteral("pnlQnQuestion"), QStringLiteral("Question"));
     AddCheck(pnlQnQuestion, "chkQnQnText", "Question and Item Text");
     AddCheck(pnlQnQuestion, "chkQnCorrectAnswer", "Correct Answer");
     btnQnQuestion = moreButton(pnlQnQuestion, "btnQnQuestion");
     left->addWidget(pnlQnQuestion);
 
-    pnlExamQuestion = checkGroup(pnlLeft, "pnlExamQuestion", "Question");
+    pnlExamQuestion = onLeft.VGroup(QStringLiteral("pnlExamQuestion"), QStringLiteral("Question"));
     AddCheck(pnlExamQuestion, "chkExamQnText", "Question and Item Text");
     AddCheck(pnlExamQuestion, "chkExamQnNo", "Use Examination Question Number");
     btnExamQuestion = moreButton(pnlExamQuestion, "btnExamQuestion");
     left->addWidget(pnlExamQuestion);
 
-    pnlQnStats = checkGroup(pnlLeft, "pnlQnStats", "Statistics");
+    pnlQnStats = onLeft.VGroup(QStringLiteral("pnlQnStats"), QStringLiteral("Statistics"));
     AddCheck(pnlQnStats, "chkMostRecentStats", "Most Recent Statistics");
     AddCheck(pnlQnStats, "chkAllStats", "All Statistics");
     btnQnStats = moreButton(pnlQnStats, "btnQnStats");
@@ -256,7 +228,7 @@ void TfrmPrintOptions::BuildForm()
     AddCheck(pnlQnStats, "chkStatsMeanFacility", "Overall Mean Score");
     left->addWidget(pnlQnStats);
 
-    gbQnOptions = checkGroup(pnlLeft, "gbQnOptions", "Question Options");
+    gbQnOptions = onLeft.VGroup(QStringLiteral("gbQnOptions"), QStringLiteral("Question Options"));
     AddCheck(gbQnOptions, "chkIncludeLinked", "Include Linked Questions");
     AddCheck(gbQnOptions, "chkOneLine", "One Row per Question");
     AddCheck(gbQnOptions, "chkShortNames", "Use Short Names in Headers");
@@ -265,7 +237,7 @@ void TfrmPrintOptions::BuildForm()
     AddCheck(gbQnOptions, "chkQnNewPage", "Question on New Page");
     left->addWidget(gbQnOptions);
 
-    pnlExamOptions = checkGroup(pnlLeft, "pnlExamOptions", "Examination Options");
+    pnlExamOptions = onLeft.VGroup(QStringLiteral("pnlExamOptions"), QStringLiteral("Examination Options"));
     AddCheck(pnlExamOptions, "chkExamNo", "Examination Number");
     AddCheck(pnlExamOptions, "chkExamName", "Examination Name");
     AddCheck(pnlExamOptions, "chkExamDate", "Examination Date");
@@ -276,13 +248,13 @@ void TfrmPrintOptions::BuildForm()
     left->addWidget(pnlExamOptions);
 
     auto *buttons = new QGridLayout;
-    btnAll = Button(pnlLeft, "btnAll", "&All");
-    btnNone = Button(pnlLeft, "btnNone", "&None");
-    btnReset = Button(pnlLeft, "btnReset", "&Reset");
-    btnOK = Button(pnlLeft, "btnOK", "&OK");
+    btnAll = onLeft.Button(QStringLiteral("btnAll"), QStringLiteral("&All"));
+    btnNone = onLeft.Button(QStringLiteral("btnNone"), QStringLiteral("&None"));
+    btnReset = onLeft.Button(QStringLiteral("btnReset"), QStringLiteral("&Reset"));
+    btnOK = onLeft.Button(QStringLiteral("btnOK"), QStringLiteral("&OK"));
     btnOK->setDefault(true);
-    btnCancel = Button(pnlLeft, "btnCancel", "&Cancel");
-    btnHelp = Button(pnlLeft, "btnHelp", "&Help");
+    btnCancel = onLeft.Button(QStringLiteral("btnCancel"), QStringLiteral("&Cancel"));
+    btnHelp = onLeft.Button(QStringLiteral("btnHelp"), QStringLiteral("&Help"));
     buttons->addWidget(btnAll, 0, 0);
     buttons->addWidget(btnNone, 0, 1);
     buttons->addWidget(btnReset, 0, 2);
@@ -291,7 +263,7 @@ void TfrmPrintOptions::BuildForm()
     buttons->addWidget(btnHelp, 1, 2);
     left->addLayout(buttons);
 
-    gbQuestion = checkGroup(this, "gbQuestion", "More Question Options");
+    gbQuestion = TFormBuilder(this).VGroup(QStringLiteral("gbQuestion"), QStringLiteral("More Question Options"));
     for (const auto &[name, caption] : std::initializer_list<std::pair<const char *, const char *>>{
              {"chkQnTitle", "Title"},
              {"chkQnSynopsis", "Synopsis"},
@@ -330,7 +302,7 @@ void TfrmPrintOptions::BuildForm()
                              "chkPersonnel", "chkShowCorrectStar"})
         Check(QString::fromLatin1(name))->setEnabled(false);
 
-    gbStatistics = checkGroup(this, "gbStatistics", "Statistics Options");
+    gbStatistics = TFormBuilder(this).VGroup(QStringLiteral("gbStatistics"), QStringLiteral("Statistics Options"));
     for (const auto &[name, caption] :
          std::initializer_list<std::pair<const char *, const char *>>{{"chkStatsExam", "Examination Name and Number"},
                                                                       {"chkStatsDate", "Examination Date"},

@@ -2,6 +2,7 @@
 
 #include "document/ReportEngine.h"
 #include "document/ReportRenderers.h"
+#include "shell/FormBuilder.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,30 +27,25 @@ TfrmReportPreview::TfrmReportPreview(TReportSystem &system, const TReportDocumen
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto *bar = new QHBoxLayout;
+    const TFormBuilder form(this);
     auto button = [&](const char *name, const QString &caption, const QString &tip) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+        QPushButton *b = form.AddButton(bar, QString::fromLatin1(name), caption);
         b->setToolTip(tip);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
         return b;
     };
     btnPrint = button("btnPrint", QStringLiteral("&Print"), QStringLiteral("Print the report"));
     bar->addSpacing(12);
     btnFirst = button("btnFirst", QStringLiteral("|<"), QStringLiteral("First page"));
     btnPrior = button("btnPrior", QStringLiteral("<"), QStringLiteral("Previous page"));
-    edtPage = new QSpinBox(this);
-    edtPage->setObjectName(QStringLiteral("edtPage"));
+    edtPage = form.Make<QSpinBox>(QStringLiteral("edtPage"));
     edtPage->setRange(1, std::max(1, document.PageCount()));
     bar->addWidget(edtPage);
-    lblPageCount = new QLabel(this);
-    lblPageCount->setObjectName(QStringLiteral("lblPageCount"));
+    lblPageCount = form.Label(QStringLiteral("lblPageCount"));
     bar->addWidget(lblPageCount);
     btnNext = button("btnNext", QStringLiteral(">"), QStringLiteral("Next page"));
     btnLast = button("btnLast", QStringLiteral(">|"), QStringLiteral("Last page"));
     bar->addSpacing(12);
-    cbxZoom = new QComboBox(this);
-    cbxZoom->setObjectName(QStringLiteral("cbxZoom"));
+    cbxZoom = form.Combo(QStringLiteral("cbxZoom"));
     for (int z : {25, 50, 75, 100, 125, 150, 200, 300})
         cbxZoom->addItem(QStringLiteral("%1%").arg(z), z);
     bar->addWidget(cbxZoom);

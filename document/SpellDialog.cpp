@@ -3,6 +3,7 @@
 #include "document/OvCustomRichEdit.h"
 #include "document/RichEditFindDialog.h"
 #include "document/SpellChecker.h"
+#include "shell/FormBuilder.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -82,12 +83,10 @@ TSpellDialog::TSpellDialog(TOvCustomRichEdit &edit, TSpellChecker &checker, QWid
     connect(fSuggestions, &QListWidget::itemDoubleClicked, this, [this] { ChangeClick(); });
 
     auto *buttons = new QVBoxLayout;
+    const TFormBuilder form(this);
     auto button = [&](const char *name, const QString &caption, void (TSpellDialog::*slot)()) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
+        QPushButton *b = form.AddButton(buttons, QLatin1String(name), caption);
         connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
         return b;
     };
     button("btnIgnore", QStringLiteral("&Ignore"), &TSpellDialog::IgnoreClick);
@@ -95,9 +94,7 @@ TSpellDialog::TSpellDialog(TOvCustomRichEdit &edit, TSpellChecker &checker, QWid
     button("btnAdd", QStringLiteral("&Add"), &TSpellDialog::AddClick);
     button("btnChange", QStringLiteral("&Change"), &TSpellDialog::ChangeClick)->setDefault(true);
     button("btnChangeAll", QStringLiteral("C&hange All"), &TSpellDialog::ChangeAllClick);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("btnCancel"));
-    close->setAutoDefault(false);
+    QPushButton *close = form.Button(QStringLiteral("btnCancel"), QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, [this] { done(mrCancel); });
     buttons->addSpacing(12);
     buttons->addWidget(close);

@@ -8,6 +8,7 @@
 #include "exam/ExamChildLogic.h"
 #include "exam/ExamFields.h"
 #include "exam/ExamSummary.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/StringList.h"
 #include "util/SysUtils.h"
@@ -29,16 +30,9 @@
 
 namespace
 {
-template <class T> T *Named(QWidget *owner, const char *name)
-{
-    auto *w = new T(owner);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 QLineEdit *NumberBox(QWidget *owner, const char *name, TNumberKeyFilter::TKind kind = TNumberKeyFilter::nkInteger)
 {
-    auto *edit = Named<QLineEdit>(owner, name);
-    edit->setMaxLength(12);
+    QLineEdit *edit = TFormBuilder(owner).Edit(QLatin1String(name), 12);
     TNumberKeyFilter::Install(edit, kind);
     return edit;
 }
@@ -52,32 +46,30 @@ TfrmExamEdit::TfrmExamEdit(QWidget *owner) : TfrmBaseDialog(owner)
 {
     setObjectName(QStringLiteral("frmExamEdit"));
     auto *layout = new QVBoxLayout(this);
-    pgcExam = Named<QTabWidget>(this, "pgcExam");
-    tabDescription = Named<QWidget>(pgcExam, "tabDescription");
-    tabDelivery = Named<QWidget>(pgcExam, "tabDelivery");
+    pgcExam = TFormBuilder(this).Make<QTabWidget>(QStringLiteral("pgcExam"));
+    tabDescription = TFormBuilder(pgcExam).Make<QWidget>(QStringLiteral("tabDescription"));
+    tabDelivery = TFormBuilder(pgcExam).Make<QWidget>(QStringLiteral("tabDelivery"));
     pgcExam->addTab(tabDescription, QStringLiteral("Description"));
     layout->addWidget(pgcExam, 1);
 
     auto *grid = new QGridLayout(tabDescription);
+    const TFormBuilder description(tabDescription);
     int row = 0;
     auto pair = [&](QLabel *&label, const char *labelName, QWidget *field, int column) {
-        label = Named<QLabel>(tabDescription, labelName);
-        grid->addWidget(label, row, column * 2);
-        grid->addWidget(field, row, column * 2 + 1);
+        label =
+            description.AddRow(grid, row, QString(), field, QLatin1String(labelName), TFormBuilder::bdNone, column * 2);
     };
     QLabel *lblName = nullptr, *lblDate = nullptr, *lblSeparator = nullptr, *lblItemSeparator = nullptr,
            *lblPassmark = nullptr, *lblStatus = nullptr;
     edtNumber = NumberBox(tabDescription, "edtNumber");
-    dtpDate = Named<QDateEdit>(tabDescription, "dtpDate");
+    dtpDate = description.Make<QDateEdit>(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
     pair(lblNumber, "lblNumber", edtNumber, 0);
     pair(lblDate, "lblDate", dtpDate, 1);
     lblDate->setText(QStringLiteral("Date"));
     ++row;
-    edtName = Named<QLineEdit>(tabDescription, "edtName");
-    edtName->setMaxLength(250);
-    lblName = Named<QLabel>(tabDescription, "lblName");
-    lblName->setText(QStringLiteral("Name"));
+    edtName = description.Edit(QStringLiteral("edtName"), 250);
+    lblName = description.Label(QStringLiteral("lblName"), QStringLiteral("Name"));
     grid->addWidget(lblName, row, 0);
     grid->addWidget(edtName, row, 1, 1, 3);
     ++row;
@@ -86,8 +78,8 @@ TfrmExamEdit::TfrmExamEdit(QWidget *owner) : TfrmBaseDialog(owner)
     pair(lblFirstQn, "lblFirstQn", edtFirstQn, 0);
     pair(lblNoOfQuestions, "lblNoOfQuestions", edtNoOfQuestions, 1);
     ++row;
-    cbxStyle = Named<QComboBox>(tabDescription, "cbxStyle");
-    cbxStatus = Named<QComboBox>(tabDescription, "cbxStatus");
+    cbxStyle = description.Combo(QStringLiteral("cbxStyle"));
+    cbxStatus = description.Combo(QStringLiteral("cbxStatus"));
     pair(lblStyle, "lblStyle", cbxStyle, 0);
     pair(lblStatus, "lblStatus", cbxStatus, 1);
     lblStatus->setText(QStringLiteral("Status"));
@@ -97,15 +89,15 @@ TfrmExamEdit::TfrmExamEdit(QWidget *owner) : TfrmBaseDialog(owner)
     pair(lblNoOfValidation, "lblNoOfValidation", edtNoOfValidation, 0);
     pair(lblValidationStart, "lblValidationStart", edtValidationStart, 1);
     ++row;
-    cbxQnNumbering = Named<QComboBox>(tabDescription, "cbxQnNumbering");
-    edtQnSeparator = Named<QLineEdit>(tabDescription, "edtQnSeparator");
+    cbxQnNumbering = description.Combo(QStringLiteral("cbxQnNumbering"));
+    edtQnSeparator = description.Make<QLineEdit>(QStringLiteral("edtQnSeparator"));
     edtQnSeparator->setMaxLength(10);
     pair(lblQnNumbering, "lblQnNumbering", cbxQnNumbering, 0);
     pair(lblSeparator, "lblQnSeparator", edtQnSeparator, 1);
     lblSeparator->setText(QStringLiteral("Separator"));
     ++row;
-    cbxItemNumbering = Named<QComboBox>(tabDescription, "cbxItemNumbering");
-    edtItemSeparator = Named<QLineEdit>(tabDescription, "edtItemSeparator");
+    cbxItemNumbering = description.Combo(QStringLiteral("cbxItemNumbering"));
+    edtItemSeparator = description.Make<QLineEdit>(QStringLiteral("edtItemSeparator"));
     edtItemSeparator->setMaxLength(10);
     pair(lblItemNumbering, "lblItemNumbering", cbxItemNumbering, 0);
     pair(lblItemSeparator, "lblItemSeparator", edtItemSeparator, 1);
@@ -117,30 +109,30 @@ TfrmExamEdit::TfrmExamEdit(QWidget *owner) : TfrmBaseDialog(owner)
     pair(lblQnDuration, "lblQnDuration", edtQnDuration, 1);
     ++row;
     edtPassmark = NumberBox(tabDescription, "edtPassmark", TNumberKeyFilter::nkFloat);
-    btnAngoff = Named<QPushButton>(tabDescription, "btnAngoff");
+    btnAngoff = description.Make<QPushButton>(QStringLiteral("btnAngoff"));
     btnAngoff->setText(QStringLiteral("Calculate An&goff"));
     btnAngoff->setToolTip(QStringLiteral("Calculates Angoff Score"));
     pair(lblPassmark, "lblPassmark", edtPassmark, 0);
     lblPassmark->setText(QStringLiteral("Pass Mark"));
     grid->addWidget(btnAngoff, row, 3);
     ++row;
-    edtFolder = Named<QLineEdit>(tabDescription, "edtFolder");
+    edtFolder = description.Make<QLineEdit>(QStringLiteral("edtFolder"));
     pair(lblFolder, "lblFolder", edtFolder, 0);
     lblFolder->setText(QStringLiteral("Folder"));
     ++row;
-    auto *lblDescription = Named<QLabel>(tabDescription, "lblDescription");
+    auto *lblDescription = description.Make<QLabel>(QStringLiteral("lblDescription"));
     lblDescription->setText(QStringLiteral("Description"));
-    memDescription = Named<QPlainTextEdit>(tabDescription, "memDescription");
+    memDescription = description.Make<QPlainTextEdit>(QStringLiteral("memDescription"));
     grid->addWidget(lblDescription, row, 0, Qt::AlignTop);
     grid->addWidget(memDescription, row, 1, 1, 3);
     ++row;
-    auto *lblRubric = Named<QLabel>(tabDescription, "lblRubric");
+    auto *lblRubric = description.Make<QLabel>(QStringLiteral("lblRubric"));
     lblRubric->setText(QStringLiteral("Instructions"));
-    memRubric = Named<QPlainTextEdit>(tabDescription, "memRubric");
+    memRubric = description.Make<QPlainTextEdit>(QStringLiteral("memRubric"));
     grid->addWidget(lblRubric, row, 0, Qt::AlignTop);
     grid->addWidget(memRubric, row, 1, 1, 3);
     ++row;
-    lblHistory = Named<QLabel>(tabDescription, "lblHistory");
+    lblHistory = description.Make<QLabel>(QStringLiteral("lblHistory"));
     grid->addWidget(lblHistory, row, 0, 1, 4);
 
     fraButtons = new TfraButtons(this);

@@ -3,6 +3,7 @@
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "exam/ExamFields.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QCheckBox>
@@ -19,21 +20,18 @@ TfrmExamLock::TfrmExamLock(QWidget *owner) : TfrmBaseDialog(owner)
     setObjectName(QStringLiteral("frmExamLock"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    auto named = [this](QWidget *w, const char *name) {
-        w->setObjectName(QLatin1String(name));
-        return w;
-    };
-    chkLock = static_cast<QCheckBox *>(named(new QCheckBox(this), "chkLock"));
-    lblLock = static_cast<QLabel *>(named(new QLabel(this), "lblLock"));
-    chkChangeStatus = static_cast<QCheckBox *>(named(new QCheckBox(this), "chkChangeStatus"));
-    lblChangeStatus = static_cast<QLabel *>(named(new QLabel(this), "lblChangeStatus"));
-    cbxStatus = static_cast<QComboBox *>(named(new QComboBox(this), "cbxStatus"));
-    lblFirstQn = static_cast<QLabel *>(named(new QLabel(QStringLiteral("First Question Number"), this), "lblFirstQn"));
-    edtFirstQn = static_cast<QLineEdit *>(named(new QLineEdit(QStringLiteral("1"), this), "edtFirstQn"));
+    const TFormBuilder form(this);
+    chkLock = form.Check(QStringLiteral("chkLock"), QString());
+    lblLock = form.Label(QStringLiteral("lblLock"));
+    chkChangeStatus = form.Check(QStringLiteral("chkChangeStatus"), QString());
+    lblChangeStatus = form.Label(QStringLiteral("lblChangeStatus"));
+    cbxStatus = form.Combo(QStringLiteral("cbxStatus"));
+    lblFirstQn = form.Label(QStringLiteral("lblFirstQn"), QStringLiteral("First Question Number"));
+    edtFirstQn = form.Edit(QStringLiteral("edtFirstQn"));
+    edtFirstQn->setText(QStringLiteral("1"));
     TNumberKeyFilter::Install(edtFirstQn, TNumberKeyFilter::nkInteger);
-    chkUnlockExport = static_cast<QCheckBox *>(named(new QCheckBox(this), "chkUnlockExport"));
-    lblUnlockExport =
-        static_cast<QLabel *>(named(new QLabel(QStringLiteral("Unlock from Export"), this), "lblUnlockExport"));
+    chkUnlockExport = form.Check(QStringLiteral("chkUnlockExport"), QString());
+    lblUnlockExport = form.Label(QStringLiteral("lblUnlockExport"), QStringLiteral("Unlock from Export"));
     grid->addWidget(chkLock, 0, 0);
     grid->addWidget(lblLock, 0, 1);
     // The change-status box stands 20 pixels left of its label.

@@ -5,6 +5,7 @@
 #include "data/dmTHADOData.h"
 #include "exam/ExamChildLogic.h"
 #include "exam/ExamFields.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/TLHVDefs.h"
 
@@ -17,24 +18,6 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-namespace
-{
-QLineEdit *NumberBox(QWidget *owner, const char *name)
-{
-    auto *edit = new QLineEdit(owner);
-    edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(9);
-    TNumberKeyFilter::Install(edit, TNumberKeyFilter::nkInteger);
-    return edit;
-}
-QLabel *Label(QWidget *owner, const char *name)
-{
-    auto *label = new QLabel(owner);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-} // namespace
-
 TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), fBank(bank)
 {
     setObjectName(QStringLiteral("frmExamNew"));
@@ -42,27 +25,27 @@ TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), f
     setWindowTitle(QStringLiteral("New ") + exam);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    edtNumber = NumberBox(this, "edtNumber");
-    dtpDate = new QDateEdit(QDate::currentDate(), this);
-    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    const TFormBuilder b(this);
+    edtNumber = b.Edit(QStringLiteral("edtNumber"), 9);
+    dtpDate = TFormBuilder::Named(new QDateEdit(QDate::currentDate(), this), QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
-    edtName = new QLineEdit(QStringLiteral("New ") + exam, this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->setMaxLength(250);
-    edtNoOfQuestions = NumberBox(this, "edtNoOfQuestions");
-    edtNoOfValidation = NumberBox(this, "edtNoOfValidation");
-    edtValidationStart = NumberBox(this, "edtValidationStart");
+    edtName = b.Edit(QStringLiteral("edtName"), 250);
+    edtName->setText(QStringLiteral("New ") + exam);
+    edtNoOfQuestions = b.Edit(QStringLiteral("edtNoOfQuestions"), 9);
+    edtNoOfValidation = b.Edit(QStringLiteral("edtNoOfValidation"), 9);
+    edtValidationStart = b.Edit(QStringLiteral("edtValidationStart"), 9);
+    for (QLineEdit *e : {edtNumber, edtNoOfQuestions, edtNoOfValidation, edtValidationStart})
+        TNumberKeyFilter::Install(e, TNumberKeyFilter::nkInteger);
     for (QLineEdit *e : {edtNoOfQuestions, edtNoOfValidation, edtValidationStart})
         e->setText(QStringLiteral("0"));
-    edtExamWeek = new QLineEdit(this);
-    edtExamWeek->setObjectName(QStringLiteral("edtExamWeek"));
-    form->addRow(lblNumber = Label(this, "lblNumber"), edtNumber);
-    form->addRow(lblDate = Label(this, "lblDate"), dtpDate);
-    form->addRow(lblName = Label(this, "lblName"), edtName);
-    form->addRow(lblNoOfQuestions = Label(this, "lblNoOfQuestions"), edtNoOfQuestions);
-    form->addRow(lblNoOfValidation = Label(this, "lblNoOfValidation"), edtNoOfValidation);
-    form->addRow(lblValidationStart = Label(this, "lblValidationStart"), edtValidationStart);
-    form->addRow(lblExamWeek = Label(this, "lblExamWeek"), edtExamWeek);
+    edtExamWeek = b.Edit(QStringLiteral("edtExamWeek"));
+    lblNumber = b.AddRow(form, QString(), edtNumber, QStringLiteral("lblNumber"));
+    lblDate = b.AddRow(form, QString(), dtpDate, QStringLiteral("lblDate"));
+    lblName = b.AddRow(form, QString(), edtName, QStringLiteral("lblName"));
+    lblNoOfQuestions = b.AddRow(form, QString(), edtNoOfQuestions, QStringLiteral("lblNoOfQuestions"));
+    lblNoOfValidation = b.AddRow(form, QString(), edtNoOfValidation, QStringLiteral("lblNoOfValidation"));
+    lblValidationStart = b.AddRow(form, QString(), edtValidationStart, QStringLiteral("lblValidationStart"));
+    lblExamWeek = b.AddRow(form, QString(), edtExamWeek, QStringLiteral("lblExamWeek"));
     layout->addLayout(form);
     fraButtons = new TfraButtons(this);
     layout->addWidget(fraButtons);

@@ -7,6 +7,7 @@
 #include "exam/Exam.h"
 #include "exam/ExamTemplateOptions.h"
 #include "model/Bank.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "util/DateTime.h"
 #include "util/StringUtils.h"
@@ -38,12 +39,6 @@
 
 namespace
 {
-
-template <typename W> W *Named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 const QString kNext = QStringLiteral("&Next  ->");
 const QString kFinish = QStringLiteral("&Finish");
@@ -230,10 +225,10 @@ TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
     setWindowTitle(QStringLiteral("Template"));
     resize(720, 600);
     auto *layout = new QVBoxLayout(this);
-    pcTemplate = Named(new QStackedWidget(this), "pcTemplate");
-    tsOptions = Named(new QWidget(pcTemplate), "tsOptions");
-    tsTemplate = Named(new QWidget(pcTemplate), "tsTemplate");
-    tsTemplateGrid = Named(new QWidget(pcTemplate), "tsTemplateGrid");
+    pcTemplate = TFormBuilder::Named(new QStackedWidget(this), "pcTemplate");
+    tsOptions = TFormBuilder::Named(new QWidget(pcTemplate), "tsOptions");
+    tsTemplate = TFormBuilder::Named(new QWidget(pcTemplate), "tsTemplate");
+    tsTemplateGrid = TFormBuilder::Named(new QWidget(pcTemplate), "tsTemplateGrid");
     new QVBoxLayout(tsOptions);
     tsOptions->layout()->setContentsMargins(0, 0, 0, 0);
     pcTemplate->addWidget(tsOptions);
@@ -245,10 +240,10 @@ TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnBack = Named(new QPushButton(QStringLiteral("<-  &Back"), this), "btnBack");
-    btnOK = Named(new QPushButton(kNext, this), "btnOK");
-    btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
-    btnHelp = Named(new QPushButton(QStringLiteral("&Help"), this), "btnHelp");
+    btnBack = TFormBuilder::Named(new QPushButton(QStringLiteral("<-  &Back"), this), "btnBack");
+    btnOK = TFormBuilder::Named(new QPushButton(kNext, this), "btnOK");
+    btnCancel = TFormBuilder::Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
+    btnHelp = TFormBuilder::Named(new QPushButton(QStringLiteral("&Help"), this), "btnHelp");
     btnOK->setDefault(true);
     for (QPushButton *b : {btnBack, btnOK, btnCancel, btnHelp})
         buttons->addWidget(b);
@@ -283,25 +278,25 @@ void TfrmExamTemplate::BuildFilterPage()
 {
     auto *page = new QVBoxLayout(tsTemplate);
     auto *presets = new QHBoxLayout;
-    auto *presetLabel = Named(new QLabel(QStringLiteral("Presets"), tsTemplate), "lblPresets");
-    cbxPresets = Named(new QComboBox(tsTemplate), "cbxPresets");
+    auto *presetLabel = TFormBuilder::Named(new QLabel(QStringLiteral("Presets"), tsTemplate), "lblPresets");
+    cbxPresets = TFormBuilder::Named(new QComboBox(tsTemplate), "cbxPresets");
     cbxPresets->setEditable(true);
     cbxPresets->setInsertPolicy(QComboBox::NoInsert);
     presetLabel->setBuddy(cbxPresets);
-    btnSavePreset = Named(new QPushButton(QStringLiteral("Save"), tsTemplate), "btnSavePreset");
-    btnDeletePreset = Named(new QPushButton(QStringLiteral("Delete"), tsTemplate), "btnDeletePreset");
+    btnSavePreset = TFormBuilder::Named(new QPushButton(QStringLiteral("Save"), tsTemplate), "btnSavePreset");
+    btnDeletePreset = TFormBuilder::Named(new QPushButton(QStringLiteral("Delete"), tsTemplate), "btnDeletePreset");
     presets->addWidget(presetLabel);
     presets->addWidget(cbxPresets, 1);
     presets->addWidget(btnSavePreset);
     presets->addWidget(btnDeletePreset);
     page->addLayout(presets);
 
-    gbSelection = Named(new QGroupBox(tsTemplate), "gbSelection");
+    gbSelection = TFormBuilder::Named(new QGroupBox(tsTemplate), "gbSelection");
     auto *selection = new QGridLayout(gbSelection);
     auto numberRow = [&](QCheckBox *&box, QLineEdit *&edit, const char *boxName, const char *editName, int row,
                          const QString &suffix) {
-        box = Named(new QCheckBox(gbSelection), boxName);
-        edit = Named(new QLineEdit(gbSelection), editName);
+        box = TFormBuilder::Named(new QCheckBox(gbSelection), boxName);
+        edit = TFormBuilder::Named(new QLineEdit(gbSelection), editName);
         edit->setValidator(DigitsOnly(edit));
         edit->setMaximumWidth(60);
         selection->addWidget(box, row, 0);
@@ -312,18 +307,18 @@ void TfrmExamTemplate::BuildFilterPage()
     numberRow(cbNewQuestions, edtNewQuestions, "cbNewQuestions", "edtNewQuestions", 0, QString());
     numberRow(cbTestQuestions, edtTestQuestions, "cbTestQuestions", "edtTestQuestions", 1, QString());
     numberRow(cbMonths, edtMonths, "cbMonths", "edtMonths", 2, QStringLiteral("months"));
-    cbOmit = Named(new QCheckBox(gbSelection), "cbOmit");
+    cbOmit = TFormBuilder::Named(new QCheckBox(gbSelection), "cbOmit");
     selection->addWidget(cbOmit, 3, 0, 1, 3);
     selection->setColumnStretch(3, 1);
     page->addWidget(gbSelection);
 
-    gbStatistics = Named(new QGroupBox(tsTemplate), "gbStatistics");
+    gbStatistics = TFormBuilder::Named(new QGroupBox(tsTemplate), "gbStatistics");
     auto *stats = new QGridLayout(gbStatistics);
     auto boundRow = [&](QCheckBox *&box, QLineEdit *&low, QLineEdit *&high, const QString &caption, const char *boxName,
                         const char *lowName, const char *highName, int row) {
-        box = Named(new QCheckBox(caption, gbStatistics), boxName);
-        low = Named(new QLineEdit(gbStatistics), lowName);
-        high = Named(new QLineEdit(gbStatistics), highName);
+        box = TFormBuilder::Named(new QCheckBox(caption, gbStatistics), boxName);
+        low = TFormBuilder::Named(new QLineEdit(gbStatistics), lowName);
+        high = TFormBuilder::Named(new QLineEdit(gbStatistics), highName);
         low->setMaximumWidth(70);
         high->setMaximumWidth(70);
         stats->addWidget(box, row, 0);
@@ -341,17 +336,17 @@ void TfrmExamTemplate::BuildFilterPage()
              "cbPointBiserial", "edtPointBiserialLow", "edtPointBiserialHigh", 1);
     boundRow(cbDiscrimination, edtDiscriminationLow, edtDiscriminationHigh, QStringLiteral("Discrimination between"),
              "cbDiscrimination", "edtDiscriminationLow", "edtDiscriminationHigh", 2);
-    cbMostRecent =
-        Named(new QCheckBox(QStringLiteral("Use most recent statistics only"), gbStatistics), "cbMostRecent");
+    cbMostRecent = TFormBuilder::Named(new QCheckBox(QStringLiteral("Use most recent statistics only"), gbStatistics),
+                                       "cbMostRecent");
     stats->addWidget(cbMostRecent, 3, 0, 1, 4);
-    rbCheckQuestion = Named(new QRadioButton(gbStatistics), "rbCheckQuestion");
-    rbCheckItems = Named(new QRadioButton(gbStatistics), "rbCheckItems");
+    rbCheckQuestion = TFormBuilder::Named(new QRadioButton(gbStatistics), "rbCheckQuestion");
+    rbCheckItems = TFormBuilder::Named(new QRadioButton(gbStatistics), "rbCheckItems");
     stats->addWidget(rbCheckQuestion, 4, 0, 1, 2);
     stats->addWidget(rbCheckItems, 4, 2, 1, 3);
-    lblStatsSubject = Named(new QLabel(gbStatistics), "lblStatsSubject");
-    cbxStatsSubject = Named(new QComboBox(gbStatistics), "cbxStatsSubject");
-    lblStatsFilter = Named(new QLabel(gbStatistics), "lblStatsFilter");
-    cbxStatsFilter = Named(new QComboBox(gbStatistics), "cbxStatsFilter");
+    lblStatsSubject = TFormBuilder::Named(new QLabel(gbStatistics), "lblStatsSubject");
+    cbxStatsSubject = TFormBuilder::Named(new QComboBox(gbStatistics), "cbxStatsSubject");
+    lblStatsFilter = TFormBuilder::Named(new QLabel(gbStatistics), "lblStatsFilter");
+    cbxStatsFilter = TFormBuilder::Named(new QComboBox(gbStatistics), "cbxStatsFilter");
     stats->addWidget(lblStatsSubject, 5, 0);
     stats->addWidget(cbxStatsSubject, 5, 1, 1, 3);
     stats->addWidget(lblStatsFilter, 6, 0);
@@ -362,12 +357,12 @@ void TfrmExamTemplate::BuildFilterPage()
     stats->setColumnStretch(4, 1);
     page->addWidget(gbStatistics);
 
-    gbFiltering = Named(new QGroupBox(tsTemplate), "gbFiltering");
+    gbFiltering = TFormBuilder::Named(new QGroupBox(tsTemplate), "gbFiltering");
     auto *filtering = new QGridLayout(gbFiltering);
-    cbStatus = Named(new QCheckBox(gbFiltering), "cbStatus");
-    btnStatusAll = Named(new QPushButton(QStringLiteral("All"), gbFiltering), "btnStatusAll");
-    btnStatusNone = Named(new QPushButton(QStringLiteral("None"), gbFiltering), "btnStatusNone");
-    lbStatus = Named(new QListWidget(gbFiltering), "lbStatus");
+    cbStatus = TFormBuilder::Named(new QCheckBox(gbFiltering), "cbStatus");
+    btnStatusAll = TFormBuilder::Named(new QPushButton(QStringLiteral("All"), gbFiltering), "btnStatusAll");
+    btnStatusNone = TFormBuilder::Named(new QPushButton(QStringLiteral("None"), gbFiltering), "btnStatusNone");
+    lbStatus = TFormBuilder::Named(new QListWidget(gbFiltering), "lbStatus");
     lbStatus->setMaximumHeight(90);
     auto *statusButtons = new QHBoxLayout;
     statusButtons->addWidget(cbStatus);
@@ -377,8 +372,8 @@ void TfrmExamTemplate::BuildFilterPage()
     filtering->addLayout(statusButtons, 0, 0, 1, 2);
     filtering->addWidget(lbStatus, 1, 0, 1, 2);
     auto listRow = [&](QLabel *&label, QComboBox *&list, const char *labelName, const char *listName, int row) {
-        label = Named(new QLabel(gbFiltering), labelName);
-        list = Named(new QComboBox(gbFiltering), listName);
+        label = TFormBuilder::Named(new QLabel(gbFiltering), labelName);
+        list = TFormBuilder::Named(new QComboBox(gbFiltering), listName);
         label->setBuddy(list);
         filtering->addWidget(label, row, 0);
         filtering->addWidget(list, row, 1);
@@ -419,7 +414,7 @@ void TfrmExamTemplate::BuildFilterPage()
 void TfrmExamTemplate::BuildGridPage()
 {
     auto *page = new QVBoxLayout(tsTemplateGrid);
-    tbTemplate = Named(new QToolBar(tsTemplateGrid), "tbTemplate");
+    tbTemplate = TFormBuilder::Named(new QToolBar(tsTemplateGrid), "tbTemplate");
     auto action = [&](QAction *&a, const QString &caption, const QString &hint, const char *name) {
         a = tbTemplate->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
@@ -433,7 +428,7 @@ void TfrmExamTemplate::BuildGridPage()
     action(actRefresh, QStringLiteral("Refresh"), QStringLiteral("Refresh Selection"), "actRefresh");
     action(actPrint, QStringLiteral("Print"), QStringLiteral("Print Template"), "actPrint");
     page->addWidget(tbTemplate);
-    sgTemplate = Named(new QTableWidget(tsTemplateGrid), "sgTemplate");
+    sgTemplate = TFormBuilder::Named(new QTableWidget(tsTemplateGrid), "sgTemplate");
     sgTemplate->verticalHeader()->hide();
     sgTemplate->setSelectionMode(QAbstractItemView::SingleSelection);
     sgTemplate->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "exam/ExamTemplateOptions.h"
 
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -14,17 +15,6 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace
-{
-
-template <typename W> W *Named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 TfrmExamTemplateOptions::TfrmExamTemplateOptions(QWidget *owner) : TfrmBaseDialog(owner)
 {
@@ -43,27 +33,29 @@ TfrmExamTemplateOptions::TfrmExamTemplateOptions(QWidget *owner) : TfrmBaseDialo
     const QString q = d.QuestionLabel;
     const QString qs = Pluralise(q);
     auto *layout = new QVBoxLayout(this);
-    gbFiltering = Named(new QGroupBox(QStringLiteral("Filtering"), this), "gbFiltering");
+    gbFiltering = TFormBuilder::Named(new QGroupBox(QStringLiteral("Filtering"), this), "gbFiltering");
     auto *filtering = new QVBoxLayout(gbFiltering);
-    cbUseTemplate = Named(new QCheckBox(QStringLiteral("Use Template"), gbFiltering), "cbUseTemplate");
+    cbUseTemplate = TFormBuilder::Named(new QCheckBox(QStringLiteral("Use Template"), gbFiltering), "cbUseTemplate");
     filtering->addWidget(cbUseTemplate);
     layout->addWidget(gbFiltering);
 
-    gbGrouping = Named(new QGroupBox(q + QStringLiteral(" Grouping"), this), "gbGrouping");
+    gbGrouping = TFormBuilder::Named(new QGroupBox(q + QStringLiteral(" Grouping"), this), "gbGrouping");
     auto *grouping = new QVBoxLayout(gbGrouping);
-    cbUseGrouping = Named(new QCheckBox(QStringLiteral("Use ") + q + QStringLiteral(" Grouping Grid"), gbGrouping),
-                          "cbUseGrouping");
-    rbCategories = Named(new QRadioButton(Pluralise(d.CategoryLabel), gbGrouping), "rbCategories");
-    rbObjectives = Named(new QRadioButton(Pluralise(d.CourseObjectiveLabel()), gbGrouping), "rbObjectives");
-    lblObjectivesNote =
-        Named(new QLabel(QStringLiteral(" 'Use Course Objectives Table' must be enabled and set up"), gbGrouping),
-              "lblObjectivesNote");
-    rbMinMax =
-        Named(new QRadioButton(QStringLiteral("Select Minimum and Maximum number of ") + qs, gbGrouping), "rbMinMax");
-    rbPercentage = Named(new QRadioButton(QStringLiteral("Select Percentage of ") + qs, gbGrouping), "rbPercentage");
-    lblRandomQuestions = Named(new QLabel(QStringLiteral("Number of ") + qs + QStringLiteral(" required:"), gbGrouping),
-                               "lblRandomQuestions");
-    edtRandomQuestions = Named(new QLineEdit(gbGrouping), "edtRandomQuestions");
+    cbUseGrouping = TFormBuilder::Named(
+        new QCheckBox(QStringLiteral("Use ") + q + QStringLiteral(" Grouping Grid"), gbGrouping), "cbUseGrouping");
+    rbCategories = TFormBuilder::Named(new QRadioButton(Pluralise(d.CategoryLabel), gbGrouping), "rbCategories");
+    rbObjectives =
+        TFormBuilder::Named(new QRadioButton(Pluralise(d.CourseObjectiveLabel()), gbGrouping), "rbObjectives");
+    lblObjectivesNote = TFormBuilder::Named(
+        new QLabel(QStringLiteral(" 'Use Course Objectives Table' must be enabled and set up"), gbGrouping),
+        "lblObjectivesNote");
+    rbMinMax = TFormBuilder::Named(
+        new QRadioButton(QStringLiteral("Select Minimum and Maximum number of ") + qs, gbGrouping), "rbMinMax");
+    rbPercentage =
+        TFormBuilder::Named(new QRadioButton(QStringLiteral("Select Percentage of ") + qs, gbGrouping), "rbPercentage");
+    lblRandomQuestions = TFormBuilder::Named(
+        new QLabel(QStringLiteral("Number of ") + qs + QStringLiteral(" required:"), gbGrouping), "lblRandomQuestions");
+    edtRandomQuestions = TFormBuilder::Named(new QLineEdit(gbGrouping), "edtRandomQuestions");
     edtRandomQuestions->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtRandomQuestions));
     edtRandomQuestions->setMaximumWidth(80);
@@ -92,26 +84,28 @@ TfrmExamTemplateOptions::TfrmExamTemplateOptions(QWidget *owner) : TfrmBaseDialo
     number->addStretch(1);
     modeLayout->addLayout(number);
     grouping->addWidget(mode);
-    gbCountMethod = Named(new QGroupBox(q + QStringLiteral(" Count Method"), gbGrouping), "gbCountMethod");
+    gbCountMethod =
+        TFormBuilder::Named(new QGroupBox(q + QStringLiteral(" Count Method"), gbGrouping), "gbCountMethod");
     auto *count = new QVBoxLayout(gbCountMethod);
-    rbOnlyCount = Named(new QRadioButton(gbCountMethod), "rbOnlyCount");
-    rbRecursive = Named(new QRadioButton(gbCountMethod), "rbRecursive");
+    rbOnlyCount = TFormBuilder::Named(new QRadioButton(gbCountMethod), "rbOnlyCount");
+    rbRecursive = TFormBuilder::Named(new QRadioButton(gbCountMethod), "rbRecursive");
     count->addWidget(rbOnlyCount);
     count->addWidget(rbRecursive);
     grouping->addWidget(gbCountMethod);
     layout->addWidget(gbGrouping);
 
-    gbDisplaySelected = Named(new QGroupBox(QStringLiteral("Display Selected ") + qs, this), "gbDisplaySelected");
+    gbDisplaySelected =
+        TFormBuilder::Named(new QGroupBox(QStringLiteral("Display Selected ") + qs, this), "gbDisplaySelected");
     auto *display = new QVBoxLayout(gbDisplaySelected);
-    rbDisplayAll =
-        Named(new QRadioButton(QStringLiteral("Display all found ") + qs, gbDisplaySelected), "rbDisplayAll");
-    rbDisplaySelected =
-        Named(new QRadioButton(QStringLiteral("Display only selected ") + qs, gbDisplaySelected), "rbDisplaySelected");
+    rbDisplayAll = TFormBuilder::Named(new QRadioButton(QStringLiteral("Display all found ") + qs, gbDisplaySelected),
+                                       "rbDisplayAll");
+    rbDisplaySelected = TFormBuilder::Named(
+        new QRadioButton(QStringLiteral("Display only selected ") + qs, gbDisplaySelected), "rbDisplaySelected");
     display->addWidget(rbDisplayAll);
     display->addWidget(rbDisplaySelected);
     layout->addWidget(gbDisplaySelected, 1);
 
-    fraButtons = Named(new TfraButtons(this), "fraButtons");
+    fraButtons = TFormBuilder::Named(new TfraButtons(this), "fraButtons");
     layout->addWidget(fraButtons);
 
     for (QCheckBox *box : {cbUseTemplate, cbUseGrouping})

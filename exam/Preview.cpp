@@ -8,6 +8,7 @@
 #include "model/Bank.h"
 #include "model/LoadLevels.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "shell/YesNoToAll.h"
 #include "util/CsvFile.h"
@@ -171,8 +172,9 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     counts->addWidget(pbProgress);
     layout->addLayout(counts);
     auto *buttons = new QHBoxLayout;
+    const TFormBuilder form(this);
     auto push = [&](const char *name, const char *text) {
-        return AddRowButton(buttons, this, name, QLatin1String(text));
+        return form.AddButton(buttons, QLatin1String(name), QLatin1String(text));
     };
     btnAll = push("btnAll", "&All");
     btnNone = push("btnNone", "&None");

@@ -9,6 +9,7 @@
 #include "model/MTFQuestion.h"
 #include "model/QnStats.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
@@ -164,15 +165,12 @@ TfrmPreviewItems::TfrmPreviewItems(QWidget *owner) : TfrmBaseDialog(owner)
     auto *lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     auto *history = new QHBoxLayout;
-    lblHistory = new QLabel(QStringLiteral("History"), lower);
-    lblHistory->setObjectName(QStringLiteral("lblHistory"));
-    history->addWidget(lblHistory);
+    const TFormBuilder inLower(lower);
+    lblHistory = TFormBuilder::Add(history, inLower.Label(QStringLiteral("lblHistory"), QStringLiteral("History")));
     auto tool = [&](const char *name, const char *text, const char *hint) {
-        auto *b = new QToolButton(lower);
-        b->setObjectName(QLatin1String(name));
+        auto *b = TFormBuilder::Add(history, inLower.Make<QToolButton>(QLatin1String(name)));
         b->setText(QLatin1String(text));
         b->setToolTip(QLatin1String(hint));
-        history->addWidget(b);
         return b;
     };
     btnFirst = tool("btnFirst", "|<", "Show First Use");

@@ -5,6 +5,7 @@
 #include "exchange/ImportSupport.h"
 #include "model/Bank.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/PleaseWait.h"
 #include "shell/UIHelpers.h"
@@ -228,8 +229,7 @@ TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
     pages->setObjectName(QStringLiteral("pages"));
     box->addWidget(pages, 1);
     const auto page = [this](const char *name) {
-        auto *w = new QWidget(pages);
-        w->setObjectName(QString::fromLatin1(name));
+        auto *w = TFormBuilder(pages).Make<QWidget>(QString::fromLatin1(name));
         new QFormLayout(w);
         pages->addWidget(w);
         return w;
@@ -298,13 +298,11 @@ TfrmExcelImport::~TfrmExcelImport() = default;
 
 QComboBox *TfrmExcelImport::AddField(QWidget *page, const char *name, const QString &caption, bool shown)
 {
-    auto *combo = new QComboBox(page);
-    combo->setObjectName(QString::fromLatin1(name));
+    const TFormBuilder onPage(page);
+    QComboBox *combo = onPage.Combo(QString::fromLatin1(name));
     combo->setMinimumWidth(260);
-    auto *label = new QLabel(caption, page);
-    label->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(name).mid(3));
-    label->setBuddy(combo);
-    static_cast<QFormLayout *>(page->layout())->addRow(label, combo);
+    QLabel *label = onPage.AddRow(static_cast<QFormLayout *>(page->layout()), caption, combo,
+                                  QStringLiteral("lbl") + QString::fromLatin1(name).mid(3), TFormBuilder::bdControl);
     label->setVisible(shown);
     combo->setVisible(shown);
     fCombos.insert(combo->objectName(), combo);

@@ -1,6 +1,7 @@
 #include "exchange/FCtoTHPreview.h"
 
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,8 +22,7 @@ constexpr int OffsetRole = Qt::UserRole + 1;
 
 QTreeWidget *ListView(QWidget *parent, const char *name, bool gridLines)
 {
-    auto *lv = new QTreeWidget(parent);
-    lv->setObjectName(QLatin1String(name));
+    auto *lv = TFormBuilder(parent).Make<QTreeWidget>(QLatin1String(name));
     lv->setRootIsDecorated(false);
     lv->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -89,13 +89,12 @@ TfrmFCtoTHPreview::TfrmFCtoTHPreview(QWidget *owner) : TfrmBaseDialog(owner)
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QGroupBox(QStringLiteral("Header"), this);
-    header->setObjectName(QStringLiteral("grpHeader"));
+    auto *header = TFormBuilder(this).Group(QStringLiteral("grpHeader"), QStringLiteral("Header"));
     auto *headerRow = new QHBoxLayout(header);
-    auto edit = [this, header, headerRow](const char *name, const QString &caption, int stretch) {
-        headerRow->addWidget(new QLabel(caption, header));
-        auto *e = new QLineEdit(header);
-        e->setObjectName(QLatin1String(name));
+    const TFormBuilder inHeader(header);
+    auto edit = [&inHeader, headerRow](const char *name, const QString &caption, int stretch) {
+        headerRow->addWidget(inHeader.Label(QString(), caption));
+        QLineEdit *e = inHeader.Edit(QLatin1String(name));
         e->setReadOnly(true);
         headerRow->addWidget(e, stretch);
         return e;

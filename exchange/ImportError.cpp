@@ -1,6 +1,7 @@
 #include "exchange/ImportError.h"
 
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QFrame>
@@ -14,13 +15,9 @@ TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
 {
     setObjectName(QStringLiteral("frmImportError"));
     setWindowTitle(QStringLiteral("Discrepancies in Import File"));
-    auto label = [this](const char *name, const QString &text = QString()) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
+    const TFormBuilder form(this);
     auto *layout = new QVBoxLayout(this);
-    lblHeading = label("lblHeading");
+    lblHeading = form.Label(QStringLiteral("lblHeading"));
     lblHeading->setWordWrap(true);
     layout->addWidget(lblHeading);
     auto *panel = new QFrame(this);
@@ -29,21 +26,21 @@ TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
     panel->setFrameShadow(QFrame::Raised);
     pnlError = panel;
     auto *grid = new QGridLayout(panel);
-    lblExam = label("lblExam");
-    lblFile = label("lblFile", QStringLiteral("Import File"));
-    lblNumber = label("lblNumber");
-    lblName = label("lblName");
-    lblDate = label("lblDate");
-    lblQuestions = label("lblQuestions");
-    lblExamNo = label("lblExamNo");
-    lblExamName = label("lblExamName");
-    lblExamDate = label("lblExamDate");
-    lblExamQns = label("lblExamQns");
-    lblFileNo = label("lblFileNo");
-    lblFileName = label("lblFileName");
-    lblFileDate = label("lblFileDate");
-    lblFileQns = label("lblFileQns");
-    lblTestQuestions = label("lblTestQuestions");
+    lblExam = form.Label(QStringLiteral("lblExam"));
+    lblFile = form.Label(QStringLiteral("lblFile"), QStringLiteral("Import File"));
+    lblNumber = form.Label(QStringLiteral("lblNumber"));
+    lblName = form.Label(QStringLiteral("lblName"));
+    lblDate = form.Label(QStringLiteral("lblDate"));
+    lblQuestions = form.Label(QStringLiteral("lblQuestions"));
+    lblExamNo = form.Label(QStringLiteral("lblExamNo"));
+    lblExamName = form.Label(QStringLiteral("lblExamName"));
+    lblExamDate = form.Label(QStringLiteral("lblExamDate"));
+    lblExamQns = form.Label(QStringLiteral("lblExamQns"));
+    lblFileNo = form.Label(QStringLiteral("lblFileNo"));
+    lblFileName = form.Label(QStringLiteral("lblFileName"));
+    lblFileDate = form.Label(QStringLiteral("lblFileDate"));
+    lblFileQns = form.Label(QStringLiteral("lblFileQns"));
+    lblTestQuestions = form.Label(QStringLiteral("lblTestQuestions"));
     for (QLabel *heading : {lblExam, lblFile}) {
         QFont f = heading->font();
         f.setBold(true);
@@ -62,7 +59,7 @@ TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     layout->addWidget(panel);
-    lblAnyway = label("lblAnyway", QStringLiteral("Do you want to import anyway?"));
+    lblAnyway = form.Label(QStringLiteral("lblAnyway"), QStringLiteral("Do you want to import anyway?"));
     layout->addWidget(lblAnyway);
     fraButtons = new TfraButtons(this);
     fraButtons->btnOK->setText(QStringLiteral("Yes"));

@@ -7,6 +7,7 @@
 #include "exchange/ImportReport.h"
 #include "model/Bank.h"
 #include "shell/BaseForm.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
@@ -59,32 +60,28 @@ TfrmOldImport::TfrmOldImport(QWidget *owner) : TfrmBaseDialog(owner)
     setObjectName(QStringLiteral("frmOldImport"));
     setWindowTitle(QStringLiteral("Define Examination"));
     setFixedWidth(517);
-    auto label = [this](const char *name, const QString &text = QString()) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
+    const TFormBuilder form(this);
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    lblDescription = label("lblDescription");
+    lblDescription = form.Label(QStringLiteral("lblDescription"));
     edtDescription = new QLineEdit(this);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
-    lblNumber = label("lblNumber");
+    lblNumber = form.Label(QStringLiteral("lblNumber"));
     edtNumber = new QLineEdit(this);
     edtNumber->setObjectName(QStringLiteral("edtNumber"));
     edtNumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edtNumber));
-    lblDate = label("lblDate", QStringLiteral("Date"));
+    lblDate = form.Label(QStringLiteral("lblDate"), QStringLiteral("Date"));
     dtpDate = new QDateEdit(this);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setMinimumDate(QDate(1950, 1, 1));
-    lblBank = label("lblBank", QStringLiteral("Bank"));
+    lblBank = form.Label(QStringLiteral("lblBank"), QStringLiteral("Bank"));
     cbxBanks = new QComboBox(this);
     cbxBanks->setObjectName(QStringLiteral("cbxBanks"));
     cbxBanks->setEnabled(false);
-    lblQuestions = label("lblQuestions");
+    lblQuestions = form.Label(QStringLiteral("lblQuestions"));
     sgdQuestions = new QTableWidget(this);
     sgdQuestions->setObjectName(QStringLiteral("sgdQuestions"));
     sgdQuestions->setColumnCount(2);

@@ -11,6 +11,7 @@
 #include "model/Bank.h"
 #include "shell/Errors.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/Options.h"
 #include "shell/OvdButtons.h"
@@ -38,21 +39,19 @@ TfrmQLMImport::TfrmQLMImport(QWidget *owner) : TfrmBaseDialog(owner)
     setObjectName(QStringLiteral("frmQLMImport"));
     setWindowTitle(QStringLiteral("Import Questions"));
     auto *box = new QVBoxLayout(this);
-    gbImport = new QGroupBox(QStringLiteral("Import Questions"), this);
-    gbImport->setObjectName(QStringLiteral("gbImport"));
+    gbImport = TFormBuilder(this).Group(QStringLiteral("gbImport"), QStringLiteral("Import Questions"));
     auto *sources = new QVBoxLayout(gbImport);
+    const TFormBuilder inImport(gbImport);
     const auto radio = [&](const char *name, const QString &caption) {
-        auto *button = new QRadioButton(caption, gbImport);
-        button->setObjectName(QString::fromLatin1(name));
-        sources->addWidget(button);
+        QRadioButton *button = TFormBuilder::Add(sources, inImport.Radio(QString::fromLatin1(name), caption));
         connect(button, &QRadioButton::toggled, this, [this] { OptionChanged(); });
         return button;
     };
     rbWord = radio("rbWord", QStringLiteral("from Microsoft Word"));
     rbExcel = radio("rbExcel", QStringLiteral("from Microsoft Excel"));
     auto *qtiRow = new QHBoxLayout;
-    rbQTI = new QRadioButton(QStringLiteral("from Question and Test Interoperability (QTI) File"), gbImport);
-    rbQTI->setObjectName(QStringLiteral("rbQTI"));
+    rbQTI =
+        inImport.Radio(QStringLiteral("rbQTI"), QStringLiteral("from Question and Test Interoperability (QTI) File"));
     connect(rbQTI, &QRadioButton::toggled, this, [this] { OptionChanged(); });
     qtiRow->addWidget(rbQTI, 1);
     btnQTIOptions = new QPushButton(QStringLiteral("Configure"), gbImport);

@@ -9,6 +9,7 @@
 #include "model/Question.h"
 #include "shell/DialogService.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/Options.h"
 #include "shell/OvdButtons.h"
@@ -43,13 +44,10 @@ TfrmQTIExport::TfrmQTIExport(QWidget *owner, bool ownsQuestions)
     setObjectName(QStringLiteral("frmQTIExport"));
     setWindowTitle(QStringLiteral("Question Export"));
     auto *layout = new QVBoxLayout(this);
-    lblFileType = new QLabel(QStringLiteral("File Type"), this);
-    lblFileType->setObjectName(QStringLiteral("lblFileType"));
-    layout->addWidget(lblFileType);
-    auto radio = [this, layout](const char *name, const QString &caption) {
-        auto *rb = new QRadioButton(caption, this);
-        rb->setObjectName(QLatin1String(name));
-        layout->addWidget(rb);
+    const TFormBuilder form(this);
+    lblFileType = TFormBuilder::Add(layout, form.Label(QStringLiteral("lblFileType"), QStringLiteral("File Type")));
+    auto radio = [this, layout, &form](const char *name, const QString &caption) {
+        QRadioButton *rb = TFormBuilder::Add(layout, form.Radio(QLatin1String(name), caption));
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 rbRichTextClick();
@@ -270,7 +268,9 @@ void TfrmQTIExport::fraButtonsbtnOKClick()
                 });
                 printed = SenderForm->Printing().PrintQuestion(0);
             }
-            done(printed != 0 ? mrOK : mrCancel);
+            // The print says mrOK only when it wrote its output; a cancel of its options or of its progress is no
+            // export.
+            done(printed == mrOK ? mrOK : mrCancel);
             return;
         }
         if (choice == ecQTI) {

@@ -1,5 +1,6 @@
 #include "osce/OSCEQnBorder.h"
 
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QActionGroup>
@@ -119,8 +120,7 @@ TfrmQnBorder::TfrmQnBorder(QWidget *owner) : TfrmBaseDialog(owner)
     auto *picker = new QHBoxLayout;
     auto *sides = new QGridLayout;
     auto sideButton = [this](const QString &hint, const char *name) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
+        auto *b = TFormBuilder(this).Make<QToolButton>(QString::fromLatin1(name));
         b->setText(hint);
         b->setToolTip(hint);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -3,6 +3,7 @@
 #include "bankui/EMResponses.h"
 #include "document/ScoreValidation.h"
 #include "osce/StationScoreGrid.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvStringGrid.h"
 #include "shell/OvdButtons.h"
 #include "util/SysUtils.h"
@@ -41,8 +42,8 @@ TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
     auto *row = new QHBoxLayout;
     auto *form = new QFormLayout;
     auto edit = [this, form](const char *name, const QString &caption, bool score) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
+        const TFormBuilder b(this);
+        QLineEdit *e = b.Edit(QString::fromLatin1(name));
         e->setMaximumWidth(90);
         if (score) {
             InstallScoreKeyFilter(e);
@@ -50,9 +51,7 @@ TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
         } else {
             e->setReadOnly(true);
         }
-        auto *l = new QLabel(caption, this);
-        l->setBuddy(e);
-        form->addRow(l, e);
+        b.AddRow(form, caption, e, QString(), TFormBuilder::bdControl);
         return e;
     };
     edtMaxScore = edit("edtMaxScore", QStringLiteral("&Maximum Score"), true);

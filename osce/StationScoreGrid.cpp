@@ -1,6 +1,7 @@
 #include "osce/StationScoreGrid.h"
 
 #include "bankui/EMResponses.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvStringGrid.h"
 #include "util/StringList.h"
 
@@ -41,8 +42,7 @@ void Heading(TOvStringGrid &grid)
 
 TOvStringGrid *NewScoreGrid(QWidget *parent, const char *name)
 {
-    auto *grid = new TOvStringGrid(2, 2, parent);
-    grid->setObjectName(QString::fromLatin1(name));
+    auto *grid = TFormBuilder::Named(new TOvStringGrid(2, 2, parent), QString::fromLatin1(name));
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -56,9 +56,8 @@ TScoreGridButtons NewScoreGridButtons(TOvStringGrid &grid, QWidget *parent, QBox
     auto *row = new QHBoxLayout;
     auto button = [parent, row](const char *name, const QString &caption, void (*act)(TOvStringGrid &),
                                 TOvStringGrid *target) {
-        auto *b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        row->addWidget(b);
+        QPushButton *b =
+            TFormBuilder(parent).AddButton(row, QString::fromLatin1(name), caption, TFormBuilder::adOnFocus);
         QObject::connect(b, &QPushButton::clicked, target, [act, target] { act(*target); });
         return b;
     };

@@ -9,6 +9,7 @@
 #include "osce/StationInheritance.h"
 #include "osce/StationSettingsFrames.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvStringGrid.h"
 
 #include <QBoxLayout>
@@ -20,33 +21,32 @@ TfrmStationSettings::TfrmStationSettings(QWidget *owner) : TfrmBaseDialog(owner)
 {
     setObjectName(QStringLiteral("frmStationSettings"));
     auto *layout = new QVBoxLayout(this);
-    pgcSettings = new QTabWidget(this);
-    pgcSettings->setObjectName(QStringLiteral("pgcSettings"));
+    pgcSettings = TFormBuilder(this).Make<QTabWidget>(QStringLiteral("pgcSettings"));
     const auto page = [this](const char *name) {
-        auto *w = new QWidget(pgcSettings);
-        w->setObjectName(QString::fromLatin1(name));
+        auto *w = TFormBuilder(pgcSettings).Make<QWidget>(QString::fromLatin1(name));
         pgcSettings->addTab(w, QString());
         return new QVBoxLayout(w);
     };
-    const auto named = [](auto *frame, const char *name) {
-        frame->setObjectName(QString::fromLatin1(name));
-        return frame;
-    };
     QVBoxLayout *stations = page("tbsStations");
     tbsStations = pgcSettings->widget(0);
-    stations->addWidget(fraStationBorder = named(new TfraBorderPicker(tbsStations), "fraStationBorder"));
-    stations->addWidget(fraStationGrades = named(new TfraScoreGrid(tbsStations), "fraStationGrades"), 1);
+    stations->addWidget(fraStationBorder = TFormBuilder::Named(new TfraBorderPicker(tbsStations), "fraStationBorder"));
+    stations->addWidget(fraStationGrades = TFormBuilder::Named(new TfraScoreGrid(tbsStations), "fraStationGrades"), 1);
     QVBoxLayout *questions = page("tbsQuestions");
     tbsQuestions = pgcSettings->widget(1);
-    questions->addWidget(fraQuestionBorder = named(new TfraBorderPicker(tbsQuestions), "fraQuestionBorder"));
-    questions->addWidget(fraQuestionScores = named(new TfraQuestionScores(tbsQuestions), "fraQuestionScores"));
-    questions->addWidget(fraQuestionGrades = named(new TfraScoreGrid(tbsQuestions), "fraQuestionGrades"), 1);
+    questions->addWidget(fraQuestionBorder =
+                             TFormBuilder::Named(new TfraBorderPicker(tbsQuestions), "fraQuestionBorder"));
+    questions->addWidget(fraQuestionScores =
+                             TFormBuilder::Named(new TfraQuestionScores(tbsQuestions), "fraQuestionScores"));
+    questions->addWidget(fraQuestionGrades = TFormBuilder::Named(new TfraScoreGrid(tbsQuestions), "fraQuestionGrades"),
+                         1);
     fraQuestionGrades->SetPrintOptionsVisible(false);
     QVBoxLayout *responses = page("tbsResponses");
     tbsResponses = pgcSettings->widget(2);
-    responses->addWidget(fraResponseBox = named(new TfraResponseBox(tbsResponses), "fraResponseBox"));
-    responses->addWidget(fraResponseScore = named(new TfraScoreGrid(tbsResponses), "fraResponseScore"), 1);
-    responses->addWidget(fraResponseGroup = named(new TfraResponseGroup(tbsResponses), "fraResponseGroup"), 1);
+    responses->addWidget(fraResponseBox = TFormBuilder::Named(new TfraResponseBox(tbsResponses), "fraResponseBox"));
+    responses->addWidget(fraResponseScore = TFormBuilder::Named(new TfraScoreGrid(tbsResponses), "fraResponseScore"),
+                         1);
+    responses->addWidget(
+        fraResponseGroup = TFormBuilder::Named(new TfraResponseGroup(tbsResponses), "fraResponseGroup"), 1);
     layout->addWidget(pgcSettings, 1);
     AddDialogButtons(layout, this, btnOK, btnCancel, &btnHelp);
     disconnect(btnOK, nullptr, this, nullptr);

@@ -3,6 +3,7 @@
 #include "bankui/NumberKeyFilter.h"
 #include "data/TupleList.h"
 #include "document/ScoreValidation.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvStringGrid.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -48,8 +49,7 @@ private:
 // A two-column grid whose first row holds the headings; the data rows start at 1.
 TOvStringGrid *NewGrid(QWidget *parent, const QString &name, const QString &first, const QString &second)
 {
-    auto *grid = new TOvStringGrid(2, 2, parent);
-    grid->setObjectName(name);
+    auto *grid = TFormBuilder::Named(new TOvStringGrid(2, 2, parent), name);
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->setTabKeyNavigation(true);
@@ -114,24 +114,14 @@ void DeleteRow(TOvStringGrid *grid)
     FocusRow(grid, row);
 }
 
-QPushButton *NewButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // The Add / Insert / Delete column beside a grid.
 QVBoxLayout *GridButtons(QWidget *parent, QPushButton *&add, QPushButton *&insert, QPushButton *&del)
 {
     auto *column = new QVBoxLayout;
-    add = NewButton(QStringLiteral("Add"), QStringLiteral("btnAdd"), parent);
-    insert = NewButton(QStringLiteral("Insert"), QStringLiteral("btnInsert"), parent);
-    del = NewButton(QStringLiteral("Delete"), QStringLiteral("btnDelete"), parent);
-    column->addWidget(add);
-    column->addWidget(insert);
-    column->addWidget(del);
+    const TFormBuilder b(parent);
+    add = b.AddButton(column, QStringLiteral("btnAdd"), QStringLiteral("Add"));
+    insert = b.AddButton(column, QStringLiteral("btnInsert"), QStringLiteral("Insert"));
+    del = b.AddButton(column, QStringLiteral("btnDelete"), QStringLiteral("Delete"));
     column->addStretch();
     return column;
 }
@@ -158,8 +148,7 @@ float EditValue(const QLineEdit *edit, float fallback)
 
 QToolButton *NewToolButton(const QString &text, const QString &hint, const QString &name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
+    auto *button = TFormBuilder(parent).Make<QToolButton>(name);
     button->setText(text);
     button->setToolTip(hint);
     button->setAutoRaise(true);
@@ -304,12 +293,10 @@ TfraScoreGrid::TfraScoreGrid(QWidget *parent) : QGroupBox(parent)
     row->addWidget(fGrid, 1);
     row->addLayout(GridButtons(this, btnAdd, btnInsert, btnDelete));
     layout->addLayout(row);
-    chkPrintText = new QCheckBox(QStringLiteral("Print Text on Sheet"), this);
-    chkPrintText->setObjectName(QStringLiteral("chkPrintText"));
-    chkPrintScore = new QCheckBox(QStringLiteral("Print Score on Sheet"), this);
-    chkPrintScore->setObjectName(QStringLiteral("chkPrintScore"));
-    chkFirstOnly = new QCheckBox(QStringLiteral("Print First Character Only"), this);
-    chkFirstOnly->setObjectName(QStringLiteral("chkFirstOnly"));
+    const TFormBuilder form(this);
+    chkPrintText = form.Check(QStringLiteral("chkPrintText"), QStringLiteral("Print Text on Sheet"));
+    chkPrintScore = form.Check(QStringLiteral("chkPrintScore"), QStringLiteral("Print Score on Sheet"));
+    chkFirstOnly = form.Check(QStringLiteral("chkFirstOnly"), QStringLiteral("Print First Character Only"));
     chkFirstOnly->setEnabled(false);
     for (QCheckBox *box : {chkPrintText, chkPrintScore, chkFirstOnly})
         layout->addWidget(box);
@@ -414,8 +401,7 @@ TfraQuestionScores::TfraQuestionScores(QWidget *parent) : QGroupBox(parent)
 {
     auto *form = new QFormLayout(this);
     const auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
+        QLineEdit *e = TFormBuilder(this).Edit(QString::fromLatin1(name));
         e->setMaximumWidth(90);
         TNumberKeyFilter::Install(e, TNumberKeyFilter::nkFloat);
         return e;
@@ -464,15 +450,11 @@ TfraResponseBox::TfraResponseBox(QWidget *parent) : QGroupBox(parent)
 {
     auto *layout = new QHBoxLayout(this);
     auto *styles = new QGridLayout;
-    const auto radio = [this](const char *caption, const char *name) {
-        auto *r = new QRadioButton(QString::fromUtf8(caption), this);
-        r->setObjectName(QString::fromLatin1(name));
-        return r;
-    };
-    rbEach = radio("&Each Boxed", "rbEach");
-    rbAll = radio("&All Boxed", "rbAll");
-    rbNone = radio("N&one Boxed", "rbNone");
-    rbUnderline = radio("&Underlined", "rbUnderline");
+    const TFormBuilder box(this);
+    rbEach = box.Radio(QStringLiteral("rbEach"), QStringLiteral("&Each Boxed"));
+    rbAll = box.Radio(QStringLiteral("rbAll"), QStringLiteral("&All Boxed"));
+    rbNone = box.Radio(QStringLiteral("rbNone"), QStringLiteral("N&one Boxed"));
+    rbUnderline = box.Radio(QStringLiteral("rbUnderline"), QStringLiteral("&Underlined"));
     rbEach->setChecked(true);
     const char *pictures[] = {"\u2610 \u2610 \u2610", "[\u2002\u2002\u2002\u2002]", "\u2002\u2002\u2002", "_ _ _"};
     int row = 0;

@@ -1,23 +1,11 @@
 #include "shell/OvdButtons.h"
 
 #include "shell/BaseForm.h"
+#include "shell/FormBuilder.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
-
-namespace
-{
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, QStyle::StandardPixmap icon)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(parent->style()->standardIcon(icon));
-    return button;
-}
-
-} // namespace
 
 TfraButtons::TfraButtons(QWidget *parent) : QFrame(parent)
 {
@@ -32,10 +20,13 @@ TfraButtons::TfraButtons(QWidget *parent) : QFrame(parent)
     pnlButtons = new QWidget(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedSize(240, 50);
-    btnOK = MakeButton(pnlButtons, "btnOK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
+    const TFormBuilder buttons(pnlButtons);
+    btnOK = buttons.Button(QStringLiteral("btnOK"), QStringLiteral("&OK"), TFormBuilder::adOnFocus);
+    btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btnOK->setGeometry(16, 9, 93, 30);
     btnOK->setDefault(true);
-    btnCancel = MakeButton(pnlButtons, "btnCancel", QStringLiteral("&Cancel"), QStyle::SP_DialogCancelButton);
+    btnCancel = buttons.Button(QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), TFormBuilder::adOnFocus);
+    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     btnCancel->setGeometry(128, 9, 93, 30);
     btnCancel->setProperty("cancelButton", true);
     layout->addWidget(pnlButtons);
@@ -43,9 +34,9 @@ TfraButtons::TfraButtons(QWidget *parent) : QFrame(parent)
     pnlHelp = new QWidget(this);
     pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
     pnlHelp->setFixedSize(107, 50);
-    btnHelp = MakeButton(pnlHelp, "btnHelp", QStringLiteral("&Help"), QStyle::SP_DialogHelpButton);
+    btnHelp = TFormBuilder(pnlHelp).Button(QStringLiteral("btnHelp"), QStringLiteral("&Help"));
+    btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     btnHelp->setGeometry(3, 9, 93, 30);
-    btnHelp->setAutoDefault(false);
     layout->addWidget(pnlHelp);
 
     connect(btnOK, &QPushButton::clicked, this, &TfraButtons::btnOKClick);

@@ -1,5 +1,6 @@
 #include "shell/Password.h"
 #include "data/Passwords.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 
 #include <QAction>
@@ -11,18 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace
-{
-QLineEdit *MaskedEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(MaxPasswordLength);
-    return edit;
-}
-} // namespace
-
 TfrmPassword::TfrmPassword(QWidget *owner) : TfrmBaseDialog(owner)
 {
     setObjectName("frmPassword");
@@ -33,21 +22,20 @@ TfrmPassword::TfrmPassword(QWidget *owner) : TfrmBaseDialog(owner)
     lblExpired->setWordWrap(true);
     layout->addWidget(lblExpired);
     auto *grid = new QGridLayout;
-    lblOldPassword = new QLabel("Old Password", this);
-    edtOldPassword = MaskedEdit(this, "edtOldPassword");
-    edtNewPassword = MaskedEdit(this, "edtNewPassword");
-    edtConfirmPassword = MaskedEdit(this, "edtConfirmPassword");
-    grid->addWidget(lblOldPassword, 0, 0);
-    grid->addWidget(edtOldPassword, 0, 1);
-    grid->addWidget(new QLabel("New Password", this), 1, 0);
-    grid->addWidget(edtNewPassword, 1, 1);
-    grid->addWidget(new QLabel("Confirm New Password", this), 2, 0);
-    grid->addWidget(edtConfirmPassword, 2, 1);
+    const TFormBuilder b(this);
+    edtOldPassword = b.Edit("edtOldPassword", MaxPasswordLength);
+    edtNewPassword = b.Edit("edtNewPassword", MaxPasswordLength);
+    edtConfirmPassword = b.Edit("edtConfirmPassword", MaxPasswordLength);
+    for (QLineEdit *edit : {edtOldPassword, edtNewPassword, edtConfirmPassword})
+        edit->setEchoMode(QLineEdit::Password);
+    lblOldPassword = b.AddRow(grid, 0, "Old Password", edtOldPassword);
+    b.AddRow(grid, 1, "New Password", edtNewPassword);
+    b.AddRow(grid, 2, "Confirm New Password", edtConfirmPassword);
     layout->addLayout(grid);
     layout->addWidget(new QLabel("Note - Passwords are case sensitive.", this));
     actOK = new QAction("&OK", this);
     actOK->setObjectName("actOK");
-    AddOkCancelRow(layout, this, "&OK", "&Cancel", btnOK, btnCancel);
+    b.AddOkCancelRow(layout, "&OK", "&Cancel", btnOK, btnCancel);
     // Enter in the confirm edit presses OK itself; as the default button OK would be pressed twice.
     btnOK->setDefault(false);
 

@@ -2,6 +2,7 @@
 
 #include "shell/DialogService.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/ShellLauncher.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
@@ -182,17 +183,7 @@ bool ScalePictureToClipboard(const QImage &picture, bool askScale)
 void AddOkCancelRow(QBoxLayout *layout, QWidget *parent, const QString &okCaption, const QString &cancelCaption,
                     QPushButton *&btnOK, QPushButton *&btnCancel)
 {
-    btnOK = new QPushButton(okCaption, parent);
-    btnOK->setObjectName("btnOK");
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(cancelCaption, parent);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setProperty("cancelButton", true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    TFormBuilder(parent).AddOkCancelRow(layout, okCaption, cancelCaption, btnOK, btnCancel);
 }
 
 TWaitCursor::TWaitCursor()
@@ -207,9 +198,5 @@ TWaitCursor::~TWaitCursor()
 
 QPushButton *AddRowButton(QBoxLayout *row, QWidget *parent, const char *name, const QString &caption)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    row->addWidget(button);
-    return button;
+    return TFormBuilder(parent).AddButton(row, QLatin1String(name), caption);
 }

@@ -1,5 +1,6 @@
 #include "shell/ViewFile.h"
 
+#include "shell/FormBuilder.h"
 #include "shell/PrintString.h"
 #include "shell/ShellLauncher.h"
 #include "shell/UIHelpers.h"
@@ -71,21 +72,18 @@ TfrmViewFile::TfrmViewFile(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     buttons->setContentsMargins(8, 5, 8, 5);
     buttons->setSpacing(6);
     buttons->addStretch(1);
-    auto makeButton = [this, buttons](const char *name, const QString &caption) {
-        auto *button = new QPushButton(caption, pnlBottom);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setFixedSize(93, 33);
-        buttons->addWidget(button);
-        return button;
-    };
-    btnPrint = makeButton("btnPrint", QStringLiteral("&Print"));
-    btnOpen = makeButton("btnOpen", QStringLiteral("&Open File"));
-    btnOK = makeButton("btnOK", QStringLiteral("&Close"));
+    const TFormBuilder bottom(pnlBottom);
+    btnPrint = bottom.AddButton(buttons, QStringLiteral("btnPrint"), QStringLiteral("&Print"), TFormBuilder::adOnFocus);
+    btnOpen =
+        bottom.AddButton(buttons, QStringLiteral("btnOpen"), QStringLiteral("&Open File"), TFormBuilder::adOnFocus);
+    btnOK = bottom.AddButton(buttons, QStringLiteral("btnOK"), QStringLiteral("&Close"), TFormBuilder::adOnFocus);
     btnOK->setDefault(true);
-    btnCancel = makeButton("btnCancel", QStringLiteral("&Cancel"));
+    btnCancel =
+        bottom.AddButton(buttons, QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), TFormBuilder::adOnFocus);
     btnCancel->setProperty("cancelButton", true);
-    btnHelp = makeButton("btnHelp", QStringLiteral("&Help"));
-    btnHelp->setAutoDefault(false);
+    btnHelp = bottom.AddButton(buttons, QStringLiteral("btnHelp"), QStringLiteral("&Help"));
+    for (QPushButton *button : {btnPrint, btnOpen, btnOK, btnCancel, btnHelp})
+        button->setFixedSize(93, 33);
     layout->addWidget(pnlBottom);
 
     connect(btnPrint, &QPushButton::clicked, this, &TfrmViewFile::btnPrintClick);

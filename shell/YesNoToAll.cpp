@@ -1,5 +1,7 @@
 #include "shell/YesNoToAll.h"
 
+#include "shell/FormBuilder.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,8 +25,8 @@ TfrmYesNoToAll::TfrmYesNoToAll(QWidget *owner) : TfrmBase(owner)
     lblMessage->setContentsMargins(16, 16, 16, 8);
     layout->addWidget(lblMessage);
 
-    chkDontAsk = new QCheckBox(QStringLiteral("Don't ask this question again"), this);
-    chkDontAsk->setObjectName(QStringLiteral("chkDontAsk"));
+    chkDontAsk =
+        TFormBuilder(this).Check(QStringLiteral("chkDontAsk"), QStringLiteral("Don't ask this question again"));
     auto *checkRow = new QHBoxLayout;
     checkRow->setContentsMargins(32, 16, 16, 16);
     checkRow->addWidget(chkDontAsk);
@@ -36,19 +38,15 @@ TfrmYesNoToAll::TfrmYesNoToAll(QWidget *owner) : TfrmBase(owner)
     buttons->setContentsMargins(8, 0, 16, 12);
     buttons->setSpacing(16);
     buttons->addStretch(1);
-    auto makeButton = [this, buttons](const char *name, const QString &caption) {
-        auto *button = new QPushButton(caption, pnlButtons);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setMinimumSize(75, 27);
-        buttons->addWidget(button);
-        return button;
-    };
-    btnYes = makeButton("btnYes", QStringLiteral("&Yes"));
+    const TFormBuilder row(pnlButtons);
+    btnYes = row.AddButton(buttons, QStringLiteral("btnYes"), QStringLiteral("&Yes"), TFormBuilder::adOnFocus);
     btnYes->setDefault(true);
-    btnNo = makeButton("btnNo", QStringLiteral("&No"));
+    btnNo = row.AddButton(buttons, QStringLiteral("btnNo"), QStringLiteral("&No"), TFormBuilder::adOnFocus);
     btnNo->setProperty("cancelButton", true);
-    btnSkip = makeButton("btnSkip", QStringLiteral("&Skip"));
+    btnSkip = row.AddButton(buttons, QStringLiteral("btnSkip"), QStringLiteral("&Skip"), TFormBuilder::adOnFocus);
     btnSkip->setProperty("cancelButton", true);
+    for (QPushButton *button : {btnYes, btnNo, btnSkip})
+        button->setMinimumSize(75, 27);
     layout->addWidget(pnlButtons);
 
     connect(btnYes, &QPushButton::clicked, this, [this] { Answer(ynYes, ynYesToAll); });
