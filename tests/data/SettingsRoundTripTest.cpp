@@ -3,49 +3,24 @@
 // by an earlier build with every setting away from its default.
 #include "data/Defaults.h"
 
-#include "data/SqlDialect.h"
-#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/SettingsRows.h"
 
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <string>
 
 namespace
 {
 
 const QString kUser = QStringLiteral("alice");
 const QString kBank = QStringLiteral("bank7.qbk");
-// The machine root is the account name of whoever runs the test; the stored rows name it so.
-const QString kMachineToken = QStringLiteral("@machine");
 
-using TRow = QStringList; // root, section, key, value
-
-// Rows as text, so that a difference names the rows that differ.
-void ExpectSameRows(const std::vector<TRow> &actual, const std::vector<TRow> &expected)
-{
-    auto text = [](const std::vector<TRow> &rows) {
-        std::vector<std::string> lines;
-        for (const TRow &row : rows)
-            lines.push_back(row.join(QLatin1Char('|')).toStdString());
-        return lines;
-    };
-    const std::vector<std::string> a = text(actual), e = text(expected);
-    std::vector<std::string> extra, missing;
-    std::set_difference(a.begin(), a.end(), e.begin(), e.end(), std::back_inserter(extra));
-    std::set_difference(e.begin(), e.end(), a.begin(), a.end(), std::back_inserter(missing));
-    EXPECT_TRUE(extra.empty() && missing.empty()) << "rows not expected: " << ::testing::PrintToString(extra)
-                                                  << "\nrows missing: " << ::testing::PrintToString(missing);
-    EXPECT_EQ(a.size(), e.size());
-}
+using testsupport::TSettingsRow;
 
 // Every stored value away from its default. The visitor sees each setting with the value it must hold, so the
 // same list sets the values before a save and checks them after a load.
@@ -271,8 +246,9 @@ void SetLists(TDefaults &d)
     d.SetExportFolder(QStringLiteral("/"));
     d.SetDeletedVisible(true);
     d.StatusCount = 0;
-    d.AddQuestionStatus(QStringLiteral("Draft"));
-    d.AddQuestionStatus(QStringLiteral("Live"));
+    // The statuses the status settings name, as the options dialog offers only these.
+    for (const char *status : {"Draft", "Live", "Locked", "Open", "Trial", "Review"})
+        d.AddQuestionStatus(QString::fromLatin1(status));
     d.Flags.Clear();
     d.Flags.AddObject(QStringLiteral("Red"), std::make_unique<TFlagType>(QStringLiteral("Red"), true));
     d.Flags.AddObject(QStringLiteral("Blue"), std::make_unique<TFlagType>(QStringLiteral("Blue"), false));
@@ -289,8 +265,8 @@ void CheckLists(const TDefaults &d)
     EXPECT_EQ(d.ImportFolder(), "/tmp/");
     EXPECT_EQ(d.ExportFolder(), "/");
     EXPECT_TRUE(d.DeletedVisible());
-    EXPECT_EQ(d.StatusNames(), (QStringList{"Draft", "Live"}));
-    EXPECT_EQ(d.GetUserStatusNo(QStringLiteral("Live")), 2);
+    EXPECT_EQ(d.StatusNames(), (QStringList{"Draft", "Live", "Locked", "Open", "Trial", "Review"}));
+    EXPECT_EQ(d.GetUserStatusNo(QStringLiteral("Review")), 6);
     ASSERT_EQ(d.Flags.Count(), 2);
     EXPECT_EQ(d.Flags.Items(0)->Description(), "Red");
     EXPECT_TRUE(d.Flags.Items(0)->Visible());
@@ -338,43 +314,16 @@ protected:
         return d;
     }
 
-    // The rows of the scopes the test uses, the machine root named by its token, in one order on both backends.
-    std::vector<TRow> StoredRows()
+    // The scopes the test uses; the machine root is the account name of whoever runs the test.
+    testsupport::TSettingsRoots Roots() const
     {
-        const QString machine = fDefaults->WindowsName;
-        QSqlQuery q = Sql("SELECT [configroot], [configsection], [configkey], [configvalue] FROM [dbo].[userconfig]");
-        std::vector<TRow> rows;
-        const QStringList roots = {machine, kUser, kUser + kBank, QStringLiteral("TLHV"), kBank};
-        while (q.next()) {
-            const QString root = q.value(0).toString();
-            if (!roots.contains(root))
-                continue;
-            rows.push_back({root == machine ? kMachineToken : root, q.value(1).toString(), q.value(2).toString(),
-                            q.value(3).toString()});
-        }
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-
-    static QString FixtureFile() { return testsupport::FixturePath(QStringLiteral("data/settings-rows.tsv")); }
-
-    static std::vector<TRow> FixtureRows()
-    {
-        QFile file(FixtureFile());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << FixtureFile().toStdString();
-        std::vector<TRow> rows;
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (!line.isEmpty())
-                rows.push_back(QString::fromUtf8(line).split(QLatin1Char('\t')));
-        return rows;
-    }
-
-    void InsertRows(const std::vector<TRow> &rows, const QString &machine)
-    {
-        for (const TRow &row : rows)
-            Sql("INSERT INTO [dbo].[userconfig] ([configroot], [configsection], [configkey], [configvalue]) "
-                "VALUES (?, ?, ?, ?)",
-                {row[0] == kMachineToken ? machine : row[0], row[1], row[2], row[3]});
+        TDefaults probe;
+        probe.InitMachineSettings();
+        return {{testsupport::MachineRootToken(), probe.WindowsName},
+                {kUser, kUser},
+                {kUser + kBank, kUser + kBank},
+                {QStringLiteral("TLHV"), QStringLiteral("TLHV")},
+                {kBank, kBank}};
     }
 
     QTemporaryDir fLogDir;
@@ -394,34 +343,31 @@ TEST_P(SettingsRoundTripTest, SavingEverySettingWritesTheStoredRows)
     CheckLists(again);
     again.SaveSettings();
 
-    const std::vector<TRow> rows = StoredRows();
+    const std::vector<TSettingsRow> rows = testsupport::StoredSettingsRows(Db(), Roots());
     // Writing the rows afresh is how the checked-in file was made; it is never done by a normal run.
     if (const QString out = qEnvironmentVariable("TOLLHAVEN_WRITE_SETTINGS_ROWS"); !out.isEmpty()) {
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (const TRow &row : rows) {
+        for (const TSettingsRow &row : rows) {
             for (const QString &field : row)
                 ASSERT_FALSE(field.contains(QLatin1Char('\t')) || field.contains(QLatin1Char('\n')));
             file.write(row.join(QLatin1Char('\t')).toUtf8() + '\n');
         }
     }
-    const std::vector<TRow> expected = FixtureRows();
+    const std::vector<TSettingsRow> expected = testsupport::SettingsFixtureRows();
     ASSERT_GT(expected.size(), 300u);
-    ExpectSameRows(rows, expected);
+    testsupport::ExpectSameSettingsRows(rows, expected);
 }
 
 TEST_P(SettingsRoundTripTest, StoredRowsReadIntoTheirValuesAndSaveUnchanged)
 {
-    // The machine root is the name a settings object finds for the machine.
-    TDefaults probe;
-    probe.InitMachineSettings();
-    InsertRows(FixtureRows(), probe.WindowsName);
-
+    testsupport::InsertSettingsRows(Db(), testsupport::SettingsFixtureRows(), Roots());
     TDefaults &d = Start();
     EachSetting(d, TChecker());
     CheckLists(d);
     d.SaveSettings();
-    ExpectSameRows(StoredRows(), FixtureRows());
+    testsupport::ExpectSameSettingsRows(testsupport::StoredSettingsRows(Db(), Roots()),
+                                        testsupport::SettingsFixtureRows());
 }
 
 TH_INSTANTIATE_DB_TEST(SettingsRoundTripTest);
