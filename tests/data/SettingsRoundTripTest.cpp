@@ -2,6 +2,7 @@
 // the same values, and saving those values must give back the very same rows. The checked-in rows were written
 // by an earlier build with every setting away from its default.
 #include "data/Defaults.h"
+#include "data/SettingEntries.h"
 
 #include "tests/dbsupport/DbTestEnv.h"
 #include "tests/dbsupport/SettingsRows.h"
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -371,5 +376,21 @@ TEST_P(SettingsRoundTripTest, StoredRowsReadIntoTheirValuesAndSaveUnchanged)
 }
 
 TH_INSTANTIATE_DB_TEST(SettingsRoundTripTest);
+
+TEST(SettingEntries, EachStoredKeyBelongsToOneFieldAndUnstoredFieldsHaveNoEntry)
+{
+    // The selection rows are written into the bank's settings, and keys compare without case.
+    auto root = [](TSettingScope scope) { return scope == TSettingScope::Selection ? TSettingScope::Bank : scope; };
+    std::set<std::tuple<int, QString, QString>> keys;
+    for (const TSettingEntry &entry : AllSettingEntries())
+        EXPECT_TRUE(keys.emplace(int(root(entry.Scope)), QString::fromUtf8(entry.Section).toLower(),
+                                 QString::fromUtf8(entry.Key).toLower())
+                        .second)
+            << entry.Section << "/" << entry.Key;
+    EXPECT_EQ(SettingEntryOf(&TDefaults::QuestionValidate).Key, std::string("Validate"));
+    // The written row of the correct-response label is the bank's; the global one only reads.
+    EXPECT_EQ(SettingEntryOf(&TDefaults::CorrectLabel).Scope, TSettingScope::Bank);
+    EXPECT_THROW(SettingEntryOf(&TDefaults::QuestionLabel), std::logic_error);
+}
 
 } // namespace
