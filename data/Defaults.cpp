@@ -1,5 +1,6 @@
 #include "data/Defaults.h"
 #include "data/ProgramServices.h"
+#include "data/SettingEntries.h"
 
 #include "data/dmTHADOData.h"
 #include "util/DateTime.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-
-const QString kLabels = QStringLiteral("Labels");
 
 QString WithSeparator(QString folder)
 {
@@ -55,130 +54,44 @@ void FallBack(QString &label, const char *fallBack)
         label = QString::fromUtf8(fallBack);
 }
 
-struct TLabelKey {
+// The vocabulary a bank starts from (initial) and what an empty stored label shows instead (fallBack).
+struct TVocabulary {
     QString TDefaults::*field;
-    const char *key;
     const char *initial;
-    bool held; // the key default is the value held at that moment
     const char *fallBack;
 };
 
-// The bank labels in their stored order (Station .. StructuralQA).
-const TLabelKey kBankLabels[] = {
-    {&TDefaults::StationLabel, "Station", "Station", true, "Station"},
-    {&TDefaults::QuestLabel, "Question", "Question", true, "Question"},
-    {&TDefaults::CategoryLabel, "Category", "Category", true, "Category"},
-    {&TDefaults::ItemLabel, "Item", "Item", true, "Item"},
-    {&TDefaults::OptionLabel, "Option", "Option", true, "Option"},
-    {&TDefaults::TestQnLabel, "Test Question", "Marker", true, "Test Question"},
-    {&TDefaults::OmitLabel, "Omit", "Omit", true, "Omit"},
-    {&TDefaults::DomainLabel, "Domain", "Domain", false, "Domain"},
-    {&TDefaults::CourseLabel, "Course", "Course", false, "Course"},
-    {&TDefaults::SkillLabel, "Skill", "Skill", false, "Skill"},
-    {&TDefaults::SubjectLabel, "Subject", "Subject", false, "Subject"},
-    {&TDefaults::ObjectiveLabel, "Objective", "Objective", false, "Objective"},
-    {&TDefaults::CorrectLabel, "Correct", "Correct Response", true, "Correct Response"},
-    {&TDefaults::SynopsisLabel, "Synopsis", "Synopsis", false, "Synopsis"},
-    {&TDefaults::CrossRefLabel, "CrossRef", "Cross Reference", false, "Cross Reference"},
-    {&TDefaults::PersonnelLabel, "Personnel", "Personnel", false, "Personnel"},
-    {&TDefaults::EquipmentLabel, "Equipment", "Equipment", false, "Equipment"},
-    {&TDefaults::PassMarkLabel, "Pass Mark", "Pass Mark", false, "Pass Mark"},
-    {&TDefaults::CCTScoreLabel, "CCT Score", "CCT Score", false, "CCT Score"},
-    {&TDefaults::PosFeedbackLabel, "Positive Feedback", "Positive Feedback", false, "Positive Feedback"},
-    {&TDefaults::NegFeedbacklabel, "Negative Feedback", "Negative Feedback", false, "Negative Feedback"},
-    {&TDefaults::StatsSubjectLabel, "Statistics Subject", "Subject", false, "Subject"},
-    {&TDefaults::StatsFilterLabel, "Statistics Filter", "Filter", false, "Filter"},
-    {&TDefaults::WriterCodeLabel, "WriterCode", "Writer Code", false, "Writer Code"},
-    {&TDefaults::AccessNoLabel, "AccessNo", "Access Number", false, "Access Number"},
-    {&TDefaults::Stage2RefLabel, "Stage2Ref", "Stage 2 Reference", false, "Stage 2 Reference"},
-    {&TDefaults::ProofReadingQALabel, "ProofReadingQA", "Proof Reading Quality Assurance", false,
-     "Proof Reading Quality Assurance"},
-    {&TDefaults::SyllabusQALabel, "SyllabusQA", "Syllabus/Objective Quality Assurance", false,
-     "Syllabus/Objective Quality Assurance"},
-    {&TDefaults::StructuralQALabel, "StructuralQA", "Legal/Structural Quality Assurance", false,
-     "Legal/Structural Quality Assurance"},
+const TVocabulary kVocabulary[] = {
+    {&TDefaults::StationLabel, "Station", "Station"},
+    {&TDefaults::QuestLabel, "Question", "Question"},
+    {&TDefaults::CategoryLabel, "Category", "Category"},
+    {&TDefaults::ItemLabel, "Item", "Item"},
+    {&TDefaults::OptionLabel, "Option", "Option"},
+    {&TDefaults::TestQnLabel, "Marker", "Test Question"},
+    {&TDefaults::OmitLabel, "Omit", "Omit"},
+    {&TDefaults::DomainLabel, "Domain", "Domain"},
+    {&TDefaults::CourseLabel, "Course", "Course"},
+    {&TDefaults::SkillLabel, "Skill", "Skill"},
+    {&TDefaults::SubjectLabel, "Subject", "Subject"},
+    {&TDefaults::ObjectiveLabel, "Objective", "Objective"},
+    {&TDefaults::CorrectLabel, "Correct Response", "Correct Response"},
+    {&TDefaults::SynopsisLabel, "Synopsis", "Synopsis"},
+    {&TDefaults::CrossRefLabel, "Cross Reference", "Cross Reference"},
+    {&TDefaults::PersonnelLabel, "Personnel", "Personnel"},
+    {&TDefaults::EquipmentLabel, "Equipment", "Equipment"},
+    {&TDefaults::PassMarkLabel, "Pass Mark", "Pass Mark"},
+    {&TDefaults::CCTScoreLabel, "CCT Score", "CCT Score"},
+    {&TDefaults::PosFeedbackLabel, "Positive Feedback", "Positive Feedback"},
+    {&TDefaults::NegFeedbacklabel, "Negative Feedback", "Negative Feedback"},
+    {&TDefaults::StatsSubjectLabel, "Subject", "Subject"},
+    {&TDefaults::StatsFilterLabel, "Filter", "Filter"},
+    {&TDefaults::WriterCodeLabel, "Writer Code", "Writer Code"},
+    {&TDefaults::AccessNoLabel, "Access Number", "Access Number"},
+    {&TDefaults::Stage2RefLabel, "Stage 2 Reference", "Stage 2 Reference"},
+    {&TDefaults::ProofReadingQALabel, "Proof Reading Quality Assurance", "Proof Reading Quality Assurance"},
+    {&TDefaults::SyllabusQALabel, "Syllabus/Objective Quality Assurance", "Syllabus/Objective Quality Assurance"},
+    {&TDefaults::StructuralQALabel, "Legal/Structural Quality Assurance", "Legal/Structural Quality Assurance"},
 };
-
-struct TBoolKey {
-    bool TDefaults::*field;
-    const char *key;
-};
-
-const TBoolKey kQAShowKeys[] = {
-    {&TDefaults::ShowWriterCode, "ShowWriterCode"}, {&TDefaults::ShowAccessNo, "ShowAccessNo"},
-    {&TDefaults::ShowStage2Ref, "ShowStage2Ref"},   {&TDefaults::ShowProofReadingQA, "ShowProofReadingQA"},
-    {&TDefaults::ShowSyllabusQA, "ShowSyllabusQA"}, {&TDefaults::ShowStructuralQA, "ShowStructuralQA"},
-};
-
-struct TPreviewBool {
-    bool TDefaults::*field;
-    const char *key;
-    bool defaultValue;
-};
-struct TPreviewInt {
-    int TDefaults::*field;
-    const char *key;
-};
-
-const TPreviewBool kPreviewBools[] = {
-    {&TDefaults::PreviewText, "Text", true},
-    {&TDefaults::PreviewCorrect, "Correct", false},
-    {&TDefaults::PreviewCorrectLeft, "Correct Pos", false},
-    {&TDefaults::PreviewCategory, "Category", false},
-    {&TDefaults::PreviewStats, "Stats", false},
-    {&TDefaults::PreviewFacility, "Facility", false},
-    {&TDefaults::PreviewFacilityDesc, "Facility Desc", false},
-    {&TDefaults::PreviewPoint, "Point", false},
-    {&TDefaults::PreviewPointDesc, "Point Desc", false},
-    {&TDefaults::PreviewLinkedQns, "Linked Questions", false},
-};
-const TPreviewInt kPreviewInts[] = {
-    {&TDefaults::PreviewExams, "Exams"},
-    {&TDefaults::PreviewTopMargin, "Top Margin"},
-    {&TDefaults::PreviewSpaces, "Spaces"},
-    {&TDefaults::PreviewQnItemSpaces, "Item Spaces"},
-    {&TDefaults::PreviewOptionSpaces, "Option Spaces"},
-};
-
-struct TSelectionKey {
-    bool TDefaults::*flag;
-    const char *flagKey;
-    bool flagDefault;
-    int TDefaults::*width;
-    const char *widthKey;
-    int widthDefault;
-};
-
-// In the stored order; Category and Category Width sit after Feedback in each group.
-const TSelectionKey kSelection[] = {
-    {&TDefaults::SelectionNumber, "Number", true, &TDefaults::SelectionNumberWidth, "Number Width", 100},
-    {&TDefaults::SelectionTitle, "Title", true, &TDefaults::SelectionTitleWidth, "Title Width", 500},
-    {&TDefaults::SelectionBankName, "Bank Name", false, &TDefaults::SelectionBankNameWidth, "Bank Name Width", 100},
-    {&TDefaults::SelectionCourse, "Course", false, &TDefaults::SelectionCourseWidth, "Course Width", 100},
-    {&TDefaults::SelectionSkill, "Skill", false, &TDefaults::SelectionSkillWidth, "Skill Width", 100},
-    {&TDefaults::SelectionSubject, "Subject", false, &TDefaults::SelectionSubjectWidth, "Subject Width", 200},
-    {&TDefaults::SelectionObjective, "Objective", false, &TDefaults::SelectionObjectiveWidth, "Objective Width", 200},
-    {&TDefaults::SelectionFeedback, "Feedback", false, &TDefaults::SelectionFeedbackWidth, "Feedback Width", 200},
-    {&TDefaults::SelectionTimesUsed, "Times Used", false, &TDefaults::SelectionTimesUsedWidth, "Times Used Width", 100},
-    {&TDefaults::SelectionLastUsed, "Last Used", false, &TDefaults::SelectionLastUsedWidth, "Last Used Width", 100},
-    {&TDefaults::SelectionLastFacility, "Last Facility", false, &TDefaults::SelectionLastFacilityWidth,
-     "Last Facility Width", 100},
-    {&TDefaults::SelectionLastDiscrimination, "Last Discrimination", false,
-     &TDefaults::SelectionLastDiscriminationWidth, "Last Discrimination Width", 100},
-    {&TDefaults::SelectionMeanFacility, "Mean Facility", false, &TDefaults::SelectionMeanFacilityWidth,
-     "Mean Facility Width", 100},
-    {&TDefaults::SelectionMeanBiserial, "Mean Biserial", false, &TDefaults::SelectionMeanBiserialWidth,
-     "Mean Biserial Width", 100},
-    {&TDefaults::SelectionMeanDiscrimination, "Mean Discrimination", false,
-     &TDefaults::SelectionMeanDiscriminationWidth, "Mean Discrimination Width", 100},
-    {&TDefaults::SelectionStatus, "Status", false, &TDefaults::SelectionStatusWidth, "Status Width", 100},
-    {&TDefaults::SelectionItemCount, "Item Count", false, &TDefaults::SelectionItemCountWidth, "Item Count Width", 100},
-    {&TDefaults::SelectionSelectedCount, "Selected Count", false, &TDefaults::SelectionSelectedCountWidth,
-     "Selected Count Width", 100},
-    {&TDefaults::SelectionAvailableCount, "Available Count", false, &TDefaults::SelectionAvailableCountWidth,
-     "Available Count Width", 100},
-};
-constexpr int kSelectionCategoryAfter = 7; // index of Feedback
 
 QString Q(const char *text)
 {
@@ -408,20 +321,7 @@ void TDefaults::LoadMachineSettings(bool refresh)
     TDatabaseIniFile &ini = *fMachineSettings;
     if (!ini.ChangeRoot(WindowsName, refresh))
         return;
-    ShowSidebar = ShowToolbar = ShowButtonText = true;
-    const QString form = QStringLiteral("Form");
-    ShowSidebar = ini.ReadBool(form, QStringLiteral("Sidebar"), true);
-    ShowToolbar = ini.ReadBool(form, QStringLiteral("Toolbar"), true);
-    ShowButtonText = ini.ReadBool(form, QStringLiteral("ButtonText"), true);
-    MainTop = ini.ReadInteger(form, QStringLiteral("Top"), MainTop);
-    MainLeft = ini.ReadInteger(form, QStringLiteral("Left"), MainLeft);
-    MainHeight = ini.ReadInteger(form, QStringLiteral("Height"), MainHeight);
-    MainWidth = ini.ReadInteger(form, QStringLiteral("Width"), MainWidth);
-    MainWindowState = ReadEnum(ini, form, QStringLiteral("WindowState"), wsMaximized, wsMaximized);
-    FeedbackHeight = ini.ReadInteger(form, QStringLiteral("Feedback Height"), FeedbackHeight);
-    LastUser = ini.ReadString(QStringLiteral("Logon"), QStringLiteral("LastUser"), LastUser);
-    LastBank = ini.ReadString(QStringLiteral("Logon"), QStringLiteral("LastBank"), LastBank);
-    UseWord = ini.ReadBool(QStringLiteral("Editor"), QStringLiteral("Word"), UseWord);
+    ReadSettings(*this, ini, TSettingScope::Machine);
 }
 
 void TDefaults::SaveMachineSettings()
@@ -429,19 +329,7 @@ void TDefaults::SaveMachineSettings()
     TDatabaseIniFile &ini = *fMachineSettings;
     if (ini.Root() != WindowsName || WindowsName.isEmpty())
         return;
-    const QString form = QStringLiteral("Form");
-    ini.WriteBool(form, QStringLiteral("Sidebar"), ShowSidebar);
-    ini.WriteBool(form, QStringLiteral("Toolbar"), ShowToolbar);
-    ini.WriteBool(form, QStringLiteral("ButtonText"), ShowButtonText);
-    ini.WriteInteger(form, QStringLiteral("Top"), MainTop);
-    ini.WriteInteger(form, QStringLiteral("Left"), MainLeft);
-    ini.WriteInteger(form, QStringLiteral("Height"), MainHeight);
-    ini.WriteInteger(form, QStringLiteral("Width"), MainWidth);
-    ini.WriteInteger(form, QStringLiteral("WindowState"), MainWindowState);
-    ini.WriteInteger(form, QStringLiteral("Feedback Height"), FeedbackHeight);
-    ini.WriteBool(QStringLiteral("Editor"), QStringLiteral("Word"), UseWord);
-    ini.WriteString(QStringLiteral("Logon"), QStringLiteral("LastUser"), LastUser);
-    ini.WriteString(QStringLiteral("Logon"), QStringLiteral("LastBank"), LastBank);
+    WriteSettings(*this, ini, TSettingScope::Machine, TSettingWrite::Always);
     ini.UpdateFile();
 }
 
@@ -456,13 +344,7 @@ void TDefaults::LoadUserSettings(bool refresh)
         return;
     if (IFormSettingsStore *forms = ProgramServices().FormSettings)
         forms->Load(ini);
-    SortBanks = ini.ReadString(QStringLiteral("Sort"), QStringLiteral("Banks"), QStringLiteral("name ASC"));
-    SortExams = ini.ReadString(QStringLiteral("Sort"), QStringLiteral("Exams"), QStringLiteral("examno ASC"));
-    AskBeforeClose = ini.ReadBool(QStringLiteral("Display"), QStringLiteral("AskBeforeClose"), false);
-    LockExportQuestions = ini.ReadBool(QStringLiteral("Export"), QStringLiteral("LockQuestions"), false);
-    FindText = ini.ReadString(QStringLiteral("Find"), QStringLiteral("FindText"), QString());
-    ReplaceText = ini.ReadString(QStringLiteral("Find"), QStringLiteral("ReplaceText"), QString());
-    FindReplaceOptions = ini.ReadInteger(QStringLiteral("Find"), QStringLiteral("Options"), 0);
+    ReadSettings(*this, ini, TSettingScope::User);
 }
 
 void TDefaults::SaveUserSettings()
@@ -472,13 +354,7 @@ void TDefaults::SaveUserSettings()
         return;
     if (IFormSettingsStore *forms = ProgramServices().FormSettings)
         forms->Save(ini);
-    ini.WriteString(QStringLiteral("Sort"), QStringLiteral("Banks"), SortBanks);
-    ini.WriteString(QStringLiteral("Sort"), QStringLiteral("Exams"), SortExams);
-    ini.WriteBool(QStringLiteral("Display"), QStringLiteral("AskBeforeClose"), AskBeforeClose);
-    ini.WriteBool(QStringLiteral("Export"), QStringLiteral("LockQuestions"), LockExportQuestions);
-    ini.WriteString(QStringLiteral("Find"), QStringLiteral("FindText"), FindText);
-    ini.WriteString(QStringLiteral("Find"), QStringLiteral("ReplaceText"), ReplaceText);
-    ini.WriteInteger(QStringLiteral("Find"), QStringLiteral("Options"), FindReplaceOptions);
+    WriteSettings(*this, ini, TSettingScope::User, TSettingWrite::Always);
     ini.UpdateFile();
 }
 
@@ -491,18 +367,7 @@ void TDefaults::LoadUserBankSettings(bool refresh)
     TDatabaseIniFile &ini = *fUserBankSettings;
     if (!ini.ChangeRoot(LastUser + LastBank, refresh))
         return;
-    const QString s = QStringLiteral("Questions");
-    OverviewFiltered = ini.ReadBool(s, QStringLiteral("Overview Filtered"), true);
-    OverviewObjectives = ini.ReadBool(s, QStringLiteral("Overview Objectives"), true);
-    OverviewCategories = ini.ReadBool(s, QStringLiteral("Overview Categories"), false);
-    OverviewCellValue = ReadEnum(ini, s, QStringLiteral("Overview Cell Colour"), ocvFacility, ocvDiscrimination);
-    OverviewDisplaySelected = ini.ReadBool(s, QStringLiteral("Overview Display Selected"), false);
-    TemplateFiltered = ini.ReadBool(s, QStringLiteral("Template Filtered"), true);
-    TemplateGrouping = ini.ReadBool(s, QStringLiteral("Template Grouping"), true);
-    TemplateObjectives = ini.ReadBool(s, QStringLiteral("Template Objectives"), true);
-    TemplateDisplaySelected = ini.ReadBool(s, QStringLiteral("Template Display Selected"), false);
-    TemplateRandomQuestions = ini.ReadInteger(s, QStringLiteral("Template Random Questions"), 100);
-    TemplateRecursiveGroups = ini.ReadBool(s, QStringLiteral("Template Recursive Groups"), false);
+    ReadSettings(*this, ini, TSettingScope::UserBank);
 }
 
 void TDefaults::SaveUserBankSettings()
@@ -510,18 +375,7 @@ void TDefaults::SaveUserBankSettings()
     TDatabaseIniFile &ini = *fUserBankSettings;
     if (LastUser.isEmpty() || LastBank.isEmpty() || ini.Root() != LastUser + LastBank)
         return;
-    const QString s = QStringLiteral("Questions");
-    ini.WriteBool(s, QStringLiteral("Overview Filtered"), OverviewFiltered);
-    ini.WriteBool(s, QStringLiteral("Overview Categories"), OverviewCategories);
-    ini.WriteBool(s, QStringLiteral("Overview Objectives"), OverviewObjectives);
-    ini.WriteInteger(s, QStringLiteral("Overview Cell Colour"), OverviewCellValue);
-    ini.WriteBool(s, QStringLiteral("Overview Display Selected"), OverviewDisplaySelected);
-    ini.WriteBool(s, QStringLiteral("Template Filtered"), TemplateFiltered);
-    ini.WriteBool(s, QStringLiteral("Template Grouping"), TemplateGrouping);
-    ini.WriteBool(s, QStringLiteral("Template Objectives"), TemplateObjectives);
-    ini.WriteBool(s, QStringLiteral("Template Display Selected"), TemplateDisplaySelected);
-    ini.WriteBool(s, QStringLiteral("Template Recursive Groups"), TemplateRecursiveGroups);
-    ini.WriteInteger(s, QStringLiteral("Template Random Questions"), TemplateRandomQuestions);
+    WriteSettings(*this, ini, TSettingScope::UserBank, TSettingWrite::Always);
     ini.UpdateFile();
 }
 
@@ -532,7 +386,7 @@ void TDefaults::ApplyVocabularyDefaults()
     BankLabel = QStringLiteral("Bank");
     ExamLabel = QStringLiteral("Examination");
     ManifestLabel = QStringLiteral("Manifest");
-    for (const TLabelKey &label : kBankLabels)
+    for (const TVocabulary &label : kVocabulary)
         this->*label.field = Q(label.initial);
 }
 
@@ -578,31 +432,11 @@ void TDefaults::LoadGlobalSettings(bool refresh)
     TDatabaseIniFile &ini = *fGlobalSettings;
     if (!ini.ChangeRoot(QStringLiteral("TLHV"), refresh))
         return;
-    ForceLogon = true;
-    AuditEnabled = false;
-    Languages = 1;
-    Language = 0;
-    ExportLanguage = lnEnglish;
-    ImportMethod = imWord;
-    fDeletedVisible = false;
-    Font = QuestionFont = ItemFont = fDefaultFont;
-    PageMargin = TRect{50, 50, 50, 50};
+    // The bank's label keys read these where the bank stores none.
     ApplyVocabularyDefaults();
-
-    BankLabel = ini.ReadString(kLabels, QStringLiteral("Bank"), QStringLiteral("Bank"));
-    ExamLabel = ini.ReadString(kLabels, QStringLiteral("Exam"), QStringLiteral("Examination"));
-    ManifestLabel = ini.ReadString(kLabels, QStringLiteral("Manifest"), QStringLiteral("Manifest"));
-    CorrectLabel = ini.ReadString(kLabels, QStringLiteral("Correct"), QStringLiteral("Correct Response"));
-    AuditEnabled = ini.ReadBool(QStringLiteral("Audit"), QStringLiteral("Enabled"), true);
+    ReadSettings(*this, ini, TSettingScope::Global);
+    Languages = std::max(1, Languages);
     ForceLogon = ini.ReadInteger(QStringLiteral("Logon"), QStringLiteral("Enforce"), 0) != LogonEnforceOffCode;
-    const QString db = QStringLiteral("Database");
-    Languages = std::max(1, ini.ReadInteger(db, QStringLiteral("Languages"), 1));
-    Language = ini.ReadInteger(db, QStringLiteral("Language"), 0);
-    ExportLanguage = ReadEnum(ini, db, QStringLiteral("Export Language"), lnEnglish, lnPortuguese);
-    ImportMethod = ReadEnum(ini, db, QStringLiteral("Import Method"), imWord, imExcel);
-    fDeletedVisible = ini.ReadBool(db, QStringLiteral("DeletedVisible"), false);
-    BackupCompression = ini.ReadBool(db, QStringLiteral("BackupCompression"), false);
-    BackupInit = ini.ReadBool(db, QStringLiteral("BackupInit"), false);
     GetFont(Font, &ini, fDefaultFont, QStringLiteral("Font"));
     GetFont(QuestionFont, &ini, fDefaultFont, QStringLiteral("QuestionFont"));
     GetFont(ItemFont, &ini, fDefaultFont, QStringLiteral("ItemFont"));
@@ -611,38 +445,7 @@ void TDefaults::LoadGlobalSettings(bool refresh)
     PageMargin.Right = ini.ReadInteger(pm, QStringLiteral("Right"), 50);
     PageMargin.Top = ini.ReadInteger(pm, QStringLiteral("Top"), 50);
     PageMargin.Bottom = ini.ReadInteger(pm, QStringLiteral("Bottom"), 50);
-    const QString qs = QStringLiteral("Questions");
-    LockQuestions = ini.ReadBool(qs, QStringLiteral("Lock"), true);
-    ChangeStatus = ini.ReadBool(qs, QStringLiteral("Change Status"), true);
-    LockStatus = ini.ReadString(qs, QStringLiteral("Lock Status"), QStringLiteral("S"));
-    UnlockStatus = ini.ReadString(qs, QStringLiteral("Unlock Status"), QStringLiteral("A"));
-    TestQnStatus = ini.ReadString(qs, QStringLiteral("Test Question Status"), QStringLiteral("T"));
-    NewQuestionStatus = ini.ReadString(qs, QStringLiteral("New Question Status"), QStringLiteral("A"));
-    SkipNullStats = ini.ReadBool(qs, QStringLiteral("Skip Null Stats"), false);
-    AngoffMean = ini.ReadBool(qs, QStringLiteral("AngoffMean"), false);
-    ShowBankNo = ini.ReadBool(qs, QStringLiteral("Show Bank No"), true);
-    CategorySort = ini.ReadBool(QStringLiteral("Category"), QStringLiteral("Sort"), false);
-    const QString q = QStringLiteral("Question");
-    QuestionTitle = ini.ReadBool(q, QStringLiteral("Title"), false);
-    QuestionValidate = ini.ReadBool(q, QStringLiteral("Validate"), true);
-    IgnoreEmptyText = ini.ReadBool(q, QStringLiteral("IgnoreEmptyText"), false);
-    ShowFeedback = ini.ReadBool(q, QStringLiteral("Feedback"), false);
-    ShowItemKeywords = ini.ReadBool(q, QStringLiteral("Item Keywords"), false);
-    DropDownLists = ini.ReadBool(q, QStringLiteral("Drop Down"), false);
-    ShowManifests = ini.ReadBool(QStringLiteral("Manifests"), QStringLiteral("Show"), false);
-    const QString im = QStringLiteral("Import");
-    CheckStatus = ini.ReadBool(im, QStringLiteral("Check"), false);
-    LiveStatus = ini.ReadString(im, QStringLiteral("LiveStatus"), QString());
-    LiveFacilityLow = ini.ReadFloatNaN(im, QStringLiteral("Live Facility Low"), NAN);
-    LiveFacilityHigh = ini.ReadFloatNaN(im, QStringLiteral("Live Facility High"), NAN);
-    LiveBiserial = ini.ReadFloatNaN(im, QStringLiteral("Live Biserial"), NAN);
-    ReviewStatus = ini.ReadString(im, QStringLiteral("ReviewStatus"), QString());
-    CopyFeedback = ini.ReadBool(im, QStringLiteral("CopyFeedback"), false);
-    CompressAction = ini.ReadInteger(QStringLiteral("Compress"), QStringLiteral("Action"), 2);
-    CompressSize = ini.ReadInteger(QStringLiteral("Compress"), QStringLiteral("Size"), 2048);
     LoadStatuses(ini);
-    QTIImportOptions = ini.ReadInteger(im, QStringLiteral("QTI"), 0);
-    QTIExportOptions = ini.ReadInteger(QStringLiteral("Export"), QStringLiteral("QTI"), 3);
 }
 
 void TDefaults::SaveGlobalSettings()
@@ -651,18 +454,9 @@ void TDefaults::SaveGlobalSettings()
     if (ini.Root() != QLatin1String("TLHV"))
         return;
     if (fAdministrator) {
-        ini.WriteString(kLabels, QStringLiteral("Bank"), BankLabel);
-        ini.WriteString(kLabels, QStringLiteral("Exam"), ExamLabel);
-        ini.WriteString(kLabels, QStringLiteral("Manifest"), ManifestLabel);
-        ini.WriteBool(QStringLiteral("Audit"), QStringLiteral("Enabled"), AuditEnabled);
+        WriteSettings(*this, ini, TSettingScope::Global, TSettingWrite::Administrator);
         ini.WriteInteger(QStringLiteral("Logon"), QStringLiteral("Enforce"),
                          ForceLogon ? LogonEnforceOnCode : LogonEnforceOffCode);
-        const QString db = QStringLiteral("Database");
-        ini.WriteInteger(db, QStringLiteral("Languages"), Languages);
-        ini.WriteInteger(db, QStringLiteral("Language"), Language);
-        ini.WriteBool(db, QStringLiteral("DeletedVisible"), fDeletedVisible);
-        ini.WriteBool(db, QStringLiteral("BackupCompression"), BackupCompression);
-        ini.WriteBool(db, QStringLiteral("BackupInit"), BackupInit);
         SetFont(&ini, QStringLiteral("Font"), Font);
         SetFont(&ini, QStringLiteral("QuestionFont"), QuestionFont);
         SetFont(&ini, QStringLiteral("ItemFont"), ItemFont);
@@ -671,35 +465,6 @@ void TDefaults::SaveGlobalSettings()
         ini.WriteInteger(pm, QStringLiteral("Right"), PageMargin.Right);
         ini.WriteInteger(pm, QStringLiteral("Top"), PageMargin.Top);
         ini.WriteInteger(pm, QStringLiteral("Bottom"), PageMargin.Bottom);
-        const QString qs = QStringLiteral("Questions");
-        ini.WriteBool(qs, QStringLiteral("Lock"), LockQuestions);
-        ini.WriteBool(qs, QStringLiteral("Change Status"), ChangeStatus);
-        ini.WriteString(qs, QStringLiteral("Lock Status"), LockStatus);
-        ini.WriteString(qs, QStringLiteral("Unlock Status"), UnlockStatus);
-        ini.WriteString(qs, QStringLiteral("Test Question Status"), TestQnStatus);
-        ini.WriteString(qs, QStringLiteral("New Question Status"), NewQuestionStatus);
-        ini.WriteBool(qs, QStringLiteral("Skip Null Stats"), SkipNullStats);
-        ini.WriteBool(qs, QStringLiteral("AngoffMean"), AngoffMean);
-        ini.WriteBool(qs, QStringLiteral("Show Bank No"), ShowBankNo);
-        ini.WriteBool(QStringLiteral("Category"), QStringLiteral("Sort"), CategorySort);
-        const QString q = QStringLiteral("Question");
-        ini.WriteBool(q, QStringLiteral("Title"), QuestionTitle);
-        ini.WriteBool(q, QStringLiteral("Validate"), QuestionValidate);
-        ini.WriteBool(q, QStringLiteral("IgnoreEmptyText"), IgnoreEmptyText);
-        ini.WriteBool(q, QStringLiteral("Feedback"), ShowFeedback);
-        ini.WriteBool(q, QStringLiteral("Item Keywords"), ShowItemKeywords);
-        ini.WriteBool(q, QStringLiteral("Drop Down"), DropDownLists);
-        ini.WriteBool(QStringLiteral("Manifests"), QStringLiteral("Show"), ShowManifests);
-        const QString im = QStringLiteral("Import");
-        ini.WriteBool(im, QStringLiteral("Check"), CheckStatus);
-        ini.WriteString(im, QStringLiteral("LiveStatus"), LiveStatus);
-        ini.WriteFloatNaN(im, QStringLiteral("Live Facility Low"), LiveFacilityLow);
-        ini.WriteFloatNaN(im, QStringLiteral("Live Facility High"), LiveFacilityHigh);
-        ini.WriteFloatNaN(im, QStringLiteral("Live Biserial"), LiveBiserial);
-        ini.WriteString(im, QStringLiteral("ReviewStatus"), ReviewStatus);
-        ini.WriteBool(im, QStringLiteral("CopyFeedback"), CopyFeedback);
-        ini.WriteInteger(QStringLiteral("Compress"), QStringLiteral("Action"), CompressAction);
-        ini.WriteInteger(QStringLiteral("Compress"), QStringLiteral("Size"), CompressSize);
         ini.UpdateFile();
     }
     if (fAdministrator || fAutoAddStatus) {
@@ -707,8 +472,7 @@ void TDefaults::SaveGlobalSettings()
         fAutoAddStatus = false;
         ini.UpdateFile();
     }
-    ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("QTI"), QTIImportOptions);
-    ini.WriteInteger(QStringLiteral("Export"), QStringLiteral("QTI"), QTIExportOptions);
+    WriteSettings(*this, ini, TSettingScope::Global, TSettingWrite::Always);
     ini.UpdateFile();
 }
 
@@ -899,28 +663,12 @@ void TDefaults::LoadBankSettings(bool refresh)
     TDatabaseIniFile &ini = *fBankSettings;
     if (!ini.ChangeRoot(CurrentBankName(), refresh))
         return;
-    PreviewText = true;
-    PreviewCorrect = true;
-    fImportFolder = fExportFolder = DocumentsFolder();
-
-    Language = ini.ReadInteger(QStringLiteral("Database"), QStringLiteral("Language"), Language);
-    const QString ex = QStringLiteral("Export");
-    ExportLanguage = ReadEnum(ini, ex, QStringLiteral("Language"), ExportLanguage, lnPortuguese);
-    ExportTextStyle = ReadEnum(ini, ex, QStringLiteral("Text Style"), tsPlain, tsHTML);
-    ExportImageStyle = ini.ReadInteger(ex, QStringLiteral("Image Style"), 0);
-    ImportMethod = ReadEnum(ini, QStringLiteral("Import"), QStringLiteral("Import Method"), imWord, imExcel);
-    fImportFolder = CheckedFolder(ini.ReadString(QStringLiteral("Import"), QStringLiteral("Folder"), fImportFolder));
-    fExportFolder = CheckedFolder(ini.ReadString(ex, QStringLiteral("Folder"), fExportFolder));
-
-    for (const TLabelKey &label : kBankLabels) {
-        QString &field = this->*label.field;
-        field = ini.ReadString(kLabels, Q(label.key), label.held ? field : Q(label.initial));
-    }
+    ReadSettings(*this, ini, TSettingScope::Bank);
+    fImportFolder =
+        CheckedFolder(ini.ReadString(QStringLiteral("Import"), QStringLiteral("Folder"), DocumentsFolder()));
+    fExportFolder =
+        CheckedFolder(ini.ReadString(QStringLiteral("Export"), QStringLiteral("Folder"), DocumentsFolder()));
     ObjectiveLevels = 4;
-    ShowStatsSubject = ini.ReadBool(kLabels, QStringLiteral("Show Stats Subject"), false);
-    ShowStatsFilter = ini.ReadBool(kLabels, QStringLiteral("Show Stats Filter"), false);
-    for (const TBoolKey &b : kQAShowKeys)
-        this->*b.field = ini.ReadBool(kLabels, Q(b.key), false);
 
     Flags.Clear();
     for (int n = 0;; ++n) {
@@ -931,31 +679,11 @@ void TDefaults::LoadBankSettings(bool refresh)
         Flags.AddObject(description, std::make_unique<TFlagType>(description, visible));
     }
 
-    ObjectivesTable = ini.ReadBool(QStringLiteral("Question"), QStringLiteral("Objectives"), ObjectivesTable);
-    ShowOmit = ini.ReadBool(QStringLiteral("Questions"), QStringLiteral("Show Omit"), false);
-    const QString pv = QStringLiteral("Preview");
-    for (const TPreviewBool &b : kPreviewBools)
-        this->*b.field = ini.ReadBool(pv, Q(b.key), b.defaultValue);
-    PreviewComment = ini.ReadBool(pv, QStringLiteral("Comment"), false);
-    for (const TPreviewInt &i : kPreviewInts)
-        this->*i.field = ini.ReadInteger(pv, Q(i.key), 0);
-
     LoadBands(ini);
-
-    SubTestField = ini.ReadString(ex, QStringLiteral("SubTest"), QStringLiteral("none"));
-    SubTestLevel = ini.ReadInteger(ex, QStringLiteral("SubTestLevel"), 1);
-    FeedbackField = ini.ReadString(ex, QStringLiteral("Feedback"), QStringLiteral("none"));
-    FeedbackTextStyle = ReadEnum(ini, ex, QStringLiteral("Feedback Text"), tsPlain, tsHTML);
-    ShowSubTests = ini.ReadBool(QStringLiteral("Exams"), QStringLiteral("SubTests"), true);
-    const QString qs = QStringLiteral("Questions");
-    ShowQuestionUsed = ini.ReadBool(qs, QStringLiteral("Show Last Used"), false);
-    ShowCrossRef = ini.ReadBool(qs, QStringLiteral("Show Cross Ref"), false);
-    ShowQuestionStyle = ini.ReadBool(qs, QStringLiteral("Show Style"), false);
-    ShowBiserial = ini.ReadBool(qs, QStringLiteral("Show Biserial"), false);
     LoadSelectionSettings(&ini);
 
     // Fall-backs before the field registry is rebuilt, so its captions never take an empty label.
-    for (const TLabelKey &label : kBankLabels)
+    for (const TVocabulary &label : kVocabulary)
         FallBack(this->*label.field, label.fallBack);
     if (IFieldRegistry *registry = ProgramServices().FieldRegistry)
         registry->Rebuild(*this);
@@ -966,23 +694,9 @@ void TDefaults::SaveBankSettings()
     TDatabaseIniFile &ini = *fBankSettings;
     if (!fAdministrator || LastBank.isEmpty() || ini.Root() != LastBank)
         return;
-    ini.WriteInteger(QStringLiteral("Database"), QStringLiteral("Language"), Language);
-    const QString ex = QStringLiteral("Export");
-    ini.WriteInteger(ex, QStringLiteral("Language"), ExportLanguage);
-    ini.WriteInteger(ex, QStringLiteral("Text Style"), ExportTextStyle);
-    ini.WriteInteger(ex, QStringLiteral("Image Style"), ExportImageStyle);
-    ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("Import Method"), ImportMethod);
+    WriteSettings(*this, ini, TSettingScope::Bank, TSettingWrite::Always);
     ini.WriteString(QStringLiteral("Import"), QStringLiteral("Folder"), fImportFolder);
-    ini.WriteString(ex, QStringLiteral("Folder"), fExportFolder);
-    for (const TLabelKey &label : kBankLabels) {
-        ini.WriteString(kLabels, Q(label.key), this->*label.field);
-        if (label.field == &TDefaults::StatsFilterLabel) {
-            ini.WriteBool(kLabels, QStringLiteral("Show Stats Subject"), ShowStatsSubject);
-            ini.WriteBool(kLabels, QStringLiteral("Show Stats Filter"), ShowStatsFilter);
-        }
-    }
-    for (const TBoolKey &b : kQAShowKeys)
-        ini.WriteBool(kLabels, Q(b.key), this->*b.field);
+    ini.WriteString(QStringLiteral("Export"), QStringLiteral("Folder"), fExportFolder);
     for (int n = 0; n < Flags.Count(); ++n) {
         const TFlagType *flag = Flags.Items(n);
         ini.WriteString(QStringLiteral("Flag"), QStringLiteral("Name%1").arg(n), flag ? flag->fDescription : Flags[n]);
@@ -993,21 +707,6 @@ void TDefaults::SaveBankSettings()
         ini.DeleteKey(QStringLiteral("Flag"), QStringLiteral("Name%1").arg(n));
         ini.DeleteKey(QStringLiteral("Flag"), QStringLiteral("View%1").arg(n));
     }
-    const QString qs = QStringLiteral("Questions");
-    ini.WriteBool(qs, QStringLiteral("Show Last Used"), ShowQuestionUsed);
-    ini.WriteBool(qs, QStringLiteral("Show Cross Ref"), ShowCrossRef);
-    ini.WriteBool(qs, QStringLiteral("Show Style"), ShowQuestionStyle);
-    ini.WriteBool(qs, QStringLiteral("Show Biserial"), ShowBiserial);
-    ini.WriteBool(QStringLiteral("Question"), QStringLiteral("Objectives"), ObjectivesTable);
-    ini.WriteBool(qs, QStringLiteral("Show Omit"), ShowOmit);
-    const QString pv = QStringLiteral("Preview");
-    for (const TPreviewBool &b : kPreviewBools)
-        ini.WriteBool(pv, Q(b.key), this->*b.field);
-    ini.WriteInteger(pv, QStringLiteral("Exams"), PreviewExams);
-    ini.WriteBool(pv, QStringLiteral("Comment"), PreviewComment);
-    for (const TPreviewInt &i : kPreviewInts)
-        if (i.field != &TDefaults::PreviewExams)
-            ini.WriteInteger(pv, Q(i.key), this->*i.field);
     ini.EraseSection(QStringLiteral("Facility"));
     for (int i = 0; i < fFacilityDesc.Count(); ++i) {
         const TFacilityRange *r = fFacilityDesc.Items(i);
@@ -1020,11 +719,6 @@ void TDefaults::SaveBankSettings()
         ini.WriteString(QStringLiteral("Discrimination"), r->Description,
                         QString::number(qint64(std::nearbyint(double(r->Upper) * 1000))));
     }
-    ini.WriteString(ex, QStringLiteral("SubTest"), SubTestField);
-    ini.WriteInteger(ex, QStringLiteral("SubTestLevel"), SubTestLevel);
-    ini.WriteString(ex, QStringLiteral("Feedback"), FeedbackField);
-    ini.WriteInteger(ex, QStringLiteral("Feedback Text"), FeedbackTextStyle);
-    ini.WriteBool(QStringLiteral("Exams"), QStringLiteral("SubTests"), ShowSubTests);
     SaveSelectionSettings(&ini); // ends with UpdateFile
 }
 
@@ -1032,15 +726,10 @@ void TDefaults::SaveBankSettings()
 
 void TDefaults::LoadSelectionSettings(TDatabaseIniFile *iniFile)
 {
-    const QString s = QStringLiteral("Selection");
-    for (const TSelectionKey &k : kSelection) {
-        this->*k.flag = iniFile ? iniFile->ReadBool(s, Q(k.flagKey), k.flagDefault) : k.flagDefault;
-        this->*k.width = iniFile ? iniFile->ReadInteger(s, Q(k.widthKey), k.widthDefault) : k.widthDefault;
-    }
-    SelectionCategory =
-        iniFile ? iniFile->ReadString(s, QStringLiteral("Category"), QStringLiteral("0")) : QStringLiteral("0");
-    SelectionCategoryWidth = iniFile ? iniFile->ReadString(s, QStringLiteral("Category Width"), QStringLiteral("200"))
-                                     : QStringLiteral("200");
+    if (iniFile)
+        ReadSettings(*this, *iniFile, TSettingScope::Selection);
+    else
+        ResetSettings(*this, TSettingScope::Selection);
 
     const std::vector<TShowType *> columns = StandardColumns();
     for (TShowType *column : columns)
@@ -1073,17 +762,7 @@ void TDefaults::SetColumns(TDatabaseIniFile *iniFile)
 
 void TDefaults::SaveSelectionSettings(TDatabaseIniFile *iniFile)
 {
-    const QString s = QStringLiteral("Selection");
-    for (int i = 0; i < int(std::size(kSelection)); ++i) {
-        iniFile->WriteBool(s, Q(kSelection[i].flagKey), this->*kSelection[i].flag);
-        if (i == kSelectionCategoryAfter)
-            iniFile->WriteString(s, QStringLiteral("Category"), SelectionCategory);
-    }
-    for (int i = 0; i < int(std::size(kSelection)); ++i) {
-        iniFile->WriteInteger(s, Q(kSelection[i].widthKey), this->*kSelection[i].width);
-        if (i == kSelectionCategoryAfter)
-            iniFile->WriteString(s, QStringLiteral("Category Width"), SelectionCategoryWidth);
-    }
+    WriteSettings(*this, *iniFile, TSettingScope::Selection, TSettingWrite::Always);
     SetColumns(iniFile);
     for (const auto &column : ColumnFlags)
         column->SaveToIni(iniFile);

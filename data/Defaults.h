@@ -5,6 +5,7 @@
 // when its root changes or a refresh is asked for, and saving writes only the keys that changed.
 #include "data/DatabaseIniFile.h"
 #include "data/Format.h"
+#include "data/SettingEntries.h"
 #include "data/ShowType.h"
 #include "data/SortableList.h"
 #include "util/StringList.h"
@@ -193,6 +194,9 @@ public:
     // Writes one audit line: text, user name, bank name, examination number.
     std::function<void(const QString &, const QString &, const QString &, int)> AuditHook;
 
+    // The values below are what the object holds before its first load. What a missing stored key reads as,
+    // and where each stored one is kept, is in data/SettingEntries.cpp.
+
     // --- identity and machine ---
     QString AppName;
     QString ComputerName;
@@ -318,6 +322,9 @@ public:
     const TFont &DefaultFont() const { return fDefaultFont; }
 
 private:
+    // The stored settings' rows name the private fields they hold.
+    friend const std::vector<TSettingEntry> &AllSettingEntries();
+
     void ApplyVocabularyDefaults();
     void LoadStatuses(TDatabaseIniFile &ini);
     void SaveStatuses(TDatabaseIniFile &ini);

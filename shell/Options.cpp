@@ -2,7 +2,9 @@
 
 #include "data/Audit.h"
 #include "data/Colours.h"
+#include "data/SettingEntries.h"
 #include "data/SqlUtils.h"
+#include "data/StatusUse.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -167,6 +169,108 @@ void SelectText(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
+// The boxes that show one stored setting each, page by page; a text box of the Objectives page comes after the
+// Fields page's box of the same label, so that its text is the one kept. Each field must be a stored setting.
+struct TCheckBinding {
+    QCheckBox *TfrmOptions::*box;
+    bool TDefaults::*setting;
+};
+struct TTextBinding {
+    QLineEdit *TfrmOptions::*box;
+    QString TDefaults::*setting;
+};
+const TCheckBinding kCheckBindings[] = {
+    {&TfrmOptions::chkShowSidebar, &TDefaults::ShowSidebar},
+    {&TfrmOptions::chkShowToolbars, &TDefaults::ShowToolbar},
+    {&TfrmOptions::chkShowLabels, &TDefaults::ShowButtonText},
+    {&TfrmOptions::chkUseWord, &TDefaults::UseWord},
+    {&TfrmOptions::chkShowSubTests, &TDefaults::ShowSubTests},
+    {&TfrmOptions::chkCategorySort, &TDefaults::CategorySort},
+    {&TfrmOptions::QuestionTitleFromQuestionTextCheckBox, &TDefaults::QuestionTitle},
+    {&TfrmOptions::chkQuestionText, &TDefaults::QuestionValidate},
+    {&TfrmOptions::cbIgnoreEmptyText, &TDefaults::IgnoreEmptyText},
+    {&TfrmOptions::cbAskBeforeClose, &TDefaults::AskBeforeClose},
+    {&TfrmOptions::chkFeedback, &TDefaults::ShowFeedback},
+    {&TfrmOptions::chkItemKeywords, &TDefaults::ShowItemKeywords},
+    {&TfrmOptions::chkLists, &TDefaults::DropDownLists},
+    {&TfrmOptions::chkObjectives, &TDefaults::ObjectivesTable},
+    {&TfrmOptions::chkShowOmitted, &TDefaults::ShowOmit},
+    {&TfrmOptions::cbAngoffMean, &TDefaults::AngoffMean},
+    {&TfrmOptions::chkManifest, &TDefaults::ShowManifests},
+    {&TfrmOptions::chkStatsSubject, &TDefaults::ShowStatsSubject},
+    {&TfrmOptions::chkStatsFilter, &TDefaults::ShowStatsFilter},
+    {&TfrmOptions::chkWriterCode, &TDefaults::ShowWriterCode},
+    {&TfrmOptions::chkAccessNo, &TDefaults::ShowAccessNo},
+    {&TfrmOptions::chkStage2Ref, &TDefaults::ShowStage2Ref},
+    {&TfrmOptions::chkProofReadingQA, &TDefaults::ShowProofReadingQA},
+    {&TfrmOptions::chkSyllabusQA, &TDefaults::ShowSyllabusQA},
+    {&TfrmOptions::chkStructuralQA, &TDefaults::ShowStructuralQA},
+    {&TfrmOptions::chkLock, &TDefaults::LockQuestions},
+    {&TfrmOptions::chkChangeStatus, &TDefaults::ChangeStatus},
+    {&TfrmOptions::chkCopyFeedback, &TDefaults::CopyFeedback},
+    {&TfrmOptions::chkQuestionStatus, &TDefaults::CheckStatus},
+};
+const TTextBinding kTextBindings[] = {
+    {&TfrmOptions::edtBank, &TDefaults::BankLabel},
+    {&TfrmOptions::edtExam, &TDefaults::ExamLabel},
+    {&TfrmOptions::edtQuestion, &TDefaults::QuestLabel},
+    {&TfrmOptions::edtCategory, &TDefaults::CategoryLabel},
+    {&TfrmOptions::edtItem, &TDefaults::ItemLabel},
+    {&TfrmOptions::edtManifest, &TDefaults::ManifestLabel},
+    {&TfrmOptions::edtTest, &TDefaults::TestQnLabel},
+    {&TfrmOptions::edtOmit, &TDefaults::OmitLabel},
+    {&TfrmOptions::edtPosFeedback, &TDefaults::PosFeedbackLabel},
+    {&TfrmOptions::edtNegFeedback, &TDefaults::NegFeedbacklabel},
+    {&TfrmOptions::edtStatsSubject, &TDefaults::StatsSubjectLabel},
+    {&TfrmOptions::edtStatsFilter, &TDefaults::StatsFilterLabel},
+    {&TfrmOptions::edtCorrect, &TDefaults::CorrectLabel},
+    {&TfrmOptions::edtSubject, &TDefaults::SubjectLabel},
+    {&TfrmOptions::edtSkill, &TDefaults::SkillLabel},
+    {&TfrmOptions::edtEquipment, &TDefaults::EquipmentLabel},
+    {&TfrmOptions::edtPersonnel, &TDefaults::PersonnelLabel},
+    {&TfrmOptions::edtSynopsis, &TDefaults::SynopsisLabel},
+    {&TfrmOptions::edtCrossRef, &TDefaults::CrossRefLabel},
+    {&TfrmOptions::edtPassMark, &TDefaults::PassMarkLabel},
+    {&TfrmOptions::edtCCTScore, &TDefaults::CCTScoreLabel},
+    {&TfrmOptions::edtObjDomain, &TDefaults::DomainLabel},
+    {&TfrmOptions::edtObjCourse, &TDefaults::CourseLabel},
+    {&TfrmOptions::edtObjSkill, &TDefaults::SkillLabel},
+    {&TfrmOptions::edtObjSubject, &TDefaults::SubjectLabel},
+    {&TfrmOptions::edtObjObjective, &TDefaults::ObjectiveLabel},
+    {&TfrmOptions::edtWriterCode, &TDefaults::WriterCodeLabel},
+    {&TfrmOptions::edtAccessNo, &TDefaults::AccessNoLabel},
+    {&TfrmOptions::edtStage2Ref, &TDefaults::Stage2RefLabel},
+    {&TfrmOptions::edtProofReadingQA, &TDefaults::ProofReadingQALabel},
+    {&TfrmOptions::edtSyllabusQA, &TDefaults::SyllabusQALabel},
+    {&TfrmOptions::edtStructuralQA, &TDefaults::StructuralQALabel},
+};
+
+void FillBoundBoxes(TfrmOptions &form, const TDefaults &d)
+{
+    for (const TCheckBinding &b : kCheckBindings)
+        (form.*b.box)->setChecked(d.*b.setting);
+    for (const TTextBinding &b : kTextBindings)
+        (form.*b.box)->setText(d.*b.setting);
+}
+
+void StoreBoundBoxes(const TfrmOptions &form, TDefaults &d)
+{
+    for (const TCheckBinding &b : kCheckBindings)
+        d.*b.setting = (form.*b.box)->isChecked();
+    for (const TTextBinding &b : kTextBindings)
+        d.*b.setting = (form.*b.box)->text();
+}
+
+// A box bound to a field that is never saved would lose what the user typed at the next start; such a binding
+// fails the dialog's construction (SettingEntryOf throws).
+void CheckBindingsStored()
+{
+    for (const TCheckBinding &b : kCheckBindings)
+        SettingEntryOf(b.setting);
+    for (const TTextBinding &b : kTextBindings)
+        SettingEntryOf(b.setting);
+}
+
 } // namespace
 
 TfrmOptions::TfrmOptions(QWidget *owner) : TfrmBaseDialog(owner)
@@ -175,6 +279,7 @@ TfrmOptions::TfrmOptions(QWidget *owner) : TfrmBaseDialog(owner)
     setWindowTitle(QStringLiteral("Options"));
     resize(814, 492);
     setMinimumSize(820, 520);
+    CheckBindingsStored();
     BuildForm();
 }
 
@@ -785,6 +890,7 @@ void TfrmOptions::FillPages()
                                 QStringLiteral(")"));
     }
     const bool osce = fCurrentBank && fCurrentBank->DefaultStyle == qsOSCE;
+    FillBoundBoxes(*this, d);
 
     // Appearance
     fFont = d.Font;
@@ -795,52 +901,36 @@ void TfrmOptions::FillPages()
     ShowFontBox(edtItemFont, fItemFont);
     lblQuestionFont->setText(d.QuestLabel + QStringLiteral(" Number"));
     lblItemFont->setText(d.ItemLabel + QStringLiteral(" Number"));
-    chkShowSidebar->setChecked(d.ShowSidebar);
-    chkShowToolbars->setChecked(d.ShowToolbar);
-    chkShowLabels->setChecked(d.ShowButtonText);
-    chkUseWord->setChecked(d.UseWord);
     chkUseWord->setEnabled(d.CanUseWord);
     chkTestQns->setText(QStringLiteral("Show ") + d.TestQnLabel + QLatin1Char(' ') + d.QuestLabel + QLatin1Char('s'));
     chkTestQns->setChecked(d.ShowTestQns());
     chkShowSubTests->setText(QStringLiteral("Show sub-tests with ") + d.ExamLabel);
-    chkShowSubTests->setChecked(d.ShowSubTests);
 
     // Behaviour
     lblCategoryList->setText(d.CategoryLabel + QStringLiteral(" List"));
     chkCategorySort->setText(QStringLiteral("Sort ") + d.CategoryLabel +
                              QStringLiteral(" List in Alphabetical Order (original order is lost)"));
-    chkCategorySort->setChecked(d.CategorySort);
     QuestionTitleFromQuestionTextCheckBox->setText(QStringLiteral("Copy First Line of ") + d.QuestLabel +
                                                    QStringLiteral(" Text to ") + d.QuestLabel +
                                                    QStringLiteral(" Title"));
-    QuestionTitleFromQuestionTextCheckBox->setChecked(d.QuestionTitle);
     chkQuestionText->setText(QStringLiteral("Validate ") + d.QuestLabel + QStringLiteral(" and ") + d.ItemLabel +
                              QStringLiteral(" Text"));
-    chkQuestionText->setChecked(d.QuestionValidate);
     cbIgnoreEmptyText->setText(QStringLiteral("Do not warn of empty ") + d.QuestLabel + QStringLiteral(" Header"));
-    cbIgnoreEmptyText->setChecked(d.IgnoreEmptyText);
-    cbAskBeforeClose->setChecked(d.AskBeforeClose);
     chkFeedback->setText(QStringLiteral("Show ") + d.QuestionLabel + QStringLiteral(" and ") + d.ItemLabel +
                          QStringLiteral(" Feedback Text"));
-    chkFeedback->setChecked(d.ShowFeedback);
     chkItemKeywords->setText(QStringLiteral("Show ") + d.ItemLabel + QLatin1Char(' ') + d.CategoryLabel +
                              QStringLiteral(" and Keywords"));
-    chkItemKeywords->setChecked(d.ShowItemKeywords);
     cbDeletedVisible->setText(QStringLiteral("Show Deleted ") + d.BankLabel + QStringLiteral("s/") + d.QuestionLabel +
                               QStringLiteral("s/") + d.ExamLabel + QLatin1Char('s'));
     cbDeletedVisible->setChecked(d.DeletedVisible());
     cbDeletedVisible->setVisible(d.UserLevel == ulAdministrator);
     chkLists->setText(d.SkillLabel + QStringLiteral(" and ") + d.SubjectLabel +
                       QStringLiteral(" boxes are drop-down lists"));
-    chkLists->setChecked(d.DropDownLists);
     chkLists->setVisible(!d.ObjectivesTable);
-    chkObjectives->setChecked(d.ObjectivesTable);
     lblShowOmitted->setText(d.QuestionLabel + QLatin1Char('s'));
     chkShowOmitted->setText(QStringLiteral("Show Omitted ") + d.QuestionLabel + QLatin1Char('s'));
-    chkShowOmitted->setChecked(d.ShowOmit);
     lblShowOmitted->setVisible(!d.OmitLabel.isEmpty());
     chkShowOmitted->setVisible(!d.OmitLabel.isEmpty());
-    cbAngoffMean->setChecked(d.AngoffMean);
 
     // Database
     chkLogon->setChecked(fLogon);
@@ -853,65 +943,24 @@ void TfrmOptions::FillPages()
     EnableControls(pnlCompress, chkCompress->isChecked());
 
     // Objects
-    edtBank->setText(d.BankLabel);
-    edtExam->setText(d.ExamLabel);
-    edtQuestion->setText(d.QuestLabel);
-    edtCategory->setText(d.CategoryLabel);
-    edtItem->setText(d.ItemLabel);
     if (fCurrentBank) {
         lblStation->setText(osce ? QStringLiteral("OSCE Station") : QStringLiteral("Options"));
         edtStation->setText(osce ? d.StationLabel : d.OptionLabel);
     }
-    edtManifest->setText(d.ManifestLabel);
-    chkManifest->setChecked(d.ShowManifests);
 
     // Description
     lblDescription->setText(d.QuestionLabel + QStringLiteral(" Descriptions:"));
-    edtTest->setText(d.TestQnLabel);
-    edtOmit->setText(d.OmitLabel);
     lMarkerQuestion->setText(d.QuestionLabel);
     lblFeedback->setText(d.QuestionLabel + QStringLiteral(" Feedback:"));
-    edtPosFeedback->setText(d.PosFeedbackLabel);
-    edtNegFeedback->setText(d.NegFeedbacklabel);
-    edtStatsSubject->setText(d.StatsSubjectLabel);
-    chkStatsSubject->setChecked(d.ShowStatsSubject);
-    edtStatsFilter->setText(d.StatsFilterLabel);
-    chkStatsFilter->setChecked(d.ShowStatsFilter);
 
     // Fields
-    edtCorrect->setText(d.CorrectLabel);
-    edtSubject->setText(d.SubjectLabel);
-    edtSkill->setText(d.SkillLabel);
-    edtEquipment->setText(d.EquipmentLabel);
-    edtPersonnel->setText(d.PersonnelLabel);
-    edtSynopsis->setText(d.SynopsisLabel);
-    edtCrossRef->setText(d.CrossRefLabel);
-    edtPassMark->setText(d.PassMarkLabel);
-    edtCCTScore->setText(d.CCTScoreLabel);
     for (QWidget *w : {static_cast<QWidget *>(edtEquipment), static_cast<QWidget *>(edtPersonnel),
                        static_cast<QWidget *>(lblEquipment), static_cast<QWidget *>(lblPersonnel)})
         w->setVisible(osce);
 
     // Objectives
-    edtObjDomain->setText(d.DomainLabel);
-    edtObjCourse->setText(d.CourseLabel);
-    edtObjSkill->setText(d.SkillLabel);
-    edtObjSubject->setText(d.SubjectLabel);
-    edtObjObjective->setText(d.ObjectiveLabel);
 
     // Review
-    chkWriterCode->setChecked(d.ShowWriterCode);
-    edtWriterCode->setText(d.WriterCodeLabel);
-    chkAccessNo->setChecked(d.ShowAccessNo);
-    edtAccessNo->setText(d.AccessNoLabel);
-    chkStage2Ref->setChecked(d.ShowStage2Ref);
-    edtStage2Ref->setText(d.Stage2RefLabel);
-    chkProofReadingQA->setChecked(d.ShowProofReadingQA);
-    edtProofReadingQA->setText(d.ProofReadingQALabel);
-    chkSyllabusQA->setChecked(d.ShowSyllabusQA);
-    edtSyllabusQA->setText(d.SyllabusQALabel);
-    chkStructuralQA->setChecked(d.ShowStructuralQA);
-    edtStructuralQA->setText(d.StructuralQALabel);
 
     // Statistics
     lblFacility->setText(d.GetCellValueName(d.OverviewCellValue));
@@ -948,8 +997,6 @@ void TfrmOptions::FillPages()
     edtImportFolder->setText(d.ImportFolder());
     chkCopyFeedback->setText(QStringLiteral("Copy Feedback from previous ") + d.ItemLabel +
                              QStringLiteral(" if blank"));
-    chkCopyFeedback->setChecked(d.CopyFeedback);
-    chkQuestionStatus->setChecked(d.CheckStatus);
     EnableControls(pnlStatusRule, d.CheckStatus);
     edtFacilityLow->setText(FloatBoxText(d.LiveFacilityLow));
     edtFacilityHigh->setText(FloatBoxText(d.LiveFacilityHigh));
@@ -964,10 +1011,8 @@ void TfrmOptions::FillPages()
     FillStatusGrid();
     lblNewStatus->setText(QStringLiteral("Default New ") + d.QuestionLabel + QStringLiteral(" Status"));
     chkLock->setText(QStringLiteral("Lock ") + d.QuestionLabel + QStringLiteral(" when Locking ") + d.ExamLabel);
-    chkLock->setChecked(d.LockQuestions);
     chkChangeStatus->setText(QStringLiteral("Change ") + d.QuestionLabel + QStringLiteral(" Status when Locking ") +
                              d.ExamLabel);
-    chkChangeStatus->setChecked(d.ChangeStatus);
     lblTestQnStatus->setText(d.TestQnLabel + QLatin1Char(' ') + d.QuestionLabel + QStringLiteral("s have Status"));
     EnableControls(pnlLockStatus, d.ChangeStatus && d.QuestionStatus.Count() > 0);
     if (d.QuestionStatus.Count() > 0)
@@ -1363,25 +1408,21 @@ bool TfrmOptions::StoreOptions()
     }
     ReadStatusGrid();
 
-    // 1-2
     fLogon = chkLogon->isChecked();
     fAudit = chkAudit->isChecked();
-    // 2: the database kind is fixed here, so only the data folder is set
+    // What the boxes change is decided against the values held before they are stored.
+    fManifestsChanged = chkManifest->isChecked() != d.ShowManifests;
+    const bool rebuildObjectives = fCurrentBank && ((chkLists->isChecked() && !d.DropDownLists) ||
+                                                    (chkObjectives->isChecked() && !d.ObjectivesTable));
+    StoreBoundBoxes(*this, d);
+
+    // The database kind is fixed here, so only the data folder is set.
     d.DataDir = GetLocalAppDataFolder(false);
-    // 3
     const TPicturePolicy policy =
         PicturePolicyOf(chkCompress->isChecked(), cbxCompressAction->currentIndex(), speCompressSize->Value());
     d.CompressAction = policy.Mode;
     d.CompressSize = policy.SizeKB;
-    // 4
-    d.ShowSidebar = chkShowSidebar->isChecked();
-    d.ShowToolbar = chkShowToolbars->isChecked();
-    d.ShowButtonText = chkShowLabels->isChecked();
     d.ColumnTestQn->sVisible = chkTestQns->isChecked();
-    d.UseWord = chkUseWord->isChecked();
-    // 5
-    d.BankLabel = edtBank->text();
-    d.ExamLabel = edtExam->text();
     if (fCurrentBank) {
         if (fCurrentBank->DefaultStyle == qsOSCE)
             d.StationLabel = edtStation->text();
@@ -1389,76 +1430,15 @@ bool TfrmOptions::StoreOptions()
                  (fCurrentBank->DefaultStyle == qsSingleCA && fCurrentBank->ContainsMultipleStyles))
             d.OptionLabel = edtStation->text();
     }
-    d.QuestLabel = edtQuestion->text();
-    d.CategoryLabel = edtCategory->text();
-    d.ItemLabel = edtItem->text();
-    d.ManifestLabel = edtManifest->text();
-    fManifestsChanged = chkManifest->isChecked() != d.ShowManifests;
-    d.ShowManifests = chkManifest->isChecked();
-    // 6
-    d.TestQnLabel = edtTest->text();
-    d.OmitLabel = edtOmit->text();
-    d.PosFeedbackLabel = edtPosFeedback->text();
-    d.NegFeedbacklabel = edtNegFeedback->text();
-    d.StatsSubjectLabel = edtStatsSubject->text();
-    d.StatsFilterLabel = edtStatsFilter->text();
-    d.ShowStatsSubject = chkStatsSubject->isChecked();
-    d.ShowStatsFilter = chkStatsFilter->isChecked();
-    // 7
-    d.CorrectLabel = edtCorrect->text();
-    d.SynopsisLabel = edtSynopsis->text();
-    d.SubjectLabel = edtSubject->text();
-    d.SkillLabel = edtSkill->text();
-    d.CrossRefLabel = edtCrossRef->text();
-    d.PersonnelLabel = edtPersonnel->text();
-    d.EquipmentLabel = edtEquipment->text();
-    d.PassMarkLabel = edtPassMark->text();
-    d.CCTScoreLabel = edtCCTScore->text();
-    // 8: stored after the Fields page, so these are the values kept
-    d.DomainLabel = edtObjDomain->text();
-    d.CourseLabel = edtObjCourse->text();
-    d.SkillLabel = edtObjSkill->text();
-    d.SubjectLabel = edtObjSubject->text();
-    d.ObjectiveLabel = edtObjObjective->text();
-    // 9
-    d.ShowWriterCode = chkWriterCode->isChecked();
-    d.WriterCodeLabel = edtWriterCode->text();
-    d.ShowAccessNo = chkAccessNo->isChecked();
-    d.AccessNoLabel = edtAccessNo->text();
-    d.ShowStage2Ref = chkStage2Ref->isChecked();
-    d.Stage2RefLabel = edtStage2Ref->text();
-    d.ShowProofReadingQA = chkProofReadingQA->isChecked();
-    d.ProofReadingQALabel = edtProofReadingQA->text();
-    d.ShowSyllabusQA = chkSyllabusQA->isChecked();
-    d.SyllabusQALabel = edtSyllabusQA->text();
-    d.ShowStructuralQA = chkStructuralQA->isChecked();
-    d.StructuralQALabel = edtStructuralQA->text();
-    // 10
     d.Font = fFont;
     d.QuestionFont = fQuestionFont;
     d.ItemFont = fItemFont;
-    // 11
-    const bool rebuildObjectives = fCurrentBank && ((chkLists->isChecked() && !d.DropDownLists) ||
-                                                    (chkObjectives->isChecked() && !d.ObjectivesTable));
-    d.CategorySort = chkCategorySort->isChecked();
-    d.QuestionTitle = QuestionTitleFromQuestionTextCheckBox->isChecked();
-    d.QuestionValidate = chkQuestionText->isChecked();
-    d.IgnoreEmptyText = cbIgnoreEmptyText->isChecked();
-    d.AskBeforeClose = cbAskBeforeClose->isChecked();
-    d.ShowFeedback = chkFeedback->isChecked();
-    d.ShowItemKeywords = chkItemKeywords->isChecked();
     if (d.UserLevel == ulAdministrator)
         d.SetDeletedVisible(cbDeletedVisible->isChecked());
-    d.DropDownLists = chkLists->isChecked();
-    d.ObjectivesTable = chkObjectives->isChecked();
     if (rebuildObjectives && fCurrentBank->BuildObjectiveList)
         fCurrentBank->BuildObjectiveList();
-    d.ShowOmit = chkShowOmitted->isChecked();
-    d.AngoffMean = cbAngoffMean->isChecked();
-    // 12
     ReplaceBands(d.FacilityDescList(), facility.Bands);
     ReplaceBands(d.DiscrimDescList(), discrim.Bands);
-    // 13
     d.SetExportFolder(edtExportFolder->text());
     if (cbxSubTests->currentIndex() >= 0)
         d.SubTestField = SubTestFieldValues().at(cbxSubTests->currentIndex());
@@ -1466,7 +1446,6 @@ bool TfrmOptions::StoreOptions()
     if (cbxFeedback->currentIndex() >= 0)
         d.FeedbackField = FeedbackFieldValues().at(cbxFeedback->currentIndex());
     d.FeedbackTextStyle = RadioIndex(rgpFeedback) == 1 ? tsRTF : tsPlain;
-    d.ShowSubTests = chkShowSubTests->isChecked();
     d.ExportLanguage = TLanguage(std::max(0, cbxLanguage->currentIndex()));
     d.ExportTextStyle = TTextStyle(std::max(0, RadioIndex(rgpTextStyle)));
     d.ExportImageStyle = std::max(0, RadioIndex(rgpImageStyle));
@@ -1474,18 +1453,12 @@ bool TfrmOptions::StoreOptions()
         OptionSetFromTags({{cbExportNamespaces->property("Tag").toInt(), cbExportNamespaces->isChecked()},
                            {cbExportManifest->property("Tag").toInt(), cbExportManifest->isChecked()}},
                           2);
-    // 14
     fStatuses.Save(d);
-    d.LockQuestions = chkLock->isChecked();
-    d.ChangeStatus = chkChangeStatus->isChecked();
     d.LockStatus = cbxLock->currentText();
     d.UnlockStatus = cbxUnlock->currentText();
     d.TestQnStatus = cbxTestQns->currentText();
     d.NewQuestionStatus = cmbNewStatus->currentText();
-    // 15
     d.SetImportFolder(edtImportFolder->text());
-    d.CopyFeedback = chkCopyFeedback->isChecked();
-    d.CheckStatus = chkQuestionStatus->isChecked();
     d.LiveStatus = cbxLiveStatus->currentText();
     d.ReviewStatus = cbxReviewStatus->currentText();
     d.LiveFacilityLow = FloatBoxValue(edtFacilityLow);
@@ -1496,7 +1469,6 @@ bool TfrmOptions::StoreOptions()
                            cbImportUsers, cbStripHTML})
         importTags.emplace_back(box->property("Tag").toInt(), box->isChecked());
     d.QTIImportOptions = OptionSetFromTags(importTags, 64);
-    // 16
     StoreFlags(d, flags);
     return true;
 }

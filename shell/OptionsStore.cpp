@@ -1,9 +1,5 @@
 #include "shell/OptionsStore.h"
 
-#include "data/SqlUtils.h"
-
-#include <QSqlQuery>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,8 +14,6 @@ const QRgb kPalette[OverviewPaletteSize] = {
     0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
     0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
     0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-
-constexpr int kDeletedQuestion = 3;
 
 } // namespace
 
@@ -174,15 +168,6 @@ void TStatusListEditor::Save(TDefaults &defaults) const
     if (count == 0)
         for (const QString &letter : TDefaults::LetterStatuses())
             defaults.QuestionStatus.Add(letter);
-}
-
-int CountQuestionsWithStatus(const QSqlDatabase &db, int statusNumber)
-{
-    QSqlQuery q = ExecSqlValues(db,
-                                "SELECT COUNT(*) FROM [dbo].[qn] WHERE ([status] IS NULL OR [status] <> ?) "
-                                "AND [userst] = ?",
-                                {kDeletedQuestion, statusNumber});
-    return q.next() ? q.value(0).toInt() : 0;
 }
 
 // --- flags --------------------------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "data/Defaults.h"
 
 #include <QColor>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
@@ -78,10 +77,6 @@ private:
     std::vector<TStatusRow> fRows;
     int fNextStatus = 1;
 };
-
-// How many questions of any bank carry the status (deleted questions aside): every bank shares the one status
-// list, so a status in use anywhere must not go unnoticed.
-int CountQuestionsWithStatus(const QSqlDatabase &db, int statusNumber);
 
 struct TFlagRow {
     QString Description;

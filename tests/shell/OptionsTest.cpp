@@ -4,6 +4,7 @@
 #include "data/User.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/SettingsRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -353,6 +354,52 @@ TEST_P(OptionsDialogTest, PagesFollowTheBankStyleAndTheLabels)
     EXPECT_TRUE(Find<QWidget>(*dlg, "rgpFeedback")->isEnabled());
     feedback->setCurrentIndex(3);
     EXPECT_FALSE(Find<QWidget>(*dlg, "rgpFeedback")->isEnabled());
+}
+
+TEST_P(OptionsDialogTest, EveryStoredSettingIsShownAndOkStoresItUnchanged)
+{
+    // The checked-in rows, with every setting away from its default, as this test's user and bank.
+    const testsupport::TSettingsRoots roots = {{testsupport::MachineRootToken(), fDefaults->WindowsName},
+                                               {"alice", "admin"},
+                                               {"alicebank7.qbk", "adminANAT"},
+                                               {"TLHV", "TLHV"},
+                                               {"bank7.qbk", "ANAT"}};
+    testsupport::InsertSettingsRows(Db(), testsupport::SettingsFixtureRows(), roots);
+    Defaults.Replace(fPrevious);
+    fDefaults = NewDefaults();
+    Defaults.Replace(fDefaults.get());
+    fDefaults->SaveSettings(); // the machine scope takes this test's user and bank
+    const std::vector<testsupport::TSettingsRow> before = testsupport::StoredSettingsRows(Db(), roots);
+
+    auto dlg = OpenDialog();
+    const struct {
+        const char *box;
+        bool checked;
+    } checks[] = {{"chkShowSidebar", false}, {"chkUseWord", true},        {"chkQuestionText", false},
+                  {"chkCategorySort", true}, {"cbAskBeforeClose", true},  {"chkStatsFilter", true},
+                  {"chkWriterCode", true},   {"chkManifest", true},       {"chkLock", false},
+                  {"chkCopyFeedback", true}, {"chkQuestionStatus", true}, {"chkShowSubTests", false}};
+    for (const auto &c : checks)
+        EXPECT_EQ(Find<QCheckBox>(*dlg, c.box)->isChecked(), c.checked) << c.box;
+    const struct {
+        const char *edit;
+        const char *text;
+    } texts[] = {{"edtBank", "Vault"},         {"edtQuestion", "Query"},     {"edtObjSkill", "Ability"},
+                 {"edtWriterCode", "Author"},  {"edtNegFeedback", "Advice"}, {"edtCatLevel", "3"},
+                 {"edtImportFolder", "/tmp/"}, {"edtFacilityLow", "0.25"}};
+    for (const auto &t : texts)
+        EXPECT_EQ(Find<QLineEdit>(*dlg, t.edit)->text(), t.text) << t.edit;
+
+    if (const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT"); !dir.isEmpty())
+        for (QWidget *page : {dlg->tbsBehaviour, dlg->tbsReview}) {
+            dlg->SetActivePage(page);
+            dlg->grab().save(dir + QStringLiteral("/options-%1.png").arg(page->objectName()));
+        }
+    Click(*dlg, "btnOK");
+    EXPECT_EQ(dlg->result(), mrOK);
+    fDefaults->SaveSettings();
+    testsupport::ExpectSameSettingsRows(testsupport::StoredSettingsRows(Db(), roots), before);
+    EXPECT_EQ(before.size(), testsupport::SettingsFixtureRows().size());
 }
 
 TEST_P(OptionsDialogTest, ALockedPageCannotBeLeft)

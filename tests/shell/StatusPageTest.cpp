@@ -1,4 +1,5 @@
 #include "data/Defaults.h"
+#include "data/StatusUse.h"
 #include "shell/Options.h"
 #include "shell/OptionsStore.h"
 #include "shell/ScriptedDialogService.h"
