@@ -1,9 +1,5 @@
 #include "document/ReportEngine.h"
 
-#include "document/ReportPreview.h"
-#include "document/ReportRenderers.h"
-#include "shell/DialogService.h"
-
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -510,28 +506,8 @@ std::unique_ptr<TReportDocument> TReportSystem::Generate()
     return doc;
 }
 
-void TReportSystem::Execute()
+const TReportDocument &TReportSystem::Run()
 {
     fLast = Generate();
-    switch (Destination) {
-    case rdPreview: {
-        TfrmReportPreview preview(*this, *fLast);
-        DialogService().ExecDialog(preview);
-        break;
-    }
-    case rdPrinter: {
-        TReportPrintJob job;
-        job.PrinterName = PrinterName;
-        job.Copies = Copies;
-        job.FirstPage = FirstPage;
-        job.LastPage = LastPage;
-        job.JobTitle = JobTitle;
-        PrintReport(*fLast, job);
-        break;
-    }
-    case rdFile:
-        if (OnAfterPrint)
-            OnAfterPrint(*fLast);
-        break;
-    }
+    return *fLast;
 }
