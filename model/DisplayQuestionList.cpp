@@ -13,8 +13,6 @@
 #include "util/Exceptions.h"
 #include "util/SysUtils.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -877,8 +875,7 @@ TDisplayQuestionList::TDisplayQuestionList() : TStringListOf<TDisplayQuestion>(t
 
 TDisplayQuestionList::~TDisplayQuestionList()
 {
-    // Nothing may reach the clipboard or a watcher while the list goes.
-    FPushToClipboard = false;
+    // Nothing may reach a watcher while the list goes.
     OnChange = nullptr;
     // Here, not in the base classes, so that entries not made into questions yet are freed as what they are.
     const int count = Count();
@@ -1041,21 +1038,6 @@ void TDisplayQuestionList::Changed()
         return;
     if (OnChange)
         OnChange();
-    if (!FPushToClipboard)
-        return;
-    try {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            return;
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!clipboard)
-            return;
-        QString text;
-        for (int i = 0; i < Count(); ++i)
-            text += Strings(i) + QStringLiteral("\r\n");
-        clipboard->setText(text);
-    } catch (...) {
-        // The clipboard is a convenience; the list must not fail because another program holds it.
-    }
 }
 
 int TDisplayQuestionList::Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition)
