@@ -1,4 +1,5 @@
 #include "bankui/QuestionClipboard.h"
+#include "util/ScopeGuard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -83,7 +84,8 @@ void PutQuestions(TDisplayQuestionList &target, const QList<TDisplayQuestion *> 
                   int fromCategory)
 {
     target.BeginUpdate();
-    try {
+    {
+        const TScopeFail endUpdate([&target] { target.EndUpdate(); });
         if (!add)
             target.Clear();
         for (TDisplayQuestion *q : questions) {
@@ -99,9 +101,6 @@ void PutQuestions(TDisplayQuestionList &target, const QList<TDisplayQuestion *> 
                 entry->SetState(entry->State() & ~CutBit);
             }
         }
-    } catch (...) {
-        target.EndUpdate();
-        throw;
     }
     target.EndUpdate();
     if (&target == &Lists().Clipboard)

@@ -1,4 +1,5 @@
 #include "document/ReportEngine.h"
+#include "util/ScopeGuard.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -212,13 +213,8 @@ void TReportCanvas::RunBand(const std::function<void(TReportCanvas &)> &event)
     if (!event)
         return;
     fInBand = true;
-    try {
-        event(*this);
-    } catch (...) {
-        fInBand = false;
-        throw;
-    }
-    fInBand = false;
+    const TScopeExit leave([this] { fInBand = false; });
+    event(*this);
 }
 
 void TReportCanvas::EndPage()

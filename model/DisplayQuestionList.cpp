@@ -11,6 +11,7 @@
 #include "model/DisplayQuestionQuery.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
 #include <QHash>
@@ -1167,7 +1168,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
 
     int added = 0;
     BeginUpdate();
-    try {
+    {
+        const TScopeFail endUpdate([this] { EndUpdate(); });
         for (size_t i = 0; i < heads.size(); ++i) {
             auto pending = std::make_unique<TPendingDisplayQuestion>();
             pending->Fill = fill;
@@ -1178,9 +1180,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             pending.release();
             ++added;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
     EndUpdate();
     return added;
@@ -1343,7 +1342,8 @@ void TDisplayQuestionList::SetDisplayOptions(TDisplayQuestionOptions options)
     // The old entries keep their order, so each one joins the sorted copy at its end.
     TDisplayQuestionList old;
     BeginUpdate();
-    try {
+    {
+        const TScopeFail endUpdate([this] { EndUpdate(); });
         for (int i = 0; i < Count(); ++i) {
             std::unique_ptr<TDisplayQuestion> q(Items(i));
             SetObject(i, nullptr);
@@ -1369,9 +1369,6 @@ void TDisplayQuestionList::SetDisplayOptions(TDisplayQuestionOptions options)
             fresh->ApplySelectedItems(false);
             fresh->SetExamStatus(previous->ExamStatus());
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
     FDisplayOptions = options;
     EndUpdate();

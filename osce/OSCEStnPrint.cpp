@@ -2,6 +2,7 @@
 
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -809,7 +810,8 @@ void TfrmOSCEStnPrint::PrintToCanvas()
         fRichEdit->SetNewPageProcedure(savedProc);
         fTemp.reset();
     };
-    try {
+    {
+        const TScopeExit restoring(restore);
         PageNo = 1;
         FFA = FLA = FSaveFA = nullptr;
         FRespRect = FDrawRect = TRect();
@@ -891,9 +893,5 @@ void TfrmOSCEStnPrint::PrintToCanvas()
             }
         }
         PageFooter(true, PageNo);
-    } catch (...) {
-        restore();
-        throw;
     }
-    restore();
 }
