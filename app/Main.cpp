@@ -49,6 +49,7 @@
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/OvPaths.h"
+#include "util/ScopeGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -618,7 +619,8 @@ void TfrmMain::actViewBanksExecute(QObject *)
     SetSelectedView(mvBanks);
     if (!BeginViewChange())
         return;
-    try {
+    {
+        const TScopeExit endChange([this] { EndViewChange(); });
         if (UserMay(fUser->Privileges().CanViewBank)) {
             pnlDockLeft->hide();
             pnlDock->hide();
@@ -631,11 +633,7 @@ void TfrmMain::actViewBanksExecute(QObject *)
             banks.SetShowToolbarCaptions(Defaults->ShowButtonText);
             DockView(&banks, pnlDock);
         }
-    } catch (...) {
-        EndViewChange();
-        throw;
     }
-    EndViewChange();
 }
 
 void TfrmMain::actBankOpenExecute(QObject *sender)
@@ -651,7 +649,8 @@ void TfrmMain::actViewQuestionsExecute(QObject *)
     SetSelectedView(mvQuestions);
     if (!BeginViewChange())
         return;
-    try {
+    {
+        const TScopeExit endChange([this] { EndViewChange(); });
         if (UserMay(fUser->Privileges().CanViewQn)) {
             if (FCurrentBank && !FCurrentBank->OpenQuestionTables()) {
                 const QString bank = Defaults->BankLabel;
@@ -691,11 +690,7 @@ void TfrmMain::actViewQuestionsExecute(QObject *)
             }
             SetActions();
         }
-    } catch (...) {
-        EndViewChange();
-        throw;
     }
-    EndViewChange();
 }
 
 void TfrmMain::actViewExamsExecute(QObject *)
@@ -703,7 +698,8 @@ void TfrmMain::actViewExamsExecute(QObject *)
     SetSelectedView(mvExaminations);
     if (!BeginViewChange())
         return;
-    try {
+    {
+        const TScopeExit endChange([this] { EndViewChange(); });
         if (UserMay(fUser->Privileges().CanViewExam)) {
             pnlDockLeft->hide();
             pnlDock->hide();
@@ -718,11 +714,7 @@ void TfrmMain::actViewExamsExecute(QObject *)
             DockView(exams, pnlDock);
             UpdateManifestsView();
         }
-    } catch (...) {
-        EndViewChange();
-        throw;
     }
-    EndViewChange();
 }
 
 void TfrmMain::actExamOpenExecute(QObject *sender)
@@ -749,7 +741,8 @@ void TfrmMain::actExamOpenExecute(QObject *sender)
     SetSelectedView(mvExaminations);
     if (!BeginViewChange())
         return;
-    try {
+    {
+        const TScopeExit endChange([this] { EndViewChange(); });
         pnlDockLeft->hide();
         pnlDock->hide();
         fOpenExam = std::move(exam);
@@ -769,11 +762,7 @@ void TfrmMain::actExamOpenExecute(QObject *sender)
         fSubTestChild->SetShowToolbar(Defaults->ShowToolbar);
         fSubTestChild->ConfigureToolbar();
         view.lvExamQns->setFocus();
-    } catch (...) {
-        EndViewChange();
-        throw;
     }
-    EndViewChange();
     SetActions();
 }
 
@@ -804,7 +793,8 @@ void TfrmMain::actViewUsersExecute(QObject *)
     SetSelectedView(mvUsers);
     if (!BeginViewChange())
         return;
-    try {
+    {
+        const TScopeExit endChange([this] { EndViewChange(); });
         if (Defaults->ForceLogon || fUser->Privileges().CanEditUser) {
             pnlDock->hide();
             if (DuringViewChange)
@@ -812,11 +802,7 @@ void TfrmMain::actViewUsersExecute(QObject *)
             ShowUsersList();
             pnlDock->show();
         }
-    } catch (...) {
-        EndViewChange();
-        throw;
     }
-    EndViewChange();
 }
 
 void TfrmMain::ShowUsersList()
@@ -1442,7 +1428,8 @@ void TfrmMain::FlushTables()
 void TfrmMain::actLogOffExecute(QObject *)
 {
     FShowing = true;
-    try {
+    {
+        const TScopeExit shown([this] { FShowing = false; });
         CloseChildren();
         fUser->LogoutUser(AppUserTable());
         fUser->SetLoggedOn(false);
@@ -1457,11 +1444,7 @@ void TfrmMain::actLogOffExecute(QObject *)
             Terminate(0);
             return;
         }
-    } catch (...) {
-        FShowing = false;
-        throw;
     }
-    FShowing = false;
     SetActions();
     actViewBanksExecute(nullptr);
 }
@@ -1491,7 +1474,8 @@ void TfrmMain::FormClose()
 {
     auto wait = std::make_unique<TfrmPleaseWait>(this);
     frmPleaseWait = wait.get();
-    try {
+    {
+        const TScopeExit forget([] { frmPleaseWait = nullptr; });
         wait->SetMaxValue(0);
         wait->SetValue(0);
         wait->SetText(QStringLiteral("Closing Down."));
@@ -1516,11 +1500,7 @@ void TfrmMain::FormClose()
             FormResize();
             Defaults->SaveSettings();
         }
-    } catch (...) {
-        frmPleaseWait = nullptr;
-        throw;
     }
-    frmPleaseWait = nullptr;
 }
 
 void TfrmMain::FormResize()
@@ -1598,7 +1578,8 @@ void TfrmMain::actOptionsExecute(QObject *)
         if (fSubTestChild && fSubTestChild->isVisible())
             fSubTestChild->BuildSubTestList();
         EnableAll(false);
-        try {
+        {
+            const TScopeExit enable([this] { EnableAll(true); });
             if (options.Audit() != d.AuditEnabled) {
                 if (d.AuditEnabled) {
                     d.Audit(QStringLiteral("Audit disabled."), QString(), 0);
@@ -1655,11 +1636,7 @@ void TfrmMain::actOptionsExecute(QObject *)
             }
             if (d.ShowToolbar != showToolbar || d.ShowButtonText != showButtonText)
                 ApplyToolbarSettings();
-        } catch (...) {
-            EnableAll(true);
-            throw;
         }
-        EnableAll(true);
         RefreshActiveView(nullptr, options.ManifestsChanged());
     }
     SetQuestionLabel();
@@ -1681,7 +1658,8 @@ void TfrmMain::actChangePasswordExecute(QObject *)
                    mtInformation, 0, mbOK);
     }
     SetAppUsersActive(true);
-    try {
+    {
+        const TScopeExit close([] { SetAppUsersActive(false); });
         TRecordset *users = AppUserTable();
         if (!users->Active())
             users->Open();
@@ -1689,11 +1667,7 @@ void TfrmMain::actChangePasswordExecute(QObject *)
             users->Edit();
             fUser->SaveToFile(users, fUser.get());
         }
-    } catch (...) {
-        SetAppUsersActive(false);
-        throw;
     }
-    SetAppUsersActive(false);
     if (Defaults->AuditEnabled) {
         Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
         if (fUser->ExpiryCycle() != 0)
@@ -1768,13 +1742,10 @@ void TfrmMain::actBankOverviewExecute(QObject *)
     overview.SetSelecting(false);
     overview.SetQuestionList(&questions);
     EnableAll(false);
-    try {
+    {
+        const TScopeExit enable([this] { EnableAll(true); });
         overview.BuildGrid();
-    } catch (...) {
-        EnableAll(true);
-        throw;
     }
-    EnableAll(true);
     DialogService().ExecDialog(overview);
 }
 

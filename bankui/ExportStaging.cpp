@@ -1,4 +1,6 @@
 #include "bankui/ExportStaging.h"
+#include "util/CsvFile.h"
+#include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 
 #include <QDateTime>
@@ -73,4 +75,11 @@ bool TExportStaging::Commit(QStringList &moved, QString &error)
         moved << target;
     }
     return true;
+}
+
+void StageCsvFile(TExportStaging &staging, const QString &target, const TStringList &rows)
+{
+    if (!staging.IsValid())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
+    SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(rows), target);
 }

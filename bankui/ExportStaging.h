@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class TStringList;
+
 class TExportStaging
 {
 public:
@@ -33,3 +35,7 @@ private:
     // Held while the export runs, so that another export into the same folder leaves this one alone.
     std::unique_ptr<QLockFile> fLock;
 };
+
+// Builds the CSV file of the rows, named as the target, in the staging folder; raises EFCreateError naming the
+// target when there is no staging folder or the file cannot be written.
+void StageCsvFile(TExportStaging &staging, const QString &target, const TStringList &rows);

@@ -1,11 +1,32 @@
 #include "bankui/QuestionClipboard.h"
+#include "util/ScopeGuard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHash>
 
 #include <memory>
 
 namespace
 {
+
+// The keys as text, one a line, for other programs to paste.
+void MirrorToSystemClipboard(const TDisplayQuestionList &list)
+{
+    try {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return;
+        QString text;
+        for (int i = 0; i < list.Count(); ++i)
+            text += list.Strings(i) + QStringLiteral("\r\n");
+        clipboard->setText(text);
+    } catch (...) {
+        // The clipboard is a convenience; the list must not fail because another program holds it.
+    }
+}
 
 struct TClipboardLists {
     TDisplayQuestionList Clipboard;
@@ -17,8 +38,10 @@ struct TClipboardLists {
     TClipboardLists()
     {
         Clipboard.SetSorted(false);
-        Clipboard.SetPushToClipboard(true);
-        Clipboard.OnChange = [this] { MarksValid = false; };
+        Clipboard.OnChange = [this] {
+            MarksValid = false;
+            MirrorToSystemClipboard(Clipboard);
+        };
         Found.SetSorted(true);
         Found.SetDuplicates(dupIgnore);
     }
@@ -61,7 +84,8 @@ void PutQuestions(TDisplayQuestionList &target, const QList<TDisplayQuestion *> 
                   int fromCategory)
 {
     target.BeginUpdate();
-    try {
+    {
+        const TScopeFail endUpdate([&target] { target.EndUpdate(); });
         if (!add)
             target.Clear();
         for (TDisplayQuestion *q : questions) {
@@ -77,9 +101,6 @@ void PutQuestions(TDisplayQuestionList &target, const QList<TDisplayQuestion *> 
                 entry->SetState(entry->State() & ~CutBit);
             }
         }
-    } catch (...) {
-        target.EndUpdate();
-        throw;
     }
     target.EndUpdate();
     if (&target == &Lists().Clipboard)

@@ -10,7 +10,8 @@
 
 enum class TClipboardMark { None, Copied, Cut };
 
-// Unsorted (entries stay in the order they were put in), owning, clipboard push on.
+// Unsorted (entries stay in the order they were put in), owning; every change outside an update bracket writes
+// its keys to the system clipboard as text, one a line.
 TDisplayQuestionList &QuestionClipboard();
 // Sorted, case-insensitive, duplicates ignored.
 TStringList &FoundQuestions();

@@ -260,12 +260,12 @@ void TQuestionPrint::SaveCsv(const TQuestionStyleList &lists, const TReportOptio
     const QFileInfo chosen(options.FileName);
     TExportStaging staging(chosen.absolutePath());
     // The files are built in the staging folder and moved beside the chosen one together.
-    const QStringList written =
-        lists.SaveToFiles(options.FileName, [&](const QString &target, const TStringList &rows) {
-            if (!staging.IsValid())
-                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
-            SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(rows), target);
-        });
+    const QStringList written = lists.SaveToFiles(
+        options.FileName,
+        [](const QString &target, const std::exception &e) {
+            ShowErrorDialog(QStringLiteral("Error creating file: ") + target, &e, 0);
+        },
+        [&](const QString &target, const TStringList &rows) { StageCsvFile(staging, target, rows); });
     QStringList moved;
     QString error;
     if (!written.isEmpty() && !staging.Commit(moved, error)) {

@@ -1,5 +1,6 @@
 #include "document/PrintSetup.h"
 
+#include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPaths.h"
@@ -455,6 +456,6 @@ bool ShowPrintSetup(TReportSystem *reportSystem, const QString &outputFile, TOvO
     } restore{rs, rs.OnAfterPrint};
     if (DialogService().ExecDialog(dialog) != mrOK)
         return false;
-    rs.Execute();
+    RunReport(rs);
     return true;
 }

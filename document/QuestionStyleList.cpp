@@ -1,6 +1,5 @@
 #include "document/QuestionStyleList.h"
 
-#include "shell/UIHelpers.h"
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
 
@@ -39,7 +38,7 @@ void TQuestionStyleList::DeleteFiles(const QString &fileName)
         QFile::remove(StyleFileName(fileName, TQuestionStyle(s)));
 }
 
-QStringList TQuestionStyleList::SaveToFiles(const QString &fileName, const TWriter &write) const
+QStringList TQuestionStyleList::SaveToFiles(const QString &fileName, const TFailure &failed, const TWriter &write) const
 {
     const bool single = NonEmptyCount() == 1;
     QStringList written;
@@ -56,7 +55,7 @@ QStringList TQuestionStyleList::SaveToFiles(const QString &fileName, const TWrit
                 SaveCsvFile(target, list);
             written << target;
         } catch (const std::exception &e) {
-            ShowErrorDialog(QStringLiteral("Error creating file: ") + target, &e, 0);
+            failed(target, e);
         }
     }
     return written;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 class TQuestionStyleList
@@ -29,10 +30,12 @@ public:
     static void DeleteFiles(const QString &fileName);
     // Writes a list to its target; the default saves it as a CSV file there.
     using TWriter = std::function<void(const QString &target, const TStringList &rows)>;
+    // A file that could not be written, and what stopped it.
+    using TFailure = std::function<void(const QString &target, const std::exception &error)>;
     // Writes every non-empty list (none for qsNone and qsMultipleCA) through write. A file that cannot be
-    // written is reported ("Error creating file: " and its name, the details on request) and the others are
-    // still written. Gives the files written.
-    QStringList SaveToFiles(const QString &fileName, const TWriter &write = {}) const;
+    // written goes to failed, for the caller to report in its own words, and the others are still written.
+    // Gives the files written.
+    QStringList SaveToFiles(const QString &fileName, const TFailure &failed, const TWriter &write = {}) const;
 
 private:
     static std::size_t Slot(TQuestionStyle style);

@@ -1,8 +1,5 @@
 #include "document/ReportEngine.h"
-
-#include "document/ReportPreview.h"
-#include "document/ReportRenderers.h"
-#include "shell/DialogService.h"
+#include "util/ScopeGuard.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -216,13 +213,8 @@ void TReportCanvas::RunBand(const std::function<void(TReportCanvas &)> &event)
     if (!event)
         return;
     fInBand = true;
-    try {
-        event(*this);
-    } catch (...) {
-        fInBand = false;
-        throw;
-    }
-    fInBand = false;
+    const TScopeExit leave([this] { fInBand = false; });
+    event(*this);
 }
 
 void TReportCanvas::EndPage()
@@ -510,28 +502,8 @@ std::unique_ptr<TReportDocument> TReportSystem::Generate()
     return doc;
 }
 
-void TReportSystem::Execute()
+const TReportDocument &TReportSystem::Run()
 {
     fLast = Generate();
-    switch (Destination) {
-    case rdPreview: {
-        TfrmReportPreview preview(*this, *fLast);
-        DialogService().ExecDialog(preview);
-        break;
-    }
-    case rdPrinter: {
-        TReportPrintJob job;
-        job.PrinterName = PrinterName;
-        job.Copies = Copies;
-        job.FirstPage = FirstPage;
-        job.LastPage = LastPage;
-        job.JobTitle = JobTitle;
-        PrintReport(*fLast, job);
-        break;
-    }
-    case rdFile:
-        if (OnAfterPrint)
-            OnAfterPrint(*fLast);
-        break;
-    }
+    return *fLast;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The code-drawn report engine. A report is drawn by its owner's events (before print, page header, page footer,
 // body) on a page canvas measured in inches; each finished page is kept in memory as a display list (text runs,
-// lines, shaded rectangles), which the renderers replay to the preview, a printer or a file.
+// lines, shaded rectangles), which the renderers replay to the preview, a printer or a file. The engine shows
+// nothing itself: its caller sends the document where the report system's destination says (RunReport).
 #include <QColor>
 #include <QPageLayout>
 #include <QString>
@@ -254,11 +255,11 @@ public:
 
     // Runs the events and gives the pages.
     std::unique_ptr<TReportDocument> Generate();
-    // Generates the report and sends it to the destination: the preview window, the printer, or (for a file)
-    // OnAfterPrint. Errors of the events and of the output reach the caller.
-    void Execute();
+    // Generates the report and keeps it as the last document, which it gives; nothing is shown or sent, the caller
+    // sends it to the destination. Errors of the events reach the caller.
+    const TReportDocument &Run();
 
-    // The last generated report (kept until the next run), for the caller and the tests.
+    // The last report Run made (kept until the next run), for the caller and the tests.
     const TReportDocument *LastDocument() const { return fLast.get(); }
 
 private:

@@ -9,7 +9,6 @@
 #include "document/rtf/RtfPicture.h"
 #include "document/rtf/RtfReader.h"
 #include "model/ReportBuilder.h"
-#include "shell/DialogService.h"
 #include "util/OvPathFunctions.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -55,35 +54,10 @@ QString ColourName(const QColor &c)
 
 // --- pictures as they were stored
 
-enum class TPictSource { None, Png, Jpeg, Other };
-
-struct TOriginalPict {
-    TPictSource Kind = TPictSource::None;
-    QByteArray Bytes;
-};
-
-// The blip kind and data of a \pict group as the reader kept it.
-TOriginalPict ParsePictGroup(const QByteArray &group)
+// The picture as the reader took it in from the \pict group it kept; none for a picture the program made.
+rtf::TPictData StoredPicture(const QByteArray &group)
 {
-    TOriginalPict pict;
-    if (!group.startsWith('{'))
-        return pict;
-    rtf::TPictData data = rtf::ReadPictGroup(group);
-    switch (data.Kind) {
-    case rtf::TPictKind::Png:
-        pict.Kind = TPictSource::Png;
-        break;
-    case rtf::TPictKind::Jpeg:
-        pict.Kind = TPictSource::Jpeg;
-        break;
-    case rtf::TPictKind::Unknown:
-        break;
-    default:
-        pict.Kind = TPictSource::Other;
-        break;
-    }
-    pict.Bytes = std::move(data.Bytes);
-    return pict;
+    return group.startsWith('{') ? rtf::ReadPictGroup(group) : rtf::TPictData();
 }
 
 QByteArray ImageBytes(const QImage &image, const char *format, int quality = -1)
@@ -115,15 +89,15 @@ struct TPictFile {
     QString Mime;
 };
 
-TPictFile EncodePicture(const QImage &image, const TOriginalPict &original, int format)
+TPictFile EncodePicture(const QImage &image, const rtf::TPictData &original, int format)
 {
     switch (format) {
     case hifJPG:
-        if (original.Kind == TPictSource::Jpeg && !original.Bytes.isEmpty())
+        if (original.Kind == rtf::TPictKind::Jpeg && !original.Bytes.isEmpty())
             return {original.Bytes, QStringLiteral(".jpg"), QStringLiteral("image/jpeg")};
         return {ImageBytes(image, "jpg", 90), QStringLiteral(".jpg"), QStringLiteral("image/jpeg")};
     case hifPNG:
-        if (original.Kind == TPictSource::Png && !original.Bytes.isEmpty())
+        if (original.Kind == rtf::TPictKind::Png && !original.Bytes.isEmpty())
             return {original.Bytes, QStringLiteral(".png"), QStringLiteral("image/png")};
         return {ImageBytes(image, "png"), QStringLiteral(".png"), QStringLiteral("image/png")};
     case hifGIF:
@@ -134,17 +108,20 @@ TPictFile EncodePicture(const QImage &image, const TOriginalPict &original, int 
     // Each picture in its own form: PNG and JPEG as stored, the bitmaps of DIBs and metafiles as BMP, a picture
     // the program made (no stored form) as PNG.
     switch (original.Kind) {
-    case TPictSource::Png:
+    case rtf::TPictKind::Png:
         if (!original.Bytes.isEmpty())
             return {original.Bytes, QStringLiteral(".png"), QStringLiteral("image/png")};
         break;
-    case TPictSource::Jpeg:
+    case rtf::TPictKind::Jpeg:
         if (!original.Bytes.isEmpty())
             return {original.Bytes, QStringLiteral(".jpg"), QStringLiteral("image/jpeg")};
         break;
-    case TPictSource::Other:
+    case rtf::TPictKind::Emf:
+    case rtf::TPictKind::Wmf:
+    case rtf::TPictKind::Dib:
+    case rtf::TPictKind::Ddb:
         return {ImageBytes(image, "bmp"), QStringLiteral(".bmp"), QStringLiteral("image/bmp")};
-    case TPictSource::None:
+    case rtf::TPictKind::Unknown:
         break;
     }
     return {ImageBytes(image, "png"), QStringLiteral(".png"), QStringLiteral("image/png")};
@@ -513,7 +490,7 @@ private:
         const int height = int(std::lround(f.height() > 0 ? f.height() : image.height()));
         QString src = fWritten.value(name);
         if (src.isEmpty()) {
-            const TOriginalPict original = ParsePictGroup(f.property(rtf::PictOriginalGroup).toByteArray());
+            const rtf::TPictData original = StoredPicture(f.property(rtf::PictOriginalGroup).toByteArray());
             const int format = fImages ? fImages->Format() : hifPNG;
             const TPictFile file = EncodePicture(image, original, format);
             if (file.Bytes.isEmpty())
@@ -711,18 +688,12 @@ bool RTFFileToHTML(QString &fileName, THTMLImageList *images)
     return true;
 }
 
-bool SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images)
+QString SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images)
 {
     QString name = fileName;
-    const bool ok = WriteWholeFile(fileName, text) && RTFFileToHTML(name, images);
-    if (!ok) {
-        TMessageRequest request;
-        request.Text = QStringLiteral("Failed to convert from RTF to HTML");
-        request.Type = mtWarning;
-        request.Buttons = mbOK;
-        DialogService().MessageDlg(request);
-    }
-    return ok;
+    if (WriteWholeFile(fileName, text) && RTFFileToHTML(name, images))
+        return QString();
+    return QStringLiteral("Failed to convert from RTF to HTML");
 }
 
 namespace

@@ -29,9 +29,9 @@ QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images);
 bool RTFFileToHTML(QString &fileName, THTMLImageList *images);
 
 // TQTIStringList.SaveToHTML of the QTI writers: the RTF text written to fileName, then converted
-// beside it (".html") with its pictures collected in images; a failure shows "Failed to convert from RTF to
-// HTML" and gives false.
-bool SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images);
+// beside it (".html") with its pictures collected in images. Empty when done; on a failure the message for the
+// caller to show, "Failed to convert from RTF to HTML".
+QString SaveQTITextToHTML(const QByteArray &text, const QString &fileName, THTMLImageList *images);
 
 // A whole page around a body element: doctype, UTF-8 charset, title.
 QString HTMLPage(const QString &body, const QString &title = QString());

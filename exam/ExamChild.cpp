@@ -29,6 +29,7 @@
 #include "shell/SharedActions.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 #include "util/TLHVDefs.h"
 
 #include <QAction>
@@ -715,15 +716,13 @@ void TfrmExamChild::OpenExam(int version)
     QAction *open = Shared("actExamOpen");
     if (open)
         SetActionTag(open, version);
-    try {
+    {
+        const TScopeExit untag([this, open] {
+            if (open)
+                SetActionTag(open, -1);
+        });
         OnOpenExam();
-    } catch (...) {
-        if (open)
-            SetActionTag(open, -1);
-        throw;
     }
-    if (open)
-        SetActionTag(open, -1);
 }
 
 void TfrmExamChild::LockExam()

@@ -560,22 +560,9 @@ QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &file
 {
     const QFileInfo chosen(fileName);
     TExportStaging staging(chosen.absolutePath());
-    const bool single = lists.NonEmptyCount() == 1;
-    QStringList staged;
-    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
-        const auto style = TQuestionStyle(s);
-        if (style == qsMultipleCA || lists[style].IsEmpty())
-            continue;
-        const QString target = single ? fileName : TQuestionStyleList::StyleFileName(fileName, style);
-        try {
-            if (!staging.IsValid())
-                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(target));
-            SaveWholeFile(staging.Path(QFileInfo(target).fileName()), CsvFileBytes(lists[style]), target);
-            staged << target;
-        } catch (const std::exception &e) {
-            ShowErrorDialog(failText + target, &e, 0);
-        }
-    }
+    const QStringList staged = lists.SaveToFiles(
+        fileName, [&](const QString &target, const std::exception &e) { ShowErrorDialog(failText + target, &e, 0); },
+        [&](const QString &target, const TStringList &rows) { StageCsvFile(staging, target, rows); });
     QStringList written;
     if (staged.isEmpty())
         return written;

@@ -30,6 +30,7 @@
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
 #include "shell/ViewFile.h"
+#include "util/ScopeGuard.h"
 #include "util/StringList.h"
 #include "util/SysUtils.h"
 
@@ -223,7 +224,11 @@ void TfrmExamQnChild::RefreshData(QObject *)
         return;
     if (MainFormIntf)
         MainFormIntf->EnableSideBarInteraction(false);
-    try {
+    {
+        const TScopeExit enable([] {
+            if (MainFormIntf)
+                MainFormIntf->EnableSideBarInteraction(true);
+        });
         fCurrent = nullptr;
         ColumnSource().SetCalledFrom(cfExamQnChild);
         ColumnSource().PopulateListBoxes();
@@ -231,13 +236,7 @@ void TfrmExamQnChild::RefreshData(QObject *)
         // A refresh only reads: the examination keeps who changed it last (and the tree is rebuilt unstamped).
         if (fSubTestPane)
             fSubTestPane->BuildSubTestList();
-    } catch (...) {
-        if (MainFormIntf)
-            MainFormIntf->EnableSideBarInteraction(true);
-        throw;
     }
-    if (MainFormIntf)
-        MainFormIntf->EnableSideBarInteraction(true);
     SetActions();
 }
 

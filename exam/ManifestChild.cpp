@@ -22,6 +22,7 @@
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
+#include "util/ScopeGuard.h"
 #include "util/ZipAdapter.h"
 
 #include <QAction>
@@ -120,15 +121,13 @@ TManifestAddResult AddExamsToManifest(TManifest &manifest, const QList<int> &exa
         result.Added << examNo;
     }
     if (!result.Added.isEmpty()) {
-        try {
-            manifest.SaveToFile();
-        } catch (...) {
-            // The list in hand goes back to what is stored, so what is shown is what is kept.
+        // The list in hand goes back to what is stored, so what is shown is what is kept.
+        const TScopeFail undo([&] {
             for (int i = int(manifest.ExamList.size()) - 1; i >= 0; --i)
                 if (result.Added.contains(manifest.ExamList[i]->ExamNo))
                     manifest.RemoveExam(i);
-            throw;
-        }
+        });
+        manifest.SaveToFile();
     }
     return result;
 }

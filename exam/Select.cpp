@@ -17,6 +17,7 @@
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
+#include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 #include "util/TypedStringList.h"
 
@@ -793,13 +794,10 @@ void TfrmSelect::TemplateSearch(bool overview)
                 pick.SetExamName(CurrentExam->Name());
             pick.SetQuestionList(fQuestions.get());
             setEnabled(false);
-            try {
+            {
+                const TScopeExit enable([this] { setEnabled(true); });
                 pick.BuildGrid();
-            } catch (...) {
-                setEnabled(true);
-                throw;
             }
-            setEnabled(true);
             DialogService().ExecDialog(pick);
             go = pick.SelectedCount() > 0;
         }

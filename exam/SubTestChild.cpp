@@ -5,6 +5,7 @@
 #include "exam/ExamQnList.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
+#include "util/ScopeGuard.h"
 
 #include <QHideEvent>
 #include <QToolBar>
@@ -42,7 +43,11 @@ void TfrmSubTestChild::BuildSubTestList()
         return;
     fRebuilding = true;
     tvwSubTests->setUpdatesEnabled(false);
-    try {
+    {
+        const TScopeFail undo([this] {
+            tvwSubTests->setUpdatesEnabled(true);
+            fRebuilding = false;
+        });
         tvwSubTests->clear();
         auto *root = new QTreeWidgetItem(tvwSubTests, {fExam->Name()});
         root->setData(0, RootRole, true);
@@ -51,10 +56,6 @@ void TfrmSubTestChild::BuildSubTestList()
             for (int i = 0; i < names.Count(); ++i)
                 new QTreeWidgetItem(root, {names[i]});
         }
-    } catch (...) {
-        tvwSubTests->setUpdatesEnabled(true);
-        fRebuilding = false;
-        throw;
     }
     tvwSubTests->setUpdatesEnabled(true);
     tvwSubTests->expandAll();
@@ -73,14 +74,11 @@ void TfrmSubTestChild::NodeChanged(QTreeWidgetItem *node)
     if (fRebuilding || !node || !fView)
         return;
     setEnabled(false);
-    try {
+    {
+        const TScopeExit enable([this] { setEnabled(true); });
         fView->SetCurrentSubTest(node->data(0, RootRole).toBool() ? QString() : node->text(0));
         fView->LoadQuestions(false, false);
-    } catch (...) {
-        setEnabled(true);
-        throw;
     }
-    setEnabled(true);
 }
 
 void TfrmSubTestChild::hideEvent(QHideEvent *event)

@@ -5,6 +5,7 @@
 #include "data/ovDataset.h"
 #include "model/ModelError.h"
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 
 #include <QHash>
 #include <QSet>
@@ -150,21 +151,19 @@ void TCategory::SaveToFile(TovDataset *dataset)
     if (!dataset)
         return;
     Bind(dataset);
-    try {
-        Column(dataset, "bank").SetAsString(fBank);
-        Column(dataset, "catnumber").SetAsInteger(fNumber);
-        Column(dataset, "catlevel").SetAsInteger(fLevel);
-        Column(dataset, "catorder").SetAsInteger(fOrder);
-        Column(dataset, "parent").SetAsInteger(fParent);
-        Column(dataset, "description").SetAsString(fDescription);
-        Column(dataset, "status").SetAsInteger(fStatus);
-        dataset->Post();
-    } catch (...) {
-        // A failed save must not pass for a successful one, nor leave the dataset stuck in its editing state.
+    // A failed save must not pass for a successful one, nor leave the dataset stuck in its editing state.
+    const TScopeFail cancel([dataset] {
         if (dataset->State() == dsEdit || dataset->State() == dsInsert)
             dataset->Cancel();
-        throw;
-    }
+    });
+    Column(dataset, "bank").SetAsString(fBank);
+    Column(dataset, "catnumber").SetAsInteger(fNumber);
+    Column(dataset, "catlevel").SetAsInteger(fLevel);
+    Column(dataset, "catorder").SetAsInteger(fOrder);
+    Column(dataset, "parent").SetAsInteger(fParent);
+    Column(dataset, "description").SetAsString(fDescription);
+    Column(dataset, "status").SetAsInteger(fStatus);
+    dataset->Post();
 }
 
 bool TCategory::FindCategory(TovDataset *dataset, const QString &bank, int number)
@@ -333,7 +332,12 @@ int TCategory::FindAddCategoryFromString(const QString &bank, TovDataset *datase
     const bool wasOpen = dataset->Active();
     if (!wasOpen)
         dataset->Open();
-    try {
+    // A dataset this opened closes again however the search ends, after its position is given back.
+    const TScopeExit close([dataset, wasOpen] {
+        if (!wasOpen)
+            dataset->Close();
+    });
+    {
         TKeepPosition keep(dataset);
         // A path that is already there, compared exactly.
         const std::vector<TCatRow> rows = ReadRows(dataset);
@@ -366,32 +370,24 @@ int TCategory::FindAddCategoryFromString(const QString &bank, TovDataset *datase
                 } else {
                     parent = InsertWithNextId(db, QStringLiteral("cat"), QStringLiteral("catnumber"),
                                               QStringLiteral("[bank] = :bank"), {{":bank", bank}}, [&](int number) {
-                                                  try {
-                                                      dataset->Append();
-                                                      Column(dataset, "bank").SetAsString(bank);
-                                                      Column(dataset, "catnumber").SetAsInteger(number);
-                                                      Column(dataset, "catlevel").SetAsInteger(level);
-                                                      Column(dataset, "catorder").SetAsInteger(number);
-                                                      Column(dataset, "parent").SetAsInteger(parent);
-                                                      Column(dataset, "description").SetAsString(element);
-                                                      Column(dataset, "status").SetAsInteger(csActive);
-                                                      dataset->Post();
-                                                  } catch (...) {
+                                                  const TScopeFail cancel([dataset] {
                                                       if (dataset->State() == dsInsert)
                                                           dataset->Cancel();
-                                                      throw;
-                                                  }
+                                                  });
+                                                  dataset->Append();
+                                                  Column(dataset, "bank").SetAsString(bank);
+                                                  Column(dataset, "catnumber").SetAsInteger(number);
+                                                  Column(dataset, "catlevel").SetAsInteger(level);
+                                                  Column(dataset, "catorder").SetAsInteger(number);
+                                                  Column(dataset, "parent").SetAsInteger(parent);
+                                                  Column(dataset, "description").SetAsString(element);
+                                                  Column(dataset, "status").SetAsInteger(csActive);
+                                                  dataset->Post();
                                               });
                 }
                 result = parent;
             }
         }
-    } catch (...) {
-        if (!wasOpen)
-            dataset->Close();
-        throw;
     }
-    if (!wasOpen)
-        dataset->Close();
     return result;
 }

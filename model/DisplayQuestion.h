@@ -303,7 +303,6 @@ public:
     void SetDisplayOptions(TDisplayQuestionOptions options);
     TDisplayQuestionOptions DisplayOptions() const { return FDisplayOptions; }
 
-    // A change notification outside an update bracket mirrors the keys to the clipboard when asked.
     void BeginUpdate() { ++fUpdateCount; }
     void EndUpdate();
     void Changed();
@@ -321,8 +320,6 @@ public:
     void SetExamStyle(TQuestionStyle v) { FExamStyle = v; }
     QObject *Owner() const { return FOwner; }
     void SetOwner(QObject *v) { FOwner = v; }
-    bool PushToClipboard() const { return FPushToClipboard; }
-    void SetPushToClipboard(bool v) { FPushToClipboard = v; }
     TRecordset *QuestionTable() const { return FQuestionTable; }
     void SetQuestionTable(TRecordset *v) { FQuestionTable = v; }
     const TDisplayQuestionFilter &StatsFilter() const { return FStatsFilter; }
@@ -345,7 +342,6 @@ private:
     TDisplayQuestionOptions FDisplayOptions;
     TQuestionStyle FExamStyle = qsNone;
     QObject *FOwner = nullptr;
-    bool FPushToClipboard = false;
     TRecordset *FQuestionTable = nullptr;
     TDisplayQuestionFilter FStatsFilter;
     int fUpdateCount = 0;

@@ -11,10 +11,9 @@
 #include "model/DisplayQuestionQuery.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -877,8 +876,7 @@ TDisplayQuestionList::TDisplayQuestionList() : TStringListOf<TDisplayQuestion>(t
 
 TDisplayQuestionList::~TDisplayQuestionList()
 {
-    // Nothing may reach the clipboard or a watcher while the list goes.
-    FPushToClipboard = false;
+    // Nothing may reach a watcher while the list goes.
     OnChange = nullptr;
     // Here, not in the base classes, so that entries not made into questions yet are freed as what they are.
     const int count = Count();
@@ -1041,21 +1039,6 @@ void TDisplayQuestionList::Changed()
         return;
     if (OnChange)
         OnChange();
-    if (!FPushToClipboard)
-        return;
-    try {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            return;
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!clipboard)
-            return;
-        QString text;
-        for (int i = 0; i < Count(); ++i)
-            text += Strings(i) + QStringLiteral("\r\n");
-        clipboard->setText(text);
-    } catch (...) {
-        // The clipboard is a convenience; the list must not fail because another program holds it.
-    }
 }
 
 int TDisplayQuestionList::Fill(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition)
@@ -1185,7 +1168,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
 
     int added = 0;
     BeginUpdate();
-    try {
+    {
+        const TScopeFail endUpdate([this] { EndUpdate(); });
         for (size_t i = 0; i < heads.size(); ++i) {
             auto pending = std::make_unique<TPendingDisplayQuestion>();
             pending->Fill = fill;
@@ -1196,9 +1180,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             pending.release();
             ++added;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
     EndUpdate();
     return added;
@@ -1361,7 +1342,8 @@ void TDisplayQuestionList::SetDisplayOptions(TDisplayQuestionOptions options)
     // The old entries keep their order, so each one joins the sorted copy at its end.
     TDisplayQuestionList old;
     BeginUpdate();
-    try {
+    {
+        const TScopeFail endUpdate([this] { EndUpdate(); });
         for (int i = 0; i < Count(); ++i) {
             std::unique_ptr<TDisplayQuestion> q(Items(i));
             SetObject(i, nullptr);
@@ -1387,9 +1369,6 @@ void TDisplayQuestionList::SetDisplayOptions(TDisplayQuestionOptions options)
             fresh->ApplySelectedItems(false);
             fresh->SetExamStatus(previous->ExamStatus());
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
     FDisplayOptions = options;
     EndUpdate();

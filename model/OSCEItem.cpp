@@ -10,6 +10,7 @@
 #include "model/OSCEBorderDetail.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -249,12 +250,12 @@ void TCustomOSCEItem::SaveToFile(TRecordset *table)
         r.SetItemNo(fItemNo);
         r.SetResponseNo(int(i));
         r.SetPrinting(r.Printing() || fPrinting);
-        try {
+        {
+            const TScopeFail undo([&] {
+                rows.Cancel();
+                r.ReleaseTable();
+            });
             r.SaveToFile(&rows);
-        } catch (...) {
-            rows.Cancel();
-            r.ReleaseTable();
-            throw;
         }
         rows.Post();
         r.ReleaseTable();

@@ -7,6 +7,7 @@
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -363,13 +364,8 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
             TOSCEStationDetail &settings = *SettingsToSave();
             TovDataset facade(dtADO);
             facade.SetADODataset(table);
-            try {
-                settings.SaveToFile(&facade, bank.BorderDetail(), bank.ScoreDetail());
-            } catch (...) {
-                DropParents(settings);
-                throw;
-            }
-            DropParents(settings);
+            const TScopeExit dropParents([&] { DropParents(settings); });
+            settings.SaveToFile(&facade, bank.BorderDetail(), bank.ScoreDetail());
         }
     }
     if (lvl < llAll)
@@ -401,12 +397,12 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
             r->SetLanguage(fLanguage);
             r->SetItemNo(-1);
             r->SetResponseNo(int(i));
-            try {
+            {
+                const TScopeFail undo([&] {
+                    r->ReleaseTable();
+                    rows.Cancel();
+                });
                 r->SaveToFile(&rows);
-            } catch (...) {
-                r->ReleaseTable();
-                rows.Cancel();
-                throw;
             }
             r->ReleaseTable();
             rows.Post();

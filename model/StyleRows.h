@@ -6,6 +6,7 @@
 #include "model/LoadLevels.h"
 #include "model/QnStats.h"
 #include "model/StyleColumns.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 
 #include <cmath>
@@ -117,12 +118,12 @@ template <class List, class Keys> void AppendEachRow(TRecordset &rs, List &objec
         auto &object = *objects[i];
         rs.Append();
         keys(object, int(i));
-        try {
+        {
+            const TScopeFail undo([&] {
+                object.SetTable(nullptr);
+                rs.Cancel();
+            });
             SaveToRow(object, rs);
-        } catch (...) {
-            object.SetTable(nullptr);
-            rs.Cancel();
-            throw;
         }
         object.SetTable(nullptr);
         rs.Post();

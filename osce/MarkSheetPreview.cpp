@@ -8,6 +8,7 @@
 #include "osce/OSCEStnPrint.h"
 #include "osce/PrintPreview.h"
 #include "shell/DialogService.h"
+#include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
 #include <QApplication>
@@ -127,11 +128,9 @@ void TMarkSheetPreview::Execute()
 {
     Prepare();
     QApplication::restoreOverrideCursor();
-    try {
+    {
+        const TScopeFail detach([this] { fEngine->SetPreview(nullptr); });
         DialogService().ExecDialog(*fPreview);
-    } catch (...) {
-        fEngine->SetPreview(nullptr);
-        throw;
     }
     // The station's own texts, as the editing on the sheet left them.
     if (!fRequest.ReadOnly)

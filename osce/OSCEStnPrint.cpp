@@ -3,6 +3,7 @@
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
 #include "osce/OSCEData.h"
+#include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -810,7 +811,8 @@ void TfrmOSCEStnPrint::PrintToCanvas()
         fRichEdit->SetNewPageProcedure(savedProc);
         fTemp.reset();
     };
-    try {
+    {
+        const TScopeExit restoring(restore);
         PageNo = 1;
         FFA = FLA = FSaveFA = nullptr;
         FRespRect = FDrawRect = TRect();
@@ -892,9 +894,5 @@ void TfrmOSCEStnPrint::PrintToCanvas()
             }
         }
         PageFooter(true, PageNo);
-    } catch (...) {
-        restore();
-        throw;
     }
-    restore();
 }

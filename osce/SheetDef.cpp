@@ -4,6 +4,7 @@
 #include "data/SqlUtils.h"
 #include "osce/SheetRecord.h"
 #include "util/IniFiles.h"
+#include "util/ScopeGuard.h"
 #include "util/StringList.h"
 
 #include <QDir>
@@ -580,7 +581,8 @@ void TSheetDef::SaveToDatabase(int saveOptions)
                                                          : QStringLiteral("\"%1\"").arg(FileName)));
     QSqlDatabase &db = Connection;
     const int oldId = SheetID;
-    try {
+    {
+        const TScopeFail undo([this, oldId] { SheetID = oldId; });
         TTransaction t(db);
         if (saveOptions & ssoFields) {
             bool insert = SheetID < 0;
@@ -620,9 +622,6 @@ void TSheetDef::SaveToDatabase(int saveOptions)
             }
         }
         t.Commit();
-    } catch (...) {
-        SheetID = oldId;
-        throw;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "osce/SheetRecord.h"
 
+#include "util/ScopeGuard.h"
 #include "util/StringList.h"
 
 #include <QSqlQuery>
@@ -38,11 +39,9 @@ void SaveSheetRecord(QSqlDatabase &db, const QString &table, int &id, const TSql
         id = GetNextId(db, table, QStringLiteral("id"));
     TSqlParams all = {{"id", id}};
     all += values;
-    try {
+    {
+        const TScopeFail undo([&id, oldId] { id = oldId; });
         WriteSheetRow(db, table, insert, all);
-    } catch (...) {
-        id = oldId;
-        throw;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/PrintString.h"
 
+#include "util/ScopeGuard.h"
 #include "util/StringList.h"
 #include "util/SysUtils.h"
 
@@ -52,7 +53,12 @@ int PrintString(const TStringList &lines, const QFont &font, bool measureOnly, d
     int page = 1;
     int line = 0;
     bool carryOn = true;
-    try {
+    {
+        const TScopeFail abort([&] {
+            if (!measureOnly)
+                printer.abort();
+            painter.end();
+        });
         while (line < lines.Count() && carryOn) {
             if (header) {
                 painter.save();
@@ -82,11 +88,6 @@ int PrintString(const TStringList &lines, const QFont &font, bool measureOnly, d
                     printer.newPage();
             }
         }
-    } catch (...) {
-        if (!measureOnly)
-            printer.abort();
-        painter.end();
-        throw;
     }
     if (!carryOn && !measureOnly)
         printer.abort();

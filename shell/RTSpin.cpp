@@ -1,6 +1,7 @@
 #include "shell/RTSpin.h"
 
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
 #include <QApplication>
@@ -121,15 +122,11 @@ void TRTSpinButton::Pressed(TTimerSpeedButton *button)
 void TRTSpinButton::Clicked(TTimerSpeedButton *button)
 {
     // A failing step must not keep repeating while the button is held.
-    try {
-        if (button == fUpButton && OnUpClick)
-            OnUpClick();
-        else if (button == fDownButton && OnDownClick)
-            OnDownClick();
-    } catch (...) {
-        button->setDown(false);
-        throw;
-    }
+    const TScopeFail release([button] { button->setDown(false); });
+    if (button == fUpButton && OnUpClick)
+        OnUpClick();
+    else if (button == fDownButton && OnDownClick)
+        OnDownClick();
 }
 
 void TRTSpinButton::SetFocusBtn(TTimerSpeedButton *button)

@@ -3,6 +3,7 @@
 // frees its objects is chosen once, by whoever creates it; an owning list takes its objects as std::unique_ptr
 // and frees them when their entries go, a borrowing list only points at objects that live elsewhere.
 #include "util/Exceptions.h"
+#include "util/ScopeGuard.h"
 #include "util/StringList.h"
 
 #include <memory>
@@ -57,14 +58,12 @@ public:
     {
         Clear();
         fAssigning = true;
-        try {
+        {
+            const TScopeFail detach([this] { DetachAll(); });
             TStringList::Assign(source);
             if (fOwnsObjects)
                 for (int i = 0; i < Count(); ++i)
                     SetObject(i, nullptr);
-        } catch (...) {
-            DetachAll();
-            throw;
         }
         fAssigning = false;
     }

@@ -1,6 +1,7 @@
 // "Print Setup" driven offscreen: the destinations offered with and without printers, file types and their
 // extensions, page ranges, the suffix rule, Cancel, and Shift for the output options.
 #include "document/PrintSetup.h"
+#include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/ReportTestSupport.h"
@@ -183,7 +184,7 @@ TEST_F(PrintSetup, CsvIsOfferedOnlyWhenAllowedAndIsLeftToTheReport)
     ASSERT_EQ(DialogService().ExecDialog(dialog), mrOK);
     EXPECT_TRUE(dialog.dlgFile.Filter.endsWith(QLatin1String("|Comma Separated Values (*.csv)|*.csv")));
     EXPECT_EQ(fSystem.OutputFileName, Path("list.csv")) << "the report writes its own CSV there";
-    fSystem.Execute();
+    RunReport(fSystem);
     EXPECT_FALSE(QFile::exists(Path("list.csv")));
     EXPECT_EQ(fRuns, 1);
 }

@@ -11,19 +11,24 @@
 namespace
 {
 
+// A failure in a test that expects none.
+const TQuestionStyleList::TFailure kNoFailure = [](const QString &target, const std::exception &e) {
+    ADD_FAILURE() << qPrintable(target) << ": " << e.what();
+};
+
 TEST(QuestionStyleListTest, OneFileForOneStyleElseOneFilePerStyleNamedByItsCaption)
 {
     QTemporaryDir dir;
     const QString chosen = dir.filePath("exam.csv");
     TQuestionStyleList lists;
     lists[qsSingleCA].Add("a");
-    EXPECT_EQ(lists.SaveToFiles(chosen), QStringList{chosen});
+    EXPECT_EQ(lists.SaveToFiles(chosen, kNoFailure), QStringList{chosen});
     EXPECT_EQ(testsupport::ReadFileBytes(chosen), QByteArray("a\r\n"));
 
     lists[qsMultipleTF].Add("b");
     lists[qsMultipleCA].Add("never written");
     TQuestionStyleList::DeleteFiles(chosen);
-    const QStringList written = lists.SaveToFiles(chosen);
+    const QStringList written = lists.SaveToFiles(chosen, kNoFailure);
     EXPECT_EQ(written, (QStringList{dir.filePath("exam Single Correct Answer.csv"),
                                     dir.filePath("exam Multiple True-False.csv")}));
     EXPECT_FALSE(QFile::exists(chosen));
@@ -34,7 +39,7 @@ TEST(QuestionStyleListTest, OneFileForOneStyleElseOneFilePerStyleNamedByItsCapti
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST(QuestionStyleListTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreStillWritten)
+TEST(QuestionStyleListTest, AFileThatCannotBeWrittenGoesToTheCallerAndTheOthersAreStillWritten)
 {
     QTemporaryDir dir;
     const QString chosen = dir.filePath("exam.csv");
@@ -44,11 +49,14 @@ TEST(QuestionStyleListTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreSti
     lists[qsSingleCA].Add("a");
     lists[qsExtended].Add("c");
     TScriptedDialogService dialogs;
-    dialogs.AnswerMessage(mrOK);
-    EXPECT_EQ(lists.SaveToFiles(chosen), QStringList{dir.filePath("exam Extended Matching.csv")});
-    ASSERT_EQ(dialogs.Requests().size(), 1u);
-    EXPECT_EQ(dialogs.Last().Type, mtError);
-    EXPECT_TRUE(dialogs.Last().Text.contains("exam Single Correct Answer.csv"));
+    QStringList failed;
+    const QStringList written = lists.SaveToFiles(
+        chosen, [&](const QString &target, const std::exception &e) { failed << target + ": " + e.what(); });
+    EXPECT_EQ(written, QStringList{dir.filePath("exam Extended Matching.csv")});
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.filePath("exam Extended Matching.csv")), QByteArray("c\r\n"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(dir.filePath("exam Single Correct Answer.csv") + ": ")) << qPrintable(failed[0]);
+    EXPECT_TRUE(dialogs.Requests().empty()) << "the caller reports it in its own words";
 }
 
 } // namespace

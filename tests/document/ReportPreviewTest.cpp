@@ -1,5 +1,6 @@
 // The "Report Preview" window, driven offscreen through its controls' names.
 #include "document/ReportPreview.h"
+#include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/ReportTestSupport.h"
@@ -50,7 +51,7 @@ TEST(ReportPreview, ShowsThePagesAtTheZoomAndNavigates)
     });
     if (InstalledPrinters().isEmpty())
         dialogs.AnswerMessage(mrOK);
-    system.Execute();
+    RunReport(system);
     EXPECT_TRUE(driven);
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
     if (InstalledPrinters().isEmpty()) {

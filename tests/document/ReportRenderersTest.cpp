@@ -1,6 +1,7 @@
 // Each renderer's output, looked at from outside: PDF through pdfinfo and pdftotext, the workbook's XML cells,
 // RTF through our reader, HTML and text by content.
 #include "document/ReportRenderers.h"
+#include "document/ReportOutput.h"
 #include "document/rtf/RtfReader.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/ReportTestSupport.h"
@@ -286,7 +287,7 @@ TEST(ReportPrinting, WithNoPrinterInstalledPrintingSaysSo)
     reporttest::SetUpSample(system, 3, QPageLayout::Portrait);
     system.Destination = rdPrinter;
     try {
-        system.Execute();
+        RunReport(system);
         FAIL() << "printing without a printer went through";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("No printer has been installed."));

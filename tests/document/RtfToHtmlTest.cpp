@@ -333,14 +333,17 @@ TEST(RtfToHtmlTest, QtiTextSavedAsHtml)
     QTemporaryDir dir;
     THTMLImageList images(dir.path(), hifPNG, QStringLiteral("qti"));
     const QString file = dir.filePath(QStringLiteral("item.rtf"));
-    ASSERT_TRUE(
-        SaveQTITextToHTML(Rtf(PictGroup("pngblip", Encoded(TestPicture(), "PNG")) + "\\par\r\n"), file, &images));
+    TScriptedDialogService dialogs;
+    EXPECT_EQ(SaveQTITextToHTML(Rtf(PictGroup("pngblip", Encoded(TestPicture(), "PNG")) + "\\par\r\n"), file, &images),
+              QString());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("item.html"))));
     EXPECT_EQ(images.Count(), 1);
 
-    TScriptedDialogService dialogs;
-    dialogs.AnswerMessage(mrOK);
-    EXPECT_FALSE(SaveQTITextToHTML(Rtf("x\\par\r\n"), QStringLiteral("/nonexistent-folder/item.rtf"), nullptr));
-    ASSERT_EQ(dialogs.Requests().size(), 1u);
-    EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Failed to convert from RTF to HTML"));
+    // The failure comes back for the caller to show; the converter shows nothing itself.
+    EXPECT_EQ(SaveQTITextToHTML(Rtf("x\\par\r\n"), QStringLiteral("/nonexistent-folder/item.rtf"), nullptr),
+              QStringLiteral("Failed to convert from RTF to HTML"));
+    const QString empty = dir.filePath(QStringLiteral("empty.rtf"));
+    EXPECT_EQ(SaveQTITextToHTML(QByteArray(), empty, nullptr), QStringLiteral("Failed to convert from RTF to HTML"))
+        << "an empty text gives no page";
+    EXPECT_TRUE(dialogs.Requests().empty());
 }

@@ -1,10 +1,8 @@
 // The parts of display questions and their lists that need no database: statistics means and filters, grid
-// column texts, look-ups from user input, the clipboard mirror and the progress text.
+// column texts, look-ups from user input, the change watcher and the progress text.
 #include "model/DisplayQuestion.h"
 #include "data/Defaults.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace
@@ -326,27 +324,22 @@ TEST_F(FindGuess, ProgressText)
     EXPECT_EQ(fList.Progress(1, "Printing"), "Printing Question 12 (25.0%). Please Wait...");
 }
 
-using QuestionListClipboard = DisplayQuestionTest;
-
-TEST_F(QuestionListClipboard, KeysFollowEveryChangeOutsideUpdates)
+TEST(DisplayQuestionListChange, TheWatcherRunsOnEveryChangeOutsideUpdates)
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText("before");
     TDisplayQuestionList list;
+    list.SetSorted(false);
+    QStringList seen;
+    list.OnChange = [&] { seen << QString::number(list.Count()); };
     list.Add(std::make_unique<TFilledQuestion>("BANK", 2));
-    EXPECT_EQ(clipboard->text(), "before") << "mirroring is off by default";
-
-    list.SetPushToClipboard(true);
     list.Add(std::make_unique<TFilledQuestion>("BANK", 1));
-    EXPECT_EQ(clipboard->text(), "BANK\\0000000001\r\nBANK\\0000000002\r\n");
+    EXPECT_EQ(seen, (QStringList{"1", "2"}));
 
     list.BeginUpdate();
     list.Delete(0);
-    EXPECT_EQ(clipboard->text(), "BANK\\0000000001\r\nBANK\\0000000002\r\n");
+    list.Delete(0);
+    EXPECT_EQ(seen.size(), 2) << "nothing inside the bracket";
     list.EndUpdate();
-    EXPECT_EQ(clipboard->text(), "BANK\\0000000002\r\n");
-    list.Clear();
-    EXPECT_EQ(clipboard->text(), "");
+    EXPECT_EQ(seen, (QStringList{"1", "2", "0"})) << "once at its end";
 }
 
 TEST(DisplayQuestionOptions, SetsAndFilters)
