@@ -728,7 +728,7 @@ void TfrmQuestionEdit::LoadForm()
         fLanguage = fLogic->SheetLanguage(0);
     }
     ApplyVocabulary();
-    LoadHistory();
+    fHistoryPage->LoadHistory();
     fLoaded = true;
     ShowItemPages();
 
@@ -1339,7 +1339,7 @@ void TfrmQuestionEdit::SetCaptions()
         add->setToolTip(statsStyle ? QStringLiteral("Add statistics")
                                    : QStringLiteral("No statistics are entered for this style"));
     }
-    lvHistoryClick();
+    fHistoryPage->lvHistoryClick();
     lvObjectivesClick();
     UpdateLinkButtons();
     lbxItemCategoriesClick();
@@ -1695,72 +1695,6 @@ void TfrmQuestionEdit::UpdateLinkButtons()
 
 // --- history ---
 
-void TfrmQuestionEdit::LoadHistory()
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    QStringList headers = {QStringLiteral("Date"), QStringLiteral("No."), QStringLiteral("Name")};
-    int name = 400;
-    if (Defaults->ShowStatsSubject) {
-        headers << Defaults->StatsSubjectLabel;
-        name -= 75;
-    }
-    if (Defaults->ShowStatsFilter) {
-        headers << Defaults->StatsFilterLabel;
-        name -= 75;
-    }
-    list->clear();
-    list->setColumnCount(int(headers.size()));
-    list->setHeaderLabels(headers);
-    list->setColumnWidth(0, 75);
-    list->setColumnWidth(1, 35);
-    list->setColumnWidth(2, name);
-    for (int c = 3; c < headers.size(); ++c)
-        list->setColumnWidth(c, 75);
-    fHistoryColumn = 0;
-    SortHistory(0);
-}
-
-void TfrmQuestionEdit::SortHistory(int column)
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    fHistoryColumn = column;
-    std::vector<TQnStats *> records;
-    if (const TBaseQuestion *text = fQuestion ? fQuestion->Text(fLogic->SettingsLanguage()) : nullptr)
-        for (const auto &stats : text->Stats())
-            records.push_back(stats.get());
-    std::stable_sort(records.begin(), records.end(), [column](const TQnStats *a, const TQnStats *b) {
-        return TQuestionEditLists::CompareHistory(*a, *b, column) < 0;
-    });
-    const QString format = Defaults->DateFormat.isEmpty() ? QStringLiteral("d mmm yyyy") : Defaults->DateFormat;
-    list->clear();
-    for (TQnStats *stats : records) {
-        QStringList cells = {stats->TestDate() > 0 ? FormatDateTime(format, stats->TestDate()) : QString(),
-                             stats->TestNo() >= 1 ? QString::number(stats->TestNo()) : QString(), stats->TestName()};
-        if (Defaults->ShowStatsSubject)
-            cells << stats->Subject();
-        if (Defaults->ShowStatsFilter)
-            cells << stats->Filter();
-        auto *row = new QTreeWidgetItem(list, cells);
-        row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(stats)));
-    }
-    // Dates in the settings' format may need more than the column's width.
-    list->resizeColumnToContents(0);
-    list->setColumnWidth(0, std::max(75, list->columnWidth(0)));
-    lvHistoryClick();
-}
-
-void TfrmQuestionEdit::lvHistoryClick()
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    const bool selected = list && list->currentItem() && list->currentItem()->isSelected();
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnDetails")))
-        b->setEnabled(selected);
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnEdit")))
-        b->setEnabled(selected && !fReadOnly && StatsEntryStyle());
-    if (auto *del = findChild<QPushButton *>(QStringLiteral("btnDelete")))
-        del->setEnabled(selected && !fReadOnly);
-}
-
 bool TfrmQuestionEdit::StatsEntryStyle() const
 {
     const TQuestionStyle qs = CurrentStyle();
@@ -1769,63 +1703,12 @@ bool TfrmQuestionEdit::StatsEntryStyle() const
 
 void TfrmQuestionEdit::btnDetailsClick(int tag)
 {
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    if (!list || !fQuestion)
-        return;
-    QTreeWidgetItem *row = list->currentItem();
-    const bool selected = row && row->isSelected();
-    if (!selected && tag != 3)
-        return;
-    if ((tag == 2 || tag == 3) && (fReadOnly || !StatsEntryStyle()))
-        return;
-    // The window walks the rows in date order; the user's own sort comes back afterwards.
-    const quintptr record = selected ? row->data(0, Qt::UserRole).value<quintptr>() : 0;
-    const int column = fHistoryColumn;
-    SortHistory(0);
-    int exam = -1;
-    for (int i = 0; tag != 3 && i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->data(0, Qt::UserRole).value<quintptr>() == record)
-            exam = i;
-    if (exam < 0 && tag != 3)
-        return;
-    try {
-        if (ShowQuestionStatistics(this, fQuestion, fCurrentBank, list, exam, tag == 2 || tag == 3))
-            RebuildStatsFromRows(fQuestion, list);
-    } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
-    }
-    SortHistory(column);
-    lvHistoryClick();
-}
-
-void TfrmQuestionEdit::btnDeleteClick()
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    QTreeWidgetItem *row = list->currentItem();
-    if (fReadOnly || !row || !row->isSelected())
-        return;
-    const auto *stats = reinterpret_cast<const TQnStats *>(row->data(0, Qt::UserRole).value<quintptr>());
-    if (!stats)
-        return;
-    QString text = QStringLiteral("Delete statistics for ") + stats->TestName();
-    if (stats->TestDate() != 0)
-        text += QStringLiteral(" on ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), stats->TestDate());
-    text += QStringLiteral("?");
-    if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) != mrYes)
-        return;
-    const TDateTime date = stats->TestDate();
-    const int testNo = stats->TestNo();
-    delete row;
-    fLists->DeleteStats(date, testNo);
-    SortHistory(fHistoryColumn);
+    fHistoryPage->btnDetailsClick(tag);
 }
 
 void TfrmQuestionEdit::FillChangeHistory(const QStringList &lines)
 {
-    // Tab stops are drawn by the list's own delegate, so setting them cannot fail.
-    auto *list = findChild<QListWidget *>(QStringLiteral("lbHistory"));
-    list->clear();
-    list->addItems(lines);
+    fHistoryPage->FillChangeHistory(lines);
 }
 
 // --- documents ---

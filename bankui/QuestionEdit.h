@@ -230,10 +230,6 @@ private:
     void AddLinks(bool linked);
     void DeleteSelected(QListWidget *list, bool keepOne);
     void UpdateLinkButtons();
-    void LoadHistory();
-    void SortHistory(int column);
-    void lvHistoryClick();
-    void btnDeleteClick();
     void actOpenDocumentExecute();
     void actPrintDocumentExecute();
     void actNewDocumentExecute();
@@ -290,7 +286,6 @@ private:
     std::unique_ptr<TfrmQuestionList> fQuestionListForm;
     TCategoryPicker fCategoryPicker;
     QString fImageFileName;
-    int fHistoryColumn = 0;
     int fLastOption = 0;
     QHash<QString, QAction *> fActions;
     TQuestionEditPropertiesPage *fPropertiesPage = nullptr;
