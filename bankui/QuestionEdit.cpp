@@ -1341,7 +1341,7 @@ void TfrmQuestionEdit::SetCaptions()
     }
     fHistoryPage->lvHistoryClick();
     lvObjectivesClick();
-    UpdateLinkButtons();
+    fLinksPage->UpdateLinkButtons();
     lbxItemCategoriesClick();
     rbEMMultipleCorrectClick();
 }
@@ -1582,18 +1582,7 @@ void TfrmQuestionEdit::AddCategoryTo(QListWidget *list)
     if (list->objectName() == QLatin1String("lbxItemCategories"))
         lbxItemCategoriesClick();
     else
-        UpdateLinkButtons();
-}
-
-void TfrmQuestionEdit::btnAddKeywordClick()
-{
-    if (fReadOnly)
-        return;
-    TfrmKeyword dialog(this);
-    dialog.SetBankName(fQuestion->BankName());
-    if (DialogService().ExecDialog(dialog) == mrOK)
-        findChild<QListWidget *>(QStringLiteral("lbxKeywords"))->addItem(dialog.Keyword());
-    UpdateLinkButtons();
+        fLinksPage->UpdateLinkButtons();
 }
 
 void TfrmQuestionEdit::btnAddItemKeywordClick()
@@ -1621,76 +1610,13 @@ void TfrmQuestionEdit::btnAddItemKeywordClick()
     lbxItemCategoriesClick();
 }
 
-void TfrmQuestionEdit::AddLinks(bool linked)
-{
-    if (fReadOnly)
-        return;
-    QStringList chosen;
-    const QString caption =
-        (linked ? QStringLiteral("Choose Linked ") : QStringLiteral("Choose Related ")) + Defaults->QuestionLabel;
-    if (fQuestionChooser) {
-        if (!fQuestionChooser(caption, fQuestion->Number(), chosen))
-            return;
-    } else {
-        if (!fQuestionListForm)
-            fQuestionListForm = std::make_unique<TfrmQuestionList>(this);
-        fQuestionListForm->setWindowTitle(caption);
-        fQuestionListForm->SetQuestionTable(fQuestionTable);
-        fQuestionListForm->SetCurrentQuestion(fQuestion->Number());
-        fQuestionListForm->SetBankName(fQuestion->BankName());
-        if (DialogService().ExecDialog(*fQuestionListForm) != mrOK)
-            return;
-        chosen = fQuestionListForm->QuestionList();
-    }
-    const QString bank = fQuestion->BankName();
-    const int version = fQuestion->Version();
-    chosen = TQuestionEditLists::ExpandChosen(chosen, fQuestion->Number(), [&](int number) {
-        TQuestion other(bank, version, number);
-        if (!other.PartialLoadFromDatabase(bank, number, 4, version))
-            return QStringList();
-        return (linked ? other.Linked() : other.Related()).ToQStringList();
-    });
-    auto items = [this](const char *name) {
-        QStringList texts;
-        auto *list = findChild<QListWidget *>(QString::fromLatin1(name));
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    };
-    auto *target = findChild<QListWidget *>(linked ? QStringLiteral("lbxLinked") : QStringLiteral("lbxRelated"));
-    target->addItems(
-        TQuestionEditLists::NewLinks(chosen, fQuestion->Number(), items("lbxLinked"), items("lbxRelated")));
-    UpdateLinkButtons();
-}
-
 void TfrmQuestionEdit::DeleteSelected(QListWidget *list, bool keepOne)
 {
     if (fReadOnly || !list || list->selectedItems().isEmpty() || (keepOne && list->count() <= 1))
         return;
     for (QListWidgetItem *item : list->selectedItems())
         delete item;
-    UpdateLinkButtons();
-}
-
-void TfrmQuestionEdit::UpdateLinkButtons()
-{
-    if (!fLoaded)
-        return;
-    auto selected = [this](const char *name) {
-        return !findChild<QListWidget *>(QString::fromLatin1(name))->selectedItems().isEmpty();
-    };
-    auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
-    // The last category of a question cannot be removed.
-    button("btnDeleteCategory")
-        ->setEnabled(!fReadOnly && selected("lbxCategories") &&
-                     findChild<QListWidget *>(QStringLiteral("lbxCategories"))->count() > 1);
-    button("btnDeleteKeyword")->setEnabled(!fReadOnly && selected("lbxKeywords"));
-    button("btnDeleteLinked")->setEnabled(!fReadOnly && selected("lbxLinked"));
-    button("btnDeleteRelated")->setEnabled(!fReadOnly && selected("lbxRelated"));
-    button("btnAddCategory")->setEnabled(!fReadOnly);
-    button("btnAddKeyword")->setEnabled(!fReadOnly);
-    button("btnAddLinked")->setEnabled(!fReadOnly);
-    button("btnAddRelated")->setEnabled(!fReadOnly);
+    fLinksPage->UpdateLinkButtons();
 }
 
 // --- history ---

@@ -225,11 +225,8 @@ private:
     // A category the picker chose, by number: its description, false when the bank has none of that number.
     bool LookupCategory(int number, QString &description) const;
     void AddCategoryTo(QListWidget *list);
-    void btnAddKeywordClick();
     void btnAddItemKeywordClick();
-    void AddLinks(bool linked);
     void DeleteSelected(QListWidget *list, bool keepOne);
-    void UpdateLinkButtons();
     void actOpenDocumentExecute();
     void actPrintDocumentExecute();
     void actNewDocumentExecute();
