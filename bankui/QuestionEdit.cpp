@@ -9,8 +9,15 @@
 #include "bankui/Hotspots.h"
 #include "bankui/Keyword.h"
 #include "bankui/QuestionDocuments.h"
+#include "bankui/QuestionEditComments.h"
+#include "bankui/QuestionEditHistory.h"
+#include "bankui/QuestionEditItems.h"
+#include "bankui/QuestionEditLinks.h"
 #include "bankui/QuestionEditLists.h"
+#include "bankui/QuestionEditProperties.h"
+#include "bankui/QuestionEditSheet.h"
 #include "bankui/QuestionEditStation.h"
+#include "bankui/QuestionEditStyle.h"
 #include "bankui/QuestionList.h"
 #include "bankui/QuestionPrint.h"
 #include "bankui/VarelLayout.h"
@@ -71,88 +78,17 @@
 namespace
 {
 
-const char *const kTag = "Tag";
 const QString kNotYet = QStringLiteral(" (not available yet)");
 
 int TagOf(const QWidget *w)
 {
-    return w ? w->property(kTag).toInt() : -100;
-}
-
-QLabel *NewLabel(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-template <typename W> W *Named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QLineEdit *NewEdit(const QString &name, QWidget *parent)
-{
-    return Named(new QLineEdit(parent), name);
-}
-
-QPlainTextEdit *NewMemo(const QString &name, QWidget *parent)
-{
-    auto *m = Named(new QPlainTextEdit(parent), name);
-    m->setTabChangesFocus(true);
-    return m;
+    return w ? w->property(kEditorTag).toInt() : -100;
 }
 
 QString Plural(const QString &label)
 {
     return label.endsWith(QLatin1Char('s')) ? label : label + QLatin1Char('s');
 }
-
-// The change history's user, time, date and comment stand at tab stops made as 110, 150 and 220 pixels for a font
-// whose average character is 6 pixels wide; they are kept as quarters of that width (dialog units) and grow with
-// the list's font, so the parts fit whatever font the desktop gives. A part that runs past its stop moves the
-// next part on to the following stop, as word processors do; past the last stop they come every last step.
-class TTabStopDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        const QStringList parts = plain.text.split(QLatin1Char('\t'));
-        plain.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
-        const QFontMetrics metrics(option.font);
-        const int average =
-            metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
-        static const int kDesignWidth = 6;
-        static const int stops[] = {110 * 4 / kDesignWidth, 150 * 4 / kDesignWidth, 220 * 4 / kDesignWidth};
-        const auto stopAt = [&](int i) {
-            const int units = i < 3 ? stops[i] : stops[2] + (i - 2) * (stops[2] - stops[1]);
-            return units * average / 4;
-        };
-        const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
-        painter->save();
-        painter->setPen(
-            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        const int origin = option.rect.left() + 2;
-        int x = 0, stop = 0;
-        for (int i = 0; i < parts.size(); ++i) {
-            if (i > 0) {
-                while (stopAt(stop) < x + gap)
-                    ++stop;
-                x = stopAt(stop);
-            }
-            painter->drawText(QRect(origin + x, option.rect.top(), std::max(0, option.rect.right() - origin - x),
-                                    option.rect.height()),
-                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, parts[i]);
-            x += metrics.horizontalAdvance(parts[i]);
-        }
-        painter->restore();
-    }
-};
 
 QString ChangeLine(const QString &start, const QString &who, TDateTime when)
 {
@@ -181,24 +117,52 @@ TfrmQuestionEdit::TfrmQuestionEdit(QWidget *owner) : TfrmBaseDialog(owner)
     MainPageControl = Named(new QTabWidget(this), QStringLiteral("MainPageControl"));
     MainPageControl->setUsesScrollButtons(true);
     root->addWidget(MainPageControl, 1);
-    MainPageControl->addTab(BuildPropertiesPage(), QStringLiteral("Properties"));
-    MainPageControl->addTab(BuildStylePage(), QStringLiteral("Style"));
-    MainPageControl->addTab(BuildCommentsPage(), QStringLiteral("Comments"));
-    MainPageControl->addTab(BuildLinksPage(), QStringLiteral("Links"));
-    MainPageControl->addTab(BuildReviewPage(), QStringLiteral("Review"));
-    MainPageControl->addTab(BuildFlagsPage(), QStringLiteral("Flags"));
-    MainPageControl->addTab(BuildMaterialsPage(), QStringLiteral("Materials"));
-    MainPageControl->addTab(BuildHistoryPage(), QStringLiteral("History"));
-    MainPageControl->addTab(BuildOptionsPage(), QStringLiteral("Options"));
-    MainPageControl->addTab(BuildQuestionPage(), QStringLiteral("Question"));
+    fPropertiesPage = new TQuestionEditPropertiesPage(*this);
+    fStylePage = new TQuestionEditStylePage(*this);
+    fCommentsPage = new TQuestionEditCommentsPage(*this);
+    fLinksPage = new TQuestionEditLinksPage(*this);
+    fReviewPage = new TQuestionEditReviewPage(*this);
+    fFlagsPage = new TQuestionEditFlagsPage(*this);
+    fMaterialsPage = new TQuestionEditMaterialsPage(*this);
+    fHistoryPage = new TQuestionEditHistoryPage(*this);
+    fOptionsPage = new TQuestionEditOptionsPage(*this);
+    fSheetPanel = new TQuestionEditSheetPanel(*this);
+    fItemPanel = new TQuestionEditItemPanel(*this);
+    pgcQnStyle = fStylePage->pgcQnStyle;
+    pnlFlags = fFlagsPage->pnlFlags;
+    pnlOptions = fOptionsPage->pnlOptions;
+    pnlMain = fSheetPanel;
+    tabLanguage = fSheetPanel->tabLanguage;
+    splQuestion = fSheetPanel->splQuestion;
+    pnlFeedback = fSheetPanel->pnlFeedback;
+    redQuestion = fSheetPanel->redQuestion;
+    redPosFeedback = fSheetPanel->redPosFeedback;
+    redNegFeedback = fSheetPanel->redNegFeedback;
+    pnlScore = fItemPanel;
+    pgcItems = fItemPanel->pgcItems;
+    auto *question = Named(new QWidget, QStringLiteral("tbsQuestion"));
+    auto *questionBox = new QVBoxLayout(question);
+    questionBox->setContentsMargins(2, 2, 2, 2);
+    questionBox->addWidget(fSheetPanel, 1);
+    questionBox->addWidget(fItemPanel);
+    MainPageControl->addTab(fPropertiesPage, QStringLiteral("Properties"));
+    MainPageControl->addTab(fStylePage, QStringLiteral("Style"));
+    MainPageControl->addTab(fCommentsPage, QStringLiteral("Comments"));
+    MainPageControl->addTab(fLinksPage, QStringLiteral("Links"));
+    MainPageControl->addTab(fReviewPage, QStringLiteral("Review"));
+    MainPageControl->addTab(fFlagsPage, QStringLiteral("Flags"));
+    MainPageControl->addTab(fMaterialsPage, QStringLiteral("Materials"));
+    MainPageControl->addTab(fHistoryPage, QStringLiteral("History"));
+    MainPageControl->addTab(fOptionsPage, QStringLiteral("Options"));
+    MainPageControl->addTab(question, QStringLiteral("Question"));
     for (const TEditorPage &page : EditorPages())
         if (QWidget *w = Page(QString::fromLatin1(page.Name)))
-            w->setProperty(kTag, page.Tag);
+            w->setProperty(kEditorTag, page.Tag);
 
     pnlButtons = Named(new QWidget(this), QStringLiteral("pnlButtons"));
     auto *buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    lblButtons = NewLabel(QStringLiteral("lblButtons"), QString(), pnlButtons);
+    lblButtons = NewEditorLabel(QStringLiteral("lblButtons"), QString(), pnlButtons);
     buttons->addWidget(lblButtons, 1);
     btnOK = Named(new QPushButton(QStringLiteral("&OK"), pnlButtons), QStringLiteral("btnOK"));
     btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), pnlButtons), QStringLiteral("btnCancel"));
@@ -324,644 +288,6 @@ void TfrmQuestionEdit::BuildActions()
     });
 }
 
-TOvCustomRichEdit *TfrmQuestionEdit::NewRichEdit(const QString &name, QWidget *parent)
-{
-    auto *edit = Named(new TOvCustomRichEdit(parent), name);
-    edit->SetMaxLength(2147483646);
-    edit->installEventFilter(this);
-    return edit;
-}
-
-QWidget *TfrmQuestionEdit::BuildPropertiesPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsProperties"));
-    auto *form = new QFormLayout(page);
-    auto *number = NewEdit(QStringLiteral("edtQnNumber"), page);
-    number->setReadOnly(true);
-    form->addRow(QStringLiteral("Number"), number);
-    auto *title = NewEdit(QStringLiteral("edtQnTitle"), page);
-    title->setMaxLength(100);
-    form->addRow(QStringLiteral("Title"), title);
-    auto *pnlProperties = Named(new QWidget(page), QStringLiteral("pnlProperties"));
-    auto *props = new QFormLayout(pnlProperties);
-    props->setContentsMargins(0, 0, 0, 0);
-    auto *synopsis = NewMemo(QStringLiteral("memSynopsis"), pnlProperties);
-    synopsis->setMaximumHeight(70);
-    props->addRow(NewLabel(QStringLiteral("lblQnSynopsis"), QStringLiteral("Synopsis"), pnlProperties), synopsis);
-    auto *pnlObjectives = Named(new QWidget(pnlProperties), QStringLiteral("pnlObjectives"));
-    auto *objectives = new QFormLayout(pnlObjectives);
-    objectives->setContentsMargins(0, 0, 0, 0);
-    for (const char *name : {"Course", "Skill", "Subject", "Objective"}) {
-        auto *combo = Named(new QComboBox(pnlObjectives), QStringLiteral("cbx") + QLatin1String(name));
-        combo->setEditable(true);
-        objectives->addRow(NewLabel(QStringLiteral("lbl") + QLatin1String(name), QLatin1String(name), pnlObjectives),
-                           combo);
-    }
-    props->addRow(pnlObjectives);
-    auto *pnlMultiple = Named(new QWidget(pnlProperties), QStringLiteral("pnlMultiple"));
-    auto *multiple = new QVBoxLayout(pnlMultiple);
-    multiple->setContentsMargins(0, 0, 0, 0);
-    auto *list = Named(new QTreeWidget(pnlMultiple), QStringLiteral("lvObjectives"));
-    list->setRootIsDecorated(false);
-    list->setMaximumHeight(110);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    multiple->addWidget(list);
-    auto *objectiveButtons = new QHBoxLayout;
-    auto *addObjective = Named(new QPushButton(QStringLiteral("Add"), pnlMultiple), QStringLiteral("btnAddObjective"));
-    addObjective->setToolTip(QStringLiteral("Choose from the objectives window"));
-    auto *deleteObjective =
-        Named(new QPushButton(QStringLiteral("Delete"), pnlMultiple), QStringLiteral("btnDeleteObjective"));
-    deleteObjective->setEnabled(false);
-    objectiveButtons->addWidget(addObjective);
-    objectiveButtons->addWidget(deleteObjective);
-    objectiveButtons->addStretch();
-    multiple->addLayout(objectiveButtons);
-    connect(addObjective, &QPushButton::clicked, this, &TfrmQuestionEdit::btnAddObjectiveClick);
-    connect(deleteObjective, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteObjectiveClick);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvObjectivesClick);
-    pnlMultiple->hide();
-    props->addRow(pnlMultiple);
-    form->addRow(pnlProperties);
-    auto *cross = NewMemo(QStringLiteral("memCrossRef"), page);
-    cross->setMaximumHeight(50);
-    form->addRow(NewLabel(QStringLiteral("lblCrossRef"), QStringLiteral("Cross Reference"), page), cross);
-    form->addRow(QStringLiteral("Status"), Named(new QComboBox(page), QStringLiteral("edtStatus")));
-    form->addRow(Named(new QCheckBox(QStringLiteral("Omit"), page), QStringLiteral("chkQnOmit")));
-    form->addRow(Named(new QCheckBox(page), QStringLiteral("chkExport")));
-    form->addRow(Named(new QCheckBox(page), QStringLiteral("chkExam")));
-    form->addRow(NewLabel(QStringLiteral("lblCreated"), QString(), page));
-    form->addRow(NewLabel(QStringLiteral("lblChanged"), QString(), page));
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildStylePage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsStyle"));
-    auto *box = new QVBoxLayout(page);
-    auto *top = new QFormLayout;
-    auto *style = Named(new QComboBox(page), QStringLiteral("cbxStyle"));
-    style->setEnabled(false);
-    top->addRow(QStringLiteral("Style"), style);
-    auto *time = NewEdit(QStringLiteral("edtTime"), page);
-    time->installEventFilter(this);
-    time->setMaximumWidth(90);
-    top->addRow(QStringLiteral("Time (seconds)"), time);
-    box->addLayout(top);
-    pgcQnStyle = Named(new QStackedWidget(page), QStringLiteral("pgcQnStyle"));
-    box->addWidget(pgcQnStyle, 1);
-
-    auto scores = [this](QFormLayout *form, QWidget *parent, const QStringList &names, const QStringList &captions,
-                         const QStringList &labels) {
-        for (int i = 0; i < names.size(); ++i) {
-            auto *edit = NewEdit(names[i], parent);
-            edit->setMaximumWidth(90);
-            edit->installEventFilter(this);
-            form->addRow(
-                labels[i].isEmpty() ? new QLabel(captions[i], parent) : NewLabel(labels[i], captions[i], parent), edit);
-        }
-    };
-    auto numbering = [this](QFormLayout *form, QWidget *parent, const QString &combo, const QString &label,
-                            const QString &separator) {
-        auto *c = Named(new QComboBox(parent), combo);
-        connect(c, &QComboBox::currentIndexChanged, this, &TfrmQuestionEdit::OnNumberingChanged);
-        form->addRow(NewLabel(label, QStringLiteral("Number Style"), parent), c);
-        if (!separator.isEmpty()) {
-            auto *s = NewEdit(separator, parent);
-            s->setMaximumWidth(60);
-            form->addRow(QStringLiteral("Separator"), s);
-        }
-    };
-    // Single correct answer
-    auto *sca = Named(new QWidget, QStringLiteral("tbsSCAQuestion"));
-    auto *f = new QFormLayout(sca);
-    numbering(f, sca, QStringLiteral("cbxSCAItemNumbering"), QStringLiteral("lblSCAItemNumbering"),
-              QStringLiteral("edtSCAItemSeparator"));
-    auto *answer = NewEdit(QStringLiteral("edtAnswer"), sca);
-    answer->setMaximumWidth(60);
-    answer->installEventFilter(this);
-    f->addRow(NewLabel(QStringLiteral("lblAnswer"), QStringLiteral("Answer"), sca), answer);
-    scores(f, sca, {"edtCorrect", "edtIncorrect", "edtVoid", "edtPassMark", "edtSCAEbelScore", "edtSCACCTScore"},
-           {"Correct", "Incorrect", "Void", "Pass Mark", "Ebel Score", "CCT Score"},
-           {"", "", "", "lblPassMark", "", "lblSCACCTScore"});
-    f->addRow(Named(new QCheckBox(QStringLiteral("Hotspots"), sca), QStringLiteral("chkSCAHotspots")));
-    pgcQnStyle->addWidget(sca);
-    // Multiple true/false
-    auto *mtf = Named(new QWidget, QStringLiteral("tbsMTFQuestion"));
-    f = new QFormLayout(mtf);
-    numbering(f, mtf, QStringLiteral("cbxMTFItemNumbering"), QStringLiteral("lblMTFItemNumbering"),
-              QStringLiteral("edtMTFItemSeparator"));
-    scores(f, mtf,
-           {"edtMTFCorrect", "edtMTFIncorrect", "edtMTFVoid", "edtMTFPassMark", "edtMTFEbelScore", "edtMTFCCTScore"},
-           {"Correct", "Incorrect", "Void", "Pass Mark", "Ebel Score", "CCT Score"},
-           {"", "", "", "lblMTFPassMark", "", "lblMTFCCTScore"});
-    pgcQnStyle->addWidget(mtf);
-    // Single true/false
-    auto *stf = Named(new QWidget, QStringLiteral("tbsSTFQuestion"));
-    f = new QFormLayout(stf);
-    auto *tf = new QHBoxLayout;
-    auto *group = new QButtonGroup(stf);
-    for (const char *name : {"rbSTFTrue", "rbSTFFalse"}) {
-        auto *rb = Named(new QRadioButton(QString::fromLatin1(name + 5), stf), QString::fromLatin1(name));
-        group->addButton(rb);
-        tf->addWidget(rb);
-    }
-    f->addRow(NewLabel(QStringLiteral("lblSTFAnswer"), QStringLiteral("Answer"), stf), tf);
-    scores(f, stf,
-           {"edtSTFCorrect", "edtSTFIncorrect", "edtSTFVoid", "edtSTFPassMark", "edtSTFEbelScore", "edtSTFCCTScore"},
-           {"Correct", "Incorrect", "Void", "Pass Mark", "Ebel Score", "CCT Score"},
-           {"", "", "", "lblSTFPassMark", "", "lblSTFCCTScore"});
-    pgcQnStyle->addWidget(stf);
-    // Extended matching
-    auto *em = Named(new QWidget, QStringLiteral("tbsEMQuestion"));
-    f = new QFormLayout(em);
-    numbering(f, em, QStringLiteral("cbxEMItemNumbering"), QStringLiteral("lblEMItemNumbering"),
-              QStringLiteral("edtEMItemSeparator"));
-    pgcQnStyle->addWidget(em);
-    // Modified essay, short written answer, patient management problem
-    auto *essay = Named(new QWidget, QStringLiteral("tbsEssayQuestion"));
-    f = new QFormLayout(essay);
-    numbering(f, essay, QStringLiteral("cbxEssayItemNumbering"), QStringLiteral("lblEssayItemNumbering"),
-              QStringLiteral("edtEssayItemSeparator"));
-    scores(f, essay, {"edtEssayMaxScore", "edtEssayPassMark", "edtEssayEbelScore", "edtEssayCCTScore"},
-           {"Maximum Score", "Pass Mark", "Ebel Score", "CCT Score"}, {"", "lblEssayPassMark", "", "lblEssayCCTScore"});
-    pgcQnStyle->addWidget(essay);
-    // Station
-    auto *osce = Named(new QWidget, QStringLiteral("tbsOSCEQuestion"));
-    f = new QFormLayout(osce);
-    auto *stnStyle = Named(new QComboBox(osce), QStringLiteral("cbxOSCEStationStyle"));
-    connect(stnStyle, &QComboBox::currentIndexChanged, this, &TfrmQuestionEdit::cbxOSCEStationStyleChange);
-    f->addRow(NewLabel(QStringLiteral("lblOSCEStationStyle"), QStringLiteral("Station Style"), osce), stnStyle);
-    numbering(f, osce, QStringLiteral("cbxOSCEQnNumbering"), QStringLiteral("lblOSCEQnNumbering"), QString());
-    auto *qsep = NewEdit(QStringLiteral("edtOSCEQnSeparator"), osce);
-    qsep->setMaximumWidth(60);
-    f->addRow(NewLabel(QStringLiteral("lblOSCEQnSeparator"), QStringLiteral("Separator"), osce), qsep);
-    numbering(f, osce, QStringLiteral("cbxOSCERespNumbering"), QStringLiteral("lblOSCERespNumbering"), QString());
-    auto *rsep = NewEdit(QStringLiteral("edtOSCERespSeparator"), osce);
-    rsep->setMaximumWidth(60);
-    f->addRow(NewLabel(QStringLiteral("lblOSCERespSeparator"), QStringLiteral("Separator"), osce), rsep);
-    scores(f, osce,
-           {"edtOSCEMaxScore", "edtOSCEWeightedScore", "edtOSCEPassMark", "edtOSCEEbelScore", "edtOSCECCTScore"},
-           {"Maximum Score", "Weighted Score", "Pass Mark", "Ebel Score", "CCT Score"},
-           {"", "", "lblOSCEPassMark", "", "lblOSCECCTScore"});
-    f->addRow(Named(new QCheckBox(QStringLiteral("Pass mark uses grade"), osce), QStringLiteral("chkOSCEUsesGrade")));
-    f->addRow(Named(new QCheckBox(osce), QStringLiteral("chkOSCEDoubleStation")));
-    auto *borders = Named(new QPushButton(QStringLiteral("Station Settings"), osce), QStringLiteral("btnBorders"));
-    const bool stationSettings = HigherWindows().Available(hwStation);
-    borders->setEnabled(stationSettings);
-    if (!stationSettings)
-        borders->setToolTip(THigherWindows::UnavailableHint(hwStation));
-    connect(borders, &QPushButton::clicked, this, [this] {
-        if (!fCurrentBank || !fQuestion)
-            return;
-        // The page's edits go into the station first, so the settings work on what the user sees.
-        MainPageControlChanging();
-        HigherWindows().StationSettings(*fCurrentBank, fQuestion, fReadOnly);
-    });
-    f->addRow(borders);
-    pgcQnStyle->addWidget(osce);
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildCommentsPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsComment"));
-    auto *box = new QVBoxLayout(page);
-    box->addWidget(new QLabel(QStringLiteral("Comments"), page));
-    box->addWidget(NewMemo(QStringLiteral("memComments"), page), 2);
-    box->addWidget(NewLabel(QStringLiteral("lblDocuments"), QStringLiteral("Associated Documents"), page));
-    auto *row = new QHBoxLayout;
-    auto *documents = Named(new QListWidget(page), QStringLiteral("memDocuments"));
-    row->addWidget(documents, 1);
-    auto *pupDocuments = Named(new QMenu(this), QStringLiteral("pupDocuments"));
-    pupDocuments->addAction(fActions.value(QStringLiteral("actOpenDocument")));
-    pupDocuments->setDefaultAction(fActions.value(QStringLiteral("actOpenDocument")));
-    pupDocuments->addAction(fActions.value(QStringLiteral("actPrintDocument")));
-    pupDocuments->addSeparator();
-    pupDocuments->addAction(fActions.value(QStringLiteral("actNewDocument")));
-    pupDocuments->addAction(fActions.value(QStringLiteral("actRemoveDocument")));
-    documents->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(documents, &QWidget::customContextMenuRequested, this, [documents, pupDocuments](const QPoint &at) {
-        pupDocuments->popup(documents->viewport()->mapToGlobal(at));
-    });
-    connect(documents, &QListWidget::itemSelectionChanged, this, &TfrmQuestionEdit::SetCaptions);
-    connect(documents, &QListWidget::itemDoubleClicked, this, &TfrmQuestionEdit::actOpenDocumentExecute);
-    auto *buttons = new QVBoxLayout;
-    const char *const buttonNames[] = {"btnOpenDocument", "btnPrintDocument", "btnAddDocument", "btnRemoveDocument"};
-    int b_ = 0;
-    for (const char *name : {"actOpenDocument", "actPrintDocument", "actNewDocument", "actRemoveDocument"}) {
-        auto *b = Named(new QToolButton(page), QString::fromLatin1(buttonNames[b_++]));
-        b->setDefaultAction(fActions.value(QString::fromLatin1(name)));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setMinimumWidth(70);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    row->addLayout(buttons);
-    box->addLayout(row, 1);
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildLinksPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsLinks"));
-    auto *grid = new QGridLayout(page);
-    struct {
-        const char *List, *Label, *Caption, *Stem;
-    } const lists[] = {{"lbxCategories", "lblCategories", "Categories", "Category"},
-                       {"lbxKeywords", "lblKeywords", "Keywords", "Keyword"},
-                       {"lbxLinked", "lblLinked", "Linked Questions", "Linked"},
-                       {"lbxRelated", "lblRelated", "Related Questions", "Related"}};
-    int i = 0;
-    for (const auto &l : lists) {
-        auto *cell = new QVBoxLayout;
-        cell->addWidget(NewLabel(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption), page));
-        auto *list = Named(new QListWidget(page), QString::fromLatin1(l.List));
-        // Linked and related questions are removed several at once.
-        if (i >= 2)
-            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        connect(list, &QListWidget::itemSelectionChanged, this, &TfrmQuestionEdit::UpdateLinkButtons);
-        cell->addWidget(list, 1);
-        auto *buttons = new QHBoxLayout;
-        for (const char *caption : {"Add", "Delete"})
-            buttons->addWidget(Named(new QPushButton(QString::fromLatin1(caption), page),
-                                     QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem)));
-        buttons->addStretch();
-        cell->addLayout(buttons);
-        grid->addLayout(cell, i / 2, i % 2);
-        ++i;
-    }
-    auto button = [page](const char *name) { return page->findChild<QPushButton *>(QString::fromLatin1(name)); };
-    connect(button("btnAddCategory"), &QPushButton::clicked, this,
-            [this] { AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxCategories"))); });
-    connect(button("btnDeleteCategory"), &QPushButton::clicked, this,
-            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxCategories")), true); });
-    connect(button("btnAddKeyword"), &QPushButton::clicked, this, &TfrmQuestionEdit::btnAddKeywordClick);
-    connect(button("btnDeleteKeyword"), &QPushButton::clicked, this,
-            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxKeywords")), false); });
-    connect(button("btnAddLinked"), &QPushButton::clicked, this, [this] { AddLinks(true); });
-    connect(button("btnAddRelated"), &QPushButton::clicked, this, [this] { AddLinks(false); });
-    connect(button("btnDeleteLinked"), &QPushButton::clicked, this,
-            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxLinked")), false); });
-    connect(button("btnDeleteRelated"), &QPushButton::clicked, this,
-            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxRelated")), false); });
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildReviewPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsReview"));
-    auto *form = new QFormLayout(page);
-    for (const char *name : {"WriterCode", "AccessNo", "Stage2Ref", "ProofReadingQA", "SyllabusQA", "StructuralQA"}) {
-        auto *memo = NewMemo(QStringLiteral("mem") + QLatin1String(name), page);
-        memo->setMaximumHeight(60);
-        form->addRow(NewLabel(QStringLiteral("lbl") + QLatin1String(name), QLatin1String(name), page), memo);
-    }
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildFlagsPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsFlags"));
-    auto *box = new QVBoxLayout(page);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    pnlFlags = Named(new QWidget, QStringLiteral("pnlFlags"));
-    scroll->setWidget(pnlFlags);
-    box->addWidget(scroll);
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildMaterialsPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsOSCE"));
-    auto *box = new QVBoxLayout(page);
-    box->addWidget(NewLabel(QStringLiteral("lblPersonnel"), QStringLiteral("Personnel"), page));
-    box->addWidget(NewMemo(QStringLiteral("memPersonnel"), page));
-    box->addWidget(NewLabel(QStringLiteral("lblEquipment"), QStringLiteral("Equipment"), page));
-    box->addWidget(NewMemo(QStringLiteral("memEquipment"), page));
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildHistoryPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsHistory"));
-    auto *box = new QVBoxLayout(page);
-    box->addWidget(NewLabel(QStringLiteral("lblExamHistory"), QStringLiteral("History"), page));
-    auto *list = Named(new QTreeWidget(page), QStringLiteral("lvHistory"));
-    list->setRootIsDecorated(false);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->header()->setSectionsClickable(true);
-    box->addWidget(list, 1);
-    auto *row = new QHBoxLayout;
-    struct {
-        const char *Name, *Caption;
-        int Tag;
-    } const buttons[] = {{"btnDetails", "Details", 1}, {"btnEdit", "Edit", 2}, {"btnAdd", "Add", 3}};
-    for (const auto &b : buttons) {
-        auto *button = Named(new QPushButton(QString::fromLatin1(b.Caption), page), QString::fromLatin1(b.Name));
-        button->setProperty(kTag, b.Tag);
-        row->addWidget(button);
-        const int tag = b.Tag;
-        connect(button, &QPushButton::clicked, this, [this, tag] { btnDetailsClick(tag); });
-    }
-    auto *del = Named(new QPushButton(QStringLiteral("Delete"), page), QStringLiteral("btnDelete"));
-    row->addWidget(del);
-    row->addStretch();
-    box->addLayout(row);
-    box->addWidget(NewLabel(QStringLiteral("lblChangeHistory"), QStringLiteral("Change History"), page));
-    auto *changes = Named(new QListWidget(page), QStringLiteral("lbHistory"));
-    changes->setItemDelegate(new TTabStopDelegate(changes));
-    box->addWidget(changes, 1);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lvHistoryClick);
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { btnDetailsClick(0); });
-    connect(list->header(), &QHeaderView::sectionClicked, this, &TfrmQuestionEdit::SortHistory);
-    connect(del, &QPushButton::clicked, this, &TfrmQuestionEdit::btnDeleteClick);
-    return page;
-}
-
-QWidget *TfrmQuestionEdit::BuildOptionsPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsOptions"));
-    auto *box = new QVBoxLayout(page);
-    auto *top = new QHBoxLayout;
-    top->addWidget(NewLabel(QStringLiteral("lblOptions"), QStringLiteral("Options"), page));
-    top->addStretch();
-    top->addWidget(NewLabel(QStringLiteral("lblNoOfOptions"), QStringLiteral("Number of Options"), page));
-    auto *spin = Named(new QSpinBox(page), QStringLiteral("seOptions"));
-    spin->setRange(0, 99);
-    connect(spin, &QSpinBox::valueChanged, this, &TfrmQuestionEdit::seOptionsChange);
-    top->addWidget(spin);
-    auto *onPicture = Named(new QCheckBox(page), QStringLiteral("chkOptionsOnPicture"));
-    top->addWidget(onPicture);
-    box->addLayout(top);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    pnlOptions = Named(new QWidget, QStringLiteral("pnlOptions"));
-    auto *rows = new QVBoxLayout(pnlOptions);
-    rows->addStretch();
-    scroll->setWidget(pnlOptions);
-    box->addWidget(scroll, 1);
-    connect(onPicture, &QCheckBox::clicked, this, &TfrmQuestionEdit::chkOptionsOnPictureClick);
-    return page;
-}
-
-void TfrmQuestionEdit::AddOptionRow(int number)
-{
-    auto *row = Named(new QWidget(pnlOptions), QStringLiteral("pnlOption") + QString::number(number));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *label = NewLabel(QStringLiteral("lblOption") + QString::number(number), OptionNumberText(number), row);
-    label->setProperty(kTag, number);
-    label->setMinimumWidth(30);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    h->addWidget(label);
-    auto *edit = NewRichEdit(QStringLiteral("redOption") + QString::number(number), row);
-    edit->setProperty(kTag, number);
-    edit->setFixedHeight(48);
-    h->addWidget(edit, 1);
-    auto *rows = static_cast<QVBoxLayout *>(pnlOptions->layout());
-    rows->insertWidget(rows->count() - 1, row);
-}
-
-QWidget *TfrmQuestionEdit::BuildItemPanels()
-{
-    pnlScore = Named(new QWidget, QStringLiteral("pnlScore"));
-    auto *score = new QVBoxLayout(pnlScore);
-    score->setContentsMargins(0, 0, 0, 0);
-    pgcItems = Named(new QStackedWidget(pnlScore), QStringLiteral("pgcItems"));
-    score->addWidget(pgcItems);
-    auto page = [this](const QString &name) {
-        auto *w = Named(new QWidget, name);
-        pgcItems->addWidget(w);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(2, 2, 2, 2);
-        return h;
-    };
-    auto columns = [this](QHBoxLayout *h, QWidget *parent, const QString &panel, const QString &button) {
-        auto *p = Named(new QWidget(parent), panel);
-        auto *ph = new QHBoxLayout(p);
-        ph->setContentsMargins(0, 0, 0, 0);
-        auto *b = Named(new QPushButton(QStringLiteral("QTI Layout"), p), button);
-        b->hide();
-        connect(b, &QPushButton::clicked, this, &TfrmQuestionEdit::btnSCALayoutClick);
-        ph->addWidget(b);
-        h->addWidget(p);
-    };
-    // Single correct answer (and extended matching on its Question page)
-    auto *h = page(QStringLiteral("tbsSCAItem"));
-    columns(h, h->parentWidget(), QStringLiteral("pnlSCAColumns"), QStringLiteral("btnSCALayout"));
-    h->addStretch();
-    // Multiple true/false
-    h = page(QStringLiteral("tbsMTFItem"));
-    QWidget *mtf = h->parentWidget();
-    columns(h, mtf, QStringLiteral("pnlMTFColumns"), QStringLiteral("btnMTFLayout"));
-    auto *correct = Named(new QWidget(mtf), QStringLiteral("pnlMTFCorrect"));
-    auto *ch = new QHBoxLayout(correct);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->addWidget(NewLabel(QStringLiteral("lblMTFCorrectResponse"), QStringLiteral("Answer"), correct));
-    auto *tfGroup = new QButtonGroup(correct);
-    for (const char *name : {"rbTrue", "rbFalse"}) {
-        auto *rb = Named(new QRadioButton(QString::fromLatin1(name + 2), correct), QString::fromLatin1(name));
-        tfGroup->addButton(rb);
-        ch->addWidget(rb);
-    }
-    h->addWidget(correct);
-    auto *omit = Named(new QWidget(mtf), QStringLiteral("pnlMTFOmit"));
-    auto *oh = new QHBoxLayout(omit);
-    oh->setContentsMargins(0, 0, 0, 0);
-    oh->addWidget(Named(new QCheckBox(QStringLiteral("Omit"), omit), QStringLiteral("chkMTFOmit")));
-    h->addWidget(omit);
-    h->addStretch();
-    // Single true/false
-    h = page(QStringLiteral("tbsSTFItem"));
-    columns(h, h->parentWidget(), QStringLiteral("pnlSTFColumns"), QStringLiteral("btnSTFLayout"));
-    h->addStretch();
-    // Extended matching item
-    h = page(QStringLiteral("tbsEMItem"));
-    QWidget *em = h->parentWidget();
-    auto *emGroup = new QButtonGroup(em);
-    auto *single = Named(new QRadioButton(QStringLiteral("Single Answer"), em), QStringLiteral("rbEMSingleCorrect"));
-    auto *multi =
-        Named(new QRadioButton(QStringLiteral("Multiple Answers"), em), QStringLiteral("rbEMMultipleCorrect"));
-    emGroup->addButton(single);
-    emGroup->addButton(multi);
-    h->addWidget(single);
-    auto *pnlEMSingleCorrect = Named(new QWidget(em), QStringLiteral("pnlEMSingleCorrect"));
-    auto *sh = new QHBoxLayout(pnlEMSingleCorrect);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->addWidget(NewLabel(QStringLiteral("lblEMItemCorrect"), QStringLiteral("Answer"), pnlEMSingleCorrect));
-    auto *emAnswer = NewEdit(QStringLiteral("edtEMItemAnswer"), pnlEMSingleCorrect);
-    emAnswer->setMaximumWidth(50);
-    emAnswer->installEventFilter(this);
-    sh->addWidget(emAnswer);
-    h->addWidget(pnlEMSingleCorrect);
-    h->addWidget(multi);
-    // "Set" runs the responses action and follows its state.
-    auto *emResponses = Named(new QPushButton(QStringLiteral("Set"), em), QStringLiteral("btnEMResponses"));
-    QAction *editResponses = fActions.value(QStringLiteral("actEditResponses"));
-    connect(emResponses, &QPushButton::clicked, editResponses, &QAction::trigger);
-    connect(editResponses, &QAction::changed, emResponses,
-            [emResponses, editResponses] { emResponses->setEnabled(editResponses->isEnabled()); });
-    h->addWidget(emResponses);
-    h->addStretch();
-    auto *scoresButton = Named(new QPushButton(QStringLiteral("Scores"), em), QStringLiteral("btnEMItemScores"));
-    h->addWidget(scoresButton);
-    connect(single, &QRadioButton::toggled, this, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
-    connect(multi, &QRadioButton::toggled, this, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
-    connect(scoresButton, &QPushButton::clicked, this, &TfrmQuestionEdit::btnEMItemScoresClick);
-    // Essay part
-    h = page(QStringLiteral("tbsEssayItem"));
-    QWidget *essay = h->parentWidget();
-    h->addWidget(new QLabel(QStringLiteral("Marks"), essay));
-    auto *marks = NewEdit(QStringLiteral("edtMarks"), essay);
-    marks->setMaximumWidth(80);
-    marks->installEventFilter(this);
-    h->addWidget(marks);
-    h->addStretch();
-    // Station header (empty) and station item
-    page(QStringLiteral("tbsOSCEHeader"))->addStretch();
-    h = page(QStringLiteral("tbsOSCEItem"));
-    QWidget *osce = h->parentWidget();
-    h->addWidget(NewLabel(QStringLiteral("lblResponse"), QStringLiteral("Responses"), osce));
-    auto *responses = Named(new QSpinBox(osce), QStringLiteral("speResponses"));
-    responses->setRange(0, 9999);
-    // The count applies once typed, not digit by digit: the box closes as soon as the item has responses.
-    responses->setKeyboardTracking(false);
-    connect(responses, &QSpinBox::valueChanged, this, &TfrmQuestionEdit::speResponsesChange);
-    h->addWidget(responses);
-    auto buttons = [&](std::initializer_list<std::pair<const char *, const char *>> list, bool radio) {
-        auto *group = new QButtonGroup(osce);
-        for (const auto &[name, caption] : list) {
-            QAbstractButton *b =
-                radio ? static_cast<QAbstractButton *>(new QRadioButton(QString::fromLatin1(caption), osce))
-                      : static_cast<QAbstractButton *>(new QToolButton(osce));
-            b->setObjectName(QString::fromLatin1(name));
-            b->setText(QString::fromLatin1(caption));
-            b->setCheckable(true);
-            group->addButton(b);
-            h->addWidget(b);
-        }
-        h->addSpacing(8);
-    };
-    buttons({{"rbNone", "None"}, {"rbAll", "All"}, {"rbEach", "Each"}, {"rbUnderline", "Underline"}}, true);
-    buttons({{"btnHairline", "Hair"}, {"btnThin", "Thin"}, {"btnMedium", "Med"}, {"btnThick", "Thick"}}, false);
-    buttons({{"btnContinuous", "Solid"}, {"btnDash", "Dash"}, {"btnDot", "Dot"}}, false);
-    h->addStretch();
-    return pnlScore;
-}
-
-QWidget *TfrmQuestionEdit::BuildQuestionPage()
-{
-    auto *page = Named(new QWidget, QStringLiteral("tbsQuestion"));
-    auto *box = new QVBoxLayout(page);
-    box->setContentsMargins(2, 2, 2, 2);
-    pnlMain = Named(new QWidget(page), QStringLiteral("pnlMain"));
-    auto *main = new QVBoxLayout(pnlMain);
-    main->setContentsMargins(0, 0, 0, 0);
-    tabLanguage = Named(new QTabBar(pnlMain), QStringLiteral("tabLanguage"));
-    tabLanguage->setExpanding(false);
-    main->addWidget(tabLanguage);
-    connect(tabLanguage, &QTabBar::currentChanged, this, &TfrmQuestionEdit::OnLanguageTab);
-
-    splQuestion = Named(new QSplitter(Qt::Vertical, pnlMain), QStringLiteral("splQuestion"));
-    splQuestion->setChildrenCollapsible(false);
-    connect(splQuestion, &QSplitter::splitterMoved, this, &TfrmQuestionEdit::splQuestionMoved);
-    auto *upper = new QWidget(splQuestion);
-    auto *uh = new QHBoxLayout(upper);
-    uh->setContentsMargins(0, 0, 0, 0);
-    auto *pnlImage = Named(new QWidget(upper), QStringLiteral("pnlImage"));
-    auto *ih = new QVBoxLayout(pnlImage);
-    ih->setContentsMargins(0, 0, 0, 0);
-    auto *image = NewLabel(QStringLiteral("imgHotspot"), QString(), pnlImage);
-    image->setMinimumSize(120, 80);
-    image->setAlignment(Qt::AlignCenter);
-    ih->addWidget(image);
-    pnlImage->hide();
-    uh->addWidget(pnlImage);
-    redQuestion = NewRichEdit(QStringLiteral("redQuestion"), upper);
-    redQuestion->setMinimumHeight(60);
-    uh->addWidget(redQuestion, 1);
-    auto *pnlKeywords = Named(new QWidget(upper), QStringLiteral("pnlKeywords"));
-    auto *kv = new QVBoxLayout(pnlKeywords);
-    kv->setContentsMargins(0, 0, 0, 0);
-    auto itemList = [this, pnlKeywords, kv](const char *label, const QString &caption, const char *list,
-                                            const char *add, const char *del) {
-        auto *head = new QHBoxLayout;
-        head->addWidget(NewLabel(QString::fromLatin1(label), caption, pnlKeywords), 1);
-        for (const char *name : {add, del}) {
-            auto *b = Named(new QToolButton(pnlKeywords), QString::fromLatin1(name));
-            b->setText(name == add ? QStringLiteral("+") : QStringLiteral("-"));
-            head->addWidget(b);
-        }
-        kv->addLayout(head);
-        auto *l = Named(new QListWidget(pnlKeywords), QString::fromLatin1(list));
-        connect(l, &QListWidget::itemSelectionChanged, this, &TfrmQuestionEdit::lbxItemCategoriesClick);
-        kv->addWidget(l);
-    };
-    itemList("lblItemCategories", QStringLiteral("Categories"), "lbxItemCategories", "btnAddItemCategory",
-             "btnDeleteItemCategory");
-    itemList("lblItemKeywords", QStringLiteral("Keywords"), "lbxItemKeywords", "btnAddItemKeyword",
-             "btnDeleteItemKeyword");
-    kv->addStretch();
-    auto itemButton = [pnlKeywords](const char *name) {
-        return pnlKeywords->findChild<QToolButton *>(QString::fromLatin1(name));
-    };
-    itemButton("btnAddItemKeyword")->setToolTip(QStringLiteral("Add Keyword"));
-    itemButton("btnDeleteItemKeyword")->setToolTip(QStringLiteral("Delete Keyword"));
-    connect(itemButton("btnAddItemCategory"), &QToolButton::clicked, this,
-            [this] { AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxItemCategories"))); });
-    connect(itemButton("btnDeleteItemCategory"), &QToolButton::clicked, this, [this] {
-        DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemCategories")), false);
-        lbxItemCategoriesClick();
-    });
-    connect(itemButton("btnAddItemKeyword"), &QToolButton::clicked, this, &TfrmQuestionEdit::btnAddItemKeywordClick);
-    connect(itemButton("btnDeleteItemKeyword"), &QToolButton::clicked, this, [this] {
-        DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemKeywords")), false);
-        lbxItemCategoriesClick();
-    });
-    pnlKeywords->setFixedWidth(160);
-    pnlKeywords->hide();
-    uh->addWidget(pnlKeywords);
-
-    pnlFeedback = Named(new QWidget(splQuestion), QStringLiteral("pnlFeedback"));
-    auto *fh = new QHBoxLayout(pnlFeedback);
-    fh->setContentsMargins(0, 0, 0, 0);
-    auto *splFeedback = Named(new QSplitter(Qt::Horizontal, pnlFeedback), QStringLiteral("splFeedback"));
-    fh->addWidget(splFeedback);
-    for (int tag : {1, 2}) {
-        const QString part = tag == 1 ? QStringLiteral("Pos") : QStringLiteral("Neg");
-        auto *panel = Named(new QWidget(splFeedback), QStringLiteral("pnl") + part + QStringLiteral("Feedback"));
-        auto *pv = new QVBoxLayout(panel);
-        pv->setContentsMargins(0, 0, 0, 0);
-        pv->addWidget(NewLabel(QStringLiteral("lbl") + part + QStringLiteral("Feedback"),
-                               tag == 1 ? QStringLiteral("Feedback") : QStringLiteral("Negative Feedback"), panel));
-        auto *edit = NewRichEdit(QStringLiteral("red") + part + QStringLiteral("Feedback"), panel);
-        edit->setProperty(kTag, tag);
-        edit->setMinimumHeight(40);
-        pv->addWidget(edit);
-        (tag == 1 ? redPosFeedback : redNegFeedback) = edit;
-    }
-    splQuestion->setStretchFactor(0, 3);
-    splQuestion->setStretchFactor(1, 1);
-    main->addWidget(splQuestion, 1);
-    box->addWidget(pnlMain, 1);
-    box->addWidget(BuildItemPanels());
-    return page;
-}
-
-void TfrmQuestionEdit::BuildFlagBoxes()
-{
-    int height = 0;
-    for (const TFlagBox &box : FlagBoxes(Defaults->Flags, height)) {
-        auto *check = Named(new QCheckBox(box.Caption, pnlFlags), box.Name);
-        check->setProperty(kTag, box.Tag);
-        check->setGeometry(box.Left, box.Top, 200, 24);
-    }
-    pnlFlags->setMinimumHeight(height);
-    SetPageVisible(QStringLiteral("tbsFlags"), height > 0);
-}
-
 // --- pages ---
 
 QWidget *TfrmQuestionEdit::Page(const QString &name) const
@@ -1014,7 +340,7 @@ void TfrmQuestionEdit::ShowItemPages()
         QWidget *page = Page(ItemPageName(n));
         if (!page) {
             page = Named(new QWidget, ItemPageName(n));
-            page->setProperty(kTag, n);
+            page->setProperty(kEditorTag, n);
             auto *box = new QVBoxLayout(page);
             box->setContentsMargins(2, 2, 2, 2);
             MainPageControl->addTab(page, QString());
@@ -1028,122 +354,33 @@ void TfrmQuestionEdit::ShowItemPages()
 
 // --- values in and out ---
 
-void TfrmQuestionEdit::ApplyValues(const TEditorValues &v)
+void TfrmQuestionEdit::AddOptionRow(int number)
 {
-    for (auto it = v.Lists.cbegin(); it != v.Lists.cend(); ++it) {
-        if (auto *combo = findChild<QComboBox *>(it.key())) {
-            const QString text = combo->currentText();
-            combo->blockSignals(true);
-            combo->clear();
-            combo->addItems(it.value());
-            combo->setCurrentIndex(-1);
-            if (combo->isEditable())
-                combo->setEditText(text);
-            combo->blockSignals(false);
-        } else if (auto *list = findChild<QListWidget *>(it.key())) {
-            list->clear();
-            const QList<int> values = v.Data.value(it.key());
-            for (int i = 0; i < it.value().size(); ++i) {
-                auto *item = new QListWidgetItem(it.value()[i], list);
-                if (i < values.size())
-                    item->setData(Qt::UserRole, values[i]);
-            }
-        }
-    }
-    for (auto it = v.Indexes.cbegin(); it != v.Indexes.cend(); ++it) {
-        if (auto *combo = findChild<QComboBox *>(it.key())) {
-            const bool blocked = combo->blockSignals(true);
-            combo->setCurrentIndex(it.value());
-            combo->blockSignals(blocked);
-        } else if (auto *spin = findChild<QSpinBox *>(it.key()))
-            spin->setValue(it.value());
-    }
-    for (auto it = v.Texts.cbegin(); it != v.Texts.cend(); ++it) {
-        QObject *o = findChild<QObject *>(it.key());
-        if (auto *edit = qobject_cast<QLineEdit *>(o))
-            edit->setText(it.value());
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(o))
-            memo->setPlainText(it.value());
-        else if (auto *combo = qobject_cast<QComboBox *>(o)) {
-            const int index = combo->findText(it.value(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (index >= 0)
-                combo->setCurrentIndex(index);
-            if (combo->isEditable())
-                combo->setEditText(it.value());
-        }
-    }
-    for (auto it = v.Checks.cbegin(); it != v.Checks.cend(); ++it) {
-        if (auto *b = findChild<QAbstractButton *>(it.key())) {
-            // A group of exclusive buttons may have none pressed ("neither true nor false").
-            QButtonGroup *group = b->group();
-            const bool exclusive = group && group->exclusive();
-            if (exclusive)
-                group->setExclusive(false);
-            const bool auto_ = b->autoExclusive();
-            b->setAutoExclusive(false);
-            b->setChecked(it.value());
-            b->setAutoExclusive(auto_);
-            if (exclusive)
-                group->setExclusive(true);
-        }
-    }
-    for (auto it = v.Rich.cbegin(); it != v.Rich.cend(); ++it) {
-        if (auto *edit = findChild<TOvCustomRichEdit *>(it.key())) {
-            edit->LoadFromStream(it.value());
-            edit->document()->setModified(false);
-            fLoadedRich[it.key()] = it.value();
-            if (it.key().startsWith(QLatin1String("redOption")))
+    fOptionsPage->AddOptionRow(number, OptionNumberText(number));
+}
+
+QList<TQuestionEditPage *> TfrmQuestionEdit::ValuePages() const
+{
+    return {fPropertiesPage, fStylePage,   fCommentsPage, fLinksPage,  fReviewPage, fFlagsPage,
+            fMaterialsPage,  fHistoryPage, fOptionsPage,  fSheetPanel, fItemPanel};
+}
+
+void TfrmQuestionEdit::ApplyValues(const TEditorValues &values)
+{
+    for (TQuestionEditPage *page : ValuePages())
+        page->LoadValues(values);
+    for (auto it = values.Rich.cbegin(); it != values.Rich.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("redOption")))
+            if (auto *edit = fOptionsPage->findChild<TOvCustomRichEdit *>(it.key()))
                 MarkDamaged(edit, fLogic && fLogic->DamagedOptionControls().contains(it.key()));
-        } else if (auto *image = findChild<QLabel *>(it.key())) {
-            QImage picture;
-            if (!it.value().isEmpty())
-                picture.loadFromData(it.value()); // a picture that does not read leaves it empty
-            image->setPixmap(QPixmap::fromImage(picture));
-            image->setProperty("Stream", it.value());
-        }
-    }
 }
 
 TEditorValues TfrmQuestionEdit::CollectValues() const
 {
-    TEditorValues v;
-    for (QWidget *w : findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty())
-            continue;
-        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            if (!qobject_cast<QComboBox *>(w->parentWidget()))
-                v.Texts[name] = edit->text();
-        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
-            v.Texts[name] = memo->toPlainText();
-        else if (auto *rich = qobject_cast<TOvCustomRichEdit *>(w))
-            v.Rich[name] = rich->document()->isModified() || !fLoadedRich.contains(name) ? rich->SaveToStream()
-                                                                                         : fLoadedRich.value(name);
-        else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            QStringList items;
-            for (int i = 0; i < combo->count(); ++i)
-                items << combo->itemText(i);
-            v.Lists[name] = items;
-            v.Indexes[name] = combo->currentIndex();
-            v.Texts[name] = combo->currentText();
-        } else if (auto *spin = qobject_cast<QSpinBox *>(w))
-            v.Indexes[name] = spin->value();
-        else if (auto *list = qobject_cast<QListWidget *>(w)) {
-            QStringList items;
-            QList<int> values;
-            for (int i = 0; i < list->count(); ++i) {
-                items << list->item(i)->text();
-                values << list->item(i)->data(Qt::UserRole).toInt();
-            }
-            v.Lists[name] = items;
-            v.Data[name] = values;
-        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-            if (b->isCheckable())
-                v.Checks[name] = b->isChecked();
-        } else if (name == QLatin1String("imgHotspot"))
-            v.Rich[name] = w->property("Stream").toByteArray();
-    }
-    return v;
+    TEditorValues values;
+    for (const TQuestionEditPage *page : ValuePages())
+        page->StoreValues(values);
+    return values;
 }
 
 // --- numbers ---
@@ -1410,7 +647,7 @@ void TfrmQuestionEdit::LoadForm()
 
     TEditorValues values;
     fLogic->LoadFixed(values);
-    BuildFlagBoxes();
+    SetPageVisible(QStringLiteral("tbsFlags"), fFlagsPage->BuildFlagBoxes() > 0);
     SetPageVisible(QStringLiteral("tbsOptions"), false);
     if (qs == qsExtended) {
         const int options = values.Index(QStringLiteral("seOptions"), 0);
@@ -1422,9 +659,8 @@ void TfrmQuestionEdit::LoadForm()
     fReadOnly = fLogic->ReadOnly();
     fCanUnlock = fLogic->CanUnlock();
     SetAskBeforeClose(Defaults->AskBeforeClose && !(fLogic->Locked() || fReadOnly));
-    fAnswer = qs == qsSingleCA && dynamic_cast<TSCAQuestion *>(fQuestion->Text(fLogic->SettingsLanguage()))
-                  ? static_cast<TSCAQuestion *>(fQuestion->Text(fLogic->SettingsLanguage()))->Answer()
-                  : 0;
+    const TBaseQuestion *settings = fQuestion->Text(fLogic->SettingsLanguage());
+    fAnswer = qs == qsSingleCA && settings ? settings->EditorAnswer() : 0;
 
     // The Style page of the style.
     const char *stylePage = "tbsSCAQuestion";
@@ -1493,7 +729,7 @@ void TfrmQuestionEdit::LoadForm()
         fLanguage = fLogic->SheetLanguage(0);
     }
     ApplyVocabulary();
-    LoadHistory();
+    fHistoryPage->LoadHistory();
     fLoaded = true;
     ShowItemPages();
 
@@ -2105,9 +1341,9 @@ void TfrmQuestionEdit::SetCaptions()
         add->setToolTip(statsStyle ? QStringLiteral("Add statistics")
                                    : QStringLiteral("No statistics are entered for this style"));
     }
-    lvHistoryClick();
+    fHistoryPage->lvHistoryClick();
     lvObjectivesClick();
-    UpdateLinkButtons();
+    fLinksPage->UpdateLinkButtons();
     lbxItemCategoriesClick();
     rbEMMultipleCorrectClick();
 }
@@ -2180,8 +1416,8 @@ void TfrmQuestionEdit::DeleteItem()
 
 void TfrmQuestionEdit::ShowSingleAnswer()
 {
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(fQuestion->Text(fLanguage))) {
-        fAnswer = sca->Answer();
+    if (const TBaseQuestion *text = fQuestion->Text(fLanguage); text && CurrentStyle() == qsSingleCA) {
+        fAnswer = text->EditorAnswer();
         findChild<QLineEdit *>(QStringLiteral("edtAnswer"))->setText(fAnswer > 0 ? ItemNumberText(fAnswer) : QString());
     }
 }
@@ -2218,12 +1454,12 @@ void TfrmQuestionEdit::AddOption()
     if (n <= 0)
         return;
     AddOptionRow(n);
-    if (auto *edit = findChild<TOvCustomRichEdit *>(QStringLiteral("redOption") + QString::number(n))) {
-        edit->LoadFromStream(QByteArray());
-        edit->document()->setModified(false);
-        fLoadedRich[edit->objectName()] = QByteArray();
+    const QString name = QStringLiteral("redOption") + QString::number(n);
+    TEditorValues empty;
+    empty.Rich[name] = QByteArray();
+    fOptionsPage->LoadValues(empty);
+    if (auto *edit = fOptionsPage->findChild<TOvCustomRichEdit *>(name))
         edit->DefAttributes().Assign(Defaults->Font);
-    }
     SetOptionsCount(fOptionsCount + 1);
     SetCaptions();
 }
@@ -2258,17 +1494,12 @@ void TfrmQuestionEdit::RebuildOptionRows(int focus)
         return;
     for (QWidget *row : pnlOptions->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^pnlOption\\d+$")),
                                                             Qt::FindDirectChildrenOnly)) {
-        fLoadedRich.remove(QStringLiteral("redOption") + row->objectName().mid(9));
+        fOptionsPage->ForgetLoaded(QStringLiteral("redOption") + row->objectName().mid(9));
         delete row;
     }
-    const auto *em = dynamic_cast<const TEMQuestion *>(fQuestion->Text(fLogic->SettingsLanguage()));
-    if (!em)
-        return;
-    TEditorValues values;
-    for (int n = 1; n <= int(em->Options().size()); ++n) {
+    const TEditorValues values = fLogic->OptionTexts(fLogic->SettingsLanguage());
+    for (int n = 1; n <= int(values.Rich.size()); ++n)
         AddOptionRow(n);
-        values.Rich[QStringLiteral("redOption") + QString::number(n)] = em->Options()[std::size_t(n - 1)]->Text();
-    }
     ApplyValues(values);
     if (pnlOptions->isVisible())
         if (auto *edit = findChild<TOvCustomRichEdit *>(QStringLiteral("redOption") + QString::number(focus)))
@@ -2353,18 +1584,7 @@ void TfrmQuestionEdit::AddCategoryTo(QListWidget *list)
     if (list->objectName() == QLatin1String("lbxItemCategories"))
         lbxItemCategoriesClick();
     else
-        UpdateLinkButtons();
-}
-
-void TfrmQuestionEdit::btnAddKeywordClick()
-{
-    if (fReadOnly)
-        return;
-    TfrmKeyword dialog(this);
-    dialog.SetBankName(fQuestion->BankName());
-    if (DialogService().ExecDialog(dialog) == mrOK)
-        findChild<QListWidget *>(QStringLiteral("lbxKeywords"))->addItem(dialog.Keyword());
-    UpdateLinkButtons();
+        fLinksPage->UpdateLinkButtons();
 }
 
 void TfrmQuestionEdit::btnAddItemKeywordClick()
@@ -2392,145 +1612,16 @@ void TfrmQuestionEdit::btnAddItemKeywordClick()
     lbxItemCategoriesClick();
 }
 
-void TfrmQuestionEdit::AddLinks(bool linked)
-{
-    if (fReadOnly)
-        return;
-    QStringList chosen;
-    const QString caption =
-        (linked ? QStringLiteral("Choose Linked ") : QStringLiteral("Choose Related ")) + Defaults->QuestionLabel;
-    if (fQuestionChooser) {
-        if (!fQuestionChooser(caption, fQuestion->Number(), chosen))
-            return;
-    } else {
-        if (!fQuestionListForm)
-            fQuestionListForm = std::make_unique<TfrmQuestionList>(this);
-        fQuestionListForm->setWindowTitle(caption);
-        fQuestionListForm->SetQuestionTable(fQuestionTable);
-        fQuestionListForm->SetCurrentQuestion(fQuestion->Number());
-        fQuestionListForm->SetBankName(fQuestion->BankName());
-        if (DialogService().ExecDialog(*fQuestionListForm) != mrOK)
-            return;
-        chosen = fQuestionListForm->QuestionList();
-    }
-    const QString bank = fQuestion->BankName();
-    const int version = fQuestion->Version();
-    chosen = TQuestionEditLists::ExpandChosen(chosen, fQuestion->Number(), [&](int number) {
-        TQuestion other(bank, version, number);
-        if (!other.PartialLoadFromDatabase(bank, number, 4, version))
-            return QStringList();
-        return (linked ? other.Linked() : other.Related()).ToQStringList();
-    });
-    auto items = [this](const char *name) {
-        QStringList texts;
-        auto *list = findChild<QListWidget *>(QString::fromLatin1(name));
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    };
-    auto *target = findChild<QListWidget *>(linked ? QStringLiteral("lbxLinked") : QStringLiteral("lbxRelated"));
-    target->addItems(
-        TQuestionEditLists::NewLinks(chosen, fQuestion->Number(), items("lbxLinked"), items("lbxRelated")));
-    UpdateLinkButtons();
-}
-
 void TfrmQuestionEdit::DeleteSelected(QListWidget *list, bool keepOne)
 {
     if (fReadOnly || !list || list->selectedItems().isEmpty() || (keepOne && list->count() <= 1))
         return;
     for (QListWidgetItem *item : list->selectedItems())
         delete item;
-    UpdateLinkButtons();
-}
-
-void TfrmQuestionEdit::UpdateLinkButtons()
-{
-    if (!fLoaded)
-        return;
-    auto selected = [this](const char *name) {
-        return !findChild<QListWidget *>(QString::fromLatin1(name))->selectedItems().isEmpty();
-    };
-    auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
-    // The last category of a question cannot be removed.
-    button("btnDeleteCategory")
-        ->setEnabled(!fReadOnly && selected("lbxCategories") &&
-                     findChild<QListWidget *>(QStringLiteral("lbxCategories"))->count() > 1);
-    button("btnDeleteKeyword")->setEnabled(!fReadOnly && selected("lbxKeywords"));
-    button("btnDeleteLinked")->setEnabled(!fReadOnly && selected("lbxLinked"));
-    button("btnDeleteRelated")->setEnabled(!fReadOnly && selected("lbxRelated"));
-    button("btnAddCategory")->setEnabled(!fReadOnly);
-    button("btnAddKeyword")->setEnabled(!fReadOnly);
-    button("btnAddLinked")->setEnabled(!fReadOnly);
-    button("btnAddRelated")->setEnabled(!fReadOnly);
+    fLinksPage->UpdateLinkButtons();
 }
 
 // --- history ---
-
-void TfrmQuestionEdit::LoadHistory()
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    QStringList headers = {QStringLiteral("Date"), QStringLiteral("No."), QStringLiteral("Name")};
-    int name = 400;
-    if (Defaults->ShowStatsSubject) {
-        headers << Defaults->StatsSubjectLabel;
-        name -= 75;
-    }
-    if (Defaults->ShowStatsFilter) {
-        headers << Defaults->StatsFilterLabel;
-        name -= 75;
-    }
-    list->clear();
-    list->setColumnCount(int(headers.size()));
-    list->setHeaderLabels(headers);
-    list->setColumnWidth(0, 75);
-    list->setColumnWidth(1, 35);
-    list->setColumnWidth(2, name);
-    for (int c = 3; c < headers.size(); ++c)
-        list->setColumnWidth(c, 75);
-    fHistoryColumn = 0;
-    SortHistory(0);
-}
-
-void TfrmQuestionEdit::SortHistory(int column)
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    fHistoryColumn = column;
-    std::vector<TQnStats *> records;
-    if (const TBaseQuestion *text = fQuestion ? fQuestion->Text(fLogic->SettingsLanguage()) : nullptr)
-        for (const auto &stats : text->Stats())
-            records.push_back(stats.get());
-    std::stable_sort(records.begin(), records.end(), [column](const TQnStats *a, const TQnStats *b) {
-        return TQuestionEditLists::CompareHistory(*a, *b, column) < 0;
-    });
-    const QString format = Defaults->DateFormat.isEmpty() ? QStringLiteral("d mmm yyyy") : Defaults->DateFormat;
-    list->clear();
-    for (TQnStats *stats : records) {
-        QStringList cells = {stats->TestDate() > 0 ? FormatDateTime(format, stats->TestDate()) : QString(),
-                             stats->TestNo() >= 1 ? QString::number(stats->TestNo()) : QString(), stats->TestName()};
-        if (Defaults->ShowStatsSubject)
-            cells << stats->Subject();
-        if (Defaults->ShowStatsFilter)
-            cells << stats->Filter();
-        auto *row = new QTreeWidgetItem(list, cells);
-        row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(stats)));
-    }
-    // Dates in the settings' format may need more than the column's width.
-    list->resizeColumnToContents(0);
-    list->setColumnWidth(0, std::max(75, list->columnWidth(0)));
-    lvHistoryClick();
-}
-
-void TfrmQuestionEdit::lvHistoryClick()
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    const bool selected = list && list->currentItem() && list->currentItem()->isSelected();
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnDetails")))
-        b->setEnabled(selected);
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnEdit")))
-        b->setEnabled(selected && !fReadOnly && StatsEntryStyle());
-    if (auto *del = findChild<QPushButton *>(QStringLiteral("btnDelete")))
-        del->setEnabled(selected && !fReadOnly);
-}
 
 bool TfrmQuestionEdit::StatsEntryStyle() const
 {
@@ -2540,63 +1631,12 @@ bool TfrmQuestionEdit::StatsEntryStyle() const
 
 void TfrmQuestionEdit::btnDetailsClick(int tag)
 {
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    if (!list || !fQuestion)
-        return;
-    QTreeWidgetItem *row = list->currentItem();
-    const bool selected = row && row->isSelected();
-    if (!selected && tag != 3)
-        return;
-    if ((tag == 2 || tag == 3) && (fReadOnly || !StatsEntryStyle()))
-        return;
-    // The window walks the rows in date order; the user's own sort comes back afterwards.
-    const quintptr record = selected ? row->data(0, Qt::UserRole).value<quintptr>() : 0;
-    const int column = fHistoryColumn;
-    SortHistory(0);
-    int exam = -1;
-    for (int i = 0; tag != 3 && i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->data(0, Qt::UserRole).value<quintptr>() == record)
-            exam = i;
-    if (exam < 0 && tag != 3)
-        return;
-    try {
-        if (ShowQuestionStatistics(this, fQuestion, fCurrentBank, list, exam, tag == 2 || tag == 3))
-            RebuildStatsFromRows(fQuestion, list);
-    } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
-    }
-    SortHistory(column);
-    lvHistoryClick();
-}
-
-void TfrmQuestionEdit::btnDeleteClick()
-{
-    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvHistory"));
-    QTreeWidgetItem *row = list->currentItem();
-    if (fReadOnly || !row || !row->isSelected())
-        return;
-    const auto *stats = reinterpret_cast<const TQnStats *>(row->data(0, Qt::UserRole).value<quintptr>());
-    if (!stats)
-        return;
-    QString text = QStringLiteral("Delete statistics for ") + stats->TestName();
-    if (stats->TestDate() != 0)
-        text += QStringLiteral(" on ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), stats->TestDate());
-    text += QStringLiteral("?");
-    if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) != mrYes)
-        return;
-    const TDateTime date = stats->TestDate();
-    const int testNo = stats->TestNo();
-    delete row;
-    fLists->DeleteStats(date, testNo);
-    SortHistory(fHistoryColumn);
+    fHistoryPage->btnDetailsClick(tag);
 }
 
 void TfrmQuestionEdit::FillChangeHistory(const QStringList &lines)
 {
-    // Tab stops are drawn by the list's own delegate, so setting them cannot fail.
-    auto *list = findChild<QListWidget *>(QStringLiteral("lbHistory"));
-    list->clear();
-    list->addItems(lines);
+    fHistoryPage->FillChangeHistory(lines);
 }
 
 // --- documents ---
@@ -2858,6 +1898,15 @@ void TfrmQuestionEdit::actBordersExecute()
         station->SetHeaderBorderWidth(request.Width);
     }
     SetCaptions();
+}
+
+void TfrmQuestionEdit::btnBordersClick()
+{
+    if (!fCurrentBank || !fQuestion)
+        return;
+    // The page's edits go into the station first, so the settings work on what the user sees.
+    MainPageControlChanging();
+    HigherWindows().StationSettings(*fCurrentBank, fQuestion, fReadOnly);
 }
 
 void TfrmQuestionEdit::actScoresExecute()

@@ -29,7 +29,19 @@ class QTreeWidget;
 class TBank;
 class TOvCustomRichEdit;
 class TQuestion;
+class TQuestionEditCommentsPage;
+class TQuestionEditFlagsPage;
+class TQuestionEditHistoryPage;
+class TQuestionEditItemPanel;
+class TQuestionEditLinksPage;
 class TQuestionEditLists;
+class TQuestionEditMaterialsPage;
+class TQuestionEditOptionsPage;
+class TQuestionEditPage;
+class TQuestionEditPropertiesPage;
+class TQuestionEditReviewPage;
+class TQuestionEditSheetPanel;
+class TQuestionEditStylePage;
 struct TQuestionPrintSource;
 class TfrmQuestionList;
 class TUser;
@@ -163,22 +175,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pages reach the editor's commands they start.
+    friend class TQuestionEditPropertiesPage;
+    friend class TQuestionEditStylePage;
+    friend class TQuestionEditOptionsPage;
+    friend class TQuestionEditCommentsPage;
+    friend class TQuestionEditLinksPage;
+    friend class TQuestionEditHistoryPage;
+    friend class TQuestionEditSheetPanel;
+    friend class TQuestionEditItemPanel;
+
     // --- building ---
     void BuildActions();
-    QWidget *BuildPropertiesPage();
-    QWidget *BuildStylePage();
-    QWidget *BuildCommentsPage();
-    QWidget *BuildLinksPage();
-    QWidget *BuildReviewPage();
-    QWidget *BuildFlagsPage();
-    QWidget *BuildMaterialsPage();
-    QWidget *BuildHistoryPage();
-    QWidget *BuildOptionsPage();
-    QWidget *BuildQuestionPage();
-    QWidget *BuildItemPanels();
-    TOvCustomRichEdit *NewRichEdit(const QString &name, QWidget *parent);
     void AddOptionRow(int number);
-    void BuildFlagBoxes();
     void ShowItemPages();
     void SetPageVisible(const QString &name, bool visible);
     void ApplyVocabulary();
@@ -192,6 +201,8 @@ private:
     void ReplaceDamaged(TOvCustomRichEdit *edit);
 
     // --- values in and out of the controls ---
+    // Every page and panel that holds values, each loading and storing its own controls.
+    QList<TQuestionEditPage *> ValuePages() const;
     void ApplyValues(const TEditorValues &values);
     TEditorValues CollectValues() const;
     void OnPageChanged(int index);
@@ -214,15 +225,8 @@ private:
     // A category the picker chose, by number: its description, false when the bank has none of that number.
     bool LookupCategory(int number, QString &description) const;
     void AddCategoryTo(QListWidget *list);
-    void btnAddKeywordClick();
     void btnAddItemKeywordClick();
-    void AddLinks(bool linked);
     void DeleteSelected(QListWidget *list, bool keepOne);
-    void UpdateLinkButtons();
-    void LoadHistory();
-    void SortHistory(int column);
-    void lvHistoryClick();
-    void btnDeleteClick();
     void actOpenDocumentExecute();
     void actPrintDocumentExecute();
     void actNewDocumentExecute();
@@ -238,6 +242,8 @@ private:
     void EditColumnHeadings();
     void speResponsesChange(int value);
     void cbxOSCEStationStyleChange(int index);
+    // The station settings window over the station as the Style page shows it.
+    void btnBordersClick();
     void btnEMItemScoresClick();
     void btnHotspotClick();
     void btnSCALayoutClick();
@@ -280,11 +286,19 @@ private:
     std::unique_ptr<TfrmQuestionList> fQuestionListForm;
     TCategoryPicker fCategoryPicker;
     QString fImageFileName;
-    int fHistoryColumn = 0;
     int fLastOption = 0;
-    // The stream each rich edit was last loaded with, given back unchanged while the user has not edited it.
-    QHash<QString, QByteArray> fLoadedRich;
     QHash<QString, QAction *> fActions;
+    TQuestionEditPropertiesPage *fPropertiesPage = nullptr;
+    TQuestionEditStylePage *fStylePage = nullptr;
+    TQuestionEditCommentsPage *fCommentsPage = nullptr;
+    TQuestionEditLinksPage *fLinksPage = nullptr;
+    TQuestionEditReviewPage *fReviewPage = nullptr;
+    TQuestionEditFlagsPage *fFlagsPage = nullptr;
+    TQuestionEditMaterialsPage *fMaterialsPage = nullptr;
+    TQuestionEditHistoryPage *fHistoryPage = nullptr;
+    TQuestionEditOptionsPage *fOptionsPage = nullptr;
+    TQuestionEditSheetPanel *fSheetPanel = nullptr;
+    TQuestionEditItemPanel *fItemPanel = nullptr;
     QWidget *pnlMain = nullptr;
     QWidget *pnlScore = nullptr;
     QStackedWidget *pgcItems = nullptr;

@@ -1,11 +1,7 @@
 #include "bankui/QuestionEditLists.h"
 
-#include "data/Defaults.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/EMQuestion.h"
-#include "model/OSCEStation.h"
 #include "model/Question.h"
-#include "model/SCAQuestion.h"
 
 #include <cmath>
 
@@ -55,12 +51,8 @@ int TQuestionEditLists::AddItem(int language)
         return 0;
     const int n = int(text->Items().size()) + 1;
     item->CreateItem(n);
-    if (auto *station = dynamic_cast<TOSCEStation *>(text)) {
-        // A new checklist item starts with its number, in the station's numbering.
-        QByteArray stream;
-        BuildNumberRichText(stream, station->ItemNumbering(), station->ItemSeparator(), 0, n, Defaults->Font);
-        item->SetText(stream);
-    }
+    if (const std::optional<QByteArray> stream = text->EditorNewItemText(n))
+        item->SetText(*stream);
     item->SetBankName(fQuestion.BankName());
     text->Items().push_back(std::move(item));
     return n;
@@ -73,12 +65,10 @@ bool TQuestionEditLists::DeleteItem(int language, int n)
         return false;
     text->Items().erase(text->Items().begin() + (n - 1));
     fQuestion.DamagedFields().ItemRemoved(text->Language(), n - 1);
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-        if (sca->Answer() == n)
-            sca->SetAnswer(0);
-        else if (sca->Answer() > n)
-            sca->SetAnswer(sca->Answer() - 1);
-    }
+    if (const int answer = text->EditorAnswer(); answer == n)
+        text->SetEditorAnswer(0);
+    else if (answer > n)
+        text->SetEditorAnswer(answer - 1);
     return true;
 }
 
@@ -90,8 +80,8 @@ bool TQuestionEditLists::MoveItem(int language, int n, bool left)
         return false;
     std::swap(text->Items()[std::size_t(n - 1)], text->Items()[std::size_t(m - 1)]);
     fQuestion.DamagedFields().ItemsExchanged(text->Language(), n - 1, m - 1);
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(text))
-        sca->SetAnswer(Exchanged(sca->Answer(), n, m));
+    if (const int answer = text->EditorAnswer(); answer > 0)
+        text->SetEditorAnswer(Exchanged(answer, n, m));
     return true;
 }
 

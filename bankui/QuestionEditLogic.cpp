@@ -4,17 +4,9 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/rtf/RichDocument.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/Bank.h"
 #include "model/Category.h"
-#include "model/EMQuestion.h"
-#include "model/EssayQuestion.h"
-#include "model/OSCEItem.h"
-#include "model/OSCEStation.h"
 #include "model/Question.h"
-#include "model/SCAQuestion.h"
-#include "model/STFQuestion.h"
-#include "model/SWAQuestion.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -48,25 +40,6 @@ int ExactIndex(const TStringList &list, const QString &text)
     return -1;
 }
 
-// The edited text, or the value itself when they read the same: an empty edit gives back an unset (NULL) value
-// as it was.
-QString Kept(const QString &current, const QString &text)
-{
-    return text == current ? current : text;
-}
-
-QStringList ToStrings(const TStringList &list)
-{
-    return list.ToQStringList();
-}
-
-void FromStrings(TStringList &list, const QStringList &lines)
-{
-    list.Clear();
-    for (const QString &line : lines)
-        list.Add(line);
-}
-
 } // namespace
 
 bool RichStreamIsEmpty(const QByteArray &stream)
@@ -83,6 +56,36 @@ bool RichStreamIsEmpty(const QByteArray &stream)
                 return false;
     return true;
 }
+
+class TQuestionEditLogic::TContext final : public TEditorContext
+{
+public:
+    TContext(const TQuestionEditLogic &logic, int language) : fLogic(logic), fLanguage(language) {}
+    TQuestionBankDefaults BankDefaults() const override
+    {
+        return fLogic.fBank ? QuestionBankDefaults(*fLogic.fBank) : TQuestionBankDefaults();
+    }
+    const TCustomBank *Bank() const override { return fLogic.fBank; }
+    const TBaseQuestion *Text() const override { return fLogic.Text(fLanguage); }
+    TNumberStyle ItemNumberStyle(const TEditorValues &v) const override { return fLogic.ItemNumberStyle(v); }
+    TNumberStyle OptionNumberStyle(const TEditorValues &v) const override { return fLogic.OptionNumberStyle(v); }
+    QString OptionNumberText(int number, const TEditorValues &v) const override
+    {
+        return fLogic.OptionNumberText(number, v);
+    }
+    int AnswerFromText(const QString &text, const TEditorValues &v) const override
+    {
+        return fLogic.AnswerFromText(text, fLanguage, v);
+    }
+    void LoadCategoryList(const QStringList &numbers, QStringList &names, QList<int> &data) const override
+    {
+        fLogic.LoadCategoryList(numbers, names, data);
+    }
+
+private:
+    const TQuestionEditLogic &fLogic;
+    int fLanguage = 0;
+};
 
 TQuestionEditLogic::TQuestionEditLogic(TQuestion &question, TBank *bank) : fQuestion(question), fBank(bank)
 {
@@ -145,8 +148,15 @@ int TQuestionEditLogic::ItemCount(int language) const
 
 int TQuestionEditLogic::OptionCount(int language) const
 {
-    const auto *em = dynamic_cast<const TEMQuestion *>(Text(language));
-    return em ? int(em->Options().size()) : 0;
+    return int(OptionTexts(language).Rich.size());
+}
+
+TEditorValues TQuestionEditLogic::OptionTexts(int language) const
+{
+    TEditorValues values;
+    if (TBaseQuestion *text = Text(language))
+        text->LoadEditorValues(TEditorPart::Options, values, TContext(*this, language));
+    return values;
 }
 
 void TQuestionEditLogic::CreateNewQuestion()
@@ -157,17 +167,11 @@ void TQuestionEditLogic::CreateNewQuestion()
         TQuestionBankDefaults defaults;
         fQuestion.CreateQuestion(&defaults);
     }
-    if (fQuestion.Style() != qsOSCE)
-        return;
-    // A new station's checklist items start with their numbers, in the station's numbering.
-    if (auto *station = dynamic_cast<TOSCEStation *>(Text(SheetLanguage(0)))) {
-        for (int i = 0; i < int(station->Items().size()); ++i) {
-            TCustomItem *item = station->GetItem(i);
-            QByteArray stream;
-            BuildNumberRichText(stream, station->ItemNumbering(), station->ItemSeparator(), 0, i + 1, Defaults->Font);
-            item->SetText(stream);
-        }
-    }
+    // A new question's items start as the editor starts any new item of the style.
+    if (TBaseQuestion *text = Text(SheetLanguage(0)))
+        for (int i = 0; i < int(text->Items().size()); ++i)
+            if (const std::optional<QByteArray> stream = text->EditorNewItemText(i + 1))
+                text->GetItem(i)->SetText(*stream);
 }
 
 void TQuestionEditLogic::DecideReadOnly(bool callerReadOnly, const TEditorValues &values)
@@ -176,53 +180,6 @@ void TQuestionEditLogic::DecideReadOnly(bool callerReadOnly, const TEditorValues
     fCanUnlock = fLocked && !callerReadOnly && fUser && fUser->UserLevel() == ulAdministrator;
     // A question whose load failed part-way is never edited: saving it would drop what was not read.
     fReadOnly = callerReadOnly || fLocked || fQuestion.ReadOnly();
-}
-
-// --- scores ---
-
-QString TQuestionEditLogic::ScoreText(float value)
-{
-    return Format(QStringLiteral("%3.2f"), {double(value)});
-}
-
-// An unset score shows, and from now on holds, the bank's value.
-QString TQuestionEditLogic::LoadBankScore(float &score, float bankValue) const
-{
-    InheritBankScore(score, bankValue);
-    return ScoreText(score);
-}
-
-// The edit's value, or the bank's when it is empty or no number; a value equal to the bank's is stored unset. An
-// edit still showing what it was loaded with keeps the value exactly (the text rounds to two places).
-float TQuestionEditLogic::StoreBankScore(const QString &text, float current, float bankValue) const
-{
-    float value = bankValue;
-    if (text == ScoreText(current))
-        value = current;
-    else if (double v = 0; !text.isEmpty() && TryStrToFloat(text, v))
-        value = float(v);
-    UnsetBankScore(value, bankValue);
-    return value;
-}
-
-float TQuestionEditLogic::StorePlainScore(const QString &text, float current)
-{
-    if (text == ScoreText(current))
-        return current;
-    if (double v = 0; !text.isEmpty() && TryStrToFloat(text, v))
-        return float(v);
-    return current;
-}
-
-// Station scores show their getter's value (an unset maximum reads 0); an edit that still shows that value keeps
-// the score as it was, so an unset maximum stays unset.
-float TQuestionEditLogic::StoreStationScore(const QString &text, float current, float shown)
-{
-    if (text == ScoreText(shown))
-        return current;
-    if (double v = 0; TryStrToFloat(text, v))
-        return float(v);
-    return current;
 }
 
 // --- damaged stored values ---
@@ -434,10 +391,10 @@ void TQuestionEditLogic::LoadFixed(TEditorValues &v)
     if (fBank && !Defaults->ObjectivesTable && Defaults->DropDownLists) {
         if (fBank->ObjectiveList().Count() == 0)
             fBank->BuildObjectiveList(false);
-        v.Lists[QStringLiteral("cbxCourse")] = ToStrings(fBank->CourseList());
-        v.Lists[QStringLiteral("cbxSkill")] = ToStrings(fBank->SkillList());
-        v.Lists[QStringLiteral("cbxSubject")] = ToStrings(fBank->SubjectList());
-        v.Lists[QStringLiteral("cbxObjective")] = ToStrings(fBank->ObjectiveList());
+        v.Lists[QStringLiteral("cbxCourse")] = fBank->CourseList().ToQStringList();
+        v.Lists[QStringLiteral("cbxSkill")] = fBank->SkillList().ToQStringList();
+        v.Lists[QStringLiteral("cbxSubject")] = fBank->SubjectList().ToQStringList();
+        v.Lists[QStringLiteral("cbxObjective")] = fBank->ObjectiveList().ToQStringList();
     }
     v.Texts[QStringLiteral("memCrossRef")] = q.CrossRef();
     const QStringList statuses = Defaults->StatusNames();
@@ -460,92 +417,8 @@ void TQuestionEditLogic::LoadFixed(TEditorValues &v)
                              "cbxEssayItemNumbering", "cbxOSCEQnNumbering", "cbxOSCERespNumbering"})
         v.Lists[QString::fromLatin1(name)] = NumberStyleCaptions();
     v.Lists[QStringLiteral("cbxOSCEStationStyle")] = StationStyleCaptions();
-    const TQuestionBankDefaults bank = fBank ? QuestionBankDefaults(*fBank) : TQuestionBankDefaults();
-    TBaseQuestion *text = SettingsText();
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-        v.Indexes[QStringLiteral("cbxSCAItemNumbering")] = sca->ItemNumbering();
-        v.Texts[QStringLiteral("edtAnswer")] = NumberToText(sca->Answer(), sca->ItemNumbering());
-        v.Texts[QStringLiteral("edtSCAItemSeparator")] = sca->ItemSeparator();
-        float c = sca->Correct(), i = sca->Incorrect(), d = sca->Void();
-        v.Texts[QStringLiteral("edtCorrect")] = LoadBankScore(c, bank.CorrectScore);
-        v.Texts[QStringLiteral("edtIncorrect")] = LoadBankScore(i, bank.IncorrectScore);
-        v.Texts[QStringLiteral("edtVoid")] = LoadBankScore(d, bank.VoidScore);
-        sca->SetCorrect(c);
-        sca->SetIncorrect(i);
-        sca->SetVoid(d);
-        v.Texts[QStringLiteral("edtPassMark")] = ScoreText(sca->PassMark());
-        v.Texts[QStringLiteral("edtSCAEbelScore")] = ScoreText(sca->EbelScore());
-        v.Texts[QStringLiteral("edtSCACCTScore")] = ScoreText(sca->CCTScore());
-        bool hotspots = false;
-        for (int n = 0; n < int(sca->Items().size()); ++n)
-            if (auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(n)); item && item->HasHotspot())
-                hotspots = true;
-        v.Checks[QStringLiteral("chkSCAHotspots")] = hotspots;
-    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
-        float c = stf->Correct(), i = stf->Incorrect(), d = stf->Void();
-        v.Texts[QStringLiteral("edtSTFCorrect")] = LoadBankScore(c, bank.CorrectScore);
-        v.Texts[QStringLiteral("edtSTFIncorrect")] = LoadBankScore(i, bank.IncorrectScore);
-        v.Texts[QStringLiteral("edtSTFVoid")] = LoadBankScore(d, bank.VoidScore);
-        stf->SetCorrect(c);
-        stf->SetIncorrect(i);
-        stf->SetVoid(d);
-        v.Texts[QStringLiteral("edtSTFPassMark")] = ScoreText(stf->PassMark());
-        v.Texts[QStringLiteral("edtSTFEbelScore")] = ScoreText(stf->EbelScore());
-        v.Texts[QStringLiteral("edtSTFCCTScore")] = ScoreText(stf->CCTScore());
-        v.Checks[QStringLiteral("rbSTFFalse")] = stf->Answer() == 0;
-        v.Checks[QStringLiteral("rbSTFTrue")] = stf->Answer() == 1;
-    } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
-        v.Indexes[QStringLiteral("cbxMTFItemNumbering")] = mtf->ItemNumbering();
-        v.Texts[QStringLiteral("edtMTFItemSeparator")] = mtf->ItemSeparator();
-        float c = mtf->Correct(), i = mtf->Incorrect(), d = mtf->Void();
-        v.Texts[QStringLiteral("edtMTFCorrect")] = LoadBankScore(c, bank.CorrectScore);
-        v.Texts[QStringLiteral("edtMTFIncorrect")] = LoadBankScore(i, bank.IncorrectScore);
-        v.Texts[QStringLiteral("edtMTFVoid")] = LoadBankScore(d, bank.VoidScore);
-        mtf->SetCorrect(c);
-        mtf->SetIncorrect(i);
-        mtf->SetVoid(d);
-        v.Texts[QStringLiteral("edtMTFPassMark")] = ScoreText(mtf->PassMark());
-        v.Texts[QStringLiteral("edtMTFEbelScore")] = ScoreText(mtf->EbelScore());
-        v.Texts[QStringLiteral("edtMTFCCTScore")] = ScoreText(mtf->CCTScore());
-    } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
-        v.Indexes[QStringLiteral("cbxEMItemNumbering")] = em->ItemNumbering();
-        v.Texts[QStringLiteral("edtEMItemSeparator")] = em->ItemSeparator();
-        v.Checks[QStringLiteral("chkOptionsOnPicture")] = (em->Layout() & 2) != 0;
-        v.Indexes[QStringLiteral("seOptions")] = int(em->Options().size());
-        for (int n = 0; n < int(em->Options().size()); ++n)
-            v.Rich[QStringLiteral("redOption") + QString::number(n + 1)] = em->Options()[std::size_t(n)]->Text();
-    } else if (auto *essay = dynamic_cast<TEssayQuestion *>(text)) {
-        v.Indexes[QStringLiteral("cbxEssayItemNumbering")] = essay->ItemNumbering();
-        v.Texts[QStringLiteral("edtEssayItemSeparator")] = essay->ItemSeparator();
-        float m = essay->GetMaxScore(), p = essay->PassMark();
-        v.Texts[QStringLiteral("edtEssayMaxScore")] = LoadBankScore(m, essay->DefaultMaxScore(bank));
-        v.Texts[QStringLiteral("edtEssayPassMark")] = LoadBankScore(p, bank.VoidScore);
-        essay->SetMaxScore(m);
-        essay->SetPassMark(p);
-        v.Texts[QStringLiteral("edtEssayEbelScore")] = ScoreText(essay->EbelScore());
-        v.Texts[QStringLiteral("edtEssayCCTScore")] = ScoreText(essay->CCTScore());
-    } else if (auto *swa = dynamic_cast<TSWAQuestion *>(text)) {
-        float m = swa->GetMaxScore(), p = swa->PassMark();
-        v.Texts[QStringLiteral("edtEssayMaxScore")] = LoadBankScore(m, bank.IncorrectScore);
-        v.Texts[QStringLiteral("edtEssayPassMark")] = LoadBankScore(p, bank.VoidScore);
-        swa->SetMaxScore(m);
-        swa->SetPassMark(p);
-        v.Texts[QStringLiteral("edtEssayEbelScore")] = ScoreText(swa->EbelScore());
-        v.Texts[QStringLiteral("edtEssayCCTScore")] = ScoreText(swa->CCTScore());
-    } else if (auto *stn = dynamic_cast<TOSCEStation *>(text)) {
-        v.Indexes[QStringLiteral("cbxOSCEStationStyle")] = stn->StnStyle();
-        v.Indexes[QStringLiteral("cbxOSCEQnNumbering")] = stn->ItemNumbering();
-        v.Texts[QStringLiteral("edtOSCEQnSeparator")] = stn->ItemSeparator();
-        v.Indexes[QStringLiteral("cbxOSCERespNumbering")] = stn->ResponseNumbering();
-        v.Texts[QStringLiteral("edtOSCERespSeparator")] = stn->ResponseSeparator();
-        v.Texts[QStringLiteral("edtOSCEMaxScore")] = ScoreText(stn->GetMaxScore());
-        v.Texts[QStringLiteral("edtOSCEWeightedScore")] = ScoreText(stn->WeightedScore());
-        v.Texts[QStringLiteral("edtOSCEPassMark")] = ScoreText(stn->PassMark());
-        v.Texts[QStringLiteral("edtOSCEEbelScore")] = ScoreText(stn->EbelScore());
-        v.Texts[QStringLiteral("edtOSCECCTScore")] = ScoreText(stn->CCTScore());
-        v.Checks[QStringLiteral("chkOSCEUsesGrade")] = stn->PassMarkUsesGrade();
-        v.Checks[QStringLiteral("chkOSCEDoubleStation")] = stn->DoubleStn();
-    }
+    if (TBaseQuestion *text = SettingsText())
+        text->LoadEditorValues(TEditorPart::Style, v, TContext(*this, SettingsLanguage()));
 
     // Comments, Links, Review, Materials, Flags
     v.Texts[QStringLiteral("memComments")] = q.Comments();
@@ -553,11 +426,11 @@ void TQuestionEditLogic::LoadFixed(TEditorValues &v)
         q.Documents().isEmpty()
             ? QStringList()
             : QString(q.Documents()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
-    LoadCategoryList(ToStrings(q.Categories()), v.Lists[QStringLiteral("lbxCategories")],
+    LoadCategoryList(q.Categories().ToQStringList(), v.Lists[QStringLiteral("lbxCategories")],
                      v.Data[QStringLiteral("lbxCategories")]);
-    v.Lists[QStringLiteral("lbxKeywords")] = ToStrings(q.Keywords());
-    v.Lists[QStringLiteral("lbxLinked")] = ToStrings(q.Linked());
-    v.Lists[QStringLiteral("lbxRelated")] = ToStrings(q.Related());
+    v.Lists[QStringLiteral("lbxKeywords")] = q.Keywords().ToQStringList();
+    v.Lists[QStringLiteral("lbxLinked")] = q.Linked().ToQStringList();
+    v.Lists[QStringLiteral("lbxRelated")] = q.Related().ToQStringList();
     v.Texts[QStringLiteral("memWriterCode")] = q.WriterCode();
     v.Texts[QStringLiteral("memAccessNo")] = q.AccessNo();
     v.Texts[QStringLiteral("memStage2Ref")] = q.Stage2Ref();
@@ -580,16 +453,16 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
         !fFirstLine.trimmed().isEmpty())
         q.SetTitle(fFirstLine);
     else
-        q.SetTitle(Kept(q.Title(), title));
-    q.SetSynopsis(Kept(q.Synopsis(), v.Text(QStringLiteral("memSynopsis"))));
+        q.SetTitle(EditorKept(q.Title(), title));
+    q.SetSynopsis(EditorKept(q.Synopsis(), v.Text(QStringLiteral("memSynopsis"))));
     // In list mode the single-value fields are hidden: they keep what they held.
     if (!Defaults->ObjectivesTable) {
-        q.SetCourse(Kept(q.Course(), v.Text(QStringLiteral("cbxCourse"))));
-        q.SetSkill(Kept(q.Skill(), v.Text(QStringLiteral("cbxSkill"))));
-        q.SetSubject(Kept(q.Subject(), v.Text(QStringLiteral("cbxSubject"))));
-        q.SetObjective(Kept(q.Objective(), v.Text(QStringLiteral("cbxObjective"))));
+        q.SetCourse(EditorKept(q.Course(), v.Text(QStringLiteral("cbxCourse"))));
+        q.SetSkill(EditorKept(q.Skill(), v.Text(QStringLiteral("cbxSkill"))));
+        q.SetSubject(EditorKept(q.Subject(), v.Text(QStringLiteral("cbxSubject"))));
+        q.SetObjective(EditorKept(q.Objective(), v.Text(QStringLiteral("cbxObjective"))));
     }
-    q.SetCrossRef(Kept(q.CrossRef(), v.Text(QStringLiteral("memCrossRef"))));
+    q.SetCrossRef(EditorKept(q.CrossRef(), v.Text(QStringLiteral("memCrossRef"))));
     const QStringList statuses = v.Lists.value(QStringLiteral("edtStatus"));
     const int statusIndex = v.Index(QStringLiteral("edtStatus"));
     // No status shown (none configured, or an unknown number) keeps the number the question has.
@@ -603,100 +476,27 @@ void TQuestionEditLogic::StoreFixed(const TEditorValues &v)
     bool ok = false;
     const int time = v.Text(QStringLiteral("edtTime")).toInt(&ok);
     q.SetQnTime(ok ? time : 0);
-    const TQuestionBankDefaults bank = fBank ? QuestionBankDefaults(*fBank) : TQuestionBankDefaults();
-    auto t = [&](const char *name) { return v.Text(QString::fromLatin1(name)); };
-    TBaseQuestion *text = SettingsText();
-    const int language = SettingsLanguage();
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-        sca->SetItemNumbering(ItemNumberStyle(v));
-        sca->SetAnswer(AnswerFromText(t("edtAnswer"), language, v));
-        sca->SetItemSeparator(Kept(sca->ItemSeparator(), t("edtSCAItemSeparator")));
-        sca->SetCorrect(StoreBankScore(t("edtCorrect"), sca->Correct(), bank.CorrectScore));
-        sca->SetIncorrect(StoreBankScore(t("edtIncorrect"), sca->Incorrect(), bank.IncorrectScore));
-        sca->SetVoid(StoreBankScore(t("edtVoid"), sca->Void(), bank.VoidScore));
-        sca->SetPassMark(StorePlainScore(t("edtPassMark"), sca->PassMark()));
-        sca->SetEbelScore(StorePlainScore(t("edtSCAEbelScore"), sca->EbelScore()));
-        sca->SetCCTScore(StorePlainScore(t("edtSCACCTScore"), sca->CCTScore()));
-        const bool hotspots = v.Checked(QStringLiteral("chkSCAHotspots"));
-        sca->SetHotspots(hotspots);
-        if (!hotspots)
-            for (int n = 0; n < int(sca->Items().size()); ++n)
-                if (auto *item = dynamic_cast<TSCAItem *>(sca->GetItem(n)); item && item->HasHotspot())
-                    item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
-    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
-        stf->SetCorrect(StoreBankScore(t("edtSTFCorrect"), stf->Correct(), bank.CorrectScore));
-        stf->SetIncorrect(StoreBankScore(t("edtSTFIncorrect"), stf->Incorrect(), bank.IncorrectScore));
-        stf->SetVoid(StoreBankScore(t("edtSTFVoid"), stf->Void(), bank.VoidScore));
-        stf->SetPassMark(StorePlainScore(t("edtSTFPassMark"), stf->PassMark()));
-        stf->SetEbelScore(StorePlainScore(t("edtSTFEbelScore"), stf->EbelScore()));
-        stf->SetCCTScore(StorePlainScore(t("edtSTFCCTScore"), stf->CCTScore()));
-        stf->SetAnswer(v.Checked(QStringLiteral("rbSTFFalse")) ? 0 : v.Checked(QStringLiteral("rbSTFTrue")) ? 1 : -1);
-    } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
-        mtf->SetItemNumbering(ItemNumberStyle(v));
-        mtf->SetItemSeparator(Kept(mtf->ItemSeparator(), t("edtMTFItemSeparator")));
-        mtf->SetCorrect(StoreBankScore(t("edtMTFCorrect"), mtf->Correct(), bank.CorrectScore));
-        mtf->SetIncorrect(StoreBankScore(t("edtMTFIncorrect"), mtf->Incorrect(), bank.IncorrectScore));
-        mtf->SetVoid(StoreBankScore(t("edtMTFVoid"), mtf->Void(), bank.VoidScore));
-        mtf->SetPassMark(StorePlainScore(t("edtMTFPassMark"), mtf->PassMark()));
-        mtf->SetEbelScore(StorePlainScore(t("edtMTFEbelScore"), mtf->EbelScore()));
-        mtf->SetCCTScore(StorePlainScore(t("edtMTFCCTScore"), mtf->CCTScore()));
-    } else if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
-        em->SetItemNumbering(OptionNumberStyle(v));
-        em->SetItemSeparator(Kept(em->ItemSeparator(), t("edtEMItemSeparator")));
-        if (v.Checked(QStringLiteral("chkOptionsOnPicture"))) {
-            em->SetLayout(em->Layout() | 2);
-        } else {
-            em->SetLayout(em->Layout() & ~2);
-            for (int n = 0; n < int(em->Options().size()); ++n) {
-                const QString name = QStringLiteral("redOption") + QString::number(n + 1);
-                if (v.Rich.contains(name))
-                    em->Options()[std::size_t(n)]->SetText(v.Rich.value(name));
-            }
-        }
-    } else if (auto *essay = dynamic_cast<TEssayQuestion *>(text)) {
-        essay->SetItemNumbering(ItemNumberStyle(v));
-        essay->SetItemSeparator(Kept(essay->ItemSeparator(), t("edtEssayItemSeparator")));
-        essay->SetMaxScore(StoreBankScore(t("edtEssayMaxScore"), essay->GetMaxScore(), essay->DefaultMaxScore(bank)));
-        essay->SetPassMark(StoreBankScore(t("edtEssayPassMark"), essay->PassMark(), bank.VoidScore));
-        essay->SetEbelScore(StorePlainScore(t("edtEssayEbelScore"), essay->EbelScore()));
-        essay->SetCCTScore(StorePlainScore(t("edtEssayCCTScore"), essay->CCTScore()));
-    } else if (auto *swa = dynamic_cast<TSWAQuestion *>(text)) {
-        swa->SetMaxScore(StoreBankScore(t("edtEssayMaxScore"), swa->GetMaxScore(), bank.IncorrectScore));
-        swa->SetPassMark(StoreBankScore(t("edtEssayPassMark"), swa->PassMark(), bank.VoidScore));
-        swa->SetEbelScore(StorePlainScore(t("edtEssayEbelScore"), swa->EbelScore()));
-        swa->SetCCTScore(StorePlainScore(t("edtEssayCCTScore"), swa->CCTScore()));
-    } else if (auto *stn = dynamic_cast<TOSCEStation *>(text)) {
-        stn->SetStnStyle(TOSCEStnStyle(std::max(0, v.Index(QStringLiteral("cbxOSCEStationStyle"), 0))));
-        stn->SetItemNumbering(ItemNumberStyle(v));
-        stn->SetItemSeparator(Kept(stn->ItemSeparator(), t("edtOSCEQnSeparator")));
-        stn->SetResponseNumbering(TNumberStyle(std::max(0, v.Index(QStringLiteral("cbxOSCERespNumbering"), 0))));
-        stn->SetResponseSeparator(Kept(stn->ResponseSeparator(), t("edtOSCERespSeparator")));
-        stn->SetMaxScore(StoreStationScore(t("edtOSCEMaxScore"), stn->StationDetail()->MaxScore(), stn->GetMaxScore()));
-        stn->SetWeightedScore(StoreStationScore(t("edtOSCEWeightedScore"), stn->WeightedScore(), stn->WeightedScore()));
-        stn->SetPassMark(StoreStationScore(t("edtOSCEPassMark"), stn->PassMark(), stn->PassMark()));
-        stn->SetEbelScore(StoreStationScore(t("edtOSCEEbelScore"), stn->EbelScore(), stn->EbelScore()));
-        stn->SetCCTScore(StoreStationScore(t("edtOSCECCTScore"), stn->CCTScore(), stn->CCTScore()));
-        stn->SetPassMarkUsesGrade(v.Checked(QStringLiteral("chkOSCEUsesGrade")));
-        stn->SetDoubleStn(v.Checked(QStringLiteral("chkOSCEDoubleStation")));
-    }
+    if (TBaseQuestion *text = SettingsText())
+        text->StoreEditorValues(TEditorPart::Style, v, TContext(*this, SettingsLanguage()));
 
     // Comments, Links, Review, Materials, Flags
-    q.SetComments(Kept(q.Comments(), v.Text(QStringLiteral("memComments"))));
-    q.SetDocuments(Kept(q.Documents(), v.Lists.value(QStringLiteral("memDocuments")).join(QStringLiteral("\r\n"))));
+    q.SetComments(EditorKept(q.Comments(), v.Text(QStringLiteral("memComments"))));
+    q.SetDocuments(
+        EditorKept(q.Documents(), v.Lists.value(QStringLiteral("memDocuments")).join(QStringLiteral("\r\n"))));
     q.Categories().Clear();
     for (int number : v.Data.value(QStringLiteral("lbxCategories")))
         q.Categories().Add(QString::number(number));
-    FromStrings(q.Keywords(), v.Lists.value(QStringLiteral("lbxKeywords")));
-    FromStrings(q.Linked(), v.Lists.value(QStringLiteral("lbxLinked")));
-    FromStrings(q.Related(), v.Lists.value(QStringLiteral("lbxRelated")));
-    q.SetWriterCode(Kept(q.WriterCode(), v.Text(QStringLiteral("memWriterCode"))));
-    q.SetAccessNo(Kept(q.AccessNo(), v.Text(QStringLiteral("memAccessNo"))));
-    q.SetStage2Ref(Kept(q.Stage2Ref(), v.Text(QStringLiteral("memStage2Ref"))));
-    q.SetProofReadingQA(Kept(q.ProofReadingQA(), v.Text(QStringLiteral("memProofReadingQA"))));
-    q.SetSyllabusQA(Kept(q.SyllabusQA(), v.Text(QStringLiteral("memSyllabusQA"))));
-    q.SetStructuralQA(Kept(q.StructuralQA(), v.Text(QStringLiteral("memStructuralQA"))));
-    q.SetPersonnel(Kept(q.Personnel(), v.Text(QStringLiteral("memPersonnel"))));
-    q.SetEquipment(Kept(q.Equipment(), v.Text(QStringLiteral("memEquipment"))));
+    EditorSetList(q.Keywords(), v.Lists.value(QStringLiteral("lbxKeywords")));
+    EditorSetList(q.Linked(), v.Lists.value(QStringLiteral("lbxLinked")));
+    EditorSetList(q.Related(), v.Lists.value(QStringLiteral("lbxRelated")));
+    q.SetWriterCode(EditorKept(q.WriterCode(), v.Text(QStringLiteral("memWriterCode"))));
+    q.SetAccessNo(EditorKept(q.AccessNo(), v.Text(QStringLiteral("memAccessNo"))));
+    q.SetStage2Ref(EditorKept(q.Stage2Ref(), v.Text(QStringLiteral("memStage2Ref"))));
+    q.SetProofReadingQA(EditorKept(q.ProofReadingQA(), v.Text(QStringLiteral("memProofReadingQA"))));
+    q.SetSyllabusQA(EditorKept(q.SyllabusQA(), v.Text(QStringLiteral("memSyllabusQA"))));
+    q.SetStructuralQA(EditorKept(q.StructuralQA(), v.Text(QStringLiteral("memStructuralQA"))));
+    q.SetPersonnel(EditorKept(q.Personnel(), v.Text(QStringLiteral("memPersonnel"))));
+    q.SetEquipment(EditorKept(q.Equipment(), v.Text(QStringLiteral("memEquipment"))));
     int height = 0;
     for (const TFlagBox &box : FlagBoxes(Defaults->Flags, height))
         q.SetFlag(box.Flag, v.Checked(box.Name));
@@ -712,8 +512,7 @@ void TQuestionEditLogic::LoadSheet(int language, int tag, TEditorValues &v)
     const TQuestionStyle style = Style();
     if (tag <= 0) {
         v.Rich[kQuestion] = text->Text();
-        if (auto *swa = dynamic_cast<TSWAQuestion *>(text))
-            v.Rich[kPos] = swa->Answer();
+        text->LoadEditorValues(TEditorPart::Question, v, TContext(*this, language));
         if (Defaults->ShowFeedback && !StyleUsesModelAnswer(style)) {
             v.Rich[kPos] = text->Feedback();
             v.Rich[kNeg] = text->NegFeedback();
@@ -734,57 +533,7 @@ void TQuestionEditLogic::LoadItem(TCustomItem *item, int language, TEditorValues
         v.Rich[QStringLiteral("imgHotspot")] = item->Text();
     else
         v.Rich[kQuestion] = item->Text();
-    if (auto *mtf = dynamic_cast<TMTFItem *>(item)) {
-        v.Checks[QStringLiteral("rbTrue")] = mtf->Answer() == 1;
-        v.Checks[QStringLiteral("rbFalse")] = mtf->Answer() == 0;
-        v.Checks[QStringLiteral("chkMTFOmit")] = mtf->Status() == isOmit;
-    } else if (auto *em = dynamic_cast<TEMItem *>(item)) {
-        v.Checks[QStringLiteral("rbEMMultipleCorrect")] = em->Multiple();
-        v.Checks[QStringLiteral("rbEMSingleCorrect")] = !em->Multiple();
-        v.Texts[QStringLiteral("edtEMItemAnswer")] = em->Multiple() ? QString() : OptionNumberText(em->Answer(), v);
-        v.Lists[QStringLiteral("lbxItemKeywords")] = ToStrings(em->Keywords());
-        LoadCategoryList(ToStrings(em->Categories()), v.Lists[QStringLiteral("lbxItemCategories")],
-                         v.Data[QStringLiteral("lbxItemCategories")]);
-    } else if (auto *part = dynamic_cast<TEssayItem *>(item)) {
-        v.Rich[kPos] = part->Answer();
-        float score = part->Score();
-        const float bankCorrect = fBank ? fBank->CorrectScore() : TQuestionBankDefaults().CorrectScore;
-        v.Texts[QStringLiteral("edtMarks")] = LoadBankScore(score, bankCorrect);
-        part->SetScore(score);
-    } else if (auto *osce = dynamic_cast<TCustomOSCEItem *>(item)) {
-        v.Indexes[QStringLiteral("speResponses")] = int(osce->Responses().size());
-        // Item, then station, then bank: the effective border shows on the buttons.
-        const auto *station = dynamic_cast<const TOSCEStation *>(Text(language));
-        TResponseBorderStyle border = osce->RespBorderStyle();
-        TBorderLineWidth width = osce->RespBorderWidth();
-        TBorderLine line = osce->RespBorderLine();
-        if (border == rbsDefault && station)
-            border = station->ResponseBorder();
-        if (border == rbsDefault && fBank)
-            border = fBank->ResponseBorder();
-        if (width == blwDefault && station)
-            width = station->ResponseBorderWidth();
-        if (width == blwDefault && fBank)
-            width = fBank->RespBorderWidth();
-        if (line == blDefault && station)
-            line = station->ResponseBorderLine();
-        if (line == blDefault && fBank)
-            line = fBank->RespBorderLine();
-        osce->SetRespBorderStyle(border);
-        osce->SetRespBorderWidth(width);
-        osce->SetRespBorderLine(line);
-        v.Checks[QStringLiteral("rbNone")] = border == rbsNone;
-        v.Checks[QStringLiteral("rbAll")] = border == rbsAll;
-        v.Checks[QStringLiteral("rbEach")] = border == rbsEach;
-        v.Checks[QStringLiteral("rbUnderline")] = border == rbsBottom;
-        v.Checks[QStringLiteral("btnHairline")] = width == blwHairline;
-        v.Checks[QStringLiteral("btnThin")] = width == blwThin;
-        v.Checks[QStringLiteral("btnMedium")] = width == blwMedium;
-        v.Checks[QStringLiteral("btnThick")] = width == blwThick;
-        v.Checks[QStringLiteral("btnContinuous")] = line == blContinuous;
-        v.Checks[QStringLiteral("btnDash")] = line == blDash;
-        v.Checks[QStringLiteral("btnDot")] = line == blDot;
-    }
+    item->LoadEditorValues(v, TContext(*this, language));
     if (Defaults->ShowFeedback && StyleHasItemFeedback(style)) {
         v.Rich[kPos] = item->Feedback();
         v.Rich[kNeg] = item->NegFeedback();
@@ -808,8 +557,7 @@ void TQuestionEditLogic::StoreSheet(int language, int tag, const TEditorValues &
             if (v.Rich.contains(kNeg))
                 text->SetNegFeedback(v.Rich.value(kNeg));
         }
-        if (auto *swa = dynamic_cast<TSWAQuestion *>(text); swa && v.Rich.contains(kPos))
-            swa->SetAnswer(v.Rich.value(kPos));
+        text->StoreEditorValues(TEditorPart::Question, v, TContext(*this, language));
         return;
     }
     if (TCustomItem *item = text->GetItem(tag - 1))
@@ -826,70 +574,7 @@ void TQuestionEditLogic::StoreItem(TCustomItem *item, int language, const TEdito
     } else if (v.Rich.contains(kQuestion)) {
         item->SetText(v.Rich.value(kQuestion));
     }
-    if (auto *mtf = dynamic_cast<TMTFItem *>(item)) {
-        mtf->SetAnswer(v.Checked(QStringLiteral("rbTrue")) ? 1 : v.Checked(QStringLiteral("rbFalse")) ? 0 : -1);
-        mtf->SetStatus(v.Checked(QStringLiteral("chkMTFOmit")) ? isOmit : isNone);
-    } else if (auto *em = dynamic_cast<TEMItem *>(item)) {
-        QList<int> numbers = v.Data.value(QStringLiteral("lbxItemCategories"));
-        em->Categories().Clear();
-        for (int number : numbers)
-            em->Categories().Add(QString::number(number));
-        FromStrings(em->Keywords(), v.Lists.value(QStringLiteral("lbxItemKeywords")));
-        em->SetMultiple(v.Checked(QStringLiteral("rbEMMultipleCorrect")));
-        if (!em->Multiple())
-            em->SetAnswer(AnswerFromText(v.Text(QStringLiteral("edtEMItemAnswer")), language, v));
-    } else if (auto *part = dynamic_cast<TEssayItem *>(item)) {
-        if (v.Rich.contains(kPos))
-            part->SetAnswer(v.Rich.value(kPos));
-        const float bankCorrect = fBank ? fBank->CorrectScore() : TQuestionBankDefaults().CorrectScore;
-        part->SetScore(StoreBankScore(v.Text(QStringLiteral("edtMarks")), part->Score(), bankCorrect));
-    } else if (auto *osce = dynamic_cast<TCustomOSCEItem *>(item)) {
-        TResponseBorderStyle border = rbsDefault;
-        if (v.Checked(QStringLiteral("rbEach")))
-            border = rbsEach;
-        else if (v.Checked(QStringLiteral("rbAll")))
-            border = rbsAll;
-        else if (v.Checked(QStringLiteral("rbNone")))
-            border = rbsNone;
-        else if (v.Checked(QStringLiteral("rbUnderline")))
-            border = rbsBottom;
-        TBorderLineWidth width = osce->RespBorderWidth();
-        if (v.Checked(QStringLiteral("btnHairline")))
-            width = blwHairline;
-        else if (v.Checked(QStringLiteral("btnThin")))
-            width = blwThin;
-        else if (v.Checked(QStringLiteral("btnMedium")))
-            width = blwMedium;
-        else if (v.Checked(QStringLiteral("btnThick")))
-            width = blwThick;
-        TBorderLine line = osce->RespBorderLine();
-        if (v.Checked(QStringLiteral("btnContinuous")))
-            line = blContinuous;
-        else if (v.Checked(QStringLiteral("btnDot")))
-            line = blDot;
-        else if (v.Checked(QStringLiteral("btnDash")))
-            line = blDash;
-        // A value equal to what the item would inherit goes back to the marker, so later changes of the
-        // station's (or the bank's) setting reach the item.
-        const auto *station = dynamic_cast<const TOSCEStation *>(Text(language));
-        auto inherited = [&](auto stationValue, auto bankValue, auto marker) {
-            return stationValue == marker ? bankValue : stationValue;
-        };
-        if (station) {
-            if (border ==
-                inherited(station->ResponseBorder(), fBank ? fBank->ResponseBorder() : rbsDefault, rbsDefault))
-                border = rbsDefault;
-            if (width ==
-                inherited(station->ResponseBorderWidth(), fBank ? fBank->RespBorderWidth() : blwDefault, blwDefault))
-                width = blwDefault;
-            if (line ==
-                inherited(station->ResponseBorderLine(), fBank ? fBank->RespBorderLine() : blDefault, blDefault))
-                line = blDefault;
-        }
-        osce->SetRespBorderStyle(border);
-        osce->SetRespBorderWidth(width);
-        osce->SetRespBorderLine(line);
-    }
+    item->StoreEditorValues(v, TContext(*this, language));
     if (Defaults->ShowFeedback && StyleHasItemFeedback(style)) {
         if (v.Rich.contains(kPos))
             item->SetFeedback(v.Rich.value(kPos));

@@ -4,6 +4,7 @@
 // read-only decision, the validation rules and the bank lists that OK extends. The form only copies these
 // values into and out of its controls.
 #include "bankui/QuestionEditLayout.h"
+#include "model/EditorValues.h"
 #include "util/TLHVDefs.h"
 
 #include <QByteArray>
@@ -21,20 +22,6 @@ class TCustomItem;
 struct TDamagedField;
 class TQuestion;
 class TUser;
-
-// The values of the editor's controls, by object name.
-struct TEditorValues {
-    QHash<QString, QString> Texts;     // edits, memos, score edits, combo box texts
-    QHash<QString, bool> Checks;       // check boxes, radio buttons, pressed tool buttons
-    QHash<QString, int> Indexes;       // combo box item indexes, spin edit values
-    QHash<QString, QStringList> Lists; // list boxes (entries) and combo boxes (their lists)
-    QHash<QString, QList<int>> Data;   // numbers behind list box entries (category numbers)
-    QHash<QString, QByteArray> Rich;   // rich edits: the stream they hold
-
-    QString Text(const QString &name) const { return Texts.value(name); }
-    bool Checked(const QString &name) const { return Checks.value(name, false); }
-    int Index(const QString &name, int fallback = -1) const { return Indexes.value(name, fallback); }
-};
 
 // A failed check of the OK validation: the message and the control that takes the focus after Retry.
 struct TValidationFailure {
@@ -80,6 +67,8 @@ public:
     TBaseQuestion *Text(int language) const;
     int ItemCount(int language) const;
     int OptionCount(int language) const;
+    // The option texts of text `language` as the Options page's rich edits hold them.
+    TEditorValues OptionTexts(int language) const;
 
     // --- the fixed pages (Properties, Style, Options, Comments, Links, Review, Materials, Flags) ---
     void LoadFixed(TEditorValues &values);
@@ -125,19 +114,13 @@ public:
     // it shows are forgotten, so what it holds on OK is saved like any other value.
     void ReplaceDamaged(int language, int tag, const QString &name, const TEditorValues &values);
 
-    // --- scores ---
-    // "%3.2f" of the value; an unset value prints "NAN".
-    static QString ScoreText(float value);
-
 private:
     TBaseQuestion *SettingsText() const;
     // The control that shows the damaged value on page `tag` of the text (-1 the option rows); empty when the
     // page does not show it.
     QString DamagedControl(const TDamagedField &field, const TBaseQuestion &text, int tag, bool hotspots) const;
-    QString LoadBankScore(float &score, float bankValue) const;
-    float StoreBankScore(const QString &text, float current, float bankValue) const;
-    static float StorePlainScore(const QString &text, float current);
-    static float StoreStationScore(const QString &text, float current, float shown);
+    // What the texts and items of the question are told as they load and store their values.
+    class TContext;
     void LoadCategoryList(const QStringList &numbers, QStringList &names, QList<int> &data) const;
     void LoadItem(TCustomItem *item, int language, TEditorValues &values);
     void StoreItem(TCustomItem *item, int language, const TEditorValues &values);

@@ -186,6 +186,15 @@ public:
 
     void Assign(const TCustomBaseQuestion *other) override;
 
+    // --- the question editor: the style's own values in and out of the editor's controls ---
+    virtual void LoadEditorValues(TEditorPart part, TEditorValues &values, const TEditorContext &editor) = 0;
+    virtual void StoreEditorValues(TEditorPart part, const TEditorValues &values, const TEditorContext &editor) = 0;
+    // The text's single answer (an item number), 0 for styles without one; kept in step as items move and go.
+    virtual int EditorAnswer() const = 0;
+    virtual void SetEditorAnswer(int answer) = 0;
+    // What a new item of the editor starts with, when the style gives it more than CreateItem does.
+    virtual std::optional<QByteArray> EditorNewItemText(int number) const = 0;
+
     virtual float GetMaxScore() const { return 0.0f; }
     virtual float GetMeanFacility();
     virtual float GetMeanPointBiserial() const { return NAN; }
@@ -342,6 +351,13 @@ class TGenericBaseQuestion : public TBaseQuestion
 {
 public:
     using TBaseQuestion::TBaseQuestion;
+
+    // --- the question editor ---
+    void LoadEditorValues(TEditorPart, TEditorValues &, const TEditorContext &) override {}
+    void StoreEditorValues(TEditorPart, const TEditorValues &, const TEditorContext &) override {}
+    int EditorAnswer() const override { return 0; }
+    void SetEditorAnswer(int) override {}
+    std::optional<QByteArray> EditorNewItemText(int) const override { return std::nullopt; }
     void GetDefaultScores(const TQuestionBankDefaults &) override {}
     void SetDefaultScores(const TQuestionBankDefaults &) override {}
     // Without a style there is no style behaviour to run.

@@ -11,6 +11,10 @@ class TEssayItem : public TItem
 public:
     TEssayItem() = default;
 
+    // --- the question editor ---
+    void LoadEditorValues(TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(const TEditorValues &values, const TEditorContext &editor) override;
+
     void Assign(const TCustomItem *other) override;
     bool Compare(const TCustomItem *other) const override;
     bool PartialLoadFromFile(TRecordset *table, int level) override;
@@ -80,6 +84,13 @@ class TEssayQuestion : public TBaseQuestion
 {
 public:
     explicit TEssayQuestion(TQuestion *owner = nullptr);
+
+    // --- the question editor ---
+    void LoadEditorValues(TEditorPart part, TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(TEditorPart part, const TEditorValues &values, const TEditorContext &editor) override;
+    int EditorAnswer() const override { return 0; }
+    void SetEditorAnswer(int) override {}
+    std::optional<QByteArray> EditorNewItemText(int) const override { return std::nullopt; }
 
     void Assign(const TCustomBaseQuestion *other) override;
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;

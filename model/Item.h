@@ -3,6 +3,7 @@
 // language and itemnumber, the rich texts text, feedback and negfeedback, and score (NULL = the bank's default).
 #include "document/rtf/FindReplaceOptions.h"
 #include "model/Category.h"
+#include "model/EditorValues.h"
 #include "model/LoadLevels.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
@@ -32,6 +33,10 @@ class TCustomItem : public TCustomItemBase
 {
 public:
     TCustomItem() = default;
+
+    // --- the question editor: the item's own values in and out of the editor's item page ---
+    virtual void LoadEditorValues(TEditorValues &values, const TEditorContext &editor) = 0;
+    virtual void StoreEditorValues(const TEditorValues &values, const TEditorContext &editor) = 0;
 
     virtual void Assign(const TCustomItem *other);
     virtual bool Compare(const TCustomItem *other) const;
@@ -90,6 +95,10 @@ class TItem : public TCustomItem
 {
 public:
     TItem();
+
+    // --- the question editor: a plain item has no values beyond its text and feedback ---
+    void LoadEditorValues(TEditorValues &, const TEditorContext &) override {}
+    void StoreEditorValues(const TEditorValues &, const TEditorContext &) override {}
     ~TItem() override;
 
     void Assign(const TCustomItem *other) override;

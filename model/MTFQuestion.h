@@ -80,6 +80,10 @@ class TMTFItem : public TItem
 public:
     TMTFItem() = default;
 
+    // --- the question editor ---
+    void LoadEditorValues(TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(const TEditorValues &values, const TEditorContext &editor) override;
+
     void Assign(const TCustomItem *other) override;
     bool Compare(const TCustomItem *other) const override;
     bool PartialLoadFromFile(TRecordset *table, int level) override;
@@ -150,6 +154,13 @@ class TMTFQuestion : public TBaseQuestion
 {
 public:
     explicit TMTFQuestion(TQuestion *owner = nullptr);
+
+    // --- the question editor ---
+    void LoadEditorValues(TEditorPart part, TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(TEditorPart part, const TEditorValues &values, const TEditorContext &editor) override;
+    int EditorAnswer() const override { return 0; }
+    void SetEditorAnswer(int) override {}
+    std::optional<QByteArray> EditorNewItemText(int) const override { return std::nullopt; }
 
     void Assign(const TCustomBaseQuestion *other) override;
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;

@@ -16,6 +16,10 @@ class TCustomOSCEItem : public TCustomItem
 {
 public:
     explicit TCustomOSCEItem(const TOSCEStationDetail *stationDetail = nullptr);
+
+    // --- the question editor ---
+    void LoadEditorValues(TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(const TEditorValues &values, const TEditorContext &editor) override;
     ~TCustomOSCEItem() override;
 
     void Assign(const TCustomItem *other) override;

@@ -39,6 +39,13 @@ class TOSCEStation : public TBaseQuestion
 {
 public:
     explicit TOSCEStation(TQuestion *owner = nullptr);
+
+    // --- the question editor ---
+    void LoadEditorValues(TEditorPart part, TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(TEditorPart part, const TEditorValues &values, const TEditorContext &editor) override;
+    int EditorAnswer() const override { return 0; }
+    void SetEditorAnswer(int) override {}
+    std::optional<QByteArray> EditorNewItemText(int number) const override;
     ~TOSCEStation() override;
 
     void Assign(const TCustomBaseQuestion *other) override;

@@ -38,6 +38,13 @@ class TSWAQuestion : public TBaseQuestion
 public:
     explicit TSWAQuestion(TQuestion *owner = nullptr);
 
+    // --- the question editor ---
+    void LoadEditorValues(TEditorPart part, TEditorValues &values, const TEditorContext &editor) override;
+    void StoreEditorValues(TEditorPart part, const TEditorValues &values, const TEditorContext &editor) override;
+    int EditorAnswer() const override { return 0; }
+    void SetEditorAnswer(int) override {}
+    std::optional<QByteArray> EditorNewItemText(int) const override { return std::nullopt; }
+
     void Assign(const TCustomBaseQuestion *other) override;
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
     void SaveToFile(TRecordset *table, const QString &bankName) override;

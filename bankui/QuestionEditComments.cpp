@@ -1,0 +1,102 @@
+#include "bankui/QuestionEditComments.h"
+
+#include "bankui/QuestionEdit.h"
+#include "data/Defaults.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TQuestionEditCommentsPage::TQuestionEditCommentsPage(TfrmQuestionEdit &editor)
+    : TQuestionEditPage(QStringLiteral("tbsComment"), editor)
+{
+    QWidget *page = this;
+    auto *box = new QVBoxLayout(page);
+    box->addWidget(new QLabel(QStringLiteral("Comments"), page));
+    box->addWidget(NewEditorMemo(QStringLiteral("memComments"), page), 2);
+    box->addWidget(NewEditorLabel(QStringLiteral("lblDocuments"), QStringLiteral("Associated Documents"), page));
+    auto *row = new QHBoxLayout;
+    auto *documents = Named(new QListWidget(page), QStringLiteral("memDocuments"));
+    row->addWidget(documents, 1);
+    auto *pupDocuments = Named(new QMenu(this), QStringLiteral("pupDocuments"));
+    pupDocuments->addAction(fForm.fActions.value(QStringLiteral("actOpenDocument")));
+    pupDocuments->setDefaultAction(fForm.fActions.value(QStringLiteral("actOpenDocument")));
+    pupDocuments->addAction(fForm.fActions.value(QStringLiteral("actPrintDocument")));
+    pupDocuments->addSeparator();
+    pupDocuments->addAction(fForm.fActions.value(QStringLiteral("actNewDocument")));
+    pupDocuments->addAction(fForm.fActions.value(QStringLiteral("actRemoveDocument")));
+    documents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(documents, &QWidget::customContextMenuRequested, this, [documents, pupDocuments](const QPoint &at) {
+        pupDocuments->popup(documents->viewport()->mapToGlobal(at));
+    });
+    connect(documents, &QListWidget::itemSelectionChanged, &fForm, &TfrmQuestionEdit::SetCaptions);
+    connect(documents, &QListWidget::itemDoubleClicked, &fForm, &TfrmQuestionEdit::actOpenDocumentExecute);
+    auto *buttons = new QVBoxLayout;
+    const char *const buttonNames[] = {"btnOpenDocument", "btnPrintDocument", "btnAddDocument", "btnRemoveDocument"};
+    int b_ = 0;
+    for (const char *name : {"actOpenDocument", "actPrintDocument", "actNewDocument", "actRemoveDocument"}) {
+        auto *b = Named(new QToolButton(page), QString::fromLatin1(buttonNames[b_++]));
+        b->setDefaultAction(fForm.fActions.value(QString::fromLatin1(name)));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumWidth(70);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    row->addLayout(buttons);
+    box->addLayout(row, 1);
+}
+
+TQuestionEditReviewPage::TQuestionEditReviewPage(TfrmQuestionEdit &editor)
+    : TQuestionEditPage(QStringLiteral("tbsReview"), editor)
+{
+    QWidget *page = this;
+    auto *form = new QFormLayout(page);
+    for (const char *name : {"WriterCode", "AccessNo", "Stage2Ref", "ProofReadingQA", "SyllabusQA", "StructuralQA"}) {
+        auto *memo = NewEditorMemo(QStringLiteral("mem") + QLatin1String(name), page);
+        memo->setMaximumHeight(60);
+        form->addRow(NewEditorLabel(QStringLiteral("lbl") + QLatin1String(name), QLatin1String(name), page), memo);
+    }
+}
+
+TQuestionEditFlagsPage::TQuestionEditFlagsPage(TfrmQuestionEdit &editor)
+    : TQuestionEditPage(QStringLiteral("tbsFlags"), editor)
+{
+    QWidget *page = this;
+    auto *box = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    pnlFlags = Named(new QWidget, QStringLiteral("pnlFlags"));
+    scroll->setWidget(pnlFlags);
+    box->addWidget(scroll);
+}
+
+int TQuestionEditFlagsPage::BuildFlagBoxes()
+{
+    int height = 0;
+    for (const TFlagBox &box : FlagBoxes(Defaults->Flags, height)) {
+        auto *check = Named(new QCheckBox(box.Caption, pnlFlags), box.Name);
+        check->setProperty(kEditorTag, box.Tag);
+        check->setGeometry(box.Left, box.Top, 200, 24);
+    }
+    pnlFlags->setMinimumHeight(height);
+    return height;
+}
+
+TQuestionEditMaterialsPage::TQuestionEditMaterialsPage(TfrmQuestionEdit &editor)
+    : TQuestionEditPage(QStringLiteral("tbsOSCE"), editor)
+{
+    QWidget *page = this;
+    auto *box = new QVBoxLayout(page);
+    box->addWidget(NewEditorLabel(QStringLiteral("lblPersonnel"), QStringLiteral("Personnel"), page));
+    box->addWidget(NewEditorMemo(QStringLiteral("memPersonnel"), page));
+    box->addWidget(NewEditorLabel(QStringLiteral("lblEquipment"), QStringLiteral("Equipment"), page));
+    box->addWidget(NewEditorMemo(QStringLiteral("memEquipment"), page));
+}

@@ -1,0 +1,114 @@
+#include "bankui/QuestionEditItems.h"
+
+#include "bankui/QuestionEdit.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
+    : TQuestionEditPage(QStringLiteral("pnlScore"), editor)
+{
+    auto *score = new QVBoxLayout(this);
+    score->setContentsMargins(0, 0, 0, 0);
+    pgcItems = Named(new QStackedWidget(this), QStringLiteral("pgcItems"));
+    score->addWidget(pgcItems);
+    auto columns = [this](QHBoxLayout *h, QWidget *parent, const QString &panel, const QString &button) {
+        auto *p = Named(new QWidget(parent), panel);
+        auto *ph = new QHBoxLayout(p);
+        ph->setContentsMargins(0, 0, 0, 0);
+        auto *b = Named(new QPushButton(QStringLiteral("QTI Layout"), p), button);
+        b->hide();
+        connect(b, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnSCALayoutClick);
+        ph->addWidget(b);
+        h->addWidget(p);
+    };
+    // Single correct answer (and extended matching on its Question page)
+    auto *h = AddItemPage(QStringLiteral("tbsSCAItem"));
+    columns(h, h->parentWidget(), QStringLiteral("pnlSCAColumns"), QStringLiteral("btnSCALayout"));
+    h->addStretch();
+    // Multiple true/false
+    h = AddItemPage(QStringLiteral("tbsMTFItem"));
+    QWidget *mtf = h->parentWidget();
+    columns(h, mtf, QStringLiteral("pnlMTFColumns"), QStringLiteral("btnMTFLayout"));
+    auto *correct = Named(new QWidget(mtf), QStringLiteral("pnlMTFCorrect"));
+    auto *ch = new QHBoxLayout(correct);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(NewEditorLabel(QStringLiteral("lblMTFCorrectResponse"), QStringLiteral("Answer"), correct));
+    auto *tfGroup = new QButtonGroup(correct);
+    for (const char *name : {"rbTrue", "rbFalse"}) {
+        auto *rb = Named(new QRadioButton(QString::fromLatin1(name + 2), correct), QString::fromLatin1(name));
+        tfGroup->addButton(rb);
+        ch->addWidget(rb);
+    }
+    h->addWidget(correct);
+    auto *omit = Named(new QWidget(mtf), QStringLiteral("pnlMTFOmit"));
+    auto *oh = new QHBoxLayout(omit);
+    oh->setContentsMargins(0, 0, 0, 0);
+    oh->addWidget(Named(new QCheckBox(QStringLiteral("Omit"), omit), QStringLiteral("chkMTFOmit")));
+    h->addWidget(omit);
+    h->addStretch();
+    // Single true/false
+    h = AddItemPage(QStringLiteral("tbsSTFItem"));
+    columns(h, h->parentWidget(), QStringLiteral("pnlSTFColumns"), QStringLiteral("btnSTFLayout"));
+    h->addStretch();
+    // Extended matching item
+    h = AddItemPage(QStringLiteral("tbsEMItem"));
+    QWidget *em = h->parentWidget();
+    auto *emGroup = new QButtonGroup(em);
+    auto *single = Named(new QRadioButton(QStringLiteral("Single Answer"), em), QStringLiteral("rbEMSingleCorrect"));
+    auto *multi =
+        Named(new QRadioButton(QStringLiteral("Multiple Answers"), em), QStringLiteral("rbEMMultipleCorrect"));
+    emGroup->addButton(single);
+    emGroup->addButton(multi);
+    h->addWidget(single);
+    auto *pnlEMSingleCorrect = Named(new QWidget(em), QStringLiteral("pnlEMSingleCorrect"));
+    auto *sh = new QHBoxLayout(pnlEMSingleCorrect);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->addWidget(NewEditorLabel(QStringLiteral("lblEMItemCorrect"), QStringLiteral("Answer"), pnlEMSingleCorrect));
+    auto *emAnswer = NewEdit(QStringLiteral("edtEMItemAnswer"), pnlEMSingleCorrect);
+    emAnswer->setMaximumWidth(50);
+    emAnswer->installEventFilter(&fForm);
+    sh->addWidget(emAnswer);
+    h->addWidget(pnlEMSingleCorrect);
+    h->addWidget(multi);
+    // "Set" runs the responses action and follows its state.
+    auto *emResponses = Named(new QPushButton(QStringLiteral("Set"), em), QStringLiteral("btnEMResponses"));
+    QAction *editResponses = fForm.fActions.value(QStringLiteral("actEditResponses"));
+    connect(emResponses, &QPushButton::clicked, editResponses, &QAction::trigger);
+    connect(editResponses, &QAction::changed, emResponses,
+            [emResponses, editResponses] { emResponses->setEnabled(editResponses->isEnabled()); });
+    h->addWidget(emResponses);
+    h->addStretch();
+    auto *scoresButton = Named(new QPushButton(QStringLiteral("Scores"), em), QStringLiteral("btnEMItemScores"));
+    h->addWidget(scoresButton);
+    connect(single, &QRadioButton::toggled, &fForm, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
+    connect(multi, &QRadioButton::toggled, &fForm, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
+    connect(scoresButton, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnEMItemScoresClick);
+    // Essay part
+    h = AddItemPage(QStringLiteral("tbsEssayItem"));
+    QWidget *essay = h->parentWidget();
+    h->addWidget(new QLabel(QStringLiteral("Marks"), essay));
+    auto *marks = NewEdit(QStringLiteral("edtMarks"), essay);
+    marks->setMaximumWidth(80);
+    marks->installEventFilter(&fForm);
+    h->addWidget(marks);
+    h->addStretch();
+    BuildStationItem();
+}
+
+QHBoxLayout *TQuestionEditItemPanel::AddItemPage(const QString &name)
+{
+    auto *w = Named(new QWidget, name);
+    pgcItems->addWidget(w);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(2, 2, 2, 2);
+    return h;
+}

@@ -1,0 +1,136 @@
+#include "bankui/QuestionEditLinks.h"
+
+#include "bankui/Keyword.h"
+#include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLists.h"
+#include "bankui/QuestionList.h"
+#include "data/Defaults.h"
+#include "model/Question.h"
+#include "shell/DialogService.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TQuestionEditLinksPage::TQuestionEditLinksPage(TfrmQuestionEdit &editor)
+    : TQuestionEditPage(QStringLiteral("tbsLinks"), editor)
+{
+    QWidget *page = this;
+    auto *grid = new QGridLayout(page);
+    struct {
+        const char *List, *Label, *Caption, *Stem;
+    } const lists[] = {{"lbxCategories", "lblCategories", "Categories", "Category"},
+                       {"lbxKeywords", "lblKeywords", "Keywords", "Keyword"},
+                       {"lbxLinked", "lblLinked", "Linked Questions", "Linked"},
+                       {"lbxRelated", "lblRelated", "Related Questions", "Related"}};
+    int i = 0;
+    for (const auto &l : lists) {
+        auto *cell = new QVBoxLayout;
+        cell->addWidget(NewEditorLabel(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption), page));
+        auto *list = Named(new QListWidget(page), QString::fromLatin1(l.List));
+        // Linked and related questions are removed several at once.
+        if (i >= 2)
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(list, &QListWidget::itemSelectionChanged, this, &TQuestionEditLinksPage::UpdateLinkButtons);
+        cell->addWidget(list, 1);
+        auto *buttons = new QHBoxLayout;
+        for (const char *caption : {"Add", "Delete"})
+            buttons->addWidget(Named(new QPushButton(QString::fromLatin1(caption), page),
+                                     QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem)));
+        buttons->addStretch();
+        cell->addLayout(buttons);
+        grid->addLayout(cell, i / 2, i % 2);
+        ++i;
+    }
+    auto button = [page](const char *name) { return page->findChild<QPushButton *>(QString::fromLatin1(name)); };
+    connect(button("btnAddCategory"), &QPushButton::clicked, this,
+            [this] { fForm.AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxCategories"))); });
+    connect(button("btnDeleteCategory"), &QPushButton::clicked, this,
+            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxCategories")), true); });
+    connect(button("btnAddKeyword"), &QPushButton::clicked, this, &TQuestionEditLinksPage::btnAddKeywordClick);
+    connect(button("btnDeleteKeyword"), &QPushButton::clicked, this,
+            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxKeywords")), false); });
+    connect(button("btnAddLinked"), &QPushButton::clicked, this, [this] { AddLinks(true); });
+    connect(button("btnAddRelated"), &QPushButton::clicked, this, [this] { AddLinks(false); });
+    connect(button("btnDeleteLinked"), &QPushButton::clicked, this,
+            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxLinked")), false); });
+    connect(button("btnDeleteRelated"), &QPushButton::clicked, this,
+            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxRelated")), false); });
+}
+
+void TQuestionEditLinksPage::btnAddKeywordClick()
+{
+    if (fForm.fReadOnly)
+        return;
+    TfrmKeyword dialog(&fForm);
+    dialog.SetBankName(fForm.fQuestion->BankName());
+    if (DialogService().ExecDialog(dialog) == mrOK)
+        findChild<QListWidget *>(QStringLiteral("lbxKeywords"))->addItem(dialog.Keyword());
+    UpdateLinkButtons();
+}
+
+void TQuestionEditLinksPage::AddLinks(bool linked)
+{
+    if (fForm.fReadOnly)
+        return;
+    QStringList chosen;
+    const QString caption =
+        (linked ? QStringLiteral("Choose Linked ") : QStringLiteral("Choose Related ")) + Defaults->QuestionLabel;
+    if (fForm.fQuestionChooser) {
+        if (!fForm.fQuestionChooser(caption, fForm.fQuestion->Number(), chosen))
+            return;
+    } else {
+        if (!fForm.fQuestionListForm)
+            fForm.fQuestionListForm = std::make_unique<TfrmQuestionList>(&fForm);
+        fForm.fQuestionListForm->setWindowTitle(caption);
+        fForm.fQuestionListForm->SetQuestionTable(fForm.fQuestionTable);
+        fForm.fQuestionListForm->SetCurrentQuestion(fForm.fQuestion->Number());
+        fForm.fQuestionListForm->SetBankName(fForm.fQuestion->BankName());
+        if (DialogService().ExecDialog(*fForm.fQuestionListForm) != mrOK)
+            return;
+        chosen = fForm.fQuestionListForm->QuestionList();
+    }
+    const QString bank = fForm.fQuestion->BankName();
+    const int version = fForm.fQuestion->Version();
+    chosen = TQuestionEditLists::ExpandChosen(chosen, fForm.fQuestion->Number(), [&](int number) {
+        TQuestion other(bank, version, number);
+        if (!other.PartialLoadFromDatabase(bank, number, 4, version))
+            return QStringList();
+        return (linked ? other.Linked() : other.Related()).ToQStringList();
+    });
+    auto items = [this](const char *name) {
+        QStringList texts;
+        auto *list = findChild<QListWidget *>(QString::fromLatin1(name));
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    };
+    auto *target = findChild<QListWidget *>(linked ? QStringLiteral("lbxLinked") : QStringLiteral("lbxRelated"));
+    target->addItems(
+        TQuestionEditLists::NewLinks(chosen, fForm.fQuestion->Number(), items("lbxLinked"), items("lbxRelated")));
+    UpdateLinkButtons();
+}
+
+void TQuestionEditLinksPage::UpdateLinkButtons()
+{
+    if (!fForm.fLoaded)
+        return;
+    auto selected = [this](const char *name) {
+        return !findChild<QListWidget *>(QString::fromLatin1(name))->selectedItems().isEmpty();
+    };
+    auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
+    // The last category of a question cannot be removed.
+    button("btnDeleteCategory")
+        ->setEnabled(!fForm.fReadOnly && selected("lbxCategories") &&
+                     findChild<QListWidget *>(QStringLiteral("lbxCategories"))->count() > 1);
+    button("btnDeleteKeyword")->setEnabled(!fForm.fReadOnly && selected("lbxKeywords"));
+    button("btnDeleteLinked")->setEnabled(!fForm.fReadOnly && selected("lbxLinked"));
+    button("btnDeleteRelated")->setEnabled(!fForm.fReadOnly && selected("lbxRelated"));
+    button("btnAddCategory")->setEnabled(!fForm.fReadOnly);
+    button("btnAddKeyword")->setEnabled(!fForm.fReadOnly);
+    button("btnAddLinked")->setEnabled(!fForm.fReadOnly);
+    button("btnAddRelated")->setEnabled(!fForm.fReadOnly);
+}
