@@ -724,6 +724,8 @@ void TfrmQuestionEdit::LoadForm()
         }
         tabLanguage->setCurrentIndex(0);
         tabLanguage->blockSignals(blocked);
+        // Tabs added while the strip was hidden leave the page's layout with the empty strip's height of 0.
+        tabLanguage->updateGeometry();
         fLanguages = tabLanguage->count();
         fLanguageTab = 0;
         fLanguage = fLogic->SheetLanguage(0);

@@ -72,6 +72,7 @@ void TfrmQuestionEdit::cbxOSCEStationStyleChange(int index)
             tabLanguage->addTab(PersonTypeCaptions[TPersonType(k)]);
         tabLanguage->setVisible(true);
         tabLanguage->setCurrentIndex(0);
+        tabLanguage->updateGeometry();
     }
     fLanguages = tabLanguage->count();
     fLanguageTab = 0;

@@ -315,6 +315,9 @@ TEST_P(EditorStation, ChangingTheStationStyleChangesTheSheetsAndTheirTabs)
     auto q = Stored(54);
     auto form = Open(*q);
     ASSERT_EQ(form->tabLanguage->count(), 3);
+    // The strip takes room in the page, not only a place in its layout.
+    QApplication::processEvents();
+    EXPECT_GT(form->tabLanguage->height(), 0);
     form->ActivatePage(QStringLiteral("tbsStyle"));
     auto *style = form->findChild<QComboBox *>(QStringLiteral("cbxOSCEStationStyle"));
     style->setCurrentIndex(ossWritten);
@@ -330,6 +333,8 @@ TEST_P(EditorStation, ChangingTheStationStyleChangesTheSheetsAndTheirTabs)
     style->setCurrentIndex(ossWritten);
     form->ActivatePage(QStringLiteral("tbsQuestion"));
     EXPECT_TRUE(form->tabLanguage->isVisible());
+    QApplication::processEvents();
+    EXPECT_GT(form->tabLanguage->height(), 0);
     SaveShot(*form, "editor-station-written");
     auto again = SavedAndLoaded(*form, *q);
     ASSERT_EQ(again->Texts().size(), 2u);
