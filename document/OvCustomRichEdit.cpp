@@ -352,7 +352,7 @@ void TParaAttributes::SetFirstIndent(int points)
     ForEachSelectedBlock(fEdit.textCursor(), [&](const QTextBlock &b) {
         QTextBlockFormat f = b.blockFormat();
         const double left = -f.textIndent();
-        f.setLeftMargin(std::max(0.0, PointsToPixels(points) + left));
+        rtf::SetIndents(f, std::max(0.0, PointsToPixels(points) + left), f.textIndent());
         SetBlockFormat(b, f);
     });
 }
@@ -363,8 +363,7 @@ void TParaAttributes::SetLeftIndent(int points)
         QTextBlockFormat f = b.blockFormat();
         const double first = f.leftMargin() + f.textIndent();
         const double left = PointsToPixels(points);
-        f.setLeftMargin(std::max(0.0, first + left));
-        f.setTextIndent(-left);
+        rtf::SetIndents(f, std::max(0.0, first + left), -left);
         SetBlockFormat(b, f);
     });
 }
@@ -401,7 +400,7 @@ void TParaAttributes::SetNumbering(TNumberingStyle numbering)
             QTextBlockFormat f = b.blockFormat();
             const double first = f.leftMargin() + f.textIndent();
             if (first < PointsToPixels(kBulletIndentPoints)) {
-                f.setLeftMargin(f.leftMargin() + PointsToPixels(kBulletIndentPoints) - first);
+                rtf::SetIndents(f, f.leftMargin() + PointsToPixels(kBulletIndentPoints) - first, f.textIndent());
                 SetBlockFormat(b, f);
             }
         });
@@ -427,21 +426,21 @@ void TParaAttributes::SetTabCount(int count)
     count = std::clamp(count, 0, kMaxTabs);
     ForEachSelectedBlock(fEdit.textCursor(), [&](const QTextBlock &b) {
         QTextBlockFormat f = b.blockFormat();
-        QList<QTextOption::Tab> tabs = f.tabPositions();
+        QList<QTextOption::Tab> tabs = rtf::StopsFromMargin(f);
         while (tabs.size() > count)
             tabs.removeLast();
         while (tabs.size() < count) {
             const double last = tabs.isEmpty() ? 0 : tabs.last().position;
             tabs.append(QTextOption::Tab(last + PointsToPixels(36), QTextOption::LeftTab));
         }
-        f.setTabPositions(tabs);
+        rtf::SetStopsFromMargin(f, tabs);
         SetBlockFormat(b, f);
     });
 }
 
 int TParaAttributes::Tab(int index) const
 {
-    const QList<QTextOption::Tab> tabs = fEdit.textCursor().blockFormat().tabPositions();
+    const QList<QTextOption::Tab> tabs = rtf::StopsFromMargin(fEdit.textCursor().blockFormat());
     return index >= 0 && index < tabs.size() ? PixelsToPoints(tabs[index].position) : 0;
 }
 
@@ -451,11 +450,11 @@ void TParaAttributes::SetTab(int index, int points)
         return;
     ForEachSelectedBlock(fEdit.textCursor(), [&](const QTextBlock &b) {
         QTextBlockFormat f = b.blockFormat();
-        QList<QTextOption::Tab> tabs = f.tabPositions();
+        QList<QTextOption::Tab> tabs = rtf::StopsFromMargin(f);
         while (tabs.size() <= index)
             tabs.append(QTextOption::Tab(0, QTextOption::LeftTab));
         tabs[index].position = PointsToPixels(points);
-        f.setTabPositions(tabs);
+        rtf::SetStopsFromMargin(f, tabs);
         SetBlockFormat(b, f);
     });
 }

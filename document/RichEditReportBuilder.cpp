@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
 #include "document/TabStops.h"
+#include "document/rtf/RtfFormat.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -158,7 +159,7 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
             QTextBlockFormat f = b.blockFormat();
             f.setLeftMargin(indent);
             f.setTextIndent(b == doc->begin() ? -indent : 0);
-            f.setTabPositions(tabs);
+            rtf::SetStopsFromMargin(f, tabs);
             QTextCursor(b).setBlockFormat(f);
         }
     }

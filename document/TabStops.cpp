@@ -19,11 +19,6 @@ namespace tabstops
 namespace
 {
 
-double LineStart(const QTextBlockFormat &format)
-{
-    return format.leftMargin() + format.textIndent();
-}
-
 // The stops of a laid-out block that one of its tabs reaches with too little room, by their index.
 QList<int> ReachedStops(const QTextBlock &block)
 {
@@ -59,10 +54,10 @@ QList<int> ReachedStops(const QTextBlock &block)
 
 QList<QTextOption::Tab> FromLineStart(const QTextBlockFormat &format, double distance, double limit)
 {
-    const double start = LineStart(format);
+    const double start = rtf::LineStart(format);
     QList<QTextOption::Tab> tabs;
     double last = start;
-    for (QTextOption::Tab tab : format.tabPositions())
+    for (QTextOption::Tab tab : rtf::StopsFromMargin(format))
         if (tab.position > start) {
             last = std::max(last, tab.position);
             tab.position -= start;
@@ -132,26 +127,21 @@ void SkipReachedStopsFromMargin(QTextDocument &document, double width)
     laidOut->size();
     if (!SkipReachedStops(*laidOut))
         return;
-    // A block whose stops changed gets the stops left in the layout, back from the line start to the margin, the
-    // default ones among them (so that a default stop the text reached is skipped too); those before the start
-    // stay as they were.
+    // A block whose stops changed gets the stops left in the layout, the default ones among them (so that a default
+    // stop the text reached is skipped too); those before the line start stay as they were.
     QTextCursor c(&document);
     QTextBlock laid = laidOut->begin();
     for (QTextBlock b = document.begin(); b.isValid() && laid.isValid(); b = b.next(), laid = laid.next()) {
         if (!b.text().contains(QLatin1Char('\t')))
             continue;
         QTextBlockFormat f = b.blockFormat();
-        const double start = LineStart(f);
         if (laid.blockFormat().tabPositions() == FromLineStart(f, DefaultTabDistance(document), width))
             continue;
         QList<QTextOption::Tab> tabs;
         for (const QTextOption::Tab &tab : f.tabPositions())
-            if (tab.position <= start)
+            if (tab.position <= 0)
                 tabs.append(tab);
-        for (QTextOption::Tab tab : laid.blockFormat().tabPositions()) {
-            tab.position += start;
-            tabs.append(tab);
-        }
+        tabs.append(laid.blockFormat().tabPositions());
         f.setTabPositions(tabs);
         c.setPosition(b.position());
         c.setBlockFormat(f);

@@ -1,7 +1,8 @@
 #pragma once
-// Tab stops as every output lays them out. A document keeps its stops measured from the margin, as RTF and word
-// processors do, while the text layout measures them from where a paragraph's first line starts; and a tab whose
-// stop the text has reached or passed goes on to the next stop, with at least a blank of room before the text.
+// Tab stops as every output lays them out. Stops count from the margin, as in RTF and word processors; a block
+// holds its own stops as the text layout takes them, from where its first line starts (see rtf::StopsFromMargin),
+// but the layout counts its default stops from the line start too; and a tab whose stop the text has reached or
+// passed goes on to the next stop, with at least a blank of room before the text.
 #include <QList>
 #include <QTextOption>
 
@@ -26,8 +27,9 @@ void MeasureFromLineStart(QTextDocument &document, double limit);
 // the next stop, and lays the document out again. Returns whether a stop was dropped.
 bool SkipReachedStops(QTextDocument &document);
 
-// The same rule for a document whose stops count from the margin (a report paragraph being built): the stops the
-// text reaches are removed from its own blocks, laid out at the width given in layout pixels.
+// The same rule for a document kept as it is (a report paragraph being built), whose default stops the layout
+// would count from the line start: the stops the text reaches are removed from its own blocks, laid out at the
+// width given in layout pixels.
 void SkipReachedStopsFromMargin(QTextDocument &document, double width);
 
 } // namespace tabstops

@@ -1,7 +1,9 @@
 #pragma once
 // What the RTF reader leaves in a QTextDocument beyond Qt's own formats, so that the writer, the rich-text
 // control and the printing code agree on units and can give pictures back unchanged.
+#include <QList>
 #include <QTextFormat>
+#include <QTextOption>
 
 namespace rtf
 {
@@ -36,6 +38,15 @@ enum Property : int {
     // hold fewer cells than others); while it stays empty it is not written.
     CellAbsent = QTextFormat::UserProperty + 8,
 };
+
+// Tab stops count from the left margin, as RTF defines them, whatever the paragraph's indents; the text layout
+// measures a block's stops from where its first line starts (left margin plus first-line indent). A block format
+// holds its stops as the layout takes them, so that the editor shows them where they belong; these give and take
+// them from the margin, and changing a block's indents through SetIndents keeps its stops in place.
+double LineStart(const QTextBlockFormat &format);
+QList<QTextOption::Tab> StopsFromMargin(const QTextBlockFormat &format);
+void SetStopsFromMargin(QTextBlockFormat &format, QList<QTextOption::Tab> stops);
+void SetIndents(QTextBlockFormat &format, double leftMargin, double textIndent);
 
 // The usual raise of \up and drop of \dn, in half points.
 inline constexpr int kDefaultVerticalOffset = 6;

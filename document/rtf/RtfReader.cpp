@@ -1120,7 +1120,7 @@ QTextBlockFormat TReader::BlockFormat() const
             f.setLineHeight(TwipsToPixels(-p.LineSpace), QTextBlockFormat::FixedHeight);
     }
     if (!p.Tabs.empty())
-        f.setTabPositions(QList<QTextOption::Tab>(p.Tabs.begin(), p.Tabs.end()));
+        SetStopsFromMargin(f, QList<QTextOption::Tab>(p.Tabs.begin(), p.Tabs.end()));
     if (p.PageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.RightToLeft)

@@ -470,7 +470,7 @@ QByteArray TWriter::ParagraphWords(const QTextBlock &block, bool inTable) const
     default:
         break;
     }
-    for (const QTextOption::Tab &tab : f.tabPositions()) {
+    for (const QTextOption::Tab &tab : StopsFromMargin(f)) {
         if (tab.type == QTextOption::RightTab)
             w += "\\tqr";
         else if (tab.type == QTextOption::CenterTab)

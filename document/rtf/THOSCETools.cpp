@@ -256,8 +256,7 @@ void BuildNumberRichText(QByteArray &stream, TNumberStyle style, const QString &
         for (QTextBlock b = edit.Document().begin(); b.isValid(); b = b.next()) {
             QTextCursor bc(b);
             QTextBlockFormat bf = b.blockFormat();
-            bf.setLeftMargin(points * 96.0 / 72.0);
-            bf.setTextIndent(0);
+            rtf::SetIndents(bf, points * 96.0 / 72.0, 0);
             bf.setRightMargin(0);
             bc.setBlockFormat(bf);
         }

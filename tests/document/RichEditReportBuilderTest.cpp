@@ -3,6 +3,7 @@
 #include "document/RichEditReportBuilder.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
+#include "document/rtf/RtfFormat.h"
 #include "model/Question.h"
 
 #include <QFile>
@@ -75,9 +76,10 @@ TEST_F(RichEditReportBuilderTest, TitleInTheLabelFontBodyUnderTheIndentOnTheTabS
     EXPECT_DOUBLE_EQ(first.textIndent(), -96);
     EXPECT_DOUBLE_EQ(second.leftMargin(), 96);
     EXPECT_DOUBLE_EQ(second.textIndent(), 0);
-    ASSERT_EQ(second.tabPositions().size(), 2);
-    EXPECT_DOUBLE_EQ(second.tabPositions()[0].position, 96);
-    EXPECT_DOUBLE_EQ(second.tabPositions()[1].position, 288);
+    const QList<QTextOption::Tab> stops = rtf::StopsFromMargin(second);
+    ASSERT_EQ(stops.size(), 2);
+    EXPECT_DOUBLE_EQ(stops[0].position, 96);
+    EXPECT_DOUBLE_EQ(stops[1].position, 288);
     // The one-line paragraph's text follows its title after a tab, in the body font.
     const QTextBlock time = doc.findBlockByNumber(3);
     EXPECT_NE(FormatAt(doc, time.position() + 6).fontWeight(), QFont::Bold);

@@ -3,6 +3,7 @@
 #include "document/RichPaging.h"
 #include "document/PrinterRegistry.h"
 #include "document/rtf/RichDocument.h"
+#include "document/rtf/RtfFormat.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QFontMetricsF>
@@ -114,7 +115,7 @@ TEST(RichPagingTest, ATabWhoseStopTheTextReachesGoesToTheNextStop)
         QList<QTextOption::Tab> tabs = {QTextOption::Tab(std::ceil(reached), QTextOption::LeftTab)};
         if (k.next > 0)
             tabs.append(QTextOption::Tab(k.next, QTextOption::LeftTab));
-        f.setTabPositions(tabs);
+        rtf::SetStopsFromMargin(f, tabs);
         if (!first)
             c.insertBlock();
         first = false;
@@ -335,7 +336,7 @@ TEST(RichPagingTest, IndentsAndTabStopsKeepTheirPlaceAtThePrinterResolution)
     QTextCursor c(&doc.Document());
     QTextBlockFormat f;
     f.setLeftMargin(96);
-    f.setTabPositions({QTextOption::Tab(288, QTextOption::LeftTab)});
+    rtf::SetStopsFromMargin(f, {QTextOption::Tab(288, QTextOption::LeftTab)});
     c.setBlockFormat(f);
     TRichPager pager(doc.Document(), target.LayoutDevice(), 7 * dpi);
     pager.Render(*target.Painter(), pager.Measure(0, 1000, pager.TextEnd(true)), QPointF(0, 0), 7 * dpi);
