@@ -159,7 +159,7 @@ protected:
                 continue;
             rows.push_back({fLogic.ItemLabel(position), CountText(part->CandCount()), QString(),
                             FloatText(part->Mean()), FloatText(part->Facility()), FloatText(part->StdDev()),
-                            FloatText(part->CorrCoeff())});
+                            FloatText(ShownCorrelation(part->CorrCoeff()))});
         }
     }
     void PartsLayout(TStatsScreen &s, bool parts, bool station) const
@@ -732,7 +732,8 @@ public:
             ++position;
             rows.push_back({NumberToText(position, numbering == nsNone ? nsNumeric : numbering),
                             CountText(resp->CandCount()), CountText(resp->NoPassed()), FloatText(resp->Mean()),
-                            FloatText(resp->Facility()), FloatText(resp->StdDev()), FloatText(resp->CorrCoeff())});
+                            FloatText(resp->Facility()), FloatText(resp->StdDev()),
+                            FloatText(ShownCorrelation(resp->CorrCoeff()))});
         }
     }
 

@@ -3,6 +3,7 @@
 #include "model/QnStats.h"
 #include "util/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -73,6 +74,9 @@ TSummary Summarise(const std::vector<const TQnStats *> &rows, const QString &dat
 int DiscriminationScaleX(int left, int width, double r)
 {
     const int half = width / 2;
+    // The scale runs from -2 to 2; a value beyond it (or none) is drawn at its end rather than converted into an
+    // int it does not fit.
+    r = std::isnan(r) ? 0.0 : std::clamp(r, -2.0, 2.0);
     return left + half + int(std::lround(r * half / 2));
 }
 

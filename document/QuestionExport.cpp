@@ -83,6 +83,11 @@ QString TQuestionExport::Real(float value, int decimals)
     return Format(QStringLiteral("%.*f"), {decimals, double(value)}, LocalFormatSettings());
 }
 
+QString TQuestionExport::Correlation(float value, int decimals)
+{
+    return Real(ShownCorrelation(value), decimals);
+}
+
 QString TQuestionExport::Count(int value)
 {
     return value < 0 ? QStringLiteral("n/a") : QString::number(value);

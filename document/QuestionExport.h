@@ -65,6 +65,8 @@ public:
     static QString Score(float value);
     // Statistics: the decimals given, "n/a" when unset.
     static QString Real(float value, int decimals = 2);
+    // Correlations: as Real, and "n/a" outside -1 to 1.
+    static QString Correlation(float value, int decimals = 2);
     // Counts: "n/a" when negative.
     static QString Count(int value);
     static QString Date(double testDate);

@@ -48,7 +48,7 @@ void AddFacilityColumns(E &e, bool h, float facility, float discrimination, floa
     if (o.StatsDiscrim)
         e.AddColumn(h, QStringLiteral("Discrim"), QStringLiteral("Discrimination"), E::Real(discrimination));
     if (o.StatsPointBiser)
-        e.AddColumn(h, QStringLiteral("PointBi"), QStringLiteral("Point Biserial"), E::Real(pointBiserial));
+        e.AddColumn(h, QStringLiteral("PointBi"), QStringLiteral("Point Biserial"), E::Correlation(pointBiserial));
 }
 
 // The answer of a statistics entry under the examination's correct-answer heading.
@@ -57,13 +57,6 @@ void AddStatsCorrect(E &e, bool h, const QString &value)
     const TDefaults &d = *Defaults;
     if (e.Options.StatsCorrect)
         e.AddColumn(h, e.Initial(d.ExamLabel) + QLatin1Char(' ') + E::Cut(d.CorrectLabel, 6), d.CorrectLabel, value);
-}
-
-QString TrueFalseAnswer(int answer)
-{
-    if (answer < -1 || answer > 1)
-        throw ERangeError(QStringLiteral("Range check error"));
-    return TrueFalseAnswerString(answer);
 }
 
 // A sum of counts, "n/a" when it is negative.
@@ -78,7 +71,7 @@ void AddTrueFalseBlock(E &e, bool h, const TTrueFalseAnswerStats &s, int candida
     const TDefaults &d = *Defaults;
     AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
     if (o.StatsCorrect)
-        AddStatsCorrect(e, h, TrueFalseAnswer(s.Answer()));
+        AddStatsCorrect(e, h, StatsTrueFalseAnswer(s.Answer()));
     const QString item = o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp ? e.Initial(d.ItemLabel) : QString();
     struct TGroup {
         const char *Word;
@@ -141,6 +134,17 @@ QString OptionString(const E &e, int number)
     QString label;
     if (e.StatsText)
         VisitSomeStyles(*e.StatsText, [&](const TEMQuestion &em) { label = em.GetOptionString(number); });
+    return label;
+}
+
+// An entry's answer among the options of the export's extended-matching text.
+QString OptionAnswer(const E &e, int answer)
+{
+    QString label;
+    if (e.StatsText)
+        VisitSomeStyles(*e.StatsText, [&](const TEMQuestion &em) {
+            label = StatsAnswerLabel(answer, int(em.Options().size()), [&](int n) { return em.GetOptionString(n); });
+        });
     return label;
 }
 
@@ -261,7 +265,10 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
     switch (e.Style) {
     case qsSingleCA:
         VisitSomeStyles(entry, [&](const TSCAQnStats &s) {
-            AddStatsCorrect(e, h, e.StatsText ? e.StatsText->GetItemString(s.Answer() + 1) : QString());
+            AddStatsCorrect(e, h,
+                            e.StatsText ? StatsAnswerLabel(s.Answer(), int(e.StatsText->Items().size()),
+                                                           [&](int n) { return e.StatsText->GetItemString(n); })
+                                        : QString());
             AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
             if (o.StatsPentiles)
                 for (int n = 1; n <= 5; ++n)
@@ -364,7 +371,7 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
             if (style != qsExtended)
                 return;
             AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
-            AddStatsCorrect(e, h, OptionString(e, s.Answer() + 1));
+            AddStatsCorrect(e, h, OptionAnswer(e, s.Answer()));
             if (o.StatsPentiles)
                 AddPentiles(e, h, s.Pentiles());
         },
@@ -386,7 +393,7 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
                             E::Real(s.StdDev()));
             if (o.StatsDiscrim)
                 e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
-                            QStringLiteral("Correlation Coefficient"), E::Real(s.CorrCoeff()));
+                            QStringLiteral("Correlation Coefficient"), E::Correlation(s.CorrCoeff()));
         });
 }
 

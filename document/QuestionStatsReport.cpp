@@ -19,6 +19,7 @@
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -77,12 +78,6 @@ const std::vector<int> kAnalysisTabs = {50, 80, 80, 80, 80, 80, 80};
 const std::vector<int> kDiscriminationTabs = {50, 50, 50, 50};
 const std::vector<int> kMeasureTabs = {100, 200, 200};
 
-// A true/false answer caption; a value outside -1 to 1 has none.
-QString AnswerCaption(int answer)
-{
-    return answer >= -1 && answer <= 1 ? TrueFalseAnswerString(answer) : QString();
-}
-
 } // namespace
 
 QString TQuestionStatsReport::DiscriminationRow(const QString &label, int count, int candidates, float itemDisc,
@@ -91,7 +86,9 @@ QString TQuestionStatsReport::DiscriminationRow(const QString &label, int count,
     QString row = label + QStringLiteral("\t") + Share(count, candidates, "%.3f") + QStringLiteral("\t") +
                   Real(itemDisc, "%.3f") + QStringLiteral("\t") + Real(pcMean, "%.1f");
     if (count > 0 && !std::isnan(itemDisc) && candidates >= 1) {
-        const int blanks = RoundEven(20.0 * itemDisc) + 40;
+        // The chart spans R from -2 to 2: a value beyond it is marked at its end, not turned into an int it may not
+        // fit.
+        const int blanks = RoundEven(20.0 * std::clamp(double(itemDisc), -2.0, 2.0)) + 40;
         row += QStringLiteral("\t") + QString(std::max(0, blanks), QLatin1Char(' ')) + QStringLiteral("| ") +
                QString::number(RoundEven(100.0 * count / candidates)) + suffix;
         if (correct)
@@ -120,7 +117,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
     const auto written = [&](const auto &s) {
         writtenPassed = s.NoPassed();
         writtenFacility = s.Facility();
-        writtenCorr = s.CorrCoeff();
+        writtenCorr = ShownCorrelation(s.CorrCoeff());
     };
     VisitSomeStyles(
         stats, [&](const TSCAQnStats &s) { single = &s; }, [&](const TMTFQnStats &s) { multipleTF = &s; },
@@ -190,7 +187,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             if (o.StatsDiscrim)
                 lines << Proportion(QStringLiteral("Discrimination:"), disc);
             if (o.StatsPointBiser)
-                lines << Proportion(QStringLiteral("Point Biserial:"), biser);
+                lines << Proportion(QStringLiteral("Point Biserial:"), ShownCorrelation(biser));
         };
         const QString correctLine = Defaults->CorrectLabel + QStringLiteral(":\t");
         const TMTFItemStats *tfItem = nullptr;
@@ -203,14 +200,15 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             if (const TSCAQnStats *s = single) {
                 proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
                 if (o.StatsCorrect)
-                    lines << correctLine + text->GetItemString(s->Answer() + 1);
+                    lines << correctLine + StatsAnswerLabel(s->Answer(), int(text->Items().size()),
+                                                            [&](int number) { return text->GetItemString(number); });
             }
             break;
         case qsMultipleTF:
             if (tfItem) {
                 proportions(tfItem->Facility(), tfItem->ItemDisc(), tfItem->PointBiser());
                 if (o.StatsCorrect)
-                    lines << correctLine + AnswerCaption(tfItem->Answer());
+                    lines << correctLine + StatsTrueFalseAnswer(tfItem->Answer());
                 if (anyChartOrTable)
                     lines << QStringLiteral(" ");
             }
@@ -219,7 +217,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             if (const TSTFQnStats *s = singleTF) {
                 proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
                 if (o.StatsCorrect)
-                    lines << correctLine + AnswerCaption(s->Answer());
+                    lines << correctLine + StatsTrueFalseAnswer(s->Answer());
             }
             break;
         case qsExtended:
@@ -227,8 +225,9 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 proportions(emItem->Facility(), emItem->ItemDisc(), emItem->PointBiser());
                 if (o.StatsCorrect) {
                     QString correct;
-                    if (emItem->Answer() >= 0)
-                        correct = em->GetOptionString(emItem->Answer() + 1);
+                    if (emItem->Answer() != -1)
+                        correct = StatsAnswerLabel(emItem->Answer(), int(em->Options().size()),
+                                                   [&](int number) { return em->GetOptionString(number); });
                     else
                         for (std::size_t k = 0; k < emItem->Options().size(); ++k)
                             if (emItem->Options()[k]->Correct())
@@ -399,7 +398,8 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 if (o.StatsStdDev)
                     measures << QStringLiteral("Standard Deviation:\t") + TQuestion::FloatString(part->StdDev());
                 if (o.StatsDiscrim)
-                    measures << QStringLiteral("Correlation Coeff.:\t") + TQuestion::FloatString(part->CorrCoeff());
+                    measures << QStringLiteral("Correlation Coeff.:\t") +
+                                    TQuestion::FloatString(ShownCorrelation(part->CorrCoeff()));
                 for (int k = 0; k < measures.size(); ++k)
                     measures[k] = (k == 0 ? QStringLiteral("\t") + Defaults->ItemLabel + QStringLiteral(" ") +
                                                 text->GetItemString(int(i) + 1) + QStringLiteral(":\t")
@@ -421,7 +421,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 if (o.StatsStdDev)
                     m << QStringLiteral("Standard Deviation:\t") + TQuestion::FloatString(stdDev);
                 if (o.StatsDiscrim)
-                    m << QStringLiteral("Correlation Coeff.:\t") + TQuestion::FloatString(corr);
+                    m << QStringLiteral("Correlation Coeff.:\t") + TQuestion::FloatString(ShownCorrelation(corr));
                 return m;
             };
             for (std::size_t i = 0; i < stats.Items().size(); ++i) {

@@ -47,14 +47,14 @@ bool ReadUseItem(const TItemStats *stats, TUseItem &out)
     if (const auto *mtf = dynamic_cast<const TMTFItemStats *>(stats)) {
         out.Answer = mtf->Answer();
         out.Facility = mtf->Facility();
-        out.Biserial = mtf->PointBiser();
+        out.Biserial = ShownCorrelation(mtf->PointBiser());
         out.Discrimination = mtf->ItemDisc();
         return true;
     }
     if (const auto *em = dynamic_cast<const TEMItemStats *>(stats)) {
         out.Answer = em->Answer();
         out.Facility = em->Facility();
-        out.Biserial = em->PointBiser();
+        out.Biserial = ShownCorrelation(em->PointBiser());
         out.Discrimination = em->ItemDisc();
         return true;
     }
@@ -133,7 +133,9 @@ std::vector<QStringList> UseRows(const TBaseQuestion &text, const TQnStats &use,
     for (const TUseItem &item : used) {
         items << text.GetItemString(item.ItemNo);
         if (item.Answer >= 0 || extended)
-            answers << (em ? em->GetOptionString(item.Answer + 1) : TrueFalseAnswerString(item.Answer));
+            answers << (em ? StatsAnswerLabel(item.Answer, int(em->Options().size()),
+                                              [em](int n) { return em->GetOptionString(n); })
+                           : StatsTrueFalseAnswer(item.Answer));
         facility << Format("%4.1f", {double(item.Facility)});
         facilityDesc << StatsRangeDescription(settings.FacilityDescList(), item.Facility);
         biserial << Format("%5.3f", {double(item.Biserial)});

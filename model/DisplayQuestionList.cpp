@@ -9,6 +9,7 @@
 #include "model/Course.h"
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
+#include "model/QnStats.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/ScopeGuard.h"
@@ -401,7 +402,7 @@ void TDisplayQuestionReader::ReadItemStats(TDisplayStatsItems &stats,
     for (const auto &r : rows) {
         TDisplayStatsItem *item = stats.FindOrCreate(r.Item);
         item->SetStats(dsiFacility, r.Facility);
-        item->SetStats(dsiBiserial, r.Biserial);
+        item->SetStats(dsiBiserial, ShownCorrelation(r.Biserial));
         item->SetStats(dsiDiscrimination, r.Discrimination);
     }
 }
@@ -584,7 +585,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
             q.FLastUsedDate = DateText(date);
         q.fTimesUsed = d.Uses;
         q.fLastFacility = d.LastFacility;
-        q.fLastBiserial = d.LastBiserial;
+        q.fLastBiserial = ShownCorrelation(d.LastBiserial);
         q.fLastDiscrimination = d.LastDiscrimination;
         if (fOptions.Contains(dqoItemStats))
             ReadItemStats(q.FDisplayLastStats, d.LastItemStats);

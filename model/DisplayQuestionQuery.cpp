@@ -73,6 +73,11 @@ private:
     {
         return fIn.Options.Contains(dqoSkipNullStats) ? QStringLiteral("NULLIF(%1, 0)").arg(expr) : expr;
     }
+    // A stored correlation outside -1 to 1 is none an analysis gave: it stays out of the mean, as an unset one does.
+    static QString Correlation(const QString &expr)
+    {
+        return QStringLiteral("CASE WHEN ABS(%1) <= 1.0001 THEN %1 END").arg(expr);
+    }
     QString Like() const { return fPg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
     // The weighted facility mean: by candidates, unless some row has none, then the plain average. `over` makes
     // the aggregates window functions.
@@ -277,8 +282,9 @@ void TBuilder::AddStats()
         Add(TDisplayDetail::Stats,
             QStringLiteral("SELECT %1, COUNT(*), %2, %3, %4")
                     .arg(Key("s"), WeightedMean(SkipNull(facility), QStringLiteral("s.[cands]")),
-                         biserial.isEmpty() ? NullReal()
-                                            : Round4(QStringLiteral("AVG(%1)").arg(SkipNull("s.[" + biserial + "]"))),
+                         biserial.isEmpty()
+                             ? NullReal()
+                             : Round4(QStringLiteral("AVG(%1)").arg(SkipNull(Correlation("s.[" + biserial + "]")))),
                          disc.isEmpty() ? NullReal()
                                         : Round4(QStringLiteral("AVG(%1)").arg(SkipNull("s.[" + disc + "]")))) +
                 DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")) +
@@ -341,7 +347,7 @@ void TBuilder::AddStats()
             Add(TDisplayDetail::ItemMeans,
                 QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
                         .arg(Key("i"), WeightedMean(fi, QStringLiteral("i.[cands]")),
-                             Round4(QStringLiteral("AVG(%1)").arg(SkipNull("i.[" + itemBiserial + "]"))),
+                             Round4(QStringLiteral("AVG(%1)").arg(SkipNull(Correlation("i.[" + itemBiserial + "]")))),
                              Round4(QStringLiteral("AVG(%1)").arg(SkipNull("i.[" + itemDisc + "]")))) +
                     DetailFrom(items, "i", "qnnumber", "version", {used}) +
                     QStringLiteral(" GROUP BY %1, i.[itemnumber]").arg(Partition("i")),

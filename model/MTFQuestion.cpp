@@ -29,6 +29,11 @@ QString TrueFalseAnswerString(int value)
     }
 }
 
+QString StatsTrueFalseAnswer(int value)
+{
+    return value >= -1 && value <= 1 ? TrueFalseAnswerString(value) : QStringLiteral("n/a");
+}
+
 // --- TTrueFalseAnswerStats ---
 
 namespace
@@ -312,7 +317,7 @@ float TMTFQuestion::GetMeanPointBiserial() const
     int count = 0;
     for (std::size_t i = fMostRecentOnly ? fStats.size() - 1 : 0; i < fStats.size(); ++i) {
         const auto *s = dynamic_cast<const TMTFQnStats *>(fStats[i].get());
-        if (!s || std::isnan(s->QnCorr()))
+        if (!s || std::isnan(ShownCorrelation(s->QnCorr())))
             continue;
         sum += s->QnCorr();
         ++count;

@@ -74,6 +74,8 @@ protected:
 
 // -1 "Void", 0 "False", 1 "True"; any other value an empty text.
 QString TrueFalseAnswerString(int value);
+// A true/false answer of a statistics entry: as above, and "n/a" for a stored value that is none of -1 to 1.
+QString StatsTrueFalseAnswer(int value);
 
 class TMTFItem : public TItem
 {

@@ -9,6 +9,8 @@
 #include "model/StyleVisitor.h"
 #include "util/StringUtils.h"
 
+#include <cmath>
+
 bool TPentiles::operator==(const TPentiles &other) const
 {
     for (std::size_t i = 0; i < fValues.size(); ++i)
@@ -43,6 +45,22 @@ void WriteStatFloat(TRecordset &table, const QString &column, float value)
         f->Clear();
     else
         f->SetAsFloat(value);
+}
+
+float ShownCorrelation(float value)
+{
+    // Correlations are stored as singles rounded from doubles; a hair beyond 1 is still 1.
+    constexpr float kLimit = 1.0f + 1e-4f;
+    return std::fabs(value) <= kLimit ? value : NAN;
+}
+
+QString StatsAnswerLabel(int answer, int count, const std::function<QString(int number)> &label)
+{
+    if (answer == -1)
+        return QString();
+    if (answer < 0 || (count > 0 && answer >= count))
+        return QStringLiteral("n/a");
+    return label(answer + 1);
 }
 
 QString StatsKeyCondition(const QString &column, const QString &value, const QString &param, TSqlParams &params)

@@ -181,6 +181,13 @@ protected:
 // Statistics values as the tables hold them: NULL is NaN, NaN is written as NULL. Shared by every style.
 float ReadStatFloat(const TRecordset &table, const QString &column);
 void WriteStatFloat(TRecordset &table, const QString &column, float value);
+// A correlation (a discrimination, a point biserial, a correlation coefficient) lies in -1 to 1 by what it is, so
+// a stored value outside that came from no analysis and is shown as unknown (NaN, "n/a"); the row keeps it.
+float ShownCorrelation(float value);
+// A statistics entry's answer index as its label: -1 (none recorded) empty; an index naming one of `count` items
+// or options (any index when the text's items are not known, count 0) the label of its number; any other "n/a",
+// as a stored value outside what an entry can hold is unknown.
+QString StatsAnswerLabel(int answer, int count, const std::function<QString(int number)> &label);
 // The condition that matches a subject or filter value the way the statistics keys do: a non-empty value equal,
 // an empty one matching empty or NULL. Appends its parameter when one is needed.
 QString StatsKeyCondition(const QString &column, const QString &value, const QString &param,

@@ -245,7 +245,8 @@ float TSCAQuestion::GetMeanPointBiserial() const
         const auto *sca = dynamic_cast<const TSCAQnStats *>(s);
         if (!sca)
             continue;
-        float v = sca->PointBiser();
+        // A stored value that is no correlation stays out of the mean, as an unset one does.
+        float v = ShownCorrelation(sca->PointBiser());
         if (std::isnan(v))
             v = sca->ItemDisc();
         if (std::isnan(v))

@@ -118,7 +118,7 @@ template <typename Get> float MeanOver(const std::vector<TQnStats *> &stats, Get
 
 float TSTFQuestion::GetMeanPointBiserial() const
 {
-    return MeanOver(SelectedStats(), [](const TSTFQnStats &s) { return s.PointBiser(); });
+    return MeanOver(SelectedStats(), [](const TSTFQnStats &s) { return ShownCorrelation(s.PointBiser()); });
 }
 
 float TSTFQuestion::GetMeanDiscrimination() const

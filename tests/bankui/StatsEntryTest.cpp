@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -107,3 +108,16 @@ TEST(StatsEntryNumbers, TypedValuesAndKeys)
 }
 
 } // namespace
+
+// The scale spans -2 to 2; a value beyond it stands at its end instead of being turned into an int it does not fit.
+TEST(StatsEntryScale, ValuesBeyondTheScaleStandAtItsEnds)
+{
+    const struct {
+        double R;
+        int X;
+    } cases[] = {{0, 110},   {1, 160},     {-2, 10},
+                 {2, 210},   {1e300, 210}, {-std::numeric_limits<double>::infinity(), 10},
+                 {3.5, 210}, {-2.5, 10},   {std::nan(""), 110}};
+    for (const auto &c : cases)
+        EXPECT_EQ(StatsEntry::DiscriminationScaleX(10, 200, c.R), c.X) << c.R;
+}

@@ -4,6 +4,7 @@
 #include "document/HTMLImage.h"
 #include "document/OvRichEdit.h"
 #include "document/QuestionExport.h"
+#include "document/QuestionStatsReport.h"
 #include "document/QuestionStyleList.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
@@ -957,3 +958,26 @@ TEST_P(QuestionReportTest, TheReportAndTheCsvShowTheBanksScoresForTheUnsetOnes)
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionReportTest);
+
+// The item discrimination chart places its bar by R on a scale from -2 to 2: a value beyond it is marked at the
+// scale's end (the value itself still printed) instead of becoming a line of a billion blanks or an int it does not
+// fit.
+TEST(QuestionStatsReportRows, ADiscriminationBeyondTheChartIsMarkedAtItsEnd)
+{
+    const struct {
+        float R;
+        int Blanks; // -1: no bar
+    } cases[] = {{0.5f, 50}, {-1.5f, 10}, {2.0f, 80}, {3.0f, 80}, {1e30f, 80}, {-3.4e38f, 0}, {float(NAN), -1}};
+    for (const auto &c : cases) {
+        const QString row = TQuestionStatsReport::DiscriminationRow(QStringLiteral("A"), 10, 40, c.R, 62.5f, true);
+        const QStringList cells = row.split(QLatin1Char('\t'));
+        SCOPED_TRACE(row.left(80).toStdString());
+        if (c.Blanks < 0) {
+            ASSERT_EQ(cells.size(), 4);
+            EXPECT_EQ(cells[2], QStringLiteral("n/a"));
+        } else {
+            ASSERT_EQ(cells.size(), 5);
+            EXPECT_EQ(cells[4], QString(c.Blanks, QLatin1Char(' ')) + QStringLiteral("| 25 *"));
+        }
+    }
+}

@@ -202,21 +202,46 @@ TEST_F(QuestionStatsColumnsTest, TrueFalseBlockOfASingleTrueFalseEntry)
               Num("0.500") + '|' + Num("0.313") + '|' + Num("61.3") + '|' + Num("0.000"));
 }
 
-TEST_F(QuestionStatsColumnsTest, AnAnswerOutsideTrueAndFalseEndsTheExportWithThePartialRow)
+// A stored value that no analysis could have given (an answer beyond the question's items or outside true and
+// false, a point biserial beyond -1 to 1) is exported as unknown, and the export goes on; a percentage facility and
+// a discrimination index stay as they are.
+TEST_F(QuestionStatsColumnsTest, ValuesOutsideWhatTheyCanBeAreExportedAsUnknown)
 {
-    auto q = MakeQuestion(qsSingleTF, 0);
+    auto tf = MakeQuestion(qsSingleTF, 0);
     auto s = std::make_unique<TSTFQnStats>();
     s->SetNoOfCands(4);
     s->SetAnswer(2);
-    q->Text(0)->Stats().push_back(std::move(s));
+    tf->Text(0)->Stats().push_back(std::move(s));
     TReportOptions o;
     o.HeaderLine = true;
     o.Title = true;
     o.MostRecentStats = 1;
     o.StatsCands = true;
     o.StatsCorrect = true;
-    EXPECT_THROW(Export({q.get()}, o), ERangeError);
-    EXPECT_EQ(Text(qsSingleTF), "Title,\"No. of Candidates\"\r\nHand,4\r\n");
+    Export({tf.get()}, o);
+    EXPECT_EQ(Text(qsSingleTF).toStdString(), "Title,\"No. of Candidates\",\"Answer Key\"\r\nHand,4,n/a\r\n");
+
+    auto sca = UsedThreeTimes(3);
+    auto *latest = static_cast<TSCAQnStats *>(sca->Text(0)->Stats()[0].get());
+    latest->SetFacility(65.5f);
+    latest->SetItemDisc(1.5f);
+    latest->SetPointBiser(-4.0f);
+    o.StatsFacility = o.StatsDiscrim = o.StatsPointBiser = true;
+    const struct {
+        int Answer;
+        QString Shown;
+    } answers[] = {{-1, ""}, {0, "A"}, {2, "C"}, {3, "n/a"}, {1000000, "n/a"}, {-7, "n/a"}};
+    for (const auto &a : answers) {
+        fLists[qsSingleCA].Clear();
+        latest->SetAnswer(a.Answer);
+        Export({sca.get()}, o);
+        EXPECT_EQ(Text(qsSingleCA).toStdString(),
+                  ("Title,\"No. of Candidates\",\"Answer Key\",Facility,Discrimination,\"Point Biserial\"\r\n"
+                   "Hand,40," +
+                   a.Shown + "," + Num("65.50") + "," + Num("1.50") + ",n/a\r\n")
+                      .toStdString())
+            << a.Answer;
+    }
 }
 
 TEST_F(QuestionStatsColumnsTest, ExaminationNameHeadingsShortAndLong)

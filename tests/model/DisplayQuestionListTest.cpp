@@ -295,6 +295,28 @@ TEST_P(QuestionListFill, StatisticsFilterAndWeightedMeans)
     }
 }
 
+// A stored point biserial beyond -1 to 1 came from no analysis: it stays out of the mean as an unset one does, and a
+// question with nothing else shows none.
+TEST_P(QuestionListFill, ACorrelationOutsideMinusOneToOneStaysOutOfTheMean)
+{
+    AddQuestion("BANK1", 1, qsSingleCA);
+    AddQuestion("BANK1", 2, qsSingleCA);
+    const struct {
+        int Number, TestNo;
+        double Biserial;
+    } rows[] = {{1, 1, 0.2}, {1, 2, 7.5}, {1, 3, 0.4}, {1, 4, -1.0}, {2, 1, -3e38}};
+    for (const auto &r : rows)
+        Sql("INSERT INTO [dbo].[scast] ([bank], [qnnumber], [version], [testno], [cands], [facility], [pointbiser]) "
+            "VALUES ('BANK1', ?, -1, ?, 10, 0.5, ?)",
+            {r.Number, r.TestNo, r.Biserial});
+    TDisplayQuestionList list;
+    list.SetBankName("BANK1");
+    ASSERT_EQ(list.Fill({dqoStats}), 2);
+    // (0.2 + 0.4 - 1.0) / 3
+    EXPECT_EQ(list.Find("BANK1", 1)->GetColumnText("meanbiserial"), " -0.13");
+    EXPECT_EQ(list.Find("BANK1", 2)->GetColumnText("meanbiserial"), "n/a");
+}
+
 TEST_P(QuestionListFill, UseWithoutCandidatesGivesThePlainAverage)
 {
     AddQuestion("BANK1", 1, qsSingleCA);

@@ -274,6 +274,11 @@ TEST(SCAQuestionText, PointBiserialFallsBackToDiscriminationPerRecord)
     auto second = std::make_unique<TSCAQnStats>();
     second->SetPointBiser(NAN);
     second->SetItemDisc(0.5f);
+    // A point biserial that is no correlation stays out of the mean, as an unset one does.
+    auto nonsense = std::make_unique<TSCAQnStats>();
+    nonsense->SetPointBiser(4.0f);
+    nonsense->SetItemDisc(NAN);
+    t.Stats().push_back(std::move(nonsense));
     t.Stats().push_back(std::move(first));
     t.Stats().push_back(std::move(second));
     EXPECT_NEAR(t.GetMeanPointBiserial(), 0.4f, 1e-6);
