@@ -279,12 +279,12 @@ void TfrmOSCEResps::Delete()
         Station->Specials().erase(Station->Specials().begin() + tab);
     }
     const int count = Count();
-    // One box round all responses stays closed at the ends.
+    // One box round all responses stays closed at the ends. A response whose sides follow the item keeps following
+    // them (its place now closes the box); making the added side its only one would drop its left and right.
     if (ResponseBorderStyle == rbsAll && count > 0) {
         TCustomOSCEResponse *edge = tab == 0 ? Response(0) : tab == count ? Response(count - 1) : nullptr;
         if (edge) {
             TBorder sides = edge->BorderStyle();
-            sides.Exclude(bsDefault);
             sides.Include(tab == 0 ? bsTop : bsBottom);
             edge->SetBorderStyle(sides);
         }

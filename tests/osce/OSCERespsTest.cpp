@@ -4,6 +4,7 @@
 #include "document/OvCustomRichEdit.h"
 #include "document/OvRichEdit.h"
 #include "osce/OSCERespScores.h"
+#include "osce/OSCEStnPrint.h"
 #include "shell/OvStringGrid.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
@@ -119,6 +120,12 @@ TEST_F(OSCEResps, DeleteClosesTheSharedBoxAndMoveSwapsWithTheNeighbour)
     EXPECT_EQ(Item().Responses()[0].get(), third);
     EXPECT_EQ(Item().Responses()[1].get(), second);
     EXPECT_TRUE(second->BorderStyle().Contains(bsTop)) << "the new first response closes the box at the top";
+    // Its sides still follow the item, so it keeps the box's left and right as the first of two.
+    EXPECT_TRUE(second->BorderStyle().Contains(bsDefault));
+    TOSCEStationDetail detail;
+    detail.SetResponseBorder(rbsAll);
+    Item().SetRespBorderStyle(rbsAll);
+    EXPECT_EQ(ResolveResponseBorder(*second, Item(), detail, {}, 0, 2).Sides, (TBorder{bsLeft, bsRight, bsTop}));
 }
 
 TEST_F(OSCEResps, ScoresCancelLeavesTheStationAsItWasAndOKKeepsTheChange)
