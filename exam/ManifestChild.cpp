@@ -31,7 +31,6 @@
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSet>
 #include <QShowEvent>
 #include <QTemporaryDir>
@@ -55,16 +54,12 @@ const char *const kPaneActions[] = {"actManifestNew",     "actManifestDelete", "
 // A peer file of the delivery product: Windows-1252 with CR LF, written whole or not at all.
 bool WritePeerText(const QString &path, const QStringList &lines, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString());
-        return false;
-    }
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += UnicodeToAnsi(line) + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!WriteWholeFile(path, bytes, &reason)) {
+        error = QStringLiteral("Cannot create file %1: %2").arg(path, reason);
         return false;
     }
     return true;

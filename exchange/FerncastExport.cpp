@@ -14,10 +14,10 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "util/DateTime.h"
+#include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <memory>
@@ -512,13 +512,8 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
                        {Pluralise(qnLabel), written, Pluralise(qnLabel), examLabel, questionCount, examLabel,
                         Pluralise(qnLabel)}));
 
-        QSaveFile file(request.FileName);
-        if (!file.open(QIODevice::WriteOnly))
-            throw EExportStopped(
-                QStringLiteral("%1 could not be written: %2").arg(request.FileName, file.errorString()));
-        if (file.write(out) != out.size() || !file.commit())
-            throw EExportStopped(
-                QStringLiteral("%1 could not be written: %2").arg(request.FileName, file.errorString()));
+        if (QString reason; !WriteWholeFile(request.FileName, out, &reason))
+            throw EExportStopped(QStringLiteral("%1 could not be written: %2").arg(request.FileName, reason));
         if (newStyle) {
             exam.SetNoOfQuestions(fixedCount);
             exams.Edit();

@@ -16,6 +16,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 #include "util/ZipAdapter.h"
 
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cmath>
@@ -612,9 +612,8 @@ bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
         QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate))));
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(fQuestionDoc.toString(2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+    if (QString reason; !WriteWholeFile(path, bytes, &reason)) {
+        fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
         return false;
     }
     return true;
@@ -735,10 +734,9 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     if (fOptions.Manifest) {
         fManifestDoc.appendChild(fManifestRoot);
         if (!fOptions.VUE) {
-            QSaveFile manifest(files + QStringLiteral("imsmanifest.xml"));
-            const QByteArray bytes = fManifestDoc.toByteArray(2);
-            if (!manifest.open(QIODevice::WriteOnly) || manifest.write(bytes) != bytes.size() || !manifest.commit()) {
-                result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(manifest.errorString());
+            if (QString reason;
+                !WriteWholeFile(files + QStringLiteral("imsmanifest.xml"), fManifestDoc.toByteArray(2), &reason)) {
+                result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
                 return result;
             }
             fZipList.append(QStringLiteral("imsmanifest.xml"));

@@ -1,7 +1,8 @@
 #include "osce/JpegImage.h"
+#include "util/OvPathFunctions.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -119,11 +120,22 @@ QImage DecodeJpeg(const QByteArray &bytes, QString *error)
 bool SaveJpegFile(const QImage &image, const QString &fileName, QString *error)
 {
     const QByteArray bytes = EncodeJpeg(image);
-    QSaveFile file(fileName);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (bytes.isEmpty()) {
         if (error)
-            *error = bytes.isEmpty() ? QStringLiteral("The picture cannot be written as JPEG.") : file.errorString();
+            *error = QStringLiteral("The picture cannot be written as JPEG.");
         return false;
     }
-    return true;
+    return WriteWholeFile(fileName, bytes, error);
+}
+
+bool SaveBmpFile(const QImage &image, const QString &fileName, QString *error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
+        if (error)
+            *error = QStringLiteral("The picture cannot be written as a bitmap.");
+        return false;
+    }
+    return WriteWholeFile(fileName, bytes, error);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// JPEG pictures of mark-sheet pages and of saved preview pages, through libjpeg.
+// JPEG pictures of mark-sheet pages and of saved preview pages, through libjpeg, and the preview's bitmap pages.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -10,3 +10,5 @@ QByteArray EncodeJpeg(const QImage &image, int quality = -1);
 QImage DecodeJpeg(const QByteArray &bytes, QString *error = nullptr);
 // Writes the picture as a JPEG file; false with the reason when the file cannot be written.
 bool SaveJpegFile(const QImage &image, const QString &fileName, QString *error = nullptr);
+// Writes the picture as a Windows bitmap file, likewise.
+bool SaveBmpFile(const QImage &image, const QString &fileName, QString *error = nullptr);

@@ -387,7 +387,7 @@ bool TfrmPrintPreview::SavePages(const QString &fileName, bool jpeg, QString *er
         const QString name = (LastPage() > 1 ? base + QStringLiteral(" Page ") + QString::number(n) : base) +
                              (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
         QString why;
-        ok = jpeg ? SaveJpegFile(fPages[n - 1], name, &why) : fPages[n - 1].save(name, "BMP");
+        ok = jpeg ? SaveJpegFile(fPages[n - 1], name, &why) : SaveBmpFile(fPages[n - 1], name, &why);
         if (!ok && error)
             *error = QStringLiteral("The page %1 cannot be written to \"%2\". %3").arg(n).arg(name, why);
     }

@@ -8,6 +8,7 @@
 #include "exam/ManifestView.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/common/TestSupport.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "util/DateTime.h"
 
@@ -209,6 +210,25 @@ TEST_P(ManifestWindows, ABundleThatCannotBeMadeLeavesNothingAndTheOldFileWhole)
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "old bundle");
     }
+    // On a full disk the list files cannot be written whole: that is said and nothing is left.
+    LockedExam(7, true, qsSingleCA, QStringLiteral("Finals"));
+    auto m = NewManifest(QStringLiteral("Full"));
+    AddExamsToManifest(*m, {7});
+    exchange.FailOn = 0;
+    QString error;
+    bool made = true;
+    {
+        const testsupport::TFileSizeLimit full(12);
+        ASSERT_TRUE(full.Active());
+        made = ExportManifestBundle(nullptr, *m, target, error);
+    }
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(error.startsWith("Cannot create file ") && error.contains("/manifest.")) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"Summer.mft"}));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old bundle");
 }
 
 TEST_P(ManifestWindows, TheViewRemovesAndMovesAndOKRewritesTheOrder)

@@ -3,6 +3,7 @@
 #include "exchange/FerncastExport.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "tests/common/TestSupport.h"
 #include "tests/exchange/ExchangeExamTestSupport.h"
 #include "tests/exchange/ExchangeFileTestSupport.h"
 
@@ -282,6 +283,28 @@ TEST_P(FerncastExport, AFailedExportLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.exm")});
     // Nor was the style the examination would have taken stored.
     EXPECT_EQ(Count("SELECT [style] FROM [dbo].[exams] WHERE [examno] = 10"), int(qsNone));
+}
+
+// A file the disk has no room for is reported, the old one stays whole and nothing is left beside it.
+TEST_P(FerncastExport, AFullDiskLeavesTheOldFileWhole)
+{
+    auto sca = StoreQuestion(qsSingleCA, 1, 3);
+    auto exam = LockedExam(12, QStringLiteral("Full"));
+    Place(*exam, *sca, 1);
+    QFile old(fDir.filePath("out.exm"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old file");
+    old.close();
+    TFerncastExportResult r;
+    {
+        const testsupport::TFileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        r = Export(12, false);
+    }
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.contains(QLatin1String("could not be written"))) << r.Error.toStdString();
+    EXPECT_EQ(ReadAll(fDir.filePath("out.exm")), QByteArray("old file"));
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.exm")});
 }
 
 TEST_P(FerncastExport, BadFileNamesAndFoldersWriteNothing)

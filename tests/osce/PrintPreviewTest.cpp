@@ -2,10 +2,13 @@
 // mouse hooks, and every page saved as a picture file.
 #include "osce/PrintPreview.h"
 #include "osce/JpegImage.h"
+#include "tests/common/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -133,6 +136,28 @@ TEST(PrintPreview, EveryPageIsSavedUnderItsOwnName)
     QString error;
     EXPECT_FALSE(single.SavePages(dir.filePath("no such folder/Station.jpg"), true, &error));
     EXPECT_TRUE(error.contains("Station.jpg")) << error.toStdString();
+
+    // On a full disk both kinds fail with the reason and leave the old file whole, with nothing beside it.
+    for (const bool jpeg : {true, false}) {
+        QTemporaryDir full;
+        const QString name = full.filePath(jpeg ? "Page.jpg" : "Page.bmp");
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old page");
+        old.close();
+        bool saved = true;
+        {
+            const testsupport::TFileSizeLimit limit(64);
+            ASSERT_TRUE(limit.Active());
+            saved = single.SavePages(name, jpeg, &error);
+        }
+        EXPECT_FALSE(saved) << jpeg;
+        EXPECT_TRUE(error.contains(QFileInfo(name).fileName())) << error.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old page")) << jpeg;
+        old.close();
+        EXPECT_EQ(QDir(full.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(name).fileName()});
+    }
 }
 
 } // namespace
