@@ -191,15 +191,23 @@ QByteArray Gunzip(const QString &fileName)
     return out;
 }
 
+// Written beside the archive and moved over it when whole, so a full disk leaves the old archive as it was.
 void Gzip(const QString &fileName, const QByteArray &data, int compression)
 {
-    const QByteArray mode = "wb" + QByteArray::number(DeflateLevel(compression));
-    gzFile gz = gzopen(QFile::encodeName(fileName).constData(), mode.constData());
-    if (!gz)
+    const QString staged = CreateFileBeside(fileName, QString(), false);
+    if (staged.isEmpty())
         throw TArchiveError("cannot create gzip file");
+    const QByteArray mode = "wb" + QByteArray::number(DeflateLevel(compression));
+    gzFile gz = gzopen(QFile::encodeName(staged).constData(), mode.constData());
+    if (!gz) {
+        QFile::remove(staged);
+        throw TArchiveError("cannot create gzip file");
+    }
     const bool ok = data.isEmpty() || gzwrite(gz, data.constData(), unsigned(data.size())) == int(data.size());
-    if (gzclose(gz) != Z_OK || !ok)
+    if (gzclose(gz) != Z_OK || !ok || !MoveFileIntoPlace(staged, fileName)) {
+        QFile::remove(staged);
         throw TArchiveError("cannot write gzip file");
+    }
 }
 
 // The name kept in a gzip header, else the archive's name less ".gz".
@@ -851,21 +859,23 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                             incomplete = true;
                             continue;
                         }
-                        if (!QFile::remove(target)) {
-                            failed = true;
-                            continue;
-                        }
                     }
-                    QFile out(target);
-                    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                    // Written beside its place and moved there when whole: a file it replaces goes only for a
+                    // complete one, and nothing half-written is left behind.
+                    const QString staged = CreateFileBeside(target, QString(), false);
+                    QFile out(staged);
+                    if (staged.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly)) {
+                        if (!staged.isEmpty())
+                            QFile::remove(staged);
                         failed = true;
                         continue;
                     }
                     const TCopyResult copied = copier.Copy(i, out);
+                    const bool flushed = out.flush();
                     out.close();
-                    if (copied != TCopyResult::Written) {
-                        // Nothing half-written is left behind.
-                        out.remove();
+                    const bool whole = copied == TCopyResult::Written && flushed && out.error() == QFile::NoError;
+                    if (!whole || !MoveFileIntoPlace(staged, target)) {
+                        QFile::remove(staged);
                         failed = true;
                         if (copied == TCopyResult::TooLarge)
                             fMessage = QStringLiteral("The archive entry \"%1\" is larger than allowed when "

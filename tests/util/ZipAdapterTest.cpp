@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <QMap>
@@ -277,6 +278,39 @@ TEST_F(FakeXceedZipTest, OverwriteOnlyWithAlways)
         EXPECT_EQ(zip.PreventedOverwrite(), c.mode != xowAlways);
         EXPECT_EQ(ReadFileBytes(out + "/a.txt"), c.content) << int(c.mode);
     }
+}
+
+// On a full disk neither a gzipped archive nor an extracted file that replaces an old one takes the old one's
+// place half-written: the old one stays and nothing is left beside it.
+TEST_F(FakeXceedZipTest, AFullDiskKeepsTheOldArchiveAndTheOldExtractedFile)
+{
+    QByteArray noise(8000, '\0');
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    WriteFileBytes(P("src/noise.bin"), noise);
+    RunTool("zip", {"-j", "-q", P("noise.zip"), "src/noise.bin"}, fDir.path());
+    QDir().mkpath(P("full"));
+    WriteFileBytes(P("full/archive.tgz"), "old archive");
+    WriteFileBytes(P("full/noise.bin"), "old file");
+    int added = 0, extracted = 0;
+    {
+        const testsupport::TFileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.Active());
+        TFakeXceedZip gz;
+        gz.SetZipFileName(P("full/archive.tgz"));
+        gz.FilesToProcess().Add("src/noise.bin");
+        added = gz.Add();
+        TFakeXceedZip unzip;
+        unzip.SetZipFileName(P("noise.zip"));
+        unzip.SetExtractDirectory(P("full"));
+        unzip.SetOverwrite(xowAlways);
+        extracted = unzip.Extract();
+    }
+    EXPECT_EQ(added, -1);
+    EXPECT_EQ(extracted, -1);
+    EXPECT_EQ(ReadFileBytes(P("full/archive.tgz")), "old archive");
+    EXPECT_EQ(ReadFileBytes(P("full/noise.bin")), "old file");
+    EXPECT_EQ(QDir(P("full")).entryList(QDir::Files | QDir::Hidden), QStringList({"archive.tgz", "noise.bin"}));
 }
 
 TEST_F(FakeXceedZipTest, EntriesLeavingTheFolderAreRefused)
