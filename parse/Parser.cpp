@@ -696,8 +696,7 @@ QString TParser::Parse(const QString &AFileName, TTextEncoding AEncoding)
     }
     if (AFileName.startsWith(u':'))
         return textfile::JoinLinesCrLf(lines);
-    if (QFileInfo::exists(AFileName))
-        QFile::remove(AFileName);
+    // The whole new file replaces the old one, which stays when it cannot be written.
     textfile::WriteLinesFile(AFileName, lines, AEncoding);
     return QString();
 }

@@ -7,6 +7,10 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace textfile
 {
 
@@ -188,11 +192,11 @@ QString ReadTextFile(const QString &AFileName)
 
 void WriteLinesFile(const QString &AFileName, const QStringList &ALines, TTextEncoding AEncoding)
 {
-    const QByteArray bytes = EncodeLines(ALines, AEncoding);
-    QFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, f.errorString()));
-    f.close();
+    // Staged like a filled template, so a full disk leaves the old file as it was.
+    TLineWriter writer(AFileName, AEncoding);
+    for (const QString &line : ALines)
+        writer.Write(line);
+    writer.Commit();
 }
 
 // --- TLineReader ---
@@ -331,10 +335,13 @@ void TLineWriter::Commit()
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
     // The new file takes the old one's place; its permissions are those a newly created file gets.
     FFile->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (QFileInfo::exists(FFileName))
-        QFile::remove(FFileName);
-    if (!FFile->rename(FFileName))
+    FFile->close();
+    if (FFile->error() != QFileDevice::NoError)
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
+    // One rename replaces the old file, so there is no moment without either of them.
+    if (std::rename(QFile::encodeName(FFile->fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)
+        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2")
+                              .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
     FFile->setAutoRemove(false);
 }
 

@@ -1,6 +1,7 @@
 // A template file filled into a result file goes through line by line: whatever falls on the edge of a read
 // (a CR LF, a character of several bytes, a tag) must come out as the whole-file route makes it.
 #include "parse/ParseError.h"
+#include "tests/common/TestSupport.h"
 #include "tests/parse/ParseTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,36 @@ TEST(ParseStream, WhatFallsOnTheEdgeOfAReadComesOutAsFromTheWholeFile)
     utf16 += QByteArray("\x3D\xD8\x00\xDE\r\0\n\0$\0{\0k\0}\0", 16);
     const QString tmpl = WriteFile(dir, "t16.txt", utf16);
     EXPECT_EQ(FilledByLines(tmpl, dir.filePath("lines.out")), FilledWhole(tmpl, dir.filePath("whole.out")));
+}
+
+// A result the disk has no room for is refused, whether the template was filled from a file or from memory, and the
+// old result stays as it was with nothing beside it.
+TEST(ParseStream, AFullDiskLeavesTheOldResult)
+{
+    QTemporaryDir dir;
+    const QString result = WriteFile(dir, "result.txt", "old");
+    const QString tmpl = WriteFile(dir, "t.txt", QByteArray("${k}\r\n").repeated(400));
+    TParser parser;
+    parser.AddConfig("k", "a value long enough to fill the disk");
+    parser.Template() = QStringList(400, QStringLiteral("${k}"));
+    for (const bool fromFile : {true, false}) {
+        bool thrown = false;
+        {
+            const testsupport::TFileSizeLimit full(256);
+            ASSERT_TRUE(full.Active());
+            try {
+                if (fromFile)
+                    parser.ParseFile(tmpl, result, TTextEncoding::teASCII);
+                else
+                    parser.Parse(result, TTextEncoding::teASCII);
+            } catch (const EParseError &) {
+                thrown = true;
+            }
+        }
+        EXPECT_TRUE(thrown) << fromFile;
+        EXPECT_EQ(ReadBytes(result), QByteArray("old")) << fromFile;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << fromFile;
+    }
 }
 
 TEST(ParseStream, AFailedFillLeavesTheOldResult)
