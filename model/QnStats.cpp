@@ -293,13 +293,3 @@ void TQnStats::TakeImage(TColumnImage &image)
     Columns(image);
     image.AddRows(fItems);
 }
-
-void TItemStats::Accept(TItemStatsVisitor &visitor) const
-{
-    visitor.Visit(*this);
-}
-
-void TQnStats::Accept(TQnStatsVisitor &visitor) const
-{
-    visitor.Visit(*this);
-}

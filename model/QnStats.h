@@ -53,8 +53,9 @@ public:
     virtual void SaveToFile();
     // Adds the row this record writes, and any rows it writes below it, to the image.
     virtual void TakeImage(TColumnImage &image);
-    // Hands the record to the visitor's case of its class (model/StatsVisitor.h, model/StyleVisitor.h).
-    virtual void Accept(TItemStatsVisitor &visitor) const;
+    // Hands the record to the visitor's case of its class (model/StatsVisitor.h, model/StyleVisitor.h); every
+    // kind of record has its own, so one a new kind forgets does not compile.
+    virtual void Accept(TItemStatsVisitor &visitor) const = 0;
 
     const QString &BankName() const { return fBankName; }
     void SetBankName(const QString &v) { fBankName = v; }
@@ -107,12 +108,13 @@ public:
     virtual void SaveToFile();
     // Adds the record's row and every row below it that SaveToFile writes to the image.
     virtual void TakeImage(TColumnImage &image);
-    // Hands the record to the visitor's case of its class (model/StatsVisitor.h, model/StyleVisitor.h).
-    virtual void Accept(TQnStatsVisitor &visitor) const;
+    // Hands the record to the visitor's case of its class (model/StatsVisitor.h, model/StyleVisitor.h); every
+    // kind of record has its own, so one a new kind forgets does not compile.
+    virtual void Accept(TQnStatsVisitor &visitor) const = 0;
 
     // --- statistics window ---
-    // Hands the record, as its own class, to the window's page; every kind of record overrides it.
-    virtual void AcceptStatsWindow(TStatsWindowVisitor &page) { page.Visit(*this); }
+    // Hands the record, as its own class, to the window's page.
+    virtual void AcceptStatsWindow(TStatsWindowVisitor &page) = 0;
 
     const std::vector<std::unique_ptr<TItemStats>> &Items() const { return fItems; }
     std::vector<std::unique_ptr<TItemStats>> &Items() { return fItems; }

@@ -2,6 +2,7 @@
 // and option count changes for single- and multi-answer items; linked questions expand one level; the history
 // order.
 #include "bankui/QuestionEditLists.h"
+#include "model/SCAQuestion.h"
 #include "tests/bankui/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST(QuestionEditLists, ChosenQuestionsBringTheirOwnLinksOneLevelDeep)
 TEST(QuestionEditLists, HistorySortsNewestFirstByDateAndLowestFirstByNumber)
 {
     auto stats = [](TDateTime date, int no, const QString &subject) {
-        auto s = std::make_unique<TQnStats>();
+        auto s = std::make_unique<TSCAQnStats>();
         s->SetTestDate(date + 0.75);
         s->SetTestNo(no);
         s->SetSubject(subject);

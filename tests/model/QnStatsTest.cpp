@@ -7,10 +7,11 @@
 namespace
 {
 
+// A record of any kind: the means read only what every kind holds.
 std::unique_ptr<TQnStats> Record(float mean, int cands, TDateTime date = 0, const QString &subject = QString(),
                                  const QString &filter = QString())
 {
-    auto s = std::make_unique<TQnStats>();
+    auto s = std::make_unique<TSCAQnStats>();
     s->SetMean(mean);
     s->SetNoOfCands(cands);
     s->SetTestDate(date);

@@ -73,8 +73,7 @@ TEST(StyleVisitor, EveryStyleTextRunsItsOwnCaseWhetherChangeableOrNot)
 TEST(StyleVisitor, RecordsRunTheCaseOfTheirMostDerivedClass)
 {
     // The essay entry derives from the short-answer one, and the multiple true/false item record from the
-    // plain one: each must still arrive at its own case.
-    EXPECT_EQ(CaseOf(TQnStats()), "plain");
+    // plain one: each must still arrive at its own case. The base records are abstract: every kind has its case.
     EXPECT_EQ(CaseOf(TSCAQnStats()), "sca");
     EXPECT_EQ(CaseOf(TMTFQnStats()), "mtf");
     EXPECT_EQ(CaseOf(TSTFQnStats()), "stf");
@@ -83,7 +82,6 @@ TEST(StyleVisitor, RecordsRunTheCaseOfTheirMostDerivedClass)
     EXPECT_EQ(CaseOf(TSWAQnStats()), "swa");
     EXPECT_EQ(CaseOf(TOSCEQnStats()), "osce");
 
-    EXPECT_EQ(CaseOf(TItemStats()), "plain");
     EXPECT_EQ(CaseOf(TSCAItemStats()), "sca");
     EXPECT_EQ(CaseOf(TMTFItemStats()), "mtf");
     EXPECT_EQ(CaseOf(TEMItemStats()), "em");
