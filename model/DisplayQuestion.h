@@ -104,7 +104,9 @@ struct TDisplayQuestionCondition {
     QString Keyword;
     // Some category link of the question names one of these numbers.
     QList<int> Categories;
-    bool IsEmpty() const { return Numbers.isEmpty() && Keyword.isEmpty() && Categories.isEmpty(); }
+    // A list of numbers or categories was given that names none: no question matches, rather than every one.
+    bool MatchesNone = false;
+    bool IsEmpty() const { return Numbers.isEmpty() && Keyword.isEmpty() && Categories.isEmpty() && !MatchesNone; }
     bool operator==(const TDisplayQuestionCondition &) const = default;
 };
 

@@ -1271,14 +1271,17 @@ TDisplayQuestionCondition TDisplayQuestionList::PrepareByLists(TDisplayQuestionO
                 condition.Categories << n;
         }
         FStatsFilter.Categories = expanded.Text();
+        condition.MatchesNone = condition.Categories.isEmpty();
     }
-    if (numbers)
+    if (numbers && !numbers->IsEmpty()) {
         for (int i = 0; i < numbers->Count(); ++i) {
             bool ok = false;
             const int n = (*numbers)[i].trimmed().toInt(&ok);
             if (ok)
                 condition.Numbers << n;
         }
+        condition.MatchesNone = condition.MatchesNone || condition.Numbers.isEmpty();
+    }
     if (!keyword.isEmpty()) {
         condition.Keyword = keyword;
         FStatsFilter.Keyword = keyword;

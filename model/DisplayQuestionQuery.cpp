@@ -162,6 +162,8 @@ QStringList TBuilder::QuestionConditions()
         where << QStringLiteral("q.[status] IN (%1)").arg(statuses.join(", "));
     }
     const TDisplayQuestionCondition &c = fIn.Condition;
+    if (c.MatchesNone)
+        where << QStringLiteral("1 = 0");
     if (!c.Categories.isEmpty())
         where << QStringLiteral("EXISTS (SELECT 1 FROM [dbo].[qncat] c WHERE c.[bank] = q.[bank] AND c.[qnnumber] = "
                                 "q.[number] AND c.[qnversion] = q.[version] AND c.[catnumber] IN (%1))")

@@ -597,6 +597,17 @@ TEST_P(QuestionListFill, NumbersLinksAndObjectives)
     TDisplayQuestionList list;
     list.FillByLists({dqoLinked, dqoRelated, dqoObjectives}, &numbers, QString(), nullptr);
     EXPECT_EQ(Numbers(list), (QList<int>{2, 3}));
+    {
+        // A list given whose entries name no question or no category lists nothing, not the whole bank; an empty
+        // or absent list sets no condition.
+        TStringList none, empty;
+        none.Add("x");
+        none.Add(" ");
+        TDisplayQuestionList other;
+        EXPECT_EQ(other.FillByLists({}, &none, QString(), nullptr), 0);
+        EXPECT_EQ(other.FillByLists({dqoNoSubcategories}, nullptr, QString(), &none), 0);
+        EXPECT_EQ(other.FillByLists({}, &empty, QString(), &empty), 4);
+    }
     TDisplayQuestion *q = list.Find("BANK1", 2);
     EXPECT_EQ(q->Linked().ToQStringList(), (QStringList{"4", "3"}));
     EXPECT_EQ(q->Related().ToQStringList(), QStringList{"1"});
