@@ -1,8 +1,8 @@
 #include "parse/EnvironmentUtils.h"
+#include "parse/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -66,11 +66,8 @@ bool SetEnvironmentVariablePersistent(const QString &AName, const QString &AValu
     const QString fileName = PersistentEnvironmentFile(AName);
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray line = (AName + u'=' + EscapeEnvironmentValue(AValue) + u'\n').toUtf8();
-    if (file.write(line) != line.size() || !file.commit())
+    if (!textfile::WriteWholeFile(fileName, line))
         return false;
 
     return setenv(AName.toLocal8Bit().constData(), AValue.toLocal8Bit().constData(), 1) == 0;

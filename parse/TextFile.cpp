@@ -199,6 +199,21 @@ void WriteLinesFile(const QString &AFileName, const QStringList &ALines, TTextEn
     writer.Commit();
 }
 
+bool WriteWholeFile(const QString &AFileName, const QByteArray &ABytes)
+{
+    QTemporaryFile file(AFileName + ".XXXXXX");
+    if (!file.open() || file.write(ABytes) != ABytes.size() || !file.flush())
+        return false;
+    // As a filled result: the permissions a newly created file gets.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    file.close();
+    if (file.error() != QFileDevice::NoError ||
+        std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(AFileName).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
 // --- TLineReader ---
 
 namespace

@@ -38,6 +38,9 @@ QString ReadTextFile(const QString &AFileName);
 
 // Replaces the file with the encoded lines; throws EParseError when it cannot be written.
 void WriteLinesFile(const QString &AFileName, const QStringList &ALines, TTextEncoding AEncoding);
+// Gives the file these bytes as its whole content: written beside it and renamed over it only once the write, the
+// flush and the close all succeeded, so a full disk leaves the old file as it was. False when anything failed.
+bool WriteWholeFile(const QString &AFileName, const QByteArray &ABytes);
 
 // The lines of a file one at a time, decoded and split as ReadTextFile and SplitLines do, so that a file of any
 // size is read in a buffer of fixed size.

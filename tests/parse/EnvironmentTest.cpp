@@ -1,7 +1,9 @@
 #include "parse/EnvironmentUtils.h"
 #include "parse/TextFile.h"
+#include "tests/common/TestSupport.h"
 #include "tests/parse/ParseTestSupport.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace parsetest;
@@ -58,6 +60,16 @@ TEST(ParseEnvironment, SetsOwnEnvironmentAndFile)
     ASSERT_TRUE(SetEnvironmentVariablePersistent("PARSE_ENV_TEST_VALUE", "v2"));
     EXPECT_EQ(ReadBytes(dir.filePath("cfg/environment.d/60-parse-PARSE_ENV_TEST_VALUE.conf")),
               QByteArray("PARSE_ENV_TEST_VALUE=\"v2\"\n"));
+
+    // On a full disk the write fails and the file keeps the value it had, with nothing beside it.
+    {
+        const testsupport::TFileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(SetEnvironmentVariablePersistent("PARSE_ENV_TEST_VALUE", QString(64, u'x')));
+    }
+    EXPECT_EQ(ReadBytes(dir.filePath("cfg/environment.d/60-parse-PARSE_ENV_TEST_VALUE.conf")),
+              QByteArray("PARSE_ENV_TEST_VALUE=\"v2\"\n"));
+    EXPECT_EQ(QDir(dir.filePath("cfg/environment.d")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     // When the persistent write fails, the answer is false, whatever the own environment says.
     qputenv("XDG_CONFIG_HOME", WriteFile(dir, "plainfile", "x").toUtf8());
