@@ -194,16 +194,13 @@ protected:
 namespace
 {
 
-// A record of no style: only the use's own values and any parts.
+// The page while there is no record to show: the use's boxes and parts, empty.
 class TPlainPage : public TStatsPage
 {
 public:
-    TPlainPage(TExamStatsLogic &logic, TQnStats *record) : TStatsPage(logic), fRecord(record) {}
+    using TStatsPage::TStatsPage;
     void ViewLayout(TStatsScreen &s) const override { PartsLayout(s, false, false); }
-    void Show(TStatsScreen &s) override { ShowParts(s, fRecord, 0, NAN, NAN); }
-
-private:
-    TQnStats *fRecord;
+    void Show(TStatsScreen &s) override { ShowParts(s, nullptr, 0, NAN, NAN); }
 };
 
 // The single-answer page of single and multiple correct answer questions and of single true/false ones: the
@@ -753,7 +750,6 @@ class TPageMaker : public TStatsWindowVisitor
 {
 public:
     explicit TPageMaker(TExamStatsLogic &logic) : fLogic(logic) {}
-    void Visit(TQnStats &r) override { Page = std::make_unique<TPlainPage>(fLogic, &r); }
     void Visit(TSCAQnStats &r) override { Page = std::make_unique<TSCAPage>(fLogic, r); }
     void Visit(TSTFQnStats &r) override { Page = std::make_unique<TSTFPage>(fLogic, r); }
     void Visit(TMTFQnStats &r) override { Page = std::make_unique<TMTFPage>(fLogic, r); }
@@ -827,7 +823,7 @@ void TExamStatsLogic::Start(TQuestion *question, TBank *bank, std::vector<TQnSta
     fEditing = editing;
     fMatching = dynamic_cast<TEMQuestion *>(Text());
     fStyleRecord = NewStatsRecordOfStyle(Style(), QString());
-    fStylePage = fStyleRecord ? PageOf(*fStyleRecord) : std::make_unique<TPlainPage>(*this, nullptr);
+    fStylePage = fStyleRecord ? PageOf(*fStyleRecord) : std::make_unique<TPlainPage>(*this);
     fWork.reset();
     if (fEditing && !IsEntry())
         if (const TQnStats *row = Row(fExam)) {
@@ -943,7 +939,7 @@ TStatsScreen TExamStatsLogic::Opening()
     if (IsEntry()) {
         s.Visible[QStringLiteral("lblUse")] = false;
         fNew = NewStatsRecordOfStyle(Style(), fQuestion ? fQuestion->BankName() : QString());
-        std::unique_ptr<TStatsPage> page = fNew ? PageOf(*fNew) : std::make_unique<TPlainPage>(*this, nullptr);
+        std::unique_ptr<TStatsPage> page = fNew ? PageOf(*fNew) : std::make_unique<TPlainPage>(*this);
         page->EntryLayout(s);
         if (fNew)
             ItemTabs(*fNew, s);

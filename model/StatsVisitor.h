@@ -1,10 +1,9 @@
 #pragma once
-// A question's statistics entry hands itself, as its own class, to a visitor: the plain record (no style of its
-// own) or one of a style. Reports and exports visit an entry they only read; the statistics window visits one it
-// changes. A new kind of record adds its Visit here, and every visitor then fails to compile until it knows it.
+// A question's statistics entry hands itself, as its own class, to a visitor: the record of its style. Reports and
+// exports visit an entry they only read; the statistics window visits one it changes. A new kind of record adds its
+// Visit here, and every visitor then fails to compile until it knows it.
 #include <type_traits>
 
-class TQnStats;
 class TSCAQnStats;
 class TSTFQnStats;
 class TMTFQnStats;
@@ -20,7 +19,6 @@ protected:
 
 public:
     virtual ~TQnStatsVisitorOf() = default;
-    virtual void Visit(Ref<TQnStats> stats) = 0;
     virtual void Visit(Ref<TSCAQnStats> stats) = 0;
     virtual void Visit(Ref<TMTFQnStats> stats) = 0;
     virtual void Visit(Ref<TSTFQnStats> stats) = 0;

@@ -49,12 +49,11 @@ public:
     virtual void Visit(Ref<TOSCEStation> text) = 0;
 };
 
-// An item's statistics record: the plain record or one of a style.
+// An item's statistics record, as the record of its style.
 class TItemStatsVisitor
 {
 public:
     virtual ~TItemStatsVisitor() = default;
-    virtual void Visit(const TItemStats &stats) = 0;
     virtual void Visit(const TSCAItemStats &stats) = 0;
     virtual void Visit(const TMTFItemStats &stats) = 0;
     virtual void Visit(const TEMItemStats &stats) = 0;
@@ -93,7 +92,6 @@ template <class F> class TQnStatsCases final : public TQnStatsVisitor
 {
 public:
     explicit TQnStatsCases(F &cases) : fCases(cases) {}
-    void Visit(const TQnStats &stats) override { fCases(stats); }
     void Visit(const TSCAQnStats &stats) override { fCases(stats); }
     void Visit(const TMTFQnStats &stats) override { fCases(stats); }
     void Visit(const TSTFQnStats &stats) override { fCases(stats); }
@@ -110,7 +108,6 @@ template <class F> class TItemStatsCases final : public TItemStatsVisitor
 {
 public:
     explicit TItemStatsCases(F &cases) : fCases(cases) {}
-    void Visit(const TItemStats &stats) override { fCases(stats); }
     void Visit(const TSCAItemStats &stats) override { fCases(stats); }
     void Visit(const TMTFItemStats &stats) override { fCases(stats); }
     void Visit(const TEMItemStats &stats) override { fCases(stats); }

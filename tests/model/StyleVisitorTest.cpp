@@ -33,10 +33,10 @@ std::string CaseOf(const TQnStats &stats)
 {
     std::string name;
     VisitStyle(stats,
-               TStyleCases{[&](const TQnStats &) { name = "plain"; }, [&](const TSCAQnStats &) { name = "sca"; },
-                           [&](const TMTFQnStats &) { name = "mtf"; }, [&](const TSTFQnStats &) { name = "stf"; },
-                           [&](const TEMQnStats &) { name = "em"; }, [&](const TEssayQnStats &) { name = "essay"; },
-                           [&](const TSWAQnStats &) { name = "swa"; }, [&](const TOSCEQnStats &) { name = "osce"; }});
+               TStyleCases{[&](const TSCAQnStats &) { name = "sca"; }, [&](const TMTFQnStats &) { name = "mtf"; },
+                           [&](const TSTFQnStats &) { name = "stf"; }, [&](const TEMQnStats &) { name = "em"; },
+                           [&](const TEssayQnStats &) { name = "essay"; }, [&](const TSWAQnStats &) { name = "swa"; },
+                           [&](const TOSCEQnStats &) { name = "osce"; }});
     return name;
 }
 
@@ -44,9 +44,8 @@ std::string CaseOf(const TItemStats &stats)
 {
     std::string name;
     VisitStyle(stats,
-               TStyleCases{[&](const TItemStats &) { name = "plain"; }, [&](const TSCAItemStats &) { name = "sca"; },
-                           [&](const TMTFItemStats &) { name = "mtf"; }, [&](const TEMItemStats &) { name = "em"; },
-                           [&](const TEssayItemStats &) { name = "essay"; },
+               TStyleCases{[&](const TSCAItemStats &) { name = "sca"; }, [&](const TMTFItemStats &) { name = "mtf"; },
+                           [&](const TEMItemStats &) { name = "em"; }, [&](const TEssayItemStats &) { name = "essay"; },
                            [&](const TOSCEItemStats &) { name = "osce"; }});
     return name;
 }
