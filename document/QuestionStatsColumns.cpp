@@ -142,9 +142,7 @@ QString OptionAnswer(const E &e, int answer)
 {
     QString label;
     if (e.StatsText)
-        VisitSomeStyles(*e.StatsText, [&](const TEMQuestion &em) {
-            label = StatsAnswerLabel(answer, int(em.Options().size()), [&](int n) { return em.GetOptionString(n); });
-        });
+        VisitSomeStyles(*e.StatsText, [&](const TEMQuestion &em) { label = em.GetStatsAnswerOptionString(answer); });
     return label;
 }
 
@@ -265,10 +263,7 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
     switch (e.Style) {
     case qsSingleCA:
         VisitSomeStyles(entry, [&](const TSCAQnStats &s) {
-            AddStatsCorrect(e, h,
-                            e.StatsText ? StatsAnswerLabel(s.Answer(), int(e.StatsText->Items().size()),
-                                                           [&](int n) { return e.StatsText->GetItemString(n); })
-                                        : QString());
+            AddStatsCorrect(e, h, e.StatsText ? e.StatsText->GetStatsAnswerString(s.Answer()) : QString());
             AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
             if (o.StatsPentiles)
                 for (int n = 1; n <= 5; ++n)

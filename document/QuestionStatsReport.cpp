@@ -200,8 +200,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             if (const TSCAQnStats *s = single) {
                 proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
                 if (o.StatsCorrect)
-                    lines << correctLine + StatsAnswerLabel(s->Answer(), int(text->Items().size()),
-                                                            [&](int number) { return text->GetItemString(number); });
+                    lines << correctLine + text->GetStatsAnswerString(s->Answer());
             }
             break;
         case qsMultipleTF:
@@ -226,8 +225,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 if (o.StatsCorrect) {
                     QString correct;
                     if (emItem->Answer() != -1)
-                        correct = StatsAnswerLabel(emItem->Answer(), int(em->Options().size()),
-                                                   [&](int number) { return em->GetOptionString(number); });
+                        correct = em->GetStatsAnswerOptionString(emItem->Answer());
                     else
                         for (std::size_t k = 0; k < emItem->Options().size(); ++k)
                             if (emItem->Options()[k]->Correct())

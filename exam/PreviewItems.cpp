@@ -133,9 +133,7 @@ std::vector<QStringList> UseRows(const TBaseQuestion &text, const TQnStats &use,
     for (const TUseItem &item : used) {
         items << text.GetItemString(item.ItemNo);
         if (item.Answer >= 0 || extended)
-            answers << (em ? StatsAnswerLabel(item.Answer, int(em->Options().size()),
-                                              [em](int n) { return em->GetOptionString(n); })
-                           : StatsTrueFalseAnswer(item.Answer));
+            answers << (em ? em->GetStatsAnswerOptionString(item.Answer) : StatsTrueFalseAnswer(item.Answer));
         facility << Format("%4.1f", {double(item.Facility)});
         facilityDesc << StatsRangeDescription(settings.FacilityDescList(), item.Facility);
         biserial << Format("%5.3f", {double(item.Biserial)});

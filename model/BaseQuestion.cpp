@@ -301,6 +301,11 @@ QString TBaseQuestion::GetItemString(int itemNo) const
     return NumberToText(itemNo, fItemNumbering);
 }
 
+QString TBaseQuestion::GetStatsAnswerString(int answer) const
+{
+    return StatsAnswerLabel(answer, int(fItems.size()), [this](int number) { return GetItemString(number); });
+}
+
 QString TBaseQuestion::GetFullItemString(int itemNo) const
 {
     return FormatItemNumber(fItemNumbering, itemNo, fItemSeparator);

@@ -205,6 +205,8 @@ public:
                              TFindReplaceOptions options);
     virtual QString GetItemString(int itemNo) const;
     virtual QString GetFullItemString(int itemNo) const;
+    // A statistics entry's answer index as the label of the item it names (StatsAnswerLabel).
+    QString GetStatsAnswerString(int answer) const;
     virtual void CreateQuestion(const TQuestionBankDefaults *bank, int language);
     virtual void GetDefaultScores(const TQuestionBankDefaults &bank) = 0;
     virtual void SetDefaultScores(const TQuestionBankDefaults &bank) = 0;

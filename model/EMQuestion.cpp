@@ -507,6 +507,11 @@ QString TEMQuestion::GetOptionString(int optionNo) const
     return TBaseQuestion::GetItemString(optionNo);
 }
 
+QString TEMQuestion::GetStatsAnswerOptionString(int answer) const
+{
+    return StatsAnswerLabel(answer, int(fOptions.size()), [this](int number) { return GetOptionString(number); });
+}
+
 QString TEMQuestion::GetFullOptionString(int optionNo) const
 {
     return TBaseQuestion::GetFullItemString(optionNo);

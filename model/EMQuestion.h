@@ -173,6 +173,8 @@ public:
     std::unique_ptr<TCustomItem> NewItem() const override { return std::make_unique<TEMItem>(); }
 
     QString GetOptionString(int optionNo) const;
+    // A statistics entry's answer index as the label of the option it names (StatsAnswerLabel).
+    QString GetStatsAnswerOptionString(int answer) const;
     QString GetFullOptionString(int optionNo) const;
     // Removes option index (from 0) with the matching response of every multi-answer stem; single answers that
     // named it become none and later ones move down, so every stem keeps pointing at the option it meant.
