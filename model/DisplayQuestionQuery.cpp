@@ -1,5 +1,6 @@
 #include "model/DisplayQuestionQuery.h"
 
+#include "model/QnStats.h"
 #include "util/TLHVDefs.h"
 
 #include <QStringList>
@@ -76,7 +77,7 @@ private:
     // A stored correlation outside -1 to 1 is none an analysis gave: it stays out of the mean, as an unset one does.
     static QString Correlation(const QString &expr)
     {
-        return QStringLiteral("CASE WHEN ABS(%1) <= 1.0001 THEN %1 END").arg(expr);
+        return QStringLiteral("CASE WHEN ABS(%1) <= %2 THEN %1 END").arg(expr, QString::number(kCorrelationLimit));
     }
     QString Like() const { return fPg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
     // The weighted facility mean: by candidates, unless some row has none, then the plain average. `over` makes

@@ -49,9 +49,7 @@ void WriteStatFloat(TRecordset &table, const QString &column, float value)
 
 float ShownCorrelation(float value)
 {
-    // Correlations are stored as singles rounded from doubles; a hair beyond 1 is still 1.
-    constexpr float kLimit = 1.0f + 1e-4f;
-    return std::fabs(value) <= kLimit ? value : NAN;
+    return std::fabs(double(value)) <= kCorrelationLimit ? value : NAN;
 }
 
 QString StatsAnswerLabel(int answer, int count, const std::function<QString(int number)> &label)

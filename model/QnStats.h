@@ -186,6 +186,8 @@ void WriteStatFloat(TRecordset &table, const QString &column, float value);
 // A correlation (a discrimination, a point biserial, a correlation coefficient) lies in -1 to 1 by what it is, so
 // a stored value outside that came from no analysis and is shown as unknown (NaN, "n/a"); the row keeps it.
 float ShownCorrelation(float value);
+// How far from 0 a correlation may lie: 1, and a hair more, as it is stored rounded to a single.
+inline constexpr double kCorrelationLimit = 1.0001;
 // A statistics entry's answer index as its label: -1 (none recorded) empty; an index naming one of `count` items
 // or options (any index when the text's items are not known, count 0) the label of its number; any other "n/a",
 // as a stored value outside what an entry can hold is unknown.
