@@ -199,19 +199,37 @@ void WriteLinesFile(const QString &AFileName, const QStringList &ALines, TTextEn
     writer.Commit();
 }
 
+namespace
+{
+// The finished temporary file takes the target's place in one rename, so there is no moment without either of them,
+// with the permissions a newly created file gets. False, with the reason, when the flush, the close or the rename
+// failed; the temporary file then goes with its object.
+bool PutInPlace(QTemporaryFile &AFile, const QString &ATarget, QString &AReason)
+{
+    if (!AFile.flush()) {
+        AReason = AFile.errorString();
+        return false;
+    }
+    AFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    AFile.close();
+    if (AFile.error() != QFileDevice::NoError) {
+        AReason = AFile.errorString();
+        return false;
+    }
+    if (std::rename(QFile::encodeName(AFile.fileName()).constData(), QFile::encodeName(ATarget).constData()) != 0) {
+        AReason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    AFile.setAutoRemove(false);
+    return true;
+}
+} // namespace
+
 bool WriteWholeFile(const QString &AFileName, const QByteArray &ABytes)
 {
     QTemporaryFile file(AFileName + ".XXXXXX");
-    if (!file.open() || file.write(ABytes) != ABytes.size() || !file.flush())
-        return false;
-    // As a filled result: the permissions a newly created file gets.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    file.close();
-    if (file.error() != QFileDevice::NoError ||
-        std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(AFileName).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    QString reason;
+    return file.open() && file.write(ABytes) == ABytes.size() && PutInPlace(file, AFileName, reason);
 }
 
 // --- TLineReader ---
@@ -346,18 +364,8 @@ void TLineWriter::Flush()
 void TLineWriter::Commit()
 {
     Flush();
-    if (!FFile->flush())
-        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
-    // The new file takes the old one's place; its permissions are those a newly created file gets.
-    FFile->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    FFile->close();
-    if (FFile->error() != QFileDevice::NoError)
-        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
-    // One rename replaces the old file, so there is no moment without either of them.
-    if (std::rename(QFile::encodeName(FFile->fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)
-        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2")
-                              .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
-    FFile->setAutoRemove(false);
+    if (QString reason; !PutInPlace(*FFile, FFileName, reason))
+        throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, reason));
 }
 
 } // namespace textfile
