@@ -2,9 +2,9 @@
 
 #include "bankui/QuestionEditLayout.h"
 #include "data/Defaults.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/Bank.h"
+#include "richtext/RichDocument.h"
+#include "richtext/THOSCETools.h"
 #include "shell/OvdButtons.h"
 #include "util/SysUtils.h"
 

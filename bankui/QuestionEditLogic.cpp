@@ -3,10 +3,10 @@
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/Question.h"
+#include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 

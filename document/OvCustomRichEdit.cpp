@@ -2,8 +2,8 @@
 
 #include "data/Colours.h"
 #include "document/RichEditForm.h"
-#include "document/rtf/RichTextFieldHelpers.h"
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RichTextFieldHelpers.h"
+#include "richtext/RtfFormat.h"
 #include "shell/BaseForm.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPathFunctions.h"

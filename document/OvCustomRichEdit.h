@@ -4,7 +4,7 @@
 // through the blob helpers, an activation event on focus, and the "Edit Rich Text" window with its picture
 // commands and the size-checked paste.
 #include "data/Format.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -7,8 +7,8 @@
 // A "canvas" here is a paint target (printer, PDF file or page images), whose device pixels PageRect counts.
 #include "data/Format.h"
 #include "document/OvCustomRichEdit.h"
-#include "document/rtf/FindReplaceOptions.h"
 #include "model/QnStats.h" // ERangeError
+#include "richtext/FindReplaceOptions.h"
 #include "util/Exceptions.h"
 
 #include <QByteArray>

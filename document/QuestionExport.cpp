@@ -6,7 +6,6 @@
 #include "document/QuestionStatsColumns.h"
 #include "document/QuestionStyleList.h"
 #include "document/VarelPreview.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
@@ -17,6 +16,7 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/StyleVisitor.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 

@@ -4,7 +4,6 @@
 #include "data/dmTHADOData.h"
 #include "document/OvRichEdit.h"
 #include "document/QuestionStatsReport.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
@@ -15,6 +14,7 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/StyleVisitor.h"
+#include "richtext/THOSCETools.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 

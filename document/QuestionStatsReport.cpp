@@ -4,7 +4,6 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "document/StatsCharts.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/EMQuestion.h"
 #include "model/EMStats.h"
 #include "model/EssayQuestion.h"
@@ -16,6 +15,7 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/StyleVisitor.h"
+#include "richtext/THOSCETools.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 

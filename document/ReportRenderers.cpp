@@ -1,7 +1,7 @@
 #include "document/ReportRenderers.h"
 
 #include "document/XlsxFile.h"
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RtfWriter.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 

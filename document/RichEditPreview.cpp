@@ -3,7 +3,7 @@
 #include "data/Defaults.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "shell/DialogService.h"
 #include "util/OvPaths.h"
 

@@ -9,7 +9,7 @@
 // paged after that, in the event loop, and the page count fills in when that is done.
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
-#include "document/rtf/RtfReader.h"
+#include "richtext/RtfReader.h"
 #include "shell/BaseDialogForm.h"
 
 #include <QList>

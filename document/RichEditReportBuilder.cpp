@@ -3,7 +3,7 @@
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
 #include "document/TabStops.h"
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RtfFormat.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -3,12 +3,12 @@
 
 #include "document/HTMLImage.h"
 #include "document/RichPaging.h"
-#include "document/rtf/QTITools.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RtfFormat.h"
-#include "document/rtf/RtfPicture.h"
-#include "document/rtf/RtfReader.h"
 #include "model/ReportBuilder.h"
+#include "richtext/QTITools.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
+#include "richtext/RtfReader.h"
 #include "util/OvPathFunctions.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,6 +1,6 @@
 #include "document/ScoreValidation.h"
 
-#include "document/rtf/THOSCETools.h"
+#include "richtext/THOSCETools.h"
 #include "shell/BaseForm.h"
 #include "shell/OvStringGrid.h"
 

@@ -1,6 +1,6 @@
 #include "document/TabStops.h"
 
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RtfFormat.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -10,7 +10,6 @@
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "document/PrintDefs.h"
-#include "document/rtf/RichDocument.h"
 #include "exam/ExamError.h"
 #include "exam/ExamQn.h"
 #include "model/Bank.h"
@@ -19,6 +18,7 @@
 #include "model/ModelError.h"
 #include "model/Question.h"
 #include "model/ReportBuilder.h"
+#include "richtext/RichDocument.h"
 #include "util/SysUtils.h"
 #include <QHash>
 #include <QTextBlockFormat>

@@ -4,8 +4,6 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "exam/Exam.h"
 #include "exam/ExamError.h"
 #include "model/Bank.h"
@@ -14,6 +12,8 @@
 #include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "exchange/DocxReader.h"
 
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RtfWriter.h"
 
 #include <QSet>
 #include <QTextBlockFormat>

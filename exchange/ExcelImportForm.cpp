@@ -1,9 +1,9 @@
 #include "exchange/ExcelImportForm.h"
 
 #include "data/Defaults.h"
-#include "document/rtf/THOSCETools.h"
 #include "exchange/ImportSupport.h"
 #include "model/Bank.h"
+#include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"

@@ -5,12 +5,12 @@
 #include "data/Format.h"
 #include "data/Recordset.h"
 #include "data/ovDataset.h"
-#include "document/rtf/RtfWriter.h"
 #include "model/Bank.h"
 #include "model/BaseQuestion.h"
 #include "model/Category.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "richtext/RtfWriter.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

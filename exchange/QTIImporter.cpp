@@ -7,7 +7,6 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
-#include "document/rtf/RichDocument.h"
 #include "exchange/ImportSupport.h"
 #include "exchange/QTIIdentifier.h"
 #include "exchange/QTIText.h"
@@ -18,6 +17,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "richtext/RichDocument.h"
 #include "util/ZipAdapter.h"
 
 #include <QDir>

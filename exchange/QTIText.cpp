@@ -1,6 +1,6 @@
 #include "exchange/QTIText.h"
 
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 
 #include <QDir>
 #include <QFileInfo>

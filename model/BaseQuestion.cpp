@@ -8,8 +8,8 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/StyleRows.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 

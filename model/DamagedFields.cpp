@@ -1,7 +1,7 @@
 #include "model/DamagedFields.h"
 
 #include "data/Recordset.h"
-#include "document/rtf/RichTextFieldHelpers.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/DebugLog.h"
 #include "util/Exceptions.h"
 

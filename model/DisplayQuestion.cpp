@@ -3,11 +3,11 @@
 
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/Item.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 

@@ -2,11 +2,11 @@
 #include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
 using namespace stylerows;

@@ -3,7 +3,6 @@
 #include "model/EditorValues.h"
 
 #include "data/Defaults.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
@@ -13,6 +12,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "richtext/THOSCETools.h"
 #include "util/SysUtils.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 #include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/DamagedFields.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
 using namespace stylerows;

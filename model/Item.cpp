@@ -8,8 +8,8 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
 bool RichStreamsEqual(const QByteArray &a, const QByteArray &b)

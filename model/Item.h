@@ -1,10 +1,10 @@
 #pragma once
 // Items of a question text (options, parts, stems). Every item table has the key columns bank, qnnumber, version,
 // language and itemnumber, the rich texts text, feedback and negfeedback, and score (NULL = the bank's default).
-#include "document/rtf/FindReplaceOptions.h"
 #include "model/Category.h"
 #include "model/EditorValues.h"
 #include "model/LoadLevels.h"
+#include "richtext/FindReplaceOptions.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 

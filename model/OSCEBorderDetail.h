@@ -2,7 +2,7 @@
 // Borders of a clinical station: the header, each checklist item and the response boxes. A bank holds one as
 // the defaults of its stations, a station one of its own whose Parent is the bank's while it loads or saves;
 // the inherit values (a set holding bsDefault, blDefault, blwDefault, rbsDefault) stand for the parent's.
-#include "document/rtf/THOSCETools.h" // BorderToColumn / ColumnToBorder: the stored form of a border set
+#include "richtext/THOSCETools.h" // BorderToColumn / ColumnToBorder: the stored form of a border set
 #include "util/TLHVDefs.h"
 
 class TovDataset;

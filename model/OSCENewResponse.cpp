@@ -1,9 +1,9 @@
 #include "model/OSCENewResponse.h"
 
 #include "data/Defaults.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/OSCEResponse.h"
 #include "model/OSCEStation.h"
+#include "richtext/THOSCETools.h"
 
 std::unique_ptr<TOSCEResponse> NewItemResponse(const TOSCEStation &station, int position)
 {

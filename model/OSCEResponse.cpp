@@ -4,12 +4,12 @@
 
 #include "data/Defaults.h"
 #include "data/Recordset.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/DamagedFields.h"
 #include "model/OSCEBorderDetail.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 

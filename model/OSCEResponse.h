@@ -2,8 +2,8 @@
 // One response of a station checklist item: a row of boxes on the mark sheet with its own rating scale (the
 // texts and scores of the boxes), marking rules, importance group and border. A station's special responses
 // (item number -1) are the same rows without an item.
-#include "document/rtf/FindReplaceOptions.h"
 #include "model/Item.h"
+#include "richtext/FindReplaceOptions.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 

@@ -3,13 +3,13 @@
 // related questions, objectives), its change history and one text per language whose class belongs to the
 // style. It reads and writes itself at numeric levels (1 header, 2 with objectives, 3 with categories, 30 light,
 // 999 everything); a save runs in one transaction on the main connection.
-#include "document/rtf/FindReplaceOptions.h"
 #include "model/BaseQuestion.h"
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/CustomQuestion.h"
 #include "model/DamagedFields.h"
 #include "model/ReportBuilder.h"
+#include "richtext/FindReplaceOptions.h"
 #include "util/StringList.h"
 #include "util/TypedStringList.h"
 

@@ -4,12 +4,12 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Bank.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
 #include "model/STFQuestion.h"
 #include "model/StyleRows.h"
+#include "richtext/RichDocument.h"
 
 #include <memory>
 

@@ -5,7 +5,6 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Bank.h"
 #include "model/ChangeRec.h"
 #include "model/EMQuestion.h"
@@ -13,6 +12,7 @@
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
+#include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
 
 namespace

@@ -4,9 +4,9 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/Question.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/Exceptions.h"
 #include "util/SysUtils.h"
 

@@ -1,6 +1,6 @@
 #include "model/ReportBuilder.h"
 
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -4,10 +4,10 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/DamagedFields.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
 using namespace stylerows;

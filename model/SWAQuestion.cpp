@@ -1,9 +1,9 @@
 #include "model/SWAQuestion.h"
 
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
 using namespace stylerows;

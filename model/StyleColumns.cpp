@@ -2,11 +2,11 @@
 #include "model/ModelError.h"
 
 #include "data/Recordset.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "model/DamagedFields.h"
 #include "model/Item.h"
 #include "model/QnStats.h"
 #include "model/StyleRows.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
 #include <cstring>

@@ -2,7 +2,6 @@
 
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/OSCEItem.h"
 #include "model/OSCENewResponse.h"
 #include "model/OSCEResponse.h"
@@ -10,6 +9,7 @@
 #include "osce/OSCEQnBorder.h"
 #include "osce/OSCERespScores.h"
 #include "osce/OSCEStnPrint.h"
+#include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/OvdButtons.h"
 

@@ -3,7 +3,6 @@
 // lines of a response. Every change goes straight into the station's model objects, which the question editor
 // saves with the question; the sheet is laid out again after each change.
 #include "document/OvRichEdit.h"
-#include "document/rtf/THOSCETools.h"
 #include "model/OSCEStation.h"
 #include "osce/CustomOSCE.h"
 #include "osce/OSCEQnBorder.h"
@@ -11,6 +10,7 @@
 #include "osce/OSCERespScores.h"
 #include "osce/OSCEStnPrint.h"
 #include "osce/PrintPreview.h"
+#include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
 

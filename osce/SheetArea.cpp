@@ -1,8 +1,8 @@
 #include "osce/SheetArea.h"
 
 #include "data/SqlUtils.h"
-#include "document/rtf/RichTextFieldHelpers.h"
 #include "osce/SheetDef.h"
+#include "richtext/RichTextFieldHelpers.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t files < <(git ls-files -co --exclude-standard '*.cpp' '*.h')
 else
-    mapfile -t files < <(find util data model document shell bankui exam osce exchange app parse tests bench \
+    mapfile -t files < <(find util data richtext model document shell bankui exam osce exchange app parse tests bench \
         \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null)
 fi
 existing=()

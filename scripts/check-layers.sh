@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a library includes a header of a library above it (or beside it, for exam and osce, which share a
 # rank), or when a library's CMake target links one; run by `make test`.
-# The order is DESIGN.md's Layout: util → data → document/rtf → model → shell → document → bankui →
+# The order is DESIGN.md's Layout: util → data → richtext → model → shell → document → bankui →
 # {exam, osce} → exchange → app. parse/ is the template tool: it includes none of the others and none includes it.
 # The tests of a library (tests/<folder>) keep to the same order as their library.
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # rank folder target; the lowest first.
 layers='0 util th_util
 1 data th_data
-2 document/rtf th_richtext
+2 richtext th_richtext
 3 model th_model
 4 shell th_shell
 5 document th_document
@@ -21,7 +21,7 @@ layers='0 util th_util
 9 app th_app
 99 parse parse_core'
 
-folders=(util data document model shell bankui exam osce exchange app parse)
+folders=(util data richtext document model shell bankui exam osce exchange app parse)
 test_folders=()
 for f in util data richtext model shell document bankui exam osce exchange app parse; do
     [ -d "tests/$f" ] && test_folders+=("tests/$f")
@@ -70,8 +70,6 @@ status=0
     function owner(file,   rest) {
         if (index(file, "tests/") == 1) {
             rest = substr(file, 7)
-            if (index(rest, "richtext/") == 1)
-                return "document/rtf"
             return layer_of(rest)
         }
         return layer_of(file)

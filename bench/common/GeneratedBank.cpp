@@ -3,7 +3,7 @@
 #include "bench/common/BulkInsert.h"
 
 #include "data/SqlUtils.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "util/TLHVDefs.h"
 
 #include <QDateTime>

@@ -11,10 +11,10 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "document/RtfToHtml.h"
-#include "document/rtf/RichDocument.h"
 #include "exchange/QTIImporter.h"
 #include "exchange/QTIPackageWriter.h"
 #include "model/Question.h"
+#include "richtext/RichDocument.h"
 #include "util/DateTime.h"
 
 #include <QApplication>

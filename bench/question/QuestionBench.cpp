@@ -11,10 +11,10 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "richtext/RichDocument.h"
 #include "util/DateTime.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the first ten and the last ten pages, so whether it stays flat from the first page to the last shows, and the
 // tables' rate is set against the text-only one of the same length.
 #include "document/RichPaging.h"
-#include "document/rtf/RtfReader.h"
+#include "richtext/RtfReader.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

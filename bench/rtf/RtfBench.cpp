@@ -2,8 +2,8 @@
 // 500 colours) and hostile.rtf (200 undecodable pictures that ask to be shown 4000 px wide, under 10 KB).
 // bench_rtf load FILE: reads the file. bench_rtf save FILE: reads it, then writes it. Each phase prints its time;
 // run it under farm-bench for the whole process and its peak memory.
-#include "document/rtf/RtfReader.h"
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RtfWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

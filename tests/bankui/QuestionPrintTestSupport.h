@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers of the printing tests of the bank windows: clicking a dialog's button by name, and the text of
 // an RTF file as the program's RTF reader reads it.
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
 #include "document/RichEditPreview.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "tests/bankui/BankUiTestSupport.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionCommandsTestSupport.h"

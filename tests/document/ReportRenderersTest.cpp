@@ -2,7 +2,7 @@
 // RTF through our reader, HTML and text by content.
 #include "document/ReportRenderers.h"
 #include "document/ReportOutput.h"
-#include "document/rtf/RtfReader.h"
+#include "richtext/RtfReader.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/ReportTestSupport.h"
 #include "util/Exceptions.h"

@@ -2,7 +2,7 @@
 // paragraph indents and tabs in the RTF they give, typing with the length limit and read-only mode, the focus
 // events, plain-text mode, and load then save giving the same bytes.
 #include "document/OvCustomRichEdit.h"
-#include "document/rtf/RichTextFieldHelpers.h"
+#include "richtext/RichTextFieldHelpers.h"
 
 #include <QApplication>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
 #include "document/OvCustomRichEdit.h"
-#include "document/rtf/BlobStorage.h"
+#include "richtext/BlobStorage.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "document/OvCustomRichEdit.h"
 #include "document/RichEditRuler.h"
 #include "document/SpellChecker.h"
-#include "document/rtf/BlobStorage.h"
+#include "richtext/BlobStorage.h"
 #include "shell/ScriptedDialogService.h"
 
 #include <QAction>

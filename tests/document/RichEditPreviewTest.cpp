@@ -6,7 +6,7 @@
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
 #include "document/RichPaging.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/PrintTestSupport.h"
 

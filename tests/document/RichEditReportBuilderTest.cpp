@@ -3,8 +3,8 @@
 #include "document/RichEditReportBuilder.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
-#include "document/rtf/RtfFormat.h"
 #include "model/Question.h"
+#include "richtext/RtfFormat.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // control, and changing a paragraph's indents leaves its stops where they were.
 #include "document/OvCustomRichEdit.h"
 #include "document/RichPaging.h"
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RtfFormat.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -2,8 +2,8 @@
 // into PDF files and page images, explicit page breaks, pictures taller than the page.
 #include "document/RichPaging.h"
 #include "document/PrinterRegistry.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfFormat.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QFontMetricsF>

@@ -3,9 +3,9 @@
 #include "document/RtfToHtml.h"
 #include "data/Defaults.h"
 #include "document/HTMLImage.h"
-#include "document/rtf/QTITools.h"
 #include "model/BaseQuestion.h"
 #include "model/Question.h"
+#include "richtext/QTITools.h"
 #include "shell/ScriptedDialogService.h"
 #include "util/OvPaths.h"
 

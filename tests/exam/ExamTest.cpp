@@ -5,10 +5,10 @@
 #include "document/OvRichEdit.h"
 #include "document/PrintDefs.h"
 #include "document/RichEditReportBuilder.h"
-#include "document/rtf/RichDocument.h"
 #include "exam/ExamError.h"
 #include "model/EssayQuestion.h"
 #include "model/ReportBuilder.h"
+#include "richtext/RichDocument.h"
 #include "tests/exam/ExamTestSupport.h"
 
 #include <QTextBlock>

@@ -1,6 +1,6 @@
 #include "exchange/DocxReader.h"
 
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "tests/common/TestSupport.h"
 #include "tests/exchange/PackageTestSupport.h"
 

@@ -4,10 +4,10 @@
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/DisplayQuestion.h"
+#include "richtext/RichDocument.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 

@@ -4,9 +4,9 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "document/rtf/RichDocument.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "richtext/RichDocument.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
 // The details of a mark-sheet definition: pages with their pictures and response scales, extra fields and
 // custom reports, in the header file and in their tables; the stored area text; the examination print settings.
 #include "data/SqlUtils.h"
-#include "document/rtf/BlobStorage.h"
 #include "osce/ClientDef.h"
 #include "osce/CustomOSCE.h"
 #include "osce/JpegImage.h"
+#include "richtext/BlobStorage.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QFile>

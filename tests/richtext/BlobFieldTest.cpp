@@ -5,9 +5,9 @@
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
-#include "document/rtf/BlobStorage.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
+#include "richtext/BlobStorage.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 

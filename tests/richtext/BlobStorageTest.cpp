@@ -1,6 +1,6 @@
 // The stored form of rich-text and picture values: raw below the threshold, "OVV1" + zlib at or above it when
 // that is smaller, and every stored or legacy value reads back to the bytes that were written.
-#include "document/rtf/BlobStorage.h"
+#include "richtext/BlobStorage.h"
 #include "util/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The indented line list of the QTI writers and the element text of a question text stream.
-#include "document/rtf/QTITools.h"
+#include "richtext/QTITools.h"
 
 #include <gtest/gtest.h>
 

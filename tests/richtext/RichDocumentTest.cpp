@@ -1,5 +1,5 @@
 // The headless document the model works through: lines, find and replace, appending another text.
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QTextBlock>

@@ -1,6 +1,6 @@
 // Moving rich text between documents and streams, the summary line, quoting, and the large-picture check.
-#include "document/rtf/RichTextFieldHelpers.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
+#include "richtext/RichDocument.h"
 #include "util/StringList.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // Stored and imported RTF is outside input: damaged or hostile text must load what it can and never crash.
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RtfReader.h"
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RtfWriter.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QTextDocument>

@@ -1,10 +1,10 @@
 // RTF as other word processors and converters write it, and hostile pictures: what they say must come in whole,
 // go out again so that other readers see the same, and cost no more memory than the file is worth.
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RtfFormat.h"
-#include "document/rtf/RtfPicture.h"
-#include "document/rtf/RtfReader.h"
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RtfWriter.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QBuffer>

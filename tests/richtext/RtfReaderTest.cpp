@@ -1,8 +1,8 @@
 // Reading RTF as the system's stored texts, WordPad, Word and imports give it.
-#include "document/rtf/RtfReader.h"
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RtfFormat.h"
-#include "document/rtf/RtfPicture.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QImage>

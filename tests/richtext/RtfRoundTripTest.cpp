@@ -1,9 +1,9 @@
 // Writing what was read keeps text, formatting and pictures, and saving again gives the same bytes: texts are
 // compared by size and visible text, so a writer that drifts would make every unchanged save a change.
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RtfFormat.h"
-#include "document/rtf/RtfReader.h"
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfFormat.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RtfWriter.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "tests/richtext/RtfTestUtil.h"
 
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RtfFormat.h"
 #include "tests/common/TestSupport.h"
 
 #include <QImage>

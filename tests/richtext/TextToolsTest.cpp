@@ -1,7 +1,7 @@
 // The station text tools: comparing, numbering and renumbering rich texts, finding and replacing in RTF,
 // one-line boxes, border columns and the small checks.
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/THOSCETools.h"
+#include "richtext/RichDocument.h"
+#include "richtext/THOSCETools.h"
 #include "tests/richtext/RtfTestUtil.h"
 #include "util/Exceptions.h"
 #include "util/StringList.h"

@@ -1,8 +1,8 @@
-#include "document/rtf/QTITools.h"
+#include "richtext/QTITools.h"
 
-#include "document/rtf/RichDocument.h"
-#include "document/rtf/RichTextFieldHelpers.h"
-#include "document/rtf/THOSCETools.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichTextFieldHelpers.h"
+#include "richtext/THOSCETools.h"
 #include "util/Ansi.h"
 #include "util/ScopeGuard.h"
 

@@ -1,7 +1,7 @@
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 
-#include "document/rtf/RtfFormat.h"
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RtfFormat.h"
+#include "richtext/RtfWriter.h"
 #include "util/Ansi.h"
 
 #include <QHash>

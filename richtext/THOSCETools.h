@@ -2,8 +2,8 @@
 // Small text and rich-text services shared by the question model, the station dialogs, mark sheets, reports and
 // the exchange code, and the host that does rich-text work without any visible window.
 #include "data/Format.h"
-#include "document/rtf/FindReplaceOptions.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/FindReplaceOptions.h"
+#include "richtext/RichDocument.h"
 #include "util/TLHVDefs.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "document/rtf/RtfPicture.h"
+#include "richtext/RtfPicture.h"
 
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RtfFormat.h"
 
 #include <QBuffer>
 #include <QImageReader>

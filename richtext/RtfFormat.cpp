@@ -1,4 +1,4 @@
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RtfFormat.h"
 
 #include <QTextFormat>
 

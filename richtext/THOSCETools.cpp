@@ -1,7 +1,7 @@
-#include "document/rtf/THOSCETools.h"
+#include "richtext/THOSCETools.h"
 
-#include "document/rtf/RichTextFieldHelpers.h"
-#include "document/rtf/RtfFormat.h"
+#include "richtext/RichTextFieldHelpers.h"
+#include "richtext/RtfFormat.h"
 #include "util/Exceptions.h"
 #include "util/StringList.h"
 

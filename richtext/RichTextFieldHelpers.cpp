@@ -1,8 +1,8 @@
-#include "document/rtf/RichTextFieldHelpers.h"
+#include "richtext/RichTextFieldHelpers.h"
 
 #include "data/Field.h"
 #include "data/ovDataset.h"
-#include "document/rtf/RichDocument.h"
+#include "richtext/RichDocument.h"
 #include "util/Ansi.h"
 #include "util/Exceptions.h"
 #include "util/StringList.h"

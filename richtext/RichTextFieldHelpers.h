@@ -2,7 +2,7 @@
 // Moving rich text between documents, streams and database fields; the stored blob form; unset numbers as NULL;
 // quoting for filter expressions; the large-picture check. Streams are memory streams: QByteArray, or QBuffer
 // where the caller relies on the stream position.
-#include "document/rtf/BlobStorage.h"
+#include "richtext/BlobStorage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "document/rtf/BlobStorage.h"
+#include "richtext/BlobStorage.h"
 
 #include "util/Ansi.h"
 #include "util/Exceptions.h"

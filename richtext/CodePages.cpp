@@ -1,4 +1,4 @@
-#include "document/rtf/CodePages.h"
+#include "richtext/CodePages.h"
 
 #include "util/Ansi.h"
 

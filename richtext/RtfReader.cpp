@@ -1,8 +1,8 @@
-#include "document/rtf/RtfReader.h"
+#include "richtext/RtfReader.h"
 
-#include "document/rtf/CodePages.h"
-#include "document/rtf/RtfFormat.h"
-#include "document/rtf/RtfPicture.h"
+#include "richtext/CodePages.h"
+#include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 
 #include <QCryptographicHash>
 #include <QHash>

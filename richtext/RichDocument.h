@@ -2,8 +2,8 @@
 // The headless rich text every model object works through: a QTextDocument with the RTF reader and writer,
 // plain text, lines, find and replace and appending. It needs no window; the rich-text control wraps the same
 // QTextDocument (the constructor that takes one) so both share these operations.
-#include "document/rtf/FindReplaceOptions.h"
-#include "document/rtf/RtfReader.h"
+#include "richtext/FindReplaceOptions.h"
+#include "richtext/RtfReader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "document/rtf/RtfWriter.h"
+#include "richtext/RtfWriter.h"
 
-#include "document/rtf/CodePages.h"
-#include "document/rtf/RtfFormat.h"
+#include "richtext/CodePages.h"
+#include "richtext/RtfFormat.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 // RTF into a QTextDocument. Outside input: damaged or hostile text loads what can be read and never crashes.
-#include "document/rtf/RtfPicture.h"
+#include "richtext/RtfPicture.h"
 
 #include <QByteArray>
 
