@@ -1,9 +1,9 @@
 #include "exam/ExamQnListModel.h"
 
-#include "exam/Exam.h"
-#include "exam/ExamQn.h"
-#include "exam/ExamQnList.h"
 #include "model/DisplayQuestion.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
+#include "model/exam/ExamQnList.h"
 #include "util/TLHVDefs.h"
 
 #include <QMimeData>

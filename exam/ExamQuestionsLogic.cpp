@@ -6,12 +6,12 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
-#include "exam/Exam.h"
-#include "exam/ExamItem.h"
-#include "exam/ExamQn.h"
-#include "exam/ExamQnList.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamItem.h"
+#include "model/exam/ExamQn.h"
+#include "model/exam/ExamQnList.h"
 #include "util/DateTime.h"
 
 #include <QSqlQuery>

@@ -4,9 +4,9 @@
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
 #include "exam/ExamChildLogic.h"
 #include "exam/ExamFields.h"
+#include "model/exam/Exam.h"
 #include "shell/OvdButtons.h"
 #include "util/DateTime.h"
 

@@ -2,9 +2,9 @@
 
 #include "data/Defaults.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
-#include "exam/ExamQnList.h"
 #include "model/DisplayQuestion.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQnList.h"
 #include "shell/ViewFile.h"
 #include "util/SysUtils.h"
 

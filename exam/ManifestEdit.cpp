@@ -3,7 +3,7 @@
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "exam/ExamFields.h"
-#include "exam/Manifest.h"
+#include "model/exam/Manifest.h"
 #include "shell/OvdButtons.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"

@@ -2,8 +2,8 @@
 
 #include "data/Defaults.h"
 #include "exam/ExamAdd.h"
-#include "exam/Manifest.h"
 #include "exam/ManifestChild.h"
+#include "model/exam/Manifest.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"

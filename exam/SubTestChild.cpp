@@ -1,8 +1,8 @@
 #include "exam/SubTestChild.h"
 
-#include "exam/Exam.h"
 #include "exam/ExamQnChild.h"
-#include "exam/ExamQnList.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQnList.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "util/ScopeGuard.h"

@@ -5,8 +5,8 @@
 #include "document/PrintSetup.h"
 #include "document/ReportEngine.h"
 #include "document/Reports.h"
-#include "exam/Exam.h"
-#include "exam/ExamItem.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamItem.h"
 #include "util/TLHVDefs.h"
 
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "exchange/DefinedExamImport.h"
 
 #include "data/Defaults.h"
-#include "exam/ExamQn.h"
 #include "exchange/StatsRecords.h"
 #include "model/BaseQuestion.h"
 #include "model/Question.h"
+#include "model/exam/ExamQn.h"
 
 #include <QIODevice>
 

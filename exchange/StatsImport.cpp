@@ -5,9 +5,6 @@
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
-#include "exam/ExamQn.h"
-#include "exam/ExamQnList.h"
 #include "exchange/StatsRecords.h"
 #include "model/BaseQuestion.h"
 #include "model/EMQuestion.h"
@@ -16,6 +13,9 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
+#include "model/exam/ExamQnList.h"
 
 #include <QIODevice>
 #include <map>

@@ -16,12 +16,12 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
-#include "exam/ExamQn.h"
-#include "exam/ExamQnList.h"
 #include "model/BaseQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
+#include "model/exam/ExamQnList.h"
 #include "util/DateTime.h"
 
 #include <QSqlError>

@@ -2,12 +2,12 @@
 
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "exam/Exam.h"
-#include "exam/ExamQn.h"
 #include "model/BaseQuestion.h"
 #include "model/Item.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
 #include "util/Exceptions.h"
 
 void PlaceGeneratedExam(QSqlDatabase &db, TExam &exam, TRecordset &examRows, const QString &bank, int bankSize,

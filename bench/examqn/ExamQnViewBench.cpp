@@ -13,13 +13,13 @@
 #include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
 #include "exam/ExamQnChild.h"
-#include "exam/ExamQnList.h"
 #include "exam/ExamQnListModel.h"
 #include "exam/ExamQuestionsLogic.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQnList.h"
 #include "util/DateTime.h"
 
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
-#include "exam/ExamQn.h"
 #include "exchange/FerncastExport.h"
 #include "model/Question.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
 #include "util/DateTime.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Examination questions and their items, and the list of a version, on both backends.
-#include "exam/ExamError.h"
-#include "exam/ExamQnList.h"
 #include "model/EssayQuestion.h"
 #include "model/SCAQuestion.h"
+#include "model/exam/ExamError.h"
+#include "model/exam/ExamQnList.h"
 #include "tests/exam/ExamTestSupport.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The examination-questions view's moves, adding and removing, without a window; the writes on both backends.
 #include "exam/ExamQuestionsLogic.h"
-#include "exam/ExamQnList.h"
+#include "model/exam/ExamQnList.h"
 #include "tests/exam/ExamTestSupport.h"
 
 #include <functional>

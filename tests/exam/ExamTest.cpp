@@ -5,9 +5,9 @@
 #include "document/OvRichEdit.h"
 #include "document/PrintDefs.h"
 #include "document/RichEditReportBuilder.h"
-#include "exam/ExamError.h"
 #include "model/EssayQuestion.h"
 #include "model/ReportBuilder.h"
+#include "model/exam/ExamError.h"
 #include "richtext/RichDocument.h"
 #include "tests/exam/ExamTestSupport.h"
 

@@ -1,5 +1,5 @@
 // Manifests and their examinations as stored rows, on both backends.
-#include "exam/Manifest.h"
+#include "model/exam/Manifest.h"
 #include "data/DbTransaction.h"
 #include "tests/exam/ExamTestSupport.h"
 

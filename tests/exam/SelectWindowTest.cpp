@@ -5,12 +5,12 @@
 // examination built from an empty database that lists what was chosen.
 #include "bankui/Columns.h"
 #include "data/User.h"
-#include "exam/ExamQnList.h"
 #include "exam/ExamQuestionsLogic.h"
 #include "exam/Preview.h"
 #include "exam/PreviewItems.h"
 #include "exam/Select.h"
 #include "model/FieldSelection.h"
+#include "model/exam/ExamQnList.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "util/SysUtils.h"

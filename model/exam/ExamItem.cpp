@@ -1,4 +1,4 @@
-#include "exam/ExamItem.h"
+#include "model/exam/ExamItem.h"
 #include "data/Recordset.h"
 #include "model/ModelError.h"
 

@@ -3,7 +3,7 @@
 // from, with the items chosen for it (rows of examitem of the same version). An extended-matching question is
 // placed as one row per chosen item at consecutive positions; a multiple true/false question is one row plus one
 // item row per chosen item. The row's examqnno is (version + 1) * 10000 + position.
-#include "exam/ExamItem.h"
+#include "model/exam/ExamItem.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 #include <QString>

@@ -1,9 +1,9 @@
-#include "exam/Manifest.h"
+#include "model/exam/Manifest.h"
 
 #include "data/DbTransaction.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
-#include "exam/Exam.h"
+#include "model/exam/Exam.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

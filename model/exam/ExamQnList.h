@@ -1,8 +1,8 @@
 #pragma once
 // The questions of one examination version in order, with the bank questions they name for display and the
 // sorted names of the sub-tests they use.
-#include "exam/ExamQn.h"
 #include "model/DisplayQuestion.h"
+#include "model/exam/ExamQn.h"
 #include "util/StringList.h"
 #include <QSqlDatabase>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "exam/ExamQnList.h"
+#include "model/exam/ExamQnList.h"
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "exam/Exam.h"
-#include "exam/ExamError.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamError.h"
 #include <QHash>
 #include <QMap>
 
