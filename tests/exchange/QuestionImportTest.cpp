@@ -252,6 +252,23 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
          "",
          "The part \"Item1\" is not understood: \"Item\" must be followed by one letter A to Z.",
          1},
+        {"an empty item between two",
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("ItemB", {""}),
+          Part("ItemC", {"Three"}), Part("Correct", {"A"})},
+         "",
+         "The part \"ItemB\" read empty; the Question has not been imported.",
+         0},
+        {"an empty stem and an item with its answer but no text",
+         {Part("MTF", {}), Part("Stem", {""}), Part("ItemA", {"It filters"}), Part("CorrectA", {"T"}),
+          Part("ItemB", {""}), Part("CorrectB", {"F"}), Part("ItemC", {""}), Part("FeedbackC", {""})},
+         "",
+         "The parts \"Stem\", \"ItemB\" read empty; the Question has not been imported.",
+         0},
+        {"a category path with an empty level",
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Category", {"Renal\\"})},
+         "",
+         "The category \"Renal\\\" names no category of the bank; it was left out.",
+         1},
         // Rejected for its writer code although it is marked for review: no status is added and no category
         // is asked for.
         {"a rejected review",
@@ -281,7 +298,9 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         else
             EXPECT_TRUE(!messages.empty() && messages.front().Text == c.message)
                 << (messages.empty() ? std::string("no message") : messages.front().Text.toStdString());
-        EXPECT_EQ(run.Problems().join(QLatin1Char('|')), c.problem);
+        EXPECT_EQ(run.Problems().join(QLatin1Char('|')),
+                  c.problem.isEmpty() ? QString() : QString::fromLatin1(c.name) + ".docx: " + c.problem)
+            << "each line names the document it is about";
         EXPECT_FALSE(picked);
         EXPECT_EQ(Questions(), before + c.imported);
         before = Questions();
@@ -298,6 +317,19 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
     ASSERT_EQ(run.Problems().size(), 1);
     EXPECT_TRUE(run.Problems().first().contains(QStringLiteral("junk.docx"))) << run.Problems().first().toStdString();
     EXPECT_EQ(Questions(), before);
+}
+
+TEST_P(QuestionImport, CategoryLinesMayLeaveOutTheBanksRoot)
+{
+    const QString file = WriteDocument(fDir.filePath("categories.docx"),
+                                       {Part("SCA", {}), Part("Stem", {"Where is the lesion?"}), Part("ItemA", {"One"}),
+                                        Part("Category", {"Renal", "cardiology\\Rhythm", "First bank\\Renal"})});
+    TWordImport run(*fBank, 2);
+    ASSERT_TRUE(run.ImportFile(file)) << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Load(run.Imported().first())->Categories().CommaText(), QStringLiteral("4,3"))
+        << "found below the root, none made and the selected one replaced";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 4);
 }
 
 TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAcceptedQuestion)
