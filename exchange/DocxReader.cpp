@@ -2,6 +2,7 @@
 
 #include "richtext/RtfWriter.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -94,7 +95,11 @@ private:
         if (!start && R().name() != QLatin1String("bookmarkEnd"))
             return false;
         const QString id = R().attributes().value(QLatin1String("w:id")).toString();
-        const QString name = R().attributes().value(QLatin1String("w:name")).toString();
+        QString name = R().attributes().value(QLatin1String("w:name")).toString();
+        // LibreOffice keeps the pieces of a split bookmark apart by renaming them when it reads its own document
+        // again ("Title_Copy_1"); they are pieces of the one part.
+        static const QRegularExpression copy(QStringLiteral("_Copy_[0-9]+$"));
+        name.remove(copy);
         Skip();
         if (!start) {
             for (qsizetype i = 0; i < fPending.size(); ++i)
