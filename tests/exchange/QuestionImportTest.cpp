@@ -720,6 +720,19 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
     EXPECT_TRUE(held.Imported().isEmpty());
     EXPECT_EQ(held.Problems(), QStringList{"Row 2: Question 3 is in use by another user and was not overwritten."});
     EXPECT_EQ(Load(3)->Title(), QStringLiteral("Kidney stones"));
+
+    // Kept beside the question of its number, the row is saved under a new one, and the progress says so.
+    lock.Release();
+    TExcelImport beside(*fBank, 3);
+    beside.AskOverwrite = [](const QString &) { return ynNo; };
+    QStringList steps;
+    beside.Progress = [&steps](const QString &text) { steps << text; };
+    ASSERT_TRUE(beside.Import(one, byNumber, Now()));
+    ASSERT_EQ(beside.Imported().size(), 1);
+    EXPECT_GT(beside.Imported().first(), 6);
+    EXPECT_TRUE(steps.filter(QStringLiteral("Saving")).size() == 1 &&
+                !steps.contains(QStringLiteral("Saving Question 0")))
+        << steps.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)
