@@ -1250,7 +1250,16 @@ bool TfrmMain::ConnectToDatabase()
 {
     Defaults->Connected = false;
     while (!Defaults->Connected) {
-        const QString udl = LocateUdlFile();
+        QString udl;
+        try {
+            udl = LocateUdlFile();
+        } catch (const Exception &e) {
+            // The blank connection file could not be written (a full disk, a file-size limit): there is nothing
+            // to configure until that is put right.
+            ShowErrorDialog(QStringLiteral("Cannot connect to Tollhaven database.\n\n%1").arg(e.Message()), nullptr, 0);
+            fExitCode = 1;
+            return false;
+        }
         if (ShiftKeyDown && ShiftKeyDown())
             EditConnection(udl);
         try {
