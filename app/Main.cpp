@@ -18,6 +18,7 @@
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
+#include "data/Lock.h"
 #include "data/Passwords.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
@@ -1354,6 +1355,15 @@ bool TfrmMain::LogOn(bool canAutoLogin)
         SetAppUsersActive(false);
     }
     d.SetCurrentUser(fUser->UserName(), d.UserLevel == ulAdministrator);
+    if (result) {
+        // A program of this user that was killed on this machine could not give its locks back: they would
+        // keep the user out of their own questions and examinations.
+        try {
+            TLock::ReleaseStale(MainConnection(), fUser->UserName());
+        } catch (const std::exception &) {
+            // Left for an administrator's maintenance; the log-on stands.
+        }
+    }
     d.LoadSettings(false);
     ApplyLargeContentPolicy();
     if (result)

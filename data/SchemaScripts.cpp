@@ -160,6 +160,26 @@ bool RecordSchemaVersion(QSqlDatabase &db, const QString &module, int version)
     return q.numRowsAffected() == 1;
 }
 
+namespace
+{
+// SQLite's ALTER TABLE ... ADD COLUMN knows no IF NOT EXISTS: a step that adds a column the final schema of
+// CreateTables already has is skipped there, as PostgreSQL's IF NOT EXISTS skips it.
+bool AddsAColumnThatIsThere(const QSqlDatabase &db, const QString &statement)
+{
+    static const QRegularExpression addColumn(
+        QStringLiteral(R"re(^(?:\s*--[^\n]*\n)*\s*ALTER\s+TABLE\s+"?(\w+)"?\s+ADD\s+COLUMN\s+"?(\w+)"?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = '%2' COLLATE NOCASE")
+                    .arg(m.captured(1), m.captured(2))))
+        return false;
+    return q.next();
+}
+} // namespace
+
 bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
 {
     const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
@@ -169,6 +189,8 @@ bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
     TTransaction transaction(db);
     const bool newUserTable = createTables && !dialect.ListTables(db).contains("admin");
     for (const QString &statement : statements) {
+        if (dialect.Backend() == TSqlBackend::SQLite && AddsAColumnThatIsThere(db, statement))
+            continue;
         QSqlQuery q(db);
         if (!q.exec(statement))
             throw EDatabaseError(QStringLiteral("Error running the schema script \"%1\": %2\nStatement: %3")
