@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 // Outside any namespace, as the resource initialiser requires; th_data is a static library, so its resources
@@ -162,8 +163,8 @@ bool RecordSchemaVersion(QSqlDatabase &db, const QString &module, int version)
 
 namespace
 {
-// SQLite's ALTER TABLE ... ADD COLUMN knows no IF NOT EXISTS: a step that adds a column the final schema of
-// CreateTables already has is skipped there, as PostgreSQL's IF NOT EXISTS skips it.
+// A step that adds a column the final schema of CreateTables already has is skipped: SQLite's ALTER TABLE ...
+// ADD COLUMN knows no IF NOT EXISTS, and PostgreSQL's would tell the terminal that it skipped.
 bool AddsAColumnThatIsThere(const QSqlDatabase &db, const QString &statement)
 {
     static const QRegularExpression addColumn(
@@ -172,11 +173,11 @@ bool AddsAColumnThatIsThere(const QSqlDatabase &db, const QString &statement)
     const QRegularExpressionMatch m = addColumn.match(statement);
     if (!m.hasMatch())
         return false;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = '%2' COLLATE NOCASE")
-                    .arg(m.captured(1), m.captured(2))))
-        return false;
-    return q.next();
+    const QSqlRecord columns = db.record(m.captured(1).toLower());
+    for (int i = 0; i < columns.count(); ++i)
+        if (columns.fieldName(i).compare(m.captured(2), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -189,7 +190,7 @@ bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
     TTransaction transaction(db);
     const bool newUserTable = createTables && !dialect.ListTables(db).contains("admin");
     for (const QString &statement : statements) {
-        if (dialect.Backend() == TSqlBackend::SQLite && AddsAColumnThatIsThere(db, statement))
+        if (AddsAColumnThatIsThere(db, statement))
             continue;
         QSqlQuery q(db);
         if (!q.exec(statement))
