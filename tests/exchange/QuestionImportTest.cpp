@@ -302,8 +302,18 @@ TEST_P(QuestionImport, WordDocumentsOfSeveralStylesComeInThroughTheViewIntoTheCh
         d.findChild<QRadioButton *>(QStringLiteral("rbWord"))->setChecked(true);
         d.findChild<TfraButtons *>()->btnOK->click();
     });
-    dialogs.AnswerFile({sca, mtf, emq});
+    // One that lost an item's text is left out, and the errors window says which document it was.
+    const QString gap =
+        WriteDocument(fDir.filePath("gap.docx"), {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}),
+                                                  Part("ItemB", {""}), Part("ItemC", {"Three"})});
+    dialogs.AnswerFile({sca, gap, mtf, emq});
+    QStringList listed;
+    dialogs.DriveDialog([&listed](QDialog &d) {
+        listed = static_cast<TfrmErrors &>(d).Errors();
+        Shot(d, QStringLiteral("word-import-errors"));
+    });
     ImportThroughTheView(dialogs, 3);
+    EXPECT_EQ(listed, QStringList{"gap.docx: The part \"ItemB\" read empty; the Question has not been imported."});
 
     EXPECT_EQ(fSettings.ImportMethod, imWord);
     ASSERT_EQ(Questions(), 7);
