@@ -13,47 +13,6 @@
 
 #include <algorithm>
 
-bool TExamRow::Deleted() const
-{
-    return Status == esDeleted;
-}
-
-std::vector<TExamRow> ReadExamRows(const QSqlDatabase &db, bool deletedVisible)
-{
-    // The first question's bank, the working copy's count and the count of versions (none without rows) for
-    // every examination, in one statement.
-    QString sql =
-        QStringLiteral("SELECT e.[examno], e.[examdate], e.[examname], e.[status], e.[inuse], e.[style], "
-                       "(SELECT MAX(b.[name]) FROM [dbo].[banks] b, [dbo].[examqn] q WHERE q.[examno] = e.[examno] "
-                       "AND q.[version] = -1 AND q.[examqnno] = 1 AND b.[filename] = q.[bankname]), "
-                       "(SELECT COUNT(*) FROM [dbo].[examqn] q WHERE q.[examno] = e.[examno] AND q.[version] = -1), "
-                       "v.[versions] "
-                       "FROM [dbo].[exams] e LEFT JOIN (SELECT [examno], COUNT(DISTINCT [version]) AS [versions] "
-                       "FROM [dbo].[examqn] GROUP BY [examno]) v ON v.[examno] = e.[examno]");
-    QVariantList values;
-    if (!deletedVisible) {
-        sql += QStringLiteral(" WHERE e.[status] <> ?");
-        values << int(esDeleted);
-    }
-    sql += QStringLiteral(" ORDER BY e.[examno]");
-    QSqlQuery q = ExecSqlValues(db, sql, values);
-    std::vector<TExamRow> rows;
-    while (q.next()) {
-        TExamRow row;
-        row.ExamNo = q.value(0).toInt();
-        row.ExamDate = StoredDateTimeValue(q.value(1));
-        row.Name = q.value(2).toString();
-        row.Status = q.value(3).toInt();
-        row.InUse = q.value(4).toInt() != 0;
-        row.Style = q.value(5).toInt();
-        row.Bank = q.value(6).toString();
-        row.Questions = q.value(7).toInt();
-        row.Versions = q.value(8).isNull() ? 0 : q.value(8).toInt();
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 TExamActionRules::TExamActionRules(const TExamRow *row, bool hasBank, const TUser &user, bool auditEnabled,
                                    bool forceLogon)
     : fRow(row)
@@ -133,15 +92,11 @@ TExamQuestionMarking::TExamQuestionMarking(QSqlDatabase &db, int examNo, const Q
 std::vector<TExamQuestionMarking::TBankQn> TExamQuestionMarking::Questions() const
 {
     // Each bank question once, however many versions place it; a test question in any row counts as one.
-    QSqlQuery q = ExecSqlValues(fDb,
-                                QStringLiteral("SELECT [bankname], [bankqnno], [testqn] FROM [dbo].[examqn] "
-                                               "WHERE [examno] = ? ORDER BY [examqnno]"),
-                                {fExamNo});
     std::vector<TBankQn> out;
-    while (q.next()) {
-        const QString bank = q.value(0).toString().trimmed();
-        const int number = q.value(1).toInt();
-        const QString flag = q.value(2).toString().trimmed();
+    for (const TExamQnRef &row : TExamStore(fDb).AllRows(fExamNo)) {
+        const QString bank = row.BankName.trimmed();
+        const int number = row.BankQnNo;
+        const QString flag = row.TestQn.trimmed();
         const bool test = flag == QLatin1String("1") || flag.startsWith(u'T', Qt::CaseInsensitive);
         auto same = [&](const TBankQn &e) {
             return e.Number == number && e.Bank.compare(bank, Qt::CaseInsensitive) == 0;
@@ -226,49 +181,7 @@ int TExamQuestionMarking::Write(bool locking, bool lockQuestions, const QString 
     return written;
 }
 
-int ProposedExamNo(const QSqlDatabase &db)
-{
-    QSqlQuery q = ExecSqlValues(db, QStringLiteral("SELECT MAX([examno]) FROM [dbo].[exams]"), {});
-    return q.next() && !q.value(0).isNull() ? q.value(0).toInt() + 1 : 1;
-}
-
-int StoredExamStatus(const QSqlDatabase &db, int examNo)
-{
-    QSqlQuery q = ExecSqlValues(
-        db, QStringLiteral("SELECT [status] FROM [dbo].[exams] WHERE [examno] = ? AND COALESCE([version], -1) = -1"),
-        {examNo});
-    return q.next() ? std::max(q.value(0).toInt(), int(esInactive)) : int(esNone);
-}
-
 bool TestQuestionsFit(int questions, int firstTestPosition, int testQuestions)
 {
     return questions >= firstTestPosition + testQuestions - 1;
-}
-
-int SetStoredExamStatus(const QSqlDatabase &db, int examNo, int status)
-{
-    return ExecSqlValues(db, QStringLiteral("UPDATE [dbo].[exams] SET [status] = ? WHERE [examno] = ?"),
-                         {status, examNo})
-        .numRowsAffected();
-}
-
-QString FirstQuestionBank(const QSqlDatabase &db, int examNo)
-{
-    QSqlQuery q = ExecSqlValues(db,
-                                QStringLiteral("SELECT [bankname] FROM [dbo].[examqn] WHERE [examno] = ? AND "
-                                               "[version] = -1 AND [examqnno] = 1"),
-                                {examNo});
-    return q.next() ? q.value(0).toString().trimmed() : QString();
-}
-
-QList<int> PlacedBankQuestions(const QSqlDatabase &db, int examNo, const QString &bank)
-{
-    QSqlQuery q = ExecSqlValues(db,
-                                QStringLiteral("SELECT DISTINCT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = ? AND "
-                                               "[bankname] = ? ORDER BY [bankqnno]"),
-                                {examNo, bank});
-    QList<int> numbers;
-    while (q.next())
-        numbers << q.value(0).toInt();
-    return numbers;
 }
