@@ -9,6 +9,7 @@
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamError.h"
 #include "model/exam/ExamItem.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
@@ -250,7 +251,21 @@ TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &li
     if (numbers.empty())
         return result;
     TExamWrite write(fDb, fExam.ExamNo());
-    result.RowsChanged = TExamStore(fDb).Renumber(fExam.ExamNo(), fVersion, numbers);
+    TExamStore store(fDb);
+    // The order was worked out on the list shown; under the lock it must still be what is stored.
+    const std::vector<TExamQnRef> stored = store.Rows(fExam.ExamNo(), fVersion);
+    bool same = int(stored.size()) == list.Count();
+    for (int i = 0; same && i < list.Count(); ++i) {
+        const TExamQn *qn = list.Items(i);
+        same = stored[size_t(i)].StoredNumber == qn->StoredNumber() && stored[size_t(i)].BankQnNo == qn->BankQnNo() &&
+               stored[size_t(i)].BankName.compare(qn->BankName(), Qt::CaseInsensitive) == 0;
+    }
+    if (!same)
+        throw EExamError(QStringLiteral("The %1s of %2 %3 have been changed by someone else meanwhile; nothing was "
+                                        "moved.")
+                             .arg(Defaults->QuestionLabel, Defaults->ExamLabel)
+                             .arg(fExam.ExamNo()));
+    result.RowsChanged = store.Renumber(fExam.ExamNo(), fVersion, numbers);
     write.Commit();
     result.Written = true;
     Audit(QStringLiteral("Moved %1s in %2 %3 version %4")

@@ -152,7 +152,7 @@ void TExamStore::CreateCopy(TExam &exam, int fromExamNo)
 
 void TExamStore::Save(TExam &exam)
 {
-    TTransaction transaction(fDb);
+    TExamWrite transaction(fDb, exam.ExamNo());
     auto rows = ExamTable(exam.ExamNo());
     if (rows->IsEmpty())
         throw EExamError(Defaults->ExamLabel + QStringLiteral(" was not found."));
