@@ -728,7 +728,7 @@ void TfrmMain::actExamOpenExecute(QObject *sender)
     const int version = action ? ActionTag(action) : -1;
     const int examNo = row->ExamNo;
     const int versions = row->Versions;
-    std::unique_ptr<TExam> exam = TExamStore().Load(examNo);
+    std::unique_ptr<TExam> exam = TExamStore().LoadVersion(examNo, version);
     if (!exam || exam->Status() == esDeleted) {
         MessageDlg(QStringLiteral("%1 '%2' not found.").arg(Defaults->ExamLabel).arg(examNo), mtWarning, 0, mbOK);
         exams->RefreshData(nullptr);
