@@ -364,10 +364,11 @@ void TExam::Renumber(int difference)
         if (q.next() && !q.value(0).isNull() &&
             (q.value(0).toInt() + difference < 1 || q.value(1).toInt() + difference > ExamKey::LastPosition))
             throw EExamError(QStringLiteral("Moving the questions of %1 %2 by %3 would take them outside the "
-                                            "positions 1 to 9999.")
+                                            "positions 1 to %4.")
                                  .arg(Defaults->ExamLabel)
                                  .arg(fExamNo)
-                                 .arg(difference));
+                                 .arg(difference)
+                                 .arg(ExamKey::LastPosition));
     }
     ExecSqlValues(db, "UPDATE [dbo].[examitem] SET [examqnno] = [examqnno] + ? WHERE [examno] = ?",
                   {difference, fExamNo});

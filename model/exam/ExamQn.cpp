@@ -25,8 +25,10 @@ QString FlagText(bool value)
 
 void CheckPosition(int position)
 {
-    if (position < 1 || position > 9999)
-        throw EExamError(QStringLiteral("Position %1 lies outside the numbers 1 to 9999 of a version.").arg(position));
+    if (position < 1 || position > ExamKey::LastPosition)
+        throw EExamError(QStringLiteral("Position %1 lies outside the numbers 1 to %2 of a version.")
+                             .arg(position)
+                             .arg(ExamKey::LastPosition));
 }
 
 } // namespace

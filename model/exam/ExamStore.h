@@ -46,7 +46,6 @@ struct TExamQnRef {
     QString TestQn; // the stored flag text
     int BankItemNo = 0;
     int Style = 0;
-    int Position() const { return ExamKey::Position(StoredNumber); }
 };
 
 // A write transaction on one examination's rows, holding the examination's lock until it ends: two
