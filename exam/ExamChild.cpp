@@ -5,8 +5,6 @@
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"

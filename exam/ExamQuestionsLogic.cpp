@@ -1,11 +1,8 @@
 #include "exam/ExamQuestionsLogic.h"
 
-#include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
-#include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
@@ -461,11 +458,7 @@ TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, c
 
 void TExamQuestionsLogic::Randomise(QRandomGenerator *random)
 {
-    {
-        TExamWrite write(fDb, fExam.ExamNo());
-        sp_ExamRandomize(fDb, fExam.ExamNo(), fVersion, random);
-        write.Commit();
-    }
+    TExamStore(fDb).Randomise(fExam.ExamNo(), fVersion, random);
     Audit(QStringLiteral("Randomized %1 %2 version %3").arg(Defaults->ExamLabel).arg(fExam.ExamNo()).arg(fVersion + 2),
           QString());
 }

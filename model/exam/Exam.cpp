@@ -5,7 +5,6 @@
 #include "data/Recordset.h"
 #include "data/ShowType.h"
 #include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"

@@ -403,3 +403,10 @@ void TExamStore::SetTestFlag(int examNo, int version, int storedNumber, bool tes
                                  "[examqnno] = ?"),
                   {test ? QStringLiteral("T") : QString(), examNo, version, storedNumber});
 }
+
+void TExamStore::Randomise(int examNo, int version, QRandomGenerator *random)
+{
+    TExamWrite write(fDb, examNo);
+    sp_ExamRandomize(fDb, examNo, version, random);
+    write.Commit();
+}

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class QRandomGenerator;
 class TExam;
 class TRecordset;
 
@@ -131,6 +132,9 @@ public:
     void ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items);
     // Writes the test flag of the row at that stored number.
     void SetTestFlag(int examNo, int version, int storedNumber, bool test);
+    // Puts a version in random order, the rows of one bank question kept together (the system's random source
+    // unless one is given), under the examination's lock.
+    void Randomise(int examNo, int version, QRandomGenerator *random = nullptr);
 
     // The row of table exams for an examination (empty of rows when there is none), ready to be edited or
     // appended to.
