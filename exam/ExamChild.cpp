@@ -5,8 +5,6 @@
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
@@ -175,7 +173,7 @@ void TfrmExamChild::FillGrid()
     fRefreshing = true;
     qryExams->setRowCount(0);
     SetTitles();
-    fRows = ReadExamRows(MainConnection(), Defaults->DeletedVisible());
+    fRows = TExamStore().List(Defaults->DeletedVisible());
     const QString dateFormat = Defaults->DateFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : Defaults->DateFormat;
     for (const TExamRow &r : fRows) {
         QList<QStandardItem *> row;
@@ -436,11 +434,10 @@ bool TfrmExamChild::RefusedInUse(const QString &verb)
 std::unique_ptr<TExam> TfrmExamChild::LoadSelected()
 {
     const TExamRow *row = SelectedRow();
-    TRecordset *table = Table();
-    if (!row || !table)
+    if (!row)
         return nullptr;
-    auto exam = std::make_unique<TExam>(table);
-    if (!exam->FindExam(row->ExamNo) || !exam->LoadFromFile()) {
+    std::unique_ptr<TExam> exam = TExamStore().Load(row->ExamNo);
+    if (!exam) {
         MessageDlg(Label() + QStringLiteral(" was not found."), mtWarning, 0, mbOK);
         return nullptr;
     }
@@ -449,13 +446,7 @@ std::unique_ptr<TExam> TfrmExamChild::LoadSelected()
 
 void TfrmExamChild::SaveExisting(TExam &exam)
 {
-    TRecordset *table = Table();
-    table->Close();
-    table->Open();
-    if (!exam.FindExam(exam.ExamNo()))
-        throw Exception(Label() + QStringLiteral(" was not found."));
-    table->Edit();
-    exam.SaveToFile();
+    TExamStore().Save(exam);
 }
 
 void TfrmExamChild::Audit(const QString &text, int examNo) const
@@ -481,47 +472,13 @@ void TfrmExamChild::NewExam()
 {
     if (!Ready() || !fCurrentUser->Privileges().CanCreateExam || !fCurrentBank)
         return;
-    TfrmExamNew ask(this, fCurrentBank);
-    if (DialogService().ExecDialog(ask) != mrOK) {
-        // A reinstated examination shows again.
-        AfterChange(CurrentExam());
-        return;
-    }
-    TRecordset *table = Table();
-    auto exam = std::make_unique<TExam>(table);
-    exam->SetExamNo(ask.Number());
-    exam->SetName(ask.Title());
-    exam->SetExamDate(ask.ExamDate());
-    exam->SetNoOfQuestions(ask.NoOfQuestions());
-    exam->SetNoOfTestQuestions(ask.NoOfValidation());
-    exam->SetTestQuestionStart(ask.ValidationStart());
-    exam->SetExamWeek(ask.ExamWeek());
-    TfrmExamEdit details(this);
-    details.SetExam(exam.get());
-    details.SetCurrentUser(fCurrentUser);
-    details.SetBank(fCurrentBank);
-    details.SetDefaultFolder(Defaults->DataDir);
-    details.SetNewExam(true);
-    if (DialogService().ExecDialog(details) != mrOK)
-        return;
-    exam->SetCreator(fCurrentUser->Description());
-    exam->SetCreateDate(Date());
-    if (exam->FindExam(exam->ExamNo())) {
-        MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(Label()).arg(exam->ExamNo()), mtError, 0, mbOK);
-        return;
-    }
-    try {
-        TTransaction transaction(MainConnection());
-        table->Append();
-        exam->SaveToFile();
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        AfterChange(CurrentExam());
-        return;
-    }
-    Audit(QStringLiteral("%1 %2 added").arg(Label()).arg(exam->ExamNo()), exam->ExamNo());
-    AfterChange(exam->ExamNo());
+    TNewExamRequest request;
+    request.Owner = this;
+    request.Bank = fCurrentBank;
+    request.User = fCurrentUser;
+    const TNewExamResult made = MakeNewExam(request);
+    // A reinstated examination shows again.
+    AfterChange(made.Exam ? made.Exam->ExamNo() : CurrentExam());
 }
 
 void TfrmExamChild::DeleteExam()
@@ -534,7 +491,7 @@ void TfrmExamChild::DeleteExam()
                    mbYes | mbNo) != mrYes)
         return;
     try {
-        if (SetStoredExamStatus(MainConnection(), examNo, esDeleted) == 1)
+        if (TExamStore().SetStatus(examNo, esDeleted) == 1)
             Audit(Label() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" deleted."), examNo);
         else
             MessageDlg(Label() + QStringLiteral(" was not found."), mtWarning, 0, mbOK);
@@ -556,9 +513,7 @@ void TfrmExamChild::DeleteVersion(int version)
     if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) != mrYes)
         return;
     try {
-        TExam exam(Table());
-        exam.SetExamNo(examNo);
-        exam.DeleteVersion(version);
+        TExamStore().DeleteVersion(examNo, version);
         Audit(QStringLiteral("%1 %2 version %3 deleted.").arg(Label()).arg(examNo).arg(version + 2), examNo);
     } catch (const std::exception &e) {
         ShowError(e);
@@ -587,7 +542,7 @@ void TfrmExamChild::EditExam()
     std::unique_ptr<TExam> exam = LoadSelected();
     if (!exam)
         return;
-    TExam before(Table());
+    TExam before;
     before.Assign(exam.get());
     exam->SetNoOfQuestions(exam->NoOfQuestions());
     TfrmExamEdit details(this);
@@ -637,7 +592,7 @@ void TfrmExamChild::UndeleteExam()
                    mbYes | mbNo) != mrYes)
         return;
     try {
-        if (SetStoredExamStatus(MainConnection(), examNo, esInactive) > 0)
+        if (TExamStore().SetStatus(examNo, esInactive) > 0)
             Audit(Label() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" undeleted."), examNo);
     } catch (const std::exception &e) {
         ShowError(e);
@@ -655,7 +610,7 @@ void TfrmExamChild::SaveExamAs()
     if (!exam)
         return;
     const int oldNo = exam->ExamNo();
-    exam->SetExamNo(GetNextId(MainConnection(), QStringLiteral("exams"), QStringLiteral("examno")));
+    exam->SetExamNo(TExamStore().ProposedNumber());
     TfrmExamSave ask(this);
     ask.SetExam(exam.get());
     ask.SetCurrentUser(fCurrentUser);
@@ -665,16 +620,12 @@ void TfrmExamChild::SaveExamAs()
     exam->SetCreator(fCurrentUser->Description());
     exam->SetCreateDate(Date());
     const int newNo = exam->ExamNo();
-    if (StoredExamStatus(MainConnection(), newNo) != esNone) {
+    if (TExamStore().Status(newNo) != esNone) {
         MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(Label()).arg(newNo), mtError, 0, mbOK);
         return;
     }
     try {
-        TTransaction transaction(MainConnection());
-        Table()->Append();
-        exam->SaveToFile();
-        sp_ExamCopy(MainConnection(), oldNo, -1, newNo, -1);
-        transaction.Commit();
+        TExamStore().CreateCopy(*exam, oldNo);
     } catch (const std::exception &e) {
         ShowError(e);
         AfterChange(oldNo);
@@ -695,9 +646,7 @@ void TfrmExamChild::NewVersion()
     const int examNo = row->ExamNo;
     int version = -1;
     try {
-        TExam exam(Table());
-        exam.SetExamNo(examNo);
-        version = exam.NewVersion();
+        version = TExamStore().NewVersion(examNo);
     } catch (const std::exception &e) {
         ShowError(e);
     }
@@ -840,7 +789,7 @@ void TfrmExamChild::ShowOverview()
     // The overview is of the bank of the examination's first question, loaded for it alone: the program's current
     // bank stays as it is.
     const QSqlDatabase &db = MainConnection();
-    const QString first = FirstQuestionBank(db, row->ExamNo);
+    const QString first = TExamStore(db).FirstQuestionBank(row->ExamNo);
     TBank bank;
     if (first.isEmpty() || !bank.LoadFromDatabase(db, first))
         bank.LoadFromDatabase(db, fCurrentBank->FileName());
@@ -853,7 +802,7 @@ void TfrmExamChild::ShowOverview()
     TDisplayQuestionList questions;
     questions.SetBankName(bank.FileName());
     TDisplayQuestionCondition condition;
-    condition.Numbers = PlacedBankQuestions(db, row->ExamNo, bank.FileName());
+    condition.Numbers = TExamStore(db).PlacedBankQuestions(row->ExamNo, bank.FileName());
     if (condition.Numbers.isEmpty())
         return;
     questions.Fill({dqoDetails, dqoCategories, dqoKeywords, dqoStats, dqoItemStats, dqoRelated, dqoObjectives},

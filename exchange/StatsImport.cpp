@@ -16,6 +16,7 @@
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
 
 #include <QIODevice>
 #include <map>
@@ -265,14 +266,10 @@ void TExamStatsImport::ReadImportQuestions()
 
 void TExamStatsImport::BuildExamQuestionMaps(int examNo)
 {
-    TRecordset examRows;
-    examRows.SetCommandType(cmdText);
-    examRows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
-    examRows.SetParams({{QStringLiteral(":e"), examNo}});
-    examRows.Open();
-    TExam exam(&examRows);
-    if (!exam.FindExam(examNo) || !exam.LoadFromFile())
+    const std::unique_ptr<TExam> stored = TExamStore().Load(examNo);
+    if (!stored)
         return;
+    TExam &exam = *stored;
     exam.SetVersion(-1);
     TExamQnList list;
     list.SetConnection(MainConnection());

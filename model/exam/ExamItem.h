@@ -1,7 +1,8 @@
 #pragma once
 // One chosen item of an examination question: a row of table examitem. In memory the item holds the plain
-// position of its question; the stored examqnno is the same number its examqn row carries, (version + 1) * 10000 +
-// position, so the working copy's rows hold the bare position and a stored version's rows lie in its block.
+// position of its question; the stored examqnno is the same number its examqn row carries (data/ExamKey.h), so
+// the working copy's rows hold the bare position and a stored version's rows lie in its block.
+#include "data/ExamKey.h"
 #include "util/StringList.h"
 #include <QString>
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     void SaveToFile();
 
     // The number stored in examqnno for a position of a version.
-    static int StoredNumber(int version, int position) { return (version + 1) * 10000 + position % 10000; }
+    static int StoredNumber(int version, int position) { return ExamKey::StoredNumber(version, position); }
 
     TRecordset *Table() const { return fTable; }
     void SetTable(TRecordset *table) { fTable = table; }

@@ -295,8 +295,8 @@ TEST_P(ExamChildView, NewExaminationRefusesBadInputAndReinstatesOnlyADeletedOne)
     StoreExam(1);
     StoreExam(2);
     StoreExam(7);
-    SetStoredExamStatus(Db(), 7, esDeleted);
-    EXPECT_EQ(ProposedExamNo(Db()), 8);
+    TExamStore(Db()).SetStatus(7, esDeleted);
+    EXPECT_EQ(TExamStore(Db()).ProposedNumber(), 8);
     Show(fAdmin);
     // A live number is refused with Retry; a deleted one is offered back, and Yes reinstates it.
     fDialogs
@@ -681,7 +681,7 @@ public:
 TEST_P(ExamChildView, ExportGoesToTheInstalledExchangeWindowAndRefusesAnExaminationInUse)
 {
     auto exam = StoreExam(4);
-    SetStoredExamStatus(Db(), 4, esActive);
+    TExamStore(Db()).SetStatus(4, esActive);
     TfrmExamChild &view = Show(fAdmin);
     ASSERT_TRUE(view.SelectExam(4));
     view.SetActions();
