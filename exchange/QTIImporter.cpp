@@ -18,6 +18,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "richtext/RichDocument.h"
+#include "util/SysUtils.h"
 #include "util/ZipAdapter.h"
 
 #include <QDir>
@@ -767,7 +768,7 @@ bool TQTIImporter::SaveImportedQuestion(TQuestion &q)
     const QString label = Defaults->QuestionLabel;
     q.SetBankName(fOptions.Bank);
     if ((q.Title() == QStringLiteral("New ") + label || Defaults->QuestionTitle) && !fRubric.trimmed().isEmpty())
-        q.SetTitle(fRubric.trimmed().left(100));
+        q.SetTitle(LeftWhole(fRubric.trimmed(), 100));
     QSqlDatabase &db = dmTHADOData->dbADOMain;
     std::unique_ptr<TRecordset> row;
     if (q.Number() > 0) {

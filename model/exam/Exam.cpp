@@ -266,7 +266,7 @@ void TExam::WriteColumns(TRecordset &t) const
                 using T = std::remove_cvref_t<decltype(this->*member)>;
                 const T &value = this->*member;
                 if constexpr (std::is_same_v<T, QString>)
-                    f->SetAsString(c.Length > 0 ? value.left(c.Length) : value);
+                    f->SetAsString(c.Length > 0 ? LeftWhole(value, c.Length) : value);
                 else if constexpr (std::is_same_v<T, bool>)
                     c.Kind == ekBit ? f->SetAsInteger(value ? 1 : 0) : f->SetAsString(Flag(value));
                 else if constexpr (std::is_same_v<T, TDateTime>)

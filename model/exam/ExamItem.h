@@ -4,6 +4,7 @@
 // the working copy's rows hold the bare position and a stored version's rows lie in its block.
 #include "data/ExamKey.h"
 #include "util/StringList.h"
+#include "util/SysUtils.h"
 #include <QString>
 #include <cstdint>
 
@@ -38,7 +39,7 @@ public:
     int Version() const { return fVersion; }
     void SetVersion(int v) { fVersion = v; }
     const QString &Title() const { return fTitle; }
-    void SetTitle(const QString &v) { fTitle = v.left(100); }
+    void SetTitle(const QString &v) { fTitle = LeftWhole(v, 100); }
     TStringList &SubTests() { return fSubTests; }
     const TStringList &SubTests() const { return fSubTests; }
     QString SubTest() const { return fSubTests.IsEmpty() ? QString() : fSubTests[0]; }

@@ -14,6 +14,7 @@
 #include "model/exam/ExamError.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
+#include "util/SysUtils.h"
 
 namespace
 {
@@ -126,7 +127,7 @@ void TExamQn::AssignBankQn(int position, const QString &bankName, TQuestion *que
     fBankQnNo = question->Number();
     fVersion = question->Version();
     fStyle = question->Style();
-    fTitle = question->Title().left(100);
+    fTitle = LeftWhole(question->Title(), 100);
     fSynopsis = question->Synopsis();
     fTestQn = false;
     fSubTests.Clear();
@@ -276,7 +277,7 @@ void TExamQn::WriteRow(int position, int bankItemNo, const QString &title)
     t.FieldByName(QStringLiteral("exqnno"))->SetAsInteger(ExamKey::Position(position));
     t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
     t.FieldByName(QStringLiteral("style"))->SetAsInteger(fStyle);
-    t.FieldByName(QStringLiteral("title"))->SetAsString(title.left(100));
+    t.FieldByName(QStringLiteral("title"))->SetAsString(LeftWhole(title, 100));
     t.FieldByName(QStringLiteral("synopsis"))->SetAsString(fSynopsis);
     t.FieldByName(QStringLiteral("testqn"))->SetAsString(FlagText(fTestQn));
     if (TField *f = t.FindField(QStringLiteral("insubtest")))

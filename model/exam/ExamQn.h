@@ -5,6 +5,7 @@
 // item row per chosen item. The row's examqnno keys its version and position (data/ExamKey.h).
 #include "model/exam/ExamItem.h"
 #include "util/StringList.h"
+#include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
 #include <QString>
 #include <QStringList>
@@ -98,7 +99,7 @@ public:
     TQuestionStyle Style() const { return fStyle; }
     void SetStyle(TQuestionStyle v) { fStyle = v; }
     const QString &Title() const { return fTitle; }
-    void SetTitle(const QString &v) { fTitle = v.left(100); }
+    void SetTitle(const QString &v) { fTitle = LeftWhole(v, 100); }
     const QString &Synopsis() const { return fSynopsis; }
     void SetSynopsis(const QString &v) { fSynopsis = v; }
     bool TestQn() const { return fTestQn; }
