@@ -4,63 +4,354 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <variant>
 
-namespace
+// The member of a record structure that one field of the record's layout is read into.
+template <class R>
+using TMember = std::variant<QByteArray R::*, std::uint8_t R::*, bool R::*, std::uint16_t R::*, std::int32_t R::*,
+                             float R::*, QString R::*, TFilePentiles R::*>;
+
+template <class R> struct TBind {
+    const char *Field;
+    TMember<R> Member;
+    // How an error names the field; only short strings, whose length byte can overrun them, need one.
+    const char *Named = nullptr;
+};
+
+static float FloatAt(const char *p)
 {
+    const quint32 bits = qFromLittleEndian<quint32>(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
-// The bytes of one record, read field by field at their offsets.
-class TFields
+// The members of one record structure, each at its field of the layout: the fields are looked up by name once,
+// and a member whose type does not fit its field's, or a field of the layout that no member takes, stops the
+// first read, so the structure and the table cannot drift apart.
+template <class R> class TRecordReader
 {
 public:
-    explicit TFields(QByteArray bytes) : fBytes(std::move(bytes)) {}
-    std::uint8_t U8(int at) const { return std::uint8_t(fBytes[at]); }
-    std::uint16_t U16(int at) const { return qFromLittleEndian<quint16>(fBytes.constData() + at); }
-    std::int32_t I32(int at) const { return qFromLittleEndian<qint32>(fBytes.constData() + at); }
-    float F32(int at) const
+    TRecordReader(TExchangeRecordKind kind, const char *record, std::initializer_list<TBind<R>> binds)
+        : fLayout(RecordLayout(kind)), fRecord(record)
     {
-        const quint32 bits = qFromLittleEndian<quint32>(fBytes.constData() + at);
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
+        int taken = 0;
+        for (const TBind<R> &b : binds) {
+            const TExchangeField *field = fLayout.Find(b.Field);
+            if (!field || !Fits(b.Member, field->Type))
+                throw EExchangeError(QStringLiteral("Record %1 has no field %2 of that kind.")
+                                         .arg(QLatin1String(fLayout.Name), QLatin1String(b.Field)));
+            fFields.push_back({field, b.Member, b.Named ? b.Named : b.Field});
+            ++taken;
+        }
+        const auto named = std::count_if(fLayout.Fields.begin(), fLayout.Fields.end(),
+                                         [](const TExchangeField &f) { return f.Type != xfSpare; });
+        if (taken != named)
+            throw EExchangeError(QStringLiteral("Record %1 has %2 fields; %3 are read.")
+                                     .arg(QLatin1String(fLayout.Name))
+                                     .arg(named)
+                                     .arg(taken));
     }
-    TFilePentiles Pentiles(int at) const
+
+    int Size() const { return fLayout.Size; }
+    // The record's name in messages.
+    const char *Record() const { return fRecord; }
+
+    // The record read from its bytes (the layout's size), which began at start in the file.
+    R Read(const QByteArray &bytes, qint64 start) const
     {
-        TFilePentiles p;
-        for (int i = 0; i < 5; ++i)
-            p[size_t(i)] = F32(at + 4 * i);
-        return p;
+        R r;
+        for (const TPlaced &f : fFields)
+            std::visit([&](auto member) { Take(r.*member, bytes.constData() + f.Field->Offset, f, start); }, f.Member);
+        return r;
     }
-    // A character array with its zero bytes left out.
-    QString Chars(int at, int width) const
+
+private:
+    struct TPlaced {
+        const TExchangeField *Field;
+        TMember<R> Member;
+        const char *Named;
+    };
+
+    static bool Fits(const TMember<R> &member, TExchangeFieldType type)
     {
-        QByteArray bytes = fBytes.mid(at, width);
-        bytes.replace('\0', QByteArray());
-        return AnsiToUnicode(bytes);
+        switch (member.index()) {
+        case 0: // QByteArray: the characters as they are
+            return type == xfChars;
+        case 1:
+            return type == xfByte;
+        case 2:
+            return type == xfBool;
+        case 3:
+            return type == xfUInt16;
+        case 4:
+            return type == xfInt32 || type == xfByte;
+        case 5:
+            return type == xfFloat32;
+        case 6:
+            return type == xfString || type == xfChars;
+        default:
+            return type == xfFloat32s;
+        }
     }
-    // A length byte and up to capacity characters; a length past the capacity does not fit the record.
-    QString ShortString(int at, int capacity, const char *field, const char *record, qint64 start) const
+
+    void Take(QByteArray &to, const char *p, const TPlaced &f, qint64) const { to = QByteArray(p, f.Field->Width); }
+    void Take(std::uint8_t &to, const char *p, const TPlaced &, qint64) const { to = std::uint8_t(*p); }
+    void Take(bool &to, const char *p, const TPlaced &, qint64) const { to = *p != 0; }
+    void Take(std::uint16_t &to, const char *p, const TPlaced &, qint64) const { to = qFromLittleEndian<quint16>(p); }
+    void Take(std::int32_t &to, const char *p, const TPlaced &f, qint64) const
     {
-        const int length = U8(at);
+        to = f.Field->Type == xfByte ? std::uint8_t(*p) : qFromLittleEndian<qint32>(p);
+    }
+    void Take(float &to, const char *p, const TPlaced &, qint64) const { to = FloatAt(p); }
+    void Take(TFilePentiles &to, const char *p, const TPlaced &, qint64) const
+    {
+        for (size_t i = 0; i < to.size(); ++i)
+            to[i] = FloatAt(p + 4 * i);
+    }
+    void Take(QString &to, const char *p, const TPlaced &f, qint64 start) const
+    {
+        if (f.Field->Type == xfChars) {
+            // A character array with its zero bytes left out.
+            QByteArray bytes(p, f.Field->Width);
+            bytes.replace('\0', QByteArray());
+            to = AnsiToUnicode(bytes);
+            return;
+        }
+        // A length byte and up to capacity characters; a length past the capacity does not fit the record.
+        const int capacity = f.Field->Width - 1;
+        const int length = std::uint8_t(*p);
         if (length > capacity)
             throw EStatsReadError(QStringLiteral("The %1 of the %2 record at position %3 is %4 characters long; "
                                                  "the record holds at most %5.")
-                                      .arg(QLatin1String(field), QLatin1String(record))
+                                      .arg(QLatin1String(f.Named), QLatin1String(fRecord))
                                       .arg(start)
                                       .arg(length)
                                       .arg(capacity),
                                   start);
-        return AnsiToUnicode(fBytes.mid(at + 1, length));
+        to = AnsiToUnicode(QByteArray(p + 1, length));
     }
 
-private:
-    QByteArray fBytes;
+    const TExchangeRecordLayout &fLayout;
+    const char *fRecord;
+    std::vector<TPlaced> fFields;
 };
 
-// The smallest block a question record can start: the question record and the shortest style record.
-constexpr int MinBlockSize = TTLHVExportQuestion::Size + TTLHVExportTFDQuestion::Size;
+namespace
+{
+
+const TRecordReader<TTLHVHeader> &HeaderRecord()
+{
+    static const TRecordReader<TTLHVHeader> r(
+        rkHeader, "header",
+        {{"Purpose", &TTLHVHeader::Purpose}, {"Version", &TTLHVHeader::Version}, {"Spare", &TTLHVHeader::Spare}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportExam> &ExamRecord()
+{
+    using E = TTLHVExportExam;
+    static const TRecordReader<E> r(rkStatsExam, "examination",
+                                    {{"TestNo", &E::TestNo},
+                                     {"TestDate", &E::TestDate, "date"},
+                                     {"TestName", &E::TestName, "name"},
+                                     {"NoOfCands", &E::NoOfCands},
+                                     {"NoOfQuestions", &E::NoOfQuestions},
+                                     {"NoOfResponses", &E::NoOfResponses},
+                                     {"TestQnsIncluded", &E::TestQnsIncluded},
+                                     {"Subject", &E::Subject},
+                                     {"Filter", &E::Filter}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportQuestion> &QuestionRecord()
+{
+    using Q = TTLHVExportQuestion;
+    static const TRecordReader<Q> r(rkStatsQuestion, "question",
+                                    {{"ExamQnNo", &Q::ExamQnNo},
+                                     {"BankName", &Q::BankName},
+                                     {"BankQnNo", &Q::BankQnNo},
+                                     {"QnStyle", &Q::QnStyle},
+                                     {"NoOfItems", &Q::NoOfItems},
+                                     {"NoOfResps", &Q::NoOfResps},
+                                     {"QMean", &Q::QMean},
+                                     {"QStdDev", &Q::QStdDev},
+                                     {"NoOfCands", &Q::NoOfCands}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportSCAQuestion> &SCAQuestionRecord()
+{
+    using S = TTLHVExportSCAQuestion;
+    static const TRecordReader<S> r(rkStatsSCAQuestion, "single answer question",
+                                    {{"ExamQnNo", &S::ExamQnNo},
+                                     {"CorrectAnswer", &S::CorrectAnswer},
+                                     {"Facility", &S::Facility},
+                                     {"Discrimination", &S::Discrimination},
+                                     {"PointBiserial", &S::PointBiserial},
+                                     {"Pentile", &S::Pentiles}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportSCAItem> &SCAItemRecord()
+{
+    using S = TTLHVExportSCAItem;
+    static const TRecordReader<S> r(rkStatsSCAItem, "single answer option",
+                                    {{"ExamQnNo", &S::ExamQnNo},
+                                     {"ItemNo", &S::ItemNo},
+                                     {"ItemScore", &S::ItemScore},
+                                     {"NoOfCands", &S::NoOfCands},
+                                     {"LowThird", &S::LowThird},
+                                     {"MidThird", &S::MidThird},
+                                     {"TopThird", &S::TopThird},
+                                     {"MeanScore", &S::MeanScore},
+                                     {"ItemDiscrimination", &S::ItemDiscrimination},
+                                     {"MeanPCScore", &S::MeanPCScore}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportTFDQuestion> &TFDQuestionRecord()
+{
+    using T = TTLHVExportTFDQuestion;
+    static const TRecordReader<T> r(rkStatsTFDQuestion, "true/false question",
+                                    {{"ExamQnNo", &T::ExamQnNo}, {"QnCorr", &T::QnCorr}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportTFDItem> &TFDItemRecord()
+{
+    using T = TTLHVExportTFDItem;
+    static const TRecordReader<T> r(rkStatsTFDItem, "true/false item",
+                                    {{"ExamQnNo", &T::ExamQnNo},
+                                     {"ItemNo", &T::ItemNo},
+                                     {"NoOfCands", &T::NoOfCands},
+                                     {"CorrectAnswer", &T::CorrectAnswer},
+                                     {"CandsMulti", &T::CandsMulti},
+                                     {"CandsBlank", &T::CandsBlank},
+                                     {"CandsDontKnow", &T::CandsDontKnow},
+                                     {"CandsFalse", &T::CandsFalse},
+                                     {"CandsTrue", &T::CandsTrue},
+                                     {"LowThirdRight", &T::LowThirdRight},
+                                     {"MidThirdRight", &T::MidThirdRight},
+                                     {"TopThirdRight", &T::TopThirdRight},
+                                     {"LowThirdWrong", &T::LowThirdWrong},
+                                     {"MidThirdWrong", &T::MidThirdWrong},
+                                     {"TopThirdWrong", &T::TopThirdWrong},
+                                     {"LowThirdVoid", &T::LowThirdVoid},
+                                     {"MidThirdVoid", &T::MidThirdVoid},
+                                     {"TopThirdVoid", &T::TopThirdVoid},
+                                     {"MeanScoreRight", &T::MeanScoreRight},
+                                     {"MeanScoreWrong", &T::MeanScoreWrong},
+                                     {"MeanScoreVoid", &T::MeanScoreVoid},
+                                     {"Facility", &T::Facility},
+                                     {"Discrimination", &T::Discrimination},
+                                     {"PointBiserial", &T::PointBiserial},
+                                     {"Pentile", &T::Pentiles},
+                                     {"ItemDiscDK", &T::ItemDiscDK},
+                                     {"ItemDiscFalse", &T::ItemDiscFalse},
+                                     {"ItemDiscTrue", &T::ItemDiscTrue},
+                                     {"MeanPCScoreDK", &T::MeanPCScoreDK},
+                                     {"MeanPCScoreFalse", &T::MeanPCScoreFalse},
+                                     {"MeanPCScoreTrue", &T::MeanPCScoreTrue}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportEMIQuestion> &EMIQuestionRecord()
+{
+    using E = TTLHVExportEMIQuestion;
+    static const TRecordReader<E> r(rkStatsEMIQuestion, "extended matching question",
+                                    {{"ExamQnNo", &E::ExamQnNo},
+                                     {"MaxResponses", &E::MaxResponses},
+                                     {"Facility", &E::Facility},
+                                     {"Discrimination", &E::Discrimination},
+                                     {"Correlation", &E::Correlation},
+                                     {"Pentile", &E::Pentiles}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportEMIItem> &EMIItemRecord()
+{
+    using E = TTLHVExportEMIItem;
+    static const TRecordReader<E> r(rkStatsEMIItem, "extended matching option",
+                                    {{"ExamQnNo", &E::ExamQnNo},
+                                     {"ItemNo", &E::ItemNo},
+                                     {"CorrectResp", &E::CorrectResp},
+                                     {"ScoreIfMarked", &E::ScoreIfMarked},
+                                     {"ScoreIfNotMarked", &E::ScoreIfNotMarked},
+                                     {"NoOfCands", &E::NoOfCands},
+                                     {"LowThird", &E::LowThird},
+                                     {"MidThird", &E::MidThird},
+                                     {"TopThird", &E::TopThird},
+                                     {"MeanScore", &E::MeanScore},
+                                     {"ItemDiscrimination", &E::ItemDiscrimination},
+                                     {"MeanPCScore", &E::MeanPCScore}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCEQuestion> &OSCEQuestionRecord()
+{
+    using O = TTLHVExportOSCEQuestion;
+    static const TRecordReader<O> r(rkStatsOSCEQuestion, "station question",
+                                    {{"ExamQnNo", &O::ExamQnNo},
+                                     {"NoOfSheets", &O::NoOfSheets},
+                                     {"NoOfCands", &O::NoOfCands},
+                                     {"NoPassed", &O::NoPassed},
+                                     {"QnFacility", &O::QnFacility},
+                                     {"QnCorrCoeff", &O::QnCorrCoeff}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCESheet> &OSCESheetRecord()
+{
+    using O = TTLHVExportOSCESheet;
+    static const TRecordReader<O> r(
+        rkStatsOSCESheet, "station sheet",
+        {{"ExamQnNo", &O::ExamQnNo}, {"SheetType", &O::SheetType}, {"NoOfItems", &O::NoOfItems}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCEItem> &OSCEItemRecord()
+{
+    using O = TTLHVExportOSCEItem;
+    static const TRecordReader<O> r(rkStatsOSCEItem, "station item",
+                                    {{"ExamQnNo", &O::ExamQnNo},
+                                     {"ItemNo", &O::ItemNo},
+                                     {"NoOfResps", &O::NoOfResps},
+                                     {"NoOfCands", &O::NoOfCands},
+                                     {"NoPassed", &O::NoPassed},
+                                     {"ItemMean", &O::ItemMean},
+                                     {"ItemStdDev", &O::ItemStdDev},
+                                     {"ItemFacility", &O::ItemFacility},
+                                     {"ItemCorrCoeff", &O::ItemCorrCoeff}});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCEResponse> &OSCEResponseRecord()
+{
+    using O = TTLHVExportOSCEResponse;
+    static const TRecordReader<O> r(rkStatsOSCEResponse, "station response",
+                                    {{"ExamQnNo", &O::ExamQnNo},
+                                     {"ItemNo", &O::ItemNo},
+                                     {"RespNo", &O::RespNo},
+                                     {"NoOfCands", &O::NoOfCands},
+                                     {"NoPassed", &O::NoPassed},
+                                     {"RespMean", &O::RespMean},
+                                     {"RespStdDev", &O::RespStdDev},
+                                     {"RespFacility", &O::RespFacility},
+                                     {"RespCorrCoeff", &O::RespCorrCoeff}});
+    return r;
+}
+
 // Item and stem numbers lead to placeholder records up to them, so they are held to what a question can have.
 constexpr int MaxItemNo = 9999;
+
+// The smallest block a question record can start: the question record and the shortest style record.
+int MinBlockSize()
+{
+    return QuestionRecord().Size() + TFDQuestionRecord().Size();
+}
 
 } // namespace
 
@@ -149,51 +440,34 @@ void TStatsFileReader::CheckCount(std::int64_t count, int minSize, const char *c
 
 TTLHVHeader TStatsFileReader::ReadHeader()
 {
-    const QByteArray bytes = ReadRecord(TTLHVHeader::Size, "header");
-    TTLHVHeader header;
-    header.Purpose = bytes.left(8);
-    header.Version = std::uint8_t(bytes[8]);
-    if (header.Purpose != "FCtoTLHV")
+    const TTLHVHeader header = Read(HeaderRecord());
+    if (header.Purpose != PurposeStatistics)
         throw EImportError(QStringLiteral("File is not a Ferncast/Ridgecast/KTR statistics file."));
     if (header.Version > 1)
         throw EImportError(QStringLiteral("This version is not supported."));
     return header;
 }
 
+template <class R> R TStatsFileReader::Read(const TRecordReader<R> &record)
+{
+    const qint64 start = fPosition;
+    return record.Read(ReadRecord(record.Size(), record.Record()), start);
+}
+
 TTLHVExportExam TStatsFileReader::ReadExam()
 {
     const qint64 start = fPosition;
-    const QByteArray bytes = ReadRecord(TTLHVExportExam::Size, "examination");
-    const TFields f(bytes);
-    TTLHVExportExam exam;
-    exam.TestNo = f.I32(0);
-    exam.TestDate = f.ShortString(4, 10, "date", "examination", start);
-    exam.TestName = f.ShortString(15, 255, "name", "examination", start);
-    exam.NoOfCands = f.I32(271);
-    exam.NoOfQuestions = f.I32(275);
-    exam.NoOfResponses = f.I32(279);
-    exam.TestQnsIncluded = f.U8(283) != 0;
-    exam.Subject = f.Chars(284, 50).trimmed();
-    exam.Filter = f.Chars(334, 50).trimmed();
-    CheckCount(exam.NoOfQuestions, MinBlockSize, "questions", "examination", start);
+    TTLHVExportExam exam = Read(ExamRecord());
+    exam.Subject = exam.Subject.trimmed();
+    exam.Filter = exam.Filter.trimmed();
+    CheckCount(exam.NoOfQuestions, MinBlockSize(), "questions", "examination", start);
     return exam;
 }
 
 TTLHVExportQuestion TStatsFileReader::ReadQuestion()
 {
     const qint64 start = fPosition;
-    const QByteArray bytes = ReadRecord(TTLHVExportQuestion::Size, "question");
-    const TFields f(bytes);
-    TTLHVExportQuestion q;
-    q.ExamQnNo = f.U16(0);
-    q.BankName = f.Chars(2, 8);
-    q.BankQnNo = f.I32(10);
-    q.QnStyle = f.U8(14);
-    q.NoOfItems = f.I32(15);
-    q.NoOfResps = f.I32(19);
-    q.QMean = f.F32(23);
-    q.QStdDev = f.F32(27);
-    q.NoOfCands = f.I32(31);
+    const TTLHVExportQuestion q = Read(QuestionRecord());
     if (q.QnStyle >= ExchangeStyleCount)
         throw EStatsReadError(
             QStringLiteral("The question record at position %1 has the unknown style %2.").arg(start).arg(q.QnStyle),
@@ -204,7 +478,7 @@ TTLHVExportQuestion TStatsFileReader::ReadQuestion()
 bool TStatsFileReader::PeekQuestion(TTLHVExportQuestion &question)
 {
     const qint64 start = fPosition;
-    if (fSize - start < TTLHVExportQuestion::Size)
+    if (fSize - start < QuestionRecord().Size())
         return false;
     bool ok = true;
     try {
@@ -218,38 +492,14 @@ bool TStatsFileReader::PeekQuestion(TTLHVExportQuestion &question)
 
 void TStatsFileReader::ReadOSCEItems(std::int64_t count, TOSCESheetBlock &block)
 {
-    constexpr int itemSize = TTLHVExportOSCEItem::Size;
-    CheckCount(count, itemSize, "items", block.HasSheet ? "sheet" : "question", fPosition);
+    CheckCount(count, OSCEItemRecord().Size(), "items", block.HasSheet ? "sheet" : "question", fPosition);
     for (std::int64_t i = 0; i < count; ++i) {
         const qint64 start = fPosition;
-        const QByteArray bytes = ReadRecord(itemSize, "station item");
-        const TFields f(bytes);
         TOSCEItemGroup group;
-        TTLHVExportOSCEItem &item = group.Item;
-        item.ExamQnNo = f.U16(0);
-        item.ItemNo = f.I32(2);
-        item.NoOfResps = f.I32(6);
-        item.NoOfCands = f.I32(10);
-        item.NoPassed = f.I32(14);
-        item.ItemMean = f.F32(18);
-        item.ItemStdDev = f.F32(22);
-        item.ItemFacility = f.F32(26);
-        item.ItemCorrCoeff = f.F32(30);
-        CheckCount(item.NoOfResps, TTLHVExportOSCEResponse::Size, "responses", "station item", start);
-        for (int r = 0; r < item.NoOfResps; ++r) {
-            const TFields g(ReadRecord(TTLHVExportOSCEResponse::Size, "station response"));
-            TTLHVExportOSCEResponse resp;
-            resp.ExamQnNo = g.U16(0);
-            resp.ItemNo = g.I32(2);
-            resp.RespNo = g.I32(6);
-            resp.NoOfCands = g.I32(10);
-            resp.NoPassed = g.I32(14);
-            resp.RespMean = g.F32(18);
-            resp.RespStdDev = g.F32(22);
-            resp.RespFacility = g.F32(26);
-            resp.RespCorrCoeff = g.F32(30);
-            group.Resps.push_back(resp);
-        }
+        group.Item = Read(OSCEItemRecord());
+        CheckCount(group.Item.NoOfResps, OSCEResponseRecord().Size(), "responses", "station item", start);
+        for (int r = 0; r < group.Item.NoOfResps; ++r)
+            group.Resps.push_back(Read(OSCEResponseRecord()));
         block.Items.push_back(std::move(group));
     }
 }
@@ -272,112 +522,28 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
                                   start);
     };
     switch (q.QnStyle) {
-    case xsTFD: {
-        const TFields f(ReadRecord(TTLHVExportTFDQuestion::Size, "true/false question"));
-        block.TFD.ExamQnNo = f.U16(0);
-        block.TFD.QnCorr = f.F32(2);
-        CheckCount(q.NoOfItems, TTLHVExportTFDItem::Size, "items", "question", start);
+    case xsTFD:
+        block.TFD = Read(TFDQuestionRecord());
+        CheckCount(q.NoOfItems, TFDItemRecord().Size(), "items", "question", start);
         for (int i = 0; i < q.NoOfItems; ++i) {
-            const TFields g(ReadRecord(TTLHVExportTFDItem::Size, "true/false item"));
-            TTLHVExportTFDItem it;
-            it.ExamQnNo = g.U16(0);
-            it.ItemNo = g.I32(2);
-            it.NoOfCands = g.I32(6);
-            it.CorrectAnswer = g.I32(10);
-            it.CandsMulti = g.I32(14);
-            it.CandsBlank = g.I32(18);
-            it.CandsDontKnow = g.I32(22);
-            it.CandsFalse = g.I32(26);
-            it.CandsTrue = g.I32(30);
-            it.LowThirdRight = g.I32(34);
-            it.MidThirdRight = g.I32(38);
-            it.TopThirdRight = g.I32(42);
-            it.LowThirdWrong = g.I32(46);
-            it.MidThirdWrong = g.I32(50);
-            it.TopThirdWrong = g.I32(54);
-            it.LowThirdVoid = g.I32(58);
-            it.MidThirdVoid = g.I32(62);
-            it.TopThirdVoid = g.I32(66);
-            it.MeanScoreRight = g.F32(70);
-            it.MeanScoreWrong = g.F32(74);
-            it.MeanScoreVoid = g.F32(78);
-            it.Facility = g.F32(82);
-            it.Discrimination = g.F32(86);
-            it.PointBiserial = g.F32(90);
-            it.Pentiles = g.Pentiles(94);
-            it.ItemDiscDK = g.F32(114);
-            it.ItemDiscFalse = g.F32(118);
-            it.ItemDiscTrue = g.F32(122);
-            it.MeanPCScoreDK = g.F32(126);
-            it.MeanPCScoreFalse = g.F32(130);
-            it.MeanPCScoreTrue = g.F32(134);
-            checkItemNo(it.ItemNo, "true/false item");
-            block.TFDItems.push_back(it);
+            block.TFDItems.push_back(Read(TFDItemRecord()));
+            checkItemNo(block.TFDItems.back().ItemNo, TFDItemRecord().Record());
         }
         break;
-    }
-    case xsSCA: {
-        const TFields f(ReadRecord(TTLHVExportSCAQuestion::Size, "single answer question"));
-        block.SCA.ExamQnNo = f.U16(0);
-        block.SCA.CorrectAnswer = f.I32(2);
-        block.SCA.Facility = f.F32(6);
-        block.SCA.Discrimination = f.F32(10);
-        block.SCA.PointBiserial = f.F32(14);
-        block.SCA.Pentiles = f.Pentiles(18);
-        CheckCount(q.NoOfResps, TTLHVExportSCAItem::Size, "options", "question", start);
-        for (int i = 0; i < q.NoOfResps; ++i) {
-            const TFields g(ReadRecord(TTLHVExportSCAItem::Size, "single answer option"));
-            TTLHVExportSCAItem it;
-            it.ExamQnNo = g.U16(0);
-            it.ItemNo = g.I32(2);
-            it.ItemScore = g.F32(6);
-            it.NoOfCands = g.I32(10);
-            it.LowThird = g.I32(14);
-            it.MidThird = g.I32(18);
-            it.TopThird = g.I32(22);
-            it.MeanScore = g.F32(26);
-            it.ItemDiscrimination = g.F32(30);
-            it.MeanPCScore = g.F32(34);
-            block.SCAItems.push_back(it);
-        }
+    case xsSCA:
+        block.SCA = Read(SCAQuestionRecord());
+        CheckCount(q.NoOfResps, SCAItemRecord().Size(), "options", "question", start);
+        for (int i = 0; i < q.NoOfResps; ++i)
+            block.SCAItems.push_back(Read(SCAItemRecord()));
         break;
-    }
-    case xsEMI: {
-        const TFields f(ReadRecord(TTLHVExportEMIQuestion::Size, "extended matching question"));
-        block.EMI.ExamQnNo = f.U16(0);
-        block.EMI.MaxResponses = f.I32(2);
-        block.EMI.Facility = f.F32(6);
-        block.EMI.Discrimination = f.F32(10);
-        block.EMI.Correlation = f.F32(14);
-        block.EMI.Pentiles = f.Pentiles(18);
-        CheckCount(q.NoOfResps, TTLHVExportEMIItem::Size, "options", "question", start);
-        for (int i = 0; i < q.NoOfResps; ++i) {
-            const TFields g(ReadRecord(TTLHVExportEMIItem::Size, "extended matching option"));
-            TTLHVExportEMIItem it;
-            it.ExamQnNo = g.U16(0);
-            it.ItemNo = g.I32(2);
-            it.CorrectResp = g.U8(6) != 0;
-            it.ScoreIfMarked = g.F32(7);
-            it.ScoreIfNotMarked = g.F32(11);
-            it.NoOfCands = g.I32(15);
-            it.LowThird = g.I32(19);
-            it.MidThird = g.I32(23);
-            it.TopThird = g.I32(27);
-            it.MeanScore = g.F32(31);
-            it.ItemDiscrimination = g.F32(35);
-            it.MeanPCScore = g.F32(39);
-            block.EMIItems.push_back(it);
-        }
+    case xsEMI:
+        block.EMI = Read(EMIQuestionRecord());
+        CheckCount(q.NoOfResps, EMIItemRecord().Size(), "options", "question", start);
+        for (int i = 0; i < q.NoOfResps; ++i)
+            block.EMIItems.push_back(Read(EMIItemRecord()));
         break;
-    }
-    case xsOSCE: {
-        const TFields f(ReadRecord(TTLHVExportOSCEQuestion::Size, "station question"));
-        block.OSCE.ExamQnNo = f.U16(0);
-        block.OSCE.NoOfSheets = f.I32(2);
-        block.OSCE.NoOfCands = f.I32(6);
-        block.OSCE.NoPassed = f.I32(10);
-        block.OSCE.QnFacility = f.F32(14);
-        block.OSCE.QnCorrCoeff = f.F32(18);
+    case xsOSCE:
+        block.OSCE = Read(OSCEQuestionRecord());
         if (block.OSCE.NoOfSheets == 0) {
             TOSCESheetBlock sheet;
             ReadOSCEItems(q.NoOfItems, sheet);
@@ -385,22 +551,23 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
         } else {
             // The products write one sheet block more than the count says.
             const std::int64_t sheets = std::int64_t(block.OSCE.NoOfSheets) + 1;
-            CheckCount(sheets, TTLHVExportOSCESheet::Size, "sheets", "station question", start);
+            CheckCount(sheets, OSCESheetRecord().Size(), "sheets", "station question", start);
             for (std::int64_t s = 0; s < sheets; ++s) {
                 TOSCESheetBlock sheet;
                 sheet.HasSheet = true;
-                const TFields g(ReadRecord(TTLHVExportOSCESheet::Size, "station sheet"));
-                sheet.Sheet.ExamQnNo = g.U16(0);
-                sheet.Sheet.SheetType = g.U16(2);
-                sheet.Sheet.NoOfItems = g.I32(4);
+                sheet.Sheet = Read(OSCESheetRecord());
                 ReadOSCEItems(sheet.Sheet.NoOfItems, sheet);
                 block.Sheets.push_back(std::move(sheet));
             }
         }
         break;
     }
-    }
     return block;
+}
+
+int TStatsFileReader::SectionStartSize()
+{
+    return HeaderRecord().Size() + ExamRecord().Size();
 }
 
 int TStatsFileReader::CheckWholeFile()
@@ -409,7 +576,7 @@ int TStatsFileReader::CheckWholeFile()
     int sections = 0;
     while (!AtEnd()) {
         const qint64 start = fPosition;
-        if (fSize - start < TTLHVHeader::Size + TTLHVExportExam::Size && sections > 0)
+        if (fSize - start < SectionStartSize() && sections > 0)
             throw EStatsReadError(QStringLiteral("The file holds %1 bytes after its last complete section at "
                                                  "position %2, too few for another section.")
                                       .arg(fSize - start)

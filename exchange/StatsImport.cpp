@@ -217,7 +217,7 @@ void TExamStatsImport::CheckFile()
     fReader.Seek(0);
     while (!fReader.AtEnd()) {
         const qint64 start = fReader.Position();
-        if (!fSections.empty() && fReader.Size() - start < TTLHVHeader::Size + TTLHVExportExam::Size)
+        if (!fSections.empty() && fReader.Size() - start < TStatsFileReader::SectionStartSize())
             throw EStatsReadError(QStringLiteral("The file holds %1 bytes after its last complete section at "
                                                  "position %2, too few for another section.")
                                       .arg(fReader.Size() - start)
