@@ -6,19 +6,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
-#include <variant>
-
-// The member of a record structure that one field of the record's layout is read into.
-template <class R>
-using TMember = std::variant<QByteArray R::*, std::uint8_t R::*, bool R::*, std::uint16_t R::*, std::int32_t R::*,
-                             float R::*, QString R::*, TFilePentiles R::*>;
-
-template <class R> struct TBind {
-    const char *Field;
-    TMember<R> Member;
-    // How an error names the field; only short strings, whose length byte can overrun them, need one.
-    const char *Named = nullptr;
-};
+#include <type_traits>
 
 static float FloatAt(const char *p)
 {
@@ -26,6 +14,113 @@ static float FloatAt(const char *p)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// Where a member's field lies, and what it is called in an error.
+struct TFieldAt {
+    const TExchangeField *Field = nullptr;
+    const char *Named = nullptr;
+    const char *Record = nullptr;
+};
+
+// Reading one field into a member of its type.
+static void Take(QByteArray &to, const char *p, const TFieldAt &f, qint64)
+{
+    to = QByteArray(p, f.Field->Width);
+}
+static void Take(std::uint8_t &to, const char *p, const TFieldAt &, qint64)
+{
+    to = std::uint8_t(*p);
+}
+static void Take(bool &to, const char *p, const TFieldAt &, qint64)
+{
+    to = *p != 0;
+}
+static void Take(std::uint16_t &to, const char *p, const TFieldAt &, qint64)
+{
+    to = qFromLittleEndian<quint16>(p);
+}
+static void Take(std::int32_t &to, const char *p, const TFieldAt &f, qint64)
+{
+    to = f.Field->Type == xfByte ? std::uint8_t(*p) : qFromLittleEndian<qint32>(p);
+}
+static void Take(float &to, const char *p, const TFieldAt &, qint64)
+{
+    to = FloatAt(p);
+}
+static void Take(TFilePentiles &to, const char *p, const TFieldAt &, qint64)
+{
+    for (size_t i = 0; i < to.size(); ++i)
+        to[i] = FloatAt(p + 4 * i);
+}
+static void Take(QString &to, const char *p, const TFieldAt &f, qint64 start)
+{
+    if (f.Field->Type == xfChars) {
+        // A character array with its zero bytes left out.
+        QByteArray bytes(p, f.Field->Width);
+        bytes.replace('\0', QByteArray());
+        to = AnsiToUnicode(bytes);
+        return;
+    }
+    // A length byte and up to capacity characters; a length past the capacity does not fit the record.
+    const int capacity = f.Field->Width - 1;
+    const int length = std::uint8_t(*p);
+    if (length > capacity)
+        throw EStatsReadError(QStringLiteral("The %1 of the %2 record at position %3 is %4 characters long; "
+                                             "the record holds at most %5.")
+                                  .arg(QLatin1String(f.Named), QLatin1String(f.Record))
+                                  .arg(start)
+                                  .arg(length)
+                                  .arg(capacity),
+                              start);
+    to = AnsiToUnicode(QByteArray(p + 1, length));
+}
+
+// The field types a member of type M is read from.
+template <class M> bool Fits(TExchangeFieldType type)
+{
+    if constexpr (std::is_same_v<M, QByteArray>) // the characters as they are
+        return type == xfChars;
+    else if constexpr (std::is_same_v<M, std::uint8_t>)
+        return type == xfByte;
+    else if constexpr (std::is_same_v<M, bool>)
+        return type == xfBool;
+    else if constexpr (std::is_same_v<M, std::uint16_t>)
+        return type == xfUInt16;
+    else if constexpr (std::is_same_v<M, std::int32_t>)
+        return type == xfInt32 || type == xfByte;
+    else if constexpr (std::is_same_v<M, float>)
+        return type == xfFloat32;
+    else if constexpr (std::is_same_v<M, QString>)
+        return type == xfString || type == xfChars;
+    else {
+        static_assert(std::is_same_v<M, TFilePentiles>);
+        return type == xfFloat32s;
+    }
+}
+
+template <class> struct TMemberOf;
+template <class C, class M> struct TMemberOf<M C::*> {
+    using Class = C;
+    using Type = M;
+};
+
+// One member of a record structure and the layout field it is read from.
+template <class R> struct TBind {
+    const char *Field;
+    void (*Read)(R &record, const char *p, const TFieldAt &at, qint64 start);
+    bool (*Fits)(TExchangeFieldType type);
+    // How an error names the field; only short strings, whose length byte can overrun them, need one.
+    const char *Named;
+};
+
+template <auto Member>
+TBind<typename TMemberOf<decltype(Member)>::Class> Bind(const char *field, const char *named = nullptr)
+{
+    using R = typename TMemberOf<decltype(Member)>::Class;
+    using M = typename TMemberOf<decltype(Member)>::Type;
+    return {field, [](R &r, const char *p, const TFieldAt &at, qint64 start) { Take(r.*Member, p, at, start); },
+            &Fits<M>, named};
 }
 
 // The members of one record structure, each at its field of the layout: the fields are looked up by name once,
@@ -37,22 +132,20 @@ public:
     TRecordReader(TExchangeRecordKind kind, const char *record, std::initializer_list<TBind<R>> binds)
         : fLayout(RecordLayout(kind)), fRecord(record)
     {
-        int taken = 0;
         for (const TBind<R> &b : binds) {
             const TExchangeField *field = fLayout.Find(b.Field);
-            if (!field || !Fits(b.Member, field->Type))
+            if (!field || !b.Fits(field->Type))
                 throw EExchangeError(QStringLiteral("Record %1 has no field %2 of that kind.")
                                          .arg(QLatin1String(fLayout.Name), QLatin1String(b.Field)));
-            fFields.push_back({field, b.Member, b.Named ? b.Named : b.Field});
-            ++taken;
+            fFields.push_back({b.Read, {field, b.Named ? b.Named : b.Field, record}});
         }
         const auto named = std::count_if(fLayout.Fields.begin(), fLayout.Fields.end(),
                                          [](const TExchangeField &f) { return f.Type != xfSpare; });
-        if (taken != named)
+        if (qsizetype(fFields.size()) != named)
             throw EExchangeError(QStringLiteral("Record %1 has %2 fields; %3 are read.")
                                      .arg(QLatin1String(fLayout.Name))
                                      .arg(named)
-                                     .arg(taken));
+                                     .arg(fFields.size()));
     }
 
     int Size() const { return fLayout.Size; }
@@ -64,75 +157,15 @@ public:
     {
         R r;
         for (const TPlaced &f : fFields)
-            std::visit([&](auto member) { Take(r.*member, bytes.constData() + f.Field->Offset, f, start); }, f.Member);
+            f.Read(r, bytes.constData() + f.At.Field->Offset, f.At, start);
         return r;
     }
 
 private:
     struct TPlaced {
-        const TExchangeField *Field;
-        TMember<R> Member;
-        const char *Named;
+        void (*Read)(R &record, const char *p, const TFieldAt &at, qint64 start);
+        TFieldAt At;
     };
-
-    static bool Fits(const TMember<R> &member, TExchangeFieldType type)
-    {
-        switch (member.index()) {
-        case 0: // QByteArray: the characters as they are
-            return type == xfChars;
-        case 1:
-            return type == xfByte;
-        case 2:
-            return type == xfBool;
-        case 3:
-            return type == xfUInt16;
-        case 4:
-            return type == xfInt32 || type == xfByte;
-        case 5:
-            return type == xfFloat32;
-        case 6:
-            return type == xfString || type == xfChars;
-        default:
-            return type == xfFloat32s;
-        }
-    }
-
-    void Take(QByteArray &to, const char *p, const TPlaced &f, qint64) const { to = QByteArray(p, f.Field->Width); }
-    void Take(std::uint8_t &to, const char *p, const TPlaced &, qint64) const { to = std::uint8_t(*p); }
-    void Take(bool &to, const char *p, const TPlaced &, qint64) const { to = *p != 0; }
-    void Take(std::uint16_t &to, const char *p, const TPlaced &, qint64) const { to = qFromLittleEndian<quint16>(p); }
-    void Take(std::int32_t &to, const char *p, const TPlaced &f, qint64) const
-    {
-        to = f.Field->Type == xfByte ? std::uint8_t(*p) : qFromLittleEndian<qint32>(p);
-    }
-    void Take(float &to, const char *p, const TPlaced &, qint64) const { to = FloatAt(p); }
-    void Take(TFilePentiles &to, const char *p, const TPlaced &, qint64) const
-    {
-        for (size_t i = 0; i < to.size(); ++i)
-            to[i] = FloatAt(p + 4 * i);
-    }
-    void Take(QString &to, const char *p, const TPlaced &f, qint64 start) const
-    {
-        if (f.Field->Type == xfChars) {
-            // A character array with its zero bytes left out.
-            QByteArray bytes(p, f.Field->Width);
-            bytes.replace('\0', QByteArray());
-            to = AnsiToUnicode(bytes);
-            return;
-        }
-        // A length byte and up to capacity characters; a length past the capacity does not fit the record.
-        const int capacity = f.Field->Width - 1;
-        const int length = std::uint8_t(*p);
-        if (length > capacity)
-            throw EStatsReadError(QStringLiteral("The %1 of the %2 record at position %3 is %4 characters long; "
-                                                 "the record holds at most %5.")
-                                      .arg(QLatin1String(f.Named), QLatin1String(fRecord))
-                                      .arg(start)
-                                      .arg(length)
-                                      .arg(capacity),
-                                  start);
-        to = AnsiToUnicode(QByteArray(p + 1, length));
-    }
 
     const TExchangeRecordLayout &fLayout;
     const char *fRecord;
@@ -144,9 +177,10 @@ namespace
 
 const TRecordReader<TTLHVHeader> &HeaderRecord()
 {
-    static const TRecordReader<TTLHVHeader> r(
-        rkHeader, "header",
-        {{"Purpose", &TTLHVHeader::Purpose}, {"Version", &TTLHVHeader::Version}, {"Spare", &TTLHVHeader::Spare}});
+    static const TRecordReader<TTLHVHeader> r(rkHeader, "header",
+                                              {Bind<&TTLHVHeader::Purpose>("Purpose"),
+                                               Bind<&TTLHVHeader::Version>("Version"),
+                                               Bind<&TTLHVHeader::Spare>("Spare")});
     return r;
 }
 
@@ -154,31 +188,22 @@ const TRecordReader<TTLHVExportExam> &ExamRecord()
 {
     using E = TTLHVExportExam;
     static const TRecordReader<E> r(rkStatsExam, "examination",
-                                    {{"TestNo", &E::TestNo},
-                                     {"TestDate", &E::TestDate, "date"},
-                                     {"TestName", &E::TestName, "name"},
-                                     {"NoOfCands", &E::NoOfCands},
-                                     {"NoOfQuestions", &E::NoOfQuestions},
-                                     {"NoOfResponses", &E::NoOfResponses},
-                                     {"TestQnsIncluded", &E::TestQnsIncluded},
-                                     {"Subject", &E::Subject},
-                                     {"Filter", &E::Filter}});
+                                    {Bind<&E::TestNo>("TestNo"), Bind<&E::TestDate>("TestDate", "date"),
+                                     Bind<&E::TestName>("TestName", "name"), Bind<&E::NoOfCands>("NoOfCands"),
+                                     Bind<&E::NoOfQuestions>("NoOfQuestions"), Bind<&E::NoOfResponses>("NoOfResponses"),
+                                     Bind<&E::TestQnsIncluded>("TestQnsIncluded"), Bind<&E::Subject>("Subject"),
+                                     Bind<&E::Filter>("Filter")});
     return r;
 }
 
 const TRecordReader<TTLHVExportQuestion> &QuestionRecord()
 {
     using Q = TTLHVExportQuestion;
-    static const TRecordReader<Q> r(rkStatsQuestion, "question",
-                                    {{"ExamQnNo", &Q::ExamQnNo},
-                                     {"BankName", &Q::BankName},
-                                     {"BankQnNo", &Q::BankQnNo},
-                                     {"QnStyle", &Q::QnStyle},
-                                     {"NoOfItems", &Q::NoOfItems},
-                                     {"NoOfResps", &Q::NoOfResps},
-                                     {"QMean", &Q::QMean},
-                                     {"QStdDev", &Q::QStdDev},
-                                     {"NoOfCands", &Q::NoOfCands}});
+    static const TRecordReader<Q> r(
+        rkStatsQuestion, "question",
+        {Bind<&Q::ExamQnNo>("ExamQnNo"), Bind<&Q::BankName>("BankName"), Bind<&Q::BankQnNo>("BankQnNo"),
+         Bind<&Q::QnStyle>("QnStyle"), Bind<&Q::NoOfItems>("NoOfItems"), Bind<&Q::NoOfResps>("NoOfResps"),
+         Bind<&Q::QMean>("QMean"), Bind<&Q::QStdDev>("QStdDev"), Bind<&Q::NoOfCands>("NoOfCands")});
     return r;
 }
 
@@ -186,29 +211,21 @@ const TRecordReader<TTLHVExportSCAQuestion> &SCAQuestionRecord()
 {
     using S = TTLHVExportSCAQuestion;
     static const TRecordReader<S> r(rkStatsSCAQuestion, "single answer question",
-                                    {{"ExamQnNo", &S::ExamQnNo},
-                                     {"CorrectAnswer", &S::CorrectAnswer},
-                                     {"Facility", &S::Facility},
-                                     {"Discrimination", &S::Discrimination},
-                                     {"PointBiserial", &S::PointBiserial},
-                                     {"Pentile", &S::Pentiles}});
+                                    {Bind<&S::ExamQnNo>("ExamQnNo"), Bind<&S::CorrectAnswer>("CorrectAnswer"),
+                                     Bind<&S::Facility>("Facility"), Bind<&S::Discrimination>("Discrimination"),
+                                     Bind<&S::PointBiserial>("PointBiserial"), Bind<&S::Pentiles>("Pentile")});
     return r;
 }
 
 const TRecordReader<TTLHVExportSCAItem> &SCAItemRecord()
 {
     using S = TTLHVExportSCAItem;
-    static const TRecordReader<S> r(rkStatsSCAItem, "single answer option",
-                                    {{"ExamQnNo", &S::ExamQnNo},
-                                     {"ItemNo", &S::ItemNo},
-                                     {"ItemScore", &S::ItemScore},
-                                     {"NoOfCands", &S::NoOfCands},
-                                     {"LowThird", &S::LowThird},
-                                     {"MidThird", &S::MidThird},
-                                     {"TopThird", &S::TopThird},
-                                     {"MeanScore", &S::MeanScore},
-                                     {"ItemDiscrimination", &S::ItemDiscrimination},
-                                     {"MeanPCScore", &S::MeanPCScore}});
+    static const TRecordReader<S> r(
+        rkStatsSCAItem, "single answer option",
+        {Bind<&S::ExamQnNo>("ExamQnNo"), Bind<&S::ItemNo>("ItemNo"), Bind<&S::ItemScore>("ItemScore"),
+         Bind<&S::NoOfCands>("NoOfCands"), Bind<&S::LowThird>("LowThird"), Bind<&S::MidThird>("MidThird"),
+         Bind<&S::TopThird>("TopThird"), Bind<&S::MeanScore>("MeanScore"),
+         Bind<&S::ItemDiscrimination>("ItemDiscrimination"), Bind<&S::MeanPCScore>("MeanPCScore")});
     return r;
 }
 
@@ -216,7 +233,7 @@ const TRecordReader<TTLHVExportTFDQuestion> &TFDQuestionRecord()
 {
     using T = TTLHVExportTFDQuestion;
     static const TRecordReader<T> r(rkStatsTFDQuestion, "true/false question",
-                                    {{"ExamQnNo", &T::ExamQnNo}, {"QnCorr", &T::QnCorr}});
+                                    {Bind<&T::ExamQnNo>("ExamQnNo"), Bind<&T::QnCorr>("QnCorr")});
     return r;
 }
 
@@ -224,37 +241,37 @@ const TRecordReader<TTLHVExportTFDItem> &TFDItemRecord()
 {
     using T = TTLHVExportTFDItem;
     static const TRecordReader<T> r(rkStatsTFDItem, "true/false item",
-                                    {{"ExamQnNo", &T::ExamQnNo},
-                                     {"ItemNo", &T::ItemNo},
-                                     {"NoOfCands", &T::NoOfCands},
-                                     {"CorrectAnswer", &T::CorrectAnswer},
-                                     {"CandsMulti", &T::CandsMulti},
-                                     {"CandsBlank", &T::CandsBlank},
-                                     {"CandsDontKnow", &T::CandsDontKnow},
-                                     {"CandsFalse", &T::CandsFalse},
-                                     {"CandsTrue", &T::CandsTrue},
-                                     {"LowThirdRight", &T::LowThirdRight},
-                                     {"MidThirdRight", &T::MidThirdRight},
-                                     {"TopThirdRight", &T::TopThirdRight},
-                                     {"LowThirdWrong", &T::LowThirdWrong},
-                                     {"MidThirdWrong", &T::MidThirdWrong},
-                                     {"TopThirdWrong", &T::TopThirdWrong},
-                                     {"LowThirdVoid", &T::LowThirdVoid},
-                                     {"MidThirdVoid", &T::MidThirdVoid},
-                                     {"TopThirdVoid", &T::TopThirdVoid},
-                                     {"MeanScoreRight", &T::MeanScoreRight},
-                                     {"MeanScoreWrong", &T::MeanScoreWrong},
-                                     {"MeanScoreVoid", &T::MeanScoreVoid},
-                                     {"Facility", &T::Facility},
-                                     {"Discrimination", &T::Discrimination},
-                                     {"PointBiserial", &T::PointBiserial},
-                                     {"Pentile", &T::Pentiles},
-                                     {"ItemDiscDK", &T::ItemDiscDK},
-                                     {"ItemDiscFalse", &T::ItemDiscFalse},
-                                     {"ItemDiscTrue", &T::ItemDiscTrue},
-                                     {"MeanPCScoreDK", &T::MeanPCScoreDK},
-                                     {"MeanPCScoreFalse", &T::MeanPCScoreFalse},
-                                     {"MeanPCScoreTrue", &T::MeanPCScoreTrue}});
+                                    {Bind<&T::ExamQnNo>("ExamQnNo"),
+                                     Bind<&T::ItemNo>("ItemNo"),
+                                     Bind<&T::NoOfCands>("NoOfCands"),
+                                     Bind<&T::CorrectAnswer>("CorrectAnswer"),
+                                     Bind<&T::CandsMulti>("CandsMulti"),
+                                     Bind<&T::CandsBlank>("CandsBlank"),
+                                     Bind<&T::CandsDontKnow>("CandsDontKnow"),
+                                     Bind<&T::CandsFalse>("CandsFalse"),
+                                     Bind<&T::CandsTrue>("CandsTrue"),
+                                     Bind<&T::LowThirdRight>("LowThirdRight"),
+                                     Bind<&T::MidThirdRight>("MidThirdRight"),
+                                     Bind<&T::TopThirdRight>("TopThirdRight"),
+                                     Bind<&T::LowThirdWrong>("LowThirdWrong"),
+                                     Bind<&T::MidThirdWrong>("MidThirdWrong"),
+                                     Bind<&T::TopThirdWrong>("TopThirdWrong"),
+                                     Bind<&T::LowThirdVoid>("LowThirdVoid"),
+                                     Bind<&T::MidThirdVoid>("MidThirdVoid"),
+                                     Bind<&T::TopThirdVoid>("TopThirdVoid"),
+                                     Bind<&T::MeanScoreRight>("MeanScoreRight"),
+                                     Bind<&T::MeanScoreWrong>("MeanScoreWrong"),
+                                     Bind<&T::MeanScoreVoid>("MeanScoreVoid"),
+                                     Bind<&T::Facility>("Facility"),
+                                     Bind<&T::Discrimination>("Discrimination"),
+                                     Bind<&T::PointBiserial>("PointBiserial"),
+                                     Bind<&T::Pentiles>("Pentile"),
+                                     Bind<&T::ItemDiscDK>("ItemDiscDK"),
+                                     Bind<&T::ItemDiscFalse>("ItemDiscFalse"),
+                                     Bind<&T::ItemDiscTrue>("ItemDiscTrue"),
+                                     Bind<&T::MeanPCScoreDK>("MeanPCScoreDK"),
+                                     Bind<&T::MeanPCScoreFalse>("MeanPCScoreFalse"),
+                                     Bind<&T::MeanPCScoreTrue>("MeanPCScoreTrue")});
     return r;
 }
 
@@ -262,31 +279,22 @@ const TRecordReader<TTLHVExportEMIQuestion> &EMIQuestionRecord()
 {
     using E = TTLHVExportEMIQuestion;
     static const TRecordReader<E> r(rkStatsEMIQuestion, "extended matching question",
-                                    {{"ExamQnNo", &E::ExamQnNo},
-                                     {"MaxResponses", &E::MaxResponses},
-                                     {"Facility", &E::Facility},
-                                     {"Discrimination", &E::Discrimination},
-                                     {"Correlation", &E::Correlation},
-                                     {"Pentile", &E::Pentiles}});
+                                    {Bind<&E::ExamQnNo>("ExamQnNo"), Bind<&E::MaxResponses>("MaxResponses"),
+                                     Bind<&E::Facility>("Facility"), Bind<&E::Discrimination>("Discrimination"),
+                                     Bind<&E::Correlation>("Correlation"), Bind<&E::Pentiles>("Pentile")});
     return r;
 }
 
 const TRecordReader<TTLHVExportEMIItem> &EMIItemRecord()
 {
     using E = TTLHVExportEMIItem;
-    static const TRecordReader<E> r(rkStatsEMIItem, "extended matching option",
-                                    {{"ExamQnNo", &E::ExamQnNo},
-                                     {"ItemNo", &E::ItemNo},
-                                     {"CorrectResp", &E::CorrectResp},
-                                     {"ScoreIfMarked", &E::ScoreIfMarked},
-                                     {"ScoreIfNotMarked", &E::ScoreIfNotMarked},
-                                     {"NoOfCands", &E::NoOfCands},
-                                     {"LowThird", &E::LowThird},
-                                     {"MidThird", &E::MidThird},
-                                     {"TopThird", &E::TopThird},
-                                     {"MeanScore", &E::MeanScore},
-                                     {"ItemDiscrimination", &E::ItemDiscrimination},
-                                     {"MeanPCScore", &E::MeanPCScore}});
+    static const TRecordReader<E> r(
+        rkStatsEMIItem, "extended matching option",
+        {Bind<&E::ExamQnNo>("ExamQnNo"), Bind<&E::ItemNo>("ItemNo"), Bind<&E::CorrectResp>("CorrectResp"),
+         Bind<&E::ScoreIfMarked>("ScoreIfMarked"), Bind<&E::ScoreIfNotMarked>("ScoreIfNotMarked"),
+         Bind<&E::NoOfCands>("NoOfCands"), Bind<&E::LowThird>("LowThird"), Bind<&E::MidThird>("MidThird"),
+         Bind<&E::TopThird>("TopThird"), Bind<&E::MeanScore>("MeanScore"),
+         Bind<&E::ItemDiscrimination>("ItemDiscrimination"), Bind<&E::MeanPCScore>("MeanPCScore")});
     return r;
 }
 
@@ -294,12 +302,9 @@ const TRecordReader<TTLHVExportOSCEQuestion> &OSCEQuestionRecord()
 {
     using O = TTLHVExportOSCEQuestion;
     static const TRecordReader<O> r(rkStatsOSCEQuestion, "station question",
-                                    {{"ExamQnNo", &O::ExamQnNo},
-                                     {"NoOfSheets", &O::NoOfSheets},
-                                     {"NoOfCands", &O::NoOfCands},
-                                     {"NoPassed", &O::NoPassed},
-                                     {"QnFacility", &O::QnFacility},
-                                     {"QnCorrCoeff", &O::QnCorrCoeff}});
+                                    {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::NoOfSheets>("NoOfSheets"),
+                                     Bind<&O::NoOfCands>("NoOfCands"), Bind<&O::NoPassed>("NoPassed"),
+                                     Bind<&O::QnFacility>("QnFacility"), Bind<&O::QnCorrCoeff>("QnCorrCoeff")});
     return r;
 }
 
@@ -308,7 +313,7 @@ const TRecordReader<TTLHVExportOSCESheet> &OSCESheetRecord()
     using O = TTLHVExportOSCESheet;
     static const TRecordReader<O> r(
         rkStatsOSCESheet, "station sheet",
-        {{"ExamQnNo", &O::ExamQnNo}, {"SheetType", &O::SheetType}, {"NoOfItems", &O::NoOfItems}});
+        {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::SheetType>("SheetType"), Bind<&O::NoOfItems>("NoOfItems")});
     return r;
 }
 
@@ -316,15 +321,11 @@ const TRecordReader<TTLHVExportOSCEItem> &OSCEItemRecord()
 {
     using O = TTLHVExportOSCEItem;
     static const TRecordReader<O> r(rkStatsOSCEItem, "station item",
-                                    {{"ExamQnNo", &O::ExamQnNo},
-                                     {"ItemNo", &O::ItemNo},
-                                     {"NoOfResps", &O::NoOfResps},
-                                     {"NoOfCands", &O::NoOfCands},
-                                     {"NoPassed", &O::NoPassed},
-                                     {"ItemMean", &O::ItemMean},
-                                     {"ItemStdDev", &O::ItemStdDev},
-                                     {"ItemFacility", &O::ItemFacility},
-                                     {"ItemCorrCoeff", &O::ItemCorrCoeff}});
+                                    {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::ItemNo>("ItemNo"),
+                                     Bind<&O::NoOfResps>("NoOfResps"), Bind<&O::NoOfCands>("NoOfCands"),
+                                     Bind<&O::NoPassed>("NoPassed"), Bind<&O::ItemMean>("ItemMean"),
+                                     Bind<&O::ItemStdDev>("ItemStdDev"), Bind<&O::ItemFacility>("ItemFacility"),
+                                     Bind<&O::ItemCorrCoeff>("ItemCorrCoeff")});
     return r;
 }
 
@@ -332,15 +333,11 @@ const TRecordReader<TTLHVExportOSCEResponse> &OSCEResponseRecord()
 {
     using O = TTLHVExportOSCEResponse;
     static const TRecordReader<O> r(rkStatsOSCEResponse, "station response",
-                                    {{"ExamQnNo", &O::ExamQnNo},
-                                     {"ItemNo", &O::ItemNo},
-                                     {"RespNo", &O::RespNo},
-                                     {"NoOfCands", &O::NoOfCands},
-                                     {"NoPassed", &O::NoPassed},
-                                     {"RespMean", &O::RespMean},
-                                     {"RespStdDev", &O::RespStdDev},
-                                     {"RespFacility", &O::RespFacility},
-                                     {"RespCorrCoeff", &O::RespCorrCoeff}});
+                                    {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::ItemNo>("ItemNo"),
+                                     Bind<&O::RespNo>("RespNo"), Bind<&O::NoOfCands>("NoOfCands"),
+                                     Bind<&O::NoPassed>("NoPassed"), Bind<&O::RespMean>("RespMean"),
+                                     Bind<&O::RespStdDev>("RespStdDev"), Bind<&O::RespFacility>("RespFacility"),
+                                     Bind<&O::RespCorrCoeff>("RespCorrCoeff")});
     return r;
 }
 
