@@ -4,7 +4,6 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/BaseQuestion.h"
-#include "model/LoadLevels.h"
 #include "model/QnStats.h"
 #include "model/Question.h"
 #include "model/StatsRowsBatch.h"
@@ -142,10 +141,18 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
         if (found == positionOf[bank].constEnd())
             continue;
         TRecordset &rows = *rowsOf[bank];
+        // A sitting's statistics change three columns of the question's row: when and how it was changed, and
+        // its status; one statement writes them, and what others changed in the row since the load stays.
         rows.SetRecNo(*found);
         rows.Edit();
-        question->PartialSaveToFile(&rows, question->BankName(), llHeader);
-        question->SetTable(nullptr);
+        TField *changed = rows.FieldByName(QStringLiteral("changed"));
+        if (question->ChangedDate() == 0)
+            changed->Clear();
+        else
+            changed->SetAsDateTime(question->ChangedDate());
+        rows.FieldByName(QStringLiteral("changes"))->SetAsString(question->GetChanges().Text());
+        rows.FieldByName(QStringLiteral("userst"))->SetAsInteger(question->UserStatus());
+        rows.Post();
         written[i] = true;
         const QString table = StyleStatsTableNames[question->Style()];
         if (table.isEmpty() || !question->Text(0))

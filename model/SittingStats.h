@@ -26,9 +26,9 @@ public:
     // (test number, subject and filter) for the question's version; false for a test number ReadStored was not given.
     bool Stored(const TQuestion &question, const TQnStats &stats) const;
 
-    // Writes, in the caller's transaction, each question's row as loaded (its header) and its new record with the
-    // rows below it in place of the stored record of the same sitting. A question whose row is no longer there
-    // is left out; the result says, by position, which were written.
+    // Writes, in the caller's transaction, each question's change date, change notes and status into its row,
+    // and its new record with the rows below it in place of the stored record of the same sitting. A question
+    // whose row is no longer there is left out; the result says, by position, which were written.
     static std::vector<bool> Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records);
 
 private:

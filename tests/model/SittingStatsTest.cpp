@@ -56,7 +56,9 @@ TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
             q->SetBankName(QStringLiteral("BANKA"));
             q->SetNumber(4);
         }
-        q->SetComments(QStringLiteral("imported %1").arg(n));
+        q->SetChangedDate(EncodeDate(2025, 6, 2));
+        q->AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
+        q->SetUserStatus(3);
         // Sitting 2 again for the first two, with three options now; a new sitting 5 for the third.
         records.push_back(MakeStats(n == 4 ? 5 : 2, EncodeDate(2025, 6, 1), 80 + n, 0.6f, QString(), 3));
         planned.emplace_back(q.get(), records.back().get());
@@ -66,7 +68,11 @@ TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
     const std::vector<bool> written = TSittingStats::Write(planned);
     transaction.Commit();
     EXPECT_EQ(written, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qn] WHERE [comments] LIKE 'imported%'"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qn] WHERE [userst] = 3 AND [changes] LIKE '%Statistics imported.%'"),
+              2);
+    auto rewritten = LoadQuestion(QStringLiteral("BANKA"), 1, 1);
+    EXPECT_EQ(rewritten->ChangedDate(), EncodeDate(2025, 6, 2));
+    EXPECT_EQ(rewritten->Title(), QStringLiteral("Anatomy of the hand"));
     // Question 2 was not written; 1 and 3 keep sitting 1 and have the new sitting 2.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [testno] = 1"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [testno] = 1"), 6);
