@@ -12,11 +12,14 @@
 #include "model/STFQuestion.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
+#include "util/ScopeGuard.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <gtest/gtest.h>
@@ -39,6 +42,63 @@ QByteArray RtfWithPicture(const QString &text, QColor colour)
     f.setHeight(4);
     c.insertImage(f);
     return doc.SaveRtf();
+}
+
+// A rich text of plain words, a bold and an italic one, and with picture a small picture at its end.
+QByteArray RichText(const QString &head, bool picture = false)
+{
+    TRichDocument doc;
+    QTextCursor c(&doc.Document());
+    QTextCharFormat plain, bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    c.insertText(head + QStringLiteral(" "), plain);
+    c.insertText(QStringLiteral("bold"), bold);
+    c.insertText(QStringLiteral(" and "), plain);
+    c.insertText(QStringLiteral("leaning"), italic);
+    if (picture) {
+        QImage image(5, 3, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        doc.Document().addResource(QTextDocument::ImageResource, QUrl("new:2"), image);
+        QTextImageFormat f;
+        f.setName("new:2");
+        f.setWidth(5);
+        f.setHeight(3);
+        c.insertImage(f);
+    }
+    return doc.SaveRtf();
+}
+
+// What a reader sees of a rich text: its paragraphs, each a run of characters marked *bold*, /italic/, _underlined_,
+// and [pic] for a picture; fonts and sizes aside, since each text style carries those its own way.
+QString Shape(const QByteArray &stream)
+{
+    if (stream.isEmpty())
+        return QStringLiteral("<none>");
+    TRichDocument doc;
+    doc.LoadFromStream(stream);
+    QStringList paragraphs;
+    for (QTextBlock b = doc.Document().begin(); b.isValid(); b = b.next()) {
+        QString out;
+        int open = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.isImageFormat()) {
+                out += QStringLiteral("[pic]");
+                continue;
+            }
+            const int flags =
+                (cf.fontWeight() >= QFont::Bold ? 1 : 0) | (cf.fontItalic() ? 2 : 0) | (cf.fontUnderline() ? 4 : 0);
+            if (flags != open) {
+                out += QStringLiteral("{%1}").arg(flags);
+                open = flags;
+            }
+            out += f.text();
+        }
+        paragraphs << out;
+    }
+    return paragraphs.join(QLatin1Char('|'));
 }
 
 std::unique_ptr<TQuestion> BuildQuestion(TQuestionStyle style, int number);
@@ -180,16 +240,32 @@ protected:
         return TQTIImporter(o);
     }
 
+    // One question of every style a package holds, numbered from first.
+    static std::vector<std::unique_ptr<TQuestion>>
+    EveryStyle(const std::function<std::unique_ptr<TQuestion>(TQuestionStyle, int)> &make, int first)
+    {
+        std::vector<std::unique_ptr<TQuestion>> qs;
+        for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended})
+            qs.push_back(make(style, first++));
+        return qs;
+    }
+
+    // The questions taken out of the bank, so that an import brings them back under their own numbers.
+    static void Purge(const std::vector<std::unique_ptr<TQuestion>> &qs)
+    {
+        for (const auto &q : qs) {
+            TQuestion gone;
+            auto table = QuestionTable("MY_BANK", q->Number());
+            gone.Delete(table.get(), "MY_BANK", q->Style(), q->Number());
+        }
+    }
+
     QTemporaryDir fDir;
 };
 
 TEST_P(QTIPackage, EveryStyleComesBackEqualUnderItsNumber)
 {
-    std::vector<std::unique_ptr<TQuestion>> qs;
-    qs.push_back(MakeQuestion(qsSingleCA, 11));
-    qs.push_back(MakeQuestion(qsMultipleTF, 12));
-    qs.push_back(MakeQuestion(qsSingleTF, 13));
-    qs.push_back(MakeQuestion(qsExtended, 14));
+    const auto qs = EveryStyle(MakeQuestion, 11);
     const TQTIExportResult r = Export(qs, tsRTF);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     const QStringList entries = ZipEntries(fDir.filePath("out.zip"));
@@ -201,11 +277,7 @@ TEST_P(QTIPackage, EveryStyleComesBackEqualUnderItsNumber)
         << "nothing but the zip is left in the user's folder";
 
     // The bank is emptied, so the questions come back under their own numbers.
-    for (const auto &q : qs) {
-        TQuestion purge;
-        auto table = QuestionTable("MY_BANK", q->Number());
-        purge.Delete(table.get(), "MY_BANK", q->Style(), q->Number());
-    }
+    Purge(qs);
     ASSERT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 0);
     TQTIImporter importer = Importer();
     ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
@@ -220,6 +292,116 @@ TEST_P(QTIPackage, EveryStyleComesBackEqualUnderItsNumber)
         EXPECT_EQ(back->CrossRef(), q->CrossRef());
         EXPECT_EQ(back->Skill(), q->Skill());
         EXPECT_TRUE(back->Text(0)->Compare(q->Text(0))) << "texts, pictures, items, answers and scores";
+    }
+}
+
+// Every style with bold and italic words, a picture in the stem and feedback everywhere it can be, in both rich
+// text styles: what comes back reads the same, field by field, and every question file is well-formed.
+TEST_P(QTIPackage, RichTextAndHtmlRoundTripsKeepEveryFieldOfEveryStyle)
+{
+    auto build = [](TQuestionStyle style, int number) {
+        auto q = BuildQuestion(style, number);
+        TBaseQuestion *t = q->Text(0);
+        t->SetText(RichText(QStringLiteral("Stem %1").arg(number), true));
+        t->SetFeedback(RichText(QStringLiteral("Because")));
+        for (int i = 0; i < int(t->Items().size()); ++i) {
+            t->GetItem(i)->SetText(RichText(QStringLiteral("Item %1").arg(i)));
+            t->GetItem(i)->SetFeedback(RichText(QStringLiteral("Item feedback %1").arg(i)));
+        }
+        if (auto *mtf = dynamic_cast<TMTFQuestion *>(t))
+            mtf->MTFItem(2)->SetAnswer(-1); // a void statement
+        if (auto *em = dynamic_cast<TEMQuestion *>(t)) {
+            for (size_t i = 0; i < em->Options().size(); ++i)
+                em->Options()[i]->SetText(RichText(QStringLiteral("Choice %1").arg(i)));
+            for (int s = 0; s < int(em->Items().size()); ++s) {
+                em->Stem(s)->SetFeedback(RichText(QStringLiteral("Right %1").arg(s)));
+                em->Stem(s)->SetNegFeedback(RichText(QStringLiteral("Wrong %1").arg(s)));
+            }
+        }
+        InsertQuestion(*q);
+        return LoadQuestion(QStringLiteral("MY_BANK"), number);
+    };
+    auto expectSame = [](const QString &field, const QByteArray &was, const QByteArray &back) {
+        EXPECT_EQ(Shape(back).toStdString(), Shape(was).toStdString()) << field.toStdString();
+    };
+    for (TTextStyle style : {tsRTF, tsHTML}) {
+        SCOPED_TRACE(style == tsRTF ? "RTF" : "HTML");
+        const auto qs = EveryStyle(build, 71);
+        const TQTIExportResult r = Export(qs, style);
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        QTemporaryDir out;
+        ASSERT_EQ(QProcess::execute("unzip", {"-q", "-o", fDir.filePath("out.zip"), "-d", out.path()}), 0);
+        for (const QString &file : QDir(out.path()).entryList({"*.xml"})) {
+            QString lint;
+            EXPECT_EQ(Xmllint(out.filePath(file), &lint), 0) << file.toStdString() << ": " << lint.toStdString();
+            if (style != tsHTML)
+                continue;
+            // Every HTML text is a well-formed XHTML fragment on its own.
+            QDomDocument doc;
+            ASSERT_TRUE(doc.setContent(DecodeXmlBytes(testsupport::ReadFileBytes(out.filePath(file)))));
+            const QDomNodeList texts = doc.elementsByTagName("mattext");
+            for (int i = 0; i < texts.size(); ++i) {
+                const QDomElement e = texts.at(i).toElement();
+                if (e.attribute("texttype") != "text/html")
+                    continue;
+                QDomDocument fragment;
+                QString error;
+                EXPECT_TRUE(fragment.setContent("<div>" + e.text() + "</div>", &error))
+                    << file.toStdString() << ": " << error.toStdString() << "\n"
+                    << e.text().toStdString();
+            }
+        }
+        Purge(qs);
+        TQTIImporter importer = Importer();
+        ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
+        EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join('\n').toStdString();
+        ASSERT_EQ(importer.Imported(), (QList<int>{71, 72, 73, 74}));
+        TScopeExit cleared([&qs] { Purge(qs); });
+        for (const auto &q : qs) {
+            SCOPED_TRACE(q->Number());
+            auto back = LoadQuestion(QStringLiteral("MY_BANK"), q->Number());
+            ASSERT_EQ(back->Style(), q->Style());
+            const TBaseQuestion *was = q->Text(0), *now = back->Text(0);
+            expectSame("text", was->Text(), now->Text());
+            expectSame("feedback", was->Feedback(), now->Feedback());
+            ASSERT_EQ(now->Items().size(), was->Items().size());
+            if (auto *sca = dynamic_cast<const TSCAQuestion *>(was)) {
+                auto *b = dynamic_cast<const TSCAQuestion *>(now);
+                EXPECT_EQ(b->Answer(), sca->Answer());
+                EXPECT_EQ(b->Correct(), sca->Correct());
+                EXPECT_EQ(b->Incorrect(), sca->Incorrect());
+            } else if (auto *mtf = dynamic_cast<const TMTFQuestion *>(was)) {
+                auto *b = dynamic_cast<const TMTFQuestion *>(now);
+                EXPECT_EQ(b->Correct(), mtf->Correct());
+                EXPECT_EQ(b->Incorrect(), mtf->Incorrect());
+                for (int i = 0; i < int(was->Items().size()); ++i)
+                    EXPECT_EQ(b->MTFItem(i)->Answer(), mtf->MTFItem(i)->Answer()) << "statement " << i;
+            } else if (auto *stf = dynamic_cast<const TSTFQuestion *>(was)) {
+                auto *b = dynamic_cast<const TSTFQuestion *>(now);
+                EXPECT_EQ(b->Answer(), stf->Answer());
+                EXPECT_EQ(b->Correct(), stf->Correct());
+                EXPECT_EQ(b->Incorrect(), stf->Incorrect());
+            } else if (auto *em = dynamic_cast<const TEMQuestion *>(was)) {
+                auto *b = dynamic_cast<const TEMQuestion *>(now);
+                ASSERT_EQ(b->Options().size(), em->Options().size());
+                for (size_t i = 0; i < em->Options().size(); ++i)
+                    expectSame(QStringLiteral("option %1").arg(i), em->Options()[i]->Text(), b->Options()[i]->Text());
+                for (int s = 0; s < int(em->Items().size()); ++s) {
+                    EXPECT_EQ(b->Stem(s)->Answer(), em->Stem(s)->Answer());
+                    EXPECT_EQ(b->Stem(s)->Correct(), em->Stem(s)->Correct());
+                    EXPECT_EQ(b->Stem(s)->Incorrect(), em->Stem(s)->Incorrect());
+                    expectSame(QStringLiteral("stem %1 right").arg(s), em->Stem(s)->Feedback(), b->Stem(s)->Feedback());
+                    expectSame(QStringLiteral("stem %1 wrong").arg(s), em->Stem(s)->NegFeedback(),
+                               b->Stem(s)->NegFeedback());
+                }
+            }
+            for (int i = 0; i < int(was->Items().size()); ++i) {
+                expectSame(QStringLiteral("item %1").arg(i), was->GetItem(i)->Text(), now->GetItem(i)->Text());
+                if (q->Style() != qsExtended)
+                    expectSame(QStringLiteral("item feedback %1").arg(i), was->GetItem(i)->Feedback(),
+                               now->GetItem(i)->Feedback());
+            }
+        }
     }
 }
 
