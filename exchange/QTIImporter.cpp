@@ -267,8 +267,10 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             QDomDocument doc;
-            if (LoadDocument(file.readAll(), QDir(fFolder).relativeFilePath(path), doc))
-                ImportQTIDocument(doc, QDir(fFolder).relativeFilePath(path), nullptr);
+            const QString relative = QDir(fFolder).relativeFilePath(path);
+            fReader->SetDocumentFolder(QFileInfo(relative).path());
+            if (LoadDocument(file.readAll(), relative, doc))
+                ImportQTIDocument(doc, relative, nullptr);
         }
         return Finish(info.fileName());
     }
@@ -343,6 +345,8 @@ bool TQTIImporter::IsOwnManifest(const QDomElement &manifest) const
 
 void TQTIImporter::ImportPackageFile(const QString &href, TQuestion *prepared)
 {
+    // The manifest names its files from the package's top.
+    fReader->SetDocumentFolder(QString());
     const QString path = fReader->PicturePath(href);
     if (path.isEmpty()) {
         AddError(QStringLiteral("%1: the question file is missing from the package.").arg(href));
@@ -350,6 +354,7 @@ void TQTIImporter::ImportPackageFile(const QString &href, TQuestion *prepared)
     }
     QFile docFile(path);
     QDomDocument doc;
+    fReader->SetDocumentFolder(QFileInfo(href).path());
     if (!docFile.open(QIODevice::ReadOnly)) {
         AddError(QStringLiteral("%1: %2").arg(href, docFile.errorString()));
         return;

@@ -280,6 +280,16 @@ QByteArray XHTMLToRTF(const QString &xhtml, QString *error)
 
 QString TQTITextReader::PicturePath(const QString &name) const
 {
+    if (!fDocumentFolder.isEmpty() && fDocumentFolder != QLatin1String(".")) {
+        const QString beside = PathInPackage(fDocumentFolder + QLatin1Char('/') + name);
+        if (!beside.isEmpty())
+            return beside;
+    }
+    return PathInPackage(name);
+}
+
+QString TQTITextReader::PathInPackage(const QString &name) const
+{
     QString n = QUrl::fromPercentEncoding(name.toUtf8());
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (n.isEmpty() || QDir::isAbsolutePath(n) || n.contains(QLatin1Char(':')) ||

@@ -49,10 +49,17 @@ public:
     // not placed yet are appended.
     QByteArray ConvertQTIText(const QString &text, int mode, const QDomElement &material, QString *plain) const;
 
-    // The picture's full path inside the package folder; empty when it is elsewhere or missing.
+    // The picture's full path inside the package folder; empty when it is elsewhere or missing. A relative name
+    // is taken from the folder of the document being read first, as the document means it, then from the
+    // package's top.
     QString PicturePath(const QString &name) const;
+    // The folder of the document being read, relative to the package folder ("" for its top).
+    void SetDocumentFolder(const QString &relative) { fDocumentFolder = relative; }
 
 private:
+    QString PathInPackage(const QString &name) const;
+
     QString fFolder;
+    QString fDocumentFolder;
     int fOptions;
 };
