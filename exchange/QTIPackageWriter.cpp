@@ -20,6 +20,7 @@
 #include "richtext/RichDocument.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
+#include "util/ScopeGuard.h"
 #include "util/ZipAdapter.h"
 
 #include <QDateTime>
@@ -31,8 +32,77 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+
+// The question files of a package written on a thread of their own while the next question is built: turning a
+// document into text and writing it take half of a package's time and need nothing of the building. Each document
+// handed over is one the builder no longer changes; only its text is read here.
+class TQTIFileWriter
+{
+public:
+    TQTIFileWriter() : fThread([this] { Run(); }) {}
+    ~TQTIFileWriter() { Finish(); }
+
+    void Write(const QDomDocument &doc, const QString &path)
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        // A bounded queue: a slow disk holds the builder back instead of every document piling up in memory.
+        fRoom.wait(lock, [this] { return fJobs.size() < 32; });
+        fJobs.push_back({doc, path});
+        fReady.notify_one();
+    }
+    // Waits for every file; the first failure, or empty.
+    QString Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fDone = true;
+            fReady.notify_one();
+        }
+        if (fThread.joinable())
+            fThread.join();
+        return fError;
+    }
+
+private:
+    struct TJob {
+        QDomDocument Doc;
+        QString Path;
+    };
+    void Run()
+    {
+        for (;;) {
+            TJob job;
+            {
+                std::unique_lock<std::mutex> lock(fMutex);
+                fReady.wait(lock, [this] { return fDone || !fJobs.empty(); });
+                if (fJobs.empty())
+                    return;
+                job = std::move(fJobs.front());
+                fJobs.pop_front();
+                fRoom.notify_one();
+            }
+            if (!fError.isEmpty())
+                continue;
+            QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+            const QByteArray bytes = encoder.encode(job.Doc.toString(2));
+            if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
+                fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fReady, fRoom;
+    std::deque<TJob> fJobs;
+    bool fDone = false;
+    QString fError; // written by the thread only, read after it has ended
+    std::thread fThread;
+};
 
 namespace
 {
@@ -714,6 +784,11 @@ bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
 {
     fQuestionRoot.appendChild(fQuestionDoc.createComment(
         QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate))));
+    if (fFileWriter) {
+        // The builder starts a new document for the next question and never touches this one again.
+        fFileWriter->Write(fQuestionDoc, path);
+        return true;
+    }
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(fQuestionDoc.toString(2));
     if (QString reason; !WriteWholeFile(path, bytes, &reason)) {
@@ -777,6 +852,16 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         std::unique_ptr<TLock> Lock;
     };
     std::vector<TLocked> locks;
+    TQTIFileWriter fileWriter;
+    fFileWriter = &fileWriter;
+    const auto finishFiles = [this, &fileWriter] {
+        fFileWriter = nullptr;
+        const QString failed = fileWriter.Finish();
+        if (!failed.isEmpty())
+            fError = failed;
+        return failed.isEmpty();
+    };
+    TScopeExit stopFiles([&] { finishFiles(); });
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;
@@ -834,6 +919,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                     fZipList.append(name);
         }
     }
+    if (!finishFiles()) {
+        result.Error = fError;
+        return result;
+    }
     if (fQuestionRoot.isNull()) {
         result.Error = QStringLiteral("No question could be exported.");
         return result;
@@ -861,6 +950,8 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         TFakeXceedZip zip;
         zip.SetZipFileName(zipPath);
         zip.SetUsePaths(false);
+        // The pictures are packed already: deflating them again costs time and wins nothing.
+        zip.SetStoredExtensions(zip.StoredExtensions() + QStringLiteral(";.PNG;.JPG;.JPEG;.GIF"));
         for (const QString &name : fZipList)
             zip.FilesToProcess().Add(files + name);
         const int rc = zip.Add();

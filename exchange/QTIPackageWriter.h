@@ -18,6 +18,7 @@
 
 class TQuestion;
 class THTMLImageList;
+class TQTIFileWriter;
 
 struct TQTIExportEntry {
     TQuestion *Question = nullptr;
@@ -110,6 +111,8 @@ private:
     QStringList fFileList;
     QStringList fZipList;
     THTMLImageList *fImages = nullptr;
+    // While a package is written: the thread that writes its question files.
+    TQTIFileWriter *fFileWriter = nullptr;
     QString fError;
     // Per bank: each category's description and parent.
     QHash<QString, QHash<int, QPair<QString, int>>> fCategories;
