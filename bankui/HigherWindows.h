@@ -32,6 +32,8 @@ struct TQuestionExportRequest {
     // A station is among them: the window exports a station examination.
     bool OsceExam = false;
     bool MultipleQuestions = false;
+    // The opener holds every listed question's lock until the export window has closed.
+    bool LocksHeld = false;
     std::vector<TQuestion *> QuestionList; // the view's entries, in list order
 };
 

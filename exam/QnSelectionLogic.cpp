@@ -282,6 +282,7 @@ bool TQnSelectionLogic::Export(QWidget *owner, TBank *bank, TUser *user,
     request.Bank = bank;
     request.FromExam = false;
     request.AllowQTI = true;
+    request.LocksHeld = true;
     bool go = true;
     for (int i = 0; i < Count() && go; ++i) {
         TDisplayQuestion *entry = fQuestions->Items(i);

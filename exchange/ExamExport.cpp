@@ -314,6 +314,7 @@ TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequ
     dialog.AllowQTI = request.AllowQTI;
     dialog.ExamType = request.OsceExam ? exsOSCE : exsNone;
     dialog.MultipleQuestions = request.MultipleQuestions;
+    dialog.LocksHeld = request.LocksHeld;
     dialog.CurrentUser = request.SenderForm ? request.SenderForm->CurrentUser() : nullptr;
     TQuestionExportOutcome outcome;
     outcome.ModalResult = DialogService().ExecDialog(dialog);

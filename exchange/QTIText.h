@@ -4,6 +4,7 @@
 // entity filter when that is switched off or the HTML is no XHTML.
 #include <QByteArray>
 #include <QDomElement>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -28,13 +29,19 @@ QString ReduceHTML(const QString &html, QStringList *pictures);
 // "xhtml2rtf:raw" contents pass through as they are.
 QByteArray XHTMLToRTF(const QString &xhtml, QString *error);
 
+// The material elements that hold an element's texts: its own, and those of its flow, flow_mat and flow_label
+// children at any depth, in document order; response elements are no text of the element.
+QList<QDomElement> QTIMaterials(const QDomElement &element);
+// The kinds of material of those that no text can hold (sound, video, applets), each named once.
+QStringList QTIUnreadMedia(const QDomElement &element);
+
 class TQTITextReader
 {
 public:
     // folder: the package folder, the only place pictures are taken from.
     TQTITextReader(const QString &folder, int importOptions) : fFolder(folder), fOptions(importOptions) {}
 
-    // The unlabelled texts of the element's material children as one RTF stream with their pictures (empty when
+    // The unlabelled texts of the element's materials (QTIMaterials) as one RTF stream with their pictures (empty when
     // there were none); the labelled ones are added to labelled. plain receives the plain text.
     QByteArray ReadMaterial(const QDomElement &element, QString *plain = nullptr,
                             std::vector<TOptionText> *labelled = nullptr) const;
@@ -42,10 +49,17 @@ public:
     // not placed yet are appended.
     QByteArray ConvertQTIText(const QString &text, int mode, const QDomElement &material, QString *plain) const;
 
-    // The picture's full path inside the package folder; empty when it is elsewhere or missing.
+    // The picture's full path inside the package folder; empty when it is elsewhere or missing. A relative name
+    // is taken from the folder of the document being read first, as the document means it, then from the
+    // package's top.
     QString PicturePath(const QString &name) const;
+    // The folder of the document being read, relative to the package folder ("" for its top).
+    void SetDocumentFolder(const QString &relative) { fDocumentFolder = relative; }
 
 private:
+    QString PathInPackage(const QString &name) const;
+
     QString fFolder;
+    QString fDocumentFolder;
     int fOptions;
 };
