@@ -320,8 +320,11 @@ void TfrmCategoryChild::GetCategories()
             // pasted into it before anything else is saved.
             TCategoryStore store(MainConnection());
             rows = store.Load(bank);
-            if (rows.empty())
+            if (rows.empty()) {
                 rows.push_back(store.InsertRoot(bank, fCurrentBank->Name()));
+                // The table the question editor looks categories up in was read before the root existed.
+                fCategoryTable->Refresh();
+            }
         } else {
             auto root = TCategoryStore::MakeRoot(bank, fCurrentBank->Name());
             rows.push_back(std::move(root));

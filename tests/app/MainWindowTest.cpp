@@ -1956,3 +1956,36 @@ TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheE
     // The question record names the bank and its question.
     EXPECT_EQ(bytes.mid(800 + 2, 8), QByteArray("ANATOMY\0", 8));
 }
+
+TEST_F(MainWindowTest, TheFirstQuestionOfANewBankIsFiledInTheCategoryItWasMadeIn)
+{
+    TfrmBankChild *banks = fMain->BankChild();
+    fDialogs.DriveDialog(NameNewBank("Botany"));
+    fMain->Action("actBankNew")->trigger();
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
+    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+    fMain->Action("actBankOpen")->trigger();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    TfrmQuestionChild *questions = fMain->QuestionChild();
+    Defaults->QuestionValidate = false;
+    const auto count = [](const QString &sql) {
+        QSqlQuery q(MainConnection());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    // Straight after opening, then a second one: each goes into the bank's root, where it was made.
+    for (int n = 1; n <= 2; ++n) {
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+            .DriveDialog([](QDialog &d) { static_cast<TfrmQuestionEdit &>(d).btnOK->click(); })
+            .AnswerInput(true, "First");
+        ASSERT_TRUE(fMain->Action("actAddQuestion")->isEnabled());
+        fMain->Action("actAddQuestion")->trigger();
+        ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        SCOPED_TRACE(n);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'BOTANY' AND qnnumber = %1").arg(n)),
+                  1);
+        EXPECT_EQ(questions->QuestionList().Count(), n);
+        EXPECT_EQ(fMain->Status(), QString("%1 Questions in this Category").arg(n));
+    }
+}
