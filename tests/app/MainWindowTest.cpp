@@ -37,6 +37,8 @@
 #include "exchange/DocxWriter.h"
 #include "exchange/ExchangeFileReader.h"
 #include "model/Bank.h"
+#include "model/Category.h"
+#include "model/CategoryStore.h"
 #include "model/Item.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
@@ -219,6 +221,19 @@ protected:
         Defaults->LastBank = fileName;
         Defaults->SaveSettings();
         Restart();
+    }
+    // A new bank made through the banks view, the only one, clicked and opened; the questions view, or null.
+    TfrmQuestionChild *OpenNewBank(const QString &name)
+    {
+        TfrmBankChild *banks = fMain->BankChild();
+        fDialogs.DriveDialog(NameNewBank(name));
+        fMain->Action("actBankNew")->trigger();
+        if (banks->dbgBanks->model()->rowCount() != 1)
+            return nullptr;
+        QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                          banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+        fMain->Action("actBankOpen")->trigger();
+        return fMain->SelectedView() == mvQuestions ? fMain->QuestionChild() : nullptr;
     }
     std::vector<TScriptedDialogService::TRecord> Dialogs() const
     {
@@ -1482,15 +1497,8 @@ TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurr
 TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAndDeleted)
 {
     // A bank made through the banks view and opened in the questions view.
-    TfrmBankChild *banks = fMain->BankChild();
-    fDialogs.DriveDialog(NameNewBank("Anatomy"));
-    fMain->Action("actBankNew")->trigger();
-    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
-    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
-                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
-    fMain->Action("actBankOpen")->trigger();
-    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
-    TfrmQuestionChild *questions = fMain->QuestionChild();
+    TfrmQuestionChild *questions = OpenNewBank("Anatomy");
+    ASSERT_TRUE(questions);
     TfrmCategoryChild *pane = fMain->CategoryChild();
     ASSERT_TRUE(questions->isVisible() && pane->isVisible());
     Defaults->QuestionValidate = false;
@@ -1959,15 +1967,8 @@ TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheE
 
 TEST_F(MainWindowTest, TheFirstQuestionOfANewBankIsFiledInTheCategoryItWasMadeIn)
 {
-    TfrmBankChild *banks = fMain->BankChild();
-    fDialogs.DriveDialog(NameNewBank("Botany"));
-    fMain->Action("actBankNew")->trigger();
-    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
-    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
-                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
-    fMain->Action("actBankOpen")->trigger();
-    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
-    TfrmQuestionChild *questions = fMain->QuestionChild();
+    TfrmQuestionChild *questions = OpenNewBank("Botany");
+    ASSERT_TRUE(questions);
     Defaults->QuestionValidate = false;
     const auto count = [](const QString &sql) {
         QSqlQuery q(MainConnection());
@@ -1988,4 +1989,95 @@ TEST_F(MainWindowTest, TheFirstQuestionOfANewBankIsFiledInTheCategoryItWasMadeIn
         EXPECT_EQ(questions->QuestionList().Count(), n);
         EXPECT_EQ(fMain->Status(), QString("%1 Questions in this Category").arg(n));
     }
+}
+
+TEST_F(MainWindowTest, TheSelectorsCategoryPickerOffersTheWholeTreeAndTheChosenCategoryIsSearched)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    // Root, Limbs under it, Hand under Limbs; question 3 is filed under Hand, 5 under the root.
+    TCategoryStore store(MainConnection());
+    const struct {
+        int number, level, parent;
+        const char *name;
+    } tree[] = {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}};
+    for (const auto &c : tree) {
+        TCategory category;
+        category.SetBank("ANATOMY");
+        category.SetNumber(c.number);
+        category.SetLevel(c.level);
+        category.SetOrder(c.number - 1);
+        category.SetParent(c.parent);
+        category.SetDescription(c.name);
+        category.SetStatus(csActive);
+        store.Write(category);
+    }
+    for (int n : {3, 5}) {
+        auto q = NewStyleQuestion(qsSingleCA, 1, 4, n, QStringLiteral("ANATOMY"));
+        q->SetTitle(QStringLiteral("Anatomy %1").arg(n));
+        q->SetStatus(qstActive);
+        q->Categories().Add(n == 3 ? "3" : "1");
+        InsertQuestion(*q);
+    }
+    fMain->sbMainItemClick(30);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([](QDialog &d) {
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    fMain->Action("actExamNew")->trigger();
+    auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(exams, nullptr);
+    const int examNo = exams->CurrentExam();
+    ASSERT_GT(examNo, 0);
+    fMain->MainActionListUpdate();
+    fMain->Action("actExamOpen")->trigger();
+    TfrmBaseChild *questions = fMain->View("ExamQns");
+    ASSERT_TRUE(questions && questions->isVisible());
+    fMain->MainActionListUpdate();
+
+    QStringList shown;
+    QString chosen;
+    int previewed = -1;
+    fDialogs
+        .DriveDialog([&](QDialog &select) {
+            QTest::mouseClick(select.findChild<QRadioButton *>("rbCategory"), Qt::LeftButton);
+            QTest::mouseClick(select.findChild<QPushButton *>("btnBrowse"), Qt::LeftButton);
+            chosen = select.findChild<QLineEdit *>("edtCategory")->text();
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                select.grab().save(dir + "/selector-category.png");
+            select.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([&](QDialog &picker) {
+            auto *tree = picker.findChild<QTreeWidget *>("tvwCategories");
+            ASSERT_NE(tree, nullptr);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                int depth = 0;
+                for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+                    ++depth;
+                shown << QString(depth, '-') + (*it)->text(0);
+            }
+            QTreeWidgetItem *hand = tree->findItems("Hand", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+            ASSERT_NE(hand, nullptr);
+            tree->scrollToItem(hand);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(hand).center());
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                picker.grab().save(dir + "/selector-category-picker.png");
+            QTest::mouseClick(picker.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .DriveDialog([&](QDialog &preview) {
+            if (auto *list = preview.findChild<QTableView *>("lvQuestions"))
+                previewed = list->model()->rowCount();
+            preview.findChild<QPushButton *>("btnAll")->click();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    EXPECT_EQ(shown, QStringList({"Anatomy bank", "-Limbs", "--Hand"}));
+    EXPECT_EQ(chosen, "Hand");
+    EXPECT_EQ(previewed, 1);
+    QSqlQuery rows(MainConnection());
+    ASSERT_TRUE(
+        rows.exec(QStringLiteral("SELECT bankqnno FROM examqn WHERE examno = %1 AND version = -1").arg(examNo)));
+    QList<int> placed;
+    while (rows.next())
+        placed << rows.value(0).toInt();
+    EXPECT_EQ(placed, QList<int>({3}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
