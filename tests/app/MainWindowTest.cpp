@@ -235,6 +235,59 @@ protected:
         fMain->Action("actBankOpen")->trigger();
         return fMain->SelectedView() == mvQuestions ? fMain->QuestionChild() : nullptr;
     }
+    // The bank ANATOMY with the categories Anatomy bank (1), Limbs (2) under it and Hand (3) under Limbs, the
+    // questions given as (number, category), and a new examination opened in the examination-questions view;
+    // its number, or 0.
+    int OpenExamOverTree(const std::vector<std::pair<int, int>> &questions)
+    {
+        RestartWithBank("ANATOMY", "Anatomy bank");
+        TCategoryStore store(MainConnection());
+        const struct {
+            int number, level, parent;
+            const char *name;
+        } tree[] = {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}};
+        for (const auto &c : tree) {
+            TCategory category;
+            category.SetBank("ANATOMY");
+            category.SetNumber(c.number);
+            category.SetLevel(c.level);
+            category.SetOrder(c.number - 1);
+            category.SetParent(c.parent);
+            category.SetDescription(c.name);
+            category.SetStatus(csActive);
+            store.Write(category);
+        }
+        for (auto [number, category] : questions) {
+            auto q = NewStyleQuestion(qsSingleCA, 1, 4, number, QStringLiteral("ANATOMY"));
+            q->SetTitle(QStringLiteral("Anatomy %1").arg(number));
+            q->SetStatus(qstActive);
+            q->Categories().Add(QString::number(category));
+            InsertQuestion(*q);
+        }
+        fMain->sbMainItemClick(30);
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+            .DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+        fMain->Action("actExamNew")->trigger();
+        auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+        const int examNo = exams ? exams->CurrentExam() : 0;
+        fMain->MainActionListUpdate();
+        fMain->Action("actExamOpen")->trigger();
+        TfrmBaseChild *view = fMain->View("ExamQns");
+        if (!view || !view->isVisible())
+            return 0;
+        fMain->MainActionListUpdate();
+        return examNo;
+    }
+    QList<int> ExamBankNumbers(int examNo)
+    {
+        QSqlQuery rows(MainConnection());
+        rows.exec(QStringLiteral("SELECT bankqnno FROM examqn WHERE examno = %1 AND version = -1 ORDER BY examqnno")
+                      .arg(examNo));
+        QList<int> placed;
+        while (rows.next())
+            placed << rows.value(0).toInt();
+        return placed;
+    }
     std::vector<TScriptedDialogService::TRecord> Dialogs() const
     {
         return fDialogs.RequestsOf(TScriptedDialogService::TKind::Dialog);
@@ -1993,45 +2046,9 @@ TEST_F(MainWindowTest, TheFirstQuestionOfANewBankIsFiledInTheCategoryItWasMadeIn
 
 TEST_F(MainWindowTest, TheSelectorsCategoryPickerOffersTheWholeTreeAndTheChosenCategoryIsSearched)
 {
-    RestartWithBank("ANATOMY", "Anatomy bank");
-    // Root, Limbs under it, Hand under Limbs; question 3 is filed under Hand, 5 under the root.
-    TCategoryStore store(MainConnection());
-    const struct {
-        int number, level, parent;
-        const char *name;
-    } tree[] = {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}};
-    for (const auto &c : tree) {
-        TCategory category;
-        category.SetBank("ANATOMY");
-        category.SetNumber(c.number);
-        category.SetLevel(c.level);
-        category.SetOrder(c.number - 1);
-        category.SetParent(c.parent);
-        category.SetDescription(c.name);
-        category.SetStatus(csActive);
-        store.Write(category);
-    }
-    for (int n : {3, 5}) {
-        auto q = NewStyleQuestion(qsSingleCA, 1, 4, n, QStringLiteral("ANATOMY"));
-        q->SetTitle(QStringLiteral("Anatomy %1").arg(n));
-        q->SetStatus(qstActive);
-        q->Categories().Add(n == 3 ? "3" : "1");
-        InsertQuestion(*q);
-    }
-    fMain->sbMainItemClick(30);
-    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([](QDialog &d) {
-        d.findChild<QPushButton *>("btnOK")->click();
-    });
-    fMain->Action("actExamNew")->trigger();
-    auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
-    ASSERT_NE(exams, nullptr);
-    const int examNo = exams->CurrentExam();
+    // Question 3 is filed under Hand, 5 under the root.
+    const int examNo = OpenExamOverTree({{3, 3}, {5, 1}});
     ASSERT_GT(examNo, 0);
-    fMain->MainActionListUpdate();
-    fMain->Action("actExamOpen")->trigger();
-    TfrmBaseChild *questions = fMain->View("ExamQns");
-    ASSERT_TRUE(questions && questions->isVisible());
-    fMain->MainActionListUpdate();
 
     QStringList shown;
     QString chosen;
@@ -2072,12 +2089,95 @@ TEST_F(MainWindowTest, TheSelectorsCategoryPickerOffersTheWholeTreeAndTheChosenC
     EXPECT_EQ(shown, QStringList({"Anatomy bank", "-Limbs", "--Hand"}));
     EXPECT_EQ(chosen, "Hand");
     EXPECT_EQ(previewed, 1);
-    QSqlQuery rows(MainConnection());
-    ASSERT_TRUE(
-        rows.exec(QStringLiteral("SELECT bankqnno FROM examqn WHERE examno = %1 AND version = -1").arg(examNo)));
-    QList<int> placed;
-    while (rows.next())
-        placed << rows.value(0).toInt();
-    EXPECT_EQ(placed, QList<int>({3}));
+    EXPECT_EQ(ExamBankNumbers(examNo), QList<int>({3}));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, TheTemplatesGridIsTypedIntoWithTheKeysAndEnterEndsTheEditWithoutSelecting)
+{
+    // Four questions under Hand, two under Limbs.
+    const int examNo = OpenExamOverTree({{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 2}, {6, 2}});
+    ASSERT_GT(examNo, 0);
+    QStringList rowsShown;
+    QString afterEnter, selectedHand, selectedLimbs;
+    int previewed = -1;
+    fDialogs
+        .DriveDialog(
+            [&](QDialog &select) { QTest::mouseClick(select.findChild<QPushButton *>("btnTemplate"), Qt::LeftButton); })
+        .DriveDialog([&](QDialog &d) {
+            // A box is clicked on its tick, the part of a wide box that takes a click.
+            const auto tick = [](QCheckBox *box) {
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            };
+            if (auto *grouping = d.findChild<QCheckBox *>("cbUseGrouping"); !grouping->isChecked())
+                tick(grouping);
+            if (auto *filter = d.findChild<QCheckBox *>("cbUseTemplate"); filter->isChecked())
+                tick(filter);
+            QTest::mouseClick(d.findChild<QRadioButton *>("rbCategories"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QRadioButton *>("rbMinMax"), Qt::LeftButton);
+            auto *next = d.findChild<QPushButton *>("btnOK");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/template-options.png");
+            QTest::mouseClick(next, Qt::LeftButton);
+            auto *grid = d.findChild<QTableWidget *>("sgTemplate");
+            ASSERT_TRUE(grid && grid->isVisible());
+            int hand = -1, limbs = -1;
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                rowsShown << grid->item(r, 0)->text();
+                if (grid->item(r, 0)->text().endsWith("Hand"))
+                    hand = r;
+                else if (grid->item(r, 0)->text().endsWith("Limbs"))
+                    limbs = r;
+            }
+            ASSERT_GE(hand, 0);
+            ASSERT_GE(limbs, 0);
+            // Hand: at least 2, at most 2, typed after a double-click and after F2; each edit ended by Enter.
+            const auto type = [&](int row, int column, const QString &text, bool byF2) {
+                const QModelIndex index = grid->model()->index(row, column);
+                grid->scrollTo(index);
+                const QPoint at = grid->visualRect(index).center();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                if (byF2)
+                    QTest::keyClick(grid, Qt::Key_F2);
+                else
+                    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+                auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(index));
+                ASSERT_NE(editor, nullptr);
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, text);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(grid->indexWidget(index), nullptr);
+            };
+            type(hand, 1, "2", false);
+            type(hand, 2, "2", true);
+            // Typing straight onto a cell opens it as well.
+            grid->setCurrentCell(limbs, 2);
+            QTest::keyClicks(grid, "1");
+            if (QWidget *editor = grid->indexWidget(grid->model()->index(limbs, 2)))
+                QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            afterEnter = next->text() + "|" + grid->item(hand, 1)->text() + "," + grid->item(hand, 2)->text() + "," +
+                         grid->item(limbs, 2)->text();
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/template-grid-typed.png");
+            QTest::mouseClick(next, Qt::LeftButton); // Select
+            selectedHand = grid->item(hand, 4)->text();
+            selectedLimbs = grid->item(limbs, 4)->text();
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/template-grid-selected.png");
+            QTest::mouseClick(next, Qt::LeftButton); // Finish
+        })
+        .DriveDialog([&](QDialog &preview) {
+            if (auto *list = preview.findChild<QTableView *>("lvQuestions"))
+                previewed = list->model()->rowCount();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(afterEnter, "&Select|2,2,1") << rowsShown.join("; ").toStdString();
+    EXPECT_EQ(selectedHand, "2");
+    EXPECT_EQ(selectedLimbs, "1");
+    EXPECT_GE(previewed, 3);
+    EXPECT_EQ(ExamBankNumbers(examNo).size(), 3) << "two of Hand and one of Limbs, as the grid asked";
 }
