@@ -845,15 +845,8 @@ void TfrmExamQnChild::RenumberQuestions(int target)
             if (fExamQuestions->Items(i) == ExamQnModel->Row(row))
                 listIndexes.push_back(i);
     const QStringList keys = SelectedKeys();
-    if (target < 1 || target > rows) {
-        MessageDlg(QStringLiteral("There is no %1 %2 in this %3.")
-                       .arg(QnLabel())
-                       .arg(DisplayedNumber(target))
-                       .arg(ExamLabel()),
-                   mtWarning, 0, mbOK);
-        Reload(keys);
-        return;
-    }
+    // "After" the last question asks for the place behind it, which is the last place.
+    target = std::clamp(target, 1, rows);
     if (ExamGone())
         return;
     TExamQuestionsLogic::TMoveResult result;

@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -279,23 +280,37 @@ TEST_P(ExamQnChildView, MovesByButtonDialogAndDropRenumberTheWorkingCopyAndStamp
     foreign.setText("11");
     EXPECT_FALSE(view.ExamQnModel->canDropMimeData(&foreign, Qt::MoveAction, -1, -1, {}));
 
-    // A drop outside the rows and a place outside the list move nothing.
+    // A drop outside the rows moves nothing.
     const int messages = int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size());
-    fDialogs.AnswerMessage(mrOK).AnswerMessage(mrOK);
+    fDialogs.AnswerMessage(mrOK);
     view.SelectRows({1});
     view.DropOnRow(-1);
-    view.RenumberQuestions(9);
-    EXPECT_EQ(int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size()), messages + 2);
-    EXPECT_EQ(LastMessage(), "There is no Question 109 in this Exam.");
+    EXPECT_EQ(int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size()), messages + 1);
     EXPECT_EQ(Order(1), "13 14 11 15 12");
     EXPECT_EQ(view.SelectedRows(), std::vector<int>{1});
+    // The dialog's last choice, after the last question, is the last place; so is a place beyond the list.
+    view.SelectRows({0});
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto *spin = d.findChild<QSpinBox *>("speQuestion");
+        spin->selectAll();
+        QTest::keyClicks(spin, "105");
+        QTest::keyClick(spin, Qt::Key_Return);
+    });
+    Action("actExamQnMove")->trigger();
+    EXPECT_EQ(int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size()), messages + 1);
+    EXPECT_EQ(Order(1), "14 11 15 12 13");
+    EXPECT_EQ(view.SelectedRows(), std::vector<int>{4});
+    view.SelectRows({1});
+    view.RenumberQuestions(9);
+    EXPECT_EQ(Order(1), "14 15 12 13 11");
+    view.SelectRows({1});
 
     // The examination deleted meanwhile: told, nothing written.
     Sql("UPDATE [dbo].[exams] SET [status] = 4 WHERE [examno] = 1");
     fDialogs.AnswerMessage(mrOK);
     Action("actExamQnMoveDown")->trigger();
     EXPECT_EQ(LastMessage(), "Exam 'Finals 1' not found.");
-    EXPECT_EQ(Order(1), "13 14 11 15 12");
+    EXPECT_EQ(Order(1), "14 15 12 13 11");
 }
 
 TEST_P(ExamQnChildView, AStoredVersionIsReorderedWhileLockedWithItsItemRowsAndNeverLosesQuestions)
