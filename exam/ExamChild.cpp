@@ -421,8 +421,9 @@ void TfrmExamChild::SetActions()
 
 bool TfrmExamChild::RefusedInUseText(const QString &text)
 {
+    // Asked of the database, not of the list: someone may have opened the examination since it was read.
     const TExamRow *row = SelectedRow();
-    if (!row || !row->InUse)
+    if (!row || !ExamInUseNow(MainConnection(), row->ExamNo))
         return false;
     MessageDlg(text + QStringLiteral("\nIt is currently in use by someone else."), mtWarning, 0, mbOK);
     return true;
@@ -799,7 +800,7 @@ void TfrmExamChild::ChangeLock(bool locking)
 void TfrmExamChild::PrintVersion(int version)
 {
     const TExamRow *row = SelectedRow();
-    if (!Ready() || !row)
+    if (!Ready() || !row || RefusedInUse(QStringLiteral("print")))
         return;
     TExamPrintRequest request;
     request.ExamNo = row->ExamNo;

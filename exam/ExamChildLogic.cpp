@@ -54,6 +54,12 @@ std::vector<TExamRow> ReadExamRows(const QSqlDatabase &db, bool deletedVisible)
     return rows;
 }
 
+bool ExamInUseNow(const QSqlDatabase &db, int examNo)
+{
+    QSqlQuery q = ExecSqlValues(db, QStringLiteral("SELECT [inuse] FROM [dbo].[exams] WHERE [examno] = ?"), {examNo});
+    return q.next() && q.value(0).toInt() != 0;
+}
+
 TExamActionRules::TExamActionRules(const TExamRow *row, bool hasBank, const TUser &user, bool auditEnabled,
                                    bool forceLogon)
     : fRow(row)

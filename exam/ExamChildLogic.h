@@ -34,6 +34,8 @@ struct TExamRow {
 
 // Every examination in number order; deleted ones only when they are to be shown.
 std::vector<TExamRow> ReadExamRows(const QSqlDatabase &db, bool deletedVisible);
+// Whether the examination is in use as its row says now, which may have changed since the list was read.
+bool ExamInUseNow(const QSqlDatabase &db, int examNo);
 
 struct TExamActionState {
     bool Visible = true;

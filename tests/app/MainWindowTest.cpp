@@ -2181,3 +2181,29 @@ TEST_F(MainWindowTest, TheTemplatesGridIsTypedIntoWithTheKeysAndEnterEndsTheEdit
     EXPECT_GE(previewed, 3);
     EXPECT_EQ(ExamBankNumbers(examNo).size(), 3) << "two of Hand and one of Limbs, as the grid asked";
 }
+
+TEST_F(MainWindowTest, RandomiseOfTheQuestionMenuIsOfferedWhenTheViewsRandomIs)
+{
+    const int examNo = OpenExamOverTree({{3, 3}, {5, 1}});
+    ASSERT_GT(examNo, 0);
+    QAction *item = fMain->findChild<QAction *>("mnuExamQnRandomise");
+    ASSERT_NE(item, nullptr);
+    QAction *random = fMain->Action("actExamQnRandomise");
+    // An examination without questions has nothing to put in order.
+    EXPECT_FALSE(random->isEnabled());
+    EXPECT_FALSE(item->isEnabled());
+    fDialogs
+        .DriveDialog([](QDialog &select) {
+            select.findChild<QPlainTextEdit *>("edtNumber")->setPlainText("3\n5");
+            select.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &preview) {
+            preview.findChild<QPushButton *>("btnAll")->click();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    ASSERT_EQ(ExamBankNumbers(examNo).size(), 2);
+    EXPECT_TRUE(random->isEnabled());
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}

@@ -512,6 +512,35 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     EXPECT_EQ(Status(6), int(esActive));
 }
 
+TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedByOpenPrintAndLock)
+{
+    auto exam = StoreExam(3);
+    auto q = StoreQuestion(qsSingleCA, 11, 4);
+    Place(*exam, *q, 1);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(3));
+    int opened = 0;
+    view.OnOpenExam = [&] { ++opened; };
+    view.SetActions();
+    // Another workstation opens it now; the list still shows it free.
+    ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = ?", {3});
+    const struct {
+        const char *action, *verb;
+    } cases[] = {{"actExamOpen", "open"}, {"actExamPrint", "print"}, {"actExamLock", "lock"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(Action(c.action)->isEnabled());
+        fDialogs.AnswerMessage(mrOK);
+        Action(c.action)->trigger();
+        EXPECT_EQ(LastMessage(),
+                  QStringLiteral("Cannot %1 Exam.\nIt is currently in use by someone else.").arg(c.verb));
+        EXPECT_TRUE(fDialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).empty());
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Status(3), int(esInactive));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TH_INSTANTIATE_DB_TEST(ExamChildView);
 
 // The enabling table, without a widget.
