@@ -40,6 +40,7 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,6 +147,48 @@ void TfrmExamChild::BuildToolbarAndMenu()
     pupPrintVersion->setObjectName(QStringLiteral("pupPrintVersion"));
     add({"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport", "actExamOverview",
          "actExamViewAuditLog"});
+    AddToolProxy("tbbExamDelete", "actExamDelete", nullptr);
+    AddToolProxy("tbbExamOpen", "actExamOpen", pupOpenVersion);
+    AddToolProxy("tbbExamPrint", "actExamPrint", pupPrintVersion);
+}
+
+void TfrmExamChild::AddToolProxy(const char *button, const char *shared, QMenu *versions)
+{
+    QAction *a = Shared(shared);
+    if (!a || !tbExam->actions().contains(a))
+        return;
+    // The caption is the one the button showed when it was made: the bar's buttons keep their widths.
+    auto *proxy = new QAction(a->iconText(), this);
+    proxy->setObjectName(QString::fromLatin1(shared) + QStringLiteral("Tool"));
+    tbExam->insertAction(a, proxy);
+    // The shared action's button goes later; its name goes now, to the button that takes its place.
+    if (QWidget *old = tbExam->widgetForAction(a))
+        old->setObjectName(QString());
+    tbExam->removeAction(a);
+    if (QWidget *w = tbExam->widgetForAction(proxy))
+        w->setObjectName(QString::fromLatin1(button));
+    connect(proxy, &QAction::triggered, a, &QAction::trigger);
+    const auto follow = [proxy, a] {
+        proxy->setIcon(a->icon());
+        proxy->setToolTip(a->toolTip());
+        proxy->setStatusTip(a->statusTip());
+    };
+    connect(a, &QAction::changed, proxy, follow);
+    follow();
+    fToolProxies.push_back({proxy, a, versions});
+}
+
+void TfrmExamChild::UpdateToolProxies(bool stored)
+{
+    for (const TToolProxy &p : fToolProxies) {
+        auto *button = qobject_cast<QToolButton *>(tbExam->widgetForAction(p.Proxy));
+        const bool dropDown = stored && p.Versions;
+        if (button) {
+            button->setMenu(dropDown ? p.Versions : nullptr);
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+        p.Proxy->setEnabled(dropDown ? p.Versions->isEnabled() : p.Shared->isEnabled());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -410,6 +453,7 @@ void TfrmExamChild::SetActions()
         import->setStatusTip(TExchangeWindows::UnavailableHint(xwImportStatistics));
     }
     RebuildVersionMenus(rules);
+    UpdateToolProxies(row && row->Stored());
     if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExam")))
         menu->menuAction()->setVisible(true);
     if (QAction *import = Shared("actExamImport"))

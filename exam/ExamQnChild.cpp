@@ -255,8 +255,10 @@ void TfrmExamQnChild::LoadQuestions(bool refreshData, bool keepSelection)
         lvExamQns->setSelectionMode(subTestMode ? QAbstractItemView::SingleSelection
                                                 : QAbstractItemView::ExtendedSelection);
         const int count = ExamQnModel->rowCount();
+        // With stored versions beside the working copy the text names the version shown (1 is the working copy).
+        const QString version = fVersions > 1 ? QStringLiteral("Version %1 of ").arg(fCurrentVersion + 2) : QString();
         Status(subTestMode ? QStringLiteral("%1 %2s in this sub-test").arg(count).arg(QnLabel())
-                           : QStringLiteral("%1 %2s in this %3").arg(count).arg(QnLabel(), ExamLabel()));
+                           : QStringLiteral("%1 %2s in %3this %4").arg(count).arg(QnLabel(), version, ExamLabel()));
         SelectionChanged();
     };
     int firstRow = -1;

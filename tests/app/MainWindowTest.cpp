@@ -1763,6 +1763,15 @@ TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsT
     ASSERT_TRUE(versions->isEnabled());
     QAction *second = versions->findChild<QAction *>("mnuExamOpenVersionVersion2");
     ASSERT_NE(second, nullptr);
+    // The tool bar's Open offers the same versions on its own button.
+    QApplication::processEvents();
+    auto *openButton = exams->findChild<QToolButton *>("tbbExamOpen");
+    ASSERT_NE(openButton, nullptr);
+    EXPECT_TRUE(openButton->isVisible());
+    ASSERT_NE(openButton->menu(), nullptr);
+    EXPECT_EQ(openButton->menu()->actions().size(), 2);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/exams-versions.png");
     second->trigger();
 
     TfrmExamQnChild *view = fMain->ExamQnChild();
@@ -1776,7 +1785,7 @@ TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsT
     EXPECT_EQ(ActionTag(fMain->Action("actExamOpen")), -1);
     EXPECT_EQ(view->ExamQnModel->rowCount(), 3);
     EXPECT_TRUE(fMain->Menu("mnuExamQn")->menuAction()->isVisible());
-    EXPECT_EQ(fMain->Status(), "3 Questions in this Examination");
+    EXPECT_EQ(fMain->Status(), "3 Questions in Version 2 of this Examination") << "the version shown is named";
     // A stored version is reordered, never emptied.
     EXPECT_FALSE(fMain->Action("actExamQnRemove")->isEnabled());
     EXPECT_TRUE(fMain->Action("actExamQnMoveDown")->isEnabled());

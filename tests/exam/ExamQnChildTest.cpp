@@ -332,6 +332,7 @@ TEST_P(ExamQnChildView, AStoredVersionIsReorderedWhileLockedWithItsItemRowsAndNe
 
     TfrmExamQnChild &view = Show(*exam, 0, 2);
     ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(fMain->Status, "3 Questions in Version 2 of this Exam") << "the version shown is named";
     EXPECT_FALSE(Action("actExamQnRemove")->isEnabled());
     EXPECT_FALSE(Action("actExamQnSelect")->isEnabled());
     view.SelectRows({1});
