@@ -166,6 +166,7 @@ TfrmQuestionEdit::TfrmQuestionEdit(QWidget *owner) : TfrmBaseDialog(owner)
     buttons->addWidget(lblButtons, 1);
     btnOK = Named(new QPushButton(QStringLiteral("&OK"), pnlButtons), QStringLiteral("btnOK"));
     btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), pnlButtons), QStringLiteral("btnCancel"));
+    btnCancel->setProperty("cancelButton", true);
     btnHelp = Named(new QPushButton(QStringLiteral("&Help"), pnlButtons), QStringLiteral("btnHelp"));
     btnOK->setDefault(true);
     buttons->addWidget(btnOK);

@@ -172,6 +172,7 @@ TfrmSelect::TfrmSelect(QWidget *owner)
     btnOK = push("btnOK", "&Find");
     btnOK->setDefault(true);
     btnCancel = push("btnCancel", "&Cancel");
+    btnCancel->setProperty("cancelButton", true);
     btnHelp = push("btnHelp", "&Help");
     layout->addLayout(buttons);
 
@@ -437,6 +438,9 @@ bool TfrmSelect::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll))
             return false;
+        // Keys that type nothing (Esc, F1) are the dialog's.
+        if (key->text().isEmpty() || !key->text().at(0).isPrint())
+            return TfrmBaseDialog::eventFilter(watched, event);
         const int k = key->key();
         // Digits, and what separates numbers and ranges.
         const bool allowed = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Comma || k == Qt::Key_Space ||

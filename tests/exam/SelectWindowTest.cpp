@@ -254,11 +254,13 @@ TEST_P(SelectWindows, CancelGivesNothingBackAndADeletedNumberIsNamed)
     EXPECT_FALSE(result.Accepted());
     const auto messages = script.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(messages.size(), 1u);
-    // The next opening for the bank starts with the last search; Cancel on the selector itself.
+    // The next opening for the bank starts with the last search; Esc closes the selector as its Cancel.
     QString remembered;
     script.DriveDialog([&](QDialog &d) {
         remembered = Child<QPlainTextEdit>(d, "edtNumber")->toPlainText();
-        Click(d, "btnCancel");
+        QTest::keyClick(Child<QPlainTextEdit>(d, "edtNumber"), Qt::Key_Escape);
+        if (d.isVisible())
+            ADD_FAILURE() << "Esc left the selector open";
     });
     EXPECT_FALSE(SelectBankQuestions(fBank, nullptr, &fUser).Accepted());
     EXPECT_EQ(remembered, "6\n5");

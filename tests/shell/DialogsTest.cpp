@@ -269,7 +269,10 @@ TEST_F(ViewFileFixture, PlainTextFileIsShownAsPlainText)
     EXPECT_FALSE(viewer.btnOpen->isHidden());
     EXPECT_FALSE(viewer.btnPrint->isHidden());
     EXPECT_TRUE(shelltest::SaveScreenshot(viewer, QStringLiteral("ViewFile")));
-    viewer.hide();
+    // Esc closes it as its Close button does, the only one it offers.
+    QTest::keyClick(viewer.memFileView, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_EQ(viewer.result(), int(mrOK));
 }
 
 TEST_F(ViewFileFixture, WindowsTextWithoutUtf8IsReadAsAnsi)
