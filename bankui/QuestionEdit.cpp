@@ -1193,6 +1193,8 @@ void TfrmQuestionEdit::SetEditable(bool editable)
             btnCancel->setText(QStringLiteral("&Close"));
         }
     }
+    // The button row says why nothing can be changed; the check of OK uses the same place while it runs.
+    lblButtons->setText(editable || fCanUnlock ? QString() : ReadOnlyNotice(fReadOnlyReason));
     SetCaptions();
 }
 
@@ -1847,6 +1849,7 @@ void TfrmQuestionEdit::EditStationResponses(int n)
     if (request.DefaultBorderWidth == blwDefault && fCurrentBank)
         request.DefaultBorderWidth = fCurrentBank->RespBorderWidth();
     request.ReadOnly = fReadOnly;
+    request.ReadOnlyReason = fReadOnlyReason;
     request.Owner = this;
     if (HigherWindows().EditStationResponses(request)) {
         if (n > 0)

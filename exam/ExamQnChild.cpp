@@ -700,6 +700,11 @@ void TfrmExamQnChild::ViewQuestion()
     editor.SetNewQuestion(false);
     editor.SetQuestion(&question);
     editor.SetReadOnly(true);
+    // The bank's question is only shown here; a locked examination keeps it as it was locked.
+    editor.SetReadOnlyReason(
+        fCurrentExam->Status() == esActive
+            ? QStringLiteral("the %1 is locked.").arg(ExamLabel())
+            : QStringLiteral("shown from the %1; change it in its %2.").arg(ExamLabel(), Defaults->BankLabel));
     DialogService().ExecDialog(editor);
 }
 

@@ -17,6 +17,7 @@
 #include "tests/exam/ExamTestSupport.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -565,18 +566,27 @@ TEST_P(ExamQnChildView, ViewShowsTheBankQuestionReadOnlyAndSaysSoWhenItIsGone)
     auto exam = FiveQuestions(9);
     TfrmExamQnChild &view = Show(*exam);
     view.SelectRows({2});
-    QString form, title;
+    QString form, title, notice;
     bool okShown = true;
-    fDialogs.DriveDialog([&](QDialog &d) {
+    const auto look = [&](QDialog &d) {
         form = d.objectName();
         title = d.windowTitle();
         okShown = d.findChild<QPushButton *>("btnOK") && d.findChild<QPushButton *>("btnOK")->isVisible();
+        notice = d.findChild<QLabel *>("lblButtons") ? d.findChild<QLabel *>("lblButtons")->text() : QString();
         d.reject();
-    });
+    };
+    fDialogs.DriveDialog(look);
     Action("actExamQnView")->trigger();
     EXPECT_EQ(form, "frmQuestionEdit");
     EXPECT_FALSE(okShown) << "read-only";
     EXPECT_TRUE(title.contains("13")) << title.toStdString();
+    EXPECT_EQ(notice, "Read only: shown from the Exam; change it in its Bank.");
+    // In a locked examination the editor says so.
+    exam->SetStatus(esActive);
+    fDialogs.DriveDialog(look);
+    Action("actExamQnView")->trigger();
+    EXPECT_EQ(notice, "Read only: the Exam is locked.");
+    exam->SetStatus(esInactive);
 
     Sql("DELETE FROM [dbo].[qn] WHERE [number] = 13");
     fDialogs.AnswerMessage(mrOK);
