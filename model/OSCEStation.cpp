@@ -7,6 +7,7 @@
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "richtext/THOSCETools.h"
 #include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -412,6 +413,12 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
                      table->ConnectionName());
 }
 
+bool TOSCEStation::ItemHasText(int index) const
+{
+    const TCustomItem *item = GetItem(index);
+    return item && !NumberedRichTextIsBlank(item->Text(), ItemSeparator());
+}
+
 void TOSCEStation::PrintScores(TQuestion *question)
 {
     if (!question)
@@ -451,6 +458,6 @@ void TOSCEStation::PrintScores(TQuestion *question)
         if (auto *r = dynamic_cast<TCustomOSCEResponse *>(entry.get()))
             r->PrintScores(question);
     for (std::size_t n = 0; n < fItems.size(); ++n)
-        if (auto *item = dynamic_cast<TOSCEItem *>(fItems[n].get()))
+        if (auto *item = dynamic_cast<TOSCEItem *>(fItems[n].get()); item && ItemHasText(int(n)))
             item->PrintScores(question, Defaults->QuestLabel + QStringLiteral(" ") + GetItemString(int(n) + 1));
 }

@@ -37,11 +37,6 @@ void SetQuestionReport(IQuestionReport *report)
 
 bool IsBlankReportText(const TRichDocument &text)
 {
-    if (text.LineCount() > 0)
-        return false;
-    for (QTextBlock b = text.Document().begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                return false;
-    return true;
+    // Paragraphs of blanks print as empty space only, so they count as no text.
+    return text.IsBlank();
 }
