@@ -446,6 +446,9 @@ void TQuestionReport::PrintOptions(TEMQuestion &em)
                 fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
             ApplyPara(format->OptionPara);
         } else {
+            // The options are one list with their numbers, in the body's font and size, whatever font the
+            // option's text was written in (one this computer may not have).
+            ApplyReportFont(*fScratch, 0, fScratch->TextLength(), OptionFont());
             ApplyIndentRule(fQnWidth, w);
         }
         fReport.Append(*fScratch);

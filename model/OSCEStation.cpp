@@ -18,9 +18,11 @@ using namespace stylerows;
 
 void RegisterOSCEStyle()
 {
-    RegisterQuestionStyle(qsOSCE, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TOSCEStation>(owner);
-    });
+    // A clinical examination goes to its own delivery product, not to the exchange file.
+    RegisterQuestionStyle(
+        qsOSCE,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TOSCEStation>(owner); },
+        {.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false});
 }
 
 namespace
@@ -415,8 +417,8 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
 
 bool TOSCEStation::ItemHasText(int index) const
 {
-    const TCustomItem *item = GetItem(index);
-    return item && !NumberedRichTextIsBlank(item->Text(), ItemSeparator());
+    const auto *item = dynamic_cast<const TCustomOSCEItem *>(GetItem(index));
+    return item && !item->IsBlank(ItemSeparator(), ResponseSeparator());
 }
 
 void TOSCEStation::PrintScores(TQuestion *question)

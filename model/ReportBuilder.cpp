@@ -37,6 +37,11 @@ void SetQuestionReport(IQuestionReport *report)
 
 bool IsBlankReportText(const TRichDocument &text)
 {
-    // Paragraphs of blanks print as empty space only, so they count as no text.
-    return text.IsBlank();
+    if (text.LineCount() > 0)
+        return false;
+    for (QTextBlock b = text.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                return false;
+    return true;
 }

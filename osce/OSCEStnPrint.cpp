@@ -881,9 +881,22 @@ void TfrmOSCEStnPrint::PrintToCanvas()
             // 5. - 6. Items and their responses.
             TRect continuation;
             bool pageAtPreviousText = false;
-            for (int i = 0; i < ItemCount(); ++i)
-                if (TCustomOSCEItem *item = Item(i))
-                    PrintItem(*item, i == 0, continuation, pageAtPreviousText);
+            bool first = true;
+            for (int i = 0; i < ItemCount(); ++i) {
+                TCustomOSCEItem *item = Item(i);
+                if (!item)
+                    continue;
+                // An item holding nothing but its number (the editor's new item left blank) has no place on the
+                // sheet, and so no page or areas either.
+                if (item->IsBlank(ItemSeparator, StationDetail ? StationDetail->ResponseSeparator() : QString())) {
+                    item->SetPage(0);
+                    item->SetFirstArea(0);
+                    item->SetLastArea(0);
+                    continue;
+                }
+                PrintItem(*item, first, continuation, pageAtPreviousText);
+                first = false;
+            }
             // 7. The column below the last response.
             if (FFA) {
                 if (const TSheetArea *next = fClientDef->NextArea(*FFA)) {

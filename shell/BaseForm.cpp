@@ -1,6 +1,7 @@
 #include "shell/BaseForm.h"
 
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -285,6 +286,13 @@ bool InCellEditor(const QWidget *widget)
     return false;
 }
 } // namespace
+
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (isWindow())
+        FitToAvailableScreen(*this);
+}
 
 void TfrmBase::keyPressEvent(QKeyEvent *event)
 {

@@ -271,6 +271,54 @@ TEST_P(ExamPrint, AStationCarriesItsExaminationNumberAndItsBlankItemPrintsNothin
         << text.toStdString();
 }
 
+// Questions that each fit on a page are never split over a page turn: a question's stem and all its items are on
+// one page; and the extended-matching options print in the items' font and size.
+TEST_P(ExamPrint, AQuestionThatFitsOnAPageIsNotSplitAndOptionsTakeTheBodyFont)
+{
+    fExam = StoreExam(7);
+    fExam->SetStartQn(1);
+    fExamRows->Edit();
+    fExam->SaveToFile();
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    for (int n = 0; n < 24; ++n) {
+        questions.push_back(Question(n == 23 ? qsExtended : qsSingleCA, 40 + n, 6, false, [](TQuestion &q) {
+            // Options written in a small size of a font this computer does not have.
+            if (auto *em = TextOf<TEMQuestion>(q))
+                for (auto &option : em->Options())
+                    option->SetText(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs12 Choice ") +
+                                    QByteArray::number(option->OptionNo()) + "\\par}");
+        }));
+        Place(*fExam, *questions.back(), n + 1);
+    }
+    const QString pdf = File(QStringLiteral("kept.pdf"));
+    PreviewPdf(-1, pdf);
+    const QStringList pages = printtest::PdfPages(pdf);
+    ASSERT_GE(pages.size(), 2) << "the questions fill more than a page";
+    QRegularExpression part(QStringLiteral("(?:Part \\d|Stem \\d) of (?:question )?(\\d+)"));
+    int checked = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        for (auto it = part.globalMatch(pages[p]); it.hasNext();) {
+            const QString number = it.next().captured(1);
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Stem of question ") + number))
+                << "an item of question " << number.toStdString() << " is on page " << p + 1 << " without its stem";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("Choice 3")));
+    // The options are in the font the items print in (pdffonts lists every font embedded), not a fallback.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(30000));
+    const QString list = QString::fromLocal8Bit(fonts.readAllStandardOutput());
+    const QStringList lines = list.split(QLatin1Char('\n')).mid(2);
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty()) {
+            EXPECT_TRUE(line.contains(QLatin1String("Liberation"))) << list.toStdString();
+        }
+    }
+}
+
 TEST_P(ExamPrint, CsvWritesOneFilePerStyleNamedWithADashOrOneFileUnderTheChosenName)
 {
     SeedThreeVersions();
