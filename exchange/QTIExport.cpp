@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -165,6 +166,11 @@ void TfrmQTIExport::showEvent(QShowEvent *event)
     explain(rbFerncast, NoExchangeReason);
     lblUnavailable->setText(unavailable.join(QLatin1Char('\n')));
     lblUnavailable->setVisible(!unavailable.isEmpty());
+    if (!unavailable.isEmpty()) {
+        // The wrapped lines need their height.
+        layout()->activate();
+        resize(width(), std::max(height(), heightForWidth(width())));
+    }
     chkLock->setText(QStringLiteral("Lock ") + d.QuestionLabel + (FromExam || count >= 2 ? QStringLiteral("s") : ""));
     chkLock->setChecked(d.LockExportQuestions);
     // Configure changes settings every user shares, as the import dialog's does.

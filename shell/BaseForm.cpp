@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -290,8 +291,14 @@ bool InCellEditor(const QWidget *widget)
 void TfrmBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (isWindow())
-        FitToAvailableScreen(*this);
+    if (!isWindow())
+        return;
+    FitToAvailableScreen(*this);
+    // Again once the texts a form fills in as it shows have been laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            FitToAvailableScreen(*this);
+    });
 }
 
 void TfrmBase::keyPressEvent(QKeyEvent *event)

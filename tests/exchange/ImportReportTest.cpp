@@ -155,7 +155,9 @@ TEST(ImportReport, TheDifferencesDialogWithALongNameFitsTheScreen)
         const QRect area = dialog.screen()->availableGeometry();
         EXPECT_LE(dialog.frameGeometry().width(), area.width());
         EXPECT_LE(dialog.frameGeometry().height(), area.height());
-        EXPECT_TRUE(area.contains(dialog.frameGeometry())) << dialog.frameGeometry().width();
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()))
+            << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " " << dialog.frameGeometry().width()
+            << "x" << dialog.frameGeometry().height() << " in " << area.width() << "x" << area.height();
         QPushButton *yes = dialog.fraButtons->btnOK;
         const QRect button(yes->mapTo(&dialog, QPoint(0, 0)), yes->size());
         EXPECT_TRUE(dialog.rect().contains(button));
