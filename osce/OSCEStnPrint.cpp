@@ -8,6 +8,7 @@
 #include "util/SysUtils.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 
@@ -60,7 +61,9 @@ QString MarkStr(float maxScore, float bonusMarks)
 {
     const float m = Or0(maxScore);
     const float b = Or0(bonusMarks);
-    const QString ms = FloatToStr(m);
+    // The sheet is read by people: numbers in the user's locale ("2,5 Marks").
+    const TFormatSettings local = FormatSettingsFromLocale(QLocale());
+    const QString ms = FloatToStr(m, local);
     if (std::fabs(b) < 0.01f)
         return ms + (m == 1 ? QStringLiteral(" Mark") : QStringLiteral(" Marks"));
     QString s = ms;
@@ -68,7 +71,7 @@ QString MarkStr(float maxScore, float bonusMarks)
         s += QStringLiteral(" Mark");
     else if (b == 1 && m != 1)
         s += QStringLiteral(" Marks");
-    return s + QStringLiteral(" + ") + FloatToStr(b) + QStringLiteral(" Bonus") +
+    return s + QStringLiteral(" + ") + FloatToStr(b, local) + QStringLiteral(" Bonus") +
            (b == 1 ? QStringLiteral(" Mark") : QStringLiteral(" Marks"));
 }
 
