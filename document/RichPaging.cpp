@@ -2,6 +2,7 @@
 
 #include "document/PrinterRegistry.h"
 #include "document/TabStops.h"
+#include "richtext/RtfFormat.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
@@ -349,10 +350,11 @@ void TRichPager::BuildBands()
         const QRectF lbr = tl->boundingRect();
         const bool before = breakPending || BreaksBefore(block.blockFormat());
         breakPending = BreaksAfter(block.blockFormat());
+        const bool keep = block.blockFormat().boolProperty(rtf::KeepWithNext);
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
             const qreal top = br.top() + line.y() - lbr.top();
-            fBands.push_back({block.position() + line.textStart(), top, top + line.height(), i == 0 && before, false});
+            fBands.push_back({block.position() + line.textStart(), top, top + line.height(), i == 0 && before, keep});
         }
     }
     // A row whose cells all continue from the row above starts at the table's end: the search goes by the

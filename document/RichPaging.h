@@ -190,7 +190,7 @@ private:
         int Start = 0;
         qreal Top = 0, Bottom = 0;
         bool BreakBefore = false;  // an explicit page break in front of this band
-        bool KeepWithNext = false; // table rows joined by a cell that spans them
+        bool KeepWithNext = false; // table rows joined by a cell that spans them, paragraphs kept with the next
         int StartsBy = 0;          // the furthest start of this band and those before it
     };
     std::unique_ptr<QTextDocument> fDoc;

@@ -502,6 +502,10 @@ bool TWordImport::Finish(TWordImportState &s)
     TBaseQuestion *text = q.Text(Defaults->Language);
     auto *sca = dynamic_cast<TSCAQuestion *>(text);
     auto *em = dynamic_cast<TEMQuestion *>(text);
+    // The template's item parts that were left blank (their feedback parts made them) are no items.
+    if (text)
+        while (!text->Items().empty() && !text->ItemHasText(int(text->Items().size()) - 1))
+            text->Items().pop_back();
     if (sca && sca->Answer() == 0 && !s.BadAnswer)
         sca->SetAnswer(1);
     if (Defaults->CopyFeedback && text && ItemStyle(q.Style()))

@@ -456,6 +456,8 @@ QByteArray TWriter::ParagraphWords(const QTextBlock &block, bool inTable) const
         w += "\\sb" + Num(sb);
     if (const int sa = Twips(f.bottomMargin()))
         w += "\\sa" + Num(sa);
+    if (f.boolProperty(KeepWithNext))
+        w += "\\keepn";
     switch (f.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
         if (std::lround(f.lineHeight()) != 100 && f.lineHeight() > 0)
