@@ -18,16 +18,14 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "richtext/RichDocument.h"
-#include "util/ZipAdapter.h"
+#include "util/Package.h"
+#include "util/XmlGuard.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QXmlStreamReader>
@@ -123,10 +121,9 @@ bool TQTIImporter::LoadDocument(const QByteArray &bytes, const QString &name, QD
     static const QRegularExpression kDecl(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
     text.remove(kDecl);
     // Entities declared by the document are never expanded: such a document is refused whole.
-    static const QRegularExpression kEntity(QStringLiteral("<!DOCTYPE[^\\[>]*\\[[^\\]]*<!ENTITY"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (kEntity.match(text).hasMatch()) {
-        AddError(QStringLiteral("%1: the document declares entities and is not read.").arg(name));
+    const QString refused = RefusedDocumentType(text);
+    if (!refused.isEmpty()) {
+        AddError(QStringLiteral("%1: %2.").arg(name, refused));
         return false;
     }
     QString message;
@@ -160,50 +157,38 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
         }
         return ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
     }
-    // The package is unpacked into a folder of its own, which goes with everything in it at the end.
-    QTemporaryDir extract;
-    if (!extract.isValid()) {
-        AddError(QStringLiteral("The package cannot be unpacked: no temporary folder."));
+    // The package's parts are read from the archive as they are needed; nothing is unpacked.
+    std::shared_ptr<const TZipPackage> package;
+    try {
+        package = std::make_shared<TZipPackage>(info.absoluteFilePath());
+    } catch (const EPackageError &e) {
+        AddError(e.Message());
         return false;
     }
-    TFakeXceedZip zip;
-    zip.SetZipFileName(info.absoluteFilePath());
-    zip.SetExtractDirectory(extract.path());
-    zip.SetUsePaths(true);
-    zip.SetOverwrite(xowAlways);
-    zip.FilesToProcess().Add(QStringLiteral("*"));
-    const int rc = zip.Extract();
-    if (rc != 0 && rc != 40) {
-        AddError(QStringLiteral("%1: the package cannot be unpacked%2")
-                     .arg(info.fileName(),
-                          zip.Message().isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + zip.Message()));
-        return false;
-    }
-    fFolder = extract.path();
-    fReader = std::make_unique<TQTITextReader>(fFolder, fOptions.Flags);
-    const QString manifestPath = QDir(fFolder).filePath(QStringLiteral("imsmanifest.xml"));
-    if (!QFile::exists(manifestPath)) {
+    fFolder.clear();
+    fReader = std::make_unique<TQTITextReader>(package, fOptions.Flags);
+    const auto readPart = [&](const QString &part, QDomDocument &doc) {
+        try {
+            return LoadDocument(package->Read(part), part, doc);
+        } catch (const EPackageError &e) {
+            AddError(e.Message());
+            return false;
+        }
+    };
+    const QString manifestPart = QStringLiteral("imsmanifest.xml");
+    if (!package->Has(manifestPart)) {
         bool any = false;
-        QDirIterator it(fFolder, {QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files.append(it.next());
-        files.sort();
-        for (const QString &path : files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+        for (const QString &part : package->Names()) {
+            if (!part.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
                 continue;
             QDomDocument doc;
-            if (LoadDocument(file.readAll(), QDir(fFolder).relativeFilePath(path), doc))
-                any = ImportQTIDocument(doc, QDir(fFolder).relativeFilePath(path), nullptr) || any;
+            if (readPart(part, doc))
+                any = ImportQTIDocument(doc, part, nullptr) || any;
         }
         return any || fErrors.isEmpty();
     }
-    QFile file(manifestPath);
     QDomDocument manifestDoc;
-    if (!file.open(QIODevice::ReadOnly) ||
-        !LoadDocument(file.readAll(), QStringLiteral("imsmanifest.xml"), manifestDoc))
+    if (!readPart(manifestPart, manifestDoc))
         return false;
     const QDomElement root = manifestDoc.documentElement();
     if (root.tagName() != QLatin1String("manifest")) {
@@ -222,14 +207,13 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
         const QString href = child.firstChildElement(QStringLiteral("resources"))
                                  .firstChildElement(QStringLiteral("resource"))
                                  .attribute(QStringLiteral("href"));
-        const QString path = fReader->PicturePath(href);
-        if (path.isEmpty()) {
+        const QString part = fReader->PartName(href);
+        if (part.isEmpty()) {
             AddError(QStringLiteral("%1: the question file is missing from the package.").arg(href));
             continue;
         }
-        QFile docFile(path);
         QDomDocument doc;
-        if (docFile.open(QIODevice::ReadOnly) && LoadDocument(docFile.readAll(), href, doc))
+        if (readPart(part, doc))
             ImportQTIDocument(doc, href, &q);
     }
     return true;

@@ -6,7 +6,10 @@
 #include <QDomElement>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class TPackage;
 
 // Import option values read here.
 constexpr int kQTIUnescapeHTML = 4;
@@ -31,8 +34,10 @@ QByteArray XHTMLToRTF(const QString &xhtml, QString *error);
 class TQTITextReader
 {
 public:
-    // folder: the package folder, the only place pictures are taken from.
-    TQTITextReader(const QString &folder, int importOptions) : fFolder(folder), fOptions(importOptions) {}
+    // folder: the folder of a loose document, the only place pictures are taken from.
+    TQTITextReader(const QString &folder, int importOptions);
+    // package: the package the document came in, the only place pictures are taken from.
+    TQTITextReader(std::shared_ptr<const TPackage> package, int importOptions);
 
     // The unlabelled texts of the element's material children as one RTF stream with their pictures (empty when
     // there were none); the labelled ones are added to labelled. plain receives the plain text.
@@ -42,10 +47,12 @@ public:
     // not placed yet are appended.
     QByteArray ConvertQTIText(const QString &text, int mode, const QDomElement &material, QString *plain) const;
 
-    // The picture's full path inside the package folder; empty when it is elsewhere or missing.
-    QString PicturePath(const QString &name) const;
+    // The part a reference (a picture's uri, a manifest's href) names in the package; empty when it lies outside
+    // the package or is missing.
+    QString PartName(const QString &name) const;
+    const TPackage &Package() const { return *fPackage; }
 
 private:
-    QString fFolder;
+    std::shared_ptr<const TPackage> fPackage;
     int fOptions;
 };
