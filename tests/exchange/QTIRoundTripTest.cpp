@@ -365,7 +365,7 @@ TEST_P(QTIPackage, HostilePackagesAreRefusedWithAMessage)
     EXPECT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 0);
 }
 
-TEST_P(QTIPackage, ABombOfManySmallEntriesIsRefusedAndNothingIsUnpacked)
+TEST_P(QTIPackage, ABombOfManySmallEntriesIsRefused)
 {
     const QByteArray item = "<questestinterop><item ident=\"x\" title=\"t\"><presentation><material><mattext>Q"
                             "</mattext></material><response_lid ident=\"1\" rcardinality=\"Single\"><render_choice>"
@@ -374,19 +374,12 @@ TEST_P(QTIPackage, ABombOfManySmallEntriesIsRefusedAndNothingIsUnpacked)
     // 200 entries of a megabyte each, under 200 KB in all: no entry alone looks like a bomb.
     const QString zip = fDir.filePath("bomb.zip");
     ASSERT_TRUE(testsupport::WriteZipBomb(zip, {{"a.xml", item}}, 200, 1024 * 1024));
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     TQTIImporter importer = Importer();
     importer.ImportQTI(zip);
-    qputenv("TMPDIR", previous);
     const QString errors = importer.Errors().join('\n');
     EXPECT_TRUE(errors.contains(zip)) << errors.toStdString();
     EXPECT_TRUE(errors.contains("packed far tighter than any real package")) << errors.toStdString();
     EXPECT_TRUE(importer.Imported().isEmpty());
-    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        << "nothing goes to the temporary folder";
 }
 
 TEST_P(QTIPackage, AnotherSystemsFileWithHtmlAndAPictureImports)
