@@ -1,9 +1,9 @@
 #pragma once
 // Questions into a bank from a QTI 1.x document or a zip of them, with or without a content-packaging manifest:
 // our own packages come back under their numbers with their metadata; other systems' items as far as they use
-// logical identifiers. Every document is read without external entities, DTD loading or network access, and
-// every zip entry is checked by the zip adapter before anything is read. A question that fails is left out
-// whole and listed; the others go on.
+// logical identifiers. Every document is read without external entities, DTD loading or network access, and a
+// document that declares entities is refused; a zip is read part by part straight from the archive, checked whole
+// before any part is read (util/Package.h). A question that fails is left out whole and listed; the others go on.
 #include "model/BaseQuestion.h"
 #include "shell/YesNoToAll.h"
 
