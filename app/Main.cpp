@@ -37,6 +37,7 @@
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamStore.h"
 #include "richtext/BlobStorage.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionDialog.h"
@@ -292,6 +293,11 @@ void TfrmMain::BuildMenus()
     QAction *randomise = examQn->addAction(QStringLiteral("Rando&mise"));
     randomise->setObjectName(QStringLiteral("mnuExamQnRandomise"));
     connect(randomise, &QAction::triggered, Action("actExamQnRandomise"), &QAction::trigger);
+    // The item has its own caption, so it follows the shared action's state by hand.
+    QAction *random = Action("actExamQnRandomise");
+    const auto follow = [randomise, random] { randomise->setEnabled(random->isEnabled()); };
+    connect(random, &QAction::changed, randomise, follow);
+    follow();
     QMenu *examQnShow = menu(examQn, "mnuExamQnShow", "Show", false);
     add(examQnShow, {"actExamQnShowBankNo", "actExamQnShowTestQns"});
     examQn->addMenu(examQnShow);
@@ -728,13 +734,8 @@ void TfrmMain::actExamOpenExecute(QObject *sender)
     const int version = action ? ActionTag(action) : -1;
     const int examNo = row->ExamNo;
     const int versions = row->Versions;
-    auto exam = std::make_unique<TExam>(dmTHData->dsExam.get());
-    TRecordset *table = GetUnderlyingDataset(dmTHData->dsExam.get());
-    if (table) {
-        table->Close();
-        table->Open();
-    }
-    if (!exam->FindExam(examNo) || !exam->LoadFromFile() || exam->Status() == esDeleted) {
+    std::unique_ptr<TExam> exam = TExamStore().LoadVersion(examNo, version);
+    if (!exam || exam->Status() == esDeleted) {
         MessageDlg(QStringLiteral("%1 '%2' not found.").arg(Defaults->ExamLabel).arg(examNo), mtWarning, 0, mbOK);
         exams->RefreshData(nullptr);
         return;
@@ -1739,11 +1740,8 @@ void TfrmMain::actBankOverviewExecute(QObject *)
     // The examination selected in the examinations view, when that view is shown.
     std::unique_ptr<TExam> exam;
     auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
-    if (exams && exams->isVisible() && exams->CurrentExam() > 0 && dmTHData && dmTHData->dsExam) {
-        exam = std::make_unique<TExam>(dmTHData->dsExam.get());
-        if (!exam->FindExam(exams->CurrentExam()) || !exam->LoadFromFile())
-            exam.reset();
-    }
+    if (exams && exams->isVisible() && exams->CurrentExam() > 0)
+        exam = TExamStore().Load(exams->CurrentExam());
     TfrmExamTemplate form(this);
     TDisplayQuestionList questions;
     form.SetCurrentBank(FCurrentBank);

@@ -228,6 +228,7 @@ void TQuestionViewPrint::ExportQuestions()
     TQuestionExportRequest request;
     request.Bank = fView.CurrentBank();
     request.SenderForm = &fView;
+    request.LocksHeld = true;
     const QList<TDisplayQuestion *> selected = fView.SelectedQuestions();
     bool go = true;
     for (TDisplayQuestion *entry : selected) {

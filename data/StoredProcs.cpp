@@ -1,5 +1,6 @@
 #include "data/StoredProcs.h"
 #include "data/DbTransaction.h"
+#include "data/ExamKey.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
@@ -295,10 +296,10 @@ void sp_ExamRandomize(QSqlDatabase &db, int examNo, int examVersion, QRandomGene
     QHash<int, int> newNumberOf;
     for (size_t i = 0; i < ordered.size(); ++i) {
         const int position = static_cast<int>(i) + 1;
-        const int newNumber = position + (ordered[i].oldNumber / 10000) * 10000;
+        const int newNumber = ExamKey::StoredNumber(ExamKey::Version(ordered[i].oldNumber), position);
         newNumberOf.insert(ordered[i].oldNumber, newNumber);
         Run(db, "UPDATE [dbo].[examqn] SET [examqnno] = ?, [exqnno] = ? WHERE [rid] = ?",
-            {newNumber, newNumber % 10000, ordered[i].rid});
+            {newNumber, ExamKey::Position(newNumber), ordered[i].rid});
     }
 
     // Items are moved by row, so a number already taken by another question cannot be caught twice.
@@ -341,8 +342,8 @@ void CopyVersionRows(QSqlDatabase &db, const QString &table, int examNo, int exa
             selected << QStringLiteral("CAST(? AS INTEGER)");
             values << newExamVersion;
         } else if (name == QLatin1String("examqnno")) {
-            selected << QStringLiteral("CAST(? AS INTEGER) + ") + quoted + QStringLiteral(" % 10000");
-            values << (newExamVersion + 1) * 10000;
+            selected << QStringLiteral("CAST(? AS INTEGER) + ") + ExamKey::PositionSql(quoted);
+            values << ExamKey::BlockStart(newExamVersion);
         } else {
             selected << quoted;
         }

@@ -38,9 +38,9 @@ QList<QSqlRecord> sp_bankobjectives(const QSqlDatabase &db, const QString &bank)
 std::optional<QString> fn_qncatxml(const QSqlDatabase &db, const QVariant &bank, const QVariant &qnnumber,
                                    const QVariant &qnversion);
 
-// The rows of an exam version: a question at position p of version v is the examqn row numbered
-// (v + 1) * 10000 + p, and the items chosen for it are examitem rows of the same version carrying that same
-// number (the working copy's rows, version -1, thus hold the bare position).
+// The rows of an exam version: a question at position p of version v is the examqn row numbered by
+// ExamKey::StoredNumber (data/ExamKey.h), and the items chosen for it are examitem rows of the same version carrying
+// that same number (the working copy's rows, version -1, thus hold the bare position).
 
 // Shuffles the question order of one exam version: each distinct bank question gets a random rank and its
 // rows follow one another in random order; numbers start again at 1 within each row's block of 10000, and the

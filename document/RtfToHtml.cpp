@@ -219,13 +219,17 @@ public:
         : fDoc(source.clone()), fImages(images), fDevice(MakeLayoutDevice(96))
     {
         fDoc->setDocumentMargin(0);
-        // Tabs are laid out as every output lays them out: stops from the margin, reached stops skipped.
-        const double width = textWidth > 0 ? textWidth : kDefaultTextWidth;
-        tabstops::MeasureFromLineStart(*fDoc, width);
-        fDoc->documentLayout()->setPaintDevice(&fDevice);
-        fDoc->setTextWidth(width);
-        fDoc->size();
-        tabstops::SkipReachedStops(*fDoc);
+        // Tabs are laid out as every output lays them out: stops from the margin, reached stops skipped. Only the
+        // widths of tabs come from the layout, so a text without tabs is not laid out at all: the layout is most
+        // of the conversion's time.
+        if (fDoc->toRawText().contains(QLatin1Char('\t'))) {
+            const double width = textWidth > 0 ? textWidth : kDefaultTextWidth;
+            tabstops::MeasureFromLineStart(*fDoc, width);
+            fDoc->documentLayout()->setPaintDevice(&fDevice);
+            fDoc->setTextWidth(width);
+            fDoc->size();
+            tabstops::SkipReachedStops(*fDoc);
+        }
         fDefaultFont = fDoc->defaultFont();
     }
 

@@ -5,8 +5,6 @@
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
@@ -40,6 +38,7 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,6 +145,48 @@ void TfrmExamChild::BuildToolbarAndMenu()
     pupPrintVersion->setObjectName(QStringLiteral("pupPrintVersion"));
     add({"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport", "actExamOverview",
          "actExamViewAuditLog"});
+    AddToolProxy("tbbExamDelete", "actExamDelete", nullptr);
+    AddToolProxy("tbbExamOpen", "actExamOpen", pupOpenVersion);
+    AddToolProxy("tbbExamPrint", "actExamPrint", pupPrintVersion);
+}
+
+void TfrmExamChild::AddToolProxy(const char *button, const char *shared, QMenu *versions)
+{
+    QAction *a = Shared(shared);
+    if (!a || !tbExam->actions().contains(a))
+        return;
+    // The caption is the one the button showed when it was made: the bar's buttons keep their widths.
+    auto *proxy = new QAction(a->iconText(), this);
+    proxy->setObjectName(QString::fromLatin1(shared) + QStringLiteral("Tool"));
+    tbExam->insertAction(a, proxy);
+    // The shared action's button goes later; its name goes now, to the button that takes its place.
+    if (QWidget *old = tbExam->widgetForAction(a))
+        old->setObjectName(QString());
+    tbExam->removeAction(a);
+    if (QWidget *w = tbExam->widgetForAction(proxy))
+        w->setObjectName(QString::fromLatin1(button));
+    connect(proxy, &QAction::triggered, a, &QAction::trigger);
+    const auto follow = [proxy, a] {
+        proxy->setIcon(a->icon());
+        proxy->setToolTip(a->toolTip());
+        proxy->setStatusTip(a->statusTip());
+    };
+    connect(a, &QAction::changed, proxy, follow);
+    follow();
+    fToolProxies.push_back({proxy, a, versions});
+}
+
+void TfrmExamChild::UpdateToolProxies(bool stored)
+{
+    for (const TToolProxy &p : fToolProxies) {
+        auto *button = qobject_cast<QToolButton *>(tbExam->widgetForAction(p.Proxy));
+        const bool dropDown = stored && p.Versions;
+        if (button) {
+            button->setMenu(dropDown ? p.Versions : nullptr);
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+        p.Proxy->setEnabled(dropDown ? p.Versions->isEnabled() : p.Shared->isEnabled());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -175,7 +216,7 @@ void TfrmExamChild::FillGrid()
     fRefreshing = true;
     qryExams->setRowCount(0);
     SetTitles();
-    fRows = ReadExamRows(MainConnection(), Defaults->DeletedVisible());
+    fRows = TExamStore().List(Defaults->DeletedVisible());
     const QString dateFormat = Defaults->DateFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : Defaults->DateFormat;
     for (const TExamRow &r : fRows) {
         QList<QStandardItem *> row;
@@ -410,6 +451,7 @@ void TfrmExamChild::SetActions()
         import->setStatusTip(TExchangeWindows::UnavailableHint(xwImportStatistics));
     }
     RebuildVersionMenus(rules);
+    UpdateToolProxies(row && row->Stored());
     if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExam")))
         menu->menuAction()->setVisible(true);
     if (QAction *import = Shared("actExamImport"))
@@ -421,8 +463,9 @@ void TfrmExamChild::SetActions()
 
 bool TfrmExamChild::RefusedInUseText(const QString &text)
 {
+    // Asked of the database, not of the list: someone may have opened the examination since it was read.
     const TExamRow *row = SelectedRow();
-    if (!row || !row->InUse)
+    if (!row || !TExamStore(MainConnection()).InUse(row->ExamNo))
         return false;
     MessageDlg(text + QStringLiteral("\nIt is currently in use by someone else."), mtWarning, 0, mbOK);
     return true;
@@ -436,11 +479,10 @@ bool TfrmExamChild::RefusedInUse(const QString &verb)
 std::unique_ptr<TExam> TfrmExamChild::LoadSelected()
 {
     const TExamRow *row = SelectedRow();
-    TRecordset *table = Table();
-    if (!row || !table)
+    if (!row)
         return nullptr;
-    auto exam = std::make_unique<TExam>(table);
-    if (!exam->FindExam(row->ExamNo) || !exam->LoadFromFile()) {
+    std::unique_ptr<TExam> exam = TExamStore().Load(row->ExamNo);
+    if (!exam) {
         MessageDlg(Label() + QStringLiteral(" was not found."), mtWarning, 0, mbOK);
         return nullptr;
     }
@@ -449,13 +491,7 @@ std::unique_ptr<TExam> TfrmExamChild::LoadSelected()
 
 void TfrmExamChild::SaveExisting(TExam &exam)
 {
-    TRecordset *table = Table();
-    table->Close();
-    table->Open();
-    if (!exam.FindExam(exam.ExamNo()))
-        throw Exception(Label() + QStringLiteral(" was not found."));
-    table->Edit();
-    exam.SaveToFile();
+    TExamStore().Save(exam);
 }
 
 void TfrmExamChild::Audit(const QString &text, int examNo) const
@@ -481,47 +517,13 @@ void TfrmExamChild::NewExam()
 {
     if (!Ready() || !fCurrentUser->Privileges().CanCreateExam || !fCurrentBank)
         return;
-    TfrmExamNew ask(this, fCurrentBank);
-    if (DialogService().ExecDialog(ask) != mrOK) {
-        // A reinstated examination shows again.
-        AfterChange(CurrentExam());
-        return;
-    }
-    TRecordset *table = Table();
-    auto exam = std::make_unique<TExam>(table);
-    exam->SetExamNo(ask.Number());
-    exam->SetName(ask.Title());
-    exam->SetExamDate(ask.ExamDate());
-    exam->SetNoOfQuestions(ask.NoOfQuestions());
-    exam->SetNoOfTestQuestions(ask.NoOfValidation());
-    exam->SetTestQuestionStart(ask.ValidationStart());
-    exam->SetExamWeek(ask.ExamWeek());
-    TfrmExamEdit details(this);
-    details.SetExam(exam.get());
-    details.SetCurrentUser(fCurrentUser);
-    details.SetBank(fCurrentBank);
-    details.SetDefaultFolder(Defaults->DataDir);
-    details.SetNewExam(true);
-    if (DialogService().ExecDialog(details) != mrOK)
-        return;
-    exam->SetCreator(fCurrentUser->Description());
-    exam->SetCreateDate(Date());
-    if (exam->FindExam(exam->ExamNo())) {
-        MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(Label()).arg(exam->ExamNo()), mtError, 0, mbOK);
-        return;
-    }
-    try {
-        TTransaction transaction(MainConnection());
-        table->Append();
-        exam->SaveToFile();
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        AfterChange(CurrentExam());
-        return;
-    }
-    Audit(QStringLiteral("%1 %2 added").arg(Label()).arg(exam->ExamNo()), exam->ExamNo());
-    AfterChange(exam->ExamNo());
+    TNewExamRequest request;
+    request.Owner = this;
+    request.Bank = fCurrentBank;
+    request.User = fCurrentUser;
+    const TNewExamResult made = MakeNewExam(request);
+    // A reinstated examination shows again.
+    AfterChange(made.Exam ? made.Exam->ExamNo() : CurrentExam());
 }
 
 void TfrmExamChild::DeleteExam()
@@ -534,7 +536,7 @@ void TfrmExamChild::DeleteExam()
                    mbYes | mbNo) != mrYes)
         return;
     try {
-        if (SetStoredExamStatus(MainConnection(), examNo, esDeleted) == 1)
+        if (TExamStore().SetStatus(examNo, esDeleted) == 1)
             Audit(Label() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" deleted."), examNo);
         else
             MessageDlg(Label() + QStringLiteral(" was not found."), mtWarning, 0, mbOK);
@@ -556,9 +558,7 @@ void TfrmExamChild::DeleteVersion(int version)
     if (MessageDlg(text, mtConfirmation, 0, mbYes | mbNo) != mrYes)
         return;
     try {
-        TExam exam(Table());
-        exam.SetExamNo(examNo);
-        exam.DeleteVersion(version);
+        TExamStore().DeleteVersion(examNo, version);
         Audit(QStringLiteral("%1 %2 version %3 deleted.").arg(Label()).arg(examNo).arg(version + 2), examNo);
     } catch (const std::exception &e) {
         ShowError(e);
@@ -587,7 +587,7 @@ void TfrmExamChild::EditExam()
     std::unique_ptr<TExam> exam = LoadSelected();
     if (!exam)
         return;
-    TExam before(Table());
+    TExam before;
     before.Assign(exam.get());
     exam->SetNoOfQuestions(exam->NoOfQuestions());
     TfrmExamEdit details(this);
@@ -637,7 +637,7 @@ void TfrmExamChild::UndeleteExam()
                    mbYes | mbNo) != mrYes)
         return;
     try {
-        if (SetStoredExamStatus(MainConnection(), examNo, esInactive) > 0)
+        if (TExamStore().SetStatus(examNo, esInactive) > 0)
             Audit(Label() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" undeleted."), examNo);
     } catch (const std::exception &e) {
         ShowError(e);
@@ -655,7 +655,7 @@ void TfrmExamChild::SaveExamAs()
     if (!exam)
         return;
     const int oldNo = exam->ExamNo();
-    exam->SetExamNo(GetNextId(MainConnection(), QStringLiteral("exams"), QStringLiteral("examno")));
+    exam->SetExamNo(TExamStore().ProposedNumber());
     TfrmExamSave ask(this);
     ask.SetExam(exam.get());
     ask.SetCurrentUser(fCurrentUser);
@@ -665,16 +665,12 @@ void TfrmExamChild::SaveExamAs()
     exam->SetCreator(fCurrentUser->Description());
     exam->SetCreateDate(Date());
     const int newNo = exam->ExamNo();
-    if (StoredExamStatus(MainConnection(), newNo) != esNone) {
+    if (TExamStore().Status(newNo) != esNone) {
         MessageDlg(QStringLiteral("%1 \"%2\" already exists.").arg(Label()).arg(newNo), mtError, 0, mbOK);
         return;
     }
     try {
-        TTransaction transaction(MainConnection());
-        Table()->Append();
-        exam->SaveToFile();
-        sp_ExamCopy(MainConnection(), oldNo, -1, newNo, -1);
-        transaction.Commit();
+        TExamStore().CreateCopy(*exam, oldNo);
     } catch (const std::exception &e) {
         ShowError(e);
         AfterChange(oldNo);
@@ -695,9 +691,7 @@ void TfrmExamChild::NewVersion()
     const int examNo = row->ExamNo;
     int version = -1;
     try {
-        TExam exam(Table());
-        exam.SetExamNo(examNo);
-        version = exam.NewVersion();
+        version = TExamStore().NewVersion(examNo);
     } catch (const std::exception &e) {
         ShowError(e);
     }
@@ -799,7 +793,7 @@ void TfrmExamChild::ChangeLock(bool locking)
 void TfrmExamChild::PrintVersion(int version)
 {
     const TExamRow *row = SelectedRow();
-    if (!Ready() || !row)
+    if (!Ready() || !row || RefusedInUse(QStringLiteral("print")))
         return;
     TExamPrintRequest request;
     request.ExamNo = row->ExamNo;
@@ -840,7 +834,7 @@ void TfrmExamChild::ShowOverview()
     // The overview is of the bank of the examination's first question, loaded for it alone: the program's current
     // bank stays as it is.
     const QSqlDatabase &db = MainConnection();
-    const QString first = FirstQuestionBank(db, row->ExamNo);
+    const QString first = TExamStore(db).FirstQuestionBank(row->ExamNo);
     TBank bank;
     if (first.isEmpty() || !bank.LoadFromDatabase(db, first))
         bank.LoadFromDatabase(db, fCurrentBank->FileName());
@@ -853,7 +847,7 @@ void TfrmExamChild::ShowOverview()
     TDisplayQuestionList questions;
     questions.SetBankName(bank.FileName());
     TDisplayQuestionCondition condition;
-    condition.Numbers = PlacedBankQuestions(db, row->ExamNo, bank.FileName());
+    condition.Numbers = TExamStore(db).PlacedBankQuestions(row->ExamNo, bank.FileName());
     if (condition.Numbers.isEmpty())
         return;
     questions.Fill({dqoDetails, dqoCategories, dqoKeywords, dqoStats, dqoItemStats, dqoRelated, dqoObjectives},

@@ -272,7 +272,7 @@ void TfrmExamEdit::btnOKClick()
         !ReadNumberBox(*this, edtExamDuration, examDuration, 0, 2147483647) ||
         !ReadNumberBox(*this, edtQnDuration, qnDuration, 0, 2147483647))
         return;
-    if ((fNewExam || number != e.ExamNo()) && StoredExamStatus(MainConnection(), number) != esNone) {
+    if ((fNewExam || number != e.ExamNo()) && TExamStore().Status(number) != esNone) {
         if (!AskRetryTakenNumber(*this, edtNumber, mtWarning))
             done(mrCancel);
         return;

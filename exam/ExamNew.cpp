@@ -2,15 +2,21 @@
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
+#include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "exam/ExamChildLogic.h"
+#include "exam/ExamEdit.h"
 #include "exam/ExamFields.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamStore.h"
+#include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/TLHVDefs.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +35,7 @@ TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), f
     edtNumber = b.Edit(QStringLiteral("edtNumber"), 9);
     dtpDate = TFormBuilder::Named(new QDateEdit(QDate::currentDate(), this), QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
+    dtpDate->installEventFilter(this);
     edtName = b.Edit(QStringLiteral("edtName"), 250);
     edtName->setText(QStringLiteral("New ") + exam);
     edtNoOfQuestions = b.Edit(QStringLiteral("edtNoOfQuestions"), 9);
@@ -52,6 +59,21 @@ TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), f
     disconnect(fraButtons->btnOK, &QPushButton::clicked, fraButtons, nullptr);
     connect(fraButtons->btnOK, &QPushButton::clicked, this, &TfrmExamNew::btnOKClick);
     setMinimumWidth(420);
+}
+
+bool TfrmExamNew::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab leaves the date box at once, as from every other box, instead of stepping through day, month and year
+    // (the arrow keys do that), so that what is typed next lands in the next box.
+    if (watched == dtpDate && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return TfrmBaseDialog::eventFilter(watched, event);
 }
 
 QString TfrmExamNew::Title() const
@@ -88,7 +110,7 @@ void TfrmExamNew::showEvent(QShowEvent *event)
                        static_cast<QWidget *>(lblValidationStart), static_cast<QWidget *>(edtValidationStart)})
         w->setVisible(d.ShowTestQns());
     fraButtons->btnOK->setEnabled(false);
-    edtNumber->setText(QString::number(ProposedExamNo(MainConnection())));
+    edtNumber->setText(QString::number(TExamStore().ProposedNumber()));
     fraButtons->btnOK->setEnabled(true);
     edtNumber->setFocus();
     edtNumber->selectAll();
@@ -102,13 +124,13 @@ void TfrmExamNew::btnOKClick()
         !ReadNumberBox(*this, edtNoOfValidation, count, 0, 32767) ||
         !ReadNumberBox(*this, edtValidationStart, first, 0, 32767))
         return;
-    const int status = StoredExamStatus(MainConnection(), number);
+    const int status = TExamStore().Status(number);
     if (status == esDeleted) {
         const QString text =
             QStringLiteral("%1 number %2 already exists and has been deleted. Do you want to reinstate it?")
                 .arg(Defaults->ExamLabel, edtNumber->text().trimmed());
         if (MessageDlg(text, mtWarning, 0, mbYes | mbNo) == mrYes) {
-            SetStoredExamStatus(MainConnection(), number, esInactive);
+            TExamStore().SetStatus(number, esInactive);
             done(mrCancel);
         } else {
             edtNumber->setFocus();
@@ -133,4 +155,59 @@ void TfrmExamNew::btnOKClick()
     fNoOfValidation = count;
     fValidationStart = first;
     done(mrOK);
+}
+
+TNewExamResult MakeNewExam(const TNewExamRequest &request)
+{
+    TNewExamResult result;
+    TDefaults &d = *Defaults;
+    TfrmExamNew ask(request.Owner, request.Bank);
+    if (!request.Caption.isEmpty())
+        ask.setWindowTitle(request.Caption);
+    if (request.ProposedQuestions >= 0)
+        ask.edtNoOfQuestions->setText(QString::number(request.ProposedQuestions));
+    if (DialogService().ExecDialog(ask) != mrOK)
+        return result;
+    result.NumberAsked = true;
+    auto exam = std::make_unique<TExam>();
+    exam->SetExamNo(ask.Number());
+    exam->SetName(ask.Title());
+    exam->SetExamDate(ask.ExamDate());
+    exam->SetNoOfQuestions(ask.NoOfQuestions());
+    exam->SetNoOfTestQuestions(ask.NoOfValidation());
+    exam->SetTestQuestionStart(ask.ValidationStart());
+    exam->SetExamWeek(ask.ExamWeek());
+    TfrmExamEdit details(request.Owner);
+    details.SetExam(exam.get());
+    details.SetCurrentUser(request.User);
+    details.SetBank(request.Bank);
+    details.SetDefaultFolder(d.DataDir);
+    details.SetNewExam(true);
+    if (DialogService().ExecDialog(details) != mrOK)
+        return result;
+    if (request.User)
+        exam->SetCreator(request.User->Description());
+    exam->SetCreateDate(Date());
+    auto refuse = [&](const QString &text) {
+        TMessageRequest message;
+        message.Text = text;
+        message.Type = mtError;
+        message.Buttons = mbOK;
+        message.Owner = request.Owner;
+        DialogService().MessageDlg(message);
+    };
+    try {
+        // The number check and the write are one step in the store.
+        TExamStore().Create(*exam);
+    } catch (const Exception &e) {
+        refuse(e.Message());
+        return result;
+    } catch (const std::exception &e) {
+        refuse(QString::fromUtf8(e.what()));
+        return result;
+    }
+    if (d.AuditEnabled)
+        d.Audit(QStringLiteral("%1 %2 added").arg(d.ExamLabel).arg(exam->ExamNo()), QString(), exam->ExamNo());
+    result.Exam = std::move(exam);
+    return result;
 }

@@ -5,11 +5,15 @@
 #include "shell/BaseDialogForm.h"
 #include "util/DateTime.h"
 
+#include <memory>
+
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class TBank;
+class TExam;
 class TfraButtons;
+class TUser;
 
 class TfrmExamNew : public TfrmBaseDialog
 {
@@ -34,6 +38,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void btnOKClick();
@@ -41,3 +46,18 @@ private:
     TBank *fBank;
     int fNumber = 0, fNoOfQuestions = 0, fNoOfValidation = 0, fValidationStart = 0;
 };
+
+// Making a new examination: the new-examination dialog, then the details dialog, then the row written with its
+// audit line. The examinations view and the selected-questions dialog both make theirs this way.
+struct TNewExamRequest {
+    QWidget *Owner = nullptr;
+    TBank *Bank = nullptr;
+    TUser *User = nullptr;
+    QString Caption;            // of the new-examination dialog; empty keeps its own
+    int ProposedQuestions = -1; // offered as the number of questions; below 0 keeps the dialog's
+};
+struct TNewExamResult {
+    bool NumberAsked = false;    // the new-examination dialog was confirmed (it may have reinstated one)
+    std::unique_ptr<TExam> Exam; // the examination written; none when cancelled or refused
+};
+TNewExamResult MakeNewExam(const TNewExamRequest &request);

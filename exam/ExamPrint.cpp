@@ -15,6 +15,7 @@
 #include "model/Question.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
+#include "model/exam/ExamStore.h"
 #include "richtext/QTITools.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
@@ -72,17 +73,6 @@ public:
 private:
     QWidget *fWidget;
 };
-
-std::unique_ptr<TRecordset> Rows(const QString &sql, const TSqlParams &params, const QString &table)
-{
-    auto rs = std::make_unique<TRecordset>();
-    rs->SetCommandType(cmdText);
-    rs->SetCommandText(sql);
-    rs->SetParams(params);
-    rs->SetUpdateTable(table);
-    rs->Open();
-    return rs;
-}
 
 bool PrintKind(TOvOutputDevice device)
 {
@@ -177,7 +167,6 @@ private:
 
     QWidget *fParent;
     TExamPrintRequest &fRequest;
-    std::unique_ptr<TRecordset> fExamRows;
     std::unique_ptr<TExam> fExam;
     TReportOptions fOptions;
     std::unique_ptr<TOvRichEdit> fReport;
@@ -199,10 +188,8 @@ private:
 bool TVersionPrint::Run()
 {
     const QString label = ExamLabel();
-    fExamRows = Rows(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"),
-                     {{QStringLiteral(":e"), fRequest.ExamNo}}, QStringLiteral("exams"));
-    fExam = std::make_unique<TExam>(fExamRows.get());
-    if (!fExam->FindExam(fRequest.ExamNo) || !fExam->LoadFromFile())
+    fExam = TExamStore().Load(fRequest.ExamNo);
+    if (!fExam)
         return false;
     if (fExam->InUse()) {
         ShowExamMessage(QStringLiteral("Cannot print ") + label +
@@ -250,10 +237,7 @@ bool TVersionPrint::Run()
     }
 
     TDisabled disabled(fParent);
-    auto rows = Rows(QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = :v "
-                                    "ORDER BY [examqnno]"),
-                     {{QStringLiteral(":e"), fRequest.ExamNo}, {QStringLiteral(":v"), fRequest.Version}},
-                     QStringLiteral("examqn"));
+    auto rows = TExamStore().VersionTable(fRequest.ExamNo, fRequest.Version);
     if (rows->IsEmpty()) {
         ShowExamMessage(Format(QStringLiteral("%s %d version %d has no %ss to print."),
                                {label, fExam->ExamNo(), fRequest.Version + 2, QuestionLabelText()}),
@@ -297,7 +281,7 @@ bool TVersionPrint::Run()
     while (qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version)) {
         qn.ItemList().Clear();
         qn.LoadFromFile(eqoSubtests | eqoItems);
-        const int firstShown = fExam->GetExamQnNo(number % 10000);
+        const int firstShown = fExam->GetExamQnNo(ExamKey::Position(number));
         const QString bank = qn.BankName();
         const int bankQnNo = qn.BankQnNo();
         // The rows that place the same bank question one after the other are one run; the first row's

@@ -1,17 +1,16 @@
 #include "exam/ExamQuestionsLogic.h"
 
-#include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
-#include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamError.h"
 #include "model/exam/ExamItem.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
 #include "util/DateTime.h"
 
 #include <QSqlQuery>
@@ -207,19 +206,10 @@ TExamQuestionsLogic::TExamQuestionsLogic(QSqlDatabase &db, TExam &exam, int vers
 
 void TExamQuestionsLogic::SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo)
 {
-    const int stored = TExamItem::StoredNumber(fVersion, position);
     {
-        TTransaction transaction(fDb);
-        ExecSqlValues(fDb,
-                      QStringLiteral("DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ? AND "
-                                     "[examqnno] = ?"),
-                      {fExam.ExamNo(), fVersion, stored});
-        for (int item : items)
-            ExecSqlValues(fDb,
-                          QStringLiteral("INSERT INTO [dbo].[examitem] ([examno], [examqnno], [itemno], [version]) "
-                                         "VALUES (?, ?, ?, ?)"),
-                          {fExam.ExamNo(), stored, item, fVersion});
-        transaction.Commit();
+        TExamWrite write(fDb, fExam.ExamNo());
+        TExamStore(fDb).ReplaceItems(fExam.ExamNo(), fVersion, ExamKey::StoredNumber(fVersion, position), items);
+        write.Commit();
     }
     const TDefaults &d = *Defaults;
     Audit(QStringLiteral("Items edited in %1 %2 version %3 %4 %5 from %6 '%7'.")
@@ -238,35 +228,6 @@ void TExamQuestionsLogic::Audit(const QString &text, const QString &bankName)
         Defaults->Audit(text, bankName, fExam.ExamNo());
 }
 
-int TExamQuestionsLogic::Remap(int version, const std::vector<std::pair<int, int>> &numbers)
-{
-    if (numbers.empty())
-        return 0;
-    QString cases, items;
-    QVariantList caseValues, exqnValues, inValues;
-    for (const auto &[from, to] : numbers) {
-        cases += QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)");
-        caseValues << from << to;
-        exqnValues << from << to % 10000;
-        items += items.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        inValues << from;
-    }
-    const QString where = QStringLiteral(" WHERE [examno] = ? AND [version] = ? AND [examqnno] IN (%1)").arg(items);
-    const QVariantList whereValues = QVariantList{fExam.ExamNo(), version} + inValues;
-    ExecSqlValues(
-        fDb,
-        QStringLiteral("UPDATE [dbo].[examitem] SET [examqnno] = CASE [examqnno]%1 ELSE [examqnno] END").arg(cases) +
-            where,
-        caseValues + whereValues);
-    QSqlQuery q = ExecSqlValues(fDb,
-                                QStringLiteral("UPDATE [dbo].[examqn] SET [examqnno] = CASE [examqnno]%1 ELSE "
-                                               "[examqnno] END, [exqnno] = CASE [examqnno]%1 ELSE [exqnno] END")
-                                        .arg(cases) +
-                                    where,
-                                caseValues + exqnValues + whereValues);
-    return q.numRowsAffected();
-}
-
 TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &list, const std::vector<int> &selected,
                                                            int target)
 {
@@ -281,14 +242,28 @@ TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &li
     for (size_t i = 0; i < order.size(); ++i) {
         const int position = list.Items(order[i])->ExamQnNo();
         if (position != int(i) + 1)
-            numbers.emplace_back(TExamItem::StoredNumber(fVersion, position),
-                                 TExamItem::StoredNumber(fVersion, int(i) + 1));
+            numbers.emplace_back(ExamKey::StoredNumber(fVersion, position),
+                                 ExamKey::StoredNumber(fVersion, int(i) + 1));
     }
     if (numbers.empty())
         return result;
-    TTransaction transaction(fDb);
-    result.RowsChanged = Remap(fVersion, numbers);
-    transaction.Commit();
+    TExamWrite write(fDb, fExam.ExamNo());
+    TExamStore store(fDb);
+    // The order was worked out on the list shown; under the lock it must still be what is stored.
+    const std::vector<TExamQnRef> stored = store.Rows(fExam.ExamNo(), fVersion);
+    bool same = int(stored.size()) == list.Count();
+    for (int i = 0; same && i < list.Count(); ++i) {
+        const TExamQn *qn = list.Items(i);
+        same = stored[size_t(i)].StoredNumber == qn->StoredNumber() && stored[size_t(i)].BankQnNo == qn->BankQnNo() &&
+               stored[size_t(i)].BankName.compare(qn->BankName(), Qt::CaseInsensitive) == 0;
+    }
+    if (!same)
+        throw EExamError(QStringLiteral("The %1s of %2 %3 have been changed by someone else meanwhile; nothing was "
+                                        "moved.")
+                             .arg(Defaults->QuestionLabel, Defaults->ExamLabel)
+                             .arg(fExam.ExamNo()));
+    result.RowsChanged = store.Renumber(fExam.ExamNo(), fVersion, numbers);
+    write.Commit();
     result.Written = true;
     Audit(QStringLiteral("Moved %1s in %2 %3 version %4")
               .arg(Defaults->QuestionLabel, Defaults->ExamLabel)
@@ -301,20 +276,16 @@ TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &li
 bool TExamQuestionsLogic::Remove(const QString &bankName, int bankQnNo, int position, bool rowOnly)
 {
     const int examNo = fExam.ExamNo();
-    const int lastVersion = fExam.LastVersion();
+    TExamStore store(fDb);
+    // Which rows go is decided from what the examination holds once its lock is taken.
+    TExamWrite write(fDb, examNo);
     auto rowsOf = [&](int version) {
-        QSqlQuery q = ExecSqlValues(fDb,
-                                    "SELECT [examqnno], [bankname], [bankqnno] FROM [dbo].[examqn] "
-                                    "WHERE [examno] = ? AND [version] = ? ORDER BY [examqnno]",
-                                    {examNo, version});
         std::vector<std::pair<int, bool>> out; // stored number, whether it goes
-        while (q.next()) {
-            const int number = q.value(0).toInt();
-            bool goes =
-                q.value(2).toInt() == bankQnNo && q.value(1).toString().compare(bankName, Qt::CaseInsensitive) == 0;
+        for (const TExamQnRef &row : store.Rows(examNo, version)) {
+            bool goes = row.BankQnNo == bankQnNo && row.BankName.compare(bankName, Qt::CaseInsensitive) == 0;
             if (rowOnly)
-                goes = goes && number == TExamItem::StoredNumber(version, position);
-            out.emplace_back(number, goes);
+                goes = goes && row.StoredNumber == ExamKey::StoredNumber(version, position);
+            out.emplace_back(row.StoredNumber, goes);
         }
         return out;
     };
@@ -323,34 +294,25 @@ bool TExamQuestionsLogic::Remove(const QString &bankName, int bankQnNo, int posi
         if (std::none_of(working.begin(), working.end(), [](const auto &row) { return row.second; }))
             return false;
     }
+    const int lastVersion = store.LastVersion(examNo);
     std::vector<int> removedFrom;
-    TTransaction transaction(fDb);
     for (int version = -1; version <= lastVersion; ++version) {
-        const auto rows = rowsOf(version);
         std::vector<std::pair<int, int>> numbers;
-        QVariantList gone;
-        QString marks;
+        QList<int> gone;
         int kept = 0;
-        for (const auto &[number, goes] : rows) {
-            if (goes) {
+        for (const auto &[number, goes] : rowsOf(version)) {
+            if (goes)
                 gone << number;
-                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-            } else if (const int renumbered = TExamItem::StoredNumber(version, ++kept); renumbered != number) {
+            else if (const int renumbered = ExamKey::StoredNumber(version, ++kept); renumbered != number)
                 numbers.emplace_back(number, renumbered);
-            }
         }
         if (gone.isEmpty())
             continue;
-        for (const char *table : {"examitem", "examqn"})
-            ExecSqlValues(fDb,
-                          QStringLiteral("DELETE FROM [dbo].[%1] WHERE [examno] = ? AND [version] = ? AND "
-                                         "[examqnno] IN (%2)")
-                              .arg(QLatin1String(table), marks),
-                          QVariantList{examNo, version} + gone);
-        Remap(version, numbers);
+        store.DeleteRows(examNo, version, gone);
+        store.Renumber(examNo, version, numbers);
         removedFrom.push_back(version);
     }
-    transaction.Commit();
+    write.Commit();
     for (int version : removedFrom)
         Audit(QStringLiteral("Deleted %1 %2 in %3 '%4' from %5 %6 version %7")
                   .arg(Defaults->QuestionLabel)
@@ -365,25 +327,16 @@ bool TExamQuestionsLogic::Remove(const QString &bankName, int bankQnNo, int posi
 QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
 {
     const int examNo = fExam.ExamNo();
-    const int lastVersion = fExam.LastVersion();
-    int position = 1;
-    {
-        QSqlQuery q = ExecSqlValues(
-            fDb, "SELECT MAX([examqnno]) FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = -1", {examNo});
-        if (q.next() && !q.value(0).isNull())
-            position = q.value(0).toInt() % 10000 + 1;
-    }
-    auto rows = std::make_unique<TRecordset>();
-    rows->SetConnectionName(fDb.connectionName());
-    rows->SetCommandType(cmdText);
-    rows->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e ORDER BY [examqnno]"));
-    rows->SetParams({{":e", examNo}});
-    rows->SetUpdateTable(QStringLiteral("examqn"));
+    TExamStore store(fDb);
     QStringList existing;
     std::vector<std::pair<QString, QString>> added; // audit line, bank name
     {
-        TTransaction transaction(fDb);
-        rows->Open();
+        // The next position, the versions and the questions already placed are read under the examination's
+        // lock, so a second workstation adding at the same time goes after this one.
+        TExamWrite write(fDb, examNo);
+        const int lastVersion = store.LastVersion(examNo);
+        int position = store.NextPosition(examNo);
+        auto rows = store.QuestionTable(examNo);
         for (TQuestion *question : questions) {
             const QString &bankName = question->BankName();
             TExamQn found(rows.get());
@@ -417,7 +370,7 @@ QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
             }
             position += rowsTaken;
         }
-        transaction.Commit();
+        write.Commit();
     }
     for (const auto &[line, bankName] : added)
         Audit(line, bankName);
@@ -428,20 +381,27 @@ TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, c
 {
     TTestResult result;
     const int examNo = fExam.ExamNo();
-    const int number = TExamItem::StoredNumber(fVersion, position);
+    const int number = ExamKey::StoredNumber(fVersion, position);
+    TExamStore store(fDb);
     QString bankName;
     int bankQnNo = 0;
+    // The row at the position as stored now: its flag is what the toggle inverts.
+    auto current = [&](TExamQnRef &row) {
+        const std::vector<TExamQnRef> rows = store.Rows(examNo, fVersion);
+        const auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const TExamQnRef &r) { return r.StoredNumber == number; });
+        if (it != rows.end())
+            row = *it;
+        return it != rows.end();
+    };
     {
-        QSqlQuery q = ExecSqlValues(fDb,
-                                    "SELECT [testqn], [bankname], [bankqnno] FROM [dbo].[examqn] "
-                                    "WHERE [examno] = ? AND [version] = ? AND [examqnno] = ?",
-                                    {examNo, fVersion, number});
-        if (!q.next())
+        TExamQnRef row;
+        if (!current(row))
             return result;
         result.Found = true;
-        result.Test = !ExamFlag(q.value(0).toString());
-        bankName = q.value(1).toString();
-        bankQnNo = q.value(2).toInt();
+        result.Test = !ExamFlag(row.TestQn);
+        bankName = row.BankName;
+        bankQnNo = row.BankQnNo;
     }
     const TDefaults &d = *Defaults;
     TQuestion question;
@@ -460,10 +420,19 @@ TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, c
         status.clear();
     }
     {
-        TTransaction transaction(fDb);
-        ExecSqlValues(fDb,
-                      "UPDATE [dbo].[examqn] SET [testqn] = ? WHERE [examno] = ? AND [version] = ? AND [examqnno] = ?",
-                      {result.Test ? QStringLiteral("T") : QString(), examNo, fVersion, number});
+        TExamWrite write(fDb, examNo);
+        // Read again under the lock: when another workstation toggled the row meanwhile, this toggle inverts
+        // what it wrote, and the bank question's status, which that one moved, stays as it is.
+        TExamQnRef stored;
+        if (!current(stored)) {
+            result.Found = false;
+            return result;
+        }
+        if (const bool test = !ExamFlag(stored.TestQn); test != result.Test) {
+            result.Test = test;
+            status.clear();
+        }
+        store.SetTestFlag(examNo, fVersion, number, result.Test);
         if (!status.isEmpty()) {
             auto row = BankQuestionRow(bankName, bankQnNo);
             if (!row->IsEmpty()) {
@@ -474,7 +443,7 @@ TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, c
                 result.StatusChanged = true;
             }
         }
-        transaction.Commit();
+        write.Commit();
     }
     if (result.StatusChanged)
         Audit(QStringLiteral("%1 %2 %3 in %4 '%5' for %6 %7 version %8")
@@ -489,37 +458,18 @@ TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, c
 
 void TExamQuestionsLogic::Randomise(QRandomGenerator *random)
 {
-    sp_ExamRandomize(fDb, fExam.ExamNo(), fVersion, random);
+    TExamStore(fDb).Randomise(fExam.ExamNo(), fVersion, random);
     Audit(QStringLiteral("Randomized %1 %2 version %3").arg(Defaults->ExamLabel).arg(fExam.ExamNo()).arg(fVersion + 2),
           QString());
 }
 
 bool TExamQuestionsLogic::ExamExists() const
 {
-    const int status = StoredExamStatus(fDb, fExam.ExamNo());
+    const int status = TExamStore(fDb).Status(fExam.ExamNo());
     return status != esNone && status != esDeleted;
 }
 
 bool TExamQuestionsLogic::StampExam(const QString &changer, TQuestionStyle style)
 {
-    TRecordset rows;
-    rows.SetConnectionName(fDb.connectionName());
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e"));
-    rows.SetParams({{QStringLiteral(":e"), fExam.ExamNo()}});
-    rows.SetUpdateTable(QStringLiteral("exams"));
-    rows.Open();
-    TExam stored(&rows);
-    if (!stored.FindExam(fExam.ExamNo()) || !stored.LoadFromFile())
-        return false;
-    stored.SetChanger(changer);
-    stored.SetChangeDate(Date());
-    if (stored.Style() == qsNone && style != qsNone)
-        stored.SetStyle(style);
-    rows.Edit();
-    stored.SaveToFile();
-    fExam.SetChanger(stored.Changer());
-    fExam.SetChangeDate(stored.ChangeDate());
-    fExam.SetStyle(stored.Style());
-    return true;
+    return TExamStore(fDb).Stamp(fExam, changer, style);
 }

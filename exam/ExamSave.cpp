@@ -76,7 +76,7 @@ void TfrmExamSave::btnOKClick()
     int number = 0;
     if (!ReadNumberBox(*this, edtNumber, number, 1, 99999999))
         return;
-    if (StoredExamStatus(MainConnection(), number) != esNone) {
+    if (TExamStore().Status(number) != esNone) {
         if (!AskRetryTakenNumber(*this, edtNumber, mtWarning))
             done(mrCancel);
         return;

@@ -1,6 +1,7 @@
 #include "exam/ExamSummary.h"
 
 #include "data/Defaults.h"
+#include "data/ExamKey.h"
 #include "data/dmTHADOData.h"
 #include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"
@@ -29,7 +30,7 @@ bool TExamSummary::Calculate(bool quiet)
     double sum = 0;
     for (int i = 0; i < fList->Count(); ++i) {
         const TExamQn *qn = fList->Items(i);
-        const int position = qn->ExamQnNo() % 10000;
+        const int position = ExamKey::Position(qn->ExamQnNo());
         const TDisplayQuestion *bankQn = fList->FindBankQuestion(qn);
         // A question whose bank question or statistics are gone cannot be counted; say so rather than pass over it.
         if (!bankQn) {

@@ -10,6 +10,7 @@
 #include "exam/ManifestEdit.h"
 #include "exam/ManifestView.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamStore.h"
 #include "model/exam/Manifest.h"
 #include "shell/DialogService.h"
 #include "shell/FileDialog.h"
@@ -92,15 +93,12 @@ TManifestAddResult AddExamsToManifest(TManifest &manifest, const QList<int> &exa
     }
     for (int examNo : examNos) {
         const QString which = d.ExamLabel + QStringLiteral(" number ") + QString::number(examNo);
-        TRecordset rows;
-        rows.SetCommandType(cmdText);
-        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :examno"));
-        rows.SetParams({{QStringLiteral(":examno"), examNo}});
-        TExam exam(&rows);
-        if (!exam.FindExam(examNo) || !exam.LoadFromFile()) {
+        const std::unique_ptr<TExam> stored = TExamStore().Load(examNo);
+        if (!stored) {
             result.Refused << which + QStringLiteral(" does not exist.");
             continue;
         }
+        TExam &exam = *stored;
         if (exam.Status() != esActive) {
             result.Refused << which + QStringLiteral(" cannot be added to ") + d.ManifestLabel +
                                   QStringLiteral(".\nIt is not locked.");

@@ -327,50 +327,15 @@ void TfrmQnSelection::SaveAsExam()
 {
     if (!fLogic || !fBank || !fUser || !fUser->Privileges().CanCreateExam)
         return;
-    const TDefaults &d = *Defaults;
     TDisabledWhile disabled(*this);
     const auto clear = qScopeGuard([this] { SetStatus(QString()); });
-    TRecordset exams;
-    exams.SetCommandType(cmdText);
-    exams.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams]"));
-    exams.SetUpdateTable(QStringLiteral("exams"));
-    exams.Open();
-
-    TfrmExamNew ask(this, fBank);
-    ask.setWindowTitle(QStringLiteral("Save as ") + d.ExamLabel);
-    ask.edtNoOfQuestions->setText(QString::number(fLogic->ProposedQuestionCount()));
-    if (DialogService().ExecDialog(ask) != mrOK)
-        return;
-    TExam exam(&exams);
-    exam.SetExamNo(ask.Number());
-    exam.SetName(ask.Title());
-    exam.SetExamDate(ask.ExamDate());
-    exam.SetNoOfQuestions(ask.NoOfQuestions());
-    exam.SetNoOfTestQuestions(ask.NoOfValidation());
-    exam.SetTestQuestionStart(ask.ValidationStart());
-    exam.SetExamWeek(ask.ExamWeek());
-    TfrmExamEdit details(this);
-    details.SetExam(&exam);
-    details.SetCurrentUser(fUser);
-    details.SetBank(fBank);
-    details.SetDefaultFolder(d.DataDir);
-    details.SetNewExam(true);
-    if (DialogService().ExecDialog(details) != mrOK)
-        return;
-    exam.SetCreator(fUser->Description());
-    exam.SetCreateDate(Date());
-    if (exam.FindExam(exam.ExamNo())) {
-        TMessageRequest taken;
-        taken.Text = QStringLiteral("%1 \"%2\" already exists.").arg(d.ExamLabel).arg(exam.ExamNo());
-        taken.Type = mtError;
-        DialogService().MessageDlg(taken);
-        return;
-    }
-    {
-        TTransaction transaction(MainConnection());
-        exams.Append();
-        exam.SaveToFile();
-        transaction.Commit();
-    }
-    fLogic->PlaceInExam(exam, *fBank, [this](const QString &text) { SetStatus(text); });
+    TNewExamRequest request;
+    request.Owner = this;
+    request.Bank = fBank;
+    request.User = fUser;
+    request.Caption = QStringLiteral("Save as ") + Defaults->ExamLabel;
+    request.ProposedQuestions = fLogic->ProposedQuestionCount();
+    const TNewExamResult made = MakeNewExam(request);
+    if (made.Exam)
+        fLogic->PlaceInExam(*made.Exam, *fBank, [this](const QString &text) { SetStatus(text); });
 }

@@ -23,6 +23,7 @@
 #include "model/exam/Exam.h"
 #include "model/exam/ExamItem.h"
 #include "model/exam/ExamQn.h"
+#include "model/exam/ExamStore.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
@@ -135,42 +136,43 @@ int TQnSelectionLogic::ProposedQuestionCount() const
 
 int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::function<void(const QString &)> &status)
 {
-    TRecordset rows;
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[examqn] WHERE [examno] = :e ORDER BY [examqnno]"));
-    rows.SetParams({{QStringLiteral(":e"), exam.ExamNo()}});
-    rows.SetUpdateTable(QStringLiteral("examqn"));
-    rows.Open();
-    int position = 1;
-    for (rows.First(); !rows.Eof(); rows.Next())
-        position = std::max(position, rows.FieldByName(QStringLiteral("examqnno"))->AsInteger() + 1);
     TDefaults &d = *Defaults;
+    TExamStore store;
+    QStringList lines;
     int placed = 0;
-    for (int i = 0; i < Count(); ++i) {
-        Tell(status, fQuestions->Progress(i, QStringLiteral("Saving")));
-        TDisplayQuestion *entry = fQuestions->Items(i);
-        TExamQn qn(&rows);
-        qn.SetExamNo(exam.ExamNo());
-        qn.SetCurrentExam(&exam);
-        if (qn.FindBankQn(bank.FileName(), entry->Number()))
-            continue;
-        TQuestion copy;
-        copy.Assign(entry);
-        if (copy.LoadedLevel() < llAll)
-            copy.PartialLoadFromDatabase(bank.FileName(), entry->Number(), llAll, entry->Version());
-        copy.ApplySelectedItems(false);
-        qn.AssignBankQn(position, bank.FileName(), &copy);
-        qn.SetVersion(-1);
-        rows.Append();
-        qn.SaveToFile();
-        position += copy.Style() == qsExtended ? std::max(1, qn.ExamItemCount()) : 1;
-        ++placed;
-        if (d.AuditEnabled)
-            d.Audit(Format(QStringLiteral("Added %s %d from %s '%s' to %s %d version %d (using selector)"),
-                           {d.QuestionLabel, entry->Number(), d.BankLabel, bank.Name(), d.ExamLabel, exam.ExamNo(),
-                            qn.Version() + 2}),
-                    bank.Name(), exam.ExamNo());
+    {
+        // Placed under the examination's lock after whatever it holds, in one transaction.
+        TExamWrite write(store.Db(), exam.ExamNo());
+        int position = store.NextPosition(exam.ExamNo());
+        auto rows = store.QuestionTable(exam.ExamNo());
+        for (int i = 0; i < Count(); ++i) {
+            Tell(status, fQuestions->Progress(i, QStringLiteral("Saving")));
+            TDisplayQuestion *entry = fQuestions->Items(i);
+            TExamQn qn(rows.get());
+            qn.SetExamNo(exam.ExamNo());
+            qn.SetCurrentExam(&exam);
+            if (qn.FindBankQn(bank.FileName(), entry->Number()))
+                continue;
+            TQuestion copy;
+            copy.Assign(entry);
+            if (copy.LoadedLevel() < llAll)
+                copy.PartialLoadFromDatabase(bank.FileName(), entry->Number(), llAll, entry->Version());
+            copy.ApplySelectedItems(false);
+            qn.AssignBankQn(position, bank.FileName(), &copy);
+            qn.SetVersion(-1);
+            rows->Append();
+            qn.SaveToFile();
+            position += copy.Style() == qsExtended ? std::max(1, qn.ExamItemCount()) : 1;
+            ++placed;
+            lines << Format(QStringLiteral("Added %s %d from %s '%s' to %s %d version %d (using selector)"),
+                            {d.QuestionLabel, entry->Number(), d.BankLabel, bank.Name(), d.ExamLabel, exam.ExamNo(),
+                             qn.Version() + 2});
+        }
+        write.Commit();
     }
+    if (d.AuditEnabled)
+        for (const QString &line : lines)
+            d.Audit(line, bank.Name(), exam.ExamNo());
     return placed;
 }
 
@@ -280,6 +282,7 @@ bool TQnSelectionLogic::Export(QWidget *owner, TBank *bank, TUser *user,
     request.Bank = bank;
     request.FromExam = false;
     request.AllowQTI = true;
+    request.LocksHeld = true;
     bool go = true;
     for (int i = 0; i < Count() && go; ++i) {
         TDisplayQuestion *entry = fQuestions->Items(i);

@@ -6,7 +6,7 @@
 #include "document/ReportEngine.h"
 #include "document/Reports.h"
 #include "model/exam/Exam.h"
-#include "model/exam/ExamItem.h"
+#include "model/exam/ExamStore.h"
 #include "util/TLHVDefs.h"
 
 #include <QHash>
@@ -16,37 +16,16 @@
 namespace
 {
 
-std::unique_ptr<TExam> LoadExam(std::unique_ptr<TRecordset> &rows, int examNo)
-{
-    rows = std::make_unique<TRecordset>();
-    rows->SetCommandType(cmdText);
-    rows->SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
-    rows->SetParams({{QStringLiteral(":e"), examNo}});
-    rows->SetUpdateTable(QStringLiteral("exams"));
-    rows->Open();
-    auto exam = std::make_unique<TExam>(rows.get());
-    if (!exam->FindExam(examNo) || !exam->LoadFromFile())
-        return nullptr;
-    return exam;
-}
-
 // The cell of every stored question row: its bank question number, with the item label of an extended-matching
 // row; keyed by examqnno.
 QHash<int, QString> Cells(const TExam &exam)
 {
-    TRecordset rows;
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT [examqnno], [version], [bankqnno], [bankitemno], [style] FROM "
-                                       "[dbo].[examqn] WHERE [examno] = :e"));
-    rows.SetParams({{QStringLiteral(":e"), exam.ExamNo()}});
-    rows.Open();
     QHash<int, QString> cells;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        QString cell = QString::number(rows.FieldByName(QStringLiteral("bankqnno"))->AsInteger());
-        const int item = rows.FieldByName(QStringLiteral("bankitemno"))->AsInteger();
-        if (rows.FieldByName(QStringLiteral("style"))->AsInteger() == qsExtended && item > 0)
-            cell += NumberToText(item, exam.ItemNumbering());
-        cells.insert(rows.FieldByName(QStringLiteral("examqnno"))->AsInteger(), cell);
+    for (const TExamQnRef &row : TExamStore().AllRows(exam.ExamNo())) {
+        QString cell = QString::number(row.BankQnNo);
+        if (row.Style == qsExtended && row.BankItemNo > 0)
+            cell += NumberToText(row.BankItemNo, exam.ItemNumbering());
+        cells.insert(row.StoredNumber, cell);
     }
     return cells;
 }
@@ -82,8 +61,7 @@ void PrintBody(TReportCanvas &c, int examNo)
 {
     if (examNo < 1)
         return;
-    std::unique_ptr<TRecordset> examRows;
-    auto exam = LoadExam(examRows, examNo);
+    auto exam = TExamStore().Load(examNo);
     if (!exam)
         return;
     const int lastVersion = exam->LastVersion();
@@ -98,7 +76,7 @@ void PrintBody(TReportCanvas &c, int examNo)
         c.SetTabShade(p % 2 == 0 ? 15 : 0);
         c.PrintTab(QString::number(exam->GetExamQnNo(p)));
         for (int v = -1; v <= lastVersion; ++v)
-            c.PrintTab(cells.value(TExamItem::StoredNumber(v, p)));
+            c.PrintTab(cells.value(ExamKey::StoredNumber(v, p)));
         c.NewLine();
         if (p % 5 == 0 && p < positions && c.LinesLeft() < 8) {
             c.SetTabShade(-1);
@@ -129,15 +107,13 @@ void SetUpVersionReport(TReportSystem &report, int examNo)
     };
     report.OnPrintFooter = [](TReportCanvas &c) { Reports::PrintReportFooter(c); };
     report.OnPrint = [examNo](TReportCanvas &c) { PrintBody(c, examNo); };
-    std::unique_ptr<TRecordset> rows;
-    if (auto exam = LoadExam(rows, examNo))
+    if (auto exam = TExamStore().Load(examNo))
         report.Orientation = exam->LastVersion() >= 5 ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 bool ShowVersionReport(QWidget *owner, int examNo)
 {
-    std::unique_ptr<TRecordset> rows;
-    auto exam = LoadExam(rows, examNo);
+    auto exam = TExamStore().Load(examNo);
     if (!exam)
         return false;
     TReportSystem report;

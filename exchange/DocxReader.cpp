@@ -5,12 +5,14 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <algorithm>
 
 namespace
 {
@@ -53,6 +55,7 @@ public:
                 Container();
             }
         }
+        EndParagraph();
         fXml.Finish();
         if (!body)
             throw EPackageError(fPackage.Fault(kDocument, QStringLiteral("it is not a Word document")));
@@ -96,7 +99,11 @@ private:
         if (!start && R().name() != QLatin1String("bookmarkEnd"))
             return false;
         const QString id = R().attributes().value(QLatin1String("w:id")).toString();
-        const QString name = R().attributes().value(QLatin1String("w:name")).toString();
+        QString name = R().attributes().value(QLatin1String("w:name")).toString();
+        // LibreOffice keeps the pieces of a split bookmark apart by renaming them when it reads its own document
+        // again ("Title_Copy_1"); they are pieces of the one part.
+        static const QRegularExpression copy(QStringLiteral("_Copy_[0-9]+$"));
+        name.remove(copy);
         Skip();
         if (!start) {
             for (qsizetype i = 0; i < fPending.size(); ++i)
@@ -104,7 +111,11 @@ private:
                     fPending.removeAt(i);
                     return true;
                 }
-            fOpen.remove(fNames.value(id));
+            const QString closed = fNames.value(id);
+            fOpen.remove(closed);
+            // Ended before any text of the paragraph: the bookmark ends where the paragraph begins.
+            if (into >= 0 && into == fUntouched && fOpenAtStart.remove(closed))
+                fParagraphs[size_t(into)].StartsInsideBookmark = !fOpenAtStart.isEmpty();
         } else if (name.isEmpty() || name.startsWith(QLatin1Char('_'))) {
             // Word's own hidden bookmarks.
         } else if (into >= 0) {
@@ -129,6 +140,9 @@ private:
     // just before it.
     TDocxParagraph &BeginParagraph()
     {
+        EndParagraph();
+        fOpenAtStart = fOpen;
+        fUntouched = qsizetype(fParagraphs.size());
         TDocxParagraph &p = fParagraphs.emplace_back();
         p.StartsInsideBookmark = !fOpen.isEmpty();
         for (const auto &[id, name] : std::as_const(fPending)) {
@@ -137,6 +151,15 @@ private:
         }
         fPending.clear();
         return p;
+    }
+
+    // The paragraph before the point reached ends here, after the bookmarks that end between paragraphs.
+    void EndParagraph()
+    {
+        if (fParagraphs.empty())
+            return;
+        TDocxParagraph &last = fParagraphs.back();
+        last.NameOpenAtEnd = !last.BookmarksStarted.isEmpty() && fOpen.contains(last.BookmarksStarted.first());
     }
 
     // The body, a cell or any other element that holds paragraphs and tables.
@@ -279,6 +302,8 @@ private:
 
     void AddText(size_t index, const QTextCharFormat &f, const QString &text)
     {
+        if (!text.isEmpty() && qsizetype(index) == fUntouched)
+            fUntouched = -1;
         std::vector<TDocxRun> &runs = fParagraphs[index].Runs;
         if (!runs.empty() && runs.back().Picture.isEmpty() && runs.back().Format == f)
             runs.back().Text += text;
@@ -299,6 +324,8 @@ private:
                 return;
             fPictures.insert(entry, bytes);
         }
+        if (qsizetype(index) == fUntouched)
+            fUntouched = -1;
         fParagraphs[index].Runs.push_back({QString(), f, entry});
     }
 
@@ -364,6 +391,9 @@ private:
     QSet<QString> fOpen;
     QHash<QString, QString> fNames;
     QList<QPair<QString, QString>> fPending;
+    // The paragraph that has no text yet (-1 once it has), and the bookmarks open where it began.
+    qsizetype fUntouched = -1;
+    QSet<QString> fOpenAtStart;
 };
 
 } // namespace
@@ -433,11 +463,17 @@ QString TDocxDocument::PlainText(const std::vector<const TDocxParagraph *> &para
 std::vector<TWordPart> SplitIntoParts(const std::vector<TDocxParagraph> &paragraphs)
 {
     std::vector<TWordPart> parts;
+    // The current part runs to the next marker, whatever bookmarks its paragraphs lie in.
+    bool toNextMarker = false;
     for (const TDocxParagraph &p : paragraphs) {
-        if (p.IsMarker()) {
+        const bool pieceOfCurrent =
+            toNextMarker && std::all_of(p.BookmarksStarted.begin(), p.BookmarksStarted.end(),
+                                        [&](const QString &name) { return name == parts.back().Name; });
+        if (p.IsMarker() && !pieceOfCurrent) {
             if (parts.empty() || parts.back().Name != p.MarkerName())
                 parts.push_back({p.MarkerName(), {}});
-        } else if (!parts.empty() && p.StartsInsideBookmark) {
+            toNextMarker = !p.NameOpenAtEnd;
+        } else if (!parts.empty() && (p.StartsInsideBookmark || toNextMarker)) {
             parts.back().Paragraphs.push_back(&p);
         }
     }

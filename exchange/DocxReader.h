@@ -5,7 +5,8 @@
 //
 // A marker paragraph is one whose start lies outside every bookmark but which holds the start of one; the
 // first bookmark starting in it names it. Bookmarks that start between paragraphs count as starting in the
-// paragraph after them. Word's own hidden bookmarks (names beginning with "_", such as the "_GoBack" it adds
+// paragraph after them, and a bookmark that ends at the start of a paragraph, before any of its text, ends
+// before that paragraph. Word's own hidden bookmarks (names beginning with "_", such as the "_GoBack" it adds
 // on every save) are not the document's and are left out.
 #include "exchange/OfficePackage.h"
 
@@ -29,6 +30,8 @@ struct TDocxParagraph {
     Qt::Alignment Alignment = Qt::AlignLeft;
     bool StartsInsideBookmark = false;
     QStringList BookmarksStarted;
+    // Whether the bookmark naming the paragraph is still open where the paragraph ends.
+    bool NameOpenAtEnd = false;
 
     bool IsMarker() const { return !StartsInsideBookmark && !BookmarksStarted.isEmpty(); }
     // The name of a marker paragraph; empty for any other.
@@ -60,8 +63,11 @@ private:
 };
 
 // One part of a document filled in from the template: it begins at a marker paragraph and runs up to the next
-// marker paragraph with another name. A marker paragraph's own text belongs to no part, nor does a paragraph
-// that starts outside every bookmark (the template puts every paragraph inside a part).
+// marker paragraph with another name. A marker paragraph's own text belongs to no part. Where the marker's
+// bookmark runs on past it, the part holds the paragraphs that start inside a bookmark; where it ends within
+// its marker paragraph (the template's headings, and every bookmark LibreOffice keeps only as collapsed
+// points), the part holds every paragraph up to the next marker, and further pieces of the same bookmark do
+// not make markers. Any other paragraph that starts outside every bookmark belongs to no part.
 struct TWordPart {
     QString Name;
     std::vector<const TDocxParagraph *> Paragraphs;

@@ -118,12 +118,14 @@ bool TDocxWriter::Save(const QString &fileName, QString &why) const
                 body.Paragraph(p);
             continue;
         }
+        // The bookmark covers the heading's text alone: LibreOffice keeps a bookmark that begins and ends in one
+        // paragraph as it is, and what is typed under the heading belongs to the part whatever becomes of it.
         const QByteArray n = QByteArray::number(++id);
         body.Paragraph({{part.Caption.isEmpty() ? part.Name : part.Caption, true}},
-                       "<w:bookmarkStart w:id=\"" + n + "\" w:name=\"" + Escape(part.Name) + "\"/>");
+                       "<w:bookmarkStart w:id=\"" + n + "\" w:name=\"" + Escape(part.Name) + "\"/>",
+                       "<w:bookmarkEnd w:id=\"" + n + "\"/>");
         for (const TDocxWriterParagraph &p : part.Paragraphs)
             body.Paragraph(p);
-        body.Xml += "<w:bookmarkEnd w:id=\"" + n + "\"/>";
     }
     const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                                 "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "

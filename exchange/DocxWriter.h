@@ -1,6 +1,6 @@
 #pragma once
-// A Word document (.docx) written as the program's Word template lays out a question: each part a marker
-// paragraph that starts its bookmark, then the part's paragraphs, the bookmark ending after them. It makes the
+// A Word document (.docx) written as the program's Word template lays out a question: each part a heading
+// paragraph whose text its bookmark covers, then the part's paragraphs up to the next heading. It makes the
 // templates the program ships (one per question style), and documents filled in the same way.
 #include "util/TLHVDefs.h"
 

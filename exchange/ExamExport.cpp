@@ -13,6 +13,7 @@
 #include "model/Question.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
@@ -102,14 +103,10 @@ void TExamExportDispatcher::SetStatus(const QString &text) const
 void TExamExportDispatcher::Run(int examNo)
 {
     const TDefaults &d = *Defaults;
-    TRecordset exams;
-    exams.SetCommandType(cmdText);
-    exams.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
-    exams.SetParams({{QStringLiteral(":e"), examNo}});
-    exams.Open();
-    TExam exam(&exams);
-    if (!exam.FindExam(examNo) || !exam.LoadFromFile())
+    const std::unique_ptr<TExam> stored = TExamStore().Load(examNo);
+    if (!stored)
         return;
+    TExam &exam = *stored;
     TScopeExit clearStatus([this] { SetStatus(QString()); });
     TfrmQTIExport dialog(fParent);
     TExamExportStyles styles;
@@ -317,6 +314,7 @@ TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequ
     dialog.AllowQTI = request.AllowQTI;
     dialog.ExamType = request.OsceExam ? exsOSCE : exsNone;
     dialog.MultipleQuestions = request.MultipleQuestions;
+    dialog.LocksHeld = request.LocksHeld;
     dialog.CurrentUser = request.SenderForm ? request.SenderForm->CurrentUser() : nullptr;
     TQuestionExportOutcome outcome;
     outcome.ModalResult = DialogService().ExecDialog(dialog);

@@ -8,6 +8,7 @@
 #include "exchange/ImportError.h"
 #include "exchange/ImportReport.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamStore.h"
 #include "shell/BaseForm.h"
 #include "shell/DialogService.h"
 #include "shell/FileDialog.h"
@@ -36,18 +37,6 @@ void Status(const QString &text)
 int Ask(const QString &text, TMsgDlgType type, const QString &help, TMsgDlgButtons buttons)
 {
     return TfrmBase::MessageDlg(text, type, help, &TfrmBase::staticMetaObject, buttons);
-}
-
-std::unique_ptr<TExam> LoadExam(TRecordset &rows, int examNo)
-{
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
-    rows.SetParams({{QStringLiteral(":e"), examNo}});
-    rows.Open();
-    auto exam = std::make_unique<TExam>(&rows);
-    if (!exam->FindExam(examNo) || !exam->LoadFromFile())
-        return nullptr;
-    return exam;
 }
 
 bool ImportFile(QFile &file, const TStatsTarget &target, const TExamImportRequest &request)
@@ -125,8 +114,7 @@ bool RunExamStatsImport(const TExamImportRequest &request)
     }
     if (!CheckLoggedInUsers(MainConnection()))
         return false;
-    TRecordset rows;
-    std::unique_ptr<TExam> exam = request.Manifest ? nullptr : LoadExam(rows, request.ExamNo);
+    std::unique_ptr<TExam> exam = request.Manifest ? nullptr : TExamStore().Load(request.ExamNo);
     if (!exam && !request.Manifest)
         return false;
     const TStatsTarget target = request.Manifest ? request.ManifestTarget : ExamStatsTarget(*exam);

@@ -237,7 +237,9 @@ bool TExcelImport::SaveRow(TQuestion &q, int row)
             q.SetNumber(0);
     }
     if (Progress)
-        Progress(QStringLiteral("Saving ") + label + QLatin1Char(' ') + QString::number(q.Number()));
+        // A question whose number was taken gets its own only when it is saved.
+        Progress(q.Number() > 0 ? QStringLiteral("Saving ") + label + QLatin1Char(' ') + QString::number(q.Number())
+                                : QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
     SaveImportedQuestion(q, fBank.FileName(), overwrite);
     fImported << q.Number();
     if (Defaults->AuditEnabled)

@@ -11,6 +11,7 @@
 #include "model/STFQuestion.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/DateTime.h"
@@ -295,15 +296,10 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
     try {
         if (QFileInfo(request.FileName).fileName().trimmed().isEmpty())
             throw EExportStopped(QStringLiteral("'%1' does not name a file.").arg(request.FileName));
-        TRecordset exams;
-        exams.SetCommandType(cmdText);
-        exams.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
-        exams.SetParams({{QStringLiteral(":e"), request.ExamNo}});
-        exams.SetUpdateTable(QStringLiteral("exams"));
-        exams.Open();
-        TExam exam(&exams);
-        if (!exam.FindExam(request.ExamNo) || !exam.LoadFromFile())
+        const std::unique_ptr<TExam> stored = TExamStore().Load(request.ExamNo);
+        if (!stored)
             throw EExportStopped(QStringLiteral("%1 %2 was not found.").arg(examLabel).arg(request.ExamNo));
+        TExam &exam = *stored;
         if (exam.Status() != esActive)
             throw EExportStopped(QStringLiteral("%1 %2 is not locked: only a locked %3 can be exported.")
                                      .arg(examLabel)
@@ -516,8 +512,7 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
             throw EExportStopped(QStringLiteral("%1 could not be written: %2").arg(request.FileName, reason));
         if (newStyle) {
             exam.SetNoOfQuestions(fixedCount);
-            exams.Edit();
-            exam.SaveToFile();
+            TExamStore().Save(exam);
         }
         result.Bytes = out;
         result.Ok = true;

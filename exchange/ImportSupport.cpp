@@ -14,13 +14,17 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 QString ImportQuestionLabel()
 {
     return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
 }
 
-int ImportCategoryPath(const QString &bank, const QString &path)
+namespace
+{
+
+int CategoryPath(const QString &bank, const QString &path, bool mayLeaveOutRoot)
 {
     if (path.trimmed().isEmpty())
         return -1;
@@ -29,7 +33,30 @@ int ImportCategoryPath(const QString &bank, const QString &path)
     cat.SetFilter(QStringLiteral("[bank] = :b"), {{QStringLiteral(":b"), bank}});
     cat.Open();
     TCategory finder;
-    return finder.FindAddCategoryFromString(bank, &cat, path.trimmed());
+    finder.SetBank(bank);
+    QString full = path.trimmed();
+    if (mayLeaveOutRoot) {
+        const QStringList levels = full.split(QLatin1Char('\\'));
+        if (std::any_of(levels.begin(), levels.end(), [](const QString &l) { return l.trimmed().isEmpty(); }))
+            return -1;
+        const QString root = finder.FullCatPath(&cat, 1);
+        // Texts compare without case, as the schema compares them.
+        if (!root.isEmpty() && full.section(QLatin1Char('\\'), 0, 0).compare(root, Qt::CaseInsensitive) != 0)
+            full = root + QLatin1Char('\\') + full;
+    }
+    return finder.FindAddCategoryFromString(bank, &cat, full);
+}
+
+} // namespace
+
+int ImportCategoryPath(const QString &bank, const QString &path)
+{
+    return CategoryPath(bank, path, false);
+}
+
+int ImportCategoryInBank(const QString &bank, const QString &path)
+{
+    return CategoryPath(bank, path, true);
 }
 
 namespace

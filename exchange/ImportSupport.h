@@ -19,6 +19,9 @@ QString ImportQuestionLabel();
 // The number of the category with that "\"-separated path in the bank, missing levels created; -1 when the
 // path is empty or cannot be made.
 int ImportCategoryPath(const QString &bank, const QString &path);
+// The same for a path that may leave out the bank's root: one whose first level is not the root's description
+// lies below the root ("Arrhythmias" is the root's child of that name). A path with an empty level names none.
+int ImportCategoryInBank(const QString &bank, const QString &path);
 
 // The objective of that level (1 course, 2 skill, 3 subject, 4 objective) named by its text, only with the
 // drop-down lists setting: looked up in the bank's objectives when they are kept in their table (the numbers of

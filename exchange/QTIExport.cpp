@@ -222,6 +222,7 @@ TQTIExportResult TfrmQTIExport::SaveToXML(const QString &zipFileName)
     TQTIExportOptions o = TQTIExportOptions::FromDefaults(zipFileName);
     o.VUE = VUE;
     o.LockForExport = GetLock();
+    o.LocksHeld = LocksHeld;
     o.FromExam = FromExam;
     o.PackageName = FromExam && Exam ? Exam->Name() : Bank ? Bank->FileName() : QString();
     if (!FromExam && Bank)

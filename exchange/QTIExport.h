@@ -39,6 +39,8 @@ public:
     TExamType ExamType = exsNone;
     bool MultipleQuestions = false;
     bool VUE = false;
+    // The opener holds the questions' locks while the dialog runs, so the package marks them under those.
+    bool LocksHeld = false;
     // Configure changes the export settings only for an administrator.
     const TUser *CurrentUser = nullptr;
 

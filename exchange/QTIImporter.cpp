@@ -19,6 +19,7 @@
 #include "model/STFQuestion.h"
 #include "richtext/RichDocument.h"
 #include "util/Package.h"
+#include "util/SysUtils.h"
 #include "util/XmlGuard.h"
 
 #include <QFile>
@@ -36,7 +37,8 @@ namespace
 struct TRespCondition {
     QString Title;
     float Score = 0;
-    QStringList Options;
+    QStringList Options;    // the values it asks to be chosen
+    QStringList NotOptions; // the values it asks to be left
     QStringList RespId;
     QString ResponseFeedbackId;
     QString QuestionFeedbackId;
@@ -59,19 +61,90 @@ QString ChildText(const QDomElement &e, const QString &path)
     return node.text();
 }
 
-// The answer labels of a render_choice: its own response_label children, or failing those the one inside each
-// flow_label (a null element for a flow_label that holds none).
+// The answer labels of a render_choice, however deep its flow_labels hold them (a null element for a flow_label
+// that holds none).
+void CollectLabels(const QDomElement &parent, QList<QDomElement> &labels)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("response_label")) {
+            labels << e;
+        } else if (e.tagName() == QLatin1String("flow_label")) {
+            const qsizetype before = labels.size();
+            CollectLabels(e, labels);
+            if (labels.size() == before)
+                labels << QDomElement();
+        }
+    }
+}
+
 QList<QDomElement> ChoiceLabels(const QDomElement &choice)
 {
     QList<QDomElement> labels;
-    for (QDomElement l = choice.firstChildElement(QStringLiteral("response_label")); !l.isNull();
-         l = l.nextSiblingElement(QStringLiteral("response_label")))
-        labels << l;
-    if (labels.isEmpty())
-        for (QDomElement f = choice.firstChildElement(QStringLiteral("flow_label")); !f.isNull();
-             f = f.nextSiblingElement(QStringLiteral("flow_label")))
-            labels << f.firstChildElement(QStringLiteral("response_label"));
+    CollectLabels(choice, labels);
     return labels;
+}
+
+// The response elements of a presentation, also inside its flows at any depth.
+void CollectResponses(const QDomElement &parent, QList<QDomElement> &responses)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName().startsWith(QLatin1String("response_")))
+            responses << e;
+        else if (e.tagName() == QLatin1String("flow"))
+            CollectResponses(e, responses);
+    }
+}
+
+// The values a condition asks for, below and, or and not at any depth; false with the element's name in
+// unknown for a test the reader cannot turn into an answer key.
+bool CollectValues(const QDomElement &parent, bool chosen, TRespCondition &c, QString &unknown)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("varequal")) {
+            (chosen ? c.Options : c.NotOptions).append(e.text().trimmed());
+            c.RespId.append(e.attribute(QStringLiteral("respident")));
+        } else if (tag == QLatin1String("not")) {
+            if (!CollectValues(e, !chosen, c, unknown))
+                return false;
+        } else if (tag == QLatin1String("and") || tag == QLatin1String("or")) {
+            if (!CollectValues(e, chosen, c, unknown))
+                return false;
+        } else if (tag != QLatin1String("other") && tag != QLatin1String("unanswered")) {
+            // "other" and "unanswered" hold for answers the other conditions name; they set no key.
+            unknown = tag;
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a condition does to the score variable by its setvar elements on it, as the score of that answer: a value
+// set, or what it adds or takes away (multiply and divide act on 1, so that the factor still tells the
+// conditions apart). Without a setvar on the variable the condition scores the fallback.
+float ConditionScore(const QDomElement &condition, const QString &variable, float fallback)
+{
+    float value = 0;
+    bool any = false;
+    for (QDomElement sv = condition.firstChildElement(QStringLiteral("setvar")); !sv.isNull();
+         sv = sv.nextSiblingElement(QStringLiteral("setvar"))) {
+        if (sv.attribute(QStringLiteral("varname"), QStringLiteral("SCORE")).compare(variable, Qt::CaseInsensitive))
+            continue;
+        any = true;
+        const float v = Number(sv.text(), 0);
+        const QString action = sv.attribute(QStringLiteral("action"), QStringLiteral("Set")).toLower();
+        if (action == QLatin1String("add"))
+            value += v;
+        else if (action == QLatin1String("subtract"))
+            value -= v;
+        else if (action == QLatin1String("multiply"))
+            value = (value == 0 ? 1 : value) * v;
+        else if (action == QLatin1String("divide"))
+            value = v == 0 ? value : (value == 0 ? 1 : value) / v;
+        else
+            value = v;
+    }
+    return any ? value : fallback;
 }
 
 // The text as its first paragraph before the rich text.
@@ -155,7 +228,8 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
             AddError(QStringLiteral("%1: %2").arg(info.fileName(), file.errorString()));
             return false;
         }
-        return ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
+        ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
+        return Finish(info.fileName());
     }
     // The package's parts are read from the archive as they are needed; nothing is unpacked.
     std::shared_ptr<const TZipPackage> package;
@@ -167,28 +241,20 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
     }
     fFolder.clear();
     fReader = std::make_unique<TQTITextReader>(package, fOptions.Flags);
-    const auto readPart = [&](const QString &part, QDomDocument &doc) {
-        try {
-            return LoadDocument(package->Read(part), part, doc);
-        } catch (const EPackageError &e) {
-            AddError(e.Message());
-            return false;
-        }
-    };
     const QString manifestPart = QStringLiteral("imsmanifest.xml");
     if (!package->Has(manifestPart)) {
-        bool any = false;
         for (const QString &part : package->Names()) {
             if (!part.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
                 continue;
+            fReader->SetDocumentFolder(QFileInfo(part).path());
             QDomDocument doc;
-            if (readPart(part, doc))
-                any = ImportQTIDocument(doc, part, nullptr) || any;
+            if (LoadPart(part, doc))
+                ImportQTIDocument(doc, part, nullptr);
         }
-        return any || fErrors.isEmpty();
+        return Finish(info.fileName());
     }
     QDomDocument manifestDoc;
-    if (!readPart(manifestPart, manifestDoc))
+    if (!LoadPart(manifestPart, manifestDoc))
         return false;
     const QDomElement root = manifestDoc.documentElement();
     if (root.tagName() != QLatin1String("manifest")) {
@@ -197,26 +263,94 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
     }
     QDomElement child = root.firstChildElement(QStringLiteral("manifest"));
     if (child.isNull()) {
-        AddError(QStringLiteral("There are no manifest elements in the document."));
-        return false;
+        // A content package of other systems lists its question files as resources, without a manifest each.
+        const QStringList files = ResourceFiles(root);
+        if (files.isEmpty()) {
+            AddError(QStringLiteral("There are no manifest elements in the document."));
+            return false;
+        }
+        for (const QString &href : files)
+            ImportPackageFile(href, nullptr);
+        return Finish(info.fileName());
     }
     for (; !child.isNull(); child = child.nextSiblingElement(QStringLiteral("manifest"))) {
+        const QStringList files = ResourceFiles(child);
+        if (!IsOwnManifest(child)) {
+            for (const QString &href : files)
+                ImportPackageFile(href, nullptr);
+            continue;
+        }
         TQuestion q;
         q.SetNumber(-1);
         ReadManifestMetadata(child, q);
-        const QString href = child.firstChildElement(QStringLiteral("resources"))
-                                 .firstChildElement(QStringLiteral("resource"))
-                                 .attribute(QStringLiteral("href"));
-        const QString part = fReader->PartName(href);
-        if (part.isEmpty()) {
-            AddError(QStringLiteral("%1: the question file is missing from the package.").arg(href));
+        if (files.isEmpty()) {
+            AddError(QStringLiteral("%1: the manifest names no question file.").arg(q.Title()));
             continue;
         }
-        QDomDocument doc;
-        if (readPart(part, doc))
-            ImportQTIDocument(doc, href, &q);
+        ImportPackageFile(files.first(), &q);
     }
-    return true;
+    return Finish(info.fileName());
+}
+
+QStringList TQTIImporter::ResourceFiles(const QDomElement &manifest) const
+{
+    QStringList files;
+    for (QDomElement resource =
+             manifest.firstChildElement(QStringLiteral("resources")).firstChildElement(QStringLiteral("resource"));
+         !resource.isNull(); resource = resource.nextSiblingElement(QStringLiteral("resource"))) {
+        // The resource's own file, else the first XML file it lists.
+        QString href = resource.attribute(QStringLiteral("href"));
+        for (QDomElement f = resource.firstChildElement(QStringLiteral("file")); href.isEmpty() && !f.isNull();
+             f = f.nextSiblingElement(QStringLiteral("file")))
+            if (f.attribute(QStringLiteral("href")).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+                href = f.attribute(QStringLiteral("href"));
+        if (!href.isEmpty() && !files.contains(href))
+            files.append(href);
+    }
+    return files;
+}
+
+bool TQTIImporter::IsOwnManifest(const QDomElement &manifest) const
+{
+    return manifest.firstChildElement(QStringLiteral("metadata"))
+               .firstChildElement(QStringLiteral("imsmd:lom"))
+               .firstChildElement(QStringLiteral("imsmd:general"))
+               .firstChildElement(QStringLiteral("imsmd:catalogentry"))
+               .firstChildElement(QStringLiteral("imsmd:catalog"))
+               .text() == QLatin1String("Orvendel Tollhaven");
+}
+
+bool TQTIImporter::LoadPart(const QString &part, QDomDocument &doc)
+{
+    try {
+        return LoadDocument(fReader->Package().Read(part), part, doc);
+    } catch (const EPackageError &e) {
+        AddError(e.Message());
+        return false;
+    }
+}
+
+void TQTIImporter::ImportPackageFile(const QString &href, TQuestion *prepared)
+{
+    // The manifest names its files from the package's top.
+    fReader->SetDocumentFolder(QString());
+    const QString part = fReader->PartName(href);
+    if (part.isEmpty()) {
+        AddError(QStringLiteral("%1: the question file is missing from the package.").arg(href));
+        return;
+    }
+    fReader->SetDocumentFolder(QFileInfo(part).path());
+    QDomDocument doc;
+    if (LoadPart(part, doc))
+        ImportQTIDocument(doc, href, prepared);
+}
+
+bool TQTIImporter::Finish(const QString &fileName)
+{
+    // A run that read nothing says so, whatever else it listed.
+    if (fImported.isEmpty())
+        AddError(QStringLiteral("%1: no %2 could be read from it.").arg(fileName, Defaults->QuestionLabel));
+    return !fImported.isEmpty();
 }
 
 void TQTIImporter::ResetQuestion(TQuestion &q, const QString &ident)
@@ -367,65 +501,127 @@ bool TQTIImporter::ImportQTIDocument(const QDomDocument &doc, const QString &nam
         return false;
     }
     fRubric.clear();
-    const QDomElement section = root.firstChildElement(QStringLiteral("section"));
-    if (!section.isNull()) {
-        // An extended-matching question: the section's rubric holds the question text and the options.
-        TQuestion own;
-        TQuestion &q = prepared ? *prepared : own;
-        if (!prepared)
-            ResetQuestion(q, section.attribute(QStringLiteral("ident")));
-        const TQTIOwnIdentifier id = ParseOwnIdentifier(section.attribute(QStringLiteral("ident")), false);
-        if (!prepared && id.Own)
-            q.SetNumber(id.Number);
-        if (q.Title().isEmpty() || q.Title().startsWith(QLatin1String("New ")))
-            q.SetTitle(section.attribute(QStringLiteral("title")));
-        q.SetStyle(qsExtended);
-        int stems = fOptions.BankDefaults.DefaultNoItems;
-        for (QDomElement f = section.firstChildElement(QStringLiteral("qtimetadata"))
-                                 .firstChildElement(QStringLiteral("qtimetadatafield"));
-             !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield")))
-            if (f.firstChildElement(QStringLiteral("fieldlabel")).text() == QLatin1String("qmd_numberofitems"))
-                stems = f.firstChildElement(QStringLiteral("fieldentry")).text().toInt();
-        TQuestionBankDefaults defaults = fOptions.BankDefaults;
-        defaults.DefaultNoItems = std::max(stems, 1);
-        defaults.DefaultNoOptions = 0;
-        q.CreateQuestion(&defaults);
-        auto *em = dynamic_cast<TEMQuestion *>(FirstText(q));
-        const QDomElement rubric = section.firstChildElement(QStringLiteral("rubric"));
-        if (em && !rubric.isNull()) {
-            std::vector<TOptionText> options;
-            em->SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
-            bool anyText = false;
-            em->Options().clear();
-            fOptionTexts.clear();
-            for (const TOptionText &o : options)
-                fOptionTexts << o.Text.trimmed();
-            const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
-            for (size_t i = 0; i < options.size(); ++i) {
-                auto option = std::make_unique<TEMOption>();
-                option->CreateOption(int(i) + 1);
-                option->SetBankName(fOptions.Bank);
-                if (!options[i].Text.trimmed().isEmpty()) {
-                    option->SetText(
-                        fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
-                    anyText = true;
-                }
-                em->Options().push_back(std::move(option));
-            }
-            (void)material;
-            em->SetLayout(anyText ? (em->Layout() & ~2) : (em->Layout() | 2));
-        }
-        const bool ok = ImportQTIItems(section, q, false, true);
-        if (ok)
-            return SaveImportedQuestion(q);
-        return false;
-    }
     if (prepared) {
+        // A document named by one of our own manifests holds that one question.
+        const QDomElement section = root.firstChildElement(QStringLiteral("section"));
+        if (!section.isNull())
+            return ImportExtendedSection(section, prepared);
         if (!ImportQTIItems(root, *prepared, false, false))
             return false;
         return SaveImportedQuestion(*prepared);
     }
-    return ImportQTIItems(root, *std::make_unique<TQuestion>(), true, false);
+    const qsizetype before = fImported.size();
+    ImportContainer(root, name);
+    return fImported.size() > before;
+}
+
+void TQTIImporter::ImportContainer(const QDomElement &parent, const QString &name)
+{
+    // What describes or steers a test rather than holding questions.
+    static const QStringList kSteering = {QStringLiteral("qticomment"),
+                                          QStringLiteral("qtimetadata"),
+                                          QStringLiteral("objectives"),
+                                          QStringLiteral("assessmentcontrol"),
+                                          QStringLiteral("sectioncontrol"),
+                                          QStringLiteral("outcomes_processing"),
+                                          QStringLiteral("selection_ordering"),
+                                          QStringLiteral("duration"),
+                                          QStringLiteral("presentation_material"),
+                                          QStringLiteral("assessfeedback"),
+                                          QStringLiteral("sectionfeedback"),
+                                          QStringLiteral("reference"),
+                                          QStringLiteral("sectionprecondition"),
+                                          QStringLiteral("sectionpostcondition"),
+                                          QStringLiteral("assessproc_extension"),
+                                          QStringLiteral("sectionproc_extension")};
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("item")) {
+            TQuestion one;
+            ResetQuestion(one, e.attribute(QStringLiteral("ident")));
+            int lastStem = 0;
+            if (ReadItem(e, one, true, false, lastStem))
+                SaveImportedQuestion(one);
+        } else if (tag == QLatin1String("section")) {
+            if (IsExtendedSection(e))
+                ImportExtendedSection(e, nullptr);
+            else
+                ImportContainer(e, name);
+        } else if (tag == QLatin1String("assessment") || tag == QLatin1String("objectbank")) {
+            ImportContainer(e, name);
+        } else if (!kSteering.contains(tag)) {
+            const QString owner = parent.attribute(QStringLiteral("title"), parent.attribute(QStringLiteral("ident")));
+            AddError(QStringLiteral("%1: <%2>%3 is not read.")
+                         .arg(name, tag, owner.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(owner)));
+        }
+    }
+}
+
+bool TQTIImporter::IsExtendedSection(const QDomElement &section) const
+{
+    // Ours by its identifier; another system's when its rubric lists labelled options for the items to name.
+    if (ParseOwnIdentifier(section.attribute(QStringLiteral("ident")), false).Own)
+        return true;
+    for (QDomElement m =
+             section.firstChildElement(QStringLiteral("rubric")).firstChildElement(QStringLiteral("material"));
+         !m.isNull(); m = m.nextSiblingElement(QStringLiteral("material")))
+        for (QDomElement t = m.firstChildElement(QStringLiteral("mattext")); !t.isNull();
+             t = t.nextSiblingElement(QStringLiteral("mattext")))
+            if (t.hasAttribute(QStringLiteral("label")))
+                return true;
+    return false;
+}
+
+bool TQTIImporter::ImportExtendedSection(const QDomElement &section, TQuestion *prepared)
+{
+    // An extended-matching question: the section's rubric holds the question text and the options.
+    TQuestion own;
+    TQuestion &q = prepared ? *prepared : own;
+    if (!prepared)
+        ResetQuestion(q, section.attribute(QStringLiteral("ident")));
+    const TQTIOwnIdentifier id = ParseOwnIdentifier(section.attribute(QStringLiteral("ident")), false);
+    if (!prepared && id.Own)
+        q.SetNumber(id.Number);
+    if (q.Title().isEmpty() || q.Title().startsWith(QLatin1String("New ")))
+        q.SetTitle(section.attribute(QStringLiteral("title")));
+    q.SetStyle(qsExtended);
+    int stems = fOptions.BankDefaults.DefaultNoItems;
+    for (QDomElement f = section.firstChildElement(QStringLiteral("qtimetadata"))
+                             .firstChildElement(QStringLiteral("qtimetadatafield"));
+         !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield")))
+        if (f.firstChildElement(QStringLiteral("fieldlabel")).text() == QLatin1String("qmd_numberofitems"))
+            stems = f.firstChildElement(QStringLiteral("fieldentry")).text().toInt();
+    TQuestionBankDefaults defaults = fOptions.BankDefaults;
+    defaults.DefaultNoItems = std::max(stems, 1);
+    defaults.DefaultNoOptions = 0;
+    q.CreateQuestion(&defaults);
+    auto *em = dynamic_cast<TEMQuestion *>(FirstText(q));
+    const QDomElement rubric = section.firstChildElement(QStringLiteral("rubric"));
+    if (em && !rubric.isNull()) {
+        std::vector<TOptionText> options;
+        em->SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
+        bool anyText = false;
+        em->Options().clear();
+        fOptionTexts.clear();
+        for (const TOptionText &o : options)
+            fOptionTexts << o.Text.trimmed();
+        const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
+        for (size_t i = 0; i < options.size(); ++i) {
+            auto option = std::make_unique<TEMOption>();
+            option->CreateOption(int(i) + 1);
+            option->SetBankName(fOptions.Bank);
+            if (!options[i].Text.trimmed().isEmpty()) {
+                option->SetText(fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
+                anyText = true;
+            }
+            em->Options().push_back(std::move(option));
+        }
+        (void)material;
+        em->SetLayout(anyText ? (em->Layout() & ~2) : (em->Layout() | 2));
+    }
+    if (!ImportQTIItems(section, q, false, true))
+        return false;
+    return SaveImportedQuestion(q);
 }
 
 bool TQTIImporter::ImportQTIItems(const QDomElement &parent, TQuestion &q, bool perItem, bool inSection)
@@ -449,11 +645,8 @@ bool TQTIImporter::ImportQTIItems(const QDomElement &parent, TQuestion &q, bool 
     return any;
 }
 
-bool TQTIImporter::DecideQuestionStyle(TQuestion &q, const QDomElement &presentation, bool isExtended)
+bool TQTIImporter::DecideQuestionStyle(TQuestion &q, const QDomElement &response, bool isExtended)
 {
-    QDomElement response = presentation.firstChildElement(QStringLiteral("response_lid"));
-    if (response.isNull())
-        response = presentation.firstChildElement(QStringLiteral("response_xy"));
     const QDomElement choice = response.firstChildElement(QStringLiteral("render_choice"));
     if (q.Style() == qsNone) {
         const QString cardinality = response.attribute(QStringLiteral("rcardinality"), QStringLiteral("Single"));
@@ -488,6 +681,8 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     const QString label = Defaults->QuestionLabel;
     const QString ident = item.attribute(QStringLiteral("ident"));
     const QString title = item.attribute(QStringLiteral("title"));
+    // Messages name the item by its title, else by its identifier.
+    const QString name = !title.isEmpty() ? title : !ident.isEmpty() ? ident : QStringLiteral("(no title)");
     if (perItem) {
         const TQTIOwnIdentifier id = ParseOwnIdentifier(ident, false);
         if (id.Own)
@@ -505,21 +700,31 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         if (fl.compare(QLatin1String("qmd_itemtype"), Qt::CaseInsensitive) == 0 &&
             fe.compare(QLatin1String("logical identifier"), Qt::CaseInsensitive) != 0) {
             AddError(QStringLiteral("At present, only Logical Identifier ") + label +
-                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1)").arg(title));
+                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1)").arg(name));
             return false;
         }
     }
-    QDomElement presentation = item.firstChildElement(QStringLiteral("presentation"));
-    if (!presentation.firstChildElement(QStringLiteral("flow")).isNull())
-        presentation = presentation.firstChildElement(QStringLiteral("flow"));
+    const QDomElement presentation = item.firstChildElement(QStringLiteral("presentation"));
     if (presentation.isNull()) {
-        AddError(label + QStringLiteral(" not supported: ") + title);
+        AddError(label + QStringLiteral(" not supported: ") + name);
         return false;
     }
+    QList<QDomElement> responses;
+    CollectResponses(presentation, responses);
     int lids = 0;
-    for (QDomElement l = presentation.firstChildElement(QStringLiteral("response_lid")); !l.isNull();
-         l = l.nextSiblingElement(QStringLiteral("response_lid")))
-        ++lids;
+    QDomElement response;
+    for (const QDomElement &r : responses) {
+        if (r.tagName() != QLatin1String("response_lid") && r.tagName() != QLatin1String("response_xy")) {
+            // Typed, numeric and grouped answers have no style of ours.
+            AddError(label + QStringLiteral(" not supported: ") + name + QStringLiteral(" (<%1>)").arg(r.tagName()));
+            return false;
+        }
+        if (r.tagName() == QLatin1String("response_lid"))
+            ++lids;
+        if (response.isNull() ||
+            (r.tagName() == QLatin1String("response_lid") && response.tagName() != QLatin1String("response_lid")))
+            response = r;
+    }
     int stemNo = 0;
     if (inSection) {
         stemNo = ParseOwnIdentifier(ident, true).Stem;
@@ -528,16 +733,16 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         lastStem = stemNo;
     }
     if (perItem && lids > 1) {
-        AddError(QStringLiteral("Extended ") + label + QStringLiteral(" not supported ") + title);
+        AddError(QStringLiteral("Extended ") + label + QStringLiteral(" not supported ") + name);
         return false;
     }
-    if (!DecideQuestionStyle(q, presentation, stemNo > 0)) {
-        AddError(label + QStringLiteral(" style not supported ") + title);
+    if (!DecideQuestionStyle(q, response, stemNo > 0)) {
+        AddError(label + QStringLiteral(" style not supported ") + name);
         return false;
     }
     TBaseQuestion *text = FirstText(q);
     if (!text) {
-        AddError(label + QStringLiteral(" style not supported ") + title);
+        AddError(label + QStringLiteral(" style not supported ") + name);
         return false;
     }
     auto *sca = dynamic_cast<TSCAQuestion *>(text);
@@ -547,6 +752,8 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
 
     QString plain;
     const QByteArray stemText = fReader->ReadMaterial(presentation, &plain);
+    if (const QStringList media = QTIUnreadMedia(presentation); !media.isEmpty())
+        AddError(QStringLiteral("%1 %2: the %3 of its text was left out.").arg(label, name, media.join(", ")));
     TEMItem *stem = nullptr;
     if (em) {
         while (int(em->Items().size()) < stemNo) {
@@ -568,9 +775,6 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         text->SetText((fOptions.Flags & 1) && perItem && !title.isEmpty() ? WithFirstLine(stemText, title) : stemText);
     }
 
-    QDomElement response = presentation.firstChildElement(QStringLiteral("response_lid"));
-    if (response.isNull())
-        response = presentation.firstChildElement(QStringLiteral("response_xy"));
     const QDomElement choice = response.firstChildElement(QStringLiteral("render_choice"));
     QStringList idents;
     const auto goOn = [&](const QString &message) {
@@ -579,14 +783,14 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         AddError(message);
         return false;
     };
-    if (choice.isNull() && !stf && !goOn(label + QStringLiteral(" does not contain recognized items: ") + title))
+    if (choice.isNull() && !stf && !goOn(label + QStringLiteral(" does not contain recognized items: ") + name))
         return false;
     QStringList labelTexts;
     const QList<QDomElement> labels = ChoiceLabels(choice);
     for (qsizetype flow = 0; flow < labels.size(); ++flow) {
         const QDomElement &l = labels[flow];
         if (l.isNull()) {
-            if (!goOn(label + QStringLiteral(" does not contain flow item %1: ").arg(flow + 1) + title))
+            if (!goOn(label + QStringLiteral(" does not contain flow item %1: ").arg(flow + 1) + name))
                 return false;
             continue;
         }
@@ -595,8 +799,20 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         if (idents.contains(labelIdent)) {
             // Two answers under one name cannot be told apart by the conditions: the item is left out.
             AddError(QStringLiteral("%1 %2 declares the ident \"%3\" twice and was not imported.")
-                         .arg(label, title, labelIdent));
+                         .arg(label, name, labelIdent));
             return false;
+        }
+        if (const QStringList media = QTIUnreadMedia(l); !media.isEmpty()) {
+            QString labelPlain;
+            const QByteArray labelText = fReader->ReadMaterial(l, &labelPlain);
+            if (labelPlain.trimmed().isEmpty() && !labelText.contains("\\pict")) {
+                // A choice that is only a sound (or a film) has nothing a question of ours can show.
+                AddError(QStringLiteral("%1 %2: choice \"%3\" is a %4 and was left out.")
+                             .arg(label, name, labelIdent, media.join(", ")));
+                continue;
+            }
+            AddError(QStringLiteral("%1 %2: the %3 of choice \"%4\" was left out.")
+                         .arg(label, name, media.join(", "), labelIdent));
         }
         idents.append(labelIdent);
         labelTexts.append(l.text().trimmed());
@@ -612,9 +828,6 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     if (sca || mtf) {
         while (int(text->Items().size()) > idents.size())
             text->Items().pop_back();
-        if (mtf)
-            for (int i = 0; i < idents.size(); ++i)
-                mtf->MTFItem(i)->SetAnswer(0);
     }
     // Option 8: the conditions name an extended-matching option by its text, not by its label.
     QStringList optionIdents = (fOptions.Flags & 8) && em ? labelTexts : idents;
@@ -623,10 +836,10 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
 
     // Scores and answers.
     const QDomElement rp = item.firstChildElement(QStringLiteral("resprocessing"));
-    const float voidScore = Number(rp.firstChildElement(QStringLiteral("outcomes"))
-                                       .firstChildElement(QStringLiteral("decvar"))
-                                       .attribute(QStringLiteral("defaultval")),
-                                   0);
+    const QDomElement decvar =
+        rp.firstChildElement(QStringLiteral("outcomes")).firstChildElement(QStringLiteral("decvar"));
+    const float voidScore = Number(decvar.attribute(QStringLiteral("defaultval")), 0);
+    const QString variable = decvar.attribute(QStringLiteral("varname"), QStringLiteral("SCORE"));
     QMap<QString, QDomElement> feedbacks;
     for (QDomElement fb = item.firstChildElement(QStringLiteral("itemfeedback")); !fb.isNull();
          fb = fb.nextSiblingElement(QStringLiteral("itemfeedback")))
@@ -638,13 +851,13 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
          rc = rc.nextSiblingElement(QStringLiteral("respcondition"))) {
         TRespCondition c;
         c.Title = rc.attribute(QStringLiteral("title"));
-        const QDomElement setvar = rc.firstChildElement(QStringLiteral("setvar"));
-        c.Score = setvar.isNull() ? voidScore : Number(setvar.text(), voidScore);
-        const QDomElement var = rc.firstChildElement(QStringLiteral("conditionvar"));
-        for (QDomElement eq = var.firstChildElement(QStringLiteral("varequal")); !eq.isNull();
-             eq = eq.nextSiblingElement(QStringLiteral("varequal"))) {
-            c.Options.append(eq.text().trimmed());
-            c.RespId.append(eq.attribute(QStringLiteral("respident")));
+        c.Score = ConditionScore(rc, variable, voidScore);
+        QString unknown;
+        if (!CollectValues(rc.firstChildElement(QStringLiteral("conditionvar")), true, c, unknown)) {
+            // A key read past a test we do not know would be a wrong key: the item stays out.
+            AddError(label + QStringLiteral(" not supported: ") + name +
+                     QStringLiteral(" (its answers are tested with <%1>)").arg(unknown));
+            return false;
         }
         for (QDomElement d = rc.firstChildElement(QStringLiteral("displayfeedback")); !d.isNull();
              d = d.nextSiblingElement(QStringLiteral("displayfeedback"))) {
@@ -667,6 +880,10 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                                                                  : fReader->ReadMaterial(feedbacks.value(id.toLower()));
     };
     int answer = 0;
+    // Per statement of a multiple true/false question: what the best-scoring conditions ask of it.
+    enum { kNamed = 1, kChosenBest = 2, kLeftBest = 4 };
+    std::vector<int> statements(size_t(idents.size()), 0);
+    bool allOrNothing = false;
     for (size_t ci = 0; ci < conditions.size(); ++ci) {
         const TRespCondition &c = conditions[ci];
         const bool best = c.Score >= highest;
@@ -689,10 +906,21 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                 if (index < 0)
                     continue;
                 if (best)
-                    mtf->MTFItem(index)->SetAnswer(1);
+                    statements[index] |= kChosenBest;
+                statements[index] |= kNamed;
                 if (!c.ResponseFeedbackId.isEmpty())
                     text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
             }
+            for (const QString &o : c.NotOptions) {
+                const int index = idents.indexOf(o);
+                if (index < 0)
+                    continue;
+                if (best)
+                    statements[index] |= kLeftBest;
+                statements[index] |= kNamed;
+            }
+            if (best && c.Options.size() + c.NotOptions.size() > 1)
+                allOrNothing = true;
         } else if (stf) {
             if (best && !c.Options.isEmpty()) {
                 QString o = c.Options.first();
@@ -717,6 +945,24 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                     stem->SetNegFeedback(feedbackOf(c.ResponseFeedbackId));
                 }
             }
+        }
+    }
+    if (mtf) {
+        // True when a best condition chooses it, False when one leaves it or nothing names it; a statement the
+        // conditions name but none of the best asks anything of is void, as we write a void one.
+        for (size_t i = 0; i < statements.size(); ++i) {
+            const int seen = statements[i];
+            mtf->MTFItem(int(i))->SetAnswer((seen & kChosenBest) ? 1 : (seen & kLeftBest) || !(seen & kNamed) ? 0 : -1);
+        }
+        if (allOrNothing && !statements.empty()) {
+            // Our statements score each on its own: the score for all of them right is shared out among them.
+            const float n = float(statements.size());
+            AddError(QStringLiteral("%1 %2: its score of %3 for all statements right is shared out as %4 for each of "
+                                    "its %5 statements.")
+                         .arg(label, name, QString::number(double(highest)), QString::number(double(highest / n)))
+                         .arg(statements.size()));
+            highest /= n;
+            lowest /= n;
         }
     }
     const TQuestionBankDefaults &bank = fOptions.BankDefaults;
@@ -751,7 +997,7 @@ bool TQTIImporter::SaveImportedQuestion(TQuestion &q)
     const QString label = Defaults->QuestionLabel;
     q.SetBankName(fOptions.Bank);
     if ((q.Title() == QStringLiteral("New ") + label || Defaults->QuestionTitle) && !fRubric.trimmed().isEmpty())
-        q.SetTitle(fRubric.trimmed().left(100));
+        q.SetTitle(LeftWhole(fRubric.trimmed(), 100));
     QSqlDatabase &db = dmTHADOData->dbADOMain;
     std::unique_ptr<TRecordset> row;
     if (q.Number() > 0) {

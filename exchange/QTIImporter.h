@@ -32,7 +32,7 @@ public:
     explicit TQTIImporter(const TQTIImportOptions &options);
     ~TQTIImporter();
 
-    // True when the run ended normally (problems with single questions are listed, not fatal).
+    // True when the run read at least one question (problems with single questions are listed, not fatal).
     bool ImportQTI(const QString &fileName);
     // What could not be read, one line each, for the errors window.
     const QStringList &Errors() const { return fErrors; }
@@ -49,9 +49,22 @@ public:
 
 private:
     bool LoadDocument(const QByteArray &bytes, const QString &name, QDomDocument &doc);
+    // A part of the package being read; a part that cannot be read is listed.
+    bool LoadPart(const QString &part, QDomDocument &doc);
     bool ImportQTIDocument(const QDomDocument &doc, const QString &name, TQuestion *prepared);
+    // Every item below the element is a question of its own, every extended-matching section one question; the
+    // sections, assessments and object banks between them are walked at any depth.
+    void ImportContainer(const QDomElement &parent, const QString &name);
+    bool IsExtendedSection(const QDomElement &section) const;
+    bool ImportExtendedSection(const QDomElement &section, TQuestion *prepared);
+    // The question files of a manifest's resources, in order.
+    QStringList ResourceFiles(const QDomElement &manifest) const;
+    bool IsOwnManifest(const QDomElement &manifest) const;
+    void ImportPackageFile(const QString &href, TQuestion *prepared);
+    // The run's result: true when it read a question; a run that read none says so in the errors.
+    bool Finish(const QString &fileName);
     bool ImportQTIItems(const QDomElement &parent, TQuestion &q, bool perItem, bool inSection);
-    bool DecideQuestionStyle(TQuestion &q, const QDomElement &presentation, bool isExtended);
+    bool DecideQuestionStyle(TQuestion &q, const QDomElement &response, bool isExtended);
     bool ReadItem(const QDomElement &item, TQuestion &q, bool perItem, bool inSection, int &lastStem);
     void ReadManifestMetadata(const QDomElement &manifest, TQuestion &q);
     bool SaveImportedQuestion(TQuestion &q);

@@ -1,6 +1,8 @@
 #include "exchange/QTIPackageWriter.h"
 
+#include "bankui/QuestionCommands.h"
 #include "data/DatabaseIniFile.h"
+#include "data/DbTransaction.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
 #include "data/User.h"
@@ -18,16 +20,89 @@
 #include "richtext/RichDocument.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
+#include "util/ScopeGuard.h"
 #include "util/ZipAdapter.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+// The question files of a package written on a thread of their own while the next question is built: turning a
+// document into text and writing it take half of a package's time and need nothing of the building. Each document
+// handed over is one the builder no longer changes; only its text is read here.
+class TQTIFileWriter
+{
+public:
+    TQTIFileWriter() : fThread([this] { Run(); }) {}
+    ~TQTIFileWriter() { Finish(); }
+
+    void Write(const QDomDocument &doc, const QString &path)
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        // A bounded queue: a slow disk holds the builder back instead of every document piling up in memory.
+        fRoom.wait(lock, [this] { return fJobs.size() < 32; });
+        fJobs.push_back({doc, path});
+        fReady.notify_one();
+    }
+    // Waits for every file; the first failure, or empty.
+    QString Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fDone = true;
+            fReady.notify_one();
+        }
+        if (fThread.joinable())
+            fThread.join();
+        return fError;
+    }
+
+private:
+    struct TJob {
+        QDomDocument Doc;
+        QString Path;
+    };
+    void Run()
+    {
+        for (;;) {
+            TJob job;
+            {
+                std::unique_lock<std::mutex> lock(fMutex);
+                fReady.wait(lock, [this] { return fDone || !fJobs.empty(); });
+                if (fJobs.empty())
+                    return;
+                job = std::move(fJobs.front());
+                fJobs.pop_front();
+                fRoom.notify_one();
+            }
+            if (!fError.isEmpty())
+                continue;
+            QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+            const QByteArray bytes = encoder.encode(job.Doc.toString(2));
+            if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
+                fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fReady, fRoom;
+    std::deque<TJob> fJobs;
+    bool fDone = false;
+    QString fError; // written by the thread only, read after it has ended
+    std::thread fThread;
+};
 
 namespace
 {
@@ -68,26 +143,74 @@ TBaseQuestion *LanguageText(const TQuestion &q)
     return text ? text : q.Text(0);
 }
 
-QString DefaultCategoryPath(const QString &bank, int category)
+// The HTML of a text as an XHTML fragment that any reader takes: no line breaks between the tags (a reader would
+// keep them as blanks), empty elements closed, only the entities XML knows, and the converter's character styles
+// also said by the elements every HTML reader knows, so that bold, italic and underline survive a reader that
+// ignores style attributes.
+QString QTIXhtml(const QString &html)
 {
-    TCategory tree;
-    tree.LoadFromDatabase(dmTHADOData->dbADOMain, bank, 0);
-    std::map<int, const TCategory *> byNumber;
-    std::function<void(const TCategory &)> collect = [&](const TCategory &node) {
-        for (int i = 0; i < node.Categories().Count(); ++i) {
-            const TCategory *c = node.Categories().Items(i);
-            byNumber[c->Number()] = c;
-            collect(*c);
-        }
+    static const QRegularExpression kTag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^>]*)>"));
+    static const QRegularExpression kStyle(QStringLiteral("style=\"([^\"]*)\""));
+    QString out;
+    QStringList open; // per open span: the elements added inside it, innermost last
+    qsizetype last = 0;
+    auto text = [&](qsizetype from, qsizetype to) {
+        QString t = html.mid(from, to - from);
+        t.remove(QLatin1Char('\r'));
+        t.remove(QLatin1Char('\n'));
+        t.replace(QStringLiteral("&nbsp;"), QStringLiteral("&#160;"));
+        t.replace(QStringLiteral("&emsp;"), QStringLiteral("&#8195;"));
+        out += t;
     };
-    collect(tree);
-    QStringList parts;
-    int number = category;
-    for (int guard = 0; guard < 64 && byNumber.count(number); ++guard) {
-        parts.prepend(byNumber[number]->Description());
-        number = byNumber[number]->Parent();
+    for (auto it = kTag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        text(last, m.capturedStart());
+        last = m.capturedEnd();
+        const bool closing = !m.captured(1).isEmpty();
+        const QString name = m.captured(2).toLower();
+        QString attributes = m.captured(3);
+        // Only our converter's own output comes here: its tags nest, its attribute values hold no ">".
+        if (name == QLatin1String("body"))
+            continue;
+        if (name == QLatin1String("img") || name == QLatin1String("br")) {
+            if (attributes.endsWith(QLatin1Char('/')))
+                attributes.chop(1);
+            attributes = attributes.trimmed();
+            out += QLatin1Char('<') + name + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes) +
+                   QStringLiteral("/>");
+            continue;
+        }
+        if (name != QLatin1String("span")) {
+            out += m.captured(0);
+            continue;
+        }
+        if (closing) {
+            const QStringList inner =
+                open.isEmpty() ? QStringList() : open.takeLast().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (auto e = inner.crbegin(); e != inner.crend(); ++e)
+                out += QStringLiteral("</") + *e + QLatin1Char('>');
+            out += m.captured(0);
+            continue;
+        }
+        const QString style = kStyle.match(attributes).captured(1);
+        QStringList inner;
+        if (style.contains(QLatin1String("font-weight:bold")))
+            inner << QStringLiteral("b");
+        if (style.contains(QLatin1String("font-style:italic")))
+            inner << QStringLiteral("i");
+        if (style.contains(QLatin1String("text-decoration:")) && style.contains(QLatin1String("underline")))
+            inner << QStringLiteral("u");
+        if (style.contains(QLatin1String("vertical-align:super")))
+            inner << QStringLiteral("sup");
+        else if (style.contains(QLatin1String("vertical-align:sub")))
+            inner << QStringLiteral("sub");
+        out += m.captured(0);
+        for (const QString &e : inner)
+            out += QLatin1Char('<') + e + QLatin1Char('>');
+        open << inner.join(QLatin1Char(' '));
     }
-    return parts.join(QLatin1Char('\\'));
+    text(last, html.size());
+    return out;
 }
 
 QStringList DefaultVCard(const QString &fullName)
@@ -139,8 +262,51 @@ TQTIExportOptions TQTIExportOptions::FromDefaults(const QString &zipFileName)
 }
 
 TQTIPackageWriter::TQTIPackageWriter(const TQTIExportOptions &options)
-    : CategoryPath(DefaultCategoryPath), VCardOf(DefaultVCard), fOptions(options)
+    : CategoryPath([this](const QString &bank, int category) { return StoredCategoryPath(bank, category); }),
+      VCardOf([this](const QString &fullName) {
+          auto found = fVCards.find(fullName);
+          if (found == fVCards.end())
+              found = fVCards.insert(fullName, DefaultVCard(fullName));
+          return *found;
+      }),
+      fOptions(options)
 {
+}
+
+QString TQTIPackageWriter::StoredCategoryPath(const QString &bank, int category)
+{
+    // One read of a bank's categories serves every question of that bank in the package.
+    auto rows = fCategories.find(bank);
+    if (rows == fCategories.end()) {
+        rows = fCategories.insert(bank, {});
+        TCategory tree;
+        tree.LoadFromDatabase(dmTHADOData->dbADOMain, bank, 0);
+        std::function<void(const TCategory &)> collect = [&](const TCategory &node) {
+            for (int i = 0; i < node.Categories().Count(); ++i) {
+                const TCategory *c = node.Categories().Items(i);
+                rows->insert(c->Number(), {c->Description(), c->Parent()});
+                collect(*c);
+            }
+        };
+        collect(tree);
+    }
+    QStringList parts;
+    QSet<int> seen;
+    for (int number = category; rows->contains(number); number = rows->value(number).second) {
+        if (seen.contains(number)) {
+            const QString note = QStringLiteral("%1 %2 of %3 '%4' is among its own parents; its path was cut at "
+                                                "\"%5\".")
+                                     .arg(Defaults->CategoryLabel)
+                                     .arg(category)
+                                     .arg(Defaults->BankLabel, bank, parts.join(QLatin1Char('\\')));
+            if (!fNotes.contains(note))
+                fNotes.append(note);
+            break;
+        }
+        seen.insert(number);
+        parts.prepend(rows->value(number).first);
+    }
+    return parts.join(QLatin1Char('\\'));
 }
 
 QString TQTIPackageWriter::Score(float value, float bankValue) const
@@ -183,9 +349,7 @@ QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray 
     }
     case tsHTML: {
         mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/html"));
-        QString body = html;
-        body.remove(QStringLiteral("<body>"));
-        body.remove(QStringLiteral("</body>"));
+        QString body = QTIXhtml(html);
         body.remove(QChar(0));
         // A "]]>" inside would end the section early: it is split over two sections.
         const QStringList pieces = body.split(QStringLiteral("]]>"));
@@ -243,8 +407,8 @@ struct TItemView {
     int Answer = 0;
 };
 
-void AddCondition(QDomElement resprocessing, const QString &respident, const QString &value, const QString &score,
-                  bool add, bool negate)
+QDomElement AddCondition(QDomElement resprocessing, const QString &respident, const QString &value,
+                         const QString &score, bool add, bool negate)
 {
     QDomElement cond = Child(resprocessing, QStringLiteral("respcondition"));
     QDomElement var = Child(cond, QStringLiteral("conditionvar"));
@@ -256,6 +420,7 @@ void AddCondition(QDomElement resprocessing, const QString &respident, const QSt
     setvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
     if (add)
         setvar.setAttribute(QStringLiteral("action"), QStringLiteral("Add"));
+    return cond;
 }
 
 void AddFeedbackLink(QDomElement cond, const QString &link, bool hint)
@@ -408,16 +573,25 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
             }
         }
     } else if (mtf) {
+        // Every statement adds its own part, so a reader that stops at the first condition that holds (the rule
+        // of the standard) is told to go on; a void statement adds nothing either way.
         for (int i = 0; i < items; ++i) {
             const QString label = ItemLabel(*text, i);
             auto *it = mtf->MTFItem(i);
-            const bool isTrue = it && it->Answer() == 1;
-            AddCondition(rp, respident, label, isTrue ? correct : incorrect, true, false);
-            if (feedback && !it->Feedback().isEmpty()) {
-                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
-                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-            }
-            AddCondition(rp, respident, label, isTrue ? incorrect : correct, true, true);
+            const int answer = it ? it->Answer() : 0;
+            const QString ticked = answer == 1 ? correct : answer == 0 ? incorrect : QStringLiteral("0.00");
+            const QString left = answer == 1 ? incorrect : answer == 0 ? correct : QStringLiteral("0.00");
+            QDomElement cond = AddCondition(rp, respident, label, ticked, true, false);
+            cond.setAttribute(QStringLiteral("continue"), QStringLiteral("Yes"));
+            if (feedback && it && !it->Feedback().isEmpty())
+                AddFeedbackLink(cond, QStringLiteral("FB_") + label, false);
+            if (feedback && questionFeedback && i == 0)
+                AddFeedbackLink(cond, QStringLiteral("FB_") + ql, true);
+            QDomElement otherwise = AddCondition(rp, respident, label, left, true, true);
+            otherwise.setAttribute(QStringLiteral("continue"), QStringLiteral("Yes"));
+            // One of the first statement's two conditions always holds, so the question's feedback always shows.
+            if (feedback && questionFeedback && i == 0)
+                AddFeedbackLink(otherwise, QStringLiteral("FB_") + ql, true);
         }
     } else if (stf) {
         AddCondition(rp, respident, TSTFQuestion::AnswerString(stf->Answer()), correct, true, false);
@@ -431,10 +605,10 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
         for (size_t i = 0; i < em->Options().size(); ++i) {
             const QString label = OptionLabel(*em, int(i));
             AddCondition(rp, respident, label, stem->Answer() == int(i) + 1 ? correct : incorrect, false, false);
-            if (feedback && stemFeedback) {
+            if (feedback && stemFeedback)
                 AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
+            if (feedback && questionFeedback)
                 AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-            }
         }
     }
 
@@ -610,6 +784,11 @@ bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
 {
     fQuestionRoot.appendChild(fQuestionDoc.createComment(
         QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate))));
+    if (fFileWriter) {
+        // The builder starts a new document for the next question and never touches this one again.
+        fFileWriter->Write(fQuestionDoc, path);
+        return true;
+    }
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(fQuestionDoc.toString(2));
     if (QString reason; !WriteWholeFile(path, bytes, &reason)) {
@@ -647,6 +826,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     fImages = &images;
     fZipList.clear();
     fError.clear();
+    fNotes.clear();
 
     fManifestDoc = QDomDocument();
     fManifestDoc.appendChild(fManifestDoc.createProcessingInstruction(
@@ -672,6 +852,16 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         std::unique_ptr<TLock> Lock;
     };
     std::vector<TLocked> locks;
+    TQTIFileWriter fileWriter;
+    fFileWriter = &fileWriter;
+    const auto finishFiles = [this, &fileWriter] {
+        fFileWriter = nullptr;
+        const QString failed = fileWriter.Finish();
+        if (!failed.isEmpty())
+            fError = failed;
+        return failed.isEmpty();
+    };
+    TScopeExit stopFiles([&] { finishFiles(); });
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;
@@ -686,7 +876,9 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             continue;
         }
         lastKey = key;
-        if (fOptions.LockForExport && q->ExportStatus() != xstExported) {
+        if (fOptions.LockForExport && q->ExportStatus() != xstExported && fOptions.LocksHeld) {
+            locks.push_back({q, nullptr});
+        } else if (fOptions.LockForExport && q->ExportStatus() != xstExported) {
             // Marked only once the zip is written, and only while nobody else has the question open.
             auto lock = std::make_unique<TLock>(dmTHADOData->dbADOMain, QString(), 0, Defaults->CurrentUserName(),
                                                 q->LockObject(), QStringLiteral("qn"));
@@ -727,6 +919,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                     fZipList.append(name);
         }
     }
+    if (!finishFiles()) {
+        result.Error = fError;
+        return result;
+    }
     if (fQuestionRoot.isNull()) {
         result.Error = QStringLiteral("No question could be exported.");
         return result;
@@ -754,6 +950,8 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         TFakeXceedZip zip;
         zip.SetZipFileName(zipPath);
         zip.SetUsePaths(false);
+        // The pictures are packed already: deflating them again costs time and wins nothing.
+        zip.SetStoredExtensions(zip.StoredExtensions() + QStringLiteral(";.PNG;.JPG;.JPEG;.GIF"));
         for (const QString &name : fZipList)
             zip.FilesToProcess().Add(files + name);
         const int rc = zip.Add();
@@ -786,15 +984,26 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         q->SetChangedDate(Date());
         q->AddChange(QString(), label + QStringLiteral(" locked for export."));
         try {
-            q->PartialSaveToDatabase(1);
+            // The list's questions need not keep a table of their own: the mark goes into the stored row.
+            auto row = TQuestionCommands::QuestionRow(q->BankName(), q->Number());
+            if (row->IsEmpty())
+                throw std::runtime_error("the question is no longer in the bank");
+            TTransaction transaction(dmTHADOData->dbADOMain);
+            row->Edit();
+            q->PartialSaveToFile(row.get(), 1);
+            q->SetTable(nullptr);
+            transaction.Commit();
         } catch (const std::exception &e) {
+            q->SetTable(nullptr);
             result.Messages.append(QStringLiteral("%1 %2 was not locked for export: %3")
                                        .arg(label)
                                        .arg(q->Number())
                                        .arg(QString::fromUtf8(e.what())));
         }
-        locked.Lock->Release();
+        if (locked.Lock)
+            locked.Lock->Release();
     }
+    result.Messages.append(fNotes);
     result.Entries = fZipList;
     result.Ok = true;
     fImages = nullptr;

@@ -10,6 +10,7 @@
 #include "model/BaseQuestion.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,6 +18,7 @@
 
 class TQuestion;
 class THTMLImageList;
+class TQTIFileWriter;
 
 struct TQTIExportEntry {
     TQuestion *Question = nullptr;
@@ -35,6 +37,10 @@ struct TQTIExportOptions {
     // Only the JPEG pictures go into the zip (the vendor package adds its own files afterwards).
     bool VUE = false;
     bool LockForExport = false;
+    // The caller already holds the questions' locks (the questions view and the selection take them before the
+    // export window opens): the writer marks the questions under those and takes none of its own, which the
+    // caller's would refuse.
+    bool LocksHeld = false;
     // The examination's name, or the bank's file name, for the package identifier.
     QString PackageName;
     bool FromExam = false;
@@ -59,15 +65,18 @@ class TQTIPackageWriter
 {
 public:
     explicit TQTIPackageWriter(const TQTIExportOptions &options);
+    // The look-ups below hold the writer.
+    TQTIPackageWriter(const TQTIPackageWriter &) = delete;
+    TQTIPackageWriter &operator=(const TQTIPackageWriter &) = delete;
 
     // Nothing is written for an empty list. The zip replaces a file of that name only when it was written
     // whole; on any failure the old file stays and nothing is left beside it.
     TQTIExportResult SaveToXML(const std::vector<TQTIExportEntry> &questions);
 
-    // The full category path ("A\B\C") of a category number of a bank; by default read from the bank's
-    // categories.
+    // The full category path ("A\B\C") of a category number of a bank; by default from the bank's categories,
+    // read once per bank.
     std::function<QString(const QString &bank, int category)> CategoryPath;
-    // The vCard lines of the user with that full name; empty when there is none.
+    // The vCard lines of the user with that full name; empty when there is none. By default read once per name.
     std::function<QStringList(const QString &fullName)> VCardOf;
     // Progress texts for the status bar.
     std::function<void(const QString &)> Status;
@@ -90,6 +99,7 @@ private:
     QDomElement SourceValue(QDomElement parent, const QString &tag, const QString &source, const QString &value);
     QString Score(float value, float bankValue) const;
     bool SaveQuestionDocument(const QString &path);
+    QString StoredCategoryPath(const QString &bank, int category);
 
     TQTIExportOptions fOptions;
     QDomDocument fQuestionDoc;
@@ -101,7 +111,14 @@ private:
     QStringList fFileList;
     QStringList fZipList;
     THTMLImageList *fImages = nullptr;
+    // While a package is written: the thread that writes its question files.
+    TQTIFileWriter *fFileWriter = nullptr;
     QString fError;
+    // Per bank: each category's description and parent.
+    QHash<QString, QHash<int, QPair<QString, int>>> fCategories;
+    QHash<QString, QStringList> fVCards;
+    // What the package left out or cut short without failing, for the result's messages.
+    QStringList fNotes;
 };
 
 // The language code of the metadata: "en-GB", "de", "es", "fr", "it", "pt".

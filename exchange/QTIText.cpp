@@ -40,9 +40,28 @@ const char kStylesheet[] = R"XSL(<?xml version="1.0" encoding="UTF-8"?>
   <xsl:template match="*[local-name()='p' or local-name()='div' or local-name()='li' or local-name()='h1'
       or local-name()='h2' or local-name()='h3' or local-name()='tr']">
     <xsl:apply-templates/>
-    <xsl:text>\par
+    <xsl:if test="following::node()[self::* or normalize-space()]">
+      <xsl:text>\par
 </xsl:text>
+    </xsl:if>
   </xsl:template>
+  <xsl:template match="*[local-name()='span' and contains(@style, ':')]">
+    <xsl:variable name="s" select="translate(@style, ' ', '')"/>
+    <xsl:variable name="controls">
+      <xsl:if test="contains($s, 'font-weight:bold') or contains($s, 'font-weight:700')">\b</xsl:if>
+      <xsl:if test="contains($s, 'font-style:italic')">\i</xsl:if>
+      <xsl:if test="contains($s, 'underline')">\ul</xsl:if>
+      <xsl:if test="contains($s, 'vertical-align:super')">\super</xsl:if>
+      <xsl:if test="contains($s, 'vertical-align:sub')">\sub</xsl:if>
+    </xsl:variable>
+    <xsl:text>{</xsl:text>
+    <xsl:if test="string($controls)"><xsl:value-of select="$controls"/><xsl:text> </xsl:text></xsl:if>
+    <xsl:apply-templates/>
+    <xsl:text>}</xsl:text>
+  </xsl:template>
+  <xsl:template match="text()[not(normalize-space()) and ../*[local-name()='p' or local-name()='div'
+      or local-name()='li' or local-name()='tr' or local-name()='td' or local-name()='table' or local-name()='ul'
+      or local-name()='ol']]"/>
   <xsl:template match="*[local-name()='br']"><xsl:text>\line </xsl:text></xsl:template>
   <xsl:template match="*[local-name()='b' or local-name()='strong']">
     <xsl:text>{\b </xsl:text><xsl:apply-templates/><xsl:text>}</xsl:text>
@@ -287,8 +306,16 @@ TQTITextReader::TQTITextReader(std::shared_ptr<const TPackage> package, int impo
 
 QString TQTITextReader::PartName(const QString &name) const
 {
-    const QString part = ResolvePartName(QString(), name);
-    return !part.isEmpty() && fPackage->Has(part) ? part : QString();
+    const auto existing = [&](const QString &from) {
+        const QString part = ResolvePartName(from, name);
+        return !part.isEmpty() && fPackage->Has(part) ? part : QString();
+    };
+    if (!fDocumentFolder.isEmpty() && fDocumentFolder != QLatin1String(".")) {
+        const QString beside = existing(fDocumentFolder + QLatin1Char('/'));
+        if (!beside.isEmpty())
+            return beside;
+    }
+    return existing(QString());
 }
 
 QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const QDomElement &material,
@@ -377,14 +404,38 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
     return doc.SaveRtf();
 }
 
+QList<QDomElement> QTIMaterials(const QDomElement &element)
+{
+    QList<QDomElement> materials;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("material"))
+            materials << e;
+        else if (tag == QLatin1String("flow") || tag == QLatin1String("flow_mat") || tag == QLatin1String("flow_label"))
+            materials << QTIMaterials(e);
+    }
+    return materials;
+}
+
+QStringList QTIUnreadMedia(const QDomElement &element)
+{
+    static const QStringList kMedia = {QStringLiteral("mataudio"), QStringLiteral("matvideo"),
+                                       QStringLiteral("matapplet"), QStringLiteral("matapplication")};
+    QStringList unread;
+    for (const QDomElement &material : QTIMaterials(element))
+        for (QDomElement e = material.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (kMedia.contains(e.tagName()) && !unread.contains(e.tagName()))
+                unread << e.tagName();
+    return unread;
+}
+
 QByteArray TQTITextReader::ReadMaterial(const QDomElement &element, QString *plain,
                                         std::vector<TOptionText> *labelled) const
 {
     TRichDocument all;
     bool any = false;
     QString plainText;
-    for (QDomElement material = element.firstChildElement(QStringLiteral("material")); !material.isNull();
-         material = material.nextSiblingElement(QStringLiteral("material"))) {
+    for (const QDomElement &material : QTIMaterials(element)) {
         QString joined;
         int mode = -1;
         for (QDomElement mattext = material.firstChildElement(QStringLiteral("mattext")); !mattext.isNull();

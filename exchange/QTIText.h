@@ -4,6 +4,7 @@
 // entity filter when that is switched off or the HTML is no XHTML.
 #include <QByteArray>
 #include <QDomElement>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -31,6 +32,12 @@ QString ReduceHTML(const QString &html, QStringList *pictures);
 // "xhtml2rtf:raw" contents pass through as they are.
 QByteArray XHTMLToRTF(const QString &xhtml, QString *error);
 
+// The material elements that hold an element's texts: its own, and those of its flow, flow_mat and flow_label
+// children at any depth, in document order; response elements are no text of the element.
+QList<QDomElement> QTIMaterials(const QDomElement &element);
+// The kinds of material of those that no text can hold (sound, video, applets), each named once.
+QStringList QTIUnreadMedia(const QDomElement &element);
+
 class TQTITextReader
 {
 public:
@@ -39,7 +46,7 @@ public:
     // package: the package the document came in, the only place pictures are taken from.
     TQTITextReader(std::shared_ptr<const TPackage> package, int importOptions);
 
-    // The unlabelled texts of the element's material children as one RTF stream with their pictures (empty when
+    // The unlabelled texts of the element's materials (QTIMaterials) as one RTF stream with their pictures (empty when
     // there were none); the labelled ones are added to labelled. plain receives the plain text.
     QByteArray ReadMaterial(const QDomElement &element, QString *plain = nullptr,
                             std::vector<TOptionText> *labelled = nullptr) const;
@@ -48,11 +55,15 @@ public:
     QByteArray ConvertQTIText(const QString &text, int mode, const QDomElement &material, QString *plain) const;
 
     // The part a reference (a picture's uri, a manifest's href) names in the package; empty when it lies outside
-    // the package or is missing.
+    // the package or is missing. A relative name is taken from the folder of the document being read first, as the
+    // document means it, then from the package's top.
     QString PartName(const QString &name) const;
     const TPackage &Package() const { return *fPackage; }
+    // The folder of the document being read, relative to the package's top ("" for the top itself).
+    void SetDocumentFolder(const QString &relative) { fDocumentFolder = relative; }
 
 private:
     std::shared_ptr<const TPackage> fPackage;
+    QString fDocumentFolder;
     int fOptions;
 };

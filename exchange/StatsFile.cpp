@@ -4,63 +4,351 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+static float FloatAt(const char *p)
+{
+    const quint32 bits = qFromLittleEndian<quint32>(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Where a member's field lies, and what it is called in an error.
+struct TFieldAt {
+    const TExchangeField *Field = nullptr;
+    const char *Named = nullptr;
+    const char *Record = nullptr;
+};
+
+// Reading one field into a member of its type.
+static void Take(QByteArray &to, const char *p, const TFieldAt &f, qint64)
+{
+    to = QByteArray(p, f.Field->Width);
+}
+static void Take(std::uint8_t &to, const char *p, const TFieldAt &, qint64)
+{
+    to = std::uint8_t(*p);
+}
+static void Take(bool &to, const char *p, const TFieldAt &, qint64)
+{
+    to = *p != 0;
+}
+static void Take(std::uint16_t &to, const char *p, const TFieldAt &, qint64)
+{
+    to = qFromLittleEndian<quint16>(p);
+}
+static void Take(std::int32_t &to, const char *p, const TFieldAt &f, qint64)
+{
+    to = f.Field->Type == xfByte ? std::uint8_t(*p) : qFromLittleEndian<qint32>(p);
+}
+static void Take(float &to, const char *p, const TFieldAt &, qint64)
+{
+    to = FloatAt(p);
+}
+static void Take(TFilePentiles &to, const char *p, const TFieldAt &, qint64)
+{
+    for (size_t i = 0; i < to.size(); ++i)
+        to[i] = FloatAt(p + 4 * i);
+}
+static void Take(QString &to, const char *p, const TFieldAt &f, qint64 start)
+{
+    if (f.Field->Type == xfChars) {
+        // A character array with its zero bytes left out.
+        QByteArray bytes(p, f.Field->Width);
+        bytes.replace('\0', QByteArray());
+        to = AnsiToUnicode(bytes);
+        return;
+    }
+    // A length byte and up to capacity characters; a length past the capacity does not fit the record.
+    const int capacity = f.Field->Width - 1;
+    const int length = std::uint8_t(*p);
+    if (length > capacity)
+        throw EStatsReadError(QStringLiteral("The %1 of the %2 record at position %3 is %4 characters long; "
+                                             "the record holds at most %5.")
+                                  .arg(QLatin1String(f.Named), QLatin1String(f.Record))
+                                  .arg(start)
+                                  .arg(length)
+                                  .arg(capacity),
+                              start);
+    to = AnsiToUnicode(QByteArray(p + 1, length));
+}
+
+// The field types a member of type M is read from.
+template <class M> bool Fits(TExchangeFieldType type)
+{
+    if constexpr (std::is_same_v<M, QByteArray>) // the characters as they are
+        return type == xfChars;
+    else if constexpr (std::is_same_v<M, std::uint8_t>)
+        return type == xfByte;
+    else if constexpr (std::is_same_v<M, bool>)
+        return type == xfBool;
+    else if constexpr (std::is_same_v<M, std::uint16_t>)
+        return type == xfUInt16;
+    else if constexpr (std::is_same_v<M, std::int32_t>)
+        return type == xfInt32 || type == xfByte;
+    else if constexpr (std::is_same_v<M, float>)
+        return type == xfFloat32;
+    else if constexpr (std::is_same_v<M, QString>)
+        return type == xfString || type == xfChars;
+    else {
+        static_assert(std::is_same_v<M, TFilePentiles>);
+        return type == xfFloat32s;
+    }
+}
+
+template <class> struct TMemberOf;
+template <class C, class M> struct TMemberOf<M C::*> {
+    using Class = C;
+    using Type = M;
+};
+
+// One member of a record structure and the layout field it is read from.
+template <class R> struct TBind {
+    const char *Field;
+    void (*Read)(R &record, const char *p, const TFieldAt &at, qint64 start);
+    bool (*Fits)(TExchangeFieldType type);
+    // How an error names the field; only short strings, whose length byte can overrun them, need one.
+    const char *Named;
+};
+
+template <auto Member>
+TBind<typename TMemberOf<decltype(Member)>::Class> Bind(const char *field, const char *named = nullptr)
+{
+    using R = typename TMemberOf<decltype(Member)>::Class;
+    using M = typename TMemberOf<decltype(Member)>::Type;
+    return {field, [](R &r, const char *p, const TFieldAt &at, qint64 start) { Take(r.*Member, p, at, start); },
+            &Fits<M>, named};
+}
+
+// The members of one record structure, each at its field of the layout: the fields are looked up by name once,
+// and a member whose type does not fit its field's, or a field of the layout that no member takes, stops the
+// first read, so the structure and the table cannot drift apart.
+template <class R> class TRecordReader
+{
+public:
+    TRecordReader(TExchangeRecordKind kind, const char *record, std::initializer_list<TBind<R>> binds)
+        : fLayout(RecordLayout(kind)), fRecord(record)
+    {
+        for (const TBind<R> &b : binds) {
+            const TExchangeField *field = fLayout.Find(b.Field);
+            if (!field || !b.Fits(field->Type))
+                throw EExchangeError(QStringLiteral("Record %1 has no field %2 of that kind.")
+                                         .arg(QLatin1String(fLayout.Name), QLatin1String(b.Field)));
+            fFields.push_back({b.Read, {field, b.Named ? b.Named : b.Field, record}});
+        }
+        const auto named = std::count_if(fLayout.Fields.begin(), fLayout.Fields.end(),
+                                         [](const TExchangeField &f) { return f.Type != xfSpare; });
+        if (qsizetype(fFields.size()) != named)
+            throw EExchangeError(QStringLiteral("Record %1 has %2 fields; %3 are read.")
+                                     .arg(QLatin1String(fLayout.Name))
+                                     .arg(named)
+                                     .arg(fFields.size()));
+    }
+
+    int Size() const { return fLayout.Size; }
+    // The record's name in messages.
+    const char *Record() const { return fRecord; }
+
+    // The record read from its bytes (the layout's size), which began at start in the file.
+    R Read(const QByteArray &bytes, qint64 start) const
+    {
+        R r;
+        for (const TPlaced &f : fFields)
+            f.Read(r, bytes.constData() + f.At.Field->Offset, f.At, start);
+        return r;
+    }
+
+private:
+    struct TPlaced {
+        void (*Read)(R &record, const char *p, const TFieldAt &at, qint64 start);
+        TFieldAt At;
+    };
+
+    const TExchangeRecordLayout &fLayout;
+    const char *fRecord;
+    std::vector<TPlaced> fFields;
+};
 
 namespace
 {
 
-// The bytes of one record, read field by field at their offsets.
-class TFields
+const TRecordReader<TTLHVHeader> &HeaderRecord()
 {
-public:
-    explicit TFields(QByteArray bytes) : fBytes(std::move(bytes)) {}
-    std::uint8_t U8(int at) const { return std::uint8_t(fBytes[at]); }
-    std::uint16_t U16(int at) const { return qFromLittleEndian<quint16>(fBytes.constData() + at); }
-    std::int32_t I32(int at) const { return qFromLittleEndian<qint32>(fBytes.constData() + at); }
-    float F32(int at) const
-    {
-        const quint32 bits = qFromLittleEndian<quint32>(fBytes.constData() + at);
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    TFilePentiles Pentiles(int at) const
-    {
-        TFilePentiles p;
-        for (int i = 0; i < 5; ++i)
-            p[size_t(i)] = F32(at + 4 * i);
-        return p;
-    }
-    // A character array with its zero bytes left out.
-    QString Chars(int at, int width) const
-    {
-        QByteArray bytes = fBytes.mid(at, width);
-        bytes.replace('\0', QByteArray());
-        return AnsiToUnicode(bytes);
-    }
-    // A length byte and up to capacity characters; a length past the capacity does not fit the record.
-    QString ShortString(int at, int capacity, const char *field, const char *record, qint64 start) const
-    {
-        const int length = U8(at);
-        if (length > capacity)
-            throw EStatsReadError(QStringLiteral("The %1 of the %2 record at position %3 is %4 characters long; "
-                                                 "the record holds at most %5.")
-                                      .arg(QLatin1String(field), QLatin1String(record))
-                                      .arg(start)
-                                      .arg(length)
-                                      .arg(capacity),
-                                  start);
-        return AnsiToUnicode(fBytes.mid(at + 1, length));
-    }
+    static const TRecordReader<TTLHVHeader> r(rkHeader, "header",
+                                              {Bind<&TTLHVHeader::Purpose>("Purpose"),
+                                               Bind<&TTLHVHeader::Version>("Version"),
+                                               Bind<&TTLHVHeader::Spare>("Spare")});
+    return r;
+}
 
-private:
-    QByteArray fBytes;
-};
+const TRecordReader<TTLHVExportExam> &ExamRecord()
+{
+    using E = TTLHVExportExam;
+    static const TRecordReader<E> r(rkStatsExam, "examination",
+                                    {Bind<&E::TestNo>("TestNo"), Bind<&E::TestDate>("TestDate", "date"),
+                                     Bind<&E::TestName>("TestName", "name"), Bind<&E::NoOfCands>("NoOfCands"),
+                                     Bind<&E::NoOfQuestions>("NoOfQuestions"), Bind<&E::NoOfResponses>("NoOfResponses"),
+                                     Bind<&E::TestQnsIncluded>("TestQnsIncluded"), Bind<&E::Subject>("Subject"),
+                                     Bind<&E::Filter>("Filter")});
+    return r;
+}
 
-// The smallest block a question record can start: the question record and the shortest style record.
-constexpr int MinBlockSize = TTLHVExportQuestion::Size + TTLHVExportTFDQuestion::Size;
+const TRecordReader<TTLHVExportQuestion> &QuestionRecord()
+{
+    using Q = TTLHVExportQuestion;
+    static const TRecordReader<Q> r(
+        rkStatsQuestion, "question",
+        {Bind<&Q::ExamQnNo>("ExamQnNo"), Bind<&Q::BankName>("BankName"), Bind<&Q::BankQnNo>("BankQnNo"),
+         Bind<&Q::QnStyle>("QnStyle"), Bind<&Q::NoOfItems>("NoOfItems"), Bind<&Q::NoOfResps>("NoOfResps"),
+         Bind<&Q::QMean>("QMean"), Bind<&Q::QStdDev>("QStdDev"), Bind<&Q::NoOfCands>("NoOfCands")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportSCAQuestion> &SCAQuestionRecord()
+{
+    using S = TTLHVExportSCAQuestion;
+    static const TRecordReader<S> r(rkStatsSCAQuestion, "single answer question",
+                                    {Bind<&S::ExamQnNo>("ExamQnNo"), Bind<&S::CorrectAnswer>("CorrectAnswer"),
+                                     Bind<&S::Facility>("Facility"), Bind<&S::Discrimination>("Discrimination"),
+                                     Bind<&S::PointBiserial>("PointBiserial"), Bind<&S::Pentiles>("Pentile")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportSCAItem> &SCAItemRecord()
+{
+    using S = TTLHVExportSCAItem;
+    static const TRecordReader<S> r(
+        rkStatsSCAItem, "single answer option",
+        {Bind<&S::ExamQnNo>("ExamQnNo"), Bind<&S::ItemNo>("ItemNo"), Bind<&S::ItemScore>("ItemScore"),
+         Bind<&S::NoOfCands>("NoOfCands"), Bind<&S::LowThird>("LowThird"), Bind<&S::MidThird>("MidThird"),
+         Bind<&S::TopThird>("TopThird"), Bind<&S::MeanScore>("MeanScore"),
+         Bind<&S::ItemDiscrimination>("ItemDiscrimination"), Bind<&S::MeanPCScore>("MeanPCScore")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportTFDQuestion> &TFDQuestionRecord()
+{
+    using T = TTLHVExportTFDQuestion;
+    static const TRecordReader<T> r(rkStatsTFDQuestion, "true/false question",
+                                    {Bind<&T::ExamQnNo>("ExamQnNo"), Bind<&T::QnCorr>("QnCorr")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportTFDItem> &TFDItemRecord()
+{
+    using T = TTLHVExportTFDItem;
+    static const TRecordReader<T> r(rkStatsTFDItem, "true/false item",
+                                    {Bind<&T::ExamQnNo>("ExamQnNo"),
+                                     Bind<&T::ItemNo>("ItemNo"),
+                                     Bind<&T::NoOfCands>("NoOfCands"),
+                                     Bind<&T::CorrectAnswer>("CorrectAnswer"),
+                                     Bind<&T::CandsMulti>("CandsMulti"),
+                                     Bind<&T::CandsBlank>("CandsBlank"),
+                                     Bind<&T::CandsDontKnow>("CandsDontKnow"),
+                                     Bind<&T::CandsFalse>("CandsFalse"),
+                                     Bind<&T::CandsTrue>("CandsTrue"),
+                                     Bind<&T::LowThirdRight>("LowThirdRight"),
+                                     Bind<&T::MidThirdRight>("MidThirdRight"),
+                                     Bind<&T::TopThirdRight>("TopThirdRight"),
+                                     Bind<&T::LowThirdWrong>("LowThirdWrong"),
+                                     Bind<&T::MidThirdWrong>("MidThirdWrong"),
+                                     Bind<&T::TopThirdWrong>("TopThirdWrong"),
+                                     Bind<&T::LowThirdVoid>("LowThirdVoid"),
+                                     Bind<&T::MidThirdVoid>("MidThirdVoid"),
+                                     Bind<&T::TopThirdVoid>("TopThirdVoid"),
+                                     Bind<&T::MeanScoreRight>("MeanScoreRight"),
+                                     Bind<&T::MeanScoreWrong>("MeanScoreWrong"),
+                                     Bind<&T::MeanScoreVoid>("MeanScoreVoid"),
+                                     Bind<&T::Facility>("Facility"),
+                                     Bind<&T::Discrimination>("Discrimination"),
+                                     Bind<&T::PointBiserial>("PointBiserial"),
+                                     Bind<&T::Pentiles>("Pentile"),
+                                     Bind<&T::ItemDiscDK>("ItemDiscDK"),
+                                     Bind<&T::ItemDiscFalse>("ItemDiscFalse"),
+                                     Bind<&T::ItemDiscTrue>("ItemDiscTrue"),
+                                     Bind<&T::MeanPCScoreDK>("MeanPCScoreDK"),
+                                     Bind<&T::MeanPCScoreFalse>("MeanPCScoreFalse"),
+                                     Bind<&T::MeanPCScoreTrue>("MeanPCScoreTrue")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportEMIQuestion> &EMIQuestionRecord()
+{
+    using E = TTLHVExportEMIQuestion;
+    static const TRecordReader<E> r(rkStatsEMIQuestion, "extended matching question",
+                                    {Bind<&E::ExamQnNo>("ExamQnNo"), Bind<&E::MaxResponses>("MaxResponses"),
+                                     Bind<&E::Facility>("Facility"), Bind<&E::Discrimination>("Discrimination"),
+                                     Bind<&E::Correlation>("Correlation"), Bind<&E::Pentiles>("Pentile")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportEMIItem> &EMIItemRecord()
+{
+    using E = TTLHVExportEMIItem;
+    static const TRecordReader<E> r(
+        rkStatsEMIItem, "extended matching option",
+        {Bind<&E::ExamQnNo>("ExamQnNo"), Bind<&E::ItemNo>("ItemNo"), Bind<&E::CorrectResp>("CorrectResp"),
+         Bind<&E::ScoreIfMarked>("ScoreIfMarked"), Bind<&E::ScoreIfNotMarked>("ScoreIfNotMarked"),
+         Bind<&E::NoOfCands>("NoOfCands"), Bind<&E::LowThird>("LowThird"), Bind<&E::MidThird>("MidThird"),
+         Bind<&E::TopThird>("TopThird"), Bind<&E::MeanScore>("MeanScore"),
+         Bind<&E::ItemDiscrimination>("ItemDiscrimination"), Bind<&E::MeanPCScore>("MeanPCScore")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCEQuestion> &OSCEQuestionRecord()
+{
+    using O = TTLHVExportOSCEQuestion;
+    static const TRecordReader<O> r(rkStatsOSCEQuestion, "station question",
+                                    {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::NoOfSheets>("NoOfSheets"),
+                                     Bind<&O::NoOfCands>("NoOfCands"), Bind<&O::NoPassed>("NoPassed"),
+                                     Bind<&O::QnFacility>("QnFacility"), Bind<&O::QnCorrCoeff>("QnCorrCoeff")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCESheet> &OSCESheetRecord()
+{
+    using O = TTLHVExportOSCESheet;
+    static const TRecordReader<O> r(
+        rkStatsOSCESheet, "station sheet",
+        {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::SheetType>("SheetType"), Bind<&O::NoOfItems>("NoOfItems")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCEItem> &OSCEItemRecord()
+{
+    using O = TTLHVExportOSCEItem;
+    static const TRecordReader<O> r(rkStatsOSCEItem, "station item",
+                                    {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::ItemNo>("ItemNo"),
+                                     Bind<&O::NoOfResps>("NoOfResps"), Bind<&O::NoOfCands>("NoOfCands"),
+                                     Bind<&O::NoPassed>("NoPassed"), Bind<&O::ItemMean>("ItemMean"),
+                                     Bind<&O::ItemStdDev>("ItemStdDev"), Bind<&O::ItemFacility>("ItemFacility"),
+                                     Bind<&O::ItemCorrCoeff>("ItemCorrCoeff")});
+    return r;
+}
+
+const TRecordReader<TTLHVExportOSCEResponse> &OSCEResponseRecord()
+{
+    using O = TTLHVExportOSCEResponse;
+    static const TRecordReader<O> r(rkStatsOSCEResponse, "station response",
+                                    {Bind<&O::ExamQnNo>("ExamQnNo"), Bind<&O::ItemNo>("ItemNo"),
+                                     Bind<&O::RespNo>("RespNo"), Bind<&O::NoOfCands>("NoOfCands"),
+                                     Bind<&O::NoPassed>("NoPassed"), Bind<&O::RespMean>("RespMean"),
+                                     Bind<&O::RespStdDev>("RespStdDev"), Bind<&O::RespFacility>("RespFacility"),
+                                     Bind<&O::RespCorrCoeff>("RespCorrCoeff")});
+    return r;
+}
+
 // Item and stem numbers lead to placeholder records up to them, so they are held to what a question can have.
 constexpr int MaxItemNo = 9999;
+
+// The smallest block a question record can start: the question record and the shortest style record.
+int MinBlockSize()
+{
+    return QuestionRecord().Size() + TFDQuestionRecord().Size();
+}
 
 } // namespace
 
@@ -149,51 +437,34 @@ void TStatsFileReader::CheckCount(std::int64_t count, int minSize, const char *c
 
 TTLHVHeader TStatsFileReader::ReadHeader()
 {
-    const QByteArray bytes = ReadRecord(TTLHVHeader::Size, "header");
-    TTLHVHeader header;
-    header.Purpose = bytes.left(8);
-    header.Version = std::uint8_t(bytes[8]);
-    if (header.Purpose != "FCtoTLHV")
+    const TTLHVHeader header = Read(HeaderRecord());
+    if (header.Purpose != PurposeStatistics)
         throw EImportError(QStringLiteral("File is not a Ferncast/Ridgecast/KTR statistics file."));
     if (header.Version > 1)
         throw EImportError(QStringLiteral("This version is not supported."));
     return header;
 }
 
+template <class R> R TStatsFileReader::Read(const TRecordReader<R> &record)
+{
+    const qint64 start = fPosition;
+    return record.Read(ReadRecord(record.Size(), record.Record()), start);
+}
+
 TTLHVExportExam TStatsFileReader::ReadExam()
 {
     const qint64 start = fPosition;
-    const QByteArray bytes = ReadRecord(TTLHVExportExam::Size, "examination");
-    const TFields f(bytes);
-    TTLHVExportExam exam;
-    exam.TestNo = f.I32(0);
-    exam.TestDate = f.ShortString(4, 10, "date", "examination", start);
-    exam.TestName = f.ShortString(15, 255, "name", "examination", start);
-    exam.NoOfCands = f.I32(271);
-    exam.NoOfQuestions = f.I32(275);
-    exam.NoOfResponses = f.I32(279);
-    exam.TestQnsIncluded = f.U8(283) != 0;
-    exam.Subject = f.Chars(284, 50).trimmed();
-    exam.Filter = f.Chars(334, 50).trimmed();
-    CheckCount(exam.NoOfQuestions, MinBlockSize, "questions", "examination", start);
+    TTLHVExportExam exam = Read(ExamRecord());
+    exam.Subject = exam.Subject.trimmed();
+    exam.Filter = exam.Filter.trimmed();
+    CheckCount(exam.NoOfQuestions, MinBlockSize(), "questions", "examination", start);
     return exam;
 }
 
 TTLHVExportQuestion TStatsFileReader::ReadQuestion()
 {
     const qint64 start = fPosition;
-    const QByteArray bytes = ReadRecord(TTLHVExportQuestion::Size, "question");
-    const TFields f(bytes);
-    TTLHVExportQuestion q;
-    q.ExamQnNo = f.U16(0);
-    q.BankName = f.Chars(2, 8);
-    q.BankQnNo = f.I32(10);
-    q.QnStyle = f.U8(14);
-    q.NoOfItems = f.I32(15);
-    q.NoOfResps = f.I32(19);
-    q.QMean = f.F32(23);
-    q.QStdDev = f.F32(27);
-    q.NoOfCands = f.I32(31);
+    const TTLHVExportQuestion q = Read(QuestionRecord());
     if (q.QnStyle >= ExchangeStyleCount)
         throw EStatsReadError(
             QStringLiteral("The question record at position %1 has the unknown style %2.").arg(start).arg(q.QnStyle),
@@ -204,7 +475,7 @@ TTLHVExportQuestion TStatsFileReader::ReadQuestion()
 bool TStatsFileReader::PeekQuestion(TTLHVExportQuestion &question)
 {
     const qint64 start = fPosition;
-    if (fSize - start < TTLHVExportQuestion::Size)
+    if (fSize - start < QuestionRecord().Size())
         return false;
     bool ok = true;
     try {
@@ -218,38 +489,14 @@ bool TStatsFileReader::PeekQuestion(TTLHVExportQuestion &question)
 
 void TStatsFileReader::ReadOSCEItems(std::int64_t count, TOSCESheetBlock &block)
 {
-    constexpr int itemSize = TTLHVExportOSCEItem::Size;
-    CheckCount(count, itemSize, "items", block.HasSheet ? "sheet" : "question", fPosition);
+    CheckCount(count, OSCEItemRecord().Size(), "items", block.HasSheet ? "sheet" : "question", fPosition);
     for (std::int64_t i = 0; i < count; ++i) {
         const qint64 start = fPosition;
-        const QByteArray bytes = ReadRecord(itemSize, "station item");
-        const TFields f(bytes);
         TOSCEItemGroup group;
-        TTLHVExportOSCEItem &item = group.Item;
-        item.ExamQnNo = f.U16(0);
-        item.ItemNo = f.I32(2);
-        item.NoOfResps = f.I32(6);
-        item.NoOfCands = f.I32(10);
-        item.NoPassed = f.I32(14);
-        item.ItemMean = f.F32(18);
-        item.ItemStdDev = f.F32(22);
-        item.ItemFacility = f.F32(26);
-        item.ItemCorrCoeff = f.F32(30);
-        CheckCount(item.NoOfResps, TTLHVExportOSCEResponse::Size, "responses", "station item", start);
-        for (int r = 0; r < item.NoOfResps; ++r) {
-            const TFields g(ReadRecord(TTLHVExportOSCEResponse::Size, "station response"));
-            TTLHVExportOSCEResponse resp;
-            resp.ExamQnNo = g.U16(0);
-            resp.ItemNo = g.I32(2);
-            resp.RespNo = g.I32(6);
-            resp.NoOfCands = g.I32(10);
-            resp.NoPassed = g.I32(14);
-            resp.RespMean = g.F32(18);
-            resp.RespStdDev = g.F32(22);
-            resp.RespFacility = g.F32(26);
-            resp.RespCorrCoeff = g.F32(30);
-            group.Resps.push_back(resp);
-        }
+        group.Item = Read(OSCEItemRecord());
+        CheckCount(group.Item.NoOfResps, OSCEResponseRecord().Size(), "responses", "station item", start);
+        for (int r = 0; r < group.Item.NoOfResps; ++r)
+            group.Resps.push_back(Read(OSCEResponseRecord()));
         block.Items.push_back(std::move(group));
     }
 }
@@ -272,112 +519,28 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
                                   start);
     };
     switch (q.QnStyle) {
-    case xsTFD: {
-        const TFields f(ReadRecord(TTLHVExportTFDQuestion::Size, "true/false question"));
-        block.TFD.ExamQnNo = f.U16(0);
-        block.TFD.QnCorr = f.F32(2);
-        CheckCount(q.NoOfItems, TTLHVExportTFDItem::Size, "items", "question", start);
+    case xsTFD:
+        block.TFD = Read(TFDQuestionRecord());
+        CheckCount(q.NoOfItems, TFDItemRecord().Size(), "items", "question", start);
         for (int i = 0; i < q.NoOfItems; ++i) {
-            const TFields g(ReadRecord(TTLHVExportTFDItem::Size, "true/false item"));
-            TTLHVExportTFDItem it;
-            it.ExamQnNo = g.U16(0);
-            it.ItemNo = g.I32(2);
-            it.NoOfCands = g.I32(6);
-            it.CorrectAnswer = g.I32(10);
-            it.CandsMulti = g.I32(14);
-            it.CandsBlank = g.I32(18);
-            it.CandsDontKnow = g.I32(22);
-            it.CandsFalse = g.I32(26);
-            it.CandsTrue = g.I32(30);
-            it.LowThirdRight = g.I32(34);
-            it.MidThirdRight = g.I32(38);
-            it.TopThirdRight = g.I32(42);
-            it.LowThirdWrong = g.I32(46);
-            it.MidThirdWrong = g.I32(50);
-            it.TopThirdWrong = g.I32(54);
-            it.LowThirdVoid = g.I32(58);
-            it.MidThirdVoid = g.I32(62);
-            it.TopThirdVoid = g.I32(66);
-            it.MeanScoreRight = g.F32(70);
-            it.MeanScoreWrong = g.F32(74);
-            it.MeanScoreVoid = g.F32(78);
-            it.Facility = g.F32(82);
-            it.Discrimination = g.F32(86);
-            it.PointBiserial = g.F32(90);
-            it.Pentiles = g.Pentiles(94);
-            it.ItemDiscDK = g.F32(114);
-            it.ItemDiscFalse = g.F32(118);
-            it.ItemDiscTrue = g.F32(122);
-            it.MeanPCScoreDK = g.F32(126);
-            it.MeanPCScoreFalse = g.F32(130);
-            it.MeanPCScoreTrue = g.F32(134);
-            checkItemNo(it.ItemNo, "true/false item");
-            block.TFDItems.push_back(it);
+            block.TFDItems.push_back(Read(TFDItemRecord()));
+            checkItemNo(block.TFDItems.back().ItemNo, TFDItemRecord().Record());
         }
         break;
-    }
-    case xsSCA: {
-        const TFields f(ReadRecord(TTLHVExportSCAQuestion::Size, "single answer question"));
-        block.SCA.ExamQnNo = f.U16(0);
-        block.SCA.CorrectAnswer = f.I32(2);
-        block.SCA.Facility = f.F32(6);
-        block.SCA.Discrimination = f.F32(10);
-        block.SCA.PointBiserial = f.F32(14);
-        block.SCA.Pentiles = f.Pentiles(18);
-        CheckCount(q.NoOfResps, TTLHVExportSCAItem::Size, "options", "question", start);
-        for (int i = 0; i < q.NoOfResps; ++i) {
-            const TFields g(ReadRecord(TTLHVExportSCAItem::Size, "single answer option"));
-            TTLHVExportSCAItem it;
-            it.ExamQnNo = g.U16(0);
-            it.ItemNo = g.I32(2);
-            it.ItemScore = g.F32(6);
-            it.NoOfCands = g.I32(10);
-            it.LowThird = g.I32(14);
-            it.MidThird = g.I32(18);
-            it.TopThird = g.I32(22);
-            it.MeanScore = g.F32(26);
-            it.ItemDiscrimination = g.F32(30);
-            it.MeanPCScore = g.F32(34);
-            block.SCAItems.push_back(it);
-        }
+    case xsSCA:
+        block.SCA = Read(SCAQuestionRecord());
+        CheckCount(q.NoOfResps, SCAItemRecord().Size(), "options", "question", start);
+        for (int i = 0; i < q.NoOfResps; ++i)
+            block.SCAItems.push_back(Read(SCAItemRecord()));
         break;
-    }
-    case xsEMI: {
-        const TFields f(ReadRecord(TTLHVExportEMIQuestion::Size, "extended matching question"));
-        block.EMI.ExamQnNo = f.U16(0);
-        block.EMI.MaxResponses = f.I32(2);
-        block.EMI.Facility = f.F32(6);
-        block.EMI.Discrimination = f.F32(10);
-        block.EMI.Correlation = f.F32(14);
-        block.EMI.Pentiles = f.Pentiles(18);
-        CheckCount(q.NoOfResps, TTLHVExportEMIItem::Size, "options", "question", start);
-        for (int i = 0; i < q.NoOfResps; ++i) {
-            const TFields g(ReadRecord(TTLHVExportEMIItem::Size, "extended matching option"));
-            TTLHVExportEMIItem it;
-            it.ExamQnNo = g.U16(0);
-            it.ItemNo = g.I32(2);
-            it.CorrectResp = g.U8(6) != 0;
-            it.ScoreIfMarked = g.F32(7);
-            it.ScoreIfNotMarked = g.F32(11);
-            it.NoOfCands = g.I32(15);
-            it.LowThird = g.I32(19);
-            it.MidThird = g.I32(23);
-            it.TopThird = g.I32(27);
-            it.MeanScore = g.F32(31);
-            it.ItemDiscrimination = g.F32(35);
-            it.MeanPCScore = g.F32(39);
-            block.EMIItems.push_back(it);
-        }
+    case xsEMI:
+        block.EMI = Read(EMIQuestionRecord());
+        CheckCount(q.NoOfResps, EMIItemRecord().Size(), "options", "question", start);
+        for (int i = 0; i < q.NoOfResps; ++i)
+            block.EMIItems.push_back(Read(EMIItemRecord()));
         break;
-    }
-    case xsOSCE: {
-        const TFields f(ReadRecord(TTLHVExportOSCEQuestion::Size, "station question"));
-        block.OSCE.ExamQnNo = f.U16(0);
-        block.OSCE.NoOfSheets = f.I32(2);
-        block.OSCE.NoOfCands = f.I32(6);
-        block.OSCE.NoPassed = f.I32(10);
-        block.OSCE.QnFacility = f.F32(14);
-        block.OSCE.QnCorrCoeff = f.F32(18);
+    case xsOSCE:
+        block.OSCE = Read(OSCEQuestionRecord());
         if (block.OSCE.NoOfSheets == 0) {
             TOSCESheetBlock sheet;
             ReadOSCEItems(q.NoOfItems, sheet);
@@ -385,22 +548,23 @@ TStatsQuestionBlock TStatsFileReader::ReadBlock()
         } else {
             // The products write one sheet block more than the count says.
             const std::int64_t sheets = std::int64_t(block.OSCE.NoOfSheets) + 1;
-            CheckCount(sheets, TTLHVExportOSCESheet::Size, "sheets", "station question", start);
+            CheckCount(sheets, OSCESheetRecord().Size(), "sheets", "station question", start);
             for (std::int64_t s = 0; s < sheets; ++s) {
                 TOSCESheetBlock sheet;
                 sheet.HasSheet = true;
-                const TFields g(ReadRecord(TTLHVExportOSCESheet::Size, "station sheet"));
-                sheet.Sheet.ExamQnNo = g.U16(0);
-                sheet.Sheet.SheetType = g.U16(2);
-                sheet.Sheet.NoOfItems = g.I32(4);
+                sheet.Sheet = Read(OSCESheetRecord());
                 ReadOSCEItems(sheet.Sheet.NoOfItems, sheet);
                 block.Sheets.push_back(std::move(sheet));
             }
         }
         break;
     }
-    }
     return block;
+}
+
+int TStatsFileReader::SectionStartSize()
+{
+    return HeaderRecord().Size() + ExamRecord().Size();
 }
 
 int TStatsFileReader::CheckWholeFile()
@@ -409,7 +573,7 @@ int TStatsFileReader::CheckWholeFile()
     int sections = 0;
     while (!AtEnd()) {
         const qint64 start = fPosition;
-        if (fSize - start < TTLHVHeader::Size + TTLHVExportExam::Size && sections > 0)
+        if (fSize - start < SectionStartSize() && sections > 0)
             throw EStatsReadError(QStringLiteral("The file holds %1 bytes after its last complete section at "
                                                  "position %2, too few for another section.")
                                       .arg(fSize - start)

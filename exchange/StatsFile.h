@@ -2,7 +2,9 @@
 // The statistics file that the delivery products hand back after a sitting (magic "FCtoTLHV"): sections of a
 // header, an examination record and its question blocks, in packed little-endian records. The reader takes one
 // record at a time from the device and checks every record, length and count against the file's size before it
-// uses it, so a damaged file raises an error naming the record and never reads past the end.
+// uses it, so a damaged file raises an error naming the record and never reads past the end. Where each field
+// lies is the records' layout table (exchange/ExchangeRecords); the structures below only name the members the
+// fields are read into.
 #include "exchange/ExchangeRecords.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
@@ -14,6 +16,7 @@
 #include <vector>
 
 class QIODevice;
+template <class R> class TRecordReader;
 
 // A record that does not fit the file (or its kind): the message names the record and the position.
 class EStatsReadError : public EReadError
@@ -39,7 +42,6 @@ inline float StatValue(float value)
 using TFilePentiles = std::array<float, 5>; // index 0 is pentile 1
 
 struct TTLHVExportExam {
-    static constexpr int Size = 540;
     std::int32_t TestNo = 0;
     QString TestDate; // "dd/mm/yyyy" as written
     QString TestName;
@@ -54,7 +56,6 @@ struct TTLHVExportExam {
 };
 
 struct TTLHVExportQuestion {
-    static constexpr int Size = 287;
     std::uint16_t ExamQnNo = 0;
     QString BankName;
     std::int32_t BankQnNo = 0;
@@ -67,7 +68,6 @@ struct TTLHVExportQuestion {
 };
 
 struct TTLHVExportSCAQuestion {
-    static constexpr int Size = 294;
     std::uint16_t ExamQnNo = 0;
     std::int32_t CorrectAnswer = 0;
     float Facility = 0, Discrimination = 0, PointBiserial = 0;
@@ -75,7 +75,6 @@ struct TTLHVExportSCAQuestion {
 };
 
 struct TTLHVExportSCAItem {
-    static constexpr int Size = 286;
     std::uint16_t ExamQnNo = 0;
     std::int32_t ItemNo = 0;
     float ItemScore = 0;
@@ -84,13 +83,11 @@ struct TTLHVExportSCAItem {
 };
 
 struct TTLHVExportTFDQuestion {
-    static constexpr int Size = 262;
     std::uint16_t ExamQnNo = 0;
     float QnCorr = 0;
 };
 
 struct TTLHVExportTFDItem {
-    static constexpr int Size = 370;
     std::uint16_t ExamQnNo = 0;
     std::int32_t ItemNo = 0, NoOfCands = 0, CorrectAnswer = 0;
     std::int32_t CandsMulti = 0, CandsBlank = 0, CandsDontKnow = 0, CandsFalse = 0, CandsTrue = 0;
@@ -105,7 +102,6 @@ struct TTLHVExportTFDItem {
 };
 
 struct TTLHVExportEMIQuestion {
-    static constexpr int Size = 294;
     std::uint16_t ExamQnNo = 0;
     std::int32_t MaxResponses = 0;
     float Facility = 0, Discrimination = 0, Correlation = 0;
@@ -113,7 +109,6 @@ struct TTLHVExportEMIQuestion {
 };
 
 struct TTLHVExportEMIItem {
-    static constexpr int Size = 299;
     std::uint16_t ExamQnNo = 0;
     std::int32_t ItemNo = 0;
     bool CorrectResp = false;
@@ -123,28 +118,24 @@ struct TTLHVExportEMIItem {
 };
 
 struct TTLHVExportOSCEQuestion {
-    static constexpr int Size = 278;
     std::uint16_t ExamQnNo = 0;
     std::int32_t NoOfSheets = 0, NoOfCands = 0, NoPassed = 0;
     float QnFacility = 0, QnCorrCoeff = 0;
 };
 
 struct TTLHVExportOSCESheet {
-    static constexpr int Size = 264;
     std::uint16_t ExamQnNo = 0;
     std::uint16_t SheetType = 0;
     std::int32_t NoOfItems = 0;
 };
 
 struct TTLHVExportOSCEItem {
-    static constexpr int Size = 290;
     std::uint16_t ExamQnNo = 0;
     std::int32_t ItemNo = 0, NoOfResps = 0, NoOfCands = 0, NoPassed = 0;
     float ItemMean = 0, ItemStdDev = 0, ItemFacility = 0, ItemCorrCoeff = 0;
 };
 
 struct TTLHVExportOSCEResponse {
-    static constexpr int Size = 290;
     std::uint16_t ExamQnNo = 0;
     std::int32_t ItemNo = 0, RespNo = 0, NoOfCands = 0, NoPassed = 0;
     float RespMean = 0, RespStdDev = 0, RespFacility = 0, RespCorrCoeff = 0;
@@ -199,8 +190,12 @@ public:
     // Reads every section of the file from its start, so that a file that does not hold together is refused
     // before anything is taken from it; the position goes back to the start. Returns the number of sections.
     int CheckWholeFile();
+    // The bytes a section takes before its first question: the header and the examination record.
+    static int SectionStartSize();
 
 private:
+    // The next record of the structure's kind, read through its layout.
+    template <class R> R Read(const TRecordReader<R> &record);
     QByteArray ReadRecord(int size, const char *name);
     // A count read from the record at recordStart, of records of at least minSize bytes each.
     void CheckCount(std::int64_t count, int minSize, const char *countName, const char *recordName,

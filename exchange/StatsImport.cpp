@@ -6,6 +6,7 @@
 #include "data/Lock.h"
 #include "data/dmTHADOData.h"
 #include "exchange/StatsRecords.h"
+#include "model/Bank.h"
 #include "model/BaseQuestion.h"
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
@@ -13,12 +14,16 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/SittingStats.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -217,7 +222,7 @@ void TExamStatsImport::CheckFile()
     fReader.Seek(0);
     while (!fReader.AtEnd()) {
         const qint64 start = fReader.Position();
-        if (!fSections.empty() && fReader.Size() - start < TTLHVHeader::Size + TTLHVExportExam::Size)
+        if (!fSections.empty() && fReader.Size() - start < TStatsFileReader::SectionStartSize())
             throw EStatsReadError(QStringLiteral("The file holds %1 bytes after its last complete section at "
                                                  "position %2, too few for another section.")
                                       .arg(fReader.Size() - start)
@@ -265,26 +270,24 @@ void TExamStatsImport::ReadImportQuestions()
 
 void TExamStatsImport::BuildExamQuestionMaps(int examNo)
 {
-    TRecordset examRows;
-    examRows.SetCommandType(cmdText);
-    examRows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e AND [version] = -1"));
-    examRows.SetParams({{QStringLiteral(":e"), examNo}});
-    examRows.Open();
-    TExam exam(&examRows);
-    if (!exam.FindExam(examNo) || !exam.LoadFromFile())
+    const std::unique_ptr<TExam> stored = TExamStore().Load(examNo);
+    if (!stored)
         return;
+    TExam &exam = *stored;
     exam.SetVersion(-1);
     TExamQnList list;
     list.SetConnection(MainConnection());
     list.SetExam(&exam);
     list.Fill();
-    TQuestion question;
+    std::shared_ptr<TQuestion> question;
     QString previousBank;
     int previousNumber = 0;
     bool loaded = false;
     int included = 0;
     for (int n = 0; n < list.Count(); ++n) {
         TExamQn *eq = list.Items(n);
+        // Each bank is read once for all its questions.
+        eq->SetCurrentBank(Bank(eq->BankName()));
         TQuestionMap e;
         e.fExamNo = examNo;
         e.fExamQnNo = exam.GetExamQnNo(eq->ExamQnNo());
@@ -303,21 +306,40 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
         const bool same =
             loaded && previousBank.compare(e.fBankName, Qt::CaseInsensitive) == 0 && previousNumber == e.fBankQnNo;
         if (!same) {
-            loaded = eq->GetPartialQn(&question, 8);
+            question = std::make_shared<TQuestion>();
+            loaded = eq->GetPartialQn(question.get(), 8);
             previousBank = e.fBankName;
             previousNumber = e.fBankQnNo;
+            // The statistics are stored with the same load: their records need the row and the texts only.
+            if (loaded)
+                fBankQuestions.emplace(Key(e.fBankName, e.fBankQnNo), question);
         }
         if (!loaded)
             continue;
         std::vector<int> chosen;
         for (const auto &item : eq->ExamItems())
             chosen.push_back(item->ItemNo());
-        if (!FillMapFromQuestion(e, question, chosen, exam.Style()))
+        if (!FillMapFromQuestion(e, *question, chosen, exam.Style()))
             continue;
         e.fOnFile = true;
         fExam.push_back(e);
         ++included;
     }
+}
+
+TCustomBank *TExamStatsImport::Bank(const QString &name)
+{
+    std::unique_ptr<TCustomBank> &bank = fBanks[name.trimmed().toUpper()];
+    if (!bank) {
+        bank = std::make_unique<TCustomBank>();
+        // A bank that does not load is left to the question's own look-up, which reports it.
+        if (!bank->LoadFromDatabase(MainConnection(), name)) {
+            bank.reset();
+            fBanks.erase(name.trimmed().toUpper());
+            return nullptr;
+        }
+    }
+    return bank.get();
 }
 
 void TExamStatsImport::ClearImportMatches()
@@ -385,24 +407,18 @@ bool TExamStatsImport::CheckImportQuestions()
 {
     // The look-ups read together: on the embedded database the file is locked and checked once for them all.
     TReadTransaction reads(MainConnection());
-    TExamQn lookup;
-    QString previousBank;
-    int previousNumber = 0;
-    bool previousOnFile = false;
-    for (size_t i = 0; i < fImport.size(); ++i) {
-        TQuestionMap &m = fImport[i];
-        if (i > 0 && m.fBankName == previousBank && m.fBankQnNo == previousNumber)
-            m.fOnFile = previousOnFile;
-        else {
-            lookup.SetBankName(m.fBankName);
-            lookup.SetBankQnNo(m.fBankQnNo);
-            m.fOnFile = m.fBankQnNo != 0 && lookup.FindQnInBank();
-        }
-        previousBank = m.fBankName;
-        previousNumber = m.fBankQnNo;
-        previousOnFile = m.fOnFile;
-    }
+    // One look-up per bank the file names, for all its questions.
+    std::map<QString, QList<int>> numbersOf;
+    for (const TQuestionMap &m : fImport)
+        if (m.fBankQnNo != 0 && !numbersOf[m.fBankName].contains(m.fBankQnNo))
+            numbersOf[m.fBankName] << m.fBankQnNo;
+    std::map<QString, QSet<int>> found;
+    for (const auto &[bank, numbers] : numbersOf)
+        found[bank] = TSittingStats::CurrentNumbers(bank, numbers);
+    for (TQuestionMap &m : fImport)
+        m.fOnFile = m.fBankQnNo != 0 && found[m.fBankName].contains(m.fBankQnNo);
     fExam.clear();
+    fBankQuestions.clear();
     for (int examNo : fTarget.ExamNos)
         BuildExamQuestionMaps(examNo);
     // Every examination map has its import maps and every import map its examination map. (A count of maps
@@ -416,14 +432,15 @@ bool TExamStatsImport::CheckImportQuestions()
 }
 
 struct TStatsWriter::TPlanned {
-    std::unique_ptr<TQuestion> Question;
+    std::shared_ptr<TQuestion> Question;
     std::unique_ptr<TQnStats> Stats;
     bool Saved = false;
 };
 
 TStatsWriter::TStatsWriter(const TStatsImportPrompts &prompts, const QString &userName)
     : fPrompts(prompts),
-      fLocks(std::make_unique<TLocks>(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn")))
+      fLocks(std::make_unique<TLocks>(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn"))),
+      fStored(std::make_unique<TSittingStats>())
 {
 }
 
@@ -445,19 +462,15 @@ bool TStatsWriter::Declined(const QString &bankName, int number) const
     return fDeclined.contains(QuestionName(bankName, number));
 }
 
-bool TStatsWriter::Add(std::unique_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
+bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
                        TStatsImportOutcome &outcome)
 {
     const QString name = QuestionName(question->BankName(), question->Number());
     if (fDeclined.contains(name))
         return false;
-    TBaseQuestion *text = question->Text(Defaults->Language);
-    if (text && stats->TestNo() != 0) {
-        bool already = false;
-        for (const auto &old : text->Stats())
-            already = already || (old->TestNo() == stats->TestNo() && old->Subject() == stats->Subject() &&
-                                  old->Filter() == stats->Filter());
-        if (already) {
+    if (question->Text(Defaults->Language) && stats->TestNo() != 0) {
+        fStored->ReadStored({stats->TestNo()});
+        if (fStored->Stored(*question, *stats)) {
             TYesNoToAll answer = fOverwriteAll;
             if (answer != ynYesToAll && answer != ynNoToAll && fPrompts.AskOverwrite)
                 answer = fPrompts.AskOverwrite(
@@ -498,18 +511,12 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
     QSqlDatabase &db = MainConnection();
     {
         TTransaction transaction(db);
+        std::vector<std::pair<TQuestion *, TQnStats *>> records;
         for (TPlanned &p : fPlan) {
             TQuestion &q = *p.Question;
             if (fPrompts.Status)
                 fPrompts.Status(
                     QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
-            TExamQn target;
-            target.SetBankName(q.BankName());
-            target.SetBankQnNo(q.Number());
-            if (!target.FindQnInBank()) {
-                outcome.NotFound << QuestionName(q.BankName(), q.Number());
-                continue;
-            }
             q.SetChangedDate(Date());
             bool noted = false;
             for (int line = 0; line < q.GetChanges().Count(); ++line)
@@ -518,11 +525,20 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
                 q.AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
             if (Defaults->CheckStatus)
                 q.SetUserStatusString(IsLive(p.Stats.get()) ? Defaults->LiveStatus : Defaults->ReviewStatus);
-            target.SaveLatestStats(&q, p.Stats.get());
-            p.Saved = true;
+            records.emplace_back(&q, p.Stats.get());
+        }
+        const std::vector<bool> written = TSittingStats::Write(records);
+        for (size_t i = 0; i < fPlan.size(); ++i) {
+            fPlan[i].Saved = written[i];
+            if (!written[i])
+                outcome.NotFound << QuestionName(fPlan[i].Question->BankName(), fPlan[i].Question->Number());
         }
         transaction.Commit();
     }
+    // The audit lines of the run go in together.
+    std::optional<TTransaction> audits;
+    if (Defaults->AuditEnabled)
+        audits.emplace(db);
     for (const TPlanned &p : fPlan) {
         if (!p.Saved)
             continue;
@@ -539,6 +555,8 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
             Defaults->Audit(text, bank, auditExamNo ? testNo : 0);
         }
     }
+    if (audits)
+        audits->Commit();
     fPlan.clear();
 }
 
@@ -658,13 +676,21 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
         const int number = stats->Number();
         if (writer.Declined(bank, number))
             continue;
-        auto question = std::make_unique<TQuestion>();
-        TExamQn source;
-        source.SetBankName(bank);
-        source.SetBankQnNo(number);
-        if (number == 0 || !source.GetPartialQn(question.get(), 10)) {
-            outcome.NotFound << QuestionName(bank, number);
-            continue;
+        std::shared_ptr<TQuestion> question;
+        if (const auto loaded = fBankQuestions.find(Key(bank, number)); loaded != fBankQuestions.end())
+            question = loaded->second;
+        else {
+            // A bank question the file names in place of the examination's.
+            question = std::make_shared<TQuestion>();
+            TExamQn source;
+            source.SetBankName(bank);
+            source.SetBankQnNo(number);
+            source.SetCurrentBank(Bank(bank));
+            if (number == 0 || !source.GetPartialQn(question.get(), 10)) {
+                outcome.NotFound << QuestionName(bank, number);
+                continue;
+            }
+            fBankQuestions.emplace(Key(bank, number), question);
         }
         writer.Add(std::move(question), std::move(stats), outcome);
     }

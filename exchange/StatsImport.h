@@ -10,10 +10,12 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QIODevice;
+class TCustomBank;
 class TExam;
 
 // One question as the file describes it (import map) or as the examination holds it (examination map).
@@ -94,6 +96,7 @@ struct TStatsImportOutcome {
 };
 
 class TLocks;
+class TSittingStats;
 class TQnStats;
 class TQuestion;
 
@@ -108,8 +111,9 @@ public:
     TStatsWriter(const TStatsWriter &) = delete;
     TStatsWriter &operator=(const TStatsWriter &) = delete;
 
-    // The question is loaded with its statistics. False when it is passed over (declined, held by someone).
-    bool Add(std::unique_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
+    // The question is loaded with its texts (its statistics need not be: the records stored of the sitting are read
+    // for all questions at once). False when it is passed over (declined, held by someone).
+    bool Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
     // Whether the user kept this bank question's statistics as they were earlier in the run.
     bool Declined(const QString &bankName, int number) const;
     // Writes everything in one transaction and, after the commit, the audit lines with the bank question's
@@ -123,6 +127,7 @@ private:
     const TStatsImportPrompts &fPrompts;
     std::unique_ptr<TLocks> fLocks;
     std::vector<TPlanned> fPlan;
+    std::unique_ptr<TSittingStats> fStored;
     QStringList fDeclined;
     TYesNoToAll fOverwriteAll = ynNone;
 };
@@ -173,6 +178,11 @@ private:
     std::vector<TQuestionMap> fImport;
     std::vector<TQuestionMap> fExam;
     std::vector<qint64> fSections;
+    // The bank of that name, read at its first question.
+    TCustomBank *Bank(const QString &name);
+    std::map<QString, std::unique_ptr<TCustomBank>> fBanks;
+    // The bank questions of the examination maps, each loaded once, by bank and number.
+    std::map<QString, std::shared_ptr<TQuestion>> fBankQuestions;
 };
 
 // Sets the version, numbering, answer and item counts of an examination map from its bank question; false for a

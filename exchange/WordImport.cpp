@@ -12,11 +12,13 @@
 #include "model/STFQuestion.h"
 #include "shell/DialogService.h"
 #include "util/DateTime.h"
+#include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -34,6 +36,9 @@ struct TWordImportState {
     QString TitleCandidate;
     // A "Correct" value that names no item: reported as an invalid answer.
     bool BadAnswer = false;
+    bool StemRead = false;
+    // The items whose text the document gave, and those it gave only something else (an answer, a feedback).
+    QSet<int> ItemsRead, ItemsNamed;
 };
 
 namespace
@@ -121,6 +126,11 @@ TWordImport::TWordImport(TBank &bank, int category) : fBank(bank), fCategory(cat
 
 TWordImport::~TWordImport() = default;
 
+void TWordImport::Problem(const QString &text)
+{
+    fProblems << (fDocumentName.isEmpty() ? text : fDocumentName + QStringLiteral(": ") + text);
+}
+
 void TWordImport::Message(const QString &text, int type)
 {
     TMessageRequest request;
@@ -184,6 +194,8 @@ bool TWordImport::ImportFile(const QString &fileName)
     q.SetNumber(q.GetNextNumber());
     if (Progress)
         Progress(QStringLiteral("Importing ") + label + QLatin1Char(' ') + QString::number(q.Number()));
+    fDocumentName = info.fileName();
+    const TScopeExit forget([this] { fDocumentName.clear(); });
     try {
         QString path = info.absoluteFilePath();
         // Only a .doc needs a folder, for LibreOffice's conversion; a .docx is read straight from its archive.
@@ -193,8 +205,7 @@ bool TWordImport::ImportFile(const QString &fileName)
             converted.emplace();
             path = converted->isValid() ? ConvertDoc(path, converted->path(), why) : QString();
             if (path.isEmpty()) {
-                fProblems << info.fileName() + QStringLiteral(": ") +
-                                 (why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);
+                Problem(why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);
                 return false;
             }
         }
@@ -233,7 +244,7 @@ void TWordImport::Commit(TWordImportState &s, const TWordPart &part, const TDocx
 {
     const TWordPartName name = ParseWordPartName(part.Name);
     if (!name.Problem.isEmpty()) {
-        fProblems << name.Problem;
+        Problem(name.Problem);
         return;
     }
     TQuestion &q = s.Q;
@@ -283,7 +294,7 @@ void TWordImport::CommitRich(TWordImportState &s, const QString &partName, const
     const TWordPartName name = ParseWordPartName(partName);
     TBaseQuestion *text = q.Text(Defaults->Language);
     if (!text) {
-        fProblems << QStringLiteral("The part \"%1\" comes before the style marker and was not read.").arg(partName);
+        Problem(QStringLiteral("The part \"%1\" comes before the style marker and was not read.").arg(partName));
         return;
     }
     const TQuestionStyle style = q.Style();
@@ -306,6 +317,7 @@ void TWordImport::CommitRich(TWordImportState &s, const QString &partName, const
     }
     if (partName == QLatin1String("Stem")) {
         text->SetText(rich);
+        s.StemRead = true;
         return;
     }
     if (name.Index < 0) {
@@ -318,13 +330,17 @@ void TWordImport::CommitRich(TWordImportState &s, const QString &partName, const
     if (!ItemStyle(style))
         return;
     if (name.Family == QLatin1String("Item")) {
-        if (TItem *item = EnsureItem(*text, name.Index))
+        if (TItem *item = EnsureItem(*text, name.Index)) {
             item->SetText(rich);
+            s.ItemsRead.insert(name.Index);
+        }
         return;
     }
     TItem *item = EnsureItem(*text, name.Index);
     if (!item)
         return;
+    if (length >= 3)
+        s.ItemsNamed.insert(name.Index);
     const bool negative = name.Family == QLatin1String("NegFeedback");
     QByteArray value = rich;
     // A feedback left (nearly) empty repeats the one of the item before.
@@ -335,6 +351,15 @@ void TWordImport::CommitRich(TWordImportState &s, const QString &partName, const
         item->SetNegFeedback(value);
     else
         item->SetFeedback(value);
+}
+
+int TWordImport::CategoryOfLine(const QString &bank, const QString &line)
+{
+    const int number = ImportCategoryInBank(bank, line);
+    if (number < 0)
+        Problem(QStringLiteral("The category \"%1\" names no %2 of the %3; it was left out.")
+                    .arg(line.trimmed(), Defaults->CategoryLabel.toLower(), Defaults->BankLabel.toLower()));
+    return number;
 }
 
 void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, const QString &value,
@@ -363,7 +388,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
             q.SetCrossRef(value);
         } else if (f == QLatin1String("Category")) {
             for (const QString &line : TExcelValueRules::Lines(rawText)) {
-                const int number = ImportCategoryPath(q.BankName(), line);
+                const int number = CategoryOfLine(q.BankName(), line);
                 if (number < 0 || q.Categories().IndexOf(QString::number(number)) >= 0)
                     continue;
                 if (s.CategoriesUntouched)
@@ -440,12 +465,15 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
     if (f == QLatin1String("Correct")) {
         if (style == qsMultipleTF) {
             if (const auto answer = TrueFalse(value))
-                if (auto *item = dynamic_cast<TMTFItem *>(EnsureItem(*text, name.Index)))
+                if (auto *item = dynamic_cast<TMTFItem *>(EnsureItem(*text, name.Index))) {
                     item->SetAnswer(*answer);
+                    s.ItemsNamed.insert(name.Index);
+                }
         } else if (extended) {
             if (auto *stem = dynamic_cast<TEMItem *>(EnsureItem(*text, name.Index))) {
                 stem->SetAnswer(LetterPosition(value));
                 s.BadAnswer = s.BadAnswer || stem->Answer() == 0;
+                s.ItemsNamed.insert(name.Index);
             }
         }
         return;
@@ -457,7 +485,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
         return;
     if (f == QLatin1String("Category")) {
         for (const QString &line : TExcelValueRules::Lines(rawText)) {
-            const int number = ImportCategoryPath(q.BankName(), line);
+            const int number = CategoryOfLine(q.BankName(), line);
             if (number >= 0 && stem->Categories().IndexOf(QString::number(number)) < 0)
                 stem->Categories().Add(QString::number(number));
         }
@@ -497,6 +525,16 @@ bool TWordImport::Finish(TWordImportState &s)
     };
     const bool badFlags = s.MonthSeen && !(flagOk(fSyllabusFlag) && flagOk(fStructuralFlag));
     const QString notImported = QStringLiteral("\nThe ") + label + QStringLiteral(" has not been imported.");
+    const bool rightStyle = s.DocumentStyle != qsNone && q.Style() == s.DocumentStyle && text;
+    if (rightStyle) {
+        const QStringList empty = EmptyParts(s, *text);
+        if (!empty.isEmpty()) {
+            Problem(QStringLiteral("%1 %2 read empty; the %3 has not been imported.")
+                        .arg(empty.size() == 1 ? QStringLiteral("The part") : QStringLiteral("The parts"),
+                             empty.join(QStringLiteral(", ")), label));
+            return false;
+        }
+    }
     if (badWriter) {
         Message(QStringLiteral("The Item Writer code is not valid.") + notImported, mtError);
         return false;
@@ -510,7 +548,7 @@ bool TWordImport::Finish(TWordImportState &s)
         Message(QStringLiteral("The Quality Assurance flags are not valid.") + notImported, mtError);
         return false;
     }
-    if (s.DocumentStyle == qsNone || q.Style() != s.DocumentStyle || !text) {
+    if (!rightStyle) {
         Message(QStringLiteral("The ") + label + QStringLiteral(" is the wrong style for this ") + Defaults->BankLabel +
                     QStringLiteral("\nand has not been imported."),
                 mtError);
@@ -559,4 +597,22 @@ bool TWordImport::Finish(TWordImportState &s)
     q.SetChangedDate(Date());
     q.AddChange(QStringLiteral("Import"), label + QStringLiteral(" imported from Word document."));
     return true;
+}
+
+QStringList TWordImport::EmptyParts(const TWordImportState &s, const TBaseQuestion &text) const
+{
+    QStringList empty;
+    if (!s.StemRead)
+        empty << QStringLiteral("\"Stem\"");
+    if (!ItemStyle(s.Q.Style()))
+        return empty;
+    // An item is needed when the document gave it anything, or gave the text of an item after it; blank
+    // trailing parts of the template are not.
+    const int last = s.ItemsRead.isEmpty() ? -1 : *std::max_element(s.ItemsRead.begin(), s.ItemsRead.end());
+    if (last < 0)
+        empty << QStringLiteral("\"ItemA\"");
+    for (int i = 0; i < int(text.Items().size()); ++i)
+        if (!s.ItemsRead.contains(i) && (i < last || s.ItemsNamed.contains(i)))
+            empty << QStringLiteral("\"Item%1\"").arg(QChar(u'A' + i));
+    return empty;
 }

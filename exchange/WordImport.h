@@ -13,6 +13,7 @@
 #include <functional>
 
 class TBank;
+class TBaseQuestion;
 class TQuestion;
 struct TWordImportState;
 
@@ -48,6 +49,12 @@ private:
     void CommitRich(TWordImportState &s, const QString &name, const QByteArray &rich, int length);
     bool Finish(TWordImportState &s);
     void Message(const QString &text, int type);
+    // A line of the problem list, naming the document it is about.
+    void Problem(const QString &text);
+    // The category a "Category" line names (-1, reported, when none).
+    int CategoryOfLine(const QString &bank, const QString &line);
+    // The parts the question's style needs that the document left empty, named as the template names them.
+    QStringList EmptyParts(const TWordImportState &s, const TBaseQuestion &text) const;
 
     TBank &fBank;
     int fCategory;
@@ -55,4 +62,6 @@ private:
     QString fSyllabusFlag, fStructuralFlag;
     QList<int> fImported;
     QStringList fProblems;
+    // The file name of the document being read, for the problem list.
+    QString fDocumentName;
 };

@@ -95,6 +95,20 @@ private:
             names << Bind(v);
         return names.join(", ");
     }
+    // A long list of numbers as one value, a JSON array the statement takes apart: a statement with hundreds of
+    // placeholders costs more to bind than to run.
+    QString NumberList(const QList<int> &values)
+    {
+        if (values.size() <= 8)
+            return IntList(values);
+        QStringList texts;
+        for (int v : values)
+            texts << QString::number(v);
+        const QString list = Bind(QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']'));
+        return fPg ? QStringLiteral("SELECT CAST(j.value AS integer) FROM json_array_elements_text(CAST(%1 AS json)) j")
+                         .arg(list)
+                   : QStringLiteral("SELECT j.value FROM json_each(%1) j").arg(list);
+    }
     // What picks the listed questions from table qn (alias q).
     QStringList QuestionConditions();
     // FROM and WHERE of a detail statement over table `table` (alias), restricted to the listed questions.
@@ -170,7 +184,7 @@ QStringList TBuilder::QuestionConditions()
                                 "q.[number] AND c.[qnversion] = q.[version] AND c.[catnumber] IN (%1))")
                      .arg(IntList(c.Categories));
     if (!c.Numbers.isEmpty())
-        where << QStringLiteral("q.[number] IN (%1)").arg(IntList(c.Numbers));
+        where << QStringLiteral("q.[number] IN (%1)").arg(NumberList(c.Numbers));
     if (!c.Keyword.isEmpty())
         where << QStringLiteral("EXISTS (SELECT 1 FROM [dbo].[kwd] k WHERE k.[bank] = q.[bank] AND k.[qnnumber] = "
                                 "q.[number] AND k.[qnversion] = q.[version] AND k.[keyword] %1 %2 ESCAPE '\\')")

@@ -231,7 +231,8 @@ bool TQnStats::LoadItemRows(const QString &table, const QString &order,
 
 void TQnStats::SaveItemRows(const QString &table, int keys)
 {
-    TRecordset *batchRows = fRowsBatch ? fRowsBatch->AppendRows(table, fTestNo, fSubject, fFilter) : nullptr;
+    TRecordset *batchRows =
+        fRowsBatch ? fRowsBatch->AppendRows(table, fBankName, fNumber, fVersion, fTestNo, fSubject, fFilter) : nullptr;
     TRecordset own;
     if (!batchRows) {
         // Rows of the same key appended through the batch are written first, so that this record replaces them.

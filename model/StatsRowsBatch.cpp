@@ -1,6 +1,10 @@
 #include "model/StatsRowsBatch.h"
 
 #include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "model/QnStats.h"
+#include "model/StyleRows.h"
 
 namespace
 {
@@ -89,20 +93,42 @@ bool TStatsRowsBatch::Below(const TRecordset &rows, int testNo, const QString &s
            SameKeyText(*rows.FieldByName(QStringLiteral("filter")), filter.trimmed());
 }
 
-TRecordset *TStatsRowsBatch::AppendRows(const QString &table, int testNo, const QString &subject, const QString &filter)
+std::unique_ptr<TStatsRowsBatch> TStatsRowsBatch::Replacing(const QString &connectionName)
 {
-    if (!fCleared.contains(table.toLower()))
+    auto batch = std::make_unique<TStatsRowsBatch>(connectionName, QStringLiteral("1 = 0"), TSqlParams{});
+    batch->fReplacing = true;
+    return batch;
+}
+
+TRecordset *TStatsRowsBatch::AppendRows(const QString &table, const QString &bank, int number, int version, int testNo,
+                                        const QString &subject, const QString &filter)
+{
+    const QString name = table.toLower();
+    if (!fReplacing && !fCleared.contains(name))
         return nullptr;
     // A second record under the same key replaces the rows of the first, as it does when saved alone.
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(table.toLower())
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(name, bank.trimmed().toLower())
+                            .arg(number)
+                            .arg(version)
                             .arg(testNo)
                             .arg(subject.trimmed().toLower(), filter.trimmed().toLower());
     if (fWrittenKeys.contains(key))
         return nullptr;
     fWrittenKeys.insert(key);
+    if (fReplacing) {
+        const QString shared = QStringLiteral("%1|%2|%3|%4|%5")
+                                   .arg(bank.trimmed().toLower())
+                                   .arg(version)
+                                   .arg(testNo)
+                                   .arg(subject.trimmed().toLower(), filter.trimmed().toLower());
+        TReplaced &replaced = fReplaced[name][shared];
+        if (replaced.Numbers.isEmpty())
+            replaced = {bank.trimmed(), version, testNo, subject.trimmed(), filter.trimmed(), {}};
+        replaced.Numbers << number;
+    }
     // The version's rows of the table are gone: the recordset to append to starts empty without a read.
-    const QString rowsKey = table.toLower() + QLatin1Char('|');
+    const QString rowsKey = name + QLatin1Char('|');
     auto it = fRows.find(rowsKey);
     if (it == fRows.end()) {
         auto rs = std::make_unique<TRecordset>();
@@ -118,6 +144,36 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, int testNo, const 
 
 void TStatsRowsBatch::ApplyAppends()
 {
+    // The table names come from the style classes' own saves, never from data.
+    const QSqlDatabase db =
+        fConnectionName.isEmpty() ? MainConnection() : QSqlDatabase::database(fConnectionName, false);
+    for (auto &[table, groups] : fReplaced)
+        for (auto &[shared, r] : groups) {
+            // Statements of up to 64 numbers, so that a few statement texts serve every count and stay prepared.
+            for (qsizetype at = 0; at < r.Numbers.size();) {
+                qsizetype count = 64;
+                while (count > r.Numbers.size() - at)
+                    count /= 2;
+                TSqlParams params{{QStringLiteral(":b"), r.Bank},
+                                  {QStringLiteral(":v"), r.Version},
+                                  {QStringLiteral(":t"), r.TestNo}};
+                QStringList numbers;
+                for (qsizetype i = 0; i < count; ++i) {
+                    const QString ph = QStringLiteral(":n%1").arg(i);
+                    numbers << ph;
+                    params.append({ph, r.Numbers.at(at + i)});
+                }
+                const QString where =
+                    QStringLiteral(
+                        "[bank] = :b AND [version] = :v AND [testno] = :t AND %1 AND %2 AND [qnnumber] IN (%3)")
+                        .arg(StatsKeyCondition(QStringLiteral("subject"), r.Subject, QStringLiteral(":s"), params),
+                             StatsKeyCondition(QStringLiteral("filter"), r.Filter, QStringLiteral(":f"), params),
+                             numbers.join(QStringLiteral(", ")));
+                ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
+                at += count;
+            }
+        }
+    fReplaced.clear();
     for (auto &entry : fRows)
         entry.second->ApplyAppends();
 }

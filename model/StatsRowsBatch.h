@@ -40,11 +40,17 @@ public:
     // text without case).
     static bool Below(const TRecordset &rows, int testNo, const QString &subject, const QString &filter);
 
-    // Saving: a recordset over table to append rows to (kept back until ApplyAppends), when the version's rows of table
-    // were cleared and no earlier record of the version wrote rows under the same key; nullptr when the record must
-    // replace its rows itself.
-    TRecordset *AppendRows(const QString &table, int testNo, const QString &subject, const QString &filter);
-    // Writes the rows appended so far.
+    // Saving the records of many questions at once: every table's rows under each key appended through the batch
+    // (bank, number, version, test, subject, filter) are deleted, a few keys to a statement, right before
+    // ApplyAppends writes the new rows. No table need be cleared first.
+    static std::unique_ptr<TStatsRowsBatch> Replacing(const QString &connectionName = QString());
+
+    // Saving: a recordset over table to append the rows of the record with this key to (kept back until
+    // ApplyAppends), when the version's rows of table were cleared, or the batch replaces them, and no earlier record
+    // wrote rows under the same key; nullptr when the record must replace its rows itself.
+    TRecordset *AppendRows(const QString &table, const QString &bank, int number, int version, int testNo,
+                           const QString &subject, const QString &filter);
+    // Writes the rows appended so far (after deleting the rows they replace, for a replacing batch).
     void ApplyAppends();
 
 private:
@@ -55,4 +61,16 @@ private:
     std::map<QString, std::unique_ptr<TRecordset>> fRows;
     std::map<QString, QHash<int, QVector<int>>> fByValue;
     QSet<QString> fWrittenKeys;
+    bool fReplacing = false;
+    // A replacing batch's keys to delete, by table and by what a statement shares (bank, version, test,
+    // subject, filter): the question numbers.
+    struct TReplaced {
+        QString Bank;
+        int Version = 0;
+        int TestNo = 0;
+        QString Subject;
+        QString Filter;
+        QList<int> Numbers;
+    };
+    std::map<QString, std::map<QString, TReplaced>> fReplaced;
 };

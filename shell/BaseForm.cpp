@@ -294,14 +294,15 @@ void TfrmBase::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // Escape presses the form's cancel button, and a form without one stays open.
+        // Escape presses the form's cancel button, else its close button; a form with neither stays open.
         const auto buttons = findChildren<QPushButton *>();
-        for (QPushButton *button : buttons)
-            if (button->property("cancelButton").toBool() && button->isVisibleTo(this) && button->isEnabled()) {
-                button->click();
-                event->accept();
-                return;
-            }
+        for (const char *role : {"cancelButton", "closeButton"})
+            for (QPushButton *button : buttons)
+                if (button->property(role).toBool() && button->isVisibleTo(this) && button->isEnabled()) {
+                    button->click();
+                    event->accept();
+                    return;
+                }
         event->ignore();
         return;
     }

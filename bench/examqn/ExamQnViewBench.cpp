@@ -1,7 +1,8 @@
 // The examination-questions view on a version of 300 questions drawn from a generated bank of 3,000: opening
 // it (the list read, the bank questions for the columns loaded, the rows and columns built, every column the
 // settings offer shown) side by side with TExamQnList::Fill of the same rows, bare and with the bank questions
-// for those columns; and one move to the top of the
+// for those columns, and the question list's own fill of the same bank questions with the same columns (the
+// opening prints its ratios to those floors); and one move to the top of the
 // version, the last row (every row renumbered) and the second row (two rows renumbered), each with the rows it
 // writes as a counter and the list read again as the view does after a move. The embedded database always
 // runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a server.
@@ -16,6 +17,7 @@
 #include "exam/ExamQnChild.h"
 #include "exam/ExamQnListModel.h"
 #include "exam/ExamQuestionsLogic.h"
+#include "model/DisplayQuestion.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
@@ -23,9 +25,12 @@
 #include "util/DateTime.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -98,17 +103,72 @@ struct TOpenView {
     }
 };
 
+// The examination's rows alone, as the view's floor.
+void FillExamRows(TExam &exam)
+{
+    TExamQnList list;
+    list.SetConnection(MainConnection());
+    list.SetExam(&exam);
+    list.Fill();
+    benchmark::DoNotOptimize(list.Count());
+}
+
+// The question list's own fill of the examination's bank questions with the columns the view shows.
+int FillBankQuestionList()
+{
+    TSettingsColumns columns;
+    columns.SetCalledFrom(cfExamQnChild);
+    columns.PopulateListBoxes();
+    TDisplayQuestionCondition condition;
+    QSqlQuery q = ExecSql(MainConnection(),
+                          "SELECT DISTINCT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = -1",
+                          {{QStringLiteral(":e"), ExamNo}});
+    while (q.next())
+        condition.Numbers << q.value(0).toInt();
+    TDisplayQuestionList list;
+    list.SetBankName(Bank);
+    return list.Fill(
+        columns.DisplayOptions() | TDisplayQuestionOptions{dqoCategories, dqoItems, dqoObjectives, dqoBank}, condition);
+}
+
+double Seconds(const std::function<void()> &run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opening the view, with its two floors timed beside each opening (so that the ratios hold when the machine's
+// speed drifts): ratio_to_fill against TExamQnList::Fill (goal 12 at most), ratio_to_fill_and_list against that
+// Fill plus the question list's own fill of the same bank questions with the same columns (goal 1.2 at most).
 void BM_OpenView(benchmark::State &state)
 {
     TOpenView open;
+    TExam exam;
+    exam.SetExamNo(ExamNo);
     int rows = 0, columns = 0;
+    double view = 0, fill = 0, list = 0;
     for (auto _ : state) {
-        open.View.RefreshData(nullptr);
+        state.PauseTiming();
+        fill += Seconds([&] { FillExamRows(exam); });
+        list += Seconds([] { FillBankQuestionList(); });
+        state.ResumeTiming();
+        view += Seconds([&] { open.View.RefreshData(nullptr); });
         rows = open.View.ExamQnModel->rowCount();
         columns = open.View.ExamQnModel->columnCount();
     }
     state.counters["questions"] = rows;
     state.counters["columns"] = columns;
+    state.counters["ratio_to_fill"] = fill > 0 ? view / fill : 0;
+    state.counters["ratio_to_fill_and_list"] = fill + list > 0 ? view / (fill + list) : 0;
+}
+
+void BM_BankQuestionListFill(benchmark::State &state)
+{
+    int count = 0;
+    for (auto _ : state)
+        count = FillBankQuestionList();
+    state.counters["questions"] = count;
 }
 
 void BM_Fill(benchmark::State &state)
@@ -178,6 +238,7 @@ void Register(const TBenchBackend &backend)
     add("ExamQnViewOpen", BM_OpenView);
     add("ExamQnListFill", BM_Fill);
     add("ExamQnListFillWithBankQuestions", BM_FillWithBankQuestions);
+    add("BankQuestionListFill", BM_BankQuestionListFill);
     add("MoveLastToTop", [](benchmark::State &s) { BM_MoveToTop(s, true); });
     add("MoveSecondToTop", [](benchmark::State &s) { BM_MoveToTop(s, false); });
 }

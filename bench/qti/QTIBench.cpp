@@ -1,6 +1,7 @@
 // A generated bank of 2,000 questions (or the first size --bank_sizes names), every tenth stem with a picture,
 // exported as a QTI package in HTML text style and imported again into another bank; beside them the model's own
-// full load and save of the same questions, so the time per question of the exchange is seen against them. The
+// full load and save of the same questions, so the time per question of the exchange is seen against them (the
+// export reports its time as a multiple of a load alone, x_load). The
 // import's peak resident memory is counted from a reset of the peak (Linux clear_refs), so it shows whether the
 // import grows with the package.
 #include "bench/common/BenchDatabases.h"
@@ -26,6 +27,7 @@
 #include <QTextImageFormat>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 #include <functional>
 #include <iostream>
@@ -123,6 +125,14 @@ void BM_SaveBank(benchmark::State &state, const QString &bank)
 void BM_ExportBank(benchmark::State &state, const QString &bank)
 {
     const QList<int> numbers = Numbers(bank);
+    // The export loads the questions and writes them: against a load alone (after one that warms the caches, as
+    // the export's own load finds them) it shows what the writing costs.
+    benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
+    const auto loadStart = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
+    const std::chrono::duration<double> load = std::chrono::steady_clock::now() - loadStart;
+    std::chrono::duration<double> exported{0};
+    int rounds = 0;
     TQTIExportOptions o;
     o.ZipFileName = Folder().filePath(bank + QStringLiteral(".zip"));
     o.TextStyle = tsHTML;
@@ -130,19 +140,24 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
     o.ShowFeedback = true;
     o.PackageName = bank;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto all = LoadAll(bank, numbers);
         std::vector<TQTIExportEntry> entries;
         for (auto &q : all)
             entries.push_back({q.get(), bank});
+        // The writer's own look-ups of categories and authors, as the program exports.
         TQTIPackageWriter writer(o);
-        writer.VCardOf = [](const QString &) { return QStringList(); };
         const TQTIExportResult r = writer.SaveToXML(entries);
         if (!r.Ok) {
             state.SkipWithError(r.Error.toStdString().c_str());
             return;
         }
+        exported += std::chrono::steady_clock::now() - start;
+        ++rounds;
         state.counters["entries"] = double(r.Entries.size());
     }
+    if (rounds > 0 && load.count() > 0)
+        state.counters["x_load"] = exported.count() / rounds / load.count();
     state.counters["per_question"] = benchmark::Counter(
         double(numbers.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["zip_kb"] = double(QFile(o.ZipFileName).size()) / 1024.0;

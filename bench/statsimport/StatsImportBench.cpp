@@ -4,7 +4,8 @@
 // the check of the file, the matching with the examination's questions, and the statistics of every question
 // written in one transaction, replacing those of the round before). Both give the time per question; the import
 // also gives the process's peak resident memory, which stays near the bank's own since the file is read record
-// by record. Elapsed time is counted, so a server's share shows. The embedded database always runs; PostgreSQL
+// by record. The import prints its ratio to the read of the same file (ratio_to_read; the goal is 5 at most).
+// Elapsed time is counted, so a server's share shows. The embedded database always runs; PostgreSQL
 // runs when TOLLHAVEN_TEST_PG names a server.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/ExamRows.h"
@@ -29,6 +30,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -112,21 +115,26 @@ void PerQuestion(benchmark::State &state, int questions)
         double(questions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The floor: the file read alone, record by record with every check. Returns the questions read.
+int ReadFile(QByteArray &data)
+{
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TStatsFileReader reader(buffer);
+    reader.CheckWholeFile();
+    reader.ReadHeader();
+    const TTLHVExportExam exam = reader.ReadExam();
+    for (int i = 0; i < exam.NoOfQuestions; ++i)
+        benchmark::DoNotOptimize(reader.ReadBlock());
+    return exam.NoOfQuestions;
+}
+
 void BM_ReadFile(benchmark::State &state, const QString &backend)
 {
     QByteArray data = Files[backend];
     int questions = 0;
-    for (auto _ : state) {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        TStatsFileReader reader(buffer);
-        reader.CheckWholeFile();
-        reader.ReadHeader();
-        const TTLHVExportExam exam = reader.ReadExam();
-        for (int i = 0; i < exam.NoOfQuestions; ++i)
-            benchmark::DoNotOptimize(reader.ReadBlock());
-        questions = exam.NoOfQuestions;
-    }
+    for (auto _ : state)
+        questions = ReadFile(data);
     PerQuestion(state, questions);
 }
 
@@ -144,7 +152,20 @@ void BM_Import(benchmark::State &state, const QString &backend)
     TStatsImportPrompts prompts;
     prompts.AskOverwrite = [](const QString &) { return ynYesToAll; };
     int saved = 0;
+    double importSeconds = 0, readSeconds = 0;
     for (auto _ : state) {
+        // The floor is timed beside each import (the best of a few reads, as the file is small), so that the
+        // ratio holds when the machine's speed drifts.
+        state.PauseTiming();
+        double read = 1e9;
+        for (int r = 0; r < 5; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            ReadFile(data);
+            read = std::min(read, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        readSeconds += read;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         TExamStatsImport import(buffer, ExamStatsTarget(exam));
@@ -153,8 +174,10 @@ void BM_Import(benchmark::State &state, const QString &backend)
         import.ReadImportQuestions();
         import.CheckImportQuestions();
         saved = import.Import(prompts, QStringLiteral("bench")).Saved;
+        importSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     PerQuestion(state, saved);
+    state.counters["ratio_to_read"] = readSeconds > 0 ? importSeconds / readSeconds : 0;
     state.counters["peak_rss_MiB"] = double(PeakResidentKiB()) / 1024.0;
     state.counters["file_KiB"] = double(data.size()) / 1024.0;
 }

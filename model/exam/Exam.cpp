@@ -5,7 +5,6 @@
 #include "data/Recordset.h"
 #include "data/ShowType.h"
 #include "data/SqlUtils.h"
-#include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
@@ -17,6 +16,7 @@
 #include "model/ReportBuilder.h"
 #include "model/exam/ExamError.h"
 #include "model/exam/ExamQn.h"
+#include "model/exam/ExamStore.h"
 #include "richtext/RichDocument.h"
 #include "util/SysUtils.h"
 #include <QHash>
@@ -25,6 +25,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace
 {
@@ -64,6 +67,12 @@ TExam::TExam(TovDataset *examTable)
 
 TExam::~TExam() = default;
 
+void TExam::OwnExamTable(std::unique_ptr<TRecordset> table)
+{
+    fOwnTable = std::move(table);
+    fExamTable = fOwnTable.get();
+}
+
 void TExam::SetExamTable(TovDataset *table)
 {
     if (TRecordset *rs = GetUnderlyingDataset(table))
@@ -75,53 +84,104 @@ QSqlDatabase &TExam::Db() const
     return MainConnection();
 }
 
+namespace
+{
+
+// How a column of exams is read and written.
+enum TExamColumnKind {
+    ekValue,    // as is (numbers, enumerations)
+    ekText,     // cut to its length when written (0: whole)
+    ekDate,     // a date and time; 0 is stored as NULL
+    ekFlag,     // "T" or "F"
+    ekBit,      // 1 or 0; bit 0 when read
+    ekVersion,  // NULL reads as the working copy
+    ekFolder,   // a folder: read with a trailing separator unless empty
+    ekPassmark, // NULL reads as NaN
+    ekCount,    // a count that another examination hands on through its getter (0: computed)
+};
+
+} // namespace
+
+// The persisted properties of an examination, in the order they are read and written: assigning, comparing,
+// loading and saving all walk this one table.
+struct TExam::TColumn {
+    using TMember =
+        std::variant<std::int32_t TExam::*, QString TExam::*, TDateTime TExam::*, bool TExam::*, float TExam::*,
+                     TQuestionStyle TExam::*, TExamStatus TExam::*, TNumberStyle TExam::*, TVarelExamType TExam::*>;
+    const char *Name;
+    TMember Member;
+    TExamColumnKind Kind = ekValue;
+    int Length = 0;
+    int (TExam::*Getter)() = nullptr; // for ekCount
+};
+
+const std::vector<TExam::TColumn> &TExam::Columns()
+{
+    static const std::vector<TColumn> columns = {
+        {"examno", &TExam::fExamNo},
+        {"version", &TExam::fVersion, ekVersion},
+        {"examname", &TExam::fName, ekText, 250},
+        {"examdate", &TExam::fExamDate, ekDate},
+        {"lastdate", &TExam::fLastDate, ekDate},
+        {"firsttime", &TExam::fFirstTime, ekDate},
+        {"lasttime", &TExam::fLastTime, ekDate},
+        {"description", &TExam::fDescription, ekText},
+        {"directory", &TExam::fDirectory, ekFolder, 250},
+        {"rubric", &TExam::fRubric, ekText},
+        {"style", &TExam::fStyle},
+        {"status", &TExam::fStatus},
+        {"examduration", &TExam::fExamDuration},
+        {"qnduration", &TExam::fQuestionDuration},
+        {"createdate", &TExam::fCreateDate, ekDate},
+        {"createdby", &TExam::fCreator, ekText, 50},
+        {"changedate", &TExam::fChangeDate, ekDate},
+        {"changedby", &TExam::fChanger, ekText, 50},
+        {"audit", &TExam::fAudit, ekFlag},
+        {"auditlog", &TExam::fAuditFile, ekText, 250},
+        {"keepold", &TExam::fKeepOldVersions, ekFlag},
+        {"startqn", &TExam::fStartQn},
+        {"qnnostyle", &TExam::fQnNumbering},
+        {"qnsep", &TExam::fQnSeparator, ekText, 10},
+        {"itemnostyle", &TExam::fItemNumbering},
+        {"itemsep", &TExam::fItemSeparator, ekText, 10},
+        {"oneattexam", &TExam::fOneAttemptExam, ekFlag},
+        {"oneattqn", &TExam::fOneAttemptQuestion, ekFlag},
+        {"qnorder", &TExam::fShuffleQuestions, ekFlag},
+        {"itemorder", &TExam::fShuffleItems, ekFlag},
+        {"qnnavig", &TExam::fAllowNavigation, ekFlag},
+        {"kobal", &TExam::fKOBAL, ekFlag},
+        {"feedback", &TExam::fFeedback, ekFlag},
+        {"varelstyle", &TExam::fVarelStyle},
+        {"ignoredates", &TExam::fIgnoreDates, ekFlag},
+        {"noofquestions", &TExam::fNoOfQuestions, ekCount, 0, &TExam::NoOfQuestions},
+        {"noofvalidation", &TExam::fNoOfTestQuestions, ekCount, 0, &TExam::NoOfTestQuestions},
+        {"validationstart", &TExam::fTestQuestionStart},
+        {"examweek", &TExam::fExamWeek, ekText, 50},
+        {"passmark", &TExam::fPassmark, ekPassmark},
+        {"inuse", &TExam::fInUse, ekBit},
+    };
+    return columns;
+}
+
 void TExam::Assign(const TExam *other)
 {
     if (!other)
         return;
     auto *source = const_cast<TExam *>(other);
-    fExamNo = other->fExamNo;
-    fVersion = other->fVersion;
-    fName = other->fName;
-    fExamDate = other->fExamDate;
-    fLastDate = other->fLastDate;
-    fFirstTime = other->fFirstTime;
-    fLastTime = other->fLastTime;
-    fDescription = other->fDescription;
-    fDirectory = other->fDirectory;
-    fRubric = other->fRubric;
-    fStyle = other->fStyle;
-    fStatus = other->fStatus;
-    fExamDuration = other->fExamDuration;
-    fQuestionDuration = other->fQuestionDuration;
-    fCreateDate = other->fCreateDate;
-    fCreator = other->fCreator;
-    fChangeDate = other->fChangeDate;
-    fChanger = other->fChanger;
-    fAudit = other->fAudit;
-    fAuditFile = other->fAuditFile;
-    fKeepOldVersions = other->fKeepOldVersions;
-    fStartQn = other->fStartQn;
-    fQnNumbering = other->fQnNumbering;
-    fQnSeparator = other->fQnSeparator;
-    fItemNumbering = other->fItemNumbering;
-    fItemSeparator = other->fItemSeparator;
-    fOneAttemptExam = other->fOneAttemptExam;
-    fOneAttemptQuestion = other->fOneAttemptQuestion;
-    fShuffleQuestions = other->fShuffleQuestions;
-    fShuffleItems = other->fShuffleItems;
-    fAllowNavigation = other->fAllowNavigation;
-    fKOBAL = other->fKOBAL;
-    fFeedback = other->fFeedback;
-    fVarelStyle = other->fVarelStyle;
-    fIgnoreDates = other->fIgnoreDates;
-    // Through the getters, so an examination without fixed counts hands on what it holds.
-    fNoOfQuestions = source->NoOfQuestions();
-    fNoOfTestQuestions = source->NoOfTestQuestions();
-    fTestQuestionStart = other->fTestQuestionStart;
-    fExamWeek = other->fExamWeek;
-    fPassmark = other->fPassmark;
-    fInUse = other->fInUse;
+    for (const TColumn &c : Columns())
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(this->*member)>;
+                // An examination without fixed counts hands on what it holds.
+                if constexpr (std::is_same_v<T, std::int32_t>) {
+                    if (c.Getter) {
+                        this->*member = (source->*c.Getter)();
+                        return;
+                    }
+                }
+                this->*member = other->*member;
+            },
+            c.Member);
 }
 
 bool TExam::Compare(const TExam *other) const
@@ -129,23 +189,22 @@ bool TExam::Compare(const TExam *other) const
     if (!other)
         return false;
     auto *source = const_cast<TExam *>(other);
-    return fExamNo == other->fExamNo && fVersion == other->fVersion && fName == other->fName &&
-           SameNumber(fExamDate, other->fExamDate) && SameNumber(fLastDate, other->fLastDate) &&
-           SameNumber(fFirstTime, other->fFirstTime) && SameNumber(fLastTime, other->fLastTime) &&
-           fDescription == other->fDescription && fDirectory == other->fDirectory && fRubric == other->fRubric &&
-           fStyle == other->fStyle && fStatus == other->fStatus && fExamDuration == other->fExamDuration &&
-           fQuestionDuration == other->fQuestionDuration && SameNumber(fCreateDate, other->fCreateDate) &&
-           fCreator == other->fCreator && SameNumber(fChangeDate, other->fChangeDate) && fChanger == other->fChanger &&
-           fAudit == other->fAudit && fAuditFile == other->fAuditFile && fKeepOldVersions == other->fKeepOldVersions &&
-           fStartQn == other->fStartQn && fQnNumbering == other->fQnNumbering && fQnSeparator == other->fQnSeparator &&
-           fItemNumbering == other->fItemNumbering && fItemSeparator == other->fItemSeparator &&
-           fOneAttemptExam == other->fOneAttemptExam && fOneAttemptQuestion == other->fOneAttemptQuestion &&
-           fShuffleQuestions == other->fShuffleQuestions && fShuffleItems == other->fShuffleItems &&
-           fAllowNavigation == other->fAllowNavigation && fKOBAL == other->fKOBAL && fFeedback == other->fFeedback &&
-           fVarelStyle == other->fVarelStyle && fIgnoreDates == other->fIgnoreDates &&
-           fNoOfQuestions == source->NoOfQuestions() && fNoOfTestQuestions == source->NoOfTestQuestions() &&
-           fTestQuestionStart == other->fTestQuestionStart && fExamWeek == other->fExamWeek &&
-           SameNumber(fPassmark, other->fPassmark) && fInUse == other->fInUse;
+    for (const TColumn &c : Columns()) {
+        const bool same = std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(this->*member)>;
+                if constexpr (std::is_floating_point_v<T>)
+                    return SameNumber(this->*member, other->*member);
+                else if constexpr (std::is_same_v<T, std::int32_t>)
+                    return this->*member == (c.Getter ? (source->*c.Getter)() : other->*member);
+                else
+                    return this->*member == other->*member;
+            },
+            c.Member);
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 bool TExam::FindExam(TRecordset *table, int examNo)
@@ -167,55 +226,57 @@ bool TExam::LoadFromFile()
         return false;
     try {
         const TRecordset &t = *fExamTable;
-        auto f = [&t](const char *name) { return t.FieldByName(QLatin1String(name)); };
-        auto flag = [&f](const char *name) { return ExamFlag(f(name)->AsString()); };
-        fExamNo = f("examno")->AsInteger();
-        fVersion = f("version")->IsNull() ? -1 : f("version")->AsInteger();
-        fName = f("examname")->AsString();
-        fExamDate = f("examdate")->AsDateTime();
-        fLastDate = f("lastdate")->AsDateTime();
-        fFirstTime = f("firsttime")->AsDateTime();
-        fLastTime = f("lasttime")->AsDateTime();
-        fDescription = f("description")->AsString();
-        fDirectory = f("directory")->AsString();
-        // An empty folder stays empty: a lone separator would make the root a place to write.
-        if (!fDirectory.isEmpty() && !fDirectory.endsWith(u'/'))
-            fDirectory += u'/';
-        fRubric = f("rubric")->AsString();
-        fStyle = static_cast<TQuestionStyle>(f("style")->AsInteger());
-        fStatus = static_cast<TExamStatus>(f("status")->AsInteger());
-        fExamDuration = f("examduration")->AsInteger();
-        fQuestionDuration = f("qnduration")->AsInteger();
-        fCreateDate = f("createdate")->AsDateTime();
-        fCreator = f("createdby")->AsString();
-        fChangeDate = f("changedate")->AsDateTime();
-        fChanger = f("changedby")->AsString();
-        fAudit = flag("audit");
-        fAuditFile = f("auditlog")->AsString();
-        fKeepOldVersions = flag("keepold");
-        fStartQn = f("startqn")->AsInteger();
-        fQnNumbering = static_cast<TNumberStyle>(f("qnnostyle")->AsInteger());
-        fQnSeparator = f("qnsep")->AsString();
-        fItemNumbering = static_cast<TNumberStyle>(f("itemnostyle")->AsInteger());
-        fItemSeparator = f("itemsep")->AsString();
-        fOneAttemptExam = flag("oneattexam");
-        fOneAttemptQuestion = flag("oneattqn");
-        fShuffleQuestions = flag("qnorder");
-        fShuffleItems = flag("itemorder");
-        fAllowNavigation = flag("qnnavig");
-        fKOBAL = flag("kobal");
-        fFeedback = flag("feedback");
-        fVarelStyle = static_cast<TVarelExamType>(f("varelstyle")->AsInteger());
-        fIgnoreDates = flag("ignoredates");
-        fNoOfQuestions = f("noofquestions")->AsInteger();
-        fNoOfTestQuestions = f("noofvalidation")->AsInteger();
-        fTestQuestionStart = f("validationstart")->AsInteger();
-        fExamWeek = f("examweek")->AsString();
-        fPassmark = f("passmark")->IsNull() ? NAN : float(f("passmark")->AsFloat());
-        fInUse = (f("inuse")->AsInteger() & 1) != 0;
+        for (const TColumn &c : Columns()) {
+            const TField *f = t.FieldByName(QLatin1String(c.Name));
+            std::visit(
+                [&](auto member) {
+                    using T = std::remove_cvref_t<decltype(this->*member)>;
+                    T &value = this->*member;
+                    if constexpr (std::is_same_v<T, QString>) {
+                        value = f->AsString();
+                        // An empty folder stays empty: a lone separator would make the root a place to write.
+                        if (c.Kind == ekFolder && !value.isEmpty() && !value.endsWith(u'/'))
+                            value += u'/';
+                    } else if constexpr (std::is_same_v<T, bool>) {
+                        value = c.Kind == ekBit ? (f->AsInteger() & 1) != 0 : ExamFlag(f->AsString());
+                    } else if constexpr (std::is_same_v<T, TDateTime>) {
+                        value = f->AsDateTime();
+                    } else if constexpr (std::is_same_v<T, float>) {
+                        value = f->IsNull() ? NAN : float(f->AsFloat());
+                    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                        value = c.Kind == ekVersion && f->IsNull() ? -1 : f->AsInteger();
+                    } else {
+                        value = static_cast<T>(f->AsInteger());
+                    }
+                },
+                c.Member);
+        }
         return true;
     } catch (const std::exception &e) {
         return Failed("TExam::LoadFromFile", e);
+    }
+}
+
+void TExam::WriteColumns(TRecordset &t) const
+{
+    for (const TColumn &c : Columns()) {
+        TField *f = t.FieldByName(QLatin1String(c.Name));
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(this->*member)>;
+                const T &value = this->*member;
+                if constexpr (std::is_same_v<T, QString>)
+                    f->SetAsString(c.Length > 0 ? LeftWhole(value, c.Length) : value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    c.Kind == ekBit ? f->SetAsInteger(value ? 1 : 0) : f->SetAsString(Flag(value));
+                else if constexpr (std::is_same_v<T, TDateTime>)
+                    SetDate(f, value);
+                else if constexpr (std::is_same_v<T, float>)
+                    f->SetAsFloat(value);
+                else
+                    f->SetAsInteger(int(value));
+            },
+            c.Member);
     }
 }
 
@@ -223,50 +284,8 @@ void TExam::SaveToFile()
 {
     if (!fExamTable || fExamNo < 1)
         return;
-    TRecordset &t = *fExamTable;
-    auto f = [&t](const char *name) { return t.FieldByName(QLatin1String(name)); };
-    f("examno")->SetAsInteger(fExamNo);
-    f("version")->SetAsInteger(fVersion);
-    f("examname")->SetAsString(fName.left(250));
-    SetDate(f("examdate"), fExamDate);
-    SetDate(f("lastdate"), fLastDate);
-    SetDate(f("firsttime"), fFirstTime);
-    SetDate(f("lasttime"), fLastTime);
-    f("description")->SetAsString(fDescription);
-    f("directory")->SetAsString(fDirectory.left(250));
-    f("rubric")->SetAsString(fRubric);
-    f("style")->SetAsInteger(fStyle);
-    f("status")->SetAsInteger(fStatus);
-    f("examduration")->SetAsInteger(fExamDuration);
-    f("qnduration")->SetAsInteger(fQuestionDuration);
-    SetDate(f("createdate"), fCreateDate);
-    f("createdby")->SetAsString(fCreator.left(50));
-    SetDate(f("changedate"), fChangeDate);
-    f("changedby")->SetAsString(fChanger.left(50));
-    f("audit")->SetAsString(Flag(fAudit));
-    f("auditlog")->SetAsString(fAuditFile.left(250));
-    f("keepold")->SetAsString(Flag(fKeepOldVersions));
-    f("startqn")->SetAsInteger(fStartQn);
-    f("qnnostyle")->SetAsInteger(fQnNumbering);
-    f("qnsep")->SetAsString(fQnSeparator.left(10));
-    f("itemnostyle")->SetAsInteger(fItemNumbering);
-    f("itemsep")->SetAsString(fItemSeparator.left(10));
-    f("oneattexam")->SetAsString(Flag(fOneAttemptExam));
-    f("oneattqn")->SetAsString(Flag(fOneAttemptQuestion));
-    f("qnorder")->SetAsString(Flag(fShuffleQuestions));
-    f("itemorder")->SetAsString(Flag(fShuffleItems));
-    f("qnnavig")->SetAsString(Flag(fAllowNavigation));
-    f("kobal")->SetAsString(Flag(fKOBAL));
-    f("feedback")->SetAsString(Flag(fFeedback));
-    f("varelstyle")->SetAsInteger(fVarelStyle);
-    f("ignoredates")->SetAsString(Flag(fIgnoreDates));
-    f("noofquestions")->SetAsInteger(fNoOfQuestions);
-    f("noofvalidation")->SetAsInteger(fNoOfTestQuestions);
-    f("validationstart")->SetAsInteger(fTestQuestionStart);
-    f("examweek")->SetAsString(fExamWeek.left(50));
-    f("passmark")->SetAsFloat(fPassmark);
-    f("inuse")->SetAsInteger(fInUse ? 1 : 0);
-    t.Post();
+    WriteColumns(*fExamTable);
+    fExamTable->Post();
 }
 
 bool TExam::OpenQuestionTables()
@@ -305,13 +324,12 @@ void TExam::CloseQuestionTables()
 
 int TExam::LastVersion()
 {
-    return IntValue(Db(), "SELECT MAX([version]) FROM [dbo].[examqn] WHERE [examno] = ?", {fExamNo}, -1);
+    return TExamStore(Db()).LastVersion(fExamNo);
 }
 
 bool TExam::CanMakeNewVersion()
 {
-    return fExamNo >= 1 && IntValue(Db(), "SELECT COUNT(*) FROM [dbo].[examqn] WHERE [examno] = ? AND [version] = -1",
-                                    {fExamNo}, 0) > 0;
+    return fExamNo >= 1 && TExamStore(Db()).HasWorkingQuestions(fExamNo);
 }
 
 int TExam::NextVersion()
@@ -322,43 +340,12 @@ int TExam::NextVersion()
 
 int TExam::NewVersion()
 {
-    QSqlDatabase &db = Db();
-    TTransaction transaction(db);
-    // Two workstations making a version of the same examination take their numbers one after the other.
-    LockNextId(db, QStringLiteral("examqn"), QStringLiteral("[examno] = :examno"),
-               {{QStringLiteral(":examno"), fExamNo}});
-    if (!CanMakeNewVersion())
-        throw EExamError(QStringLiteral("%1 %2 has no questions, so no new version can be made of it.")
-                             .arg(Defaults->ExamLabel)
-                             .arg(fExamNo));
-    const int version = NextVersion();
-    sp_ExamCopy(db, fExamNo, -1, fExamNo, version);
-    transaction.Commit();
-    return version;
+    return TExamStore(Db()).NewVersion(fExamNo);
 }
 
 void TExam::DeleteVersion(int version)
 {
-    QSqlDatabase &db = Db();
-    TTransaction transaction(db);
-    if (version < 0 || version > LastVersion())
-        throw EExamError(QStringLiteral("Version %1 of %2 %3 does not exist.")
-                             .arg(version + 2)
-                             .arg(Defaults->ExamLabel)
-                             .arg(fExamNo));
-    sp_ExamDeleteVersion(db, fExamNo, version);
-    // The later versions move down by one, so stored versions stay numbered without gaps.
-    ExecSqlValues(db,
-                  "UPDATE [dbo].[examqn] SET [version] = [version] - 1, [examqnno] = [examqnno] - 10000 "
-                  "WHERE [examno] = ? AND [version] > ?",
-                  {fExamNo, version});
-    ExecSqlValues(db,
-                  "UPDATE [dbo].[examitem] SET [version] = [version] - 1, [examqnno] = [examqnno] - 10000 "
-                  "WHERE [examno] = ? AND [version] > ?",
-                  {fExamNo, version});
-    ExecSqlValues(db, "UPDATE [dbo].[exams] SET [version] = [version] - 1 WHERE [examno] = ? AND [version] > ?",
-                  {fExamNo, version});
-    transaction.Commit();
+    TExamStore(Db()).DeleteVersion(fExamNo, version);
 }
 
 void TExam::Renumber(int difference)
@@ -366,20 +353,21 @@ void TExam::Renumber(int difference)
     if (difference == 0 || fExamNo < 1)
         return;
     QSqlDatabase &db = Db();
-    TTransaction transaction(db);
+    TExamWrite transaction(db, fExamNo);
+    const QString position = ExamKey::PositionSql(QStringLiteral("[examqnno]"));
     for (const char *table : {"examqn", "examitem"}) {
         QSqlQuery q = ExecSqlValues(db,
-                                    QStringLiteral("SELECT MIN([examqnno] % 10000), MAX([examqnno] % 10000) FROM "
-                                                   "[dbo].[%1] WHERE [examno] = ?")
-                                        .arg(QLatin1String(table)),
+                                    QStringLiteral("SELECT MIN(%1), MAX(%1) FROM [dbo].[%2] WHERE [examno] = ?")
+                                        .arg(position, QLatin1String(table)),
                                     {fExamNo});
         if (q.next() && !q.value(0).isNull() &&
-            (q.value(0).toInt() + difference < 1 || q.value(1).toInt() + difference > 9999))
+            (q.value(0).toInt() + difference < 1 || q.value(1).toInt() + difference > ExamKey::LastPosition))
             throw EExamError(QStringLiteral("Moving the questions of %1 %2 by %3 would take them outside the "
-                                            "positions 1 to 9999.")
+                                            "positions 1 to %4.")
                                  .arg(Defaults->ExamLabel)
                                  .arg(fExamNo)
-                                 .arg(difference));
+                                 .arg(difference)
+                                 .arg(ExamKey::LastPosition));
     }
     ExecSqlValues(db, "UPDATE [dbo].[examitem] SET [examqnno] = [examqnno] + ? WHERE [examno] = ?",
                   {difference, fExamNo});
@@ -401,7 +389,7 @@ void TExam::ChangeExamNo(int newExamNo)
         return;
     }
     QSqlDatabase &db = Db();
-    TTransaction transaction(db);
+    TExamWrite transaction(db, fExamNo);
     LockNextId(db, QStringLiteral("exams"));
     // Rows left under the new number would become this examination's questions.
     for (const char *table : {"exams", "examqn", "examitem"})

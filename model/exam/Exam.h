@@ -2,14 +2,15 @@
 // One examination: its row of table exams (version -1) with name, dates, delivery settings, numbering, status and
 // pass mark, and the version rules its question rows follow. The working copy is version -1 and the only one
 // edited; stored versions 0, 1, 2 ... are frozen copies made by New Version, shown as version v + 2. A question
-// at position p of version v is the examqn row numbered (v + 1) * 10000 + p; its chosen items are examitem rows
-// of the same version carrying the same number.
+// at position p of version v is the examqn row keyed by version and position (data/ExamKey.h); its chosen items
+// are examitem rows of the same version carrying the same number.
 #include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IReportBuilder;
 class TFormat;
@@ -83,6 +84,8 @@ public:
     TRecordset *ExamTable() const { return fExamTable; }
     void SetExamTable(TRecordset *table) { fExamTable = table; }
     void SetExamTable(TovDataset *table);
+    // Binds the examination to a table it owns (the store's row of it).
+    void OwnExamTable(std::unique_ptr<TRecordset> table);
     const TFormat *Format() const { return fFormat.get(); }
 
     int ExamNo() const { return fExamNo; }
@@ -170,11 +173,17 @@ public:
     bool InUse() const { return fInUse; }
 
 private:
+    friend class TExamStore;
+    struct TColumn;
+    static const std::vector<TColumn> &Columns();
+    // Writes the properties into the current row of the table (in edit or append state) without posting.
+    void WriteColumns(TRecordset &table) const;
     // The six computed counts, recomputed together from the working copy's rows.
     void ScanCounts();
     QSqlDatabase &Db() const;
 
     TRecordset *fExamTable = nullptr;
+    std::unique_ptr<TRecordset> fOwnTable;
     std::shared_ptr<const TFormat> fFormat;
 
     std::int32_t fExamNo = 0;

@@ -59,8 +59,8 @@ bool TExamItem::LoadFromFile()
     try {
         const int stored = fTable->FieldByName(QStringLiteral("examqnno"))->AsInteger();
         TField *version = fTable->FieldByName(QStringLiteral("version"));
-        const int position = stored % 10000;
-        const int blockVersion = stored / 10000 - 1;
+        const int position = ExamKey::Position(stored);
+        const int blockVersion = ExamKey::Version(stored);
         // A row outside its version's block belongs to no question of that version.
         if (stored < 1 || position == 0 || (!version->IsNull() && version->AsInteger() != blockVersion))
             return false;

@@ -1,8 +1,10 @@
 #pragma once
 // One chosen item of an examination question: a row of table examitem. In memory the item holds the plain
-// position of its question; the stored examqnno is the same number its examqn row carries, (version + 1) * 10000 +
-// position, so the working copy's rows hold the bare position and a stored version's rows lie in its block.
+// position of its question; the stored examqnno is the same number its examqn row carries (data/ExamKey.h), so
+// the working copy's rows hold the bare position and a stored version's rows lie in its block.
+#include "data/ExamKey.h"
 #include "util/StringList.h"
+#include "util/SysUtils.h"
 #include <QString>
 #include <cstdint>
 
@@ -24,7 +26,7 @@ public:
     void SaveToFile();
 
     // The number stored in examqnno for a position of a version.
-    static int StoredNumber(int version, int position) { return (version + 1) * 10000 + position % 10000; }
+    static int StoredNumber(int version, int position) { return ExamKey::StoredNumber(version, position); }
 
     TRecordset *Table() const { return fTable; }
     void SetTable(TRecordset *table) { fTable = table; }
@@ -37,7 +39,7 @@ public:
     int Version() const { return fVersion; }
     void SetVersion(int v) { fVersion = v; }
     const QString &Title() const { return fTitle; }
-    void SetTitle(const QString &v) { fTitle = v.left(100); }
+    void SetTitle(const QString &v) { fTitle = LeftWhole(v, 100); }
     TStringList &SubTests() { return fSubTests; }
     const TStringList &SubTests() const { return fSubTests; }
     QString SubTest() const { return fSubTests.IsEmpty() ? QString() : fSubTests[0]; }

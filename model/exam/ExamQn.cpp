@@ -14,6 +14,7 @@
 #include "model/exam/ExamError.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
+#include "util/SysUtils.h"
 
 namespace
 {
@@ -25,8 +26,10 @@ QString FlagText(bool value)
 
 void CheckPosition(int position)
 {
-    if (position < 1 || position > 9999)
-        throw EExamError(QStringLiteral("Position %1 lies outside the numbers 1 to 9999 of a version.").arg(position));
+    if (position < 1 || position > ExamKey::LastPosition)
+        throw EExamError(QStringLiteral("Position %1 lies outside the numbers 1 to %2 of a version.")
+                             .arg(position)
+                             .arg(ExamKey::LastPosition));
 }
 
 } // namespace
@@ -124,7 +127,7 @@ void TExamQn::AssignBankQn(int position, const QString &bankName, TQuestion *que
     fBankQnNo = question->Number();
     fVersion = question->Version();
     fStyle = question->Style();
-    fTitle = question->Title().left(100);
+    fTitle = LeftWhole(question->Title(), 100);
     fSynopsis = question->Synopsis();
     fTestQn = false;
     fSubTests.Clear();
@@ -174,7 +177,7 @@ bool TExamQn::FindExamQn(int examNo, int number, int version)
     if (!fTable || number == 0)
         return false;
     try {
-        const int stored = number < 10000 && version >= 0 ? TExamItem::StoredNumber(version, number) : number;
+        const int stored = number < ExamKey::Block && version >= 0 ? TExamItem::StoredNumber(version, number) : number;
         if (fTable->FindField(QStringLiteral("examno")))
             return fTable->Locate(QStringLiteral("examno;examqnno"), {examNo, stored});
         return fTable->Locate(QStringLiteral("examqnno"), QVariantList{stored});
@@ -223,11 +226,11 @@ bool TExamQn::LoadColumns(const TColumns &c, TExamQnOptions options)
     try {
         const int stored = c.ExamQnNo->AsInteger();
         // A number outside its version's block names no position of that version.
-        if (stored < 1 || stored % 10000 == 0 || (!c.Version->IsNull() && c.Version->AsInteger() != stored / 10000 - 1))
+        if (!ExamKey::HoldsPosition(stored, c.Version->IsNull() ? ExamKey::Version(stored) : c.Version->AsInteger()))
             return false;
         fExamNo = c.ExamNo->AsInteger();
-        fExamQnNo = stored % 10000;
-        fVersion = stored / 10000 - 1;
+        fExamQnNo = ExamKey::Position(stored);
+        fVersion = ExamKey::Version(stored);
         fBankName = c.BankName->AsString();
         fBankQnNo = c.BankQnNo->AsInteger();
         fBankItemNo = c.BankItemNo->AsInteger();
@@ -271,10 +274,10 @@ void TExamQn::WriteRow(int position, int bankItemNo, const QString &title)
     t.FieldByName(QStringLiteral("bankname"))->SetAsString(fBankName);
     t.FieldByName(QStringLiteral("bankqnno"))->SetAsInteger(fBankQnNo);
     t.FieldByName(QStringLiteral("bankitemno"))->SetAsInteger(bankItemNo);
-    t.FieldByName(QStringLiteral("exqnno"))->SetAsInteger(position % 10000);
+    t.FieldByName(QStringLiteral("exqnno"))->SetAsInteger(ExamKey::Position(position));
     t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
     t.FieldByName(QStringLiteral("style"))->SetAsInteger(fStyle);
-    t.FieldByName(QStringLiteral("title"))->SetAsString(title.left(100));
+    t.FieldByName(QStringLiteral("title"))->SetAsString(LeftWhole(title, 100));
     t.FieldByName(QStringLiteral("synopsis"))->SetAsString(fSynopsis);
     t.FieldByName(QStringLiteral("testqn"))->SetAsString(FlagText(fTestQn));
     if (TField *f = t.FindField(QStringLiteral("insubtest")))

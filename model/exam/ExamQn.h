@@ -2,9 +2,10 @@
 // One question placed in one version of an examination: a row of table examqn naming the bank question it comes
 // from, with the items chosen for it (rows of examitem of the same version). An extended-matching question is
 // placed as one row per chosen item at consecutive positions; a multiple true/false question is one row plus one
-// item row per chosen item. The row's examqnno is (version + 1) * 10000 + position.
+// item row per chosen item. The row's examqnno keys its version and position (data/ExamKey.h).
 #include "model/exam/ExamItem.h"
 #include "util/StringList.h"
+#include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
 #include <QString>
 #include <QStringList>
@@ -41,8 +42,8 @@ public:
     void AssignSubTests(TQuestion *question);
     bool Compare(const TExamQn *other) const;
 
-    // A number below 10000 with a version of 0 or more is a position of that version; a larger one is the stored
-    // number itself. False without a table or for number 0.
+    // A number below a version block (ExamKey::Block) with a version of 0 or more is a position of that version; a
+    // larger one is the stored number itself. False without a table or for number 0.
     bool FindExamQn(int examNo, int number, int version);
     bool FindBankQn(const QString &bankName, int bankQnNo);
     // Reads the current row of the table; with eqoItems also the item rows of the row's own version. False
@@ -98,7 +99,7 @@ public:
     TQuestionStyle Style() const { return fStyle; }
     void SetStyle(TQuestionStyle v) { fStyle = v; }
     const QString &Title() const { return fTitle; }
-    void SetTitle(const QString &v) { fTitle = v.left(100); }
+    void SetTitle(const QString &v) { fTitle = LeftWhole(v, 100); }
     const QString &Synopsis() const { return fSynopsis; }
     void SetSynopsis(const QString &v) { fSynopsis = v; }
     bool TestQn() const { return fTestQn; }

@@ -4,6 +4,7 @@
 #include "data/Field.h"
 #include "data/SqlUtils.h"
 #include "model/exam/Exam.h"
+#include "util/SysUtils.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -58,16 +59,16 @@ QVariantList HeaderValues(const TManifest &m)
 {
     return {m.ManifestNo,
             m.ManifestVersion,
-            m.ManifestName.left(100),
+            LeftWhole(m.ManifestName, 100),
             DateValue(m.ExamDate),
             m.ManifestDescription,
-            m.Directory.left(100),
+            LeftWhole(m.Directory, 100),
             int(m.ManifestStyle),
             int(m.ManifestStatus),
             DateValue(m.CreateDate),
-            m.Creator.left(50),
+            LeftWhole(m.Creator, 50),
             DateValue(m.ChangeDate),
-            m.Changer.left(50),
+            LeftWhole(m.Changer, 50),
             m.Comments,
             m.NoOfExams,
             m.NoOfQuestions,
@@ -207,9 +208,9 @@ void TManifest::SaveToFile(bool isNew, bool proposedNumber)
                           QStringLiteral("INSERT INTO [dbo].[manifestex] ([manifestno], [examno], [examorder], "
                                          "[version], [examname], [examdate], [description], [style], "
                                          "[noofquestions], [nooftestquestions]) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                          {exam->ManifestNo, exam->ExamNo, exam->ExamOrder, exam->ExamVersion, exam->ExamName.left(100),
-                           DateValue(exam->ExamDate), exam->ExamDescription, int(exam->ExamStyle), exam->NoOfQuestions,
-                           exam->NoOfTestQuestions});
+                          {exam->ManifestNo, exam->ExamNo, exam->ExamOrder, exam->ExamVersion,
+                           LeftWhole(exam->ExamName, 100), DateValue(exam->ExamDate), exam->ExamDescription,
+                           int(exam->ExamStyle), exam->NoOfQuestions, exam->NoOfTestQuestions});
         }
         ExamsRead = true;
     }

@@ -3,14 +3,17 @@
 #include "data/User.h"
 #include "exam/ExamEdit.h"
 #include "exam/ExamLock.h"
+#include "exam/ExamNew.h"
 #include "exam/ExamSummary.h"
 #include "exam/Random.h"
 #include "shell/DialogService.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -206,4 +209,31 @@ TEST(ExamDialogs, RandomCountOffersTheMostAndTakesWhatIsTyped)
     }
 }
 
+} // namespace
+
+namespace
+{
+class ExamNewDialog : public ExamDbTest
+{
+};
+
+TEST_P(ExamNewDialog, TabLeavesTheDateInOneStepSoTypingLandsInTheNextBox)
+{
+    TfrmExamNew dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.dtpDate->setFocus();
+    ASSERT_TRUE(dialog.dtpDate->hasFocus());
+    QTest::keyClick(dialog.dtpDate, Qt::Key_Tab);
+    EXPECT_TRUE(dialog.edtName->hasFocus());
+    dialog.edtName->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "Finals");
+    EXPECT_EQ(dialog.edtName->text(), "Finals");
+    QTest::keyClick(dialog.edtName, Qt::Key_Backtab);
+    EXPECT_TRUE(dialog.dtpDate->hasFocus());
+    QTest::keyClick(dialog.dtpDate, Qt::Key_Backtab);
+    EXPECT_TRUE(dialog.edtNumber->hasFocus());
+}
+
+TH_INSTANTIATE_DB_TEST(ExamNewDialog);
 } // namespace

@@ -1,5 +1,6 @@
 // The examination-questions view's moves, adding and removing, without a window; the writes on both backends.
 #include "exam/ExamQuestionsLogic.h"
+#include "model/exam/ExamError.h"
 #include "model/exam/ExamQnList.h"
 #include "tests/exam/ExamTestSupport.h"
 
@@ -288,6 +289,21 @@ TEST_P(ExamQuestionsLogic, AFailedMoveChangesNothingAndIsRaised)
     Sql("ALTER TABLE [dbo].[examqn_away] RENAME TO [examqn]");
     EXPECT_EQ(ItemRows(1, -1), QStringList({"2.0", "2.2"}));
     EXPECT_EQ(QuestionRows(1, -1).at(1), "2:12:0");
+    EXPECT_TRUE(AuditLines.isEmpty());
+}
+
+TEST_P(ExamQuestionsLogic, AMoveOnAListAnotherWorkstationHasChangedIsRefusedAndWritesNothing)
+{
+    PlaceFive(-1);
+    TExamQuestionsLogic logic(Db(), *fExam, -1);
+    auto shown = List(-1);
+    // Meanwhile the other workstation takes question 13 out.
+    TExamQuestionsLogic other(Db(), *fExam, -1);
+    ASSERT_TRUE(other.Remove(QStringLiteral("BANKA"), 13, 0));
+    const QStringList before = QuestionRows(1, -1);
+    AuditLines.clear();
+    EXPECT_THROW(logic.Move(*shown, {0}, 5), EExamError);
+    EXPECT_EQ(QuestionRows(1, -1), before);
     EXPECT_TRUE(AuditLines.isEmpty());
 }
 

@@ -144,6 +144,24 @@ TEST_P(ExamModel, EveryPropertyLoadsBackAsSaved)
     EXPECT_EQ(Count("SELECT [inuse] FROM [dbo].[exams] WHERE [examno] = 7"), 1);
 }
 
+// A name cut to its column keeps whole characters: an emoji across the cut goes whole, where half of it was
+// stored as a different wrong character by each backend.
+TEST_P(ExamModel, ANameCutToItsColumnKeepsWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    auto rows = TableRows("exams");
+    TExam exam(rows.get());
+    exam.SetExamNo(8);
+    exam.SetName(QString(249, u'N') + emoji + "tail");
+    rows->Append();
+    exam.SaveToFile();
+    auto again = TableRows("exams");
+    TExam loaded(again.get());
+    ASSERT_TRUE(loaded.FindExam(8));
+    ASSERT_TRUE(loaded.LoadFromFile());
+    EXPECT_EQ(loaded.Name(), QString(249, u'N'));
+}
+
 TEST_P(ExamModel, StoredFlagsAndFoldersReadAsTheRulesSay)
 {
     StoreExam(3);

@@ -209,8 +209,10 @@ TEST_P(QnSelection, SavingMakesANewExaminationInTheListsOrder)
         EXPECT_TRUE(rows[p].startsWith(QStringLiteral("%1:%2:").arg(p + 1).arg(order[p]))) << rows[p].toStdString();
     for (int p = 3; p < 8; ++p)
         EXPECT_EQ(rows[p], QStringLiteral("%1:24:%2").arg(p + 1).arg(p - 2));
-    ASSERT_EQ(AuditLines.size(), 4);
-    EXPECT_EQ(AuditLines[0],
+    // The examination is made as the examinations view makes one, with its line, before its questions'.
+    ASSERT_EQ(AuditLines.size(), 5);
+    EXPECT_EQ(AuditLines[0], QStringLiteral("%1 40 added").arg(Defaults->ExamLabel));
+    EXPECT_EQ(AuditLines[1],
               QStringLiteral("Added Question %1 from Bank 'Bank BANKA' to %2 40 version 1 (using selector)")
                   .arg(order[0])
                   .arg(Defaults->ExamLabel));

@@ -105,10 +105,22 @@ TEST(DocxReader, PartsFollowTheMarkerParagraphs)
          {"Options=One|Two", "Correct=B"}},
         {"a bookmark inside a part does not make a marker",
          P(Start(1, "Stem") + R("Stem")) + P(Start(2, "Inner") + R("inside")) + P(End(2) + End(1)),
-         {"Stem=inside|"}},
+         {"Stem=inside"}},
         {"the first bookmark starting in the paragraph names it",
          P(Start(1, "ItemA") + Start(2, "ItemB") + R("m")) + P(R("text")) + P(End(1) + End(2)),
-         {"ItemA=text|"}},
+         {"ItemA=text"}},
+        {"a bookmark ending at the start of the next paragraph ends there",
+         P(Start(1, "Stem") + R("Stem")) + P(R("Which organ?")) + P(End(1) + Start(2, "ItemA") + R("ItemA")) +
+             P(R("Kidney")) + P(End(2) + Start(3, "ItemB") + R("ItemB")) + P(R("Liver")) + End(3),
+         {"Stem=Which organ?", "ItemA=Kidney", "ItemB=Liver"}},
+        {"a heading whose bookmark covers its text alone runs to the next heading",
+         P(Start(1, "Title") + R("Title") + End(1)) + P(R("T")) + P(R("more")) +
+             P(Start(2, "Stem") + R("Stem") + End(2)) + P(R("S")),
+         {"Title=T|more", "Stem=S"}},
+        {"LibreOffice's collapsed points of a bookmark make no markers",
+         P(Start(1, "Title") + End(1) + R("Title")) + P(R("T") + Start(2, "Title") + Start(3, "Title") + End(3)) +
+             P(Start(4, "Stem") + End(4) + R("Stem")) + P(R("S")) + P(R("S2") + Start(5, "Stem") + End(5)),
+         {"Title=T", "Stem=S|S2"}},
         {"a bookmark starting between paragraphs starts in the next one",
          Start(1, "Author") + P(R("Author")) + P(R("Ann Smith")) + End(1) + Start(2, "Time") + P(R("Time")) +
              P(R("90") + End(2)),

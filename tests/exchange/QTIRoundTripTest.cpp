@@ -12,13 +12,17 @@
 #include "model/STFQuestion.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
+#include "util/ScopeGuard.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <gtest/gtest.h>
@@ -41,6 +45,63 @@ QByteArray RtfWithPicture(const QString &text, QColor colour)
     f.setHeight(4);
     c.insertImage(f);
     return doc.SaveRtf();
+}
+
+// A rich text of plain words, a bold and an italic one, and with picture a small picture at its end.
+QByteArray RichText(const QString &head, bool picture = false)
+{
+    TRichDocument doc;
+    QTextCursor c(&doc.Document());
+    QTextCharFormat plain, bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    c.insertText(head + QStringLiteral(" "), plain);
+    c.insertText(QStringLiteral("bold"), bold);
+    c.insertText(QStringLiteral(" and "), plain);
+    c.insertText(QStringLiteral("leaning"), italic);
+    if (picture) {
+        QImage image(5, 3, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        doc.Document().addResource(QTextDocument::ImageResource, QUrl("new:2"), image);
+        QTextImageFormat f;
+        f.setName("new:2");
+        f.setWidth(5);
+        f.setHeight(3);
+        c.insertImage(f);
+    }
+    return doc.SaveRtf();
+}
+
+// What a reader sees of a rich text: its paragraphs, each a run of characters marked *bold*, /italic/, _underlined_,
+// and [pic] for a picture; fonts and sizes aside, since each text style carries those its own way.
+QString Shape(const QByteArray &stream)
+{
+    if (stream.isEmpty())
+        return QStringLiteral("<none>");
+    TRichDocument doc;
+    doc.LoadFromStream(stream);
+    QStringList paragraphs;
+    for (QTextBlock b = doc.Document().begin(); b.isValid(); b = b.next()) {
+        QString out;
+        int open = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.isImageFormat()) {
+                out += QStringLiteral("[pic]");
+                continue;
+            }
+            const int flags =
+                (cf.fontWeight() >= QFont::Bold ? 1 : 0) | (cf.fontItalic() ? 2 : 0) | (cf.fontUnderline() ? 4 : 0);
+            if (flags != open) {
+                out += QStringLiteral("{%1}").arg(flags);
+                open = flags;
+            }
+            out += f.text();
+        }
+        paragraphs << out;
+    }
+    return paragraphs.join(QLatin1Char('|'));
 }
 
 std::unique_ptr<TQuestion> BuildQuestion(TQuestionStyle style, int number);
@@ -152,6 +213,7 @@ protected:
         Defaults->OptionLabel = QStringLiteral("Option");
         Defaults->CategoryLabel = QStringLiteral("Category");
         Defaults->SkillLabel = QStringLiteral("Skill");
+        Defaults->BankLabel = QStringLiteral("Bank");
         ASSERT_TRUE(fDir.isValid());
     }
 
@@ -182,16 +244,32 @@ protected:
         return TQTIImporter(o);
     }
 
+    // One question of every style a package holds, numbered from first.
+    static std::vector<std::unique_ptr<TQuestion>>
+    EveryStyle(const std::function<std::unique_ptr<TQuestion>(TQuestionStyle, int)> &make, int first)
+    {
+        std::vector<std::unique_ptr<TQuestion>> qs;
+        for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended})
+            qs.push_back(make(style, first++));
+        return qs;
+    }
+
+    // The questions taken out of the bank, so that an import brings them back under their own numbers.
+    static void Purge(const std::vector<std::unique_ptr<TQuestion>> &qs)
+    {
+        for (const auto &q : qs) {
+            TQuestion gone;
+            auto table = QuestionTable("MY_BANK", q->Number());
+            gone.Delete(table.get(), "MY_BANK", q->Style(), q->Number());
+        }
+    }
+
     QTemporaryDir fDir;
 };
 
 TEST_P(QTIPackage, EveryStyleComesBackEqualUnderItsNumber)
 {
-    std::vector<std::unique_ptr<TQuestion>> qs;
-    qs.push_back(MakeQuestion(qsSingleCA, 11));
-    qs.push_back(MakeQuestion(qsMultipleTF, 12));
-    qs.push_back(MakeQuestion(qsSingleTF, 13));
-    qs.push_back(MakeQuestion(qsExtended, 14));
+    const auto qs = EveryStyle(MakeQuestion, 11);
     const TQTIExportResult r = Export(qs, tsRTF);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     const QStringList entries = ZipEntries(fDir.filePath("out.zip"));
@@ -203,11 +281,7 @@ TEST_P(QTIPackage, EveryStyleComesBackEqualUnderItsNumber)
         << "nothing but the zip is left in the user's folder";
 
     // The bank is emptied, so the questions come back under their own numbers.
-    for (const auto &q : qs) {
-        TQuestion purge;
-        auto table = QuestionTable("MY_BANK", q->Number());
-        purge.Delete(table.get(), "MY_BANK", q->Style(), q->Number());
-    }
+    Purge(qs);
     ASSERT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 0);
     TQTIImporter importer = Importer();
     ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
@@ -223,6 +297,178 @@ TEST_P(QTIPackage, EveryStyleComesBackEqualUnderItsNumber)
         EXPECT_EQ(back->Skill(), q->Skill());
         EXPECT_TRUE(back->Text(0)->Compare(q->Text(0))) << "texts, pictures, items, answers and scores";
     }
+}
+
+// Every style with bold and italic words, a picture in the stem and feedback everywhere it can be, in both rich
+// text styles: what comes back reads the same, field by field, and every question file is well-formed.
+TEST_P(QTIPackage, RichTextAndHtmlRoundTripsKeepEveryFieldOfEveryStyle)
+{
+    auto build = [](TQuestionStyle style, int number) {
+        auto q = BuildQuestion(style, number);
+        TBaseQuestion *t = q->Text(0);
+        t->SetText(RichText(QStringLiteral("Stem %1").arg(number), true));
+        t->SetFeedback(RichText(QStringLiteral("Because")));
+        for (int i = 0; i < int(t->Items().size()); ++i) {
+            t->GetItem(i)->SetText(RichText(QStringLiteral("Item %1").arg(i)));
+            t->GetItem(i)->SetFeedback(RichText(QStringLiteral("Item feedback %1").arg(i)));
+        }
+        if (auto *mtf = dynamic_cast<TMTFQuestion *>(t))
+            mtf->MTFItem(2)->SetAnswer(-1); // a void statement
+        if (auto *em = dynamic_cast<TEMQuestion *>(t)) {
+            for (size_t i = 0; i < em->Options().size(); ++i)
+                em->Options()[i]->SetText(RichText(QStringLiteral("Choice %1").arg(i)));
+            for (int s = 0; s < int(em->Items().size()); ++s) {
+                em->Stem(s)->SetFeedback(RichText(QStringLiteral("Right %1").arg(s)));
+                em->Stem(s)->SetNegFeedback(RichText(QStringLiteral("Wrong %1").arg(s)));
+            }
+        }
+        InsertQuestion(*q);
+        return LoadQuestion(QStringLiteral("MY_BANK"), number);
+    };
+    auto expectSame = [](const QString &field, const QByteArray &was, const QByteArray &back) {
+        EXPECT_EQ(Shape(back).toStdString(), Shape(was).toStdString()) << field.toStdString();
+    };
+    for (TTextStyle style : {tsRTF, tsHTML}) {
+        SCOPED_TRACE(style == tsRTF ? "RTF" : "HTML");
+        const auto qs = EveryStyle(build, 71);
+        const TQTIExportResult r = Export(qs, style);
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        QTemporaryDir out;
+        ASSERT_EQ(QProcess::execute("unzip", {"-q", "-o", fDir.filePath("out.zip"), "-d", out.path()}), 0);
+        for (const QString &file : QDir(out.path()).entryList({"*.xml"})) {
+            QString lint;
+            EXPECT_EQ(Xmllint(out.filePath(file), &lint), 0) << file.toStdString() << ": " << lint.toStdString();
+            if (style != tsHTML)
+                continue;
+            // Every HTML text is a well-formed XHTML fragment on its own.
+            QDomDocument doc;
+            ASSERT_TRUE(doc.setContent(DecodeXmlBytes(testsupport::ReadFileBytes(out.filePath(file)))));
+            const QDomNodeList texts = doc.elementsByTagName("mattext");
+            for (int i = 0; i < texts.size(); ++i) {
+                const QDomElement e = texts.at(i).toElement();
+                if (e.attribute("texttype") != "text/html")
+                    continue;
+                QDomDocument fragment;
+                QString error;
+                EXPECT_TRUE(fragment.setContent("<div>" + e.text() + "</div>", &error))
+                    << file.toStdString() << ": " << error.toStdString() << "\n"
+                    << e.text().toStdString();
+            }
+        }
+        Purge(qs);
+        TQTIImporter importer = Importer();
+        ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
+        EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join('\n').toStdString();
+        ASSERT_EQ(importer.Imported(), (QList<int>{71, 72, 73, 74}));
+        TScopeExit cleared([&qs] { Purge(qs); });
+        for (const auto &q : qs) {
+            SCOPED_TRACE(q->Number());
+            auto back = LoadQuestion(QStringLiteral("MY_BANK"), q->Number());
+            ASSERT_EQ(back->Style(), q->Style());
+            const TBaseQuestion *was = q->Text(0), *now = back->Text(0);
+            expectSame("text", was->Text(), now->Text());
+            expectSame("feedback", was->Feedback(), now->Feedback());
+            ASSERT_EQ(now->Items().size(), was->Items().size());
+            if (auto *sca = dynamic_cast<const TSCAQuestion *>(was)) {
+                auto *b = dynamic_cast<const TSCAQuestion *>(now);
+                EXPECT_EQ(b->Answer(), sca->Answer());
+                EXPECT_EQ(b->Correct(), sca->Correct());
+                EXPECT_EQ(b->Incorrect(), sca->Incorrect());
+            } else if (auto *mtf = dynamic_cast<const TMTFQuestion *>(was)) {
+                auto *b = dynamic_cast<const TMTFQuestion *>(now);
+                EXPECT_EQ(b->Correct(), mtf->Correct());
+                EXPECT_EQ(b->Incorrect(), mtf->Incorrect());
+                for (int i = 0; i < int(was->Items().size()); ++i)
+                    EXPECT_EQ(b->MTFItem(i)->Answer(), mtf->MTFItem(i)->Answer()) << "statement " << i;
+            } else if (auto *stf = dynamic_cast<const TSTFQuestion *>(was)) {
+                auto *b = dynamic_cast<const TSTFQuestion *>(now);
+                EXPECT_EQ(b->Answer(), stf->Answer());
+                EXPECT_EQ(b->Correct(), stf->Correct());
+                EXPECT_EQ(b->Incorrect(), stf->Incorrect());
+            } else if (auto *em = dynamic_cast<const TEMQuestion *>(was)) {
+                auto *b = dynamic_cast<const TEMQuestion *>(now);
+                ASSERT_EQ(b->Options().size(), em->Options().size());
+                for (size_t i = 0; i < em->Options().size(); ++i)
+                    expectSame(QStringLiteral("option %1").arg(i), em->Options()[i]->Text(), b->Options()[i]->Text());
+                for (int s = 0; s < int(em->Items().size()); ++s) {
+                    EXPECT_EQ(b->Stem(s)->Answer(), em->Stem(s)->Answer());
+                    EXPECT_EQ(b->Stem(s)->Correct(), em->Stem(s)->Correct());
+                    EXPECT_EQ(b->Stem(s)->Incorrect(), em->Stem(s)->Incorrect());
+                    expectSame(QStringLiteral("stem %1 right").arg(s), em->Stem(s)->Feedback(), b->Stem(s)->Feedback());
+                    expectSame(QStringLiteral("stem %1 wrong").arg(s), em->Stem(s)->NegFeedback(),
+                               b->Stem(s)->NegFeedback());
+                }
+            }
+            for (int i = 0; i < int(was->Items().size()); ++i) {
+                expectSame(QStringLiteral("item %1").arg(i), was->GetItem(i)->Text(), now->GetItem(i)->Text());
+                if (q->Style() != qsExtended)
+                    expectSame(QStringLiteral("item feedback %1").arg(i), was->GetItem(i)->Feedback(),
+                               now->GetItem(i)->Feedback());
+            }
+        }
+    }
+}
+
+TEST_P(QTIPackage, TheSingleFileFormComesBackWholeWithEveryItemAndSection)
+{
+    auto qs = EveryStyle(MakeQuestion, 91);
+    qs.push_back(MakeQuestion(qsExtended, 95));
+    qs.push_back(MakeQuestion(qsSingleCA, 96));
+    ASSERT_TRUE(Export(qs, tsRTF, false).Ok);
+    Purge(qs);
+    TQTIImporter importer = Importer();
+    ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
+    EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join('\n').toStdString();
+    EXPECT_EQ(importer.Imported(), (QList<int>{91, 92, 93, 94, 95, 96}));
+    for (const auto &q : qs)
+        EXPECT_TRUE(LoadQuestion("MY_BANK", q->Number())->Text(0)->Compare(q->Text(0))) << q->Number();
+}
+
+// The question's own feedback of the styles whose conditions name items or options is linked from a condition,
+// so a reader finds it also when no item or stem has feedback of its own.
+TEST_P(QTIPackage, QuestionFeedbackWithoutItemFeedbackComesBack)
+{
+    std::vector<std::unique_ptr<TQuestion>> qs;
+    for (auto [style, number] : {std::pair{qsMultipleTF, 101}, std::pair{qsExtended, 102}}) {
+        auto q = BuildQuestion(style, number);
+        q->Text(0)->SetFeedback(RichText(QStringLiteral("Why")));
+        InsertQuestion(*q);
+        qs.push_back(LoadQuestion("MY_BANK", number));
+    }
+    for (TTextStyle style : {tsPlain, tsRTF, tsHTML}) {
+        SCOPED_TRACE(int(style));
+        ASSERT_TRUE(Export(qs, style).Ok);
+        Purge(qs);
+        TQTIImporter importer = Importer();
+        ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
+        for (const auto &q : qs)
+            EXPECT_EQ(PlainText(LoadQuestion("MY_BANK", q->Number())->Text(0)->Feedback()).trimmed(),
+                      "Why bold and leaning")
+                << q->Number();
+    }
+}
+
+TEST_P(QTIPackage, ACategoryAmongItsOwnParentsEndsItsPathWithAMessage)
+{
+    Exec("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+         "VALUES ('MY_BANK', 5, 1, 5, 6, 'Loop A', 1), ('MY_BANK', 6, 1, 6, 5, 'Loop B', 1)");
+    auto q = BuildQuestion(qsSingleCA, 111);
+    q->Categories().Clear();
+    q->Categories().Add("5");
+    InsertQuestion(*q);
+    auto stored = LoadQuestion("MY_BANK", 111);
+    TQTIExportOptions o;
+    o.ZipFileName = fDir.filePath("out.zip");
+    TQTIPackageWriter writer(o);
+    writer.VCardOf = [](const QString &) { return QStringList(); };
+    const TQTIExportResult r = writer.SaveToXML({{stored.get(), "MY_BANK"}});
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.Messages.join('\n').contains("Category 5 of Bank 'MY_BANK' is among its own parents"))
+        << r.Messages.join('\n').toStdString();
+    QTemporaryDir out;
+    ASSERT_EQ(QProcess::execute("unzip", {"-q", "-o", fDir.filePath("out.zip"), "-d", out.path()}), 0);
+    const QString manifest = QString::fromUtf8(testsupport::ReadFileBytes(out.filePath("imsmanifest.xml")));
+    EXPECT_EQ(manifest.count("<imsmd:taxon>"), 2 + 1) << "Loop B, Loop A, then the skill" << manifest.toStdString();
 }
 
 TEST_P(QTIPackage, QuestionFileIsUtf16WithEveryElementAndReadsInXmllint)
@@ -428,6 +674,196 @@ TEST_P(QTIPackage, AnotherSystemsFileWithHtmlAndAPictureImports)
     EXPECT_EQ(int(sca->Items().size()), 3);
 }
 
+// QTI 1.2 items in the shapes learning platforms and the standard's own examples use, written by hand.
+const char kStandardItems[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<questestinterop>
+  <qticomment>Exported by a learning platform</qticomment>
+  <assessment ident="A1" title="Week one">
+    <section ident="S1" title="Outer">
+      <section ident="S2" title="Inner">
+        <item ident="capital" title="Capital">
+          <presentation>
+            <flow>
+              <flow><material><mattext>Which city is the capital?</mattext></material></flow>
+              <response_lid ident="R" rcardinality="Single">
+                <render_choice>
+                  <flow_label>
+                    <response_label ident="A"><flow_mat><material><mattext>Lyon</mattext></material></flow_mat></response_label>
+                    <response_label ident="B"><flow_mat><material><mattext>Paris</mattext></material></flow_mat></response_label>
+                    <response_label ident="C"><flow_mat><material><mattext>Nice</mattext></material></flow_mat></response_label>
+                  </flow_label>
+                </render_choice>
+              </response_lid>
+            </flow>
+          </presentation>
+          <resprocessing>
+            <outcomes><decvar varname="SCORE" vartype="Integer" defaultval="0"/></outcomes>
+            <respcondition><conditionvar><varequal respident="R">B</varequal></conditionvar>
+              <setvar action="Set">2</setvar><displayfeedback linkrefid="right"/></respcondition>
+            <respcondition><conditionvar><varequal respident="R">A</varequal></conditionvar>
+              <setvar action="Subtract">1</setvar></respcondition>
+            <respcondition><conditionvar><varequal respident="R">C</varequal></conditionvar>
+              <setvar action="Subtract">1</setvar></respcondition>
+          </resprocessing>
+          <itemfeedback ident="right"><flow_mat><material><mattext>Yes, Paris.</mattext></material></flow_mat></itemfeedback>
+        </item>
+      </section>
+      <item ident="organs" title="Organs">
+        <presentation>
+          <material><mattext>Which are organs?</mattext></material>
+          <response_lid ident="R" rcardinality="Multiple">
+            <render_choice>
+              <response_label ident="A"><material><mattext>Heart</mattext></material></response_label>
+              <response_label ident="B"><material><mattext>Pebble</mattext></material></response_label>
+              <response_label ident="C"><material><mattext>Liver</mattext></material></response_label>
+              <response_label ident="D"><material><mattext>Spoon</mattext></material></response_label>
+            </render_choice>
+          </response_lid>
+        </presentation>
+        <resprocessing>
+          <outcomes><decvar defaultval="0"/></outcomes>
+          <respcondition><conditionvar><and><varequal respident="R">A</varequal><not><varequal respident="R">B</varequal></not>
+            <varequal respident="R">C</varequal><not><varequal respident="R">D</varequal></not></and></conditionvar>
+            <setvar action="Set">5</setvar></respcondition>
+        </resprocessing>
+      </item>
+    </section>
+  </assessment>
+  <item ident="sky" title="Sky">
+    <presentation><material><mattext>The sky is blue.</mattext></material>
+      <response_lid ident="TF" rcardinality="Single"><render_choice>
+        <response_label ident="T"><material><mattext>True</mattext></material></response_label>
+        <response_label ident="F"><material><mattext>False</mattext></material></response_label>
+      </render_choice></response_lid></presentation>
+    <resprocessing><outcomes><decvar/></outcomes>
+      <respcondition><conditionvar><varequal respident="TF">T</varequal></conditionvar><setvar>1</setvar></respcondition>
+    </resprocessing>
+  </item>
+  <item ident="picture" title="Picture">
+    <presentation><material><matimage imagtype="image/png" uri="pic.png"/><mattext>What colour is this?</mattext></material>
+      <response_lid ident="R" rcardinality="Single"><render_choice>
+        <response_label ident="r"><material><mattext>Red</mattext></material></response_label>
+        <response_label ident="b"><material><mattext>Blue</mattext></material></response_label>
+        <response_label ident="s"><material><mataudio audiotype="audio/wav" uri="blue.wav"/></material></response_label>
+      </render_choice></response_lid></presentation>
+    <resprocessing><outcomes><decvar/></outcomes>
+      <respcondition><conditionvar><varequal respident="R">b</varequal></conditionvar><setvar>1</setvar></respcondition>
+    </resprocessing>
+  </item>
+  <item ident="typed" title="Typed"><presentation><material><mattext>Name it</mattext></material>
+    <response_str ident="S"><render_fib/></response_str></presentation></item>
+  <item ident="untitled-7"/>
+  <item ident="ranged" title="Ranged"><presentation><material><mattext>How many?</mattext></material>
+    <response_lid ident="R"><render_choice><response_label ident="A"><material><mattext>1</mattext></material>
+    </response_label></render_choice></response_lid></presentation>
+    <resprocessing><respcondition><conditionvar><vargte respident="R">2</vargte></conditionvar><setvar>1</setvar>
+    </respcondition></resprocessing></item>
+  <objectbank ident="bank">
+    <item ident="banked" title="Banked"><presentation><material><mattext>From the bank</mattext></material>
+      <response_lid ident="R"><render_choice>
+        <response_label ident="A"><material><mattext>One</mattext></material></response_label>
+        <response_label ident="B"><material><mattext>Two</mattext></material></response_label>
+      </render_choice></response_lid></presentation>
+      <resprocessing><respcondition><conditionvar><varequal respident="R">A</varequal></conditionvar>
+      <setvar action="Add">1</setvar></respcondition></resprocessing></item>
+  </objectbank>
+  <unknownthing/>
+</questestinterop>
+)";
+
+TEST_P(QTIPackage, StandardItemsImportWholeFromEveryShapeOfFileAndPackage)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    const QByteArray items(kStandardItems);
+    const QByteArray manifest = R"(<?xml version="1.0" encoding="UTF-8"?>
+<manifest identifier="M1" xmlns="http://www.imsglobal.org/xsd/imscp_v1p1"><organizations/><resources>
+  <resource identifier="R1" type="imsqti_xmlv1p2" href="tests/week1.xml"><file href="tests/week1.xml"/>
+  <file href="tests/pic.png"/></resource></resources></manifest>)";
+    struct Shape {
+        const char *Name;
+        QString File;
+    };
+    ASSERT_TRUE(testsupport::WriteFileBytes(fDir.filePath("week1.xml"), items));
+    ASSERT_TRUE(testsupport::WriteFileBytes(fDir.filePath("pic.png"), png));
+    WriteZip(fDir.filePath("flat.zip"), {{"quiz/week1.xml", items}, {"quiz/pic.png", png}});
+    WriteZip(fDir.filePath("package.zip"),
+             {{"imsmanifest.xml", manifest}, {"tests/week1.xml", items}, {"tests/pic.png", png}});
+    const Shape shapes[] = {{"one document", fDir.filePath("week1.xml")},
+                            {"zip without a manifest", fDir.filePath("flat.zip")},
+                            {"content package without sub-manifests", fDir.filePath("package.zip")}};
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        TQTIImporter importer = Importer();
+        EXPECT_TRUE(importer.ImportQTI(shape.File));
+        const QString errors = importer.Errors().join('\n');
+        ASSERT_EQ(importer.Imported().size(), 5) << errors.toStdString();
+        auto question = [&](int k) { return LoadQuestion("MY_BANK", importer.Imported().value(k)); };
+
+        auto capital = question(0);
+        ASSERT_EQ(capital->Style(), qsSingleCA) << "items below nested sections are read";
+        auto *sca = dynamic_cast<TSCAQuestion *>(capital->Text(0));
+        EXPECT_EQ(PlainText(sca->Text()).trimmed(), "Which city is the capital?") << "text in a nested flow";
+        ASSERT_EQ(sca->Items().size(), 3u) << "three choices in one flow_label";
+        EXPECT_EQ(PlainText(sca->GetItem(2)->Text()).trimmed(), "Nice") << "choice text in flow_mat";
+        EXPECT_EQ(sca->Answer(), 2) << "a Subtract is no plus: Paris stays the key";
+        EXPECT_EQ(sca->Correct(), 2.0f);
+        EXPECT_EQ(sca->Incorrect(), -1.0f);
+        EXPECT_EQ(PlainText(sca->GetItem(1)->Feedback()).trimmed(), "Yes, Paris.") << "feedback in flow_mat";
+
+        auto organs = question(1);
+        ASSERT_EQ(organs->Style(), qsMultipleTF);
+        auto *mtf = dynamic_cast<TMTFQuestion *>(organs->Text(0));
+        ASSERT_EQ(mtf->Items().size(), 4u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(mtf->MTFItem(i)->Answer(), i % 2 == 0 ? 1 : 0) << "statement " << i;
+        EXPECT_FLOAT_EQ(mtf->GetMaxScore(), 5.0f) << "the all-or-nothing maximum is kept";
+        EXPECT_TRUE(errors.contains("Question Organs: its score of 5 for all statements right is shared out as 1.25"))
+            << errors.toStdString();
+
+        auto sky = question(2);
+        ASSERT_EQ(sky->Style(), qsSingleTF);
+        EXPECT_EQ(dynamic_cast<TSTFQuestion *>(sky->Text(0))->Answer(), 1);
+
+        auto coloured = question(3);
+        ASSERT_EQ(coloured->Style(), qsSingleCA);
+        auto *pic = dynamic_cast<TSCAQuestion *>(coloured->Text(0));
+        EXPECT_TRUE(pic->Text().contains("\\pict")) << "the picture is in the text";
+        ASSERT_EQ(pic->Items().size(), 2u) << "the sound choice is left out";
+        EXPECT_EQ(pic->Answer(), 2);
+        EXPECT_TRUE(errors.contains("Question Picture: choice \"s\" is a mataudio and was left out."))
+            << errors.toStdString();
+
+        EXPECT_EQ(PlainText(question(4)->Text(0)->Text()).trimmed(), "From the bank") << "an object bank is read";
+
+        EXPECT_TRUE(errors.contains("Question not supported: Typed (<response_str>)")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("Question not supported: untitled-7")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("Question not supported: Ranged (its answers are tested with <vargte>)"))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains("<unknownthing> is not read")) << errors.toStdString();
+        EXPECT_EQ(importer.Errors().size(), 6) << errors.toStdString();
+        for (int number : importer.Imported()) {
+            TQuestion gone;
+            auto table = QuestionTable("MY_BANK", number);
+            gone.Delete(table.get(), "MY_BANK", LoadQuestion("MY_BANK", number)->Style(), number);
+        }
+    }
+
+    // A file that holds no question of ours is no success.
+    ASSERT_TRUE(testsupport::WriteFileBytes(fDir.filePath("empty.xml"),
+                                            "<questestinterop><qticomment>none</qticomment></questestinterop>"));
+    TQTIImporter importer = Importer();
+    EXPECT_FALSE(importer.ImportQTI(fDir.filePath("empty.xml")));
+    EXPECT_TRUE(importer.Errors().join('\n').contains("empty.xml: no Question could be read from it."))
+        << importer.Errors().join('\n').toStdString();
+}
+
 TEST_P(QTIPackage, ExistingNumberIsAskedAndNoToAllTakesNewNumbers)
 {
     std::vector<std::unique_ptr<TQuestion>> qs;
@@ -545,6 +981,81 @@ TEST_P(QTIPackage, UsersComeFromVCardsOnlyForAnAdministrator)
     EXPECT_EQ(made.Description(), "Anna Smith");
     EXPECT_FALSE(made.HasPassword());
     EXPECT_FALSE(made.CheckPassword("")) << "a user made from a file cannot log on";
+}
+
+// The response processing of an exported item as a player that follows the standard reads it: the conditions in
+// order, each that holds sets the score, and the first that holds ends it unless it says continue="Yes".
+float StandardScore(const QDomElement &item, const QStringList &chosen)
+{
+    const QDomElement rp = item.firstChildElement("resprocessing");
+    const QDomElement decvar = rp.firstChildElement("outcomes").firstChildElement("decvar");
+    float score = decvar.attribute("defaultval", "0").toFloat();
+    std::function<bool(const QDomElement &)> holds = [&](const QDomElement &e) {
+        const QString tag = e.tagName();
+        if (tag == "varequal")
+            return chosen.contains(e.text().trimmed());
+        bool any = false, all = true;
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            const bool h = holds(c);
+            any = any || h;
+            all = all && h;
+        }
+        return tag == "not" ? !all : tag == "or" ? any : all; // conditionvar and "and": every test holds
+    };
+    for (QDomElement rc = rp.firstChildElement("respcondition"); !rc.isNull();
+         rc = rc.nextSiblingElement("respcondition")) {
+        if (!holds(rc.firstChildElement("conditionvar")))
+            continue;
+        for (QDomElement sv = rc.firstChildElement("setvar"); !sv.isNull(); sv = sv.nextSiblingElement("setvar")) {
+            const float v = sv.text().toFloat();
+            const QString action = sv.attribute("action", "Set");
+            score = action == "Add" ? score + v : action == "Subtract" ? score - v : v;
+        }
+        if (rc.attribute("continue", "No") != "Yes")
+            break;
+    }
+    return score;
+}
+
+TEST_P(QTIPackage, AStandardPlayerScoresAnExportedMultipleTrueFalseQuestionAsWeDo)
+{
+    auto q = BuildQuestion(qsMultipleTF, 81);
+    TQuestionBankDefaults four;
+    four.DefaultNoItems = 4;
+    q->CreateQuestion(&four);
+    auto *mtf = dynamic_cast<TMTFQuestion *>(q->Text(0));
+    ASSERT_EQ(mtf->Items().size(), 4u);
+    mtf->SetCorrect(1.0f);
+    mtf->SetIncorrect(-1.0f);
+    for (int i = 0; i < 4; ++i) {
+        mtf->GetItem(i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i)));
+        mtf->MTFItem(i)->SetAnswer(i % 2 == 0 ? 1 : 0);
+    }
+    InsertQuestion(*q);
+    std::vector<std::unique_ptr<TQuestion>> qs;
+    qs.push_back(LoadQuestion("MY_BANK", 81));
+    ASSERT_TRUE(Export(qs, tsPlain).Ok);
+    QTemporaryDir out;
+    ASSERT_EQ(QProcess::execute("unzip", {"-q", "-o", fDir.filePath("out.zip"), "-d", out.path()}), 0);
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(DecodeXmlBytes(testsupport::ReadFileBytes(out.filePath("MY_BANK81.xml")))));
+    const QDomElement item = doc.documentElement().firstChildElement("item");
+    // Ours: each statement scores on its own, correct when ticked exactly when it is true.
+    auto ours = [&](const QStringList &chosen) {
+        float score = 0;
+        for (int i = 0; i < 4; ++i) {
+            const bool ticked = chosen.contains(QString(QChar('A' + i)));
+            score += ticked == (mtf->MTFItem(i)->Answer() == 1) ? mtf->Correct() : mtf->Incorrect();
+        }
+        return score;
+    };
+    const QList<QStringList> answers = {{"A", "C"}, {"A"}, {"B", "D"}, {"A", "B", "C", "D"}, {}};
+    const QList<float> expected = {4, 2, -4, 0, 0};
+    for (int k = 0; k < answers.size(); ++k) {
+        SCOPED_TRACE(answers[k].join(',').toStdString());
+        EXPECT_EQ(ours(answers[k]), expected[k]);
+        EXPECT_EQ(StandardScore(item, answers[k]), expected[k]);
+    }
 }
 
 TEST(QTIText, HtmlReducedToPlainText)

@@ -31,9 +31,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <xlsxwriter.h>
 
 namespace
@@ -87,6 +89,132 @@ QImage RedSquare()
     return image;
 }
 
+// What the LibreOffice fixtures were filled with (tests/fixtures/exchange/README), and the same filled into the
+// template's parts by the program's own writer.
+const QStringList kFilledItems = {"Mitral", "Aortic", "Tricuspid", "Pulmonary", "None of them"};
+const QStringList kFilledStems = {"Chest pain", "Deep vein thrombosis", "Atrial fibrillation"};
+const QStringList kFilledOptions = {"Aspirin", "Heparin", "Warfarin", "Digoxin"};
+
+std::vector<TDocxWriterParagraph> Filled(TQuestionStyle style, const QString &name)
+{
+    const auto lines = [](const QStringList &texts) {
+        std::vector<TDocxWriterParagraph> paragraphs;
+        for (const QString &t : texts)
+            paragraphs.push_back({TDocxWriterRun(t)});
+        return paragraphs;
+    };
+    const int letter = name.isEmpty() ? -1 : name.back().unicode() - 'A';
+    const bool lettered = name.size() > 1 && name.back().isUpper() && name.at(name.size() - 2).isLower();
+    if (name == QLatin1String("Stem"))
+        return {{TDocxWriterRun("Which valve is "), TDocxWriterRun("stenosed", true), TDocxWriterRun("?")},
+                {TDocxWriterRun("Second paragraph of the stem")}};
+    if (name == QLatin1String("Title"))
+        return lines({"Heart sounds"});
+    if (name == QLatin1String("Author"))
+        return lines({"Ann Smith"});
+    if (name == QLatin1String("Category"))
+        return lines({"Cardiology", "First bank\\Renal"});
+    if (name == QLatin1String("Keywords"))
+        return lines({"murmur", "valve"});
+    if (name == QLatin1String("Reference"))
+        return lines({"Chapter 4"});
+    if (name == QLatin1String("Feedback"))
+        return lines({"Well heard."});
+    if (name == QLatin1String("NegFeedback"))
+        return lines({"Listen again."});
+    if (name == QLatin1String("Comments"))
+        return lines({"Written in LibreOffice"});
+    if (name == QLatin1String("Options"))
+        return lines(kFilledOptions);
+    if (name == QLatin1String("Correct"))
+        return lines({style == qsSingleTF ? "F" : "B"});
+    if (lettered && name.startsWith(QLatin1String("Item")))
+        return lines({style == qsExtended ? kFilledStems.value(letter) : kFilledItems.value(letter)});
+    if (lettered && name.startsWith(QLatin1String("Correct")))
+        return lines({style == qsExtended ? QString(QChar(u"ABD"[letter])) : QString(QChar(u"TFTFT"[letter]))});
+    if (lettered && name.startsWith(QLatin1String("Feedback")))
+        return lines({QStringLiteral("Feedback ") + name.back()});
+    return {};
+}
+
+// A template of the style filled in as above and written by the program.
+QString WriteFilledTemplate(TQuestionStyle style, const QString &file)
+{
+    std::vector<TDocxWriterPart> parts = WordTemplateParts(style);
+    for (TDocxWriterPart &part : parts)
+        part.Paragraphs = Filled(style, part.Name);
+    return WriteDocument(file, parts);
+}
+
+// Every part of a filled template, as the question saved from it holds it.
+void ExpectFilledTemplate(TQuestion &q, TQuestionStyle style)
+{
+    EXPECT_EQ(q.Style(), style);
+    EXPECT_EQ(q.Title(), QStringLiteral("Heart sounds"));
+    EXPECT_EQ(q.Creator(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(q.Categories().CommaText(), QStringLiteral("2,4")) << "a path below the bank's root and a whole one";
+    EXPECT_EQ(q.Keywords().Text().trimmed(), QStringLiteral("murmur\r\nvalve"));
+    EXPECT_EQ(q.CrossRef(), QStringLiteral("Chapter 4"));
+    EXPECT_TRUE(q.Comments().contains(QStringLiteral("Written in LibreOffice"))) << q.Comments().toStdString();
+    TBaseQuestion *text = q.Text(0);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Plain(text->Text()).split(QRegularExpression("[\r\n]+")),
+              QStringList({"Which valve is stenosed?", "Second paragraph of the stem"}));
+    EXPECT_TRUE(text->Text().contains("\\b ") || text->Text().contains("\\b\\")) << "the bold word stays bold";
+    EXPECT_EQ(Plain(text->Feedback()), QStringLiteral("Well heard."));
+    EXPECT_EQ(Plain(text->NegFeedback()), QStringLiteral("Listen again."));
+    const QStringList expected = style == qsExtended   ? kFilledStems
+                                 : style == qsSingleTF ? QStringList()
+                                                       : kFilledItems;
+    ASSERT_EQ(int(text->Items().size()), int(expected.size()));
+    for (int i = 0; i < int(expected.size()); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Plain(text->GetItem(i)->Text()), expected[i]);
+        EXPECT_EQ(Plain(text->GetItem(i)->Feedback()), QStringLiteral("Feedback ") + QChar(u'A' + i));
+    }
+    if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
+        EXPECT_EQ(sca->Answer(), 2);
+    }
+    if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
+        EXPECT_EQ(stf->Answer(), 0);
+    }
+    if (auto *mtf = dynamic_cast<TMTFQuestion *>(text)) {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(mtf->MTFItem(i)->Answer(), i % 2 == 0 ? 1 : 0) << i;
+    }
+    if (auto *em = dynamic_cast<TEMQuestion *>(text)) {
+        ASSERT_EQ(em->Options().size(), 4u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Plain(em->Options()[size_t(i)]->Text()), kFilledOptions[i]);
+        EXPECT_EQ(em->Stem(0)->Answer(), 1);
+        EXPECT_EQ(em->Stem(1)->Answer(), 2);
+        EXPECT_EQ(em->Stem(2)->Answer(), 4);
+        EXPECT_EQ(em->Layout() & 2, 0);
+    }
+}
+
+const std::vector<std::pair<TQuestionStyle, QString>> kStyleFiles = {
+    {qsSingleCA, "sca"}, {qsMultipleTF, "mtf"}, {qsSingleTF, "stf"}, {qsExtended, "emq"}};
+
+// Runs LibreOffice once on the files, converting them into folder out in that format; false with its output.
+bool Office(const QStringList &files, const QString &format, const QString &out, const QString &profile, QString &why)
+{
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(TWordImport::OfficeProgram(),
+                 QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                             QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                             QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out} +
+                     files);
+    if (!office.waitForFinished(50000)) {
+        office.kill();
+        office.waitForFinished();
+        why = QStringLiteral("LibreOffice did not finish");
+        return false;
+    }
+    why = QString::fromLocal8Bit(office.readAll());
+    return office.exitCode() == 0;
+}
 } // namespace
 
 class QuestionImport : public QuestionViewTest
@@ -128,6 +256,17 @@ protected:
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
     }
 
+    // The document imports without a word, and holds every part of the filled template.
+    void ExpectFilledTemplateImports(const QString &file, TQuestionStyle style)
+    {
+        TScriptedDialogService dialogs;
+        TWordImport run(*fBank, 3);
+        ASSERT_TRUE(run.ImportFile(file)) << run.Problems().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+        ExpectFilledTemplate(*Load(run.Imported().first()), style);
+    }
+
     QTemporaryDir fDir;
     TImportWindow fWindow;
     THigherWindowsScope fScope{fWindow};
@@ -163,8 +302,18 @@ TEST_P(QuestionImport, WordDocumentsOfSeveralStylesComeInThroughTheViewIntoTheCh
         d.findChild<QRadioButton *>(QStringLiteral("rbWord"))->setChecked(true);
         d.findChild<TfraButtons *>()->btnOK->click();
     });
-    dialogs.AnswerFile({sca, mtf, emq});
+    // One that lost an item's text is left out, and the errors window says which document it was.
+    const QString gap =
+        WriteDocument(fDir.filePath("gap.docx"), {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}),
+                                                  Part("ItemB", {""}), Part("ItemC", {"Three"})});
+    dialogs.AnswerFile({sca, gap, mtf, emq});
+    QStringList listed;
+    dialogs.DriveDialog([&listed](QDialog &d) {
+        listed = static_cast<TfrmErrors &>(d).Errors();
+        Shot(d, QStringLiteral("word-import-errors"));
+    });
     ImportThroughTheView(dialogs, 3);
+    EXPECT_EQ(listed, QStringList{"gap.docx: The part \"ItemB\" read empty; the Question has not been imported."});
 
     EXPECT_EQ(fSettings.ImportMethod, imWord);
     ASSERT_EQ(Questions(), 7);
@@ -252,6 +401,23 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
          "",
          "The part \"Item1\" is not understood: \"Item\" must be followed by one letter A to Z.",
          1},
+        {"an empty item between two",
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("ItemB", {""}),
+          Part("ItemC", {"Three"}), Part("Correct", {"A"})},
+         "",
+         "The part \"ItemB\" read empty; the Question has not been imported.",
+         0},
+        {"an empty stem and an item with its answer but no text",
+         {Part("MTF", {}), Part("Stem", {""}), Part("ItemA", {"It filters"}), Part("CorrectA", {"T"}),
+          Part("ItemB", {""}), Part("CorrectB", {"F"}), Part("ItemC", {""}), Part("FeedbackC", {""})},
+         "",
+         "The parts \"Stem\", \"ItemB\" read empty; the Question has not been imported.",
+         0},
+        {"a category path with an empty level",
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Category", {"Renal\\"})},
+         "",
+         "The category \"Renal\\\" names no category of the bank; it was left out.",
+         1},
         // Rejected for its writer code although it is marked for review: no status is added and no category
         // is asked for.
         {"a rejected review",
@@ -281,7 +447,9 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         else
             EXPECT_TRUE(!messages.empty() && messages.front().Text == c.message)
                 << (messages.empty() ? std::string("no message") : messages.front().Text.toStdString());
-        EXPECT_EQ(run.Problems().join(QLatin1Char('|')), c.problem);
+        EXPECT_EQ(run.Problems().join(QLatin1Char('|')),
+                  c.problem.isEmpty() ? QString() : QString::fromLatin1(c.name) + ".docx: " + c.problem)
+            << "each line names the document it is about";
         EXPECT_FALSE(picked);
         EXPECT_EQ(Questions(), before + c.imported);
         before = Questions();
@@ -298,6 +466,69 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
     ASSERT_EQ(run.Problems().size(), 1);
     EXPECT_TRUE(run.Problems().first().contains(QStringLiteral("junk.docx"))) << run.Problems().first().toStdString();
     EXPECT_EQ(Questions(), before);
+}
+
+TEST_P(QuestionImport, CategoryLinesMayLeaveOutTheBanksRoot)
+{
+    const QString file = WriteDocument(fDir.filePath("categories.docx"),
+                                       {Part("SCA", {}), Part("Stem", {"Where is the lesion?"}), Part("ItemA", {"One"}),
+                                        Part("Category", {"Renal", "cardiology\\Rhythm", "First bank\\Renal"})});
+    TWordImport run(*fBank, 2);
+    ASSERT_TRUE(run.ImportFile(file)) << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Load(run.Imported().first())->Categories().CommaText(), QStringLiteral("4,3"))
+        << "found below the root, none made and the selected one replaced";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 4);
+}
+
+TEST_P(QuestionImport, TheTemplatesFilledInLibreOfficeImportWithEveryPart)
+{
+    // Each template as the program installs it, opened and saved by LibreOffice Writer, filled in, and saved
+    // again as .docx, as .doc and back (what the .doc import reads), and the same from the templates of before.
+    for (const auto &[style, name] : kStyleFiles)
+        for (const QString &made : {QStringLiteral("-libreoffice"), QStringLiteral("-libreoffice-doc"),
+                                    QStringLiteral("-old-template-libreoffice")}) {
+            const QString file = testsupport::FixturePath(QStringLiteral("exchange/word/") + name + made + ".docx");
+            SCOPED_TRACE(file.toStdString());
+            ExpectFilledTemplateImports(file, style);
+        }
+}
+
+TEST_P(QuestionImport, TheTemplatesSurviveLibreOfficeHere)
+{
+    if (TWordImport::OfficeProgram().isEmpty())
+        GTEST_SKIP() << "soffice is not installed: the templates cannot be put through LibreOffice here";
+    // The installed templates themselves go through LibreOffice, and documents filled in from them go through
+    // it as .docx and as .doc.
+    QTemporaryDir work;
+    QStringList templates, filled;
+    for (const auto &[style, name] : kStyleFiles) {
+        QString why;
+        templates << work.filePath(name + "-template.docx");
+        ASSERT_TRUE(WriteWordTemplate(style, templates.last(), why)) << why.toStdString();
+        filled << WriteFilledTemplate(style, work.filePath(name + ".docx"));
+    }
+    const QString profile = work.filePath("profile");
+    QString why;
+    QDir(work.path()).mkpath("docx");
+    QDir(work.path()).mkpath("doc");
+    ASSERT_TRUE(Office(templates + filled, "docx:MS Word 2007 XML", work.filePath("docx"), profile, why))
+        << why.toStdString();
+    ASSERT_TRUE(Office(filled, "doc:MS Word 97", work.filePath("doc"), profile, why)) << why.toStdString();
+    for (const auto &[style, name] : kStyleFiles) {
+        SCOPED_TRACE(name.toStdString());
+        // The empty template makes no question, and says which parts it lacks.
+        TScriptedDialogService dialogs;
+        TWordImport blank(*fBank, 3);
+        EXPECT_FALSE(blank.ImportFile(work.filePath("docx/" + name + "-template.docx")));
+        ASSERT_EQ(blank.Problems().size(), 1);
+        EXPECT_TRUE(blank.Problems().first().contains(QStringLiteral("\"Stem\"")))
+            << blank.Problems().first().toStdString();
+        for (const QString &file : {work.filePath("docx/" + name + ".docx"), work.filePath("doc/" + name + ".doc")}) {
+            SCOPED_TRACE(file.toStdString());
+            ExpectFilledTemplateImports(file, style);
+        }
+    }
 }
 
 TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAcceptedQuestion)
@@ -499,6 +730,19 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
     EXPECT_TRUE(held.Imported().isEmpty());
     EXPECT_EQ(held.Problems(), QStringList{"Row 2: Question 3 is in use by another user and was not overwritten."});
     EXPECT_EQ(Load(3)->Title(), QStringLiteral("Kidney stones"));
+
+    // Kept beside the question of its number, the row is saved under a new one, and the progress says so.
+    lock.Release();
+    TExcelImport beside(*fBank, 3);
+    beside.AskOverwrite = [](const QString &) { return ynNo; };
+    QStringList steps;
+    beside.Progress = [&steps](const QString &text) { steps << text; };
+    ASSERT_TRUE(beside.Import(one, byNumber, Now()));
+    ASSERT_EQ(beside.Imported().size(), 1);
+    EXPECT_GT(beside.Imported().first(), 6);
+    EXPECT_TRUE(steps.filter(QStringLiteral("Saving")).size() == 1 &&
+                !steps.contains(QStringLiteral("Saving Question 0")))
+        << steps.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)

@@ -11,6 +11,7 @@
 #include "shell/PleaseWait.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/QuestionViewTestSupport.h"
+#include "tests/model/QuestionTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,6 +165,51 @@ TEST_P(QuestionViewExport, WithoutCancelTheRowsOfTheQuestionAndItsLinkedOnesAreW
     EXPECT_EQ(rows.count(QStringLiteral("\r\n")), 4) << rows.toStdString();
     EXPECT_TRUE(AuditLines.contains(QStringLiteral("Question 4 exported from Bank 'BANK1'")))
         << AuditLines.join('\n').toStdString();
+}
+
+// The view holds the question's lock while the export window runs: Lock Question marks it exported under that lock,
+// with its history line, instead of finding the view's own lock and refusing.
+TEST_P(QuestionViewExport, LockQuestionMarksTheExportedQuestionUnderTheViewsOwnLock)
+{
+    fSettings.Languages = 1;
+    {
+        auto q = LoadQuestion(QStringLiteral("BANK1"), 4);
+        TQuestionBankDefaults defaults;
+        defaults.DefaultNoItems = 2;
+        q->SetStyle(qsSingleCA);
+        q->CreateQuestion(&defaults);
+        q->Text(0)->SetText(Rtf(QStringLiteral("Which one?")));
+        for (int i = 0; i < 2; ++i)
+            q->Text(0)->GetItem(i)->SetText(Rtf(QStringLiteral("Choice %1").arg(i)));
+        auto row = QuestionTable(QStringLiteral("BANK1"), 4);
+        row->Edit();
+        q->PartialSaveToFile(row.get(), 999);
+        q->SetTable(nullptr);
+    }
+    fSettings.LockExportQuestions = true;
+    TScriptedDialogService dialogs;
+    const QString zip = fDir.filePath(QStringLiteral("package.zip"));
+    bool lockOffered = false;
+    dialogs.DriveDialog([&](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rbQTI"))->click();
+        auto *lock = d.findChild<QCheckBox *>(QStringLiteral("chkLock"));
+        lockOffered = lock->isEnabled();
+        if (!lock->isChecked())
+            lock->click();
+        d.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(zip);
+        d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    fView->SharedAction(QStringLiteral("actExportQuestion"))->trigger();
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lockOffered);
+    EXPECT_TRUE(QFile::exists(zip));
+    for (const auto &message : dialogs.RequestsOf(TScriptedDialogService::TKind::Message))
+        ADD_FAILURE() << "unexpected message: " << message.Text.toStdString();
+    auto marked = LoadQuestion(QStringLiteral("BANK1"), 4);
+    EXPECT_EQ(marked->ExportStatus(), xstExported);
+    EXPECT_TRUE(marked->GetChanges().Text().contains(QStringLiteral("Question locked for export.")))
+        << marked->GetChanges().Text().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM [dbo].[locks]")), 0) << "every lock is given back";
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionViewExport);

@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 
@@ -107,6 +109,176 @@ TEST(StatsFileReader, ReadsEveryRecordKindAndItsFields)
     EXPECT_EQ(osce.Sheets[2].Items[0].Resps.size(), 1u);
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_EQ(reader.CheckWholeFile(), 1);
+}
+
+// Every field of every record kind, written at the offset the delivery products place it (each integer the
+// offset plus one, each single the offset plus a half), read back into the member that names it.
+TEST(StatsFileReader, ReadsEveryFieldFromItsOffset)
+{
+    using TRecord = TExpWriter::TRecord;
+    const auto ints = [](TRecord &r, std::initializer_list<int> at) {
+        for (int a : at)
+            r.I32(a, a + 1);
+    };
+    const auto floats = [](TRecord &r, std::initializer_list<int> at) {
+        for (int a : at)
+            r.F32(a, float(a) + 0.5f);
+    };
+    const auto pentiles = [](TRecord &r, int at) {
+        for (int i = 0; i < 5; ++i)
+            r.F32(at + 4 * i, float(at + 4 * i) + 0.5f);
+    };
+    const auto question = [&](int style, int items, int resps) {
+        TRecord r(287);
+        r.U16(0, 7).Chars(2, "BANKNAME").I32(10, 11).U8(14, style).I32(15, items).I32(19, resps);
+        floats(r, {23, 27});
+        r.I32(31, 32);
+        return r;
+    };
+    TExpWriter w;
+    w.Header();
+    TRecord exam(540);
+    exam.I32(0, 1).Short(4, "05/03/2026").Short(15, "Finals").I32(271, 272).I32(275, 4).I32(279, 280);
+    exam.U8(283, 1).Chars(284, "Subject").Chars(334, "Filter");
+    w.Add(exam);
+    // The single answer and extended matching question records share their shape.
+    const auto answerQuestion = [&] {
+        TRecord r(294);
+        r.U16(0, 1).I32(2, 3);
+        floats(r, {6, 10, 14});
+        pentiles(r, 18);
+        return r;
+    };
+    w.Add(question(xsSCA, 0, 1));
+    w.Add(answerQuestion());
+    TRecord scaItem(286);
+    scaItem.U16(0, 1).I32(2, 3).F32(6, 6.5f);
+    ints(scaItem, {10, 14, 18, 22});
+    floats(scaItem, {26, 30, 34});
+    w.Add(scaItem);
+    w.Add(question(xsTFD, 1, 0));
+    TRecord tfd(262);
+    tfd.U16(0, 1).F32(2, 2.5f);
+    w.Add(tfd);
+    TRecord tfdItem(370);
+    tfdItem.U16(0, 1);
+    for (int a = 2; a <= 66; a += 4)
+        tfdItem.I32(a, a + 1);
+    for (int a = 70; a <= 134; a += 4)
+        tfdItem.F32(a, float(a) + 0.5f);
+    w.Add(tfdItem);
+    w.Add(question(xsEMI, 0, 1));
+    w.Add(answerQuestion());
+    TRecord emiItem(299);
+    emiItem.U16(0, 1).I32(2, 3).U8(6, 1);
+    floats(emiItem, {7, 11});
+    ints(emiItem, {15, 19, 23, 27});
+    floats(emiItem, {31, 35, 39});
+    w.Add(emiItem);
+    w.Add(question(xsOSCE, 0, 0));
+    TRecord osce(278);
+    osce.U16(0, 1).I32(2, 1).I32(6, 7).I32(10, 11);
+    floats(osce, {14, 18});
+    w.Add(osce);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        w.Add(TRecord(264).U16(0, 1).U16(2, 3).I32(4, 1));
+        TRecord item(290);
+        item.U16(0, 1).I32(2, 3).I32(6, 1).I32(10, 11).I32(14, 15);
+        floats(item, {18, 22, 26, 30});
+        w.Add(item);
+        TRecord resp(290);
+        resp.U16(0, 1).I32(2, 3).I32(6, 7).I32(10, 11).I32(14, 15);
+        floats(resp, {18, 22, 26, 30});
+        w.Add(resp);
+    }
+    TOpenFile f(w.Data);
+    TStatsFileReader reader(f.Buffer);
+    EXPECT_EQ(reader.ReadHeader().Version, 1);
+    const TTLHVExportExam e = reader.ReadExam();
+    EXPECT_EQ(std::tuple(e.TestNo, e.TestDate, e.TestName, e.NoOfCands, e.NoOfQuestions, e.NoOfResponses),
+              std::tuple(1, QStringLiteral("05/03/2026"), QStringLiteral("Finals"), 272, 4, 280));
+    EXPECT_TRUE(e.TestQnsIncluded);
+    EXPECT_EQ(e.Subject + e.Filter, QStringLiteral("SubjectFilter"));
+    // Pairs of what was read and what was written.
+    std::vector<std::pair<double, double>> read;
+    const auto expect = [&read](double value, double written) { read.emplace_back(value, written); };
+    const auto checkQuestion = [&](const TTLHVExportQuestion &q, int style) {
+        EXPECT_EQ(q.BankName, QStringLiteral("BANKNAME"));
+        expect(q.ExamQnNo, 7), expect(q.BankQnNo, 11), expect(q.QnStyle, style);
+        expect(q.QMean, 23.5), expect(q.QStdDev, 27.5), expect(q.NoOfCands, 32);
+    };
+    const auto checkPentiles = [&](const TFilePentiles &p) {
+        for (int i = 0; i < 5; ++i)
+            expect(p[size_t(i)], 18 + 4 * i + 0.5);
+    };
+
+    const TStatsQuestionBlock b1 = reader.ReadBlock();
+    checkQuestion(b1.Question, xsSCA);
+    expect(b1.Question.NoOfResps, 1);
+    expect(b1.SCA.ExamQnNo, 1), expect(b1.SCA.CorrectAnswer, 3), expect(b1.SCA.Facility, 6.5);
+    expect(b1.SCA.Discrimination, 10.5), expect(b1.SCA.PointBiserial, 14.5);
+    checkPentiles(b1.SCA.Pentiles);
+    ASSERT_EQ(b1.SCAItems.size(), 1u);
+    const TTLHVExportSCAItem &si = b1.SCAItems[0];
+    expect(si.ExamQnNo, 1), expect(si.ItemNo, 3), expect(si.ItemScore, 6.5), expect(si.NoOfCands, 11);
+    expect(si.LowThird, 15), expect(si.MidThird, 19), expect(si.TopThird, 23), expect(si.MeanScore, 26.5);
+    expect(si.ItemDiscrimination, 30.5), expect(si.MeanPCScore, 34.5);
+
+    const TStatsQuestionBlock b2 = reader.ReadBlock();
+    checkQuestion(b2.Question, xsTFD);
+    expect(b2.Question.NoOfItems, 1);
+    expect(b2.TFD.ExamQnNo, 1), expect(b2.TFD.QnCorr, 2.5);
+    ASSERT_EQ(b2.TFDItems.size(), 1u);
+    const TTLHVExportTFDItem &t = b2.TFDItems[0];
+    expect(t.ExamQnNo, 1);
+    int at = 2;
+    for (std::int32_t v :
+         {t.ItemNo, t.NoOfCands, t.CorrectAnswer, t.CandsMulti, t.CandsBlank, t.CandsDontKnow, t.CandsFalse,
+          t.CandsTrue, t.LowThirdRight, t.MidThirdRight, t.TopThirdRight, t.LowThirdWrong, t.MidThirdWrong,
+          t.TopThirdWrong, t.LowThirdVoid, t.MidThirdVoid, t.TopThirdVoid}) {
+        expect(v, at + 1);
+        at += 4;
+    }
+    for (float v : {t.MeanScoreRight, t.MeanScoreWrong, t.MeanScoreVoid, t.Facility, t.Discrimination, t.PointBiserial,
+                    t.Pentiles[0], t.Pentiles[1], t.Pentiles[2], t.Pentiles[3], t.Pentiles[4], t.ItemDiscDK,
+                    t.ItemDiscFalse, t.ItemDiscTrue, t.MeanPCScoreDK, t.MeanPCScoreFalse, t.MeanPCScoreTrue}) {
+        expect(v, at + 0.5);
+        at += 4;
+    }
+
+    const TStatsQuestionBlock b3 = reader.ReadBlock();
+    checkQuestion(b3.Question, xsEMI);
+    expect(b3.EMI.ExamQnNo, 1), expect(b3.EMI.MaxResponses, 3), expect(b3.EMI.Facility, 6.5);
+    expect(b3.EMI.Discrimination, 10.5), expect(b3.EMI.Correlation, 14.5);
+    checkPentiles(b3.EMI.Pentiles);
+    ASSERT_EQ(b3.EMIItems.size(), 1u);
+    const TTLHVExportEMIItem &ei = b3.EMIItems[0];
+    EXPECT_TRUE(ei.CorrectResp);
+    expect(ei.ExamQnNo, 1), expect(ei.ItemNo, 3), expect(ei.ScoreIfMarked, 7.5), expect(ei.ScoreIfNotMarked, 11.5);
+    expect(ei.NoOfCands, 16), expect(ei.LowThird, 20), expect(ei.MidThird, 24), expect(ei.TopThird, 28);
+    expect(ei.MeanScore, 31.5), expect(ei.ItemDiscrimination, 35.5), expect(ei.MeanPCScore, 39.5);
+
+    const TStatsQuestionBlock b4 = reader.ReadBlock();
+    checkQuestion(b4.Question, xsOSCE);
+    expect(b4.OSCE.ExamQnNo, 1), expect(b4.OSCE.NoOfSheets, 1), expect(b4.OSCE.NoOfCands, 7);
+    expect(b4.OSCE.NoPassed, 11), expect(b4.OSCE.QnFacility, 14.5), expect(b4.OSCE.QnCorrCoeff, 18.5);
+    ASSERT_EQ(b4.Sheets.size(), 2u);
+    for (const TOSCESheetBlock &sheet : b4.Sheets) {
+        expect(sheet.Sheet.ExamQnNo, 1), expect(sheet.Sheet.SheetType, 3), expect(sheet.Sheet.NoOfItems, 1);
+        ASSERT_EQ(sheet.Items.size(), 1u);
+        const TTLHVExportOSCEItem &oi = sheet.Items[0].Item;
+        expect(oi.ExamQnNo, 1), expect(oi.ItemNo, 3), expect(oi.NoOfResps, 1), expect(oi.NoOfCands, 11);
+        expect(oi.NoPassed, 15), expect(oi.ItemMean, 18.5), expect(oi.ItemStdDev, 22.5);
+        expect(oi.ItemFacility, 26.5), expect(oi.ItemCorrCoeff, 30.5);
+        ASSERT_EQ(sheet.Items[0].Resps.size(), 1u);
+        const TTLHVExportOSCEResponse &r = sheet.Items[0].Resps[0];
+        expect(r.ExamQnNo, 1), expect(r.ItemNo, 3), expect(r.RespNo, 7), expect(r.NoOfCands, 11);
+        expect(r.NoPassed, 15), expect(r.RespMean, 18.5), expect(r.RespStdDev, 22.5);
+        expect(r.RespFacility, 26.5), expect(r.RespCorrCoeff, 30.5);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_DOUBLE_EQ(read[i].first, read[i].second) << "value " << i;
 }
 
 TEST(StatsFileReader, RefusesDamagedFilesNamingTheRecord)

@@ -578,6 +578,33 @@ TEST_P(QuestionListFill, KeywordsMatchLiterallyAndWithoutCase)
     EXPECT_EQ(q->SelectedItems().Items(0)->FKeyword, "A_B item");
 }
 
+// A list of named questions, short and long (a long one goes to the server as one value), with numbers the bank
+// does not hold and numbers named twice; the details are those of the named questions only.
+TEST_P(QuestionListFill, NamedQuestionsShortAndLong)
+{
+    for (int n = 1; n <= 40; ++n)
+        AddQuestion("BANK1", n, qsSingleCA);
+    AddKeyword(5, "five");
+    AddKeyword(6, "six");
+    const QList<int> longList = {39, 5, 77, 12, 5, 1, 20, 21, 22, 23, 24, 33};
+    for (const QList<int> &named : {QList<int>{6, 5, 99}, longList}) {
+        TDisplayQuestionList list;
+        list.SetBankName("BANK1");
+        TDisplayQuestionCondition condition;
+        condition.Numbers = named;
+        list.Fill({dqoKeywords}, condition);
+        QList<int> expected;
+        for (int n = 1; n <= 40; ++n)
+            if (named.contains(n))
+                expected << n;
+        EXPECT_EQ(Numbers(list), expected);
+        for (int i = 0; i < list.Count(); ++i) {
+            const int number = list.Items(i)->Number();
+            EXPECT_EQ(list.Items(i)->Keywords().Count(), number == 5 || number == 6 ? 1 : 0) << number;
+        }
+    }
+}
+
 TEST_P(QuestionListFill, NumbersLinksAndObjectives)
 {
     fSettings.ObjectivesTable = true;

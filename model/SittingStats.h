@@ -1,0 +1,39 @@
+#pragma once
+// The statistics of sittings stored for many bank questions at once, as an import of a sitting writes them: which
+// of a bank's questions are there, which records of the sittings each question keeps already (one statement per
+// statistics table for all of them), and the questions' rows with their new records written together, each
+// record replacing the one of the same sitting, a few records and rows to a statement instead of several
+// statements per question.
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <utility>
+#include <vector>
+
+class TQuestion;
+class TQnStats;
+
+class TSittingStats
+{
+public:
+    // The numbers among these that the bank holds a current version of.
+    static QSet<int> CurrentNumbers(const QString &bank, const QList<int> &numbers);
+
+    // Reads which records of these test numbers every statistics table keeps.
+    void ReadStored(const QList<int> &testNos);
+    // Whether the statistics table of the question's style keeps a record of the sitting the statistics are of
+    // (test number, subject and filter) for the question's version; false for a test number ReadStored was not given.
+    bool Stored(const TQuestion &question, const TQnStats &stats) const;
+
+    // Writes, in the caller's transaction, each question's change date, change notes and status into its row,
+    // and its new record with the rows below it in place of the stored record of the same sitting. A question
+    // whose row is no longer there is left out; the result says, by position, which were written.
+    static std::vector<bool> Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records);
+
+private:
+    static QString Key(const QString &table, const QString &bank, int number, int version, int testNo,
+                       const QString &subject, const QString &filter);
+    QSet<int> fRead;
+    QSet<QString> fStored;
+};

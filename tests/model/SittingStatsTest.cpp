@@ -1,0 +1,94 @@
+// The statistics of a sitting stored for many questions at once: which records are there already, and the
+// questions' rows and new records written together, each replacing the record of its own sitting only.
+#include "model/SittingStats.h"
+#include "data/DbTransaction.h"
+#include "tests/model/QuestionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class SittingStats : public QuestionDbTest
+{
+protected:
+    // Questions 1 to count of BANKA, each with the records of sittings 1 and 2 (two options each).
+    void Store(int count)
+    {
+        for (int n = 1; n <= count; ++n) {
+            auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 2, 2);
+            q->SetNumber(n);
+            InsertQuestion(*q);
+        }
+    }
+    int Count(const QString &sql) { return CountRows(Db(), sql); }
+};
+
+TEST_P(SittingStats, TellsWhichQuestionsAndRecordsAreStored)
+{
+    Store(3);
+    EXPECT_EQ(TSittingStats::CurrentNumbers(QStringLiteral("BANKA"), {1, 3, 4}), (QSet<int>{1, 3}));
+    EXPECT_TRUE(TSittingStats::CurrentNumbers(QStringLiteral("BANKB"), {1}).isEmpty());
+    TSittingStats stored;
+    stored.ReadStored({2, 7});
+    auto q = LoadQuestion(QStringLiteral("BANKA"), 2, 1);
+    const auto second = MakeStats(2, EncodeDate(2025, 1, 1), 5, 0.5f, QString(), 0);
+    const auto seventh = MakeStats(7, EncodeDate(2025, 1, 1), 5, 0.5f, QString(), 0);
+    const auto otherFilter = MakeStats(2, EncodeDate(2025, 1, 1), 5, 0.5f, QStringLiteral("girls"), 0);
+    const auto unread = MakeStats(1, EncodeDate(2025, 1, 1), 5, 0.5f, QString(), 0);
+    EXPECT_TRUE(stored.Stored(*q, *second));
+    EXPECT_FALSE(stored.Stored(*q, *seventh));
+    EXPECT_FALSE(stored.Stored(*q, *otherFilter));
+    EXPECT_FALSE(stored.Stored(*q, *unread));
+}
+
+TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
+{
+    Store(3);
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    std::vector<std::unique_ptr<TSCAQnStats>> records;
+    std::vector<std::pair<TQuestion *, TQnStats *>> planned;
+    for (int n : {1, 3, 4}) {
+        auto q = std::make_unique<TQuestion>(QStringLiteral("BANKA"), -1, n);
+        if (n != 4)
+            ASSERT_TRUE(q->PartialLoadFromDatabase(QStringLiteral("BANKA"), n, 8, -1));
+        else {
+            q->SetBankName(QStringLiteral("BANKA"));
+            q->SetNumber(4);
+        }
+        q->SetChangedDate(EncodeDate(2025, 6, 2));
+        q->AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
+        q->SetUserStatus(3);
+        // Sitting 2 again for the first two, with three options now; a new sitting 5 for the third.
+        records.push_back(MakeStats(n == 4 ? 5 : 2, EncodeDate(2025, 6, 1), 80 + n, 0.6f, QString(), 3));
+        planned.emplace_back(q.get(), records.back().get());
+        questions.push_back(std::move(q));
+    }
+    TTransaction transaction(Db());
+    const std::vector<bool> written = TSittingStats::Write(planned);
+    transaction.Commit();
+    EXPECT_EQ(written, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qn] WHERE [userst] = 3 AND [changes] LIKE '%Statistics imported.%'"),
+              2);
+    auto rewritten = LoadQuestion(QStringLiteral("BANKA"), 1, 1);
+    EXPECT_EQ(rewritten->ChangedDate(), EncodeDate(2025, 6, 2));
+    EXPECT_EQ(rewritten->Title(), QStringLiteral("Anatomy of the hand"));
+    // Question 2 was not written; 1 and 3 keep sitting 1 and have the new sitting 2.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [testno] = 1"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [testno] = 1"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [testno] = 2"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [testno] = 2 AND [cands] > 80"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [testno] = 2 AND [qnnumber] IN (1, 3)"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [testno] = 2 AND [qnnumber] = 2"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [testno] = 5"), 0);
+    // The records read back as written.
+    auto again = LoadQuestion(QStringLiteral("BANKA"), 3);
+    const auto &stats = again->Text(0)->Stats();
+    ASSERT_EQ(stats.size(), 2u);
+    const auto &latest = stats[0]->TestNo() == 2 ? stats[0] : stats[1];
+    EXPECT_TRUE(latest->Compare(records[1].get()));
+}
+
+} // namespace
+
+TH_INSTANTIATE_DB_TEST(SittingStats);
