@@ -198,10 +198,12 @@ bool TWordImport::ImportFile(const QString &fileName)
     const TScopeExit forget([this] { fDocumentName.clear(); });
     try {
         QString path = info.absoluteFilePath();
-        QTemporaryDir converted;
+        // Only a .doc needs a folder, for LibreOffice's conversion; a .docx is read straight from its archive.
+        std::optional<QTemporaryDir> converted;
         if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
             QString why;
-            path = converted.isValid() ? ConvertDoc(path, converted.path(), why) : QString();
+            converted.emplace();
+            path = converted->isValid() ? ConvertDoc(path, converted->path(), why) : QString();
             if (path.isEmpty()) {
                 Problem(why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);
                 return false;
