@@ -1,5 +1,6 @@
 #include "document/RichPaging.h"
 
+#include "document/PrintedPictures.h"
 #include "document/PrinterRegistry.h"
 #include "document/TabStops.h"
 #include "util/OvPathFunctions.h"
@@ -290,6 +291,7 @@ TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qrea
         c.setBlockFormat(f);
     }
     fDoc->documentLayout()->setPaintDevice(device);
+    TPrintedPictures::Install(*fDoc->documentLayout());
     fDoc->setTextWidth(std::max<qreal>(1, width));
     fDoc->size(); // the whole layout, before positions are read
     tabstops::SkipReachedStops(*fDoc);
