@@ -209,11 +209,17 @@ void BM_RtfAgainstPdf(benchmark::State &state)
     state.counters["rtf/pdf"] = rtfSeconds / pdfSeconds;
 }
 
-// Waits (handling events) until the condition holds or a minute has gone; the milliseconds it took.
-template <typename F> double WaitFor(const QElapsedTimer &t, F condition)
+// Waits (handling events) until the condition holds or a minute has gone; the milliseconds it took. With
+// `stall`, the longest the window went without answering meanwhile (one pass of its event loop), in ms.
+template <typename F> double WaitFor(const QElapsedTimer &t, F condition, double *stall = nullptr)
 {
-    while (!condition() && t.elapsed() < 60000)
+    while (!condition() && t.elapsed() < 60000) {
+        QElapsedTimer pass;
+        pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (stall)
+            *stall = std::max(*stall, pass.nsecsElapsed() / 1e6);
+    }
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -221,7 +227,7 @@ void BM_Preview(benchmark::State &state)
 {
     const int questions = int(state.range(0));
     auto report = BuildReport(questions);
-    double first = 0, all = 0;
+    double first = 0, all = 0, stall = 0;
     int pages = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -233,7 +239,8 @@ void BM_Preview(benchmark::State &state)
         WaitFor(t, [&] { return preview.PageView().PageCount() > 0; });
         benchmark::DoNotOptimize(preview.RenderPage(0, 96));
         first += t.nsecsElapsed() / 1e6;
-        all += WaitFor(t, [&] { return preview.PagingDone(); });
+        all += WaitFor(
+            t, [&] { return preview.PagingDone(); }, &stall);
         pages = preview.PageCount();
         preview.done(0);
     }
@@ -241,6 +248,8 @@ void BM_Preview(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["first_page_ms"] = first / n;
     state.counters["all_pages_ms"] = all / n;
+    // Goal: the first page in under a second at any length, the window answering while the rest is paged.
+    state.counters["longest_stall_ms"] = stall;
 }
 
 // The pictures of a PDF file ("pdfimages -list"): how often one is drawn, and how many are embedded.
