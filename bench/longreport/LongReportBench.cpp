@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <iostream>
 #include <memory>
@@ -107,15 +108,18 @@ std::unique_ptr<TOvRichEdit> BuildReport(int questions)
     return report;
 }
 
-// The bytes of the pictures the report holds as resources (32-bit pixels).
+// The bytes of the pictures the report holds as resources (32-bit pixels), each picture once however often it
+// is shown.
 size_t PictureBytes(const QTextDocument &doc)
 {
     size_t bytes = 0;
+    QSet<QString> counted;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
+            if (!f.isImageFormat() || counted.contains(f.toImageFormat().name()))
                 continue;
+            counted.insert(f.toImageFormat().name());
             const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
             bytes += size_t(v.value<QImage>().sizeInBytes());
         }
@@ -144,8 +148,16 @@ int WritePdf(const TOvRichEdit &report, const QString &file)
     return int(pages.size());
 }
 
-// The seconds of the first build measured, and its questions: a longer build is set against it, since the
-// assembly's floor is to grow no faster than its questions.
+// The processor seconds of this thread so far: a machine that others load as well moves them less than the clock.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The processor seconds of the first build measured, and its questions: a longer build is set against it, since
+// the assembly's floor is to grow no faster than its questions.
 double gFirstBuildSeconds = 0;
 int gFirstBuildQuestions = 0;
 
@@ -154,8 +166,7 @@ void BM_Build(benchmark::State &state)
     const int questions = int(state.range(0));
     double held = 0, pictures = 0, peak = 0, seconds = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        const double cpu = ThreadCpuSeconds();
         malloc_trim(0);
         ResetPeakResident();
         const size_t before = HeapInUse(), resident = ResidentBytes("VmRSS:");
@@ -163,7 +174,9 @@ void BM_Build(benchmark::State &state)
         held = double(HeapInUse() - before);
         peak = double(ResidentBytes("VmHWM:")) - double(resident);
         pictures = double(PictureBytes(*report->document()));
-        seconds = t.nsecsElapsed() / 1e9;
+        // The fastest of the runs: the first pays for the fonts and the charts' first use.
+        const double run = ThreadCpuSeconds() - cpu;
+        seconds = seconds > 0 ? std::min(seconds, run) : run;
         state.PauseTiming();
         report.reset();
         state.ResumeTiming();
@@ -315,7 +328,10 @@ void BM_PdfSize(benchmark::State &state)
 void Register()
 {
     for (int size : Sizes)
-        benchmark::RegisterBenchmark("BM_Build", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Build", BM_Build)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(size <= 100 ? 3 : 1);
     for (int size : PageSizes) {
         benchmark::RegisterBenchmark("BM_RtfAgainstPdf", BM_RtfAgainstPdf)
             ->Arg(size)
