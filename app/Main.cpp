@@ -18,6 +18,7 @@
 #include "bankui/QuestionChild.h"
 #include "data/Audit.h"
 #include "data/Defaults.h"
+#include "data/Lock.h"
 #include "data/Passwords.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
@@ -1250,7 +1251,16 @@ bool TfrmMain::ConnectToDatabase()
 {
     Defaults->Connected = false;
     while (!Defaults->Connected) {
-        const QString udl = LocateUdlFile();
+        QString udl;
+        try {
+            udl = LocateUdlFile();
+        } catch (const Exception &e) {
+            // The blank connection file could not be written (a full disk, a file-size limit): there is nothing
+            // to configure until that is put right.
+            ShowErrorDialog(QStringLiteral("Cannot connect to Tollhaven database.\n\n%1").arg(e.Message()), nullptr, 0);
+            fExitCode = 1;
+            return false;
+        }
         if (ShiftKeyDown && ShiftKeyDown())
             EditConnection(udl);
         try {
@@ -1345,6 +1355,15 @@ bool TfrmMain::LogOn(bool canAutoLogin)
         SetAppUsersActive(false);
     }
     d.SetCurrentUser(fUser->UserName(), d.UserLevel == ulAdministrator);
+    if (result) {
+        // A program of this user that was killed on this machine could not give its locks back: they would
+        // keep the user out of their own questions and examinations.
+        try {
+            TLock::ReleaseStale(MainConnection(), fUser->UserName());
+        } catch (const std::exception &) {
+            // Left for an administrator's maintenance; the log-on stands.
+        }
+    }
     d.LoadSettings(false);
     ApplyLargeContentPolicy();
     if (result)

@@ -47,7 +47,7 @@ bool AskChangeComment(const QString &prompt, QString &comment)
     request.Text = comment;
     if (!DialogService().InputQuery(request, comment))
         return false;
-    comment = comment.left(MaxChangeComment);
+    comment = LeftWhole(comment, MaxChangeComment);
     return true;
 }
 

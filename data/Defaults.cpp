@@ -280,7 +280,7 @@ void TDefaults::InitMachineSettings()
     const QString separator = FormatSettingsFromLocale(QLocale::system()).DateSeparator;
     DateFormat = QStringLiteral("dd") + separator + QStringLiteral("mm") + separator + QStringLiteral("yyyy");
     ComputerName = QSysInfo::machineHostName().left(15);
-    WindowsName = OperatingSystemUser().left(80);
+    WindowsName = LeftWhole(OperatingSystemUser(), 80);
 }
 
 void TDefaults::LoadSettings(bool refresh)

@@ -3,7 +3,11 @@
 #include "data/SqlUtils.h"
 #include "util/SysUtils.h"
 
+#include <QFile>
+#include <QSysInfo>
+
 #include <set>
+#include <unistd.h>
 
 namespace
 {
@@ -17,6 +21,26 @@ std::set<TLock *> &LiveLocks()
 QSqlDatabase ConnectionByName(const QString &name)
 {
     return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+}
+
+// The start time of a process in clock ticks since boot (field 22 of /proc/<pid>/stat), or -1 when there is no
+// such process. The command name before it may hold blanks and brackets, so the fields are counted from the
+// last closing bracket.
+qint64 ProcessStart(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Field 3 (the state) is the first after the name; the start time is field 22.
+    constexpr int kStartField = 22 - 3;
+    bool ok = false;
+    const qint64 start = fields.size() > kStartField ? fields.at(kStartField).toLongLong(&ok) : -1;
+    return ok ? start : -1;
 }
 
 // Times are kept to the millisecond, as the column holds them, so the row can be matched again exactly.
@@ -56,10 +80,11 @@ bool TLock::Obtain()
     const QDateTime on = ToStoredPrecision(fDate);
     // The key decides between two workstations taking the same object at once: the loser inserts nothing and
     // reads the winner's row instead of failing.
-    QSqlQuery insert = ExecSql(db,
-                               "INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon]) "
-                               "VALUES (:type, :object, :user, :on) ON CONFLICT ([type], [object]) DO NOTHING",
-                               {{":type", fType}, {":object", fObject}, {":user", fUserName}, {":on", on}});
+    QSqlQuery insert =
+        ExecSql(db,
+                "INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                "VALUES (:type, :object, :user, :on, :session) ON CONFLICT ([type], [object]) DO NOTHING",
+                {{":type", fType}, {":object", fObject}, {":user", fUserName}, {":on", on}, {":session", SessionId()}});
     if (insert.numRowsAffected() == 1) {
         fValid = true;
         fWrittenBy = fUserName;
@@ -128,6 +153,64 @@ bool TLock::IsLocked(const QSqlDatabase &connection, const QString &type, const 
     QSqlQuery q = ExecSql(connection, "SELECT 1 FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object",
                           {{":type", type}, {":object", object}});
     return q.next();
+}
+
+QString TLock::SessionId()
+{
+    static const QString id = SessionIdOf(::getpid());
+    return id;
+}
+
+QString TLock::SessionIdOf(qint64 pid)
+{
+    const qint64 start = ProcessStart(pid);
+    if (start < 0)
+        return {};
+    return QStringLiteral("%1/%2/%3").arg(QSysInfo::machineHostName()).arg(pid).arg(start);
+}
+
+bool TLock::SessionRuns(const QString &session)
+{
+    const QStringList parts = session.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0].compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
+        return true;
+    bool pidOk = false, startOk = false;
+    const qint64 pid = parts[1].toLongLong(&pidOk);
+    const qint64 start = parts[2].toLongLong(&startOk);
+    if (!pidOk || !startOk || pid <= 0)
+        return true;
+    return ProcessStart(pid) == start;
+}
+
+int TLock::ReleaseStale(const QSqlDatabase &connection, const QString &userName)
+{
+    const QString mine = SessionId();
+    struct TRow {
+        QString Type, Object, Session;
+    };
+    std::vector<TRow> stale;
+    {
+        QSqlQuery q = ExecSql(connection,
+                              "SELECT [type], [object], [lockedsession] FROM [dbo].[locks] "
+                              "WHERE [lockedby] = :user AND [lockedsession] IS NOT NULL AND [lockedsession] <> :mine",
+                              {{":user", userName}, {":mine", mine}});
+        while (q.next()) {
+            TRow row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+            if (!SessionRuns(row.Session))
+                stale.push_back(std::move(row));
+        }
+    }
+    int released = 0;
+    for (const TRow &row : stale) {
+        // The session is matched again, so a lock somebody took since the look stays.
+        QSqlQuery del =
+            ExecSql(connection,
+                    "DELETE FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object "
+                    "AND [lockedby] = :user AND [lockedsession] = :session",
+                    {{":type", row.Type}, {":object", row.Object}, {":user", userName}, {":session", row.Session}});
+        released += del.numRowsAffected() > 0 ? 1 : 0;
+    }
+    return released;
 }
 
 TLocks::TLocks(const QSqlDatabase &connection, const QString &label, const QString &userName, const QString &type)

@@ -36,6 +36,18 @@ public:
     QString MessageReadOnly() const;
 
     static bool IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object);
+    // This program's session as a lock records it: the machine, the process and the moment it started, so that
+    // a process number used again later is not taken for the session.
+    static QString SessionId();
+    // The same for another process of this machine; empty when no such process runs.
+    static QString SessionIdOf(qint64 pid);
+    // Whether a session recorded by SessionId is still running; a session of another machine cannot be seen
+    // from here and counts as running.
+    static bool SessionRuns(const QString &session);
+    // Gives back the locks the user holds from sessions of this machine that no longer run (a program that was
+    // killed or crashed), for the user's log-on; gives how many went. Locks taken by this session, by a session
+    // still running or by one of another machine stay.
+    static int ReleaseStale(const QSqlDatabase &connection, const QString &userName);
     // Gives back every lock this program holds, for a program told to end; gives how many went.
     static int ReleaseAll();
 

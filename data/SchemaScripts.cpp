@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 // Outside any namespace, as the resource initialiser requires; th_data is a static library, so its resources
@@ -160,6 +161,26 @@ bool RecordSchemaVersion(QSqlDatabase &db, const QString &module, int version)
     return q.numRowsAffected() == 1;
 }
 
+namespace
+{
+// A step that adds a column the final schema of CreateTables already has is skipped: SQLite's ALTER TABLE ...
+// ADD COLUMN knows no IF NOT EXISTS, and PostgreSQL's would tell the terminal that it skipped.
+bool AddsAColumnThatIsThere(const QSqlDatabase &db, const QString &statement)
+{
+    static const QRegularExpression addColumn(
+        QStringLiteral(R"re(^(?:\s*--[^\n]*\n)*\s*ALTER\s+TABLE\s+"?(\w+)"?\s+ADD\s+COLUMN\s+"?(\w+)"?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch())
+        return false;
+    const QSqlRecord columns = db.record(m.captured(1).toLower());
+    for (int i = 0; i < columns.count(); ++i)
+        if (columns.fieldName(i).compare(m.captured(2), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
 {
     const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
@@ -169,6 +190,8 @@ bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
     TTransaction transaction(db);
     const bool newUserTable = createTables && !dialect.ListTables(db).contains("admin");
     for (const QString &statement : statements) {
+        if (AddsAColumnThatIsThere(db, statement))
+            continue;
         QSqlQuery q(db);
         if (!q.exec(statement))
             throw EDatabaseError(QStringLiteral("Error running the schema script \"%1\": %2\nStatement: %3")

@@ -87,7 +87,7 @@ bool TCustomQuestion::PartialLoadFromFile(TRecordset *table, int level)
             const TField *status = t.FindField(QStringLiteral("status"));
             fStatus = static_cast<TQuestionStatus>(status ? status->AsInteger() : 0);
             if (level != llExamination) {
-                fTitle = t.FieldByName(QStringLiteral("title"))->AsString().left(100);
+                fTitle = LeftWhole(t.FieldByName(QStringLiteral("title"))->AsString(), 100);
                 fSynopsis = t.FieldByName(QStringLiteral("synopsis"))->AsString();
                 fComments = t.FieldByName(QStringLiteral("comments"))->AsString();
                 fCreator = t.FieldByName(QStringLiteral("createdby"))->AsString();
@@ -148,17 +148,17 @@ void TCustomQuestion::PartialSaveToFile(TRecordset *table, int level)
     t.FieldByName(QStringLiteral("version"))->SetAsInteger(fVersion);
     if (TField *status = t.FindField(QStringLiteral("status")))
         status->SetAsInteger(fStatus);
-    t.FieldByName(QStringLiteral("title"))->SetAsString(fTitle.left(100));
+    t.FieldByName(QStringLiteral("title"))->SetAsString(LeftWhole(fTitle, 100));
     t.FieldByName(QStringLiteral("synopsis"))->SetAsString(fSynopsis);
     t.FieldByName(QStringLiteral("comments"))->SetAsString(fComments);
-    t.FieldByName(QStringLiteral("createdby"))->SetAsString(fCreator.left(50));
+    t.FieldByName(QStringLiteral("createdby"))->SetAsString(LeftWhole(fCreator, 50));
     WriteDate(t.FieldByName(QStringLiteral("created")), fCreatedDate);
-    t.FieldByName(QStringLiteral("changedby"))->SetAsString(fChanger.left(50));
+    t.FieldByName(QStringLiteral("changedby"))->SetAsString(LeftWhole(fChanger, 50));
     WriteDate(t.FieldByName(QStringLiteral("changed")), fChangedDate);
     t.FieldByName(QStringLiteral("personnel"))->SetAsString(fPersonnel);
     t.FieldByName(QStringLiteral("equipment"))->SetAsString(fEquipment);
     t.FieldByName(QStringLiteral("course"))->SetAsString(fCourse);
-    t.FieldByName(QStringLiteral("skill"))->SetAsString(fSkill.left(100));
+    t.FieldByName(QStringLiteral("skill"))->SetAsString(LeftWhole(fSkill, 100));
     t.FieldByName(QStringLiteral("subject_memo"))->SetAsString(fSubject);
     t.FieldByName(QStringLiteral("objective"))->SetAsString(fObjective);
     t.FieldByName(QStringLiteral("domain_no"))->SetAsInteger(fDomainNo);

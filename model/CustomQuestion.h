@@ -4,6 +4,7 @@
 #include "data/Defaults.h"
 #include "model/LoadLevels.h"
 #include "util/DateTime.h"
+#include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
 
 #include <QString>
@@ -105,7 +106,7 @@ public:
     void SetTable(TRecordset *table);
     const QString &TableName() const { return fTableName; }
     const QString &Title() const { return fTitle; }
-    void SetTitle(const QString &v) { fTitle = v.left(100); }
+    void SetTitle(const QString &v) { fTitle = LeftWhole(v, 100); }
     int Version() const { return fVersion; }
     void SetVersion(int v) { fVersion = v; }
 

@@ -11,6 +11,7 @@
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
+#include "util/SysUtils.h"
 
 bool RichStreamsEqual(const QByteArray &a, const QByteArray &b)
 {
@@ -299,7 +300,7 @@ void TItem::SaveToFile(TRecordset *table)
         ExecSql(db,
                 QStringLiteral("INSERT INTO [dbo].[kwd] ([bank], [qnnumber], [qnversion], [keyword], [itemnumber]) "
                                "VALUES (:b, :n, :v, :k, :i)"),
-                key + TSqlParams{{QStringLiteral(":k"), fKeywords[i].left(50)}});
+                key + TSqlParams{{QStringLiteral(":k"), LeftWhole(fKeywords[i], 50)}});
 }
 
 const TStringList &TItem::SubTestList()

@@ -4,6 +4,7 @@
 #include "data/ovDataset.h"
 #include "model/LoadLevels.h"
 #include "util/Exceptions.h"
+#include "util/SysUtils.h"
 
 namespace
 {
@@ -134,7 +135,7 @@ void TOSCEStationDetail::SaveToFile(TovDataset *table, TOSCEBorderDetail *parent
     fScoreDetail->SaveToFile(table);
     fBorderDetail->SetParent(parentBorder);
     fBorderDetail->SaveToFile(table);
-    const QString title = fShortTitle.left(MaxShortText);
+    const QString title = LeftWhole(fShortTitle, MaxShortText);
     if (TField *f = table->FindField("shorttitle"))
         f->SetAsString(title);
     if (TField *f = table->FindField("number"))
@@ -142,7 +143,7 @@ void TOSCEStationDetail::SaveToFile(TovDataset *table, TOSCEBorderDetail *parent
     Column(table, "stnstyle").SetAsInteger(fStnStyle);
     Column(table, "doublestn").SetAsString(fDoubleStn ? QStringLiteral("Y") : QStringLiteral("N"));
     Column(table, "respnumb").SetAsInteger(fResponseNumbering);
-    Column(table, "respsep").SetAsString(fResponseSeparator.left(MaxShortText));
+    Column(table, "respsep").SetAsString(LeftWhole(fResponseSeparator, MaxShortText));
     Column(table, "tickbox").SetAsString(fTickBoxEx ? QStringLiteral("T") : QStringLiteral("F"));
     Column(table, "tickboxheader").SetAsString(fTickBoxHeadingsEx.CommaText());
     Column(table, "tickboxrp").SetAsString(fTickBoxRP ? QStringLiteral("T") : QStringLiteral("F"));

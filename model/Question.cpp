@@ -11,6 +11,7 @@
 #include "model/QuestionStyleFactory.h"
 #include "model/StatsRowsBatch.h"
 #include "model/StyleRows.h"
+#include "util/SysUtils.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -47,7 +48,7 @@ TSqlParams QuestionKey(const QString &bank, int number, int version)
 
 TQuestion::TQuestion()
 {
-    fTitle = (QStringLiteral("New ") + Defaults->QuestionLabel).left(100);
+    fTitle = LeftWhole(QStringLiteral("New ") + Defaults->QuestionLabel, 100);
     ClearTabs();
 }
 
@@ -435,7 +436,7 @@ void TQuestion::SaveKeywords()
 {
     QList<QVariantList> rows;
     for (int i = 0; i < fKeywords.Count(); ++i)
-        rows.append({fNumber, fVersion, fKeywords[i].left(50), -1, fBankName.trimmed()});
+        rows.append({fNumber, fVersion, LeftWhole(fKeywords[i], 50), -1, fBankName.trimmed()});
     stylerows::AppendRows(QStringLiteral("kwd"),
                           {QStringLiteral("qnnumber"), QStringLiteral("qnversion"), QStringLiteral("keyword"),
                            QStringLiteral("itemnumber"), QStringLiteral("bank")},

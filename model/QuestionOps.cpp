@@ -14,6 +14,7 @@
 #include "model/SCAQuestion.h"
 #include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
+#include "util/SysUtils.h"
 
 namespace
 {
@@ -302,7 +303,7 @@ void TQuestion::FindReplace(const QString &findText, const QString &replaceText,
     for (const auto &[bit, field] : fields)
         if (options & (1u << bit))
             search(*field);
-    fTitle = fTitle.left(100);
+    fTitle = LeftWhole(fTitle, 100);
     if (!Defaults->ObjectivesTable)
         return;
     // The names of the objective trees count towards the result but are never changed here.

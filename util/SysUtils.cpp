@@ -4,6 +4,8 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -1095,6 +1097,19 @@ QString TrimRight(const QString &s)
     while (n > 0 && s[n - 1].unicode() <= ' ')
         --n;
     return s.left(n);
+}
+
+QString LeftWhole(const QString &s, qsizetype length)
+{
+    if (length <= 0)
+        return {};
+    if (s.size() <= length)
+        return s;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, s);
+    characters.setPosition(int(length));
+    if (!characters.isAtBoundary())
+        characters.toPreviousBoundary();
+    return s.left(std::max<qsizetype>(characters.position(), 0));
 }
 
 QString Trim(const QString &s)

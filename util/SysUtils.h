@@ -130,6 +130,9 @@ QString IntToHex(long long value, int digits);
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
+// At most length UTF-16 units of s, as a text column of that length keeps them, cut before the character (a
+// surrogate pair, a letter with its combining marks, an emoji sequence) that would not fit whole.
+QString LeftWhole(const QString &s, qsizetype length);
 // ASCII-only case folding, as Delphi's CompareText and SameText do.
 int CompareText(const QString &s1, const QString &s2);
 bool SameText(const QString &s1, const QString &s2);

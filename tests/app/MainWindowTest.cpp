@@ -49,6 +49,7 @@
 #include "shell/SharedActions.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
+#include "tests/dbsupport/LockSessions.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
 #include "tests/model/QuestionTestSupport.h"
@@ -991,6 +992,27 @@ TEST_F(MainWindowTest, AnExaminationIsBuiltThroughTheSelectorLockedAndExportedFo
     ASSERT_EQ(view.Exams.size(), 1u);
     EXPECT_EQ(view.Exams[0].Questions.size(), 3u);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// The administrator's program was killed while it held a question: at the next start the log-on gives that lock
+// back, and the lock of the administrator's program still running elsewhere on the machine stays.
+TEST_F(MainWindowTest, ALogOnGivesBackTheLocksOfTheUsersKilledProgram)
+{
+    const TLockSessions sessions;
+    const QString &alive = sessions.Running();
+    const QString &ended = sessions.Killed();
+    ASSERT_FALSE(alive.isEmpty() || ended.isEmpty());
+    for (const auto &[object, session] : {std::pair{"BANK_1", ended}, std::pair{"BANK_2", alive}})
+        ExecSql(MainConnection(),
+                "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                "VALUES ('qn', :object, 'Administrator', :on, :session)",
+                {{":object", QString(object)}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+    Restart();
+    QStringList left;
+    QSqlQuery q = ExecSql(MainConnection(), "SELECT [object] FROM [locks] ORDER BY [object]");
+    while (q.next())
+        left << q.value(0).toString();
+    EXPECT_EQ(left, QStringList{"BANK_2"});
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)

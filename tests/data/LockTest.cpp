@@ -4,6 +4,8 @@
 #include "data/SqlUtils.h"
 #include "tests/common/FixedClock.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/LockSessions.h"
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace
@@ -125,6 +127,46 @@ TEST_P(Locks, FreeingAHeldLockReleasesIt)
         ASSERT_TRUE(lock.Obtain());
     }
     EXPECT_EQ(LockRows(), 0);
+}
+
+// A program killed while it held locks never gave them back. At the user's next log-on on that machine the locks
+// of the user's sessions that no longer run go; those of a running session, another machine, another user, a
+// row from before sessions were recorded, and this session's own stay.
+TEST_P(Locks, TheLocksOfTheUsersEndedSessionsOnThisMachineAreGivenBack)
+{
+    const TLockSessions sessions;
+    const QString &alive = sessions.Running();
+    const QString &ended = sessions.Killed();
+    ASSERT_FALSE(alive.isEmpty());
+    ASSERT_FALSE(ended.isEmpty());
+    EXPECT_TRUE(TLock::SessionRuns(alive));
+    EXPECT_FALSE(TLock::SessionRuns(ended));
+    EXPECT_TRUE(TLock::SessionRuns(TLock::SessionId()));
+    // The same process number with another start time is another process: the session it names has ended.
+    const QString reused = alive.section('/', 0, 1) + "/1";
+
+    auto insert = [&](const QString &user, const QString &object, const QVariant &session) {
+        ExecSql(Db(),
+                "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                "VALUES ('qn', :object, :user, :on, :session)",
+                {{":object", object}, {":user", user}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+    };
+    insert("alice", "Q_RUNNING", alive);
+    insert("alice", "Q_KILLED", ended);
+    insert("alice", "Q_REUSED", reused);
+    insert("alice", "Q_ELSEWHERE", "otherhost/" + ended.section('/', 1));
+    insert("bob", "Q_BOBS", ended);
+    insert("alice", "Q_OLD", QVariant(QMetaType(QMetaType::QString)));
+    TLock mine(Db(), "", 0, "alice", "Q_MINE", "qn");
+    ASSERT_TRUE(mine.Obtain());
+
+    EXPECT_EQ(TLock::ReleaseStale(Db(), "alice"), 2);
+    QStringList left;
+    QSqlQuery q = ExecSql(Db(), "SELECT [object] FROM [locks] ORDER BY [object]");
+    while (q.next())
+        left << q.value(0).toString();
+    EXPECT_EQ(left, QStringList({"Q_BOBS", "Q_ELSEWHERE", "Q_MINE", "Q_OLD", "Q_RUNNING"}));
+    EXPECT_TRUE(mine.Release());
 }
 
 TH_INSTANTIATE_DB_TEST(Locks);

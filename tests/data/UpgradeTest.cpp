@@ -84,7 +84,7 @@ TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
     EXPECT_EQ(fLogOns, 0) << "nobody can log on to a database without users";
     EXPECT_TRUE(fWarnings.isEmpty()) << fWarnings.join("|").toStdString();
     std::vector<int> expected{3, 4, 5, 6};
-    for (int v : Range(7, 42))
+    for (int v : Range(7, HighestSchemaScript))
         expected.push_back(v);
     EXPECT_EQ(Recorded(), expected);
     TUpgradeDatabase check(Db(), 0, "", "");
@@ -92,7 +92,7 @@ TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
     EXPECT_FALSE(check.NeedsUpgrade());
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(), "Creating tables...");
-    EXPECT_TRUE(texts.contains("Upgrading database to version 42"));
+    EXPECT_TRUE(texts.contains("Upgrading database to version " + QString::number(HighestSchemaScript)));
     EXPECT_TRUE(progress.ascending);
 
     // The next connection finds nothing to do and shows nothing.
@@ -133,8 +133,8 @@ TEST_P(UpgradeExisting, ADatabaseThatStoppedAtDB0020GetsEveryLaterScriptRecorded
     EXPECT_FALSE(shown.MajorUpgrade);
     EXPECT_EQ(fLogOns, 1) << "an existing database is changed only by an administrator";
     const std::vector<int> all = Recorded();
-    const std::vector<int> tail(all.end() - 22, all.end());
-    EXPECT_EQ(tail, Range(21, 42));
+    const std::vector<int> tail(all.end() - (HighestSchemaScript - 20), all.end());
+    EXPECT_EQ(tail, Range(21, HighestSchemaScript));
     QSqlQuery q = ExecSql(Db(), "SELECT [installed] FROM [version] WHERE [module] = 'DB' AND [version] = 21");
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(0).isNull());
@@ -170,7 +170,7 @@ TEST_P(UpgradeExisting, AFailingScriptRollsBackAndRunsAgainNextTime)
     Exec("ALTER TABLE [osceitst] ADD COLUMN [sheetno] INTEGER");
     ASSERT_TRUE(Check());
     const std::vector<int> all = Recorded();
-    EXPECT_EQ(std::vector<int>(all.end() - 10, all.end()), Range(33, 42));
+    EXPECT_EQ(std::vector<int>(all.end() - 10, all.end()), Range(HighestSchemaScript - 9, HighestSchemaScript));
 }
 
 TEST_P(UpgradeExisting, AnUnattendedRequestRunsWithoutDialogOrQuestions)
@@ -185,7 +185,27 @@ TEST_P(UpgradeExisting, AnUnattendedRequestRunsWithoutDialogOrQuestions)
     EXPECT_EQ(fLogOns, 0);
     TUpgradeDatabase after(Db(), 0, "", "");
     EXPECT_FALSE(after.HasUpgradeMarker());
-    EXPECT_TRUE(after.HasVersion("DB", 42));
+    EXPECT_TRUE(after.HasVersion("DB", HighestSchemaScript));
+}
+
+// A database made before locks recorded their session: its locks keep their rows and gain the column.
+TEST_P(UpgradeExisting, LocksOfAnOlderDatabaseGainTheirSession)
+{
+    StopAt(42);
+    Exec("DROP TABLE [locks]");
+    Exec("CREATE TABLE [locks] ([type] TEXT NOT NULL, [object] TEXT NOT NULL, [lockedby] TEXT NOT NULL, "
+         "[lockedon] " +
+         QString(IsSQLite() ? "TEXT" : "timestamp(3)") + " NOT NULL, PRIMARY KEY ([type], [object]))");
+    ExecSql(Db(), "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon]) VALUES ('qn', 'A_1', 'alice', :on)",
+            {{":on", QDateTime::currentDateTime()}});
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    ASSERT_TRUE(Check());
+    QSqlQuery q = ExecSql(Db(), "SELECT [object], [lockedsession] FROM [locks]");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "A_1");
+    EXPECT_TRUE(q.value(1).isNull());
 }
 
 TEST_P(UpgradeExisting, RefusesDatabasesOfOthersAndOfNewerPrograms)
@@ -198,14 +218,14 @@ TEST_P(UpgradeExisting, RefusesDatabasesOfOthersAndOfNewerPrograms)
     const std::vector<Case> cases = {
         {"another product's tables", "CREATE TABLE [people] ([id] INTEGER)",
          "database cannot be selected because it is in use by another product(s)."},
-        {"a newer script", "INSERT INTO [version] ([module], [version]) VALUES ('DB', 43)",
+        {"a newer script", "INSERT INTO [version] ([module], [version]) VALUES ('DB', 9999)",
          "Selected database is used by a more recent version of "},
         {"another product registered", "INSERT INTO [version] ([module], [version]) VALUES ('Quillmar', 1)",
          " product (Quillmar)."},
     };
     for (const Case &c : cases) {
         fWarnings.clear();
-        Exec("DELETE FROM [version] WHERE [version] = 43 OR [module] = 'Quillmar'");
+        Exec("DELETE FROM [version] WHERE [version] = 9999 OR [module] = 'Quillmar'");
         Exec("DROP TABLE IF EXISTS [people]");
         Exec(c.prepare);
         EXPECT_FALSE(Check()) << c.name;

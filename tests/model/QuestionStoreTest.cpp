@@ -69,6 +69,21 @@ TEST_P(QuestionStore, ALoadReadsTheQuestionAndLeavesNoTableBehind)
     EXPECT_FALSE(TQuestionStore::Load(missing, QStringLiteral("BANKA"), 5, llAll, 0)) << "no stored version 0";
 }
 
+// A title cut to its column keeps whole characters: an emoji across the cut goes whole instead of leaving half
+// of it, which each backend stores as a different wrong character.
+TEST_P(QuestionStore, ATitleCutToItsColumnKeepsWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+    q->SetNumber(7);
+    q->SetTitle(QString(99, 'a') + emoji + QStringLiteral("tail"));
+    InsertQuestion(*q);
+    EXPECT_EQ(Titles(7), QStringList{QString(99, 'a')});
+    TQuestion loaded;
+    ASSERT_TRUE(TQuestionStore::Load(loaded, QStringLiteral("BANKA"), 7, llAll));
+    EXPECT_EQ(loaded.Title(), QString(99, 'a'));
+}
+
 TEST_P(QuestionStore, EachWriteModeAgainstARowThatIsOrIsNotThere)
 {
     const struct {

@@ -38,7 +38,7 @@ TEST_P(UpgradeDialog, ANewDatabaseIsInstalledWithStart)
     EXPECT_EQ(caption, "Database Installation");
     EXPECT_TRUE(info.startsWith("The '" + GetSQLDatabaseName(Db()) + "' database needs to be updated.\r\n"));
     EXPECT_FALSE(importantShown);
-    EXPECT_TRUE(HasVersion(42));
+    EXPECT_TRUE(HasVersion(HighestSchemaScript));
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("|").toStdString();
 }
 
@@ -69,7 +69,7 @@ TEST_P(UpgradeDialog, AnUpgradeAsksFirstAndNeedsAnAdministrator)
     });
     EXPECT_TRUE(CheckAndUpgradeDatabase(Db(), 0, "", "", fNew));
     EXPECT_FALSE(fNew);
-    for (int v = 21; v <= 42; ++v)
+    for (int v = 21; v <= HighestSchemaScript; ++v)
         EXPECT_TRUE(HasVersion(v)) << v;
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("|").toStdString();
 }
@@ -77,7 +77,7 @@ TEST_P(UpgradeDialog, AnUpgradeAsksFirstAndNeedsAnAdministrator)
 TEST_P(UpgradeDialog, ARefusalIsShownAsAWarning)
 {
     InstallFreshSchema(Db());
-    ExecSql(Db(), "INSERT INTO [version] ([module], [version]) VALUES ('DB', 43)");
+    ExecSql(Db(), "INSERT INTO [version] ([module], [version]) VALUES ('DB', 9999)");
     TScriptedDialogService dialogs;
     dialogs.AnswerMessage(mrOK);
     EXPECT_FALSE(CheckAndUpgradeDatabase(Db(), 0, "", "", fNew));

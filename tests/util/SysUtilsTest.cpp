@@ -282,3 +282,33 @@ TEST(FormatSettings, FixedIsUnitedKingdomAndLocalFollowsTheLocale)
 }
 
 } // namespace
+
+// A name cut to its column's length keeps whole characters: a character that would be split goes whole.
+TEST(LeftWhole, CutsBeforeACharacterThatWouldNotFit)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");                // one character, two units
+    const QString accented = QStringLiteral("e") + QChar(0x0301);               // e and its combining accent
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"); // two regional indicators
+    const QString a249 = QString(249, 'a');
+    struct TCase {
+        QString Text;
+        qsizetype Length;
+        QString Kept;
+    } cases[] = {
+        {"abcdef", 3, "abc"},
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"abc", 0, ""},
+        {a249 + emoji + "z", 250, a249},
+        {a249 + emoji + "z", 251, a249 + emoji},
+        {"ab" + accented + "c", 3, "ab"},
+        {"ab" + accented + "c", 4, "ab" + accented},
+        {"x" + flag, 3, "x"},
+        {"x" + flag, 5, "x" + flag},
+    };
+    for (const TCase &c : cases) {
+        const QString kept = LeftWhole(c.Text, c.Length);
+        EXPECT_EQ(kept, c.Kept) << c.Text.toStdString() << " to " << c.Length;
+        EXPECT_LE(kept.size(), c.Length);
+    }
+}

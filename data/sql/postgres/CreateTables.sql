@@ -87,6 +87,7 @@ CREATE TABLE IF NOT EXISTS "locks" (
     "object" citext NOT NULL,
     "lockedby" citext NOT NULL,
     "lockedon" timestamp(3) NOT NULL,
+    "lockedsession" citext,
     PRIMARY KEY ("type", "object")
 );
 

@@ -85,6 +85,7 @@ CREATE TABLE IF NOT EXISTS "locks" (
     "object" TEXT COLLATE NOCASE NOT NULL,
     "lockedby" TEXT COLLATE NOCASE NOT NULL,
     "lockedon" TEXT NOT NULL,
+    "lockedsession" TEXT COLLATE NOCASE,
     PRIMARY KEY ("type", "object")
 );
 
