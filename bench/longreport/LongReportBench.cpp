@@ -1,14 +1,14 @@
 // The long question report: one question with every other question of a generated bank linked to it, "Each
 // Question on a New Page", with its details, scores, statistics and their charts, so one question is one page or
-// more. It reports
-//   - BM_Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
+// more. It reports, as Measure/Backend/size (the bank is in the embedded database):
+//   - Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
 //     path's own loop, with the heap it holds per question beyond its pictures (the pictures' bytes apart) and
 //     the peak of the process's resident memory while it is built, per question, beyond the pictures;
-//   - BM_RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
+//   - RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
 //     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
-//   - BM_Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
+//   - Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
 //     and until every page is known;
-//   - BM_PdfSize, at 130 questions (--pdf_sizes=): the size of the report's PDF file set against the PDF that
+//   - PdfSize, at 130 questions (--pdf_sizes=): the size of the report's PDF file set against the PDF that
 //     LibreOffice makes of the same RTF (when soffice is installed), the pictures in each.
 // --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte;
 // --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
@@ -328,19 +328,19 @@ void BM_PdfSize(benchmark::State &state)
 void Register()
 {
     for (int size : Sizes)
-        benchmark::RegisterBenchmark("BM_Build", BM_Build)
+        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(size <= 100 ? 3 : 1);
     for (int size : PageSizes) {
-        benchmark::RegisterBenchmark("BM_RtfAgainstPdf", BM_RtfAgainstPdf)
+        benchmark::RegisterBenchmark("RtfAgainstPdf/SQLite", BM_RtfAgainstPdf)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_Preview", BM_Preview)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("Preview/SQLite", BM_Preview)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     for (int size : PdfSizes)
-        benchmark::RegisterBenchmark("BM_PdfSize", BM_PdfSize)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("PdfSize/SQLite", BM_PdfSize)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 QString TakeFlag(int &argc, char **argv, const std::string &flag)
