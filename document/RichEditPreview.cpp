@@ -309,7 +309,9 @@ static TOvRichEditPreview::TPaged PageDocument(std::unique_ptr<TRichDocument> do
     TOvRichEditPreview::TPaged paged;
     paged.Document = std::move(document);
     paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
-    paged.Pager = std::make_unique<TRichPager>(paged.Document->Document(), paged.LayoutDevice.get(), area.width());
+    // The document read from the file is the preview's alone: paged as it is, without a copy.
+    paged.Pager = std::make_unique<TRichPager>(paged.Document->Document(), paged.LayoutDevice.get(), area.width(),
+                                               TRichPager::TInPlace{});
     paged.Pages = paged.Pager->Paginate(area.height(), true);
     return paged;
 }

@@ -337,10 +337,16 @@ void Register()
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-        benchmark::RegisterBenchmark("Preview/SQLite", BM_Preview)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("Preview/SQLite", BM_Preview)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     for (int size : PdfSizes)
-        benchmark::RegisterBenchmark("PdfSize/SQLite", BM_PdfSize)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("PdfSize/SQLite", BM_PdfSize)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
 QString TakeFlag(int &argc, char **argv, const std::string &flag)
