@@ -504,9 +504,11 @@ bool TWordImport::Finish(TWordImportState &s)
     TBaseQuestion *text = q.Text(Defaults->Language);
     auto *sca = dynamic_cast<TSCAQuestion *>(text);
     auto *em = dynamic_cast<TEMQuestion *>(text);
-    // The template's item parts that were left blank (their feedback parts made them) are no items.
+    // The template's item parts that were left blank (their feedback parts made them) are no items; an item the
+    // document gave an answer or feedback stays, so that its missing text is reported rather than dropped.
     if (text)
-        while (!text->Items().empty() && !text->ItemHasText(int(text->Items().size()) - 1))
+        while (!text->Items().empty() && !text->ItemHasText(int(text->Items().size()) - 1) &&
+               !s.ItemsNamed.contains(int(text->Items().size()) - 1))
             text->Items().pop_back();
     if (sca && sca->Answer() == 0 && !s.BadAnswer)
         sca->SetAnswer(1);
