@@ -293,6 +293,11 @@ void TfrmMain::BuildMenus()
     QAction *randomise = examQn->addAction(QStringLiteral("Rando&mise"));
     randomise->setObjectName(QStringLiteral("mnuExamQnRandomise"));
     connect(randomise, &QAction::triggered, Action("actExamQnRandomise"), &QAction::trigger);
+    // The item has its own caption, so it follows the shared action's state by hand.
+    QAction *random = Action("actExamQnRandomise");
+    const auto follow = [randomise, random] { randomise->setEnabled(random->isEnabled()); };
+    connect(random, &QAction::changed, randomise, follow);
+    follow();
     QMenu *examQnShow = menu(examQn, "mnuExamQnShow", "Show", false);
     add(examQnShow, {"actExamQnShowBankNo", "actExamQnShowTestQns"});
     examQn->addMenu(examQnShow);

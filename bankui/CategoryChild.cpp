@@ -314,17 +314,18 @@ void TfrmCategoryChild::GetCategories()
     try {
         if (fCategoryTable && !fCategoryTable->Active())
             fCategoryTable->Open();
-        std::vector<std::unique_ptr<TCategory>> rows;
-        if (fCategoryTable) {
+        // The bank's whole tree, whether a table is given or not: a picker opened without one still offers
+        // every category to choose from.
+        TCategoryStore store(MainConnection());
+        std::vector<std::unique_ptr<TCategory>> rows = store.Load(bank);
+        if (rows.empty() && fCategoryTable) {
             // The root the tree shows is a row from the start, so that questions can be filed under it and
             // pasted into it before anything else is saved.
-            TCategoryStore store(MainConnection());
-            rows = store.Load(bank);
-            if (rows.empty())
-                rows.push_back(store.InsertRoot(bank, fCurrentBank->Name()));
-        } else {
-            auto root = TCategoryStore::MakeRoot(bank, fCurrentBank->Name());
-            rows.push_back(std::move(root));
+            rows.push_back(store.InsertRoot(bank, fCurrentBank->Name()));
+            // The table the question editor looks categories up in was read before the root existed.
+            fCategoryTable->Refresh();
+        } else if (rows.empty()) {
+            rows.push_back(TCategoryStore::MakeRoot(bank, fCurrentBank->Name()));
             fListChanged = true;
         }
         std::vector<int> levels;

@@ -88,3 +88,8 @@ THigherWindowsScope::~THigherWindowsScope()
 {
     gInstalled = fPrevious;
 }
+
+QString ReadOnlyNotice(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("Read only.") : QStringLiteral("Read only: ") + reason;
+}

@@ -80,8 +80,13 @@ struct TStationResponsesRequest {
     TBorderLine DefaultBorderLine = blContinuous;
     TBorderLineWidth DefaultBorderWidth = blwThin;
     bool ReadOnly = false;
+    // Why the responses cannot be changed, said in the dialog; empty: it says only that they cannot.
+    QString ReadOnlyReason;
     QWidget *Owner = nullptr;
 };
+
+// The line a read-only question editor or responses dialog shows: that it is read-only, and why when known.
+QString ReadOnlyNotice(const QString &reason);
 
 class THigherWindows
 {

@@ -166,6 +166,7 @@ TfrmQuestionEdit::TfrmQuestionEdit(QWidget *owner) : TfrmBaseDialog(owner)
     buttons->addWidget(lblButtons, 1);
     btnOK = Named(new QPushButton(QStringLiteral("&OK"), pnlButtons), QStringLiteral("btnOK"));
     btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), pnlButtons), QStringLiteral("btnCancel"));
+    btnCancel->setProperty("cancelButton", true);
     btnHelp = Named(new QPushButton(QStringLiteral("&Help"), pnlButtons), QStringLiteral("btnHelp"));
     btnOK->setDefault(true);
     buttons->addWidget(btnOK);
@@ -1192,6 +1193,8 @@ void TfrmQuestionEdit::SetEditable(bool editable)
             btnCancel->setText(QStringLiteral("&Close"));
         }
     }
+    // The button row says why nothing can be changed; the check of OK uses the same place while it runs.
+    lblButtons->setText(editable || fCanUnlock ? QString() : ReadOnlyNotice(fReadOnlyReason));
     SetCaptions();
 }
 
@@ -1846,6 +1849,7 @@ void TfrmQuestionEdit::EditStationResponses(int n)
     if (request.DefaultBorderWidth == blwDefault && fCurrentBank)
         request.DefaultBorderWidth = fCurrentBank->RespBorderWidth();
     request.ReadOnly = fReadOnly;
+    request.ReadOnlyReason = fReadOnlyReason;
     request.Owner = this;
     if (HigherWindows().EditStationResponses(request)) {
         if (n > 0)

@@ -64,6 +64,9 @@ public:
     void SetNewQuestion(bool v) { fNewQuestion = v; }
     bool NewQuestion() const { return fNewQuestion; }
     void SetReadOnly(bool v) { fReadOnly = v; }
+    // Why a read-only editor cannot change the question, said in the window and in its responses dialog.
+    void SetReadOnlyReason(const QString &reason) { fReadOnlyReason = reason; }
+    const QString &ReadOnlyReason() const { return fReadOnlyReason; }
     bool ReadOnly() const { return fReadOnly; }
     int Language() const { return fLanguage; }
     TovDataset *QuestionTable() const { return fQuestionTable; }
@@ -261,6 +264,7 @@ private:
     TBank *fCurrentBank = nullptr;
     bool fNewQuestion = false;
     bool fReadOnly = false;
+    QString fReadOnlyReason;
     bool fFromExam = false;
     int fExamQnNo = 0;
     bool fForceRTF = false;

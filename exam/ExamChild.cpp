@@ -38,6 +38,7 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,6 +145,48 @@ void TfrmExamChild::BuildToolbarAndMenu()
     pupPrintVersion->setObjectName(QStringLiteral("pupPrintVersion"));
     add({"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport", "actExamOverview",
          "actExamViewAuditLog"});
+    AddToolProxy("tbbExamDelete", "actExamDelete", nullptr);
+    AddToolProxy("tbbExamOpen", "actExamOpen", pupOpenVersion);
+    AddToolProxy("tbbExamPrint", "actExamPrint", pupPrintVersion);
+}
+
+void TfrmExamChild::AddToolProxy(const char *button, const char *shared, QMenu *versions)
+{
+    QAction *a = Shared(shared);
+    if (!a || !tbExam->actions().contains(a))
+        return;
+    // The caption is the one the button showed when it was made: the bar's buttons keep their widths.
+    auto *proxy = new QAction(a->iconText(), this);
+    proxy->setObjectName(QString::fromLatin1(shared) + QStringLiteral("Tool"));
+    tbExam->insertAction(a, proxy);
+    // The shared action's button goes later; its name goes now, to the button that takes its place.
+    if (QWidget *old = tbExam->widgetForAction(a))
+        old->setObjectName(QString());
+    tbExam->removeAction(a);
+    if (QWidget *w = tbExam->widgetForAction(proxy))
+        w->setObjectName(QString::fromLatin1(button));
+    connect(proxy, &QAction::triggered, a, &QAction::trigger);
+    const auto follow = [proxy, a] {
+        proxy->setIcon(a->icon());
+        proxy->setToolTip(a->toolTip());
+        proxy->setStatusTip(a->statusTip());
+    };
+    connect(a, &QAction::changed, proxy, follow);
+    follow();
+    fToolProxies.push_back({proxy, a, versions});
+}
+
+void TfrmExamChild::UpdateToolProxies(bool stored)
+{
+    for (const TToolProxy &p : fToolProxies) {
+        auto *button = qobject_cast<QToolButton *>(tbExam->widgetForAction(p.Proxy));
+        const bool dropDown = stored && p.Versions;
+        if (button) {
+            button->setMenu(dropDown ? p.Versions : nullptr);
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+        p.Proxy->setEnabled(dropDown ? p.Versions->isEnabled() : p.Shared->isEnabled());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -408,6 +451,7 @@ void TfrmExamChild::SetActions()
         import->setStatusTip(TExchangeWindows::UnavailableHint(xwImportStatistics));
     }
     RebuildVersionMenus(rules);
+    UpdateToolProxies(row && row->Stored());
     if (QMenu *menu = MainFormIntf->Menu(QStringLiteral("mnuExam")))
         menu->menuAction()->setVisible(true);
     if (QAction *import = Shared("actExamImport"))
@@ -419,8 +463,9 @@ void TfrmExamChild::SetActions()
 
 bool TfrmExamChild::RefusedInUseText(const QString &text)
 {
+    // Asked of the database, not of the list: someone may have opened the examination since it was read.
     const TExamRow *row = SelectedRow();
-    if (!row || !row->InUse)
+    if (!row || !TExamStore(MainConnection()).InUse(row->ExamNo))
         return false;
     MessageDlg(text + QStringLiteral("\nIt is currently in use by someone else."), mtWarning, 0, mbOK);
     return true;
@@ -748,7 +793,7 @@ void TfrmExamChild::ChangeLock(bool locking)
 void TfrmExamChild::PrintVersion(int version)
 {
     const TExamRow *row = SelectedRow();
-    if (!Ready() || !row)
+    if (!Ready() || !row || RefusedInUse(QStringLiteral("print")))
         return;
     TExamPrintRequest request;
     request.ExamNo = row->ExamNo;

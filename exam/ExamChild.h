@@ -88,6 +88,17 @@ private:
     void SetTitles();
     void FillGrid();
     void RebuildVersionMenus(const TExamActionRules &rules);
+    // The tool bar's Delete, Open and Print keep their place and caption whatever the row: each is a button of
+    // the view that runs its shared action, or drops down the version menu while the examination has stored
+    // versions.
+    struct TToolProxy {
+        QAction *Proxy = nullptr;
+        QAction *Shared = nullptr;
+        QMenu *Versions = nullptr;
+    };
+    std::vector<TToolProxy> fToolProxies;
+    void AddToolProxy(const char *button, const char *shared, QMenu *versions);
+    void UpdateToolProxies(bool stored);
     // Refuses (with the warning) when the selected examination is in use; verb as in "Cannot edit Exam.".
     bool RefusedInUse(const QString &verb);
     bool RefusedInUseText(const QString &text);

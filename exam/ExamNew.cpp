@@ -16,6 +16,7 @@
 
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,7 @@ TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), f
     edtNumber = b.Edit(QStringLiteral("edtNumber"), 9);
     dtpDate = TFormBuilder::Named(new QDateEdit(QDate::currentDate(), this), QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
+    dtpDate->installEventFilter(this);
     edtName = b.Edit(QStringLiteral("edtName"), 250);
     edtName->setText(QStringLiteral("New ") + exam);
     edtNoOfQuestions = b.Edit(QStringLiteral("edtNoOfQuestions"), 9);
@@ -57,6 +59,21 @@ TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), f
     disconnect(fraButtons->btnOK, &QPushButton::clicked, fraButtons, nullptr);
     connect(fraButtons->btnOK, &QPushButton::clicked, this, &TfrmExamNew::btnOKClick);
     setMinimumWidth(420);
+}
+
+bool TfrmExamNew::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab leaves the date box at once, as from every other box, instead of stepping through day, month and year
+    // (the arrow keys do that), so that what is typed next lands in the next box.
+    if (watched == dtpDate && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return TfrmBaseDialog::eventFilter(watched, event);
 }
 
 QString TfrmExamNew::Title() const

@@ -255,8 +255,10 @@ void TfrmExamQnChild::LoadQuestions(bool refreshData, bool keepSelection)
         lvExamQns->setSelectionMode(subTestMode ? QAbstractItemView::SingleSelection
                                                 : QAbstractItemView::ExtendedSelection);
         const int count = ExamQnModel->rowCount();
+        // With stored versions beside the working copy the text names the version shown (1 is the working copy).
+        const QString version = fVersions > 1 ? QStringLiteral("Version %1 of ").arg(fCurrentVersion + 2) : QString();
         Status(subTestMode ? QStringLiteral("%1 %2s in this sub-test").arg(count).arg(QnLabel())
-                           : QStringLiteral("%1 %2s in this %3").arg(count).arg(QnLabel(), ExamLabel()));
+                           : QStringLiteral("%1 %2s in %3this %4").arg(count).arg(QnLabel(), version, ExamLabel()));
         SelectionChanged();
     };
     int firstRow = -1;
@@ -698,6 +700,11 @@ void TfrmExamQnChild::ViewQuestion()
     editor.SetNewQuestion(false);
     editor.SetQuestion(&question);
     editor.SetReadOnly(true);
+    // The bank's question is only shown here; a locked examination keeps it as it was locked.
+    editor.SetReadOnlyReason(
+        fCurrentExam->Status() == esActive
+            ? QStringLiteral("the %1 is locked.").arg(ExamLabel())
+            : QStringLiteral("shown from the %1; change it in its %2.").arg(ExamLabel(), Defaults->BankLabel));
     DialogService().ExecDialog(editor);
 }
 
@@ -845,15 +852,8 @@ void TfrmExamQnChild::RenumberQuestions(int target)
             if (fExamQuestions->Items(i) == ExamQnModel->Row(row))
                 listIndexes.push_back(i);
     const QStringList keys = SelectedKeys();
-    if (target < 1 || target > rows) {
-        MessageDlg(QStringLiteral("There is no %1 %2 in this %3.")
-                       .arg(QnLabel())
-                       .arg(DisplayedNumber(target))
-                       .arg(ExamLabel()),
-                   mtWarning, 0, mbOK);
-        Reload(keys);
-        return;
-    }
+    // "After" the last question asks for the place behind it, which is the last place.
+    target = std::clamp(target, 1, rows);
     if (ExamGone())
         return;
     TExamQuestionsLogic::TMoveResult result;

@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -48,6 +50,20 @@ QValidator *DigitsOnly(QObject *parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
+
+// The grid's cells take digits only, as its number boxes do.
+class TDigitsDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(DigitsOnly(line));
+        return editor;
+    }
+};
 
 QString BoundBoxText(float value)
 {
@@ -431,7 +447,12 @@ void TfrmExamTemplate::BuildGridPage()
     sgTemplate = TFormBuilder::Named(new QTableWidget(tsTemplateGrid), "sgTemplate");
     sgTemplate->verticalHeader()->hide();
     sgTemplate->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgTemplate->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A cell opens on a click of the current cell, a double-click, F2 or typing; what may be edited is set per
+    // cell by its flags.
+    sgTemplate->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    sgTemplate->setItemDelegate(new TDigitsDelegate(sgTemplate));
+    sgTemplate->installEventFilter(this);
     page->addWidget(sgTemplate, 1);
     connect(actUp, &QAction::triggered, this, [this] { MoveGroupRow(-1); });
     connect(actDown, &QAction::triggered, this, [this] { MoveGroupRow(1); });
@@ -442,6 +463,23 @@ void TfrmExamTemplate::BuildGridPage()
     connect(sgTemplate, &QTableWidget::cellChanged, this, [this](int row, int column) { CellChanged(row, column); });
     connect(sgTemplate, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { CurrentCellChanged(row, column); });
+}
+
+bool TfrmExamTemplate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the grid opens the current cell as F2 does; it never runs the selection behind the user's back.
+    if (watched == sgTemplate && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // From an open cell the key comes on here after its editor took the value and closed.
+            const bool fromEditor = sgTemplate->indexWidget(sgTemplate->currentIndex()) != nullptr;
+            if (QTableWidgetItem *item = sgTemplate->currentItem();
+                !fromEditor && item && item->flags() & Qt::ItemIsEditable)
+                sgTemplate->editItem(item);
+            return true;
+        }
+    }
+    return TfrmBaseDialog::eventFilter(watched, event);
 }
 
 void TfrmExamTemplate::SetCurrentBank(TBank *bank)

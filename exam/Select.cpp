@@ -172,6 +172,7 @@ TfrmSelect::TfrmSelect(QWidget *owner)
     btnOK = push("btnOK", "&Find");
     btnOK->setDefault(true);
     btnCancel = push("btnCancel", "&Cancel");
+    btnCancel->setProperty("cancelButton", true);
     btnHelp = push("btnHelp", "&Help");
     layout->addLayout(buttons);
 
@@ -437,8 +438,13 @@ bool TfrmSelect::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll))
             return false;
+        // Keys that type nothing (Esc, F1) are the dialog's.
+        if (key->text().isEmpty() || !key->text().at(0).isPrint())
+            return TfrmBaseDialog::eventFilter(watched, event);
         const int k = key->key();
-        const bool allowed = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Backspace || k == Qt::Key_Return ||
+        // Digits, and what separates numbers and ranges.
+        const bool allowed = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Comma || k == Qt::Key_Space ||
+                             k == Qt::Key_Minus || k == Qt::Key_Backspace || k == Qt::Key_Return ||
                              k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left || k == Qt::Key_Right ||
                              k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End ||
                              k == Qt::Key_Tab || k == Qt::Key_Backtab;
@@ -605,7 +611,13 @@ bool TfrmSelect::SearchByNumber(bool recordOnly)
     if (recordOnly)
         return true;
     const TDefaults &d = *Defaults;
-    const QList<int> numbers = TypedNumbers(lines);
+    const TTypedNumbers typed = TypedNumbers(edtNumber->toPlainText());
+    if (typed.Refused()) {
+        Warn(TypedNumbersRule(d.QuestionLabel, typed.Bad));
+        edtNumber->setFocus();
+        return false;
+    }
+    const QList<int> &numbers = typed.Numbers;
     auto notFound = [&] {
         Warn(Format("%s '%s' not found.", {d.QuestionLabel + "(s)", edtNumber->toPlainText()}));
         return false;
@@ -732,7 +744,7 @@ void TfrmSelect::Find()
                 fSelectedBank->LoadConfiguration(BankTable);
                 const bool byNumber = pgcSearch->currentWidget() == tbsQuick && rbNumber->isChecked();
                 if (byNumber) {
-                    const QList<int> typed = TypedNumbers(edtNumber->toPlainText().split('\n'));
+                    const QList<int> typed = TypedNumbers(edtNumber->toPlainText()).Numbers;
                     fQuestions->SetSorted(false);
                     fQuestions->CustomSort([&typed](TStringList &list, int a, int b) {
                         auto &questions = static_cast<TDisplayQuestionList &>(list);

@@ -7,6 +7,7 @@
 #include "util/StringList.h"
 #include "util/SysUtils.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -333,42 +334,59 @@ TFullSearch BuildFullSearch(const std::vector<TFullSearchRow> &rows, TFieldSelec
 
 QStringList CleanNumberLines(const QStringList &lines, const QString &currentBank)
 {
-    QStringList work = lines;
-    for (int i = int(work.size()) - 1; i >= 0; --i) {
-        QString line = work[i];
-        const int slash = line.indexOf(QLatin1Char('\\'));
-        if (slash < 0)
-            continue;
-        const QString bank = line.left(slash).trimmed();
-        if (bank.compare(currentBank, Qt::CaseInsensitive) != 0) {
-            work.removeAt(i);
-            continue;
-        }
-        line = line.mid(slash + 1);
-        int number = 0;
-        if (TryStrToInt(line.trimmed(), number))
-            line = QString::number(number);
-        work[i] = line;
-    }
     QStringList out;
-    for (QString line : work) {
-        line.removeIf([](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
-        line = line.trimmed();
-        if (!line.isEmpty())
+    for (QString line : lines) {
+        if (const int slash = line.indexOf(QLatin1Char('\\')); slash >= 0) {
+            if (line.left(slash).trimmed().compare(currentBank, Qt::CaseInsensitive) != 0)
+                continue;
+            line = line.mid(slash + 1);
+            int number = 0;
+            if (TryStrToInt(line.trimmed(), number))
+                line = QString::number(number);
+        }
+        // The rest is kept as typed: a blank or comma at the end of a line is the start of the next entry.
+        if (!line.trimmed().isEmpty())
             out << line;
     }
     return out;
 }
 
-QList<int> TypedNumbers(const QStringList &lines)
+TTypedNumbers TypedNumbers(const QString &text)
 {
-    QList<int> out;
-    for (const QString &line : lines) {
-        int n = 0;
-        if (TryStrToInt(line.trimmed(), n) && n > 0)
-            out << n;
+    // A whole range is never more numbers than a bank can hold, so a slip such as "1-99999999" is refused
+    // instead of filling the list.
+    constexpr int kMostNumbers = 100000;
+    TTypedNumbers result;
+    QString joined = text;
+    joined.replace(QRegularExpression(QStringLiteral("\\s*-\\s*")), QStringLiteral("-"));
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    static const QRegularExpression entry(QStringLiteral("^([0-9]+)(?:-([0-9]+))?$"));
+    const auto refuse = [&result](const QString &bad) {
+        result.Numbers.clear();
+        result.Bad = bad;
+        return result;
+    };
+    for (const QString &token : joined.split(separators, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = entry.match(token);
+        int first = 0, last = 0;
+        if (!m.hasMatch() || !TryStrToInt(m.captured(1), first) || first < 1)
+            return refuse(token);
+        last = first;
+        if (m.hasCaptured(2) && (!TryStrToInt(m.captured(2), last) || last < first))
+            return refuse(token);
+        if (qint64(result.Numbers.size()) + (qint64(last) - first + 1) > kMostNumbers)
+            return refuse(token);
+        for (qint64 n = first; n <= last; ++n)
+            result.Numbers << int(n);
     }
-    return out;
+    return result;
+}
+
+QString TypedNumbersRule(const QString &questionLabel, const QString &bad)
+{
+    return QStringLiteral("\"%1\" is not a %2 number.\n\nType %2 numbers separated by line breaks, commas or "
+                          "blanks, and ranges such as 1-8 for the numbers 1 to 8.")
+        .arg(bad, questionLabel);
 }
 
 QStringList BankKeywords(const QString &bankName)

@@ -69,10 +69,19 @@ struct TFullSearch {
 TFullSearch BuildFullSearch(const std::vector<TFullSearchRow> &rows, TFieldSelectionList &fields);
 
 // The lines of the number box after a paste: keys "BANK\12" of the current bank (case-insensitive) become
-// their number, those of another bank go, every character but a digit goes, blank lines go.
+// their number, those of another bank go, blank lines go. Anything else stays as typed, for the search to
+// take or refuse by name, so that no two numbers are ever joined into one.
 QStringList CleanNumberLines(const QStringList &lines, const QString &currentBank);
-// The numbers of a number search in the order typed; lines that are no number a question can have (letters
-// left, too large, zero) are left out.
-QList<int> TypedNumbers(const QStringList &lines);
+// The numbers of a number search in the order typed: whole numbers separated by line breaks, commas or blanks,
+// and ranges "a-b" (a up to b). An entry that is none of these (letters, a range backwards, zero, too large)
+// makes the whole list refused: the result is empty and bad names the first such entry.
+struct TTypedNumbers {
+    QList<int> Numbers;
+    QString Bad;
+    bool Refused() const { return !Bad.isEmpty(); }
+};
+TTypedNumbers TypedNumbers(const QString &text);
+// What the number box takes, for the message that refuses an entry.
+QString TypedNumbersRule(const QString &questionLabel, const QString &bad);
 // The keywords the bank's questions carry, each once, in no particular order.
 QStringList BankKeywords(const QString &bankName);

@@ -1,4 +1,5 @@
 #include "osce/OSCEResps.h"
+#include "bankui/HigherWindows.h"
 
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
@@ -107,6 +108,11 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     redNegFeedback->setParent(feedback);
     feedbackBox->addWidget(redNegFeedback);
     box->addWidget(pnlResponse, 1);
+    lblReadOnly = new QLabel(this);
+    lblReadOnly->setObjectName(QStringLiteral("lblReadOnly"));
+    lblReadOnly->setWordWrap(true);
+    lblReadOnly->hide();
+    box->addWidget(lblReadOnly);
     fraButtons = new TfraButtons(this);
     fraButtons->setObjectName(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
@@ -169,6 +175,8 @@ void TfrmOSCEResps::showEvent(QShowEvent *event)
         e->SetReadOnly(ReadOnly);
     redPosFeedback->parentWidget()->setVisible(Defaults->ShowFeedback);
     fraButtons->SetReadOnly(ReadOnly);
+    lblReadOnly->setText(ReadOnlyNotice(ReadOnlyReason));
+    lblReadOnly->setVisible(ReadOnly);
     fShown = -1;
     ShowResponse();
     UpdateActions();

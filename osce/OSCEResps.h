@@ -6,6 +6,7 @@
 #include "util/TLHVDefs.h"
 
 class QAction;
+class QLabel;
 class QTabBar;
 class TCustomOSCEResponse;
 class TfraButtons;
@@ -24,6 +25,7 @@ public:
     TBorderLine DefaultBorderLine = blContinuous;
     TBorderLineWidth DefaultBorderWidth = blwThin;
     bool ReadOnly = false;
+    QString ReadOnlyReason;
 
     int Count() const;
     TCustomOSCEResponse *Response(int index) const;
@@ -35,6 +37,7 @@ public:
     QAction *actBorders = nullptr, *actScores = nullptr;
     QAction *actTextLabels = nullptr;
     TfraButtons *fraButtons = nullptr;
+    QLabel *lblReadOnly = nullptr; // says that the responses are only shown, and why
 
 public slots:
     void done(int result) override;

@@ -150,6 +150,7 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
     buttons->addStretch();
     auto *btnClose = new QPushButton(QStringLiteral("&Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setProperty("closeButton", true);
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
     fPopup = new QMenu(this);

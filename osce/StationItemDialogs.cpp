@@ -61,5 +61,6 @@ bool RunStationResponsesDialog(TStationResponsesRequest &request)
     dialog.DefaultBorderLine = request.DefaultBorderLine;
     dialog.DefaultBorderWidth = request.DefaultBorderWidth;
     dialog.ReadOnly = request.ReadOnly;
+    dialog.ReadOnlyReason = request.ReadOnlyReason;
     return DialogService().ExecDialog(dialog) == mrOK && !request.ReadOnly;
 }

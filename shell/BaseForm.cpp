@@ -1,6 +1,7 @@
 #include "shell/BaseForm.h"
 
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -286,6 +288,19 @@ bool InCellEditor(const QWidget *widget)
 }
 } // namespace
 
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!isWindow())
+        return;
+    FitToAvailableScreen(*this);
+    // Again once the texts a form fills in as it shows have been laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            FitToAvailableScreen(*this);
+    });
+}
+
 void TfrmBase::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
@@ -294,14 +309,15 @@ void TfrmBase::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // Escape presses the form's cancel button, and a form without one stays open.
+        // Escape presses the form's cancel button, else its close button; a form with neither stays open.
         const auto buttons = findChildren<QPushButton *>();
-        for (QPushButton *button : buttons)
-            if (button->property("cancelButton").toBool() && button->isVisibleTo(this) && button->isEnabled()) {
-                button->click();
-                event->accept();
-                return;
-            }
+        for (const char *role : {"cancelButton", "closeButton"})
+            for (QPushButton *button : buttons)
+                if (button->property(role).toBool() && button->isVisibleTo(this) && button->isEnabled()) {
+                    button->click();
+                    event->accept();
+                    return;
+                }
         event->ignore();
         return;
     }

@@ -71,6 +71,7 @@ TfrmPleaseWait::TfrmPleaseWait(QWidget *owner) : TfrmBase(owner)
 
 TfrmPleaseWait::~TfrmPleaseWait()
 {
+    qApp->removeEventFilter(this);
     if (fBusyCursor)
         QApplication::restoreOverrideCursor();
     if (frmPleaseWait == this)
@@ -79,21 +80,57 @@ TfrmPleaseWait::~TfrmPleaseWait()
 
 void TfrmPleaseWait::setVisible(bool visible)
 {
-    if (visible && !isVisible()) {
+    if (visible && !isVisible() && !fAside) {
         if (!QApplication::applicationDisplayName().isEmpty())
             setWindowTitle(QApplication::applicationDisplayName());
         pnlMessage->setText(fText);
         fCancelled = false;
-        if (!fBusyCursor) {
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-            fBusyCursor = true;
-        }
+        SetBusyCursor(true);
         SetMaxValue(fMaxValue);
-    } else if (!visible && isVisible() && fBusyCursor) {
-        QApplication::restoreOverrideCursor();
-        fBusyCursor = false;
+        // Every modal window of the program is watched for while this one is up.
+        qApp->installEventFilter(this);
+    } else if (!visible && (isVisible() || fAside)) {
+        qApp->removeEventFilter(this);
+        fCovering.clear();
+        fAside = false;
+        SetBusyCursor(false);
     }
     TfrmBase::setVisible(visible);
+}
+
+void TfrmPleaseWait::SetBusyCursor(bool busy)
+{
+    if (busy && !fBusyCursor)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (!busy && fBusyCursor)
+        QApplication::restoreOverrideCursor();
+    fBusyCursor = busy;
+}
+
+bool TfrmPleaseWait::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(watched);
+        if (window->isWindow() && window->isModal()) {
+            fCovering.removeAll(nullptr);
+            fCovering.removeAll(window);
+            if (type == QEvent::Show)
+                fCovering.append(window);
+            StepAside(!fCovering.isEmpty());
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmPleaseWait::StepAside(bool aside)
+{
+    if (aside == fAside)
+        return;
+    // Hidden and shown again without the side effects of a new show: the run, its Cancel and its bar go on.
+    fAside = aside;
+    SetBusyCursor(!aside);
+    TfrmBase::setVisible(!aside);
 }
 
 void TfrmPleaseWait::Show()

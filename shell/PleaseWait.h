@@ -1,7 +1,12 @@
 #pragma once
 // The please-wait window of long operations: a message, a progress bar (which cycles by itself when the
-// operation has no step count) and an optional Cancel button that the operation checks between steps.
+// operation has no step count) and an optional Cancel button that the operation checks between steps. It stays
+// on top of the program, except that it steps aside while a dialog or message of the program is up, so that a
+// question asked during a long run is never hidden behind it.
 #include "shell/BaseForm.h"
+
+#include <QList>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -34,6 +39,8 @@ public:
     void Show();
 
     void setVisible(bool visible) override;
+    // True while a dialog or message of the program is up and the window has stepped aside for it.
+    bool SteppedAside() const { return fAside; }
 
     QLabel *pnlMessage = nullptr;
     QWidget *pnlProgress = nullptr;
@@ -46,8 +53,13 @@ public:
     void tmrDisplayTimer();
     void btnCancelClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void MoveBar(int value);
+    void StepAside(bool aside);
+    void SetBusyCursor(bool busy);
 
     int fAutoMaxValue = 100;
     bool fCancelled = false;
@@ -57,6 +69,9 @@ private:
     int fUpdateDelta = 1;
     int fValue = 0;
     bool fBusyCursor = false;
+    // The modal windows shown while the window is up; it stays hidden while any of them is.
+    QList<QPointer<QWidget>> fCovering;
+    bool fAside = false;
 };
 
 // The instance the program's shut-down shows; other callers create their own.

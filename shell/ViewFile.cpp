@@ -78,6 +78,7 @@ TfrmViewFile::TfrmViewFile(QWidget *owner) : TfrmBaseSizeableDialog(owner)
         bottom.AddButton(buttons, QStringLiteral("btnOpen"), QStringLiteral("&Open File"), TFormBuilder::adOnFocus);
     btnOK = bottom.AddButton(buttons, QStringLiteral("btnOK"), QStringLiteral("&Close"), TFormBuilder::adOnFocus);
     btnOK->setDefault(true);
+    btnOK->setProperty("closeButton", true);
     btnCancel =
         bottom.AddButton(buttons, QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), TFormBuilder::adOnFocus);
     btnCancel->setProperty("cancelButton", true);

@@ -85,6 +85,9 @@ void RunDraw(benchmark::State &state, int min, int max, int limit)
         state.PauseTiming();
         for (int i = 0; i < list.Count(); ++i)
             list.Items(i)->SetExamStatus(estNone);
+        // Every draw from the same seeds, so the selection counted is the same on every backend whatever the
+        // number of iterations each runs.
+        seed = 1;
         state.ResumeTiming();
         s.SelectRandomQuestions(limit, any);
         state.PauseTiming();

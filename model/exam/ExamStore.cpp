@@ -114,6 +114,13 @@ int TExamStore::Status(int examNo)
     return q.next() ? std::max(q.value(0).toInt(), int(esInactive)) : int(esNone);
 }
 
+bool TExamStore::InUse(int examNo)
+{
+    QSqlQuery q =
+        ExecSqlValues(fDb, QStringLiteral("SELECT [inuse] FROM [dbo].[exams] WHERE ") + kWorkingRow, {examNo});
+    return q.next() && q.value(0).toInt() != 0;
+}
+
 int TExamStore::SetStatus(int examNo, int status)
 {
     return ExecSqlValues(fDb, QStringLiteral("UPDATE [dbo].[exams] SET [status] = ? WHERE [examno] = ?"),

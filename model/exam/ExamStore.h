@@ -80,6 +80,8 @@ public:
 
     // The status of the examination of that number; esNone when there is none.
     int Status(int examNo);
+    // Whether the examination is in use as its row says now, which may have changed since a list was read.
+    bool InUse(int examNo);
     // Gives every row of the examination's number the status; the number of rows changed.
     int SetStatus(int examNo, int status);
     // The number proposed for a new examination: the highest of every row (deleted ones included) + 1; 1 for

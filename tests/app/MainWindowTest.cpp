@@ -37,6 +37,8 @@
 #include "exchange/DocxWriter.h"
 #include "exchange/ExchangeFileReader.h"
 #include "model/Bank.h"
+#include "model/Category.h"
+#include "model/CategoryStore.h"
 #include "model/Item.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
@@ -220,6 +222,72 @@ protected:
         Defaults->LastBank = fileName;
         Defaults->SaveSettings();
         Restart();
+    }
+    // A new bank made through the banks view, the only one, clicked and opened; the questions view, or null.
+    TfrmQuestionChild *OpenNewBank(const QString &name)
+    {
+        TfrmBankChild *banks = fMain->BankChild();
+        fDialogs.DriveDialog(NameNewBank(name));
+        fMain->Action("actBankNew")->trigger();
+        if (banks->dbgBanks->model()->rowCount() != 1)
+            return nullptr;
+        QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                          banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+        fMain->Action("actBankOpen")->trigger();
+        return fMain->SelectedView() == mvQuestions ? fMain->QuestionChild() : nullptr;
+    }
+    // The bank ANATOMY with the categories Anatomy bank (1), Limbs (2) under it and Hand (3) under Limbs, the
+    // questions given as (number, category), and a new examination opened in the examination-questions view;
+    // its number, or 0.
+    int OpenExamOverTree(const std::vector<std::pair<int, int>> &questions)
+    {
+        RestartWithBank("ANATOMY", "Anatomy bank");
+        TCategoryStore store(MainConnection());
+        const struct {
+            int number, level, parent;
+            const char *name;
+        } tree[] = {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}};
+        for (const auto &c : tree) {
+            TCategory category;
+            category.SetBank("ANATOMY");
+            category.SetNumber(c.number);
+            category.SetLevel(c.level);
+            category.SetOrder(c.number - 1);
+            category.SetParent(c.parent);
+            category.SetDescription(c.name);
+            category.SetStatus(csActive);
+            store.Write(category);
+        }
+        for (auto [number, category] : questions) {
+            auto q = NewStyleQuestion(qsSingleCA, 1, 4, number, QStringLiteral("ANATOMY"));
+            q->SetTitle(QStringLiteral("Anatomy %1").arg(number));
+            q->SetStatus(qstActive);
+            q->Categories().Add(QString::number(category));
+            InsertQuestion(*q);
+        }
+        fMain->sbMainItemClick(30);
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+            .DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); });
+        fMain->Action("actExamNew")->trigger();
+        auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+        const int examNo = exams ? exams->CurrentExam() : 0;
+        fMain->MainActionListUpdate();
+        fMain->Action("actExamOpen")->trigger();
+        TfrmBaseChild *view = fMain->View("ExamQns");
+        if (!view || !view->isVisible())
+            return 0;
+        fMain->MainActionListUpdate();
+        return examNo;
+    }
+    QList<int> ExamBankNumbers(int examNo)
+    {
+        QSqlQuery rows(MainConnection());
+        rows.exec(QStringLiteral("SELECT bankqnno FROM examqn WHERE examno = %1 AND version = -1 ORDER BY examqnno")
+                      .arg(examNo));
+        QList<int> placed;
+        while (rows.next())
+            placed << rows.value(0).toInt();
+        return placed;
     }
     std::vector<TScriptedDialogService::TRecord> Dialogs() const
     {
@@ -1504,15 +1572,8 @@ TEST_F(MainWindowTest, CourseObjectivesCommandOpensTheObjectivesWindowForTheCurr
 TEST_F(MainWindowTest, ANewBankGetsAQuestionOfEveryStyleThatIsEditedDuplicatedAndDeleted)
 {
     // A bank made through the banks view and opened in the questions view.
-    TfrmBankChild *banks = fMain->BankChild();
-    fDialogs.DriveDialog(NameNewBank("Anatomy"));
-    fMain->Action("actBankNew")->trigger();
-    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
-    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
-                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
-    fMain->Action("actBankOpen")->trigger();
-    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
-    TfrmQuestionChild *questions = fMain->QuestionChild();
+    TfrmQuestionChild *questions = OpenNewBank("Anatomy");
+    ASSERT_TRUE(questions);
     TfrmCategoryChild *pane = fMain->CategoryChild();
     ASSERT_TRUE(questions->isVisible() && pane->isVisible());
     Defaults->QuestionValidate = false;
@@ -1724,6 +1785,15 @@ TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsT
     ASSERT_TRUE(versions->isEnabled());
     QAction *second = versions->findChild<QAction *>("mnuExamOpenVersionVersion2");
     ASSERT_NE(second, nullptr);
+    // The tool bar's Open offers the same versions on its own button.
+    QApplication::processEvents();
+    auto *openButton = exams->findChild<QToolButton *>("tbbExamOpen");
+    ASSERT_NE(openButton, nullptr);
+    EXPECT_TRUE(openButton->isVisible());
+    ASSERT_NE(openButton->menu(), nullptr);
+    EXPECT_EQ(openButton->menu()->actions().size(), 2);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(dir + "/exams-versions.png");
     second->trigger();
 
     TfrmExamQnChild *view = fMain->ExamQnChild();
@@ -1737,7 +1807,7 @@ TEST_F(MainWindowTest, AVersionOpensFromTheExaminationsViewWithTheSubTestPaneAsT
     EXPECT_EQ(ActionTag(fMain->Action("actExamOpen")), -1);
     EXPECT_EQ(view->ExamQnModel->rowCount(), 3);
     EXPECT_TRUE(fMain->Menu("mnuExamQn")->menuAction()->isVisible());
-    EXPECT_EQ(fMain->Status(), "3 Questions in this Examination");
+    EXPECT_EQ(fMain->Status(), "3 Questions in Version 2 of this Examination") << "the version shown is named";
     // A stored version is reordered, never emptied.
     EXPECT_FALSE(fMain->Action("actExamQnRemove")->isEnabled());
     EXPECT_TRUE(fMain->Action("actExamQnMoveDown")->isEnabled());
@@ -1977,4 +2047,194 @@ TEST_F(MainWindowTest, ALockedExaminationIsExportedFromTheExaminationsViewAsTheE
                                                   "Anatomy finals"));
     // The question record names the bank and its question.
     EXPECT_EQ(bytes.mid(800 + 2, 8), QByteArray("ANATOMY\0", 8));
+}
+
+TEST_F(MainWindowTest, TheFirstQuestionOfANewBankIsFiledInTheCategoryItWasMadeIn)
+{
+    TfrmQuestionChild *questions = OpenNewBank("Botany");
+    ASSERT_TRUE(questions);
+    Defaults->QuestionValidate = false;
+    const auto count = [](const QString &sql) {
+        QSqlQuery q(MainConnection());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    // Straight after opening, then a second one: each goes into the bank's root, where it was made.
+    for (int n = 1; n <= 2; ++n) {
+        fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+            .DriveDialog([](QDialog &d) { static_cast<TfrmQuestionEdit &>(d).btnOK->click(); })
+            .AnswerInput(true, "First");
+        ASSERT_TRUE(fMain->Action("actAddQuestion")->isEnabled());
+        fMain->Action("actAddQuestion")->trigger();
+        ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        SCOPED_TRACE(n);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'BOTANY' AND qnnumber = %1").arg(n)),
+                  1);
+        EXPECT_EQ(questions->QuestionList().Count(), n);
+        EXPECT_EQ(fMain->Status(), QString("%1 Questions in this Category").arg(n));
+    }
+}
+
+TEST_F(MainWindowTest, TheSelectorsCategoryPickerOffersTheWholeTreeAndTheChosenCategoryIsSearched)
+{
+    // Question 3 is filed under Hand, 5 under the root.
+    const int examNo = OpenExamOverTree({{3, 3}, {5, 1}});
+    ASSERT_GT(examNo, 0);
+
+    QStringList shown;
+    QString chosen;
+    int previewed = -1;
+    fDialogs
+        .DriveDialog([&](QDialog &select) {
+            QTest::mouseClick(select.findChild<QRadioButton *>("rbCategory"), Qt::LeftButton);
+            QTest::mouseClick(select.findChild<QPushButton *>("btnBrowse"), Qt::LeftButton);
+            chosen = select.findChild<QLineEdit *>("edtCategory")->text();
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                select.grab().save(dir + "/selector-category.png");
+            select.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([&](QDialog &picker) {
+            auto *tree = picker.findChild<QTreeWidget *>("tvwCategories");
+            ASSERT_NE(tree, nullptr);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                int depth = 0;
+                for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+                    ++depth;
+                shown << QString(depth, '-') + (*it)->text(0);
+            }
+            QTreeWidgetItem *hand = tree->findItems("Hand", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+            ASSERT_NE(hand, nullptr);
+            tree->scrollToItem(hand);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(hand).center());
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                picker.grab().save(dir + "/selector-category-picker.png");
+            QTest::mouseClick(picker.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .DriveDialog([&](QDialog &preview) {
+            if (auto *list = preview.findChild<QTableView *>("lvQuestions"))
+                previewed = list->model()->rowCount();
+            preview.findChild<QPushButton *>("btnAll")->click();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    EXPECT_EQ(shown, QStringList({"Anatomy bank", "-Limbs", "--Hand"}));
+    EXPECT_EQ(chosen, "Hand");
+    EXPECT_EQ(previewed, 1);
+    EXPECT_EQ(ExamBankNumbers(examNo), QList<int>({3}));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_F(MainWindowTest, TheTemplatesGridIsTypedIntoWithTheKeysAndEnterEndsTheEditWithoutSelecting)
+{
+    // Four questions under Hand, two under Limbs.
+    const int examNo = OpenExamOverTree({{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 2}, {6, 2}});
+    ASSERT_GT(examNo, 0);
+    QStringList rowsShown;
+    QString afterEnter, selectedHand, selectedLimbs;
+    int previewed = -1;
+    fDialogs
+        .DriveDialog(
+            [&](QDialog &select) { QTest::mouseClick(select.findChild<QPushButton *>("btnTemplate"), Qt::LeftButton); })
+        .DriveDialog([&](QDialog &d) {
+            // A box is clicked on its tick, the part of a wide box that takes a click.
+            const auto tick = [](QCheckBox *box) {
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            };
+            if (auto *grouping = d.findChild<QCheckBox *>("cbUseGrouping"); !grouping->isChecked())
+                tick(grouping);
+            if (auto *filter = d.findChild<QCheckBox *>("cbUseTemplate"); filter->isChecked())
+                tick(filter);
+            QTest::mouseClick(d.findChild<QRadioButton *>("rbCategories"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QRadioButton *>("rbMinMax"), Qt::LeftButton);
+            auto *next = d.findChild<QPushButton *>("btnOK");
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/template-options.png");
+            QTest::mouseClick(next, Qt::LeftButton);
+            auto *grid = d.findChild<QTableWidget *>("sgTemplate");
+            ASSERT_TRUE(grid && grid->isVisible());
+            int hand = -1, limbs = -1;
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                rowsShown << grid->item(r, 0)->text();
+                if (grid->item(r, 0)->text().endsWith("Hand"))
+                    hand = r;
+                else if (grid->item(r, 0)->text().endsWith("Limbs"))
+                    limbs = r;
+            }
+            ASSERT_GE(hand, 0);
+            ASSERT_GE(limbs, 0);
+            // Hand: at least 2, at most 2, typed after a double-click and after F2; each edit ended by Enter.
+            const auto type = [&](int row, int column, const QString &text, bool byF2) {
+                const QModelIndex index = grid->model()->index(row, column);
+                grid->scrollTo(index);
+                const QPoint at = grid->visualRect(index).center();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                if (byF2)
+                    QTest::keyClick(grid, Qt::Key_F2);
+                else
+                    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+                auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(index));
+                ASSERT_NE(editor, nullptr);
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, text);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(grid->indexWidget(index), nullptr);
+            };
+            type(hand, 1, "2", false);
+            type(hand, 2, "2", true);
+            // Typing straight onto a cell opens it as well.
+            grid->setCurrentCell(limbs, 2);
+            QTest::keyClicks(grid, "1");
+            if (QWidget *editor = grid->indexWidget(grid->model()->index(limbs, 2)))
+                QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            afterEnter = next->text() + "|" + grid->item(hand, 1)->text() + "," + grid->item(hand, 2)->text() + "," +
+                         grid->item(limbs, 2)->text();
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/template-grid-typed.png");
+            QTest::mouseClick(next, Qt::LeftButton); // Select
+            selectedHand = grid->item(hand, 4)->text();
+            selectedLimbs = grid->item(limbs, 4)->text();
+            if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                d.grab().save(dir + "/template-grid-selected.png");
+            QTest::mouseClick(next, Qt::LeftButton); // Finish
+        })
+        .DriveDialog([&](QDialog &preview) {
+            if (auto *list = preview.findChild<QTableView *>("lvQuestions"))
+                previewed = list->model()->rowCount();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    ASSERT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(afterEnter, "&Select|2,2,1") << rowsShown.join("; ").toStdString();
+    EXPECT_EQ(selectedHand, "2");
+    EXPECT_EQ(selectedLimbs, "1");
+    EXPECT_GE(previewed, 3);
+    EXPECT_EQ(ExamBankNumbers(examNo).size(), 3) << "two of Hand and one of Limbs, as the grid asked";
+}
+
+TEST_F(MainWindowTest, RandomiseOfTheQuestionMenuIsOfferedWhenTheViewsRandomIs)
+{
+    const int examNo = OpenExamOverTree({{3, 3}, {5, 1}});
+    ASSERT_GT(examNo, 0);
+    QAction *item = fMain->findChild<QAction *>("mnuExamQnRandomise");
+    ASSERT_NE(item, nullptr);
+    QAction *random = fMain->Action("actExamQnRandomise");
+    // An examination without questions has nothing to put in order.
+    EXPECT_FALSE(random->isEnabled());
+    EXPECT_FALSE(item->isEnabled());
+    fDialogs
+        .DriveDialog([](QDialog &select) {
+            select.findChild<QPlainTextEdit *>("edtNumber")->setPlainText("3\n5");
+            select.findChild<QPushButton *>("btnOK")->click();
+        })
+        .DriveDialog([](QDialog &preview) {
+            preview.findChild<QPushButton *>("btnAll")->click();
+            preview.findChild<QPushButton *>("btnOK")->click();
+        });
+    fMain->Action("actExamQnSelect")->trigger();
+    ASSERT_EQ(ExamBankNumbers(examNo).size(), 2);
+    EXPECT_TRUE(random->isEnabled());
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }

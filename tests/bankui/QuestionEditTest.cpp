@@ -196,6 +196,11 @@ TEST_P(EditorForm, ReadOnlyDisablesEditingAndHidesOK)
     EXPECT_FALSE(form->btnOK->isVisible());
     EXPECT_EQ(form->btnCancel->text(), QStringLiteral("&Close"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("View Question 80 - Title 80"));
+    // Esc is the editor's Cancel (here Close).
+    bool cancelled = false;
+    QObject::connect(form->btnCancel, &QPushButton::clicked, [&] { cancelled = true; });
+    QTest::keyClick(form->findChild<QWidget *>("edtQnTitle"), Qt::Key_Escape);
+    EXPECT_TRUE(cancelled);
     for (const char *name : {"edtQnTitle", "memSynopsis", "redQuestion", "edtCorrect", "chkQnOmit", "cbxCourse"})
         EXPECT_FALSE(form->findChild<QWidget *>(name)->isEnabled()) << name;
 

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -510,6 +513,79 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     view.NewVersion();
     EXPECT_EQ(LastMessage(), "Cannot add a new version of the Exam.\nIt is currently in use by someone else.");
     EXPECT_EQ(Status(6), int(esActive));
+}
+
+TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedByOpenPrintAndLock)
+{
+    auto exam = StoreExam(3);
+    auto q = StoreQuestion(qsSingleCA, 11, 4);
+    Place(*exam, *q, 1);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(3));
+    int opened = 0;
+    view.OnOpenExam = [&] { ++opened; };
+    view.SetActions();
+    // Another workstation opens it now; the list still shows it free.
+    ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = ?", {3});
+    const struct {
+        const char *action, *verb;
+    } cases[] = {{"actExamOpen", "open"}, {"actExamPrint", "print"}, {"actExamLock", "lock"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(Action(c.action)->isEnabled());
+        fDialogs.AnswerMessage(mrOK);
+        Action(c.action)->trigger();
+        EXPECT_EQ(LastMessage(),
+                  QStringLiteral("Cannot %1 Exam.\nIt is currently in use by someone else.").arg(c.verb));
+        EXPECT_TRUE(fDialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).empty());
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Status(3), int(esInactive));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+TEST_P(ExamChildView, TheToolBarKeepsItsButtonsInPlaceAndOffersTheVersionsOnTheSameButtons)
+{
+    auto plain = StoreExam(3);
+    auto versioned = StoreExam(4);
+    auto q = StoreQuestion(qsSingleCA, 11, 4);
+    Place(*plain, *q, 1);
+    Place(*versioned, *q, 1);
+    Place(*versioned, *q, 1, 0);
+    TfrmExamChild &view = Show(fAdmin);
+    view.OnOpenExam = [] {};
+    const auto layout = [&] {
+        QApplication::processEvents();
+        QStringList out;
+        for (QAction *a : view.tbExam->actions())
+            if (QWidget *w = view.tbExam->widgetForAction(a); w && w->isVisible())
+                out << QStringLiteral("%1@%2:%3").arg(w->objectName()).arg(w->x()).arg(a->text());
+        return out;
+    };
+    ASSERT_TRUE(view.SelectExam(3));
+    view.SetActions();
+    const QStringList first = layout();
+    auto *open = view.tbExam->findChild<QToolButton *>("tbbExamOpen");
+    auto *print = view.tbExam->findChild<QToolButton *>("tbbExamPrint");
+    ASSERT_TRUE(open && print);
+    EXPECT_EQ(open->menu(), nullptr);
+    ASSERT_TRUE(view.SelectExam(4));
+    view.SetActions();
+    EXPECT_EQ(layout(), first);
+    EXPECT_EQ(ActionCaption(Action("actExamDelete")), "Delete Exam") << "the menus say what is deleted";
+    ASSERT_NE(open->menu(), nullptr);
+    ASSERT_NE(print->menu(), nullptr);
+    QStringList items;
+    for (QAction *a : open->menu()->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({"Version &1", "Version &2"}));
+    Shot(*fHost, "exams-toolbar-versions");
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(print->menu()->actions().size(), 2);
+    ASSERT_TRUE(view.SelectExam(3));
+    view.SetActions();
+    EXPECT_EQ(open->menu(), nullptr);
+    EXPECT_EQ(layout(), first);
 }
 
 TH_INSTANTIATE_DB_TEST(ExamChildView);

@@ -3,14 +3,18 @@
 #include "data/User.h"
 #include "exam/ExamEdit.h"
 #include "exam/ExamLock.h"
+#include "exam/ExamNew.h"
 #include "exam/ExamSummary.h"
 #include "exam/Random.h"
 #include "shell/DialogService.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,6 +127,33 @@ TEST_P(ExamSummaryDb, TheDetailsDialogPutsTheScoreInThePassMarkBoxAndKeepsTheOld
     EXPECT_FLOAT_EQ(fExam->Passmark(), 1.5f);
 }
 
+// Every entry of the details dialog's boxes shows whole, and so does every caption.
+TEST_P(ExamSummaryDb, TheDetailsDialogShowsItsBoxesAndCaptionsWhole)
+{
+    Defaults->ColumnTestQn->sVisible = true;
+    TfrmExamEdit edit;
+    edit.SetExam(fExam.get());
+    edit.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"cbxStyle", "cbxStatus", "cbxQnNumbering", "cbxItemNumbering"}) {
+        auto *box = edit.findChild<QComboBox *>(QLatin1String(name));
+        ASSERT_TRUE(box) << name;
+        int longest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        EXPECT_GE(box->width(), longest) << name;
+    }
+    for (QLabel *label : edit.findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->wordWrap()) {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text().remove('&')))
+                << label->objectName().toStdString() << " " << label->text().toStdString();
+        }
+    }
+    if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+        edit.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/exam-edit.png");
+    edit.hide();
+}
+
 TH_INSTANTIATE_DB_TEST(ExamSummaryDb);
 
 TEST(ExamDialogs, LockDialogFollowsItsModeAndTheChangeStatusBox)
@@ -206,4 +237,31 @@ TEST(ExamDialogs, RandomCountOffersTheMostAndTakesWhatIsTyped)
     }
 }
 
+} // namespace
+
+namespace
+{
+class ExamNewDialog : public ExamDbTest
+{
+};
+
+TEST_P(ExamNewDialog, TabLeavesTheDateInOneStepSoTypingLandsInTheNextBox)
+{
+    TfrmExamNew dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.dtpDate->setFocus();
+    ASSERT_TRUE(dialog.dtpDate->hasFocus());
+    QTest::keyClick(dialog.dtpDate, Qt::Key_Tab);
+    EXPECT_TRUE(dialog.edtName->hasFocus());
+    dialog.edtName->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "Finals");
+    EXPECT_EQ(dialog.edtName->text(), "Finals");
+    QTest::keyClick(dialog.edtName, Qt::Key_Backtab);
+    EXPECT_TRUE(dialog.dtpDate->hasFocus());
+    QTest::keyClick(dialog.dtpDate, Qt::Key_Backtab);
+    EXPECT_TRUE(dialog.edtNumber->hasFocus());
+}
+
+TH_INSTANTIATE_DB_TEST(ExamNewDialog);
 } // namespace

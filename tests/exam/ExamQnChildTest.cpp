@@ -17,6 +17,7 @@
 #include "tests/exam/ExamTestSupport.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -279,23 +281,37 @@ TEST_P(ExamQnChildView, MovesByButtonDialogAndDropRenumberTheWorkingCopyAndStamp
     foreign.setText("11");
     EXPECT_FALSE(view.ExamQnModel->canDropMimeData(&foreign, Qt::MoveAction, -1, -1, {}));
 
-    // A drop outside the rows and a place outside the list move nothing.
+    // A drop outside the rows moves nothing.
     const int messages = int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size());
-    fDialogs.AnswerMessage(mrOK).AnswerMessage(mrOK);
+    fDialogs.AnswerMessage(mrOK);
     view.SelectRows({1});
     view.DropOnRow(-1);
-    view.RenumberQuestions(9);
-    EXPECT_EQ(int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size()), messages + 2);
-    EXPECT_EQ(LastMessage(), "There is no Question 109 in this Exam.");
+    EXPECT_EQ(int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size()), messages + 1);
     EXPECT_EQ(Order(1), "13 14 11 15 12");
     EXPECT_EQ(view.SelectedRows(), std::vector<int>{1});
+    // The dialog's last choice, after the last question, is the last place; so is a place beyond the list.
+    view.SelectRows({0});
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto *spin = d.findChild<QSpinBox *>("speQuestion");
+        spin->selectAll();
+        QTest::keyClicks(spin, "105");
+        QTest::keyClick(spin, Qt::Key_Return);
+    });
+    Action("actExamQnMove")->trigger();
+    EXPECT_EQ(int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size()), messages + 1);
+    EXPECT_EQ(Order(1), "14 11 15 12 13");
+    EXPECT_EQ(view.SelectedRows(), std::vector<int>{4});
+    view.SelectRows({1});
+    view.RenumberQuestions(9);
+    EXPECT_EQ(Order(1), "14 15 12 13 11");
+    view.SelectRows({1});
 
     // The examination deleted meanwhile: told, nothing written.
     Sql("UPDATE [dbo].[exams] SET [status] = 4 WHERE [examno] = 1");
     fDialogs.AnswerMessage(mrOK);
     Action("actExamQnMoveDown")->trigger();
     EXPECT_EQ(LastMessage(), "Exam 'Finals 1' not found.");
-    EXPECT_EQ(Order(1), "13 14 11 15 12");
+    EXPECT_EQ(Order(1), "14 15 12 13 11");
 }
 
 TEST_P(ExamQnChildView, AStoredVersionIsReorderedWhileLockedWithItsItemRowsAndNeverLosesQuestions)
@@ -317,6 +333,7 @@ TEST_P(ExamQnChildView, AStoredVersionIsReorderedWhileLockedWithItsItemRowsAndNe
 
     TfrmExamQnChild &view = Show(*exam, 0, 2);
     ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(fMain->Status, "3 Questions in Version 2 of this Exam") << "the version shown is named";
     EXPECT_FALSE(Action("actExamQnRemove")->isEnabled());
     EXPECT_FALSE(Action("actExamQnSelect")->isEnabled());
     view.SelectRows({1});
@@ -549,18 +566,27 @@ TEST_P(ExamQnChildView, ViewShowsTheBankQuestionReadOnlyAndSaysSoWhenItIsGone)
     auto exam = FiveQuestions(9);
     TfrmExamQnChild &view = Show(*exam);
     view.SelectRows({2});
-    QString form, title;
+    QString form, title, notice;
     bool okShown = true;
-    fDialogs.DriveDialog([&](QDialog &d) {
+    const auto look = [&](QDialog &d) {
         form = d.objectName();
         title = d.windowTitle();
         okShown = d.findChild<QPushButton *>("btnOK") && d.findChild<QPushButton *>("btnOK")->isVisible();
+        notice = d.findChild<QLabel *>("lblButtons") ? d.findChild<QLabel *>("lblButtons")->text() : QString();
         d.reject();
-    });
+    };
+    fDialogs.DriveDialog(look);
     Action("actExamQnView")->trigger();
     EXPECT_EQ(form, "frmQuestionEdit");
     EXPECT_FALSE(okShown) << "read-only";
     EXPECT_TRUE(title.contains("13")) << title.toStdString();
+    EXPECT_EQ(notice, "Read only: shown from the Exam; change it in its Bank.");
+    // In a locked examination the editor says so.
+    exam->SetStatus(esActive);
+    fDialogs.DriveDialog(look);
+    Action("actExamQnView")->trigger();
+    EXPECT_EQ(notice, "Read only: the Exam is locked.");
+    exam->SetStatus(esInactive);
 
     Sql("DELETE FROM [dbo].[qn] WHERE [number] = 13");
     fDialogs.AnswerMessage(mrOK);

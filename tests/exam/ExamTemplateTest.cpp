@@ -12,6 +12,7 @@
 #include "tests/exam/ExamTemplateTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -68,9 +69,25 @@ protected:
         const QTableWidgetItem *item = form.sgTemplate->item(row, column);
         return item ? item->text() : QStringLiteral("<none>");
     }
+    // Types into a cell as a user does: a double-click opens it, the text replaces what it held, Enter ends the
+    // edit. Letters are typed too and must not arrive.
     static void Type(TfrmExamTemplate &form, int row, int column, const QString &text)
     {
-        form.sgTemplate->item(row, column)->setText(text);
+        QTableWidget *grid = form.sgTemplate;
+        QTableWidgetItem *item = grid->item(row, column);
+        ASSERT_NE(item, nullptr);
+        grid->scrollToItem(item);
+        const QPoint at = grid->visualItemRect(item).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(row, column)));
+        ASSERT_NE(editor, nullptr) << "no cell editor opened";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text + "x");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the edit did not end";
+        EXPECT_EQ(item->text().toInt(), text.toInt());
     }
     // Saves a grab of the window for looking at, when TH_TEST_SCREENSHOTS names a folder.
     static void Shot(QWidget &w, const QString &name)
@@ -117,6 +134,21 @@ TEST_P(ExamTemplateWindow, WizardSelectsThroughTheGridThenFinishes)
         Type(form, 2, 1, "1"); // AB has no questions: its Selected cell turns red
         Type(form, 3, 1, "5");
         Type(form, 3, 2, "3");
+        // Enter ended each edit and ran nothing; on the grid it opens the current cell, here one of names.
+        EXPECT_EQ(form.btnOK->text(), QStringLiteral("&Select"));
+        EXPECT_EQ(Cell(form, 0, 3), QString());
+        form.sgTemplate->setCurrentCell(0, 0);
+        QTest::keyClick(form.sgTemplate, Qt::Key_Return);
+        EXPECT_EQ(Cell(form, 0, 3), QString());
+        EXPECT_EQ(form.btnOK->text(), QStringLiteral("&Select"));
+        // F2 opens a cell too.
+        form.sgTemplate->setCurrentCell(0, 1);
+        QTest::keyClick(form.sgTemplate, Qt::Key_F2);
+        QWidget *open = form.sgTemplate->indexWidget(form.sgTemplate->model()->index(0, 1));
+        ASSERT_NE(open, nullptr);
+        QTest::keyClick(open, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("2"));
         form.btnOK->click(); // refused: Max below Min
         EXPECT_EQ(form.pcTemplate->currentWidget(), form.tsTemplateGrid);
         EXPECT_EQ(form.sgTemplate->currentRow(), 3);
@@ -390,10 +422,10 @@ TEST_P(ExamTemplateWindow, PrintedTemplateShowsFiltersAndTheSelection)
     form.btnOK->click();
     fDialogs.DriveDialog([&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Setup"));
+        d.findChild<QRadioButton *>(QStringLiteral("rbFile"))->click();
         d.findChild<QLineEdit *>(QStringLiteral("edtFile"))->setText(pdf);
         d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
-    fDialogs.AnswerMessage(mrOK);
     form.actPrint->trigger();
     const QString text = reporttest::PdfText(pdf);
     EXPECT_TRUE(text.contains("Exam Template Definition")) << text.toStdString();

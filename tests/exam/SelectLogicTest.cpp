@@ -225,14 +225,48 @@ TEST(SelectNumbers, APastedListKeepsTheNumbersOfTheCurrentBank)
     };
     const TCase cases[] = {
         {{"bank1\\12", "bank2\\13"}, {"12"}},
-        {{"BANK1\\012", " 7 ", "", "\t9\t"}, {"12", "7", "9"}},
+        {{"BANK1\\012", " 7, ", "", "  ", "\t9\t"}, {"12", " 7, ", "\t9\t"}},
         {{"Bank1\\ 5", "other\\6", "\\8"}, {"5"}},
-        {{"1a2", "abc", "3 4"}, {"12", "34"}},
-        {{"bank1\\x"}, {}},
+        // Nothing is joined: what is no number stays for the search to refuse.
+        {{"1a2", "3 4"}, {"1a2", "3 4"}},
+        {{"bank1\\x"}, {"x"}},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(CleanNumberLines(c.Lines, "BANK1"), c.Expected) << c.Lines.join('|').toStdString();
-    EXPECT_EQ(TypedNumbers({"30", "5", "99999999999", "0", "12"}), (QList<int>{30, 5, 12}));
+}
+
+TEST(SelectNumbers, ATypedListTakesNumbersAndRangesSeparatedByLinesCommasOrBlanksAndRefusesTheRest)
+{
+    struct TCase {
+        QString Text;
+        QList<int> Numbers;
+        QString Bad;
+    };
+    const TCase cases[] = {
+        {"1-8, 20, 21", {1, 2, 3, 4, 5, 6, 7, 8, 20, 21}, {}},
+        {"30\n5\r\n12", {30, 5, 12}, {}},
+        {"4 - 6\t9,,10", {4, 5, 6, 9, 10}, {}},
+        {"7-7", {7}, {}},
+        {"", {}, {}},
+        {"12, 1a2", {}, "1a2"},
+        {"8-3", {}, "8-3"},
+        {"0", {}, "0"},
+        {"99999999999", {}, "99999999999"},
+        {"1-2-3", {}, "1-2-3"},
+        {"-4", {}, "-4"},
+        {"1-200000", {}, "1-200000"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const TTypedNumbers typed = TypedNumbers(c.Text);
+        // As vectors: two empty lists compare with a null data pointer, which the sanitizer refuses.
+        EXPECT_EQ(std::vector<int>(typed.Numbers.begin(), typed.Numbers.end()),
+                  std::vector<int>(c.Numbers.begin(), c.Numbers.end()));
+        EXPECT_EQ(typed.Bad, c.Bad);
+    }
+    EXPECT_EQ(TypedNumbersRule("Question", "1a2"),
+              "\"1a2\" is not a Question number.\n\nType Question numbers separated by line breaks, commas or blanks, "
+              "and ranges such as 1-8 for the numbers 1 to 8.");
 }
 
 // --- the preview list ---

@@ -162,7 +162,7 @@ TEST_P(SelectWindows, PastedKeysFindTheirQuestionsInTheTypedOrderAndTheExaminati
         }
         auto *numbers = Child<QPlainTextEdit>(d, "edtNumber");
         numbers->setFocus();
-        QApplication::clipboard()->setText("BANKA\\30\nBANKB\\13\nbanka\\5\n\t12 \nnot a number");
+        QApplication::clipboard()->setText("BANKA\\30\nBANKB\\13\nbanka\\5\n\t12 ");
         QTest::keySequence(numbers, QKeySequence::Paste);
         // Letters typed by hand are dropped as they come.
         QTest::keyClicks(numbers, "x");
@@ -179,7 +179,7 @@ TEST_P(SelectWindows, PastedKeysFindTheirQuestionsInTheTypedOrderAndTheExaminati
     });
     TSelectedQuestions result = SelectBankQuestions(fBank, exam.get(), &fUser);
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
-    EXPECT_EQ(cleaned, "30\n5\n12");
+    EXPECT_EQ(cleaned, "30\n5\n\t12 ");
     EXPECT_EQ(rows, (QStringList{"30", "5", "12"}));
     EXPECT_EQ(found, "3 Question(s) found / 2 Question(s) selected");
     ASSERT_TRUE(result.Accepted());
@@ -194,6 +194,44 @@ TEST_P(SelectWindows, PastedKeysFindTheirQuestionsInTheTypedOrderAndTheExaminati
     TExamQuestionsLogic logic(Db(), *exam, -1);
     EXPECT_TRUE(logic.Add(Chosen(result)).isEmpty());
     EXPECT_EQ(QuestionRows(900, -1), (QStringList{"1:30:0", "2:12:0"}));
+}
+
+TEST_P(SelectWindows, TypedNumbersTakeCommasBlanksAndRangesAndAnythingElseIsRefusedWithTheRule)
+{
+    for (int n : {1, 2, 3, 12, 20})
+        Store(n, QStringLiteral("Question %1").arg(n));
+    std::unique_ptr<TExam> exam = StoreExam(901);
+    TScriptedDialogService script;
+    QStringList rows;
+    QString typed;
+    script
+        .DriveDialog([&](QDialog &d) {
+            auto *numbers = Child<QPlainTextEdit>(d, "edtNumber");
+            // A pasted entry that is no number is kept, and Find refuses the list naming it.
+            numbers->setFocus();
+            QApplication::clipboard()->setText("12, 1a2");
+            QTest::keySequence(numbers, QKeySequence::Paste);
+            Click(d, "btnOK");
+            EXPECT_TRUE(d.isVisible());
+            // Typed: a range, a comma, blanks; letters do not arrive.
+            numbers->selectAll();
+            QTest::keyClick(numbers, Qt::Key_Delete);
+            QTest::keyClicks(numbers, "20, 1-3 x12");
+            typed = numbers->toPlainText();
+            Click(d, "btnOK");
+        })
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &preview) {
+            rows = RowNumbers(preview);
+            Click(preview, "btnCancel");
+        });
+    SelectBankQuestions(fBank, exam.get(), &fUser);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+    const auto messages = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, TypedNumbersRule("Question", "1a2"));
+    EXPECT_EQ(typed, "20, 1-3 12");
+    EXPECT_EQ(rows, (QStringList{"20", "1", "2", "3", "12"}));
 }
 
 TEST_P(SelectWindows, CancelGivesNothingBackAndADeletedNumberIsNamed)
@@ -216,11 +254,13 @@ TEST_P(SelectWindows, CancelGivesNothingBackAndADeletedNumberIsNamed)
     EXPECT_FALSE(result.Accepted());
     const auto messages = script.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(messages.size(), 1u);
-    // The next opening for the bank starts with the last search; Cancel on the selector itself.
+    // The next opening for the bank starts with the last search; Esc closes the selector as its Cancel.
     QString remembered;
     script.DriveDialog([&](QDialog &d) {
         remembered = Child<QPlainTextEdit>(d, "edtNumber")->toPlainText();
-        Click(d, "btnCancel");
+        QTest::keyClick(Child<QPlainTextEdit>(d, "edtNumber"), Qt::Key_Escape);
+        if (d.isVisible())
+            ADD_FAILURE() << "Esc left the selector open";
     });
     EXPECT_FALSE(SelectBankQuestions(fBank, nullptr, &fUser).Accepted());
     EXPECT_EQ(remembered, "6\n5");

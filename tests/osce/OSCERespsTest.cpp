@@ -1,16 +1,19 @@
 // The responses dialog of a station item and of the station's special responses: tabs and captions, adding,
 // deleting and moving responses, and the scores of one response, whose Cancel leaves the station as it was.
 #include "osce/OSCEResps.h"
+#include "bankui/HigherWindows.h"
 #include "document/OvCustomRichEdit.h"
 #include "document/OvRichEdit.h"
 #include "osce/OSCERespScores.h"
 #include "osce/OSCEStnPrint.h"
+#include "osce/StationItemDialogs.h"
 #include "shell/OvStringGrid.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/model/OSCEStationTestSupport.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -79,6 +82,32 @@ TEST_F(OSCEResps, AnItemWithoutResponsesShowsNoneAndAddNumbersTheNewOnesInTheSta
     // Response numbers count from 0, as the question report reads them ("Response " + number + 1).
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Item().Responses()[std::size_t(i)]->ResponseNo(), i);
+}
+
+TEST_F(OSCEResps, ReadOnlyTheDialogSaysSoAndWhyAndChangesNothing)
+{
+    TStationResponsesRequest request;
+    request.Station = &Station();
+    request.ItemNo = 1;
+    request.ReadOnly = true;
+    request.ReadOnlyReason = QStringLiteral("the Exam is locked.");
+    QString notice;
+    bool shown = false, adding = true;
+    fDialogs.DriveDialog([&](QDialog &d) {
+        auto &dialog = dynamic_cast<TfrmOSCEResps &>(d);
+        notice = dialog.lblReadOnly->text();
+        shown = dialog.lblReadOnly->isVisible();
+        adding = dialog.actAdd->isEnabled();
+        if (const QString dir = qEnvironmentVariable("TH_EDITOR_SHOTS"); !dir.isEmpty())
+            d.grab().save(dir + "/osce-resps-readonly.png");
+        d.reject();
+    });
+    EXPECT_FALSE(RunStationResponsesDialog(request));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(notice, "Read only: the Exam is locked.");
+    EXPECT_FALSE(adding);
+    // An editable dialog has no such line.
+    Run([&](TfrmOSCEResps &d) { EXPECT_FALSE(d.lblReadOnly->isVisible()); });
 }
 
 TEST_F(OSCEResps, TheToolBarCaptionsFollowTheSettingsAndTextLabelsSwitchesThem)

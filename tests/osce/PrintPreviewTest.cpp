@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -60,6 +61,10 @@ TEST(PrintPreview, PagesStoredAtEachBreakAndTheLastOneOnShowing)
     preview.findChild<QLineEdit *>(QStringLiteral("edtPage"))->setText("2");
     emit preview.findChild<QLineEdit *>(QStringLiteral("edtPage"))->textEdited("2");
     EXPECT_EQ(preview.CurrentPage(), 2);
+    // Esc closes the preview as its Close button does.
+    preview.show();
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
 }
 
 TEST(PrintPreview, OnePageDisablesPagingAndTheZoomKeepsItsLimits)

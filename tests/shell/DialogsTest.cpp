@@ -7,6 +7,7 @@
 #include "shell/YesNoToAll.h"
 #include "tests/common/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "util/ScopeGuard.h"
 #include "util/StringList.h"
 
 #include <QApplication>
@@ -60,6 +61,51 @@ TEST(PleaseWait, WithoutAStepCountTheBarCyclesByItself)
     EXPECT_EQ(wait.ggeProgress->value(), 0) << "and it starts again";
     wait.SetMaxValue(10);
     EXPECT_FALSE(wait.tmrDisplay->isActive());
+}
+
+TEST(PleaseWait, StepsAsideForEveryMessageOrDialogOfTheProgramAndComesBackAsItWas)
+{
+    // The real service: its message box is a window of its own.
+    IDialogService *previous = SetDialogService(nullptr);
+    const TScopeExit restore([previous] { SetDialogService(previous); });
+    TfrmPleaseWait wait;
+    wait.SetShowCancel(true);
+    wait.SetText(QStringLiteral("Importing file 3 of 9"));
+    wait.Show();
+    ASSERT_TRUE(wait.isVisible());
+    wait.SetCancelled(true);
+    // A message of the long run, then a dialog opened from that message: the window is away for both.
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        seen << QStringLiteral("message: %1 %2").arg(wait.isVisible()).arg(wait.SteppedAside());
+        QDialog inner;
+        inner.setObjectName(QStringLiteral("inner"));
+        QTimer::singleShot(0, &inner, [&] {
+            seen << QStringLiteral("dialog: %1").arg(wait.isVisible());
+            inner.accept();
+        });
+        inner.exec();
+        seen << QStringLiteral("back to the message: %1").arg(wait.isVisible());
+        if (box)
+            box->done(mrOK);
+    });
+    TMessageRequest request;
+    request.Text = QStringLiteral("The file has no questions.");
+    request.Type = mtWarning;
+    request.Buttons = mbOK;
+    DialogService().MessageDlg(request);
+    EXPECT_EQ(seen, QStringList({"message: 0 1", "dialog: 0", "back to the message: 0"}));
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_FALSE(wait.SteppedAside());
+    EXPECT_TRUE(wait.Cancelled()) << "the run's state is kept";
+    EXPECT_EQ(wait.pnlMessage->text(), QStringLiteral("Importing file 3 of 9"));
+    // Closed by its run, it stays closed, and later windows are none of its business.
+    wait.hide();
+    QDialog later;
+    QTimer::singleShot(0, &later, [&] { later.accept(); });
+    later.exec();
+    EXPECT_FALSE(wait.isVisible());
 }
 
 TEST(PleaseWait, CancelIsSeenByTheOperationAndSaysSo)
@@ -223,7 +269,10 @@ TEST_F(ViewFileFixture, PlainTextFileIsShownAsPlainText)
     EXPECT_FALSE(viewer.btnOpen->isHidden());
     EXPECT_FALSE(viewer.btnPrint->isHidden());
     EXPECT_TRUE(shelltest::SaveScreenshot(viewer, QStringLiteral("ViewFile")));
-    viewer.hide();
+    // Esc closes it as its Close button does, the only one it offers.
+    QTest::keyClick(viewer.memFileView, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_EQ(viewer.result(), int(mrOK));
 }
 
 TEST_F(ViewFileFixture, WindowsTextWithoutUtf8IsReadAsAnsi)
