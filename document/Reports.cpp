@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -245,6 +246,9 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     cmbWriterCode = new QComboBox(tbsWriter);
     cmbWriterCode->setObjectName(QStringLiteral("cmbWriterCode"));
     cmbWriterCode->setEditable(true);
+    // The report takes the code exactly as stored, so the box must not turn a code typed in another case into the
+    // listed spelling.
+    cmbWriterCode->completer()->setCaseSensitivity(Qt::CaseSensitive);
     lblFromDate = new QLabel(QStringLiteral("From"), tbsWriter);
     lblFromDate->setObjectName(QStringLiteral("lblFromDate"));
     lblToDate = new QLabel(QStringLiteral("To"), tbsWriter);
