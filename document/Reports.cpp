@@ -9,6 +9,7 @@
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -260,6 +261,7 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     for (QDateEdit *e : {dtpFromDate, dtpToDate}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        PickDatePartOnClick(e);
     }
     auto check = [&](QCheckBox *&box, const char *name, const QString &caption) {
         box = new QCheckBox(caption, tbsWriter);
