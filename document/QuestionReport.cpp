@@ -148,9 +148,21 @@ void TQuestionReport::AddEmptyLine()
 void TQuestionReport::AddPicture(const QImage &image)
 {
     QTextDocument *doc = fReport.document();
-    static int serial = 0;
-    const QUrl name(QStringLiteral("report-chart-%1").arg(++serial));
-    doc->addResource(QTextDocument::ImageResource, name, image);
+    // Charts of the same values are one picture of the report, held once: a long report repeats many (those of
+    // questions without statistics), and its pictures are most of what it holds.
+    const size_t pixels = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    QUrl name(QStringLiteral("report-chart-%1-%2x%3")
+                  .arg(pixels, 16, 16, QLatin1Char('0'))
+                  .arg(image.width())
+                  .arg(image.height()));
+    const QVariant held = doc->resource(QTextDocument::ImageResource, name);
+    if (!held.isValid()) {
+        doc->addResource(QTextDocument::ImageResource, name, image);
+    } else if (held.value<QImage>() != image) { // another picture of the same hash
+        static int serial = 0;
+        name = QUrl(QStringLiteral("report-chart-%1").arg(++serial));
+        doc->addResource(QTextDocument::ImageResource, name, image);
+    }
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     if (c.block().length() > 1)
