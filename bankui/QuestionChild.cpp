@@ -371,6 +371,9 @@ void TfrmQuestionChild::UpdateColumns()
 
 void TfrmQuestionChild::SaveColumnWidths()
 {
+    // The list still laid out for the bank left holds that bank's widths, which were stored as it was left.
+    if (!fFilledBank.isEmpty() && fFilledBank.compare(Defaults->LastBank, Qt::CaseInsensitive) != 0)
+        return;
     QList<int> widths;
     for (int i = 0; i < QuestionModel->columnCount(); ++i)
         widths << lvQuestions->header()->sectionSize(i);

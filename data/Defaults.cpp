@@ -778,6 +778,9 @@ void TDefaults::SetBank(const QString &fileName, TQuestionStyle defaultQuestionS
 {
     if (fileName == LastBank)
         return;
+    // The bank being left keeps what its windows stored in memory (its list columns among them); loading the next
+    // bank's scope replaces those values in place.
+    SaveBankSettings();
     SetBank(fileName);
     LoadBankSettings(false);
     LoadUserBankSettings(false);

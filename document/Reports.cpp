@@ -9,9 +9,11 @@
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -245,6 +247,9 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     cmbWriterCode = new QComboBox(tbsWriter);
     cmbWriterCode->setObjectName(QStringLiteral("cmbWriterCode"));
     cmbWriterCode->setEditable(true);
+    // The report takes the code exactly as stored, so the box must not turn a code typed in another case into the
+    // listed spelling.
+    cmbWriterCode->completer()->setCaseSensitivity(Qt::CaseSensitive);
     lblFromDate = new QLabel(QStringLiteral("From"), tbsWriter);
     lblFromDate->setObjectName(QStringLiteral("lblFromDate"));
     lblToDate = new QLabel(QStringLiteral("To"), tbsWriter);
@@ -256,6 +261,7 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     for (QDateEdit *e : {dtpFromDate, dtpToDate}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        PickDatePartOnClick(e);
     }
     auto check = [&](QCheckBox *&box, const char *name, const QString &caption) {
         box = new QCheckBox(caption, tbsWriter);

@@ -10,6 +10,7 @@
 #include "model/exam/Exam.h"
 #include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 #include "util/StringList.h"
 #include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
@@ -64,6 +65,7 @@ TfrmExamEdit::TfrmExamEdit(QWidget *owner) : TfrmBaseDialog(owner)
     edtNumber = NumberBox(tabDescription, "edtNumber");
     dtpDate = description.Make<QDateEdit>(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
+    PickDatePartOnClick(dtpDate);
     pair(lblNumber, "lblNumber", edtNumber, 0);
     pair(lblDate, "lblDate", dtpDate, 1);
     lblDate->setText(QStringLiteral("Date"));

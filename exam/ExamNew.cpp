@@ -12,6 +12,7 @@
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 #include "util/TLHVDefs.h"
 
 #include <QDateEdit>
@@ -36,6 +37,7 @@ TfrmExamNew::TfrmExamNew(QWidget *owner, TBank *bank) : TfrmBaseDialog(owner), f
     dtpDate = TFormBuilder::Named(new QDateEdit(QDate::currentDate(), this), QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
     dtpDate->installEventFilter(this);
+    PickDatePartOnClick(dtpDate);
     edtName = b.Edit(QStringLiteral("edtName"), 250);
     edtName->setText(QStringLiteral("New ") + exam);
     edtNoOfQuestions = b.Edit(QStringLiteral("edtNoOfQuestions"), 9);

@@ -5,6 +5,7 @@
 #include "exam/ExamFields.h"
 #include "model/exam/Manifest.h"
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -46,6 +47,7 @@ TfrmManifestEdit::TfrmManifestEdit(QWidget *owner) : TfrmBaseDialog(owner)
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     dtpDate->setCalendarPopup(true);
+    PickDatePartOnClick(dtpDate);
     memDescription = new QPlainTextEdit(this);
     memDescription->setObjectName(QStringLiteral("memDescription"));
     edtFolder = new QLineEdit(this);

@@ -77,6 +77,7 @@ TfrmOldImport::TfrmOldImport(QWidget *owner) : TfrmBaseDialog(owner)
     dtpDate->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setMinimumDate(QDate(1950, 1, 1));
+    PickDatePartOnClick(dtpDate);
     lblBank = form.Label(QStringLiteral("lblBank"), QStringLiteral("Bank"));
     cbxBanks = new QComboBox(this);
     cbxBanks->setObjectName(QStringLiteral("cbxBanks"));

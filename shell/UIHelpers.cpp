@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -43,6 +46,36 @@ QString ExceptionText(const std::exception &error)
 }
 
 } // namespace
+
+namespace
+{
+class TDatePartPicker : public QObject
+{
+public:
+    explicit TDatePartPicker(QDateTimeEdit *edit) : QObject(edit), fEdit(edit) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The release comes after the press has put the cursor, and with it the current part, under the mouse.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && fEdit->isEnabled() && !fEdit->isReadOnly())
+            fEdit->setSelectedSection(fEdit->currentSection());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit *fEdit;
+};
+} // namespace
+
+void PickDatePartOnClick(QDateTimeEdit *edit)
+{
+    if (!edit)
+        return;
+    if (auto *line = edit->findChild<QLineEdit *>())
+        line->installEventFilter(new TDatePartPicker(edit));
+}
 
 void FitToAvailableScreen(QWidget &window)
 {

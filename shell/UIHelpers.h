@@ -12,6 +12,7 @@ class QBoxLayout;
 class QPushButton;
 
 class QChar;
+class QDateTimeEdit;
 class QImage;
 class QTableView;
 class QWidget;
@@ -33,6 +34,10 @@ void EnableControls(QWidget *control, bool enabled);
 // Bounds the window (its frame included) by the available area of its screen and moves it inside. A maximised
 // window is left alone.
 void FitToAvailableScreen(QWidget &window);
+
+// A click in the date box picks the part of the date under the mouse, so that digits typed next replace it; the
+// box otherwise refuses them until Up or Down has picked a part.
+void PickDatePartOnClick(QDateTimeEdit *edit);
 
 // Key-press filters: the key becomes NUL when it is not kept. Integer keeps backspace, '-' and 0-9; float also
 // keeps the local decimal separator (of the given settings) and says whether the key was kept.

@@ -71,6 +71,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QLockFile>
@@ -2237,4 +2238,56 @@ TEST_F(MainWindowTest, RandomiseOfTheQuestionMenuIsOfferedWhenTheViewsRandomIs)
     EXPECT_TRUE(random->isEnabled());
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+namespace
+{
+QStringList gDebugNotes;
+void CollectDebugNote(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    gDebugNotes << message;
+}
+} // namespace
+
+TEST_F(MainWindowTest, ChangingTheBankKeepsTheColumnWidthsOfTheBankLeftWithoutANote)
+{
+    TfrmBankChild *banks = fMain->BankChild();
+    for (const char *name : {"Anatomy", "Heart"}) {
+        fDialogs.DriveDialog(NameNewBank(QString::fromLatin1(name)));
+        fMain->Action("actBankNew")->trigger();
+    }
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 2) << fDialogs.Problems().join("; ").toStdString();
+    // Clicks the bank's row in the banks view and opens it into the questions view.
+    auto open = [&](const QString &fileName) {
+        fMain->sbMainItemClick(10);
+        QAbstractItemModel *rows = banks->dbgBanks->model();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->index(r, 1).data().toString().compare(fileName, Qt::CaseInsensitive) == 0)
+                QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                                  banks->dbgBanks->visualRect(rows->index(r, 0)).center());
+        fMain->Action("actBankOpen")->trigger();
+        return fMain->SelectedView() == mvQuestions && fMain->CurrentBank()->FileName() == fileName
+                   ? fMain->QuestionChild()
+                   : nullptr;
+    };
+    TfrmQuestionChild *questions = open("ANATOMY");
+    ASSERT_NE(questions, nullptr);
+    QHeaderView *header = questions->lvQuestions->header();
+    ASSERT_GT(header->count(), 1);
+    const int anatomyWidth = header->sectionSize(0) + 37;
+    header->resizeSection(0, anatomyWidth);
+
+    gDebugNotes.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectDebugNote);
+    ASSERT_NE(open("HEART"), nullptr);
+    const int cardiologyWidth = header->sectionSize(0);
+    EXPECT_NE(cardiologyWidth, anatomyWidth);
+    header->resizeSection(0, cardiologyWidth + 11);
+    questions = open("ANATOMY");
+    qInstallMessageHandler(previous);
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(header->sectionSize(0), anatomyWidth);
+    ASSERT_NE(open("HEART"), nullptr);
+    EXPECT_EQ(header->sectionSize(0), cardiologyWidth + 11);
+    EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
 }

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,47 @@ TEST_P(ReportSelection, BothReportsRunInTurnAndPrintTheirLayout)
     EXPECT_TRUE(pages[1].contains(QRegularExpression(QStringLiteral("Stage 2 Reference:\\s+S2-1"))));
     EXPECT_TRUE(pages[1].contains(QRegularExpression(QStringLiteral("Question Title:\\s+Muscles of the leg"))));
     EXPECT_TRUE(pages[1].contains(QLatin1String("Page 2")));
+}
+
+TEST_P(ReportSelection, AWriterCodeTypedInAnotherCaseIsKeptAsTypedAndSelectsOnlyItsOwnSpelling)
+{
+    SetInstalledPrintersOverride(QStringList());
+    TBank bank;
+    ASSERT_TRUE(bank.LoadFromDatabase(Db(), QStringLiteral("BANKA")));
+    Vocabulary();
+    TfrmReports form;
+    form.SetCurrentBank(&bank);
+    const QString writer = TempPath(QStringLiteral("writer-case.pdf"));
+    TScriptedDialogService dialogs;
+    QString listed, typed, taken;
+    dialogs.DriveDialog([&](QDialog &d) {
+        d.findChild<QCheckBox *>(QStringLiteral("chkWriterFeedback"))->click();
+        auto *print = d.findChild<QPushButton *>(QStringLiteral("btnOK"));
+        print->click();
+        auto *combo = d.findChild<QComboBox *>(QStringLiteral("cmbWriterCode"));
+        listed = combo->count() > 0 ? combo->itemText(0) : QString();
+        // The other spelling of the listed code, typed key by key as a user does.
+        typed = listed == QLatin1String("W1") ? QStringLiteral("w1") : QStringLiteral("W1");
+        d.findChild<QDateEdit *>(QStringLiteral("dtpFromDate"))->setDate(QDate(2024, 3, 1));
+        d.findChild<QDateEdit *>(QStringLiteral("dtpToDate"))->setDate(QDate(2024, 3, 5));
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), typed);
+        // Enter takes the typed code and prints, as the dialog's default button.
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        taken = combo->currentText();
+        if (d.isVisible())
+            print->click();
+    });
+    DriveSetupToFile(dialogs, writer);
+    EXPECT_EQ(DialogService().ExecDialog(form), mrOK);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
+    ASSERT_EQ(listed.toUpper(), QStringLiteral("W1"));
+    EXPECT_EQ(taken, typed) << "the box does not complete the code into the listed spelling";
+    const QString text = reporttest::PdfText(writer);
+    EXPECT_TRUE(text.contains(QStringLiteral("Writer Code - ") + typed)) << qPrintable(text);
+    const bool lower = typed == QLatin1String("w1");
+    EXPECT_EQ(text.contains(QLatin1String("Bank Question Number: 2")), lower) << qPrintable(text);
+    EXPECT_EQ(text.contains(QLatin1String("Bank Question Number: 1")), !lower) << qPrintable(text);
 }
 
 TEST_P(ReportSelection, DatesOutOfSequenceAreRefusedAndNothingRuns)

@@ -263,5 +263,33 @@ TEST_P(ExamNewDialog, TabLeavesTheDateInOneStepSoTypingLandsInTheNextBox)
     EXPECT_TRUE(dialog.edtNumber->hasFocus());
 }
 
+TEST_P(ExamNewDialog, DigitsTypedStraightAfterClickingAPartOfTheDateReplaceThatPart)
+{
+    TfrmExamNew dialog;
+    dialog.dtpDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dialog.dtpDate->setDate(QDate(2026, 12, 19));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *line = dialog.dtpDate->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    // A click inside a part (after its first character, where the cursor alone would refuse the digits).
+    auto clickInside = [&](const QString &before) {
+        QTest::mouseClick(line, Qt::LeftButton, {},
+                          QPoint(line->fontMetrics().horizontalAdvance(before + u'1') + 2, line->height() / 2));
+    };
+    const struct {
+        QString before, typed;
+        QDate expected;
+    } cases[] = {{QString(), QStringLiteral("05"), QDate(2026, 12, 5)},
+                 {QStringLiteral("05/"), QStringLiteral("03"), QDate(2026, 3, 5)},
+                 {QStringLiteral("05/03/20"), QStringLiteral("2031"), QDate(2031, 3, 5)}};
+    for (const auto &c : cases) {
+        clickInside(c.before);
+        QTest::keyClicks(dialog.dtpDate, c.typed);
+        EXPECT_EQ(dialog.dtpDate->date(), c.expected) << c.before.toStdString() << " " << c.typed.toStdString();
+    }
+}
+
 TH_INSTANTIATE_DB_TEST(ExamNewDialog);
 } // namespace
