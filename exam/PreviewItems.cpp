@@ -35,6 +35,18 @@ namespace
 
 enum { colItem, colOmit, colTitle, colAnswer, colFacility, colBiserial, colDiscrimination };
 
+// The text of the option an item's answer names (options count from 1), as the item titles are shown; empty
+// for no answer. The option's label would come out in the question numbering the items are shown in.
+QString OptionText(const TEMQuestion &em, int answer)
+{
+    const TEMOption *option = answer >= 1 ? em.Option(answer - 1) : nullptr;
+    if (!option)
+        return {};
+    TRichDocument doc;
+    doc.LoadFromStream(option->Text());
+    return GetRichEditSummary(doc, 97, QStringLiteral("..."));
+}
+
 // What one item record of a use recorded, whatever the style.
 struct TUseItem {
     int ItemNo = 0;
@@ -275,7 +287,7 @@ void TfrmPreviewItems::Build()
         doc.LoadFromStream(item->Text());
         row->setText(colTitle, GetRichEditSummary(doc, 97, QStringLiteral("...")));
         if (em)
-            row->setText(colAnswer, em->GetOptionString(em->Stem(i) ? em->Stem(i)->Answer() : 0));
+            row->setText(colAnswer, OptionText(*em, em->Stem(i) ? em->Stem(i)->Answer() : 0));
         else if (auto *mtf = dynamic_cast<TMTFItem *>(item))
             row->setText(colAnswer, TrueFalseAnswerString(mtf->Answer()));
         if (stats && display)

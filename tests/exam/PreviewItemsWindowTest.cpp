@@ -2,10 +2,12 @@
 // Random never takes one, the uses page from the latest back with their statistics in their shown formats and
 // descriptions, a read-only preview keeps every tick, and OK writes the choice into the question.
 #include "exam/PreviewItems.h"
+#include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/model/BankTestSettings.h"
+#include "tests/model/QuestionTestSupport.h"
 #include "tests/model/StyleTestSupport.h"
 #include "util/DateTime.h"
 
@@ -183,6 +185,30 @@ TEST_F(PreviewItemsWindow, OkWritesTheTickedItems)
     d.done(mrOK);
     EXPECT_EQ(fQuestion->ExamStatus(), estSelected);
     EXPECT_EQ(fQuestion->SelectedItems().ToQStringList(), (QStringList{"3", "6"}));
+}
+
+// An extended-matching item's answer shows as the text of the option it names, not as that option's label.
+TEST_F(PreviewItemsWindow, AnExtendedMatchingAnswerShowsTheOptionsText)
+{
+    auto q = NewStyleQuestion(qsExtended, 1, 2, 4);
+    auto *em = dynamic_cast<TEMQuestion *>(q->Text(0));
+    ASSERT_TRUE(em);
+    for (int o = 0; o < 3; ++o) {
+        auto option = std::make_unique<TEMOption>();
+        option->CreateOption(o + 1);
+        option->SetText(Rtf(QStringLiteral("Option %1 text").arg(o + 1)));
+        em->Options().push_back(std::move(option));
+    }
+    em->Stem(0)->SetAnswer(2);
+    em->Stem(1)->SetAnswer(0);
+    TfrmPreviewItems d;
+    d.Question = q.get();
+    d.show();
+    ASSERT_EQ(d.lvItems->topLevelItemCount(), 2);
+    const int answer = 3;
+    EXPECT_EQ(d.lvItems->headerItem()->text(answer), "Answer");
+    EXPECT_EQ(d.lvItems->topLevelItem(0)->text(answer), "Option 2 text");
+    EXPECT_EQ(d.lvItems->topLevelItem(1)->text(answer), "");
 }
 
 } // namespace
