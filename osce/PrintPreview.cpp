@@ -402,7 +402,8 @@ void TfrmPrintPreview::SaveClick()
     dialog.Owner = this;
     dialog.Filter = QStringLiteral("Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg");
     dialog.FilterIndex = 2;
-    dialog.InitialDir = GetMyDocumentsFolder(false);
+    // The folder the program keeps its documents in already, not one named after the version made for this.
+    dialog.InitialDir = GetMyDocumentsFolder(true);
     dialog.FileName = CleanFileName(windowTitle(), 0, false) + QStringLiteral(".jpg");
     if (!ExecuteSaveDialog(dialog))
         return;

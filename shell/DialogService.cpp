@@ -275,6 +275,9 @@ TFileAnswer TQtDialogService::ChooseFile(const TFileRequest &request)
     }
     if (!request.DefaultExt.isEmpty())
         dialog.setDefaultSuffix(request.DefaultExt);
+    if (const QStringList offered = dialog.nameFilters();
+        request.FilterIndex >= 1 && request.FilterIndex <= offered.size())
+        dialog.selectNameFilter(offered.at(request.FilterIndex - 1));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     TFileAnswer answer;

@@ -83,7 +83,8 @@ struct TFileRequest {
     QString Title;
     QString InitialDir;
     QString FileName;
-    QString Filter; // Qt form: "Text files (*.txt);;All files (*)"
+    QString Filter;      // Qt form: "Text files (*.txt);;All files (*)"
+    int FilterIndex = 1; // the filter shown first, counted from 1
     QString DefaultExt;
     bool AllowMultiSelect = false;
     bool OverwritePrompt = false;

@@ -8,6 +8,7 @@ bool TFileDialog::Execute()
     request.InitialDir = InitialDir;
     request.FileName = FileName;
     request.Filter = QtFilterFromDelphi(Filter);
+    request.FilterIndex = FilterIndex;
     request.DefaultExt = DefaultExt;
     request.Owner = Owner;
     Prepare(request);

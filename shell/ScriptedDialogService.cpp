@@ -131,6 +131,7 @@ TFileAnswer TScriptedDialogService::ChooseFile(const TFileRequest &request)
     record.FileKind = request.Kind;
     record.InputText = request.FileName;
     record.InitialDir = request.InitialDir;
+    record.FilterIndex = request.FilterIndex;
     fRecords.push_back(record);
     TStep step{};
     TFileAnswer answer;

@@ -25,8 +25,9 @@ public:
         TMsgDlgButtons Buttons;
         TMsgDlgBtn DefaultButton = mbNone; // as the box would show it (the class library's choice when none given)
         int HelpContext = 0;
-        QString InputText;  // the text an input box started with; a file dialog's file name
-        QString InitialDir; // the folder a file dialog opens in
+        QString InputText;   // the text an input box started with; a file dialog's file name
+        QString InitialDir;  // the folder a file dialog opens in
+        int FilterIndex = 1; // the filter a file dialog shows first
         bool DigitsOnly = false;
         TFileDialogKind FileKind = TFileDialogKind::Open;
         QString DialogName; // objectName of the dialog or window

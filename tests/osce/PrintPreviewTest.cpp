@@ -3,11 +3,13 @@
 #include "osce/PrintPreview.h"
 #include "osce/JpegImage.h"
 #include "tests/common/TestSupport.h"
+#include "util/OvPaths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -115,6 +118,35 @@ TEST(PrintPreview, AClickHookTakesTheClickInsteadOfTheZoom)
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(image, &move);
     EXPECT_EQ(moves, 1) << "an error of the hook is passed over";
+}
+
+// Save offers JPEG first, in the folder where the program keeps its documents already, through the real file
+// dialog (which takes the filter to show from the request).
+TEST(PrintPreview, SaveOffersJpegInTheProgramsDocumentsFolder)
+{
+    TfrmPrintPreview preview;
+    Draw(preview, 1);
+    QString shownFilter, shownFolder;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            shownFilter = dialog->selectedNameFilter();
+            shownFolder = QDir(dialog->directory()).absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(10000, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    preview.findChild<QAction *>("actSave")->trigger();
+    ASSERT_TRUE(seen) << "no file dialog was shown";
+    EXPECT_TRUE(shownFilter.startsWith("JPEG Files")) << shownFilter.toStdString();
+    EXPECT_EQ(shownFolder, QDir(GetMyDocumentsFolder(true)).absolutePath());
+    EXPECT_FALSE(shownFolder.contains(QStringLiteral("Tollhaven 3")));
 }
 
 TEST(PrintPreview, EveryPageIsSavedUnderItsOwnName)
