@@ -12,6 +12,7 @@
 #include "model/MTFQuestion.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SittingStats.h"
@@ -279,6 +280,20 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     list.SetConnection(MainConnection());
     list.SetExam(&exam);
     list.Fill();
+    // The bank questions are read a bank at a time, at the level of their answers; one that takes only some of
+    // its items reads on its own.
+    std::map<QString, QList<int>> wanted;
+    for (int n = 0; n < list.Count(); ++n) {
+        TExamQn *eq = list.Items(n);
+        // Each bank is read once for all its questions.
+        eq->SetCurrentBank(Bank(eq->BankName()));
+        QList<int> &numbers = wanted[eq->BankName().trimmed().toUpper()];
+        if (eq->ItemList().Count() == 0 && eq->CurrentBank() && !numbers.contains(eq->BankQnNo()))
+            numbers << eq->BankQnNo();
+    }
+    std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> read;
+    for (const auto &[bank, numbers] : wanted)
+        read[bank] = TQuestionStore::LoadCurrent(bank, numbers, llAnswerKeys);
     std::shared_ptr<TQuestion> question;
     QString previousBank;
     int previousNumber = 0;
@@ -286,8 +301,6 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     int included = 0;
     for (int n = 0; n < list.Count(); ++n) {
         TExamQn *eq = list.Items(n);
-        // Each bank is read once for all its questions.
-        eq->SetCurrentBank(Bank(eq->BankName()));
         TQuestionMap e;
         e.fExamNo = examNo;
         e.fExamQnNo = exam.GetExamQnNo(eq->ExamQnNo());
@@ -306,8 +319,15 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
         const bool same =
             loaded && previousBank.compare(e.fBankName, Qt::CaseInsensitive) == 0 && previousNumber == e.fBankQnNo;
         if (!same) {
-            question = std::make_shared<TQuestion>();
-            loaded = eq->GetPartialQn(question.get(), 8);
+            if (eq->ItemList().Count() == 0 && eq->CurrentBank()) {
+                const std::map<int, std::shared_ptr<TQuestion>> &ofBank = read[e.fBankName.trimmed().toUpper()];
+                const auto found = ofBank.find(e.fBankQnNo);
+                question = found == ofBank.end() ? nullptr : found->second;
+                loaded = question != nullptr;
+            } else {
+                question = std::make_shared<TQuestion>();
+                loaded = eq->GetPartialQn(question.get(), llAnswerKeys);
+            }
             previousBank = e.fBankName;
             previousNumber = e.fBankQnNo;
             // The statistics are stored with the same load: their records need the row and the texts only.
@@ -686,7 +706,7 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
             source.SetBankName(bank);
             source.SetBankQnNo(number);
             source.SetCurrentBank(Bank(bank));
-            if (number == 0 || !source.GetPartialQn(question.get(), 10)) {
+            if (number == 0 || !source.GetPartialQn(question.get(), llAnswerKeys)) {
                 outcome.NotFound << QuestionName(bank, number);
                 continue;
             }
