@@ -454,6 +454,7 @@ bool TExamStatsImport::CheckImportQuestions()
 struct TStatsWriter::TPlanned {
     std::shared_ptr<TQuestion> Question;
     std::unique_ptr<TQnStats> Stats;
+    TLock *Lock = nullptr;
     bool Saved = false;
 };
 
@@ -507,28 +508,50 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
             }
         }
     }
-    // One lock per bank question, however many records it takes.
-    bool held = false;
+    // One lock per bank question, however many records it takes; they are all taken before the writing.
+    TLock *lock = nullptr;
     for (const TPlanned &p : fPlan)
-        held = held || (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
-                        p.Question->Number() == question->Number());
-    if (!held) {
-        TLock *lock = fLocks->AddLock(question->LockObject(), 0);
-        if (!lock->Obtain()) {
-            outcome.Locked << QStringLiteral("%1 (%2)").arg(name, lock->UserName());
-            return false;
-        }
-    }
+        if (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+            p.Question->Number() == question->Number())
+            lock = p.Lock;
+    if (!lock)
+        lock = fLocks->AddLock(question->LockObject(), 0);
     TPlanned p;
     p.Question = std::move(question);
     p.Stats = std::move(stats);
+    p.Lock = lock;
     fPlan.push_back(std::move(p));
     return true;
+}
+
+void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
+{
+    {
+        TTransaction transaction(MainConnection());
+        fLocks->ObtainAll();
+        transaction.Commit();
+    }
+    // A question another user holds is passed over, named once with its holder.
+    std::vector<TPlanned> kept;
+    QSet<const TLock *> named;
+    for (TPlanned &p : fPlan) {
+        if (p.Lock->Valid()) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        if (!named.contains(p.Lock)) {
+            named.insert(p.Lock);
+            outcome.Locked << QStringLiteral("%1 (%2)").arg(QuestionName(p.Question->BankName(), p.Question->Number()),
+                                                            p.Lock->UserName());
+        }
+    }
+    fPlan = std::move(kept);
 }
 
 void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
 {
     QSqlDatabase &db = MainConnection();
+    TakeLocks(outcome);
     {
         TTransaction transaction(db);
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
