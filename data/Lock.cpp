@@ -239,6 +239,23 @@ QString ObjectKey(const QString &object)
     // The column compares without case.
     return object.toLower();
 }
+
+// The locks of one statement, from this one on.
+std::vector<TLock *> Slice(const std::vector<TLock *> &locks, size_t from)
+{
+    const auto end = locks.begin() + qsizetype(std::min(locks.size(), from + kLocksPerStatement));
+    return std::vector<TLock *>(locks.begin() + qsizetype(from), end);
+}
+
+// The objects of the rows that a statement ending in RETURNING [object] wrote or removed.
+QSet<QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const TSqlParams &params)
+{
+    QSet<QString> objects;
+    QSqlQuery q = ExecSql(db, sql, params);
+    while (q.next())
+        objects.insert(ObjectKey(q.value(0).toString()));
+    return objects;
+}
 } // namespace
 
 int TLocks::ObtainAll()
@@ -251,34 +268,26 @@ int TLocks::ObtainAll()
     const TDateTime now = Now();
     int taken = 0;
     for (size_t from = 0; from < wanted.size(); from += kLocksPerStatement) {
-        const std::vector<TLock *> chunk(wanted.begin() + qsizetype(from),
-                                         wanted.begin() +
-                                             qsizetype(std::min(wanted.size(), from + kLocksPerStatement)));
+        const std::vector<TLock *> chunk = Slice(wanted, from);
         TSqlParams params{{QStringLiteral(":type"), fType}, {QStringLiteral(":session"), session}};
-        QStringList rows, objects;
+        QStringList rows;
         for (size_t i = 0; i < chunk.size(); ++i) {
             TLock &lock = *chunk[i];
             lock.fUserName = lock.fOwnUser;
             lock.fDate = IsNullDate(lock.fOwnDate) ? now : lock.fOwnDate;
             const QString n = QString::number(i);
             rows << QStringLiteral("(:type, :o%1, :u%1, :d%1, :session)").arg(n);
-            objects << QStringLiteral(":o") + n;
             params.append({QStringLiteral(":o") + n, lock.fObject});
             params.append({QStringLiteral(":u") + n, lock.fUserName});
             params.append({QStringLiteral(":d") + n, ToStoredPrecision(lock.fDate)});
         }
         // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
-        QSet<QString> inserted;
-        {
-            QSqlQuery insert = ExecSql(fConnection,
-                                       QStringLiteral("INSERT INTO [dbo].[locks] ([type], [object], [lockedby], "
-                                                      "[lockedon], [lockedsession]) VALUES %1 ON CONFLICT ([type], "
-                                                      "[object]) DO NOTHING RETURNING [object]")
-                                           .arg(rows.join(QStringLiteral(", "))),
-                                       params);
-            while (insert.next())
-                inserted.insert(ObjectKey(insert.value(0).toString()));
-        }
+        QSet<QString> inserted = ObjectsReturned(
+            fConnection,
+            QStringLiteral("INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                           "VALUES %1 ON CONFLICT ([type], [object]) DO NOTHING RETURNING [object]")
+                .arg(rows.join(QStringLiteral(", "))),
+            params);
         std::vector<TLock *> refused;
         for (TLock *lock : chunk) {
             if (inserted.remove(ObjectKey(lock->fObject))) {
@@ -328,8 +337,7 @@ bool TLocks::ReleaseAll()
             all = false;
     }
     for (size_t from = 0; from < held.size(); from += kLocksPerStatement) {
-        const std::vector<TLock *> chunk(held.begin() + qsizetype(from),
-                                         held.begin() + qsizetype(std::min(held.size(), from + kLocksPerStatement)));
+        const std::vector<TLock *> chunk = Slice(held, from);
         // Each row only as its lock wrote it, so that a row somebody took since stays.
         TSqlParams params{{QStringLiteral(":type"), fType}};
         QStringList rows;
@@ -340,16 +348,11 @@ bool TLocks::ReleaseAll()
             params.append({QStringLiteral(":u") + n, chunk[i]->fWrittenBy});
             params.append({QStringLiteral(":d") + n, chunk[i]->fWrittenOn});
         }
-        QSet<QString> deleted;
-        {
-            QSqlQuery del = ExecSql(fConnection,
-                                    QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = :type AND (%1) "
-                                                   "RETURNING [object]")
-                                        .arg(rows.join(QStringLiteral(" OR "))),
-                                    params);
-            while (del.next())
-                deleted.insert(ObjectKey(del.value(0).toString()));
-        }
+        QSet<QString> deleted =
+            ObjectsReturned(fConnection,
+                            QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = :type AND (%1) RETURNING [object]")
+                                .arg(rows.join(QStringLiteral(" OR "))),
+                            params);
         for (TLock *lock : chunk)
             if (deleted.remove(ObjectKey(lock->fObject)))
                 lock->fValid = false;
