@@ -15,6 +15,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
 
@@ -244,7 +245,7 @@ void TQuestionViewPrint::ExportQuestions()
                 entry->SetTable(nullptr);
             }
             const TQuestionStyle style = entry->Style();
-            request.AllowQTI = request.AllowQTI && style >= qsSingleCA && style <= qsExtended;
+            request.AllowQTI = request.AllowQTI && QuestionStyleTraits(style).QTI;
             request.AllowOSCE = request.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
             if (style == qsOSCE)
                 request.OsceExam = true;

@@ -463,16 +463,24 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
     return RunReopeningOnce(db, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
 }
 
+// Both checks go by the columns kept for the connection: asking the server's catalogue on every numbering (each
+// imported question takes a number) costs more than the insert itself. A table that has none is not kept, so
+// one made later is seen.
 QString CheckedTableName(const QSqlDatabase &db, const QString &table)
 {
-    if (!TSqlDialect::ForDatabase(db).ListTables(db).contains(table.toLower()))
+    if (TableColumns(db, table).isEmpty()) {
+        ForgetTableColumns(db, table);
         throw EDatabaseError("Table '" + table + "' does not exist");
+    }
     return TSqlDialect::QuoteIdentifier(table);
 }
 
 QString CheckedColumnName(const QSqlDatabase &db, const QString &table, const QString &column)
 {
-    if (!TSqlDialect::ForDatabase(db).ListColumns(db, table).contains(column.toLower()))
+    const QStringList columns = TableColumns(db, table);
+    if (columns.isEmpty())
+        ForgetTableColumns(db, table);
+    if (!columns.contains(column.toLower(), Qt::CaseInsensitive))
         throw EDatabaseError("Column '" + column + "' does not exist in table '" + table + "'");
     return TSqlDialect::QuoteIdentifier(column);
 }

@@ -6,6 +6,7 @@
 #include "document/RichPaging.h"
 #include "document/RtfToHtml.h"
 #include "richtext/RichTextFieldHelpers.h"
+#include "richtext/RtfWriter.h"
 #include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
@@ -406,7 +407,7 @@ void TOvRichEdit::ShowPrintPreview()
     ShowPreview(reaPrintPreview);
 }
 
-bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
+QByteArray TOvRichEdit::PageSetupWords() const
 {
     QByteArray page;
     if (fPreviewWidth > 0)
@@ -422,14 +423,28 @@ bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
     margin("\\margr", fPreviewMargins.Right);
     margin("\\margt", fPreviewMargins.Top);
     margin("\\margb", fPreviewMargins.Bottom);
-    const QByteArray out = WithPageSetup(RichDocument().SaveRtf(), page);
+    return page;
+}
+
+QByteArray TOvRichEdit::RtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords)
+{
+    return WithPageSetup(rtf::WriteRtf(document), pageWords);
+}
+
+QString TOvRichEdit::SaveProblem(const QString &fileName)
+{
+    return QStringLiteral("Problem creating file: ") + fileName +
+           QStringLiteral("\r\nPlease check if you have write permissions to this location.");
+}
+
+bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
+{
+    const QByteArray out = RtfWithPageSetup(RichDocument().Document(), PageSetupWords());
     // Written whole or not at all: a file that was there stays as it was when the save fails.
     try {
         SaveWholeFile(fileName, out);
     } catch (const EFCreateError &error) {
-        const QString problem = QStringLiteral("Problem creating file: ") + fileName +
-                                QStringLiteral("\r\nPlease check if you have write permissions to this location.");
-        ShowErrorDialog(problem, &error, 0);
+        ShowErrorDialog(SaveProblem(fileName), &error, 0);
         return false;
     }
     if (clear)

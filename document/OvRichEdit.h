@@ -117,6 +117,13 @@ public:
     // as "\page"; the control is cleared after a good save when asked. A file that cannot be written shows
     // "Problem creating file: ..." and gives false.
     bool SaveWithMargins(const QString &fileName, bool clear);
+    // What SaveWithMargins writes, in two halves: the paper and margin words of this control, and the RTF of a
+    // document (this control's or a part of it) with those words. The second reads only the document, so it may
+    // run beside the interface while nothing changes the document.
+    QByteArray PageSetupWords() const;
+    static QByteArray RtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords);
+    // The message of a file SaveWithMargins cannot write.
+    static QString SaveProblem(const QString &fileName);
     // The HTML page of the text (UTF-8 with byte-order mark), its pictures written and collected in images.
     // False when the page cannot be made or written; reason then says why the file could not be written.
     bool SaveToHTML(const QString &fileName, THTMLImageList *images, QString *reason = nullptr);

@@ -284,11 +284,11 @@ void TfrmPrintSetup::FormShow()
     cbxPrinter->clear();
     cbxPrinter->addItems(printers);
     if (printers.isEmpty()) {
-        MessageDlg(QStringLiteral("No printer has been installed."), mtWarning, 0, mbOK);
-        OutputOptions.erase(sodPreview);
-        OutputOptions.erase(sodPrinter);
+        // Without a printer the report still previews on screen and goes to files; only the printer itself is
+        // missing, and that is said when it is chosen.
         OutputOptions.insert(sodFile);
-        OutputDevice = sodFile;
+        if (OutputDevice == sodPrinter)
+            OutputDevice = OutputOptions.count(sodPreview) > 0 ? sodPreview : sodFile;
     } else {
         const qsizetype at = printers.indexOf(OutputPrinter);
         cbxPrinter->setCurrentIndex(at >= 0 ? int(at) : std::max(0, int(printers.indexOf(DefaultPrinterName()))));
@@ -313,6 +313,10 @@ void TfrmPrintSetup::FormShow()
     speFromPage->setValue(1);
     speToPage->setValue(99999);
     UpdateControls();
+    // Whatever size the window was last left at, it opens at least as large as its controls need.
+    if (layout())
+        layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 void TfrmPrintSetup::UpdateControls()
@@ -375,6 +379,10 @@ void TfrmPrintSetup::btnOKClick()
         rs.Destination = rdPreview;
         rs.PreviewMaximized = true;
     } else if (rbPrinter->isChecked()) {
+        if (cbxPrinter->count() == 0) {
+            MessageDlg(QStringLiteral("No printer has been installed."), mtWarning, 0, mbOK);
+            return;
+        }
         OutputDevice = sodPrinter;
         rs.Destination = rdPrinter;
         rs.Copies = OutputCopies;

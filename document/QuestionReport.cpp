@@ -14,6 +14,7 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/StyleVisitor.h"
+#include "richtext/RtfFormat.h"
 #include "richtext/THOSCETools.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
@@ -147,9 +148,21 @@ void TQuestionReport::AddEmptyLine()
 void TQuestionReport::AddPicture(const QImage &image)
 {
     QTextDocument *doc = fReport.document();
-    static int serial = 0;
-    const QUrl name(QStringLiteral("report-chart-%1").arg(++serial));
-    doc->addResource(QTextDocument::ImageResource, name, image);
+    // Charts of the same values are one picture of the report, held once: a long report repeats many (those of
+    // questions without statistics), and its pictures are most of what it holds.
+    const size_t pixels = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    QUrl name(QStringLiteral("report-chart-%1-%2x%3")
+                  .arg(pixels, 16, 16, QLatin1Char('0'))
+                  .arg(image.width())
+                  .arg(image.height()));
+    const QVariant held = doc->resource(QTextDocument::ImageResource, name);
+    if (!held.isValid()) {
+        doc->addResource(QTextDocument::ImageResource, name, image);
+    } else if (held.value<QImage>() != image) { // another picture of the same hash
+        static int serial = 0;
+        name = QUrl(QStringLiteral("report-chart-%1").arg(++serial));
+        doc->addResource(QTextDocument::ImageResource, name, image);
+    }
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     if (c.block().length() > 1)
@@ -270,6 +283,7 @@ void TQuestionReport::Print()
         if (end.block().length() > 1)
             end.insertBlock();
     }
+    const int start = fReport.document()->lastBlock().position();
     fScratch = std::make_unique<TOvRichEdit>();
     fBank = std::make_unique<TCustomBank>();
     // Before any part is written, so that every part shows the same scores.
@@ -294,6 +308,36 @@ void TQuestionReport::Print()
     PrintStatistics();
     if (fOptions.ExamPrint)
         fReport.SetBlankLines(0, fOptions.BlankLines, true);
+    KeepTogether(start);
+}
+
+// A question that fits on a page is not split across two (its stem on one, its items on the next): each of its
+// paragraphs goes with the one after it, up to its last line of text; the blank lines that end it are where a
+// page may turn. A question taller than a page still runs on over the break.
+void TQuestionReport::KeepTogether(int from)
+{
+    QTextDocument *doc = fReport.document();
+    const auto blank = [](const QTextBlock &b) {
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                return false;
+        return b.text().trimmed().isEmpty();
+    };
+    QTextBlock last = doc->lastBlock();
+    while (last.isValid() && last.position() >= from && blank(last))
+        last = last.previous();
+    if (!last.isValid() || last.position() < from)
+        return;
+    // The paragraph the next question begins in is the document's final one; the last line of text is kept
+    // with what follows only when a blank line of this question stands between.
+    const QTextBlock end = last.next().isValid() && last.next().next().isValid() ? last.next() : last;
+    QTextBlockFormat keep;
+    keep.setProperty(rtf::KeepWithNext, true);
+    QTextCursor c(doc);
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b != end; b = b.next()) {
+        c.setPosition(b.position());
+        c.mergeBlockFormat(keep);
+    }
 }
 
 void TQuestionReport::PrintTitle()
@@ -320,7 +364,7 @@ void TQuestionReport::PrintTextBlock()
     if (!fOptions.QuestionText && !(fOptions.ShowFeedback && TextPrintsFeedback(style)))
         return;
     fQnWidth = 0;
-    if (fOptions.QnNumbering != nsNone && style != qsExtended && style != qsOSCE)
+    if (fOptions.QnNumbering != nsNone && style != qsExtended)
         fQnWidth = TextWidth(TQuestion::FormatNumber(fOptions.QnNumbering, fQuestion.Number(), fOptions.QnSeparator) +
                                  QStringLiteral("  "),
                              QuestionFont());
@@ -350,7 +394,9 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
             if (!em.Options().empty())
                 PrintOptions(em);
         });
-    if (style != qsOSCE && fOptions.QnNumbering != nsNone && !ItemsAsQuestions())
+    // A station is numbered like every other question: its items carry numbers of their own, which would
+    // otherwise read as the examination's question numbers.
+    if (fOptions.QnNumbering != nsNone && !ItemsAsQuestions())
         InsertAtEnd(TQuestion::FormatNumber(fOptions.QnNumbering, fQuestion.Number(), fOptions.QnSeparator) +
                         QStringLiteral("\t"),
                     QuestionFont());
@@ -412,6 +458,9 @@ void TQuestionReport::PrintOptions(TEMQuestion &em)
                 fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
             ApplyPara(format->OptionPara);
         } else {
+            // The options are one list with their numbers, in the body's font and size, whatever font the
+            // option's text was written in (one this computer may not have).
+            ApplyReportFont(*fScratch, 0, fScratch->TextLength(), OptionFont());
             ApplyIndentRule(fQnWidth, w);
         }
         fReport.Append(*fScratch);
@@ -432,6 +481,12 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
         return;
     if (style == qsExtended && !TakesEMItem(n))
         return;
+    if (!text.OptionsAreHotspots(fQuestion.Hotspots()) && !text.ItemHasText(i)) {
+        // Items numbered as questions keep the examination's running numbers, which count every item.
+        if (ItemsAsQuestions())
+            ++fCounter;
+        return;
+    }
     if (i > 0)
         fReport.SetBlankLines(0, fOptions.BlankLinesItems, format != nullptr);
     fCounter = fOptions.ExamQnNo ? fCounter + 1 : n;

@@ -62,6 +62,7 @@ private:
     int fCounter = 0;
 
     void PrintTitle();
+    void KeepTogether(int from);
     void PrintTextBlock();
     void PrintText(TBaseQuestion &text);
     void PrintOptions(TEMQuestion &em);

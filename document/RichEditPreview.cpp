@@ -5,6 +5,9 @@
 #include "document/RichPageView.h"
 #include "richtext/RichDocument.h"
 #include "shell/DialogService.h"
+#include "shell/UIHelpers.h"
+#include "util/Exceptions.h"
+#include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
 #include <QAction>
@@ -17,11 +20,19 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -37,6 +48,8 @@ constexpr int kDefaultMarginTB = 1440;
 // A longer file shows its first pages from this much of its start while the rest is read in the background:
 // enough for the first pages of a report full of charts, little enough to read and lay out at once.
 constexpr qsizetype kHeadBytes = 512 * 1024;
+// The same for a document: the characters of its start that are written and read back for its first pages.
+constexpr int kHeadCharacters = 30000;
 
 TOvRichEditPreview *gCurrent = nullptr;
 QString gTempFolder;
@@ -54,12 +67,29 @@ const struct {
 
 } // namespace
 
-// The whole file still to be read and paged after its first pages are shown. It is done on this thread, in the
-// event loop: text shaping on a second thread beside the window's own is not safe with the fonts it shares.
+// The whole file still to be written, read and paged after its first pages are shown. The file is written and
+// read on a thread of its own, from a copy of the document, so the window answers meanwhile; it is laid out and
+// paged on this thread, in the event loop: text shaping on a second thread beside the window's own is not safe
+// with the fonts it shares.
 struct TOvRichEditPreview::TPagingJob {
-    QByteArray Bytes;
+    bool Write = false;                    // the rich edit's document is written to FileName first
+    std::unique_ptr<QTextDocument> Source; // a copy of it, which the worker writes
+    QByteArray PageWords;
+    QString FileName;
+    QByteArray Bytes; // the whole file
     QSizeF Area;
     std::unique_ptr<TRichDocument> Document; // read, not yet paged
+    QString SaveError;                       // why the file could not be written
+    std::atomic<bool> Cancelled{false};
+    std::atomic<bool> Done{false}; // the worker has finished: Bytes, Document and SaveError are set
+    std::thread Worker;
+
+    ~TPagingJob()
+    {
+        Cancelled = true;
+        if (Worker.joinable())
+            Worker.join();
+    }
 };
 
 namespace
@@ -71,6 +101,39 @@ std::unique_ptr<TRichDocument> ReadDocument(const QByteArray &bytes)
     if (!bytes.isEmpty())
         document->LoadRtf(bytes);
     return document;
+}
+
+// A copy of the start of a document, to the end of the paragraph that holds `characters` (or of the table that
+// holds it), with the pictures it shows; null when that is the whole document.
+std::unique_ptr<QTextDocument> HeadOf(const QTextDocument &doc, int characters)
+{
+    QTextCursor at(const_cast<QTextDocument *>(&doc));
+    at.setPosition(std::min(characters, doc.characterCount() - 1));
+    while (QTextTable *table = at.currentTable())
+        at.setPosition(std::min(table->lastPosition() + 1, doc.characterCount() - 1));
+    at.movePosition(QTextCursor::EndOfBlock);
+    if (at.position() >= doc.characterCount() - 1)
+        return nullptr;
+    at.setPosition(0, QTextCursor::KeepAnchor);
+    // As QTextDocument::clone copies a whole document.
+    auto head = std::make_unique<QTextDocument>();
+    head->setDefaultFont(doc.defaultFont());
+    head->setIndentWidth(doc.indentWidth());
+    head->setDefaultTextOption(doc.defaultTextOption());
+    head->setDocumentMargin(doc.documentMargin());
+    QTextCursor(head.get()).insertFragment(QTextDocumentFragment(at));
+    head->rootFrame()->setFrameFormat(doc.rootFrame()->frameFormat());
+    for (QTextBlock b = head->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant picture = doc.resource(QTextDocument::ImageResource, name);
+            if (picture.isValid())
+                head->addResource(QTextDocument::ImageResource, name, picture);
+        }
+    return head;
 }
 
 } // namespace
@@ -210,6 +273,18 @@ void TOvRichEditPreview::Start()
         }
     }
     if (fRichEdit) {
+        // A long document shows its first pages from a copy of its start, written and read back as the whole
+        // will be; the whole file is written and read beside the window after that.
+        if (std::unique_ptr<QTextDocument> head = HeadOf(*fRichEdit->document(), kHeadCharacters)) {
+            const QByteArray words = fRichEdit->PageSetupWords();
+            ShowHead(TOvRichEdit::RtfWithPageSetup(*head, words), [this, words](TPagingJob &job) {
+                job.Write = true;
+                job.PageWords = words;
+                job.FileName = fFileName;
+            });
+            StartAction();
+            return;
+        }
         if (!fRichEdit->SaveWithMargins(fFileName, false)) {
             if (fOwnsFile)
                 QFile::remove(fFileName);
@@ -219,6 +294,11 @@ void TOvRichEditPreview::Start()
         fFileName.clear();
     }
     LoadFile();
+    StartAction();
+}
+
+void TOvRichEditPreview::StartAction()
+{
     if (fStartAction == reaPrint)
         QTimer::singleShot(0, this, &TOvRichEditPreview::PrintClick);
 }
@@ -229,7 +309,9 @@ static TOvRichEditPreview::TPaged PageDocument(std::unique_ptr<TRichDocument> do
     TOvRichEditPreview::TPaged paged;
     paged.Document = std::move(document);
     paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
-    paged.Pager = std::make_unique<TRichPager>(paged.Document->Document(), paged.LayoutDevice.get(), area.width());
+    // The document read from the file is the preview's alone: paged as it is, without a copy.
+    paged.Pager = std::make_unique<TRichPager>(paged.Document->Document(), paged.LayoutDevice.get(), area.width(),
+                                               TRichPager::TInPlace{});
     paged.Pages = paged.Pager->Paginate(area.height(), true);
     return paged;
 }
@@ -243,27 +325,63 @@ void TOvRichEditPreview::LoadFile()
             bytes = file.readAll();
     }
     // A long file: its start first (paper and margins come at the top), cut at the end of a paragraph, so not
-    // inside a picture. Its pages up to the last two are the file's own, since what follows them cannot change
-    // them; without three, it waits for the whole file.
+    // inside a picture.
     const qsizetype par = bytes.size() > kHeadBytes ? bytes.lastIndexOf("\\par\r\n", kHeadBytes) : -1;
-    const qsizetype cut = par > 0 ? par + 4 : -1;
-    std::unique_ptr<TRichDocument> document = ReadDocument(cut > 0 ? bytes.left(cut + 2) + "}" : bytes);
-    const QSizeF area = SetPaper(document->PageSetup());
-    TPaged first = PageDocument(std::move(document), area);
-    if (cut <= 0 || first.Pages.size() < 3) {
-        if (cut > 0)
-            first = PageDocument(ReadDocument(bytes), area);
-        Show(std::move(first));
+    if (par > 0) {
+        const QByteArray head = bytes.left(par + 6) + "}";
+        ShowHead(head, [&bytes](TPagingJob &job) { job.Bytes = std::move(bytes); });
         return;
     }
-    const int known = int(first.Pages.size()) - 2;
-    first.Pages.resize(known);
-    Show(std::move(first));
+    std::unique_ptr<TRichDocument> document = ReadDocument(bytes);
+    const QSizeF area = SetPaper(document->PageSetup());
+    Show(PageDocument(std::move(document), area));
+}
+
+void TOvRichEditPreview::ShowHead(const QByteArray &head, const std::function<void(TPagingJob &)> &rest)
+{
+    std::unique_ptr<TRichDocument> document = ReadDocument(head);
+    const QSizeF area = SetPaper(document->PageSetup());
+    TPaged first = PageDocument(std::move(document), area);
     fPaging = std::make_unique<TPagingJob>();
-    fPaging->Bytes = std::move(bytes);
     fPaging->Area = area;
-    // Once the window has shown the first page: the file is read in one step and paged in the next.
-    QTimer::singleShot(0, this, [this] { TakePaging(false); });
+    rest(*fPaging);
+    // Its pages up to the last two are the whole document's own, since what follows them cannot change them;
+    // without three, the window waits for the whole.
+    if (first.Pages.size() < 3) {
+        TakePaging(true);
+        return;
+    }
+    first.Pages.resize(first.Pages.size() - 2);
+    Show(std::move(first));
+    // Once the window has shown the first page.
+    QTimer::singleShot(0, this, [this] { StartWorker(); });
+}
+
+void TOvRichEditPreview::StartWorker()
+{
+    TPagingJob *job = fPaging.get();
+    if (!job || job->Worker.joinable())
+        return;
+    if (job->Write && fRichEdit) // the copy is made here, after the first page is shown
+        job->Source.reset(fRichEdit->document()->clone());
+    QThread *interface = thread();
+    job->Worker = std::thread([this, job, interface] {
+        if (job->Source) {
+            job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
+            try {
+                SaveWholeFile(job->FileName, job->Bytes);
+            } catch (const EFCreateError &error) {
+                job->SaveError = error.Message();
+            }
+        }
+        if (!job->Cancelled) {
+            job->Document = ReadDocument(job->Bytes);
+            job->Document->Document().moveToThread(interface);
+        }
+        job->Done = true;
+        QMetaObject::invokeMethod(
+            this, [this] { TakePaging(false); }, Qt::QueuedConnection);
+    });
 }
 
 QSizeF TOvRichEditPreview::SetPaper(const rtf::TRtfPageSetup &page)
@@ -306,17 +424,29 @@ void TOvRichEditPreview::TakePaging(bool wait)
 {
     if (!fPaging)
         return;
-    if (!fPaging->Document) {
-        fPaging->Document = ReadDocument(fPaging->Bytes);
-        fPaging->Bytes.clear();
-        if (!wait) {
-            QTimer::singleShot(0, this, [this] { TakePaging(false); });
+    TPagingJob &job = *fPaging;
+    if (!job.Worker.joinable()) { // not started yet
+        if (!wait)
             return;
-        }
+        StartWorker();
     }
-    TPaged paged = PageDocument(std::move(fPaging->Document), fPaging->Area);
+    if (!wait && !job.Done)
+        return; // the worker says when it has finished
+    job.Worker.join();
+    std::unique_ptr<TRichDocument> document = std::move(job.Document);
+    const QString saveError = job.SaveError;
+    const QSizeF area = job.Area;
     fPaging.reset();
-    Show(std::move(paged));
+    Show(PageDocument(std::move(document), area));
+    if (!saveError.isEmpty()) {
+        // What is shown stays; only the file is missing, and the message says why.
+        if (fOwnsFile)
+            QFile::remove(fFileName);
+        const QString file = fFileName;
+        fFileName.clear();
+        const EFCreateError error(saveError);
+        ShowErrorDialog(TOvRichEdit::SaveProblem(file), &error, 0);
+    }
 }
 
 int TOvRichEditPreview::PageCount() const

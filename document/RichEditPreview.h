@@ -5,8 +5,9 @@
 // by page as it will print, with zoom, page navigation, printing through the print dialog and saving as PDF.
 // One preview at a time; its own temporary file goes when it closes, and those left by earlier runs at start-up;
 // a file it is given to show stays.
-// A long document shows its first pages as soon as the start of the file is laid out; the whole file is read and
-// paged after that, in the event loop, and the page count fills in when that is done.
+// A long document shows its first pages as soon as its start is laid out: that start is written as RTF and read
+// back on its own. The whole file is written and read after that on a thread beside the window, and paged in the
+// event loop; the page count fills in when that is done.
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
 #include "richtext/RtfReader.h"
@@ -16,6 +17,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -113,7 +115,12 @@ private:
     TRichPageView *fView = nullptr;
 
     void Start();
+    void StartAction();
     void LoadFile();
+    // The first pages from the start of the document; `rest` says where the whole comes from, which is then
+    // written, read and paged beside the window.
+    void ShowHead(const QByteArray &head, const std::function<void(TPagingJob &)> &rest);
+    void StartWorker();
     // Paper and margins of the file (the printer's paper when it has none); the area the text is laid out in.
     QSizeF SetPaper(const rtf::TRtfPageSetup &page);
     void Show(TPaged &&paged);

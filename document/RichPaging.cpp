@@ -1,7 +1,9 @@
 #include "document/RichPaging.h"
 
+#include "document/PrintedPictures.h"
 #include "document/PrinterRegistry.h"
 #include "document/TabStops.h"
+#include "richtext/RtfFormat.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
@@ -262,8 +264,20 @@ bool BreaksAfter(const QTextFormat &format)
 } // namespace
 
 TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width)
-    : fDoc(document.clone()), fDevice(device)
+    : fCopy(document.clone()), fDoc(fCopy.get()), fDevice(device)
 {
+    LayOut(width);
+}
+
+TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TInPlace)
+    : fDoc(&document), fDevice(device)
+{
+    LayOut(width);
+}
+
+void TRichPager::LayOut(qreal width)
+{
+    QPaintDevice *device = fDevice;
     fDoc->setDocumentMargin(0);
     // The layout scales fonts and tab stops to the device but takes paragraph indents and spacing as device
     // pixels, while the document holds them at 96 per inch; without this an indent shrinks on a printer. And it
@@ -272,7 +286,7 @@ TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qrea
     // reached goes on to the next stop, as word processors do.
     const qreal scale = device && device->logicalDpiX() > 0 ? device->logicalDpiX() / 96.0 : 1.0;
     const double tabDistance = tabstops::DefaultTabDistance(*fDoc), tabLimit = width / scale;
-    QTextCursor c(fDoc.get());
+    QTextCursor c(fDoc);
     for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         const qreal start = f.leftMargin() + f.textIndent();
@@ -290,6 +304,7 @@ TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qrea
         c.setBlockFormat(f);
     }
     fDoc->documentLayout()->setPaintDevice(device);
+    TPrintedPictures::Install(*fDoc->documentLayout());
     fDoc->setTextWidth(std::max<qreal>(1, width));
     fDoc->size(); // the whole layout, before positions are read
     tabstops::SkipReachedStops(*fDoc);
@@ -349,10 +364,11 @@ void TRichPager::BuildBands()
         const QRectF lbr = tl->boundingRect();
         const bool before = breakPending || BreaksBefore(block.blockFormat());
         breakPending = BreaksAfter(block.blockFormat());
+        const bool keep = block.blockFormat().boolProperty(rtf::KeepWithNext);
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
             const qreal top = br.top() + line.y() - lbr.top();
-            fBands.push_back({block.position() + line.textStart(), top, top + line.height(), i == 0 && before, false});
+            fBands.push_back({block.position() + line.textStart(), top, top + line.height(), i == 0 && before, keep});
         }
     }
     // A row whose cells all continue from the row above starts at the table's end: the search goes by the

@@ -165,6 +165,11 @@ class TRichPager
 public:
     // Lays out a copy of the document for the device, `width` device pixels wide (no document margin).
     TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width);
+    // The same on the document itself, which it changes for the device: for a document that nothing else shows,
+    // it saves the copy. The document must outlive the pager.
+    struct TInPlace {
+    };
+    TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TInPlace);
     ~TRichPager();
     TRichPager(const TRichPager &) = delete;
     TRichPager &operator=(const TRichPager &) = delete;
@@ -190,12 +195,14 @@ private:
         int Start = 0;
         qreal Top = 0, Bottom = 0;
         bool BreakBefore = false;  // an explicit page break in front of this band
-        bool KeepWithNext = false; // table rows joined by a cell that spans them
+        bool KeepWithNext = false; // table rows joined by a cell that spans them, paragraphs kept with the next
         int StartsBy = 0;          // the furthest start of this band and those before it
     };
-    std::unique_ptr<QTextDocument> fDoc;
+    std::unique_ptr<QTextDocument> fCopy;
+    QTextDocument *fDoc;
     QPaintDevice *fDevice;
     std::vector<TBand> fBands;
+    void LayOut(qreal width);
     void BuildBands();
     int BandAt(int position) const;
 };

@@ -15,7 +15,10 @@
 #include <QPieSlice>
 #include <QValueAxis>
 
+#include <QCache>
+
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -50,9 +53,7 @@ QImage Render(QChart *chart)
     return image;
 }
 
-} // namespace
-
-QImage PentileChartImage(const std::array<float, 5> &pentiles)
+QImage DrawPentileChart(const std::array<float, 5> &pentiles)
 {
     auto *chart = new QChart; // handed to the view that renders it
     chart->setTitle(QStringLiteral("Pentiles"));
@@ -81,7 +82,7 @@ QImage PentileChartImage(const std::array<float, 5> &pentiles)
     return Render(chart);
 }
 
-QImage ResponseFrequencyChartImage(const QList<QPair<QString, double>> &slices)
+QImage DrawResponseFrequencyChart(const QList<QPair<QString, double>> &slices)
 {
     auto *chart = new QChart;
     chart->setTitle(QStringLiteral("Response Frequencies"));
@@ -101,4 +102,34 @@ QImage ResponseFrequencyChartImage(const QList<QPair<QString, double>> &slices)
     }
     chart->legend()->setAlignment(Qt::AlignRight);
     return Render(chart);
+}
+
+// The charts drawn last, by what they show: a long report draws the same chart for many questions (all those
+// without statistics), and drawing one is most of the time a report's statistics take.
+QImage Remembered(const QString &key, const std::function<QImage()> &draw)
+{
+    static QCache<QString, QImage> drawn(16);
+    if (const QImage *image = drawn.object(key))
+        return *image;
+    QImage image = draw();
+    drawn.insert(key, new QImage(image));
+    return image;
+}
+
+} // namespace
+
+QImage PentileChartImage(const std::array<float, 5> &pentiles)
+{
+    QString key = QStringLiteral("pentiles");
+    for (float v : pentiles)
+        key += QLatin1Char(' ') + QString::number(std::isnan(v) ? 0.0 : double(v), 'g', 9);
+    return Remembered(key, [&pentiles] { return DrawPentileChart(pentiles); });
+}
+
+QImage ResponseFrequencyChartImage(const QList<QPair<QString, double>> &slices)
+{
+    QString key = QStringLiteral("responses");
+    for (const auto &slice : slices)
+        key += QLatin1Char('\n') + slice.first + QLatin1Char('\t') + QString::number(slice.second, 'g', 17);
+    return Remembered(key, [&slices] { return DrawResponseFrequencyChart(slices); });
 }

@@ -97,6 +97,9 @@ TfrmExamEdit::TfrmExamEdit(QWidget *owner) : TfrmBaseDialog(owner)
     lblSeparator->setText(QStringLiteral("Separator"));
     ++row;
     cbxItemNumbering = description.Combo(QStringLiteral("cbxItemNumbering"));
+    // Each box is as wide as its longest entry ("Single Correct Answer", "Roman (iii...)").
+    for (QComboBox *box : {cbxStyle, cbxStatus, cbxQnNumbering, cbxItemNumbering})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edtItemSeparator = description.Make<QLineEdit>(QStringLiteral("edtItemSeparator"));
     edtItemSeparator->setMaxLength(10);
     pair(lblItemNumbering, "lblItemNumbering", cbxItemNumbering, 0);

@@ -13,6 +13,7 @@
 #include "model/EMQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamStore.h"
@@ -378,7 +379,7 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
             NewPage(*fReport, fOptions);
         question.PrintToFile(*fReport, fOptions);
     } else if (device == sodExport) {
-        if (style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended) {
+        if (QuestionStyleTraits(style).QTI) {
             if (section != fOpenSection) {
                 CloseSection();
                 OpenSection(section);

@@ -9,6 +9,7 @@
 #include "exam/ExchangeWindows.h"
 #include "exam/ManifestEdit.h"
 #include "exam/ManifestView.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamStore.h"
 #include "model/exam/Manifest.h"
@@ -71,7 +72,7 @@ bool ExportableStyles(const TManifest &manifest, QString &error)
 {
     for (const auto &exam : manifest.ExamList) {
         const TQuestionStyle style = exam->ExamStyle;
-        if (style != qsSingleCA && style != qsMultipleTF && style != qsSingleTF && style != qsExtended) {
+        if (!QuestionStyleTraits(style).ExchangeFile) {
             const TDefaults &d = *Defaults;
             error = QStringLiteral("Cannot export ") + d.ManifestLabel + QStringLiteral(" to Ferncast.\nThe ") +
                     d.ExamLabel + QStringLiteral("s are not of the correct type.");

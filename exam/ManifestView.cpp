@@ -135,10 +135,23 @@ void TfrmManifestView::AddExams()
     if (DialogService().ExecDialog(ask) != mrOK)
         return;
     const QList<int> numbers = ask.Numbers();
+    const TDefaults &d = *Defaults;
+    // A range with nothing in it (its last number below its first, or no number at all) says so, rather than
+    // announcing additions that were not made.
+    const QString nothing = QStringLiteral("No ") + d.ExamLabel + QStringLiteral("s were added to the ") +
+                            d.ManifestLabel + QStringLiteral(".");
+    if (numbers.isEmpty()) {
+        MessageDlg(nothing, mtInformation, 0, mbOK);
+        if (MainFormIntf)
+            MainFormIntf->SetStatus(nothing);
+        return;
+    }
     setEnabled(false);
+    bool added = false;
     try {
         const TManifestAddResult result = AddExamsToManifest(*fManifest, numbers);
         setEnabled(true);
+        added = !result.Added.isEmpty();
         if (!result.Refused.isEmpty())
             MessageDlg(result.Refused.join(u'\n'), mtWarning, 0, mbOK);
     } catch (const std::exception &e) {
@@ -147,7 +160,7 @@ void TfrmManifestView::AddExams()
     }
     ShowExams(int(fManifest->ExamList.size()) - 1);
     if (MainFormIntf)
-        MainFormIntf->SetStatus(Defaults->ExamLabel + QStringLiteral("s added to ") + Defaults->ManifestLabel);
+        MainFormIntf->SetStatus(added ? d.ExamLabel + QStringLiteral("s added to ") + d.ManifestLabel : nothing);
 }
 
 void TfrmManifestView::RemoveExam()

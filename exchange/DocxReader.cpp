@@ -1,7 +1,10 @@
 #include "exchange/DocxReader.h"
 
+#include "richtext/RtfPicture.h"
 #include "richtext/RtfWriter.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBlockFormat>
@@ -33,7 +36,8 @@ QStringView Val(const QXmlStreamReader &r)
 class TParser
 {
 public:
-    TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs, QHash<QString, QImage> &pictures)
+    TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs,
+            QHash<QString, QByteArray> &pictures)
         : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fPictures(pictures),
           fRelationships(package.Relationships(kDocument))
     {
@@ -313,10 +317,12 @@ private:
         if (entry.isEmpty() || !fPackage.Has(entry))
             return;
         if (!fPictures.contains(entry)) {
-            const QImage image = QImage::fromData(fPackage.Read(entry));
-            if (image.isNull())
+            // Only the header is looked at here; the picture is decoded, if at all, when it is written.
+            QByteArray bytes = fPackage.Read(entry);
+            QBuffer buffer(&bytes);
+            if (!QImageReader(&buffer).canRead())
                 return;
-            fPictures.insert(entry, image);
+            fPictures.insert(entry, bytes);
         }
         if (qsizetype(index) == fUntouched)
             fUntouched = -1;
@@ -380,7 +386,7 @@ private:
     const TOfficePackage &fPackage;
     TPackageXml fXml;
     std::vector<TDocxParagraph> &fParagraphs;
-    QHash<QString, QImage> &fPictures;
+    QHash<QString, QByteArray> &fPictures;
     QHash<QString, QString> fRelationships;
     QSet<QString> fOpen;
     QHash<QString, QString> fNames;
@@ -431,12 +437,15 @@ QByteArray TDocxDocument::RichText(const std::vector<const TDocxParagraph *> &pa
                 cursor.insertText(run.Text, run.Format);
                 continue;
             }
-            const QImage image = fPictures.value(run.Picture);
-            doc.addResource(QTextDocument::ImageResource, QUrl(run.Picture), QVariant(image));
             QTextImageFormat f;
             f.setName(run.Picture);
-            f.setWidth(image.width());
-            f.setHeight(image.height());
+            const QByteArray file = fPictures.value(run.Picture);
+            if (!rtf::KeepPictureFile(f, file)) {
+                const QImage image = QImage::fromData(file);
+                doc.addResource(QTextDocument::ImageResource, QUrl(run.Picture), QVariant(image));
+                f.setWidth(image.width());
+                f.setHeight(image.height());
+            }
             cursor.insertImage(f);
         }
     }

@@ -48,16 +48,18 @@ public:
 
     const std::vector<TDocxParagraph> &Paragraphs() const { return fParagraphs; }
     // A null image for an entry that is missing or no picture Qt can read.
-    QImage Picture(const QString &entry) const { return fPictures.value(entry); }
+    QImage Picture(const QString &entry) const { return QImage::fromData(fPictures.value(entry)); }
 
-    // The paragraphs as rich text (RTF bytes through the program's writer), pictures included.
+    // The paragraphs as rich text (RTF bytes through the program's writer), pictures included: a PNG or JPEG
+    // picture keeps its own encoding, any other is stored as PNG.
     QByteArray RichText(const std::vector<const TDocxParagraph *> &paragraphs) const;
     // The paragraphs' text joined by CR LF.
     static QString PlainText(const std::vector<const TDocxParagraph *> &paragraphs);
 
 private:
     std::vector<TDocxParagraph> fParagraphs;
-    QHash<QString, QImage> fPictures;
+    // The picture files by entry, as the package holds them.
+    QHash<QString, QByteArray> fPictures;
 };
 
 // One part of a document filled in from the template: it begins at a marker paragraph and runs up to the next

@@ -11,6 +11,7 @@
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
@@ -64,14 +65,29 @@ bool SeveralAnswers(const TQuestion &question)
 
 } // namespace
 
-void TExamExportStyles::Add(TQuestionStyle style, bool severalAnswers)
+void TExamExportStyles::Add(TQuestionStyle style, bool severalAnswers, const QString &which)
 {
+    const TDefaults &d = *Defaults;
+    const QString styleName = style > qsNone && style < QuestionStyleCount ? QuestionStyleNames[style] : QString();
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
     auto same = [](TQuestionStyle s) { return s == qsExtended ? qsSingleCA : s; };
-    if (Count++ == 0)
+    if (Count++ == 0) {
         Reference = style;
-    else if (same(style) != same(Reference))
+        fReferenceQuestion = which;
+        if (!traits.ExchangeFile && style != qsOSCE)
+            NoExchangeReason = Format(QStringLiteral("%s is a %s %s, which the exchange file has no records for."),
+                                      {which, styleName, d.QuestionLabel});
+    } else if (same(style) != same(Reference)) {
+        if (SameStyle && NoExchangeReason.isEmpty())
+            NoExchangeReason =
+                Format(QStringLiteral("The exchange file takes %ss of one style: %s is %s, %s is %s."),
+                       {d.QuestionLabel, fReferenceQuestion, QuestionStyleNames[Reference], which, styleName});
         SameStyle = false;
-    AllowQTI = AllowQTI && style >= qsSingleCA && style <= qsExtended;
+    }
+    if (AllowQTI && !traits.QTI)
+        NoQTIReason =
+            Format(QStringLiteral("%s is a %s %s, which QTI has no form for."), {which, styleName, d.QuestionLabel});
+    AllowQTI = AllowQTI && traits.QTI;
     EMI = EMI || (style == qsExtended && severalAnswers);
 }
 
@@ -79,19 +95,12 @@ TExamType TExamExportStyles::Type() const
 {
     if (!SameStyle)
         return exsNone;
-    switch (Reference) {
-    case qsSingleCA:
-    case qsExtended:
-        return EMI ? exsEMI : exsFerncast;
-    case qsMultipleTF:
-    case qsSingleTF:
-        return exsFerncast;
-    case qsOSCE:
+    // Stations go to the clinical delivery product, which has a package of its own.
+    if (Reference == qsOSCE)
         return exsOSCE;
-    default:
-        // Multiple correct answers have no records in the exchange file.
+    if (!QuestionStyleTraits(Reference).ExchangeFile)
         return exsNone;
-    }
+    return EMI && (Reference == qsSingleCA || Reference == qsExtended) ? exsEMI : exsFerncast;
 }
 
 void TExamExportDispatcher::SetStatus(const QString &text) const
@@ -133,7 +142,8 @@ void TExamExportDispatcher::Run(int examNo)
                 }
             }
             previous = key;
-            styles.Add(qn->Style(), several);
+            styles.Add(qn->Style(), several,
+                       d.QuestionLabel + QLatin1Char(' ') + QString::number(exam.GetExamQnNo(qn->ExamQnNo())));
         }
     }
     SetStatus(QString());
@@ -141,6 +151,8 @@ void TExamExportDispatcher::Run(int examNo)
     dialog.FromExam = true;
     dialog.AllowQTI = styles.AllowQTI;
     dialog.ExamType = styles.Type();
+    dialog.NoQTIReason = styles.NoQTIReason;
+    dialog.NoExchangeReason = styles.NoExchangeReason;
     dialog.CurrentUser = fUser;
     if (DialogService().ExecDialog(dialog) != mrOK)
         return;

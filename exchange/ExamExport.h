@@ -16,17 +16,24 @@ class QWidget;
 class TfrmQTIExport;
 class TUser;
 
-// What the working copy of an examination allows, from the styles of its questions in order: the first
-// question's style is the reference; single correct answer and extended matching count as one style; a stem of
-// several answers makes the file KTR's.
+// What the working copy of an examination allows, from the styles of its questions in order, by the styles'
+// traits: the first question's style is the reference; single correct answer and extended matching count as one
+// style; a stem of several answers makes the file KTR's.
 struct TExamExportStyles {
     TQuestionStyle Reference = qsNone;
     bool SameStyle = true;
     bool AllowQTI = true;
     bool EMI = false;
     int Count = 0;
-    void Add(TQuestionStyle style, bool severalAnswers);
+    // Why QTI, or the exchange file, cannot take the examination, naming the first question that stops it;
+    // empty while it can.
+    QString NoQTIReason, NoExchangeReason;
+    // which: the question as the user knows it ("Question 3").
+    void Add(TQuestionStyle style, bool severalAnswers, const QString &which = QString());
     TExamType Type() const;
+
+private:
+    QString fReferenceQuestion;
 };
 
 class TExamExportDispatcher

@@ -7,6 +7,7 @@
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/exam/Exam.h"
@@ -360,7 +361,7 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
             status(QStringLiteral("Loading ") + qnLabel + QLatin1Char(' ') + QString::number(shownNo));
             TPlaced p{qn, lookUp(*qn, shownNo), nullptr};
             p.Text = p.Question->Text(d.Language);
-            if (!p.Text || !WriterOf(p.Question->Style()))
+            if (!p.Text || !QuestionStyleTraits(p.Question->Style()).ExchangeFile || !WriterOf(p.Question->Style()))
                 throw EExportStopped(QStringLiteral("%1 %2 cannot be exported to an exchange file: %3 %4 from %5 %6 "
                                                     "is a %7 %3, which the file has no records for.")
                                          .arg(examLabel)

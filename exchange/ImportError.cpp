@@ -41,6 +41,8 @@ TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
     lblFileDate = form.Label(QStringLiteral("lblFileDate"));
     lblFileQns = form.Label(QStringLiteral("lblFileQns"));
     lblTestQuestions = form.Label(QStringLiteral("lblTestQuestions"));
+    for (QLabel *text : {lblHeading, lblTestQuestions})
+        text->setWordWrap(true);
     for (QLabel *heading : {lblExam, lblFile}) {
         QFont f = heading->font();
         f.setBold(true);
@@ -67,6 +69,20 @@ TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
     layout->addWidget(fraButtons);
 }
 
+namespace
+{
+
+// A name of any length is cut with an ellipsis in its cell rather than widen the window; the whole name is
+// its tool tip.
+void SetNameCell(QLabel *cell, const QString &name)
+{
+    const int room = cell->fontMetrics().averageCharWidth() * 40;
+    cell->setText(cell->fontMetrics().elidedText(name, Qt::ElideRight, room));
+    cell->setToolTip(name);
+}
+
+} // namespace
+
 void TfrmImportError::showEvent(QShowEvent *event)
 {
     TfrmBaseDialog::showEvent(event);
@@ -86,7 +102,7 @@ void TfrmImportError::FormShow()
     lblDate->setText(l + QStringLiteral(" Date"));
     lblQuestions->setText(QStringLiteral("Number of ") + d.QuestionLabel + QStringLiteral("s"));
     lblExamNo->setText(QString::number(fExamNo));
-    lblExamName->setText(fExamName);
+    SetNameCell(lblExamName, fExamName);
     lblExamDate->setText(FormatDateTime(d.DateFormat, fExamDate));
     const bool excluded = !fImportRec.TestQnsIncluded;
     lblExamQns->setText(QString::number(excluded ? fExamQnCount - fExamTestQnCount : fExamQnCount));
@@ -94,7 +110,7 @@ void TfrmImportError::FormShow()
         excluded ? d.TestQnLabel + QLatin1Char(' ') + d.QuestionLabel + QStringLiteral("s excluded") : QString());
     lblTestQuestions->setVisible(excluded);
     lblFileNo->setText(QString::number(fImportRec.TestNo));
-    lblFileName->setText(fImportRec.TestName);
+    SetNameCell(lblFileName, fImportRec.TestName);
     TDateTime fileDate = 0;
     lblFileDate->setText(fImportRec.DecodeDate(fileDate) ? FormatDateTime(d.DateFormat, fileDate)
                                                          : fImportRec.TestDate);

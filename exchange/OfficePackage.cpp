@@ -1,64 +1,6 @@
 #include "exchange/OfficePackage.h"
 
-#include "util/ZipAdapter.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-TOfficePackage::TOfficePackage(const QString &fileName) : fFileName(fileName)
-{
-    if (!QFileInfo(fileName).isFile())
-        throw EPackageError(QStringLiteral("The file \"%1\" does not exist.").arg(fileName));
-    if (!fDir.isValid())
-        throw EPackageError(QStringLiteral("No temporary folder can be made to read \"%1\".").arg(fileName));
-    TFakeXceedZip zip;
-    zip.SetArchiveType(xatZip);
-    zip.SetZipFileName(fileName);
-    zip.SetExtractDirectory(fDir.path());
-    zip.SetUsePaths(true);
-    zip.SetOverwrite(xowNever);
-    const int rc = zip.Extract();
-    if (rc != 0) {
-        QString why = zip.Message();
-        if (why.isEmpty())
-            why = QStringLiteral("it is not a readable package or holds an entry that cannot be unpacked safely");
-        throw EPackageError(QStringLiteral("The file \"%1\" cannot be read:\n%2.").arg(fileName, why));
-    }
-}
-
-QString TOfficePackage::EntryPath(const QString &entry) const
-{
-    return fDir.filePath(entry);
-}
-
-bool TOfficePackage::Has(const QString &entry) const
-{
-    return !entry.isEmpty() && QFileInfo(fDir.filePath(entry)).isFile();
-}
-
-QByteArray TOfficePackage::Read(const QString &entry) const
-{
-    QFile f(fDir.filePath(entry));
-    if (!Has(entry) || !f.open(QIODevice::ReadOnly))
-        throw EPackageError(Fault(entry, QStringLiteral("the part is missing")));
-    return f.readAll();
-}
-
-QString TOfficePackage::Fault(const QString &entry, const QString &why) const
-{
-    return QStringLiteral("The file \"%1\" cannot be read:\n%2 (%3).").arg(fFileName, why, entry);
-}
-
-QString ResolvePackageTarget(const QString &part, const QString &target)
-{
-    if (target.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(target.mid(1));
-    const QString folder = part.section(QLatin1Char('/'), 0, -2);
-    const QString joined = folder.isEmpty() ? target : folder + QLatin1Char('/') + target;
-    const QString clean = QDir::cleanPath(joined);
-    // A target above the package root names nothing inside it.
-    return clean.startsWith(QLatin1String("..")) ? QString() : clean;
-}
+#include "util/XmlGuard.h"
 
 QHash<QString, QString> TOfficePackage::Relationships(const QString &part) const
 {
@@ -76,28 +18,34 @@ QHash<QString, QString> TOfficePackage::Relationships(const QString &part) const
             const auto a = r.attributes();
             if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
                 continue;
-            result.insert(a.value(QLatin1String("Id")).toString(),
-                          ResolvePackageTarget(part, a.value(QLatin1String("Target")).toString()));
+            const QString target = a.value(QLatin1String("Target")).toString();
+            if (target.trimmed().isEmpty())
+                continue;
+            const QString entry = ResolvePartName(part, target);
+            // A target outside the package is a hostile document, not a missing part.
+            if (entry.isEmpty())
+                throw EPackageError(
+                    Fault(rels, QStringLiteral("the relationship target \"%1\" lies outside the package").arg(target)));
+            result.insert(a.value(QLatin1String("Id")).toString(), entry);
         }
     }
     return result;
 }
 
 TPackageXml::TPackageXml(const TOfficePackage &package, const QString &entry)
-    : fPackage(package), fEntry(entry), fFile(std::make_unique<QFile>())
+    : fPackage(package), fEntry(entry), fDevice(package.fZip.Open(entry))
 {
-    // Read from the unpacked file as the parse goes, so a large sheet is never held whole.
-    fFile->setFileName(package.EntryPath(entry));
-    if (!package.Has(entry) || !fFile->open(QIODevice::ReadOnly))
-        throw EPackageError(package.Fault(entry, QStringLiteral("the part is missing")));
-    fReader.setDevice(fFile.get());
+    fReader.setDevice(fDevice.get());
 }
 
 QXmlStreamReader::TokenType TPackageXml::Next()
 {
     const QXmlStreamReader::TokenType t = fReader.readNext();
-    if (t == QXmlStreamReader::DTD)
-        throw EPackageError(fPackage.Fault(fEntry, QStringLiteral("the part declares a document type")));
+    if (t == QXmlStreamReader::DTD) {
+        const QString why = RefusedDocumentType(fReader);
+        if (!why.isEmpty())
+            throw EPackageError(fPackage.Fault(fEntry, why));
+    }
     if (t == QXmlStreamReader::Invalid)
         throw EPackageError(fPackage.Fault(fEntry, fReader.errorString()));
     return t;

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -59,6 +60,9 @@ TfrmQTIExport::TfrmQTIExport(QWidget *owner, bool ownsQuestions)
     rbCSV = radio("rbCSV", QStringLiteral("Comma Separated Variable File (*.csv)"));
     rbVarel = radio("rbVarel", QStringLiteral("Pearson VUE Files (*.zip)"));
     rbFerncast = radio("rbFerncast", QStringLiteral("Ferncast File (*.exm)"));
+    lblUnavailable = TFormBuilder::Add(layout, form.Label(QStringLiteral("lblUnavailable"), QString()));
+    lblUnavailable->setWordWrap(true);
+    lblUnavailable->hide();
     auto *fileRow = new QHBoxLayout;
     edtFileName = new QLineEdit(this);
     edtFileName->setObjectName(QStringLiteral("edtFileName"));
@@ -150,6 +154,23 @@ void TfrmQTIExport::showEvent(QShowEvent *event)
     rbFerncast->setText(ExamTypeCaption(ExamType));
     if (ExamType == exsOSCE)
         rbFerncast->setToolTip(QStringLiteral("The clinical export is not available in this version."));
+    // A greyed choice says why, as the manifest export does.
+    QStringList unavailable;
+    const auto explain = [&](QRadioButton *rb, const QString &reason) {
+        if (reason.isEmpty() || rb->isHidden() || rb->isEnabled())
+            return;
+        rb->setToolTip(reason);
+        unavailable << reason;
+    };
+    explain(rbQTI, NoQTIReason);
+    explain(rbFerncast, NoExchangeReason);
+    lblUnavailable->setText(unavailable.join(QLatin1Char('\n')));
+    lblUnavailable->setVisible(!unavailable.isEmpty());
+    if (!unavailable.isEmpty()) {
+        // The wrapped lines need their height.
+        layout()->activate();
+        resize(width(), std::max(height(), heightForWidth(width())));
+    }
     chkLock->setText(QStringLiteral("Lock ") + d.QuestionLabel + (FromExam || count >= 2 ? QStringLiteral("s") : ""));
     chkLock->setChecked(d.LockExportQuestions);
     // Configure changes settings every user shares, as the import dialog's does.

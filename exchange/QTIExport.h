@@ -37,6 +37,8 @@ public:
     TfrmQuestionChild *SenderForm = nullptr;
     bool AllowQTI = false;
     TExamType ExamType = exsNone;
+    // Why QTI or the exchange file is not offered, shown under the choices while that choice is greyed.
+    QString NoQTIReason, NoExchangeReason;
     bool MultipleQuestions = false;
     bool VUE = false;
     // The opener holds the questions' locks while the dialog runs, so the package marks them under those.
@@ -53,7 +55,7 @@ public:
     // false with the message shown when it could not be written.
     TQTIExportResult SaveToXML(const QString &zipFileName);
 
-    QLabel *lblFileType = nullptr;
+    QLabel *lblFileType = nullptr, *lblUnavailable = nullptr;
     QRadioButton *rbRichText = nullptr, *rbQTI = nullptr, *rbCSV = nullptr, *rbVarel = nullptr, *rbFerncast = nullptr;
     QLineEdit *edtFileName = nullptr;
     QPushButton *btnBrowse = nullptr, *btnConfigure = nullptr;

@@ -18,17 +18,15 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "richtext/RichDocument.h"
+#include "util/Package.h"
 #include "util/SysUtils.h"
-#include "util/ZipAdapter.h"
+#include "util/XmlGuard.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QXmlStreamReader>
@@ -196,10 +194,9 @@ bool TQTIImporter::LoadDocument(const QByteArray &bytes, const QString &name, QD
     static const QRegularExpression kDecl(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
     text.remove(kDecl);
     // Entities declared by the document are never expanded: such a document is refused whole.
-    static const QRegularExpression kEntity(QStringLiteral("<!DOCTYPE[^\\[>]*\\[[^\\]]*<!ENTITY"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (kEntity.match(text).hasMatch()) {
-        AddError(QStringLiteral("%1: the document declares entities and is not read.").arg(name));
+    const QString refused = RefusedDocumentType(text);
+    if (!refused.isEmpty()) {
+        AddError(QStringLiteral("%1: %2.").arg(name, refused));
         return false;
     }
     QString message;
@@ -234,51 +231,30 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
         ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
         return Finish(info.fileName());
     }
-    // The package is unpacked into a folder of its own, which goes with everything in it at the end.
-    QTemporaryDir extract;
-    if (!extract.isValid()) {
-        AddError(QStringLiteral("The package cannot be unpacked: no temporary folder."));
+    // The package's parts are read from the archive as they are needed; nothing is unpacked.
+    std::shared_ptr<const TZipPackage> package;
+    try {
+        package = std::make_shared<TZipPackage>(info.absoluteFilePath());
+    } catch (const EPackageError &e) {
+        AddError(e.Message());
         return false;
     }
-    TFakeXceedZip zip;
-    zip.SetZipFileName(info.absoluteFilePath());
-    zip.SetExtractDirectory(extract.path());
-    zip.SetUsePaths(true);
-    zip.SetOverwrite(xowAlways);
-    zip.FilesToProcess().Add(QStringLiteral("*"));
-    const int rc = zip.Extract();
-    if (rc != 0 && rc != 40) {
-        AddError(QStringLiteral("%1: the package cannot be unpacked%2")
-                     .arg(info.fileName(),
-                          zip.Message().isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + zip.Message()));
-        return false;
-    }
-    fFolder = extract.path();
-    fReader = std::make_unique<TQTITextReader>(fFolder, fOptions.Flags);
-    const QString manifestPath = QDir(fFolder).filePath(QStringLiteral("imsmanifest.xml"));
-    if (!QFile::exists(manifestPath)) {
-        QDirIterator it(fFolder, {QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files.append(it.next());
-        files.sort();
-        for (const QString &path : files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+    fFolder.clear();
+    fReader = std::make_unique<TQTITextReader>(package, fOptions.Flags);
+    const QString manifestPart = QStringLiteral("imsmanifest.xml");
+    if (!package->Has(manifestPart)) {
+        for (const QString &part : package->Names()) {
+            if (!part.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
                 continue;
+            fReader->SetDocumentFolder(QFileInfo(part).path());
             QDomDocument doc;
-            const QString relative = QDir(fFolder).relativeFilePath(path);
-            fReader->SetDocumentFolder(QFileInfo(relative).path());
-            if (LoadDocument(file.readAll(), relative, doc))
-                ImportQTIDocument(doc, relative, nullptr);
+            if (LoadPart(part, doc))
+                ImportQTIDocument(doc, part, nullptr);
         }
         return Finish(info.fileName());
     }
-    QFile file(manifestPath);
     QDomDocument manifestDoc;
-    if (!file.open(QIODevice::ReadOnly) ||
-        !LoadDocument(file.readAll(), QStringLiteral("imsmanifest.xml"), manifestDoc))
+    if (!LoadPart(manifestPart, manifestDoc))
         return false;
     const QDomElement root = manifestDoc.documentElement();
     if (root.tagName() != QLatin1String("manifest")) {
@@ -344,23 +320,28 @@ bool TQTIImporter::IsOwnManifest(const QDomElement &manifest) const
                .text() == QLatin1String("Orvendel Tollhaven");
 }
 
+bool TQTIImporter::LoadPart(const QString &part, QDomDocument &doc)
+{
+    try {
+        return LoadDocument(fReader->Package().Read(part), part, doc);
+    } catch (const EPackageError &e) {
+        AddError(e.Message());
+        return false;
+    }
+}
+
 void TQTIImporter::ImportPackageFile(const QString &href, TQuestion *prepared)
 {
     // The manifest names its files from the package's top.
     fReader->SetDocumentFolder(QString());
-    const QString path = fReader->PicturePath(href);
-    if (path.isEmpty()) {
+    const QString part = fReader->PartName(href);
+    if (part.isEmpty()) {
         AddError(QStringLiteral("%1: the question file is missing from the package.").arg(href));
         return;
     }
-    QFile docFile(path);
+    fReader->SetDocumentFolder(QFileInfo(part).path());
     QDomDocument doc;
-    fReader->SetDocumentFolder(QFileInfo(href).path());
-    if (!docFile.open(QIODevice::ReadOnly)) {
-        AddError(QStringLiteral("%1: %2").arg(href, docFile.errorString()));
-        return;
-    }
-    if (LoadDocument(docFile.readAll(), href, doc))
+    if (LoadPart(part, doc))
         ImportQTIDocument(doc, href, prepared);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Questions into a bank from a QTI 1.x document or a zip of them, with or without a content-packaging manifest:
 // our own packages come back under their numbers with their metadata; other systems' items as far as they use
-// logical identifiers. Every document is read without external entities, DTD loading or network access, and
-// every zip entry is checked by the zip adapter before anything is read. A question that fails is left out
-// whole and listed; the others go on.
+// logical identifiers. Every document is read without external entities, DTD loading or network access, and a
+// document that declares entities is refused; a zip is read part by part straight from the archive, checked whole
+// before any part is read (util/Package.h). A question that fails is left out whole and listed; the others go on.
 #include "model/BaseQuestion.h"
 #include "shell/YesNoToAll.h"
 
@@ -49,6 +49,8 @@ public:
 
 private:
     bool LoadDocument(const QByteArray &bytes, const QString &name, QDomDocument &doc);
+    // A part of the package being read; a part that cannot be read is listed.
+    bool LoadPart(const QString &part, QDomDocument &doc);
     bool ImportQTIDocument(const QDomDocument &doc, const QString &name, TQuestion *prepared);
     // Every item below the element is a question of its own, every extended-matching section one question; the
     // sections, assessments and object banks between them are walked at any depth.

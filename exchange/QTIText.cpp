@@ -1,9 +1,10 @@
 #include "exchange/QTIText.h"
 
 #include "richtext/RichDocument.h"
+#include "richtext/RtfPicture.h"
+#include "util/Package.h"
+#include "util/XmlGuard.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -147,18 +148,26 @@ bool IsTagStart(const QString &s, int i)
     return (a == QLatin1Char('/') || letter(a)) && (b == QLatin1Char('/') || b == QLatin1Char('>') || letter(b));
 }
 
-// Inserts the picture at the cursor; false when the file is no picture.
-bool InsertPicture(QTextCursor &cursor, const QString &path)
+// Inserts the package's picture at the cursor, in its own encoding where the store takes it; false when the part
+// is no picture.
+bool InsertPicture(QTextCursor &cursor, const TPackage &package, const QString &part)
 {
-    QImage image(path);
-    if (image.isNull())
-        return false;
-    const QString name = QStringLiteral("qti:%1").arg(path);
-    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QByteArray file;
+    try {
+        file = package.Read(part);
+    } catch (const EPackageError &) {
+        return false; // a damaged picture is left out as a missing one is
+    }
     QTextImageFormat f;
-    f.setName(name);
-    f.setWidth(image.width());
-    f.setHeight(image.height());
+    f.setName(QStringLiteral("qti:%1").arg(part));
+    if (!rtf::KeepPictureFile(f, file)) {
+        const QImage image = QImage::fromData(file);
+        if (image.isNull())
+            return false;
+        cursor.document()->addResource(QTextDocument::ImageResource, QUrl(f.name()), image);
+        f.setWidth(image.width());
+        f.setHeight(image.height());
+    }
     cursor.insertImage(f);
     return true;
 }
@@ -236,6 +245,13 @@ QByteArray XHTMLToRTF(const QString &xhtml, QString *error)
             *error = QStringLiteral("The text conversion stylesheet cannot be read.");
         return {};
     }
+    // Entities the text declares itself are refused before libxml2 sees them.
+    const QString refused = RefusedDocumentType(xhtml);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The HTML text is not read: ") + refused + QLatin1Char('.');
+        return {};
+    }
     const QByteArray bytes = xhtml.toUtf8();
     // No network, no DTD loading, no entity substitution beyond the predefined ones.
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
@@ -278,29 +294,28 @@ QByteArray XHTMLToRTF(const QString &xhtml, QString *error)
     return rtf;
 }
 
-QString TQTITextReader::PicturePath(const QString &name) const
+TQTITextReader::TQTITextReader(const QString &folder, int importOptions)
+    : fPackage(std::make_shared<TFolderPackage>(folder)), fOptions(importOptions)
 {
+}
+
+TQTITextReader::TQTITextReader(std::shared_ptr<const TPackage> package, int importOptions)
+    : fPackage(std::move(package)), fOptions(importOptions)
+{
+}
+
+QString TQTITextReader::PartName(const QString &name) const
+{
+    const auto existing = [&](const QString &from) {
+        const QString part = ResolvePartName(from, name);
+        return !part.isEmpty() && fPackage->Has(part) ? part : QString();
+    };
     if (!fDocumentFolder.isEmpty() && fDocumentFolder != QLatin1String(".")) {
-        const QString beside = PathInPackage(fDocumentFolder + QLatin1Char('/') + name);
+        const QString beside = existing(fDocumentFolder + QLatin1Char('/'));
         if (!beside.isEmpty())
             return beside;
     }
-    return PathInPackage(name);
-}
-
-QString TQTITextReader::PathInPackage(const QString &name) const
-{
-    QString n = QUrl::fromPercentEncoding(name.toUtf8());
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (n.isEmpty() || QDir::isAbsolutePath(n) || n.contains(QLatin1Char(':')) ||
-        n.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return {};
-    const QString root = QDir(fFolder).canonicalPath();
-    const QFileInfo info(QDir(fFolder).filePath(n));
-    const QString path = info.canonicalFilePath();
-    if (root.isEmpty() || path.isEmpty() || !info.isFile() || !path.startsWith(root + QLatin1Char('/')))
-        return {};
-    return path;
+    return existing(QString());
 }
 
 QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const QDomElement &material,
@@ -352,7 +367,7 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
     QStringList used;
     for (int i = 0; i < pictures.size(); ++i) {
         QTextCursor found = doc.Document().find(Placeholder(i));
-        const QString path = PicturePath(pictures[i]);
+        const QString path = PartName(pictures[i]);
         if (found.isNull()) {
             if (path.isEmpty())
                 continue;
@@ -361,7 +376,7 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
         } else {
             found.removeSelectedText();
         }
-        if (!path.isEmpty() && InsertPicture(found, path)) {
+        if (!path.isEmpty() && InsertPicture(found, *fPackage, path)) {
             used.append(path);
             placed = true;
         }
@@ -371,12 +386,12 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
     if (!material.isNull() && !rtfWithPictures) {
         for (QDomElement img = material.firstChildElement(QStringLiteral("matimage")); !img.isNull();
              img = img.nextSiblingElement(QStringLiteral("matimage"))) {
-            const QString path = PicturePath(img.attribute(QStringLiteral("uri")));
+            const QString path = PartName(img.attribute(QStringLiteral("uri")));
             if (path.isEmpty() || used.contains(path))
                 continue;
             QTextCursor end(&doc.Document());
             end.movePosition(QTextCursor::End);
-            if (InsertPicture(end, path)) {
+            if (InsertPicture(end, *fPackage, path)) {
                 used.append(path);
                 placed = true;
             }

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class TPackage;
 
 // Import option values read here.
 constexpr int kQTIUnescapeHTML = 4;
@@ -38,8 +41,10 @@ QStringList QTIUnreadMedia(const QDomElement &element);
 class TQTITextReader
 {
 public:
-    // folder: the package folder, the only place pictures are taken from.
-    TQTITextReader(const QString &folder, int importOptions) : fFolder(folder), fOptions(importOptions) {}
+    // folder: the folder of a loose document, the only place pictures are taken from.
+    TQTITextReader(const QString &folder, int importOptions);
+    // package: the package the document came in, the only place pictures are taken from.
+    TQTITextReader(std::shared_ptr<const TPackage> package, int importOptions);
 
     // The unlabelled texts of the element's materials (QTIMaterials) as one RTF stream with their pictures (empty when
     // there were none); the labelled ones are added to labelled. plain receives the plain text.
@@ -49,17 +54,16 @@ public:
     // not placed yet are appended.
     QByteArray ConvertQTIText(const QString &text, int mode, const QDomElement &material, QString *plain) const;
 
-    // The picture's full path inside the package folder; empty when it is elsewhere or missing. A relative name
-    // is taken from the folder of the document being read first, as the document means it, then from the
-    // package's top.
-    QString PicturePath(const QString &name) const;
-    // The folder of the document being read, relative to the package folder ("" for its top).
+    // The part a reference (a picture's uri, a manifest's href) names in the package; empty when it lies outside
+    // the package or is missing. A relative name is taken from the folder of the document being read first, as the
+    // document means it, then from the package's top.
+    QString PartName(const QString &name) const;
+    const TPackage &Package() const { return *fPackage; }
+    // The folder of the document being read, relative to the package's top ("" for the top itself).
     void SetDocumentFolder(const QString &relative) { fDocumentFolder = relative; }
 
 private:
-    QString PathInPackage(const QString &name) const;
-
-    QString fFolder;
+    std::shared_ptr<const TPackage> fPackage;
     QString fDocumentFolder;
     int fOptions;
 };

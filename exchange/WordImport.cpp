@@ -198,10 +198,12 @@ bool TWordImport::ImportFile(const QString &fileName)
     const TScopeExit forget([this] { fDocumentName.clear(); });
     try {
         QString path = info.absoluteFilePath();
-        QTemporaryDir converted;
+        // Only a .doc needs a folder, for LibreOffice's conversion; a .docx is read straight from its archive.
+        std::optional<QTemporaryDir> converted;
         if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
             QString why;
-            path = converted.isValid() ? ConvertDoc(path, converted.path(), why) : QString();
+            converted.emplace();
+            path = converted->isValid() ? ConvertDoc(path, converted->path(), why) : QString();
             if (path.isEmpty()) {
                 Problem(why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);
                 return false;
@@ -502,6 +504,12 @@ bool TWordImport::Finish(TWordImportState &s)
     TBaseQuestion *text = q.Text(Defaults->Language);
     auto *sca = dynamic_cast<TSCAQuestion *>(text);
     auto *em = dynamic_cast<TEMQuestion *>(text);
+    // The template's item parts that were left blank (their feedback parts made them) are no items; an item the
+    // document gave an answer or feedback stays, so that its missing text is reported rather than dropped.
+    if (text)
+        while (!text->Items().empty() && !text->ItemHasText(int(text->Items().size()) - 1) &&
+               !s.ItemsNamed.contains(int(text->Items().size()) - 1))
+            text->Items().pop_back();
     if (sca && sca->Answer() == 0 && !s.BadAnswer)
         sca->SetAnswer(1);
     if (Defaults->CopyFeedback && text && ItemStyle(q.Style()))

@@ -9,6 +9,7 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/StyleRows.h"
+#include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
@@ -746,6 +747,16 @@ TCustomItem *TBaseQuestion::GetItem(int index) const
     if (index < 0 || index >= int(fItems.size()))
         return nullptr;
     return dynamic_cast<TCustomItem *>(fItems[std::size_t(index)].get());
+}
+
+bool TBaseQuestion::ItemHasText(int index) const
+{
+    const TCustomItem *item = GetItem(index);
+    if (!item)
+        return false;
+    TRichDocument text;
+    LoadRichEditFromStream(text, item->Text());
+    return !text.IsBlank();
 }
 
 int TBaseQuestion::GetLatestStats() const

@@ -220,6 +220,8 @@ public:
     virtual std::unique_ptr<TCustomItem> NewItem() const { return nullptr; }
 
     TCustomItem *GetItem(int index) const;
+    // Whether the item has text a reader would see; an item without is left out of every print.
+    virtual bool ItemHasText(int index) const;
     int GetLatestStats() const;
     // Replaces the stored row of the record's test, subject and filter by the record.
     void SaveLatestStats(const QString &tableName, TQnStats *stats);

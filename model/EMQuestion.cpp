@@ -13,9 +13,11 @@ using namespace stylerows;
 
 void RegisterEMStyle()
 {
-    RegisterQuestionStyle(qsExtended, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TEMQuestion>(owner);
-    });
+    // In an exchange file of the ordinary kind each stem is written as a single-answer record.
+    RegisterQuestionStyle(
+        qsExtended,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TEMQuestion>(owner); },
+        {.QTI = true, .ExchangeStyle = kExchangeEMI, .ExchangeFile = true});
 }
 
 // --- TEMOption ---

@@ -16,8 +16,10 @@ void RegisterEssayStyles()
     const auto creator = [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
         return std::make_unique<TEssayQuestion>(owner);
     };
-    RegisterQuestionStyle(qsEssay, creator);
-    RegisterQuestionStyle(qsPMP, creator);
+    // The exchange file has a code for written answers (its clinical one) but no records for them.
+    const TQuestionStyleTraits traits{.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false};
+    RegisterQuestionStyle(qsEssay, creator, traits);
+    RegisterQuestionStyle(qsPMP, creator, traits);
 }
 
 // --- TEssayItem ---

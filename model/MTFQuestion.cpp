@@ -10,9 +10,10 @@ using namespace stylerows;
 
 void RegisterMTFStyle()
 {
-    RegisterQuestionStyle(qsMultipleTF, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TMTFQuestion>(owner);
-    });
+    RegisterQuestionStyle(
+        qsMultipleTF,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TMTFQuestion>(owner); },
+        {.QTI = true, .ExchangeStyle = kExchangeTFD, .ExchangeFile = true});
 }
 
 QString TrueFalseAnswerString(int value)

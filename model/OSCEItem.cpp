@@ -10,6 +10,7 @@
 #include "model/Question.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
+#include "richtext/THOSCETools.h"
 #include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -70,6 +71,16 @@ void TCustomOSCEItem::SetGradeScore(const TStringList &v)
 {
     if (&v != &fGradeScore)
         fGradeScore.Assign(v);
+}
+
+bool TCustomOSCEItem::IsBlank(const QString &itemSeparator, const QString &responseSeparator) const
+{
+    if (!NumberedRichTextIsBlank(Text(), itemSeparator))
+        return false;
+    for (const auto &response : fResponses)
+        if (response && !NumberedRichTextIsBlank(response->Text(), responseSeparator))
+            return false;
+    return true;
 }
 
 void TCustomOSCEItem::CreateItem(int itemNo)

@@ -104,6 +104,8 @@ public:
     void SetFirstArea(int v) { fFirstArea = v; }
     TCustomOSCEResponseList &Responses() { return fResponses; }
     const TCustomOSCEResponseList &Responses() const { return fResponses; }
+    // Nothing to print: the item's text and every response's text hold at most the number each was made with.
+    bool IsBlank(const QString &itemSeparator, const QString &responseSeparator) const;
     int ResponsesRead() const { return fResponsesRead; }
 
 protected:

@@ -7,6 +7,7 @@
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "richtext/THOSCETools.h"
 #include "util/ScopeGuard.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -17,9 +18,11 @@ using namespace stylerows;
 
 void RegisterOSCEStyle()
 {
-    RegisterQuestionStyle(qsOSCE, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TOSCEStation>(owner);
-    });
+    // A clinical examination goes to its own delivery product, not to the exchange file.
+    RegisterQuestionStyle(
+        qsOSCE,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TOSCEStation>(owner); },
+        {.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false});
 }
 
 namespace
@@ -412,6 +415,12 @@ void TOSCEStation::PartialSaveToFile(TRecordset *table, const QString &bankName,
                      table->ConnectionName());
 }
 
+bool TOSCEStation::ItemHasText(int index) const
+{
+    const auto *item = dynamic_cast<const TCustomOSCEItem *>(GetItem(index));
+    return item && !item->IsBlank(ItemSeparator(), ResponseSeparator());
+}
+
 void TOSCEStation::PrintScores(TQuestion *question)
 {
     if (!question)
@@ -451,6 +460,6 @@ void TOSCEStation::PrintScores(TQuestion *question)
         if (auto *r = dynamic_cast<TCustomOSCEResponse *>(entry.get()))
             r->PrintScores(question);
     for (std::size_t n = 0; n < fItems.size(); ++n)
-        if (auto *item = dynamic_cast<TOSCEItem *>(fItems[n].get()))
+        if (auto *item = dynamic_cast<TOSCEItem *>(fItems[n].get()); item && ItemHasText(int(n)))
             item->PrintScores(question, Defaults->QuestLabel + QStringLiteral(" ") + GetItemString(int(n) + 1));
 }

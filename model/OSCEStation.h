@@ -46,6 +46,9 @@ public:
     int EditorAnswer() const override { return 0; }
     void SetEditorAnswer(int) override {}
     std::optional<QByteArray> EditorNewItemText(int number) const override;
+    // An item made by the editor starts with its number, so the number alone is no text; an item whose responses
+    // have text still prints.
+    bool ItemHasText(int index) const override;
     ~TOSCEStation() override;
 
     void Assign(const TCustomBaseQuestion *other) override;

@@ -19,6 +19,12 @@ std::map<int, TQuestionTextCreator> &Registry()
     return registry;
 }
 
+std::map<int, TQuestionStyleTraits> &TraitsRegistry()
+{
+    static std::map<int, TQuestionStyleTraits> registry;
+    return registry;
+}
+
 // The styles this library carries are registered on first use, so nothing depends on the order in which
 // static objects of a static library are initialised (or whether they are linked at all).
 void EnsureBuiltInStyles()
@@ -49,6 +55,20 @@ void EnsureBuiltInStyles()
 void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator)
 {
     Registry()[int(style)] = std::move(creator);
+}
+
+void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator, const TQuestionStyleTraits &traits)
+{
+    RegisterQuestionStyle(style, std::move(creator));
+    TraitsRegistry()[int(style)] = traits;
+}
+
+const TQuestionStyleTraits &QuestionStyleTraits(TQuestionStyle style)
+{
+    EnsureBuiltInStyles();
+    static const TQuestionStyleTraits none;
+    const auto it = TraitsRegistry().find(int(style));
+    return it == TraitsRegistry().end() ? none : it->second;
 }
 
 std::unique_ptr<TBaseQuestion> CreateQuestionText(TQuestionStyle style, TQuestion *owner)

@@ -14,9 +14,10 @@ using namespace stylerows;
 
 void RegisterSCAStyle()
 {
-    RegisterQuestionStyle(qsSingleCA, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TSCAQuestion>(owner);
-    });
+    RegisterQuestionStyle(
+        qsSingleCA,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSCAQuestion>(owner); },
+        {.QTI = true, .ExchangeStyle = kExchangeSCA, .ExchangeFile = true});
 }
 
 // --- TSCAItem ---

@@ -9,9 +9,10 @@ using namespace stylerows;
 
 void RegisterSTFStyle()
 {
-    RegisterQuestionStyle(qsSingleTF, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TSTFQuestion>(owner);
-    });
+    RegisterQuestionStyle(
+        qsSingleTF,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSTFQuestion>(owner); },
+        {.QTI = true, .ExchangeStyle = kExchangeTFD, .ExchangeFile = true});
 }
 
 // --- TSTFQnStats ---

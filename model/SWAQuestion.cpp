@@ -10,9 +10,10 @@ using namespace stylerows;
 
 void RegisterSWAStyle()
 {
-    RegisterQuestionStyle(qsShortEssay, [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
-        return std::make_unique<TSWAQuestion>(owner);
-    });
+    RegisterQuestionStyle(
+        qsShortEssay,
+        [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSWAQuestion>(owner); },
+        {.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false});
 }
 
 // --- TSWAQnStats ---

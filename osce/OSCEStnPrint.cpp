@@ -8,6 +8,7 @@
 #include "util/SysUtils.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 
@@ -60,7 +61,9 @@ QString MarkStr(float maxScore, float bonusMarks)
 {
     const float m = Or0(maxScore);
     const float b = Or0(bonusMarks);
-    const QString ms = FloatToStr(m);
+    // The sheet is read by people: numbers in the user's locale ("2,5 Marks").
+    const TFormatSettings local = FormatSettingsFromLocale(QLocale());
+    const QString ms = FloatToStr(m, local);
     if (std::fabs(b) < 0.01f)
         return ms + (m == 1 ? QStringLiteral(" Mark") : QStringLiteral(" Marks"));
     QString s = ms;
@@ -68,7 +71,7 @@ QString MarkStr(float maxScore, float bonusMarks)
         s += QStringLiteral(" Mark");
     else if (b == 1 && m != 1)
         s += QStringLiteral(" Marks");
-    return s + QStringLiteral(" + ") + FloatToStr(b) + QStringLiteral(" Bonus") +
+    return s + QStringLiteral(" + ") + FloatToStr(b, local) + QStringLiteral(" Bonus") +
            (b == 1 ? QStringLiteral(" Mark") : QStringLiteral(" Marks"));
 }
 
@@ -881,9 +884,22 @@ void TfrmOSCEStnPrint::PrintToCanvas()
             // 5. - 6. Items and their responses.
             TRect continuation;
             bool pageAtPreviousText = false;
-            for (int i = 0; i < ItemCount(); ++i)
-                if (TCustomOSCEItem *item = Item(i))
-                    PrintItem(*item, i == 0, continuation, pageAtPreviousText);
+            bool first = true;
+            for (int i = 0; i < ItemCount(); ++i) {
+                TCustomOSCEItem *item = Item(i);
+                if (!item)
+                    continue;
+                // An item holding nothing but its number (the editor's new item left blank) has no place on the
+                // sheet, and so no page or areas either.
+                if (item->IsBlank(ItemSeparator, StationDetail ? StationDetail->ResponseSeparator() : QString())) {
+                    item->SetPage(0);
+                    item->SetFirstArea(0);
+                    item->SetLastArea(0);
+                    continue;
+                }
+                PrintItem(*item, first, continuation, pageAtPreviousText);
+                first = false;
+            }
             // 7. The column below the last response.
             if (FFA) {
                 if (const TSheetArea *next = fClientDef->NextArea(*FFA)) {

@@ -67,6 +67,22 @@ bool IsBlankLine(const QTextBlock &block)
 
 } // namespace
 
+bool TRichDocument::IsBlank(int skipLeading) const
+{
+    for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
+        if (HoldsPicture(b))
+            return false;
+        QString text = VisibleText(b.text());
+        if (skipLeading > 0) {
+            text.remove(0, skipLeading);
+            skipLeading = 0;
+        }
+        if (!text.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
 TRichDocument::TRichDocument() : fOwned(std::make_unique<QTextDocument>()), fDoc(fOwned.get())
 {
     QFont font(QStringLiteral("Arial"));

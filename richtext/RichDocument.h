@@ -81,6 +81,9 @@ public:
 
     // Same visible text, character for character.
     bool VisibleTextEquals(const TRichDocument &other) const;
+    // Nothing a reader would see: no picture and only blanks, once the first characters of the first paragraph
+    // (a number the text was made with) are left aside.
+    bool IsBlank(int skipLeading = 0) const;
 
 private:
     std::unique_ptr<QTextDocument> fOwned;

@@ -37,6 +37,8 @@ enum Property : int {
     // QTextTableCellFormat: a place at the end of a row that the row's text did not fill (rows of one table can
     // hold fewer cells than others); while it stays empty it is not written.
     CellAbsent = QTextFormat::UserProperty + 8,
+    // QTextBlockFormat (bool): the paragraph goes on the page of the paragraph after it (\keepn).
+    KeepWithNext = QTextFormat::UserProperty + 9,
 };
 
 // Tab stops count from the left margin, as RTF defines them, whatever the paragraph's indents; the text layout

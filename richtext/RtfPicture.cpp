@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QTextFormat>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -298,6 +299,47 @@ QImage DecodePicture(const TPictData &pict, qint64 budget)
     if (image.isNull() || image.sizeInBytes() > budget)
         return PlaceholderImage();
     return image;
+}
+
+QByteArray PictHexLines(const QByteArray &data)
+{
+    const QByteArray hex = data.toHex();
+    QByteArray lines;
+    lines.reserve(hex.size() + hex.size() / 64 + 2);
+    for (qsizetype at = 0; at < hex.size(); at += 128) {
+        lines += QByteArrayView(hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
+        lines += "\r\n";
+    }
+    return lines;
+}
+
+QByteArray PictGroup(const char *blip, QSize pixels, QSizeF shown, const QByteArray &hexLines)
+{
+    const auto num = [](int v) { return QByteArray::number(v); };
+    return "{\\pict{\\*\\picprop}\\" + QByteArray(blip) + "\\picw" + num(pixels.width()) + "\\pich" +
+           num(pixels.height()) + "\\picwgoal" + num(PixelsToTwips(shown.width())) + "\\pichgoal" +
+           num(PixelsToTwips(shown.height())) + "\r\n" + hexLines + "}";
+}
+
+bool KeepPictureFile(QTextImageFormat &f, const QByteArray &file)
+{
+    const char *blip = file.startsWith("\x89PNG\r\n\x1a\n") ? "pngblip"
+                       : file.startsWith("\xFF\xD8\xFF")    ? "jpegblip"
+                                                            : nullptr;
+    if (!blip)
+        return false;
+    QByteArray copy = file;
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return false;
+    f.setWidth(size.width());
+    f.setHeight(size.height());
+    f.setProperty(PictOriginalGroup, PictGroup(blip, size, QSizeF(size), PictHexLines(file)));
+    f.setProperty(PictLoadedWidth, double(size.width()));
+    f.setProperty(PictLoadedHeight, double(size.height()));
+    return true;
 }
 
 } // namespace rtf

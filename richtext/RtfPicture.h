@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
+
+class QTextImageFormat;
 
 namespace rtf
 {
@@ -38,5 +41,16 @@ QImage PlaceholderImage();
 
 // The shown size in layout pixels.
 QSize ShownSize(const TPictData &pict, const QImage &image);
+
+// Picture data as a \pict group lays it out: hexadecimal lines of 128 digits, each ending in CR LF.
+QByteArray PictHexLines(const QByteArray &data);
+// A \pict group of a blip kind ("pngblip", "jpegblip") from its hexadecimal lines: picture size in pixels and the
+// size it is shown at in layout pixels.
+QByteArray PictGroup(const char *blip, QSize pixels, QSizeF shown, const QByteArray &hexLines);
+
+// Gives the image format a PNG or JPEG file to be written back as it is, in its own encoding (the writer then
+// neither decodes nor encodes it again), shown at its size in pixels. False, with f untouched, for any other kind
+// of file or one whose size cannot be read: such a file is decoded and stored as PNG.
+bool KeepPictureFile(QTextImageFormat &f, const QByteArray &file);
 
 } // namespace rtf

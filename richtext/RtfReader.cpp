@@ -92,6 +92,7 @@ struct TParaState {
     QTextOption::TabType PendingTabType = QTextOption::LeftTab;
     bool InTable = false;
     bool PageBreakBefore = false;
+    bool KeepWithNext = false;
     bool RightToLeft = false;
     int ListOverride = 0; // \ls
     int ListLevel = 0;    // \ilvl
@@ -894,6 +895,8 @@ void TReader::Word(const QByteArray &name, bool hasParam, int param)
         para.PendingTabType = QTextOption::LeftTab;
     } else if (Is(name, "pagebb")) {
         para.PageBreakBefore = true;
+    } else if (Is(name, "keepn")) {
+        para.KeepWithNext = true;
     } else if (Is(name, "page") || Is(name, "sect")) {
         PageBreak();
     } else if (Is(name, "intbl")) {
@@ -1123,6 +1126,8 @@ QTextBlockFormat TReader::BlockFormat() const
         SetStopsFromMargin(f, QList<QTextOption::Tab>(p.Tabs.begin(), p.Tabs.end()));
     if (p.PageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.KeepWithNext)
+        f.setProperty(KeepWithNext, true);
     if (p.RightToLeft)
         f.setLayoutDirection(Qt::RightToLeft);
     return f;

@@ -2,6 +2,7 @@
 
 #include "richtext/CodePages.h"
 #include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -335,14 +336,7 @@ void TWriter::EncodePictures()
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        const QByteArray hex = png.toHex();
-        QByteArray lines;
-        lines.reserve(hex.size() + hex.size() / 64 + 2);
-        for (qsizetype at = 0; at < hex.size(); at += 128) {
-            lines += QByteArrayView(hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
-            lines += "\r\n";
-        }
-        encoded[i] = {true, image.width(), image.height(), lines};
+        encoded[i] = {true, image.width(), image.height(), PictHexLines(png)};
     };
     const int threads = std::min<int>(QThread::idealThreadCount(), int(images.size()));
     if (threads <= 1) {
@@ -456,6 +450,8 @@ QByteArray TWriter::ParagraphWords(const QTextBlock &block, bool inTable) const
         w += "\\sb" + Num(sb);
     if (const int sa = Twips(f.bottomMargin()))
         w += "\\sa" + Num(sa);
+    if (f.boolProperty(KeepWithNext))
+        w += "\\keepn";
     switch (f.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
         if (std::lround(f.lineHeight()) != 100 && f.lineHeight() > 0)
@@ -592,8 +588,7 @@ QByteArray TWriter::Picture(const QTextImageFormat &f) const
         return {};
     const double w = f.width() > 0 ? f.width() : picture.Width;
     const double h = f.height() > 0 ? f.height() : picture.Height;
-    return "{\\pict{\\*\\picprop}\\pngblip\\picw" + Num(picture.Width) + "\\pich" + Num(picture.Height) + "\\picwgoal" +
-           Num(Twips(w)) + "\\pichgoal" + Num(Twips(h)) + "\r\n" + picture.Hex + "}";
+    return PictGroup("pngblip", QSize(picture.Width, picture.Height), QSizeF(w, h), picture.Hex);
 }
 
 void TWriter::CloseLink(QByteArray &line)

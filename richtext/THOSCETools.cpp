@@ -293,6 +293,18 @@ int GetRichTextNumber(const QByteArray &stream, const QString &separator, TNumbe
     return value > 0 ? value : 0;
 }
 
+bool NumberedRichTextIsBlank(const QByteArray &stream, const QString &separator)
+{
+    TRichDocument edit;
+    LoadRichEditFromStream(edit, stream);
+    int skip = 0;
+    TNumberStyle style = nsNone;
+    if (const int length = RichTextNumberLength(stream, separator);
+        length > 0 && GetRichTextNumber(stream, separator, style) > 0)
+        skip = length + int(SplitSeparator(separator, nullptr).size());
+    return edit.IsBlank(skip);
+}
+
 bool RenumberRichText(QByteArray &stream, const QString &separator, int number, TNumberStyle style)
 {
     const int length = RichTextNumberLength(stream, separator);

@@ -86,3 +86,5 @@ int RichTextNumberLength(const QByteArray &stream, const QString &separator);
 int GetRichTextNumber(const QByteArray &stream, const QString &separator, TNumberStyle &style);
 // Replaces that number, keeping the rest of the text and its formatting; false, stream untouched, when none.
 bool RenumberRichText(QByteArray &stream, const QString &separator, int number, TNumberStyle style);
+// Whether the text holds nothing but the number it was made with (BuildNumberRichText), blanks and empty lines.
+bool NumberedRichTextIsBlank(const QByteArray &stream, const QString &separator);

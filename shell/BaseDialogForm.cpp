@@ -35,9 +35,14 @@ void TfrmBaseDialog::SaveFormSettings()
 
 void TfrmBaseDialog::setVisible(bool visible)
 {
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
+        // A window made to open maximised (the viewers and previews) does so every time; the saved bounds are
+        // what it returns to.
+        const bool maximised = windowState().testFlag(Qt::WindowMaximized);
         LoadFormSettings();
-    else if (!visible && isVisible())
+        if (maximised)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (!visible && isVisible())
         SaveFormSettings();
     TfrmBase::setVisible(visible);
 }

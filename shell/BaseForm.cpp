@@ -1,6 +1,7 @@
 #include "shell/BaseForm.h"
 
 #include "shell/OvdButtons.h"
+#include "shell/UIHelpers.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -285,6 +287,19 @@ bool InCellEditor(const QWidget *widget)
     return false;
 }
 } // namespace
+
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!isWindow())
+        return;
+    FitToAvailableScreen(*this);
+    // Again once the texts a form fills in as it shows have been laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            FitToAvailableScreen(*this);
+    });
+}
 
 void TfrmBase::keyPressEvent(QKeyEvent *event)
 {

@@ -90,6 +90,8 @@ protected:
     // Whether the form may close now; ModalResult() holds the result it would close with.
     virtual bool CloseQuery();
     void keyPressEvent(QKeyEvent *event) override;
+    // A window never opens larger than the screen's available area, whatever its texts ask for.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString fPurpose;

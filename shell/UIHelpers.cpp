@@ -11,12 +11,15 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 namespace
 {
@@ -40,6 +43,33 @@ QString ExceptionText(const std::exception &error)
 }
 
 } // namespace
+
+void FitToAvailableScreen(QWidget &window)
+{
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is not known before the first show; a title bar's worth is kept free meanwhile.
+    QSize frame = window.frameGeometry().size() - window.geometry().size();
+    if (frame.isEmpty())
+        frame = QSize(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize limit = (area.size() - frame).expandedTo(QSize(1, 1));
+    // An explicit minimum is one the layout no longer raises, so the window stays within the screen; it can still
+    // be maximised or made larger by the user.
+    if (window.minimumWidth() > limit.width() || window.minimumHeight() > limit.height() ||
+        window.width() > limit.width() || window.height() > limit.height())
+        window.setMinimumSize(window.minimumSize().boundedTo(limit));
+    if (window.width() > limit.width() || window.height() > limit.height())
+        window.resize(window.size().boundedTo(limit));
+    QPoint at = window.pos();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - window.width() - frame.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - window.height() - frame.height())));
+    if (at != window.pos())
+        window.move(at);
+}
 
 void EnableControls(QWidget *control, bool enabled)
 {

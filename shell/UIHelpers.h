@@ -30,6 +30,9 @@ public:
 
 // Enabled of every control inside control (descending into containers), then of control itself.
 void EnableControls(QWidget *control, bool enabled);
+// Bounds the window (its frame included) by the available area of its screen and moves it inside. A maximised
+// window is left alone.
+void FitToAvailableScreen(QWidget &window);
 
 // Key-press filters: the key becomes NUL when it is not kept. Integer keeps backspace, '-' and 0-9; float also
 // keeps the local decimal separator (of the given settings) and says whether the key was kept.

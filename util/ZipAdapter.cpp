@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -430,7 +431,7 @@ std::vector<TArchiveEntry> ReadWholeTarKind(const QString &fileName, TXcdArchive
     return ParseTar(f.readAll());
 }
 
-enum class TCopyResult { Written, Failed, TooLarge };
+enum class TCopyResult { Written, Failed, TooLarge, WriteFailed };
 
 // Writes entries of an open archive to files a piece at a time, in the order of the archive, and stops an entry
 // that expands past the limits.
@@ -503,8 +504,10 @@ private:
             const qint64 behind = compressed >= 0 ? compressed : fStream->CompressedPos() - start;
             if (!WithinLimits(written, behind))
                 return TCopyResult::TooLarge;
-            if (out.write(buffer, n) != n)
-                return TCopyResult::Failed;
+            if (out.write(buffer, n) != n) {
+                WriteError = errno;
+                return TCopyResult::WriteFailed;
+            }
         }
     }
 
@@ -512,6 +515,9 @@ private:
     std::unique_ptr<TArchiveStream> fStream;
     std::unique_ptr<TTarStream> fTar;
     size_t fNext = 0; // the tar entry the stream's next header belongs to
+
+public:
+    int WriteError = 0; // errno of the write that failed
 };
 
 // ---- masks --------------------------------------------------------------------------------------------------
@@ -720,6 +726,18 @@ bool MakeFolderInside(const QString &canonicalRoot, const QString &relativeFolde
     return true;
 }
 
+// Why an entry could not be written, saying so when the disk (or the file size allowed) is full: the reader of
+// the message has to free space, not look for a fault in the archive.
+QString WriteFailureMessage(const QString &entry, const QString &folder, const QString &systemError, int error)
+{
+    const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+    return full ? QStringLiteral("The archive entry \"%1\" could not be extracted: the disk is full, or the "
+                                 "file size allowed is reached, in \"%2\" (%3).")
+                      .arg(entry, folder, systemError)
+                : QStringLiteral("The archive entry \"%1\" could not be written to \"%2\" (%3).")
+                      .arg(entry, folder, systemError);
+}
+
 } // namespace
 
 TFakeXceedZip::TFakeXceedZip(QObject *owner) : QObject(owner) {}
@@ -870,9 +888,15 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                         failed = true;
                         continue;
                     }
+                    copier.WriteError = 0;
                     const TCopyResult copied = copier.Copy(i, out);
                     const bool flushed = out.flush();
+                    if (!flushed && copier.WriteError == 0)
+                        copier.WriteError = errno;
                     out.close();
+                    const bool writeFailed =
+                        copied == TCopyResult::WriteFailed || (copied == TCopyResult::Written && !flushed);
+                    const QString writeError = out.errorString();
                     const bool whole = copied == TCopyResult::Written && flushed && out.error() == QFile::NoError;
                     if (!whole || !MoveFileIntoPlace(staged, target)) {
                         QFile::remove(staged);
@@ -881,6 +905,8 @@ int TFakeXceedZip::Extract(TXcdCommand command)
                             fMessage = QStringLiteral("The archive entry \"%1\" is larger than allowed when "
                                                       "expanded and was not extracted.")
                                            .arg(entry.Name);
+                        else if (writeFailed)
+                            fMessage = WriteFailureMessage(entry.Name, root, writeError, copier.WriteError);
                     }
                 }
                 result = refused || failed ? -1 : incomplete ? 40 : 0;

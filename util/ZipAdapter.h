@@ -50,7 +50,8 @@ public:
     bool IncludeDirectoryEntries() const { return false; }
     // Set by Extract when an existing file was left in place.
     bool PreventedOverwrite() const { return fPreventedOverwrite; }
-    // Why Extract refused an entry that passed the limits, naming it; empty otherwise.
+    // Why Extract left an entry out, naming it: past the size limits, or not written (saying so when the disk or
+    // the file size allowed is full); empty otherwise.
     const QString &Message() const { return fMessage; }
     // The stored names of the archive's entries, filled by GetFileCount.
     const TStringList &Items() const { return fItems; }

@@ -1,8 +1,8 @@
-// Word and Excel imports of generated sources: 500 Word documents (or the first size --documents names) of single
+// Word and Excel imports of generated sources: 200 Word documents (or the first size --documents names) of single
 // correct answer questions, every one with a picture in its stem, and a workbook of 5,000 rows (--rows) as .xlsx and,
-// when LibreOffice can convert it, as .xls. Beside each import the model's own save of the questions it made, so the
-// time per question is seen against SaveToFile alone. The peak resident memory of an import is counted from a reset
-// of the peak (Linux clear_refs), so it shows whether the import grows with the source.
+// when LibreOffice can convert it, as .xls. Before each import the model's own save of the questions it makes, so
+// the import reports its time as a ratio to SaveToFile alone ("ratio_to_save"). The peak resident memory of an import
+// is counted from a reset of the peak (Linux clear_refs), so it shows whether the import grows with the source.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/BenchMeasures.h"
 #include "data/Defaults.h"
@@ -27,13 +27,15 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace
 {
-std::vector<int> Documents = {500};
+std::vector<int> Documents = {200};
 std::vector<int> Rows = {5000};
 
 QTemporaryDir &Folder()
@@ -146,28 +148,43 @@ void Count(benchmark::State &state, int questions, long peakGrowth)
         double(questions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The import into a fresh bank, then the same questions saved again by the model alone.
-void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)> &run)
+// Seconds the model alone took to save a source's questions, by source and backend ("Word/SQLite").
+std::map<std::string, double> &SaveSeconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The import into a fresh bank, with its time as a ratio to the save of the same questions (measured before).
+void BM_Import(benchmark::State &state, const std::function<QList<int>(TBank &)> &run, const std::string &save)
 {
     QList<int> numbers;
     long peak = 0;
-    QString bank;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = NewBank(QStringLiteral("IMP"));
-        bank = target->FileName();
         ResetPeakResident();
         const long before = ProcStatusKb("VmRSS:");
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         numbers = run(*target);
+        seconds = Since(start);
         peak = ProcStatusKb("VmHWM:") - before;
     }
     Count(state, int(numbers.size()), peak);
+    if (SaveSeconds().count(save) && SaveSeconds()[save] > 0)
+        state.counters["ratio_to_save"] = seconds / SaveSeconds()[save];
 }
 
 // The questions the import made, saved by the model alone as new questions of another bank (as the import
 // saves them).
-void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank &)> &run)
+void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank &)> &run, const std::string &save)
 {
     auto source = NewBank(QStringLiteral("SRC"));
     const QList<int> numbers = run(*source);
@@ -185,8 +202,10 @@ void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank 
             q->SetBankName(target->FileName());
         }
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (auto &q : all)
             SaveImportedQuestion(*q, target->FileName(), false);
+        SaveSeconds()[save] = Since(start);
     }
     Count(state, int(all.size()), 0);
 }
@@ -219,14 +238,18 @@ void Register(const TBenchBackend &backend, const QStringList &documents, const 
         QString Name;
         std::function<void(benchmark::State &)> Body;
     };
+    const std::string on = "/" + backend.Name.toStdString();
+    const std::string wordSave = "Word" + on, sheetSave = "Sheet" + on;
+    // Each save runs before the import it is the measure of.
     std::vector<TRun> runs = {
-        {QStringLiteral("ImportWord"), [=](benchmark::State &s) { BM_Import(s, word); }},
-        {QStringLiteral("SaveWordQuestions"), [=](benchmark::State &s) { BM_SaveAlone(s, word); }},
-        {QStringLiteral("ImportXlsx"), [=](benchmark::State &s) { BM_Import(s, excel(xlsx)); }},
-        {QStringLiteral("SaveXlsxQuestions"), [=](benchmark::State &s) { BM_SaveAlone(s, excel(xlsx)); }},
+        {QStringLiteral("SaveWordQuestions"), [=](benchmark::State &s) { BM_SaveAlone(s, word, wordSave); }},
+        {QStringLiteral("ImportWord"), [=](benchmark::State &s) { BM_Import(s, word, wordSave); }},
+        {QStringLiteral("SaveXlsxQuestions"), [=](benchmark::State &s) { BM_SaveAlone(s, excel(xlsx), sheetSave); }},
+        {QStringLiteral("ImportXlsx"), [=](benchmark::State &s) { BM_Import(s, excel(xlsx), sheetSave); }},
     };
     if (!xls.isEmpty())
-        runs.push_back({QStringLiteral("ImportXls"), [=](benchmark::State &s) { BM_Import(s, excel(xls)); }});
+        runs.push_back(
+            {QStringLiteral("ImportXls"), [=](benchmark::State &s) { BM_Import(s, excel(xls), sheetSave); }});
     const QString connection = backend.ConnectionName;
     for (const TRun &run : runs) {
         const std::string name = QStringLiteral("%1/%2").arg(run.Name, backend.Name).toStdString();
@@ -251,7 +274,7 @@ int main(int argc, char **argv)
     Defaults->Languages = 1;
     Defaults->Language = 0;
     Defaults->QuestionLabel = QStringLiteral("Question");
-    const QStringList documents = WriteDocuments(Documents.empty() ? 500 : Documents.front());
+    const QStringList documents = WriteDocuments(Documents.empty() ? 200 : Documents.front());
     const QString xlsx = WriteWorkbook(Rows.empty() ? 5000 : Rows.front());
     const QString xls = ConvertToXls(xlsx);
     return RunOnBenchDatabases(argc, argv, QStringLiteral("bench_import"),

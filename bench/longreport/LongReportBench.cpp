@@ -1,13 +1,15 @@
 // The long question report: one question with every other question of a generated bank linked to it, "Each
 // Question on a New Page", with its details, scores, statistics and their charts, so one question is one page or
-// more. It reports
-//   - BM_Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
+// more. It reports, as Measure/Backend/size (the bank is in the embedded database):
+//   - Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
 //     path's own loop, with the heap it holds per question beyond its pictures (the pictures' bytes apart) and
 //     the peak of the process's resident memory while it is built, per question, beyond the pictures;
-//   - BM_RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
+//   - RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
 //     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
-//   - BM_Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
-//     and until every page is known.
+//   - Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
+//     and until every page is known;
+//   - PdfSize, at 130 questions (--pdf_sizes=): the size of the report's PDF file set against the PDF that
+//     LibreOffice makes of the same RTF (when soffice is installed), the pictures in each.
 // --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte;
 // --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
 #include "bankui/QuestionPrint.h"
@@ -28,6 +30,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -35,6 +40,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <iostream>
 #include <memory>
@@ -47,6 +53,7 @@ namespace
 // statistics and charts takes four or five).
 std::vector<int> Sizes = {50, 500};
 std::vector<int> PageSizes = {12, 110};
+std::vector<int> PdfSizes = {130};
 QString gBank = QStringLiteral("LONG");
 QTemporaryDir *gDir = nullptr;
 
@@ -101,15 +108,18 @@ std::unique_ptr<TOvRichEdit> BuildReport(int questions)
     return report;
 }
 
-// The bytes of the pictures the report holds as resources (32-bit pixels).
+// The bytes of the pictures the report holds as resources (32-bit pixels), each picture once however often it
+// is shown.
 size_t PictureBytes(const QTextDocument &doc)
 {
     size_t bytes = 0;
+    QSet<QString> counted;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
+            if (!f.isImageFormat() || counted.contains(f.toImageFormat().name()))
                 continue;
+            counted.insert(f.toImageFormat().name());
             const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
             bytes += size_t(v.value<QImage>().sizeInBytes());
         }
@@ -138,11 +148,25 @@ int WritePdf(const TOvRichEdit &report, const QString &file)
     return int(pages.size());
 }
 
+// The processor seconds of this thread so far: a machine that others load as well moves them less than the clock.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The processor seconds of the first build measured, and its questions: a longer build is set against it, since
+// the assembly's floor is to grow no faster than its questions.
+double gFirstBuildSeconds = 0;
+int gFirstBuildQuestions = 0;
+
 void BM_Build(benchmark::State &state)
 {
     const int questions = int(state.range(0));
-    double held = 0, pictures = 0, peak = 0;
+    double held = 0, pictures = 0, peak = 0, seconds = 0;
     for (auto _ : state) {
+        const double cpu = ThreadCpuSeconds();
         malloc_trim(0);
         ResetPeakResident();
         const size_t before = HeapInUse(), resident = ResidentBytes("VmRSS:");
@@ -150,6 +174,9 @@ void BM_Build(benchmark::State &state)
         held = double(HeapInUse() - before);
         peak = double(ResidentBytes("VmHWM:")) - double(resident);
         pictures = double(PictureBytes(*report->document()));
+        // The fastest of the runs: the first pays for the fonts and the charts' first use.
+        const double run = ThreadCpuSeconds() - cpu;
+        seconds = seconds > 0 ? std::min(seconds, run) : run;
         state.PauseTiming();
         report.reset();
         state.ResumeTiming();
@@ -159,6 +186,14 @@ void BM_Build(benchmark::State &state)
     state.counters["KB_per_qn"] = (held - pictures) / 1024.0 / questions;
     state.counters["peak_KB_per_qn"] = (peak - pictures) / 1024.0 / questions;
     state.counters["picture_KB_per_qn"] = pictures / 1024.0 / questions;
+    if (gFirstBuildQuestions == 0) {
+        gFirstBuildQuestions = questions;
+        gFirstBuildSeconds = seconds;
+    } else if (gFirstBuildSeconds > 0) {
+        // Goal: at most 10.5 times the time for 10 times the questions.
+        state.counters["time_x"] = seconds / gFirstBuildSeconds;
+        state.counters["questions_x"] = double(questions) / gFirstBuildQuestions;
+    }
 }
 
 void BM_RtfAgainstPdf(benchmark::State &state)
@@ -187,11 +222,17 @@ void BM_RtfAgainstPdf(benchmark::State &state)
     state.counters["rtf/pdf"] = rtfSeconds / pdfSeconds;
 }
 
-// Waits (handling events) until the condition holds or a minute has gone; the milliseconds it took.
-template <typename F> double WaitFor(const QElapsedTimer &t, F condition)
+// Waits (handling events) until the condition holds or a minute has gone; the milliseconds it took. With
+// `stall`, the longest the window went without answering meanwhile (one pass of its event loop), in ms.
+template <typename F> double WaitFor(const QElapsedTimer &t, F condition, double *stall = nullptr)
 {
-    while (!condition() && t.elapsed() < 60000)
+    while (!condition() && t.elapsed() < 60000) {
+        QElapsedTimer pass;
+        pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (stall)
+            *stall = std::max(*stall, pass.nsecsElapsed() / 1e6);
+    }
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -199,7 +240,7 @@ void BM_Preview(benchmark::State &state)
 {
     const int questions = int(state.range(0));
     auto report = BuildReport(questions);
-    double first = 0, all = 0;
+    double first = 0, all = 0, stall = 0;
     int pages = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -211,7 +252,8 @@ void BM_Preview(benchmark::State &state)
         WaitFor(t, [&] { return preview.PageView().PageCount() > 0; });
         benchmark::DoNotOptimize(preview.RenderPage(0, 96));
         first += t.nsecsElapsed() / 1e6;
-        all += WaitFor(t, [&] { return preview.PagingDone(); });
+        all += WaitFor(
+            t, [&] { return preview.PagingDone(); }, &stall);
         pages = preview.PageCount();
         preview.done(0);
     }
@@ -219,19 +261,92 @@ void BM_Preview(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["first_page_ms"] = first / n;
     state.counters["all_pages_ms"] = all / n;
+    // Goal: the first page in under a second at any length, the window answering while the rest is paged.
+    state.counters["longest_stall_ms"] = stall;
+}
+
+// The pictures of a PDF file ("pdfimages -list"): how often one is drawn, and how many are embedded.
+struct TPdfPictures {
+    int Drawn = 0, Embedded = 0;
+};
+
+TPdfPictures PdfPictures(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    TPdfPictures pictures;
+    if (!p.waitForFinished(120000))
+        return pictures;
+    QSet<QString> objects;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(2)) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() > 10) {
+            ++pictures.Drawn;
+            objects.insert(f[10]);
+        }
+    }
+    pictures.Embedded = int(objects.size());
+    return pictures;
+}
+
+void BM_PdfSize(benchmark::State &state)
+{
+    const int questions = int(state.range(0));
+    auto report = BuildReport(questions);
+    const QString rtf = gDir->filePath(QStringLiteral("size.rtf"));
+    const QString pdf = gDir->filePath(QStringLiteral("size.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        report->SaveWithMargins(rtf, false);
+        pages = WritePdf(*report, pdf);
+    }
+    state.counters["pages"] = pages;
+    state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+    const TPdfPictures ours = PdfPictures(pdf);
+    state.counters["pictures_drawn"] = ours.Drawn;
+    state.counters["pictures_embedded"] = ours.Embedded;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return;
+    // LibreOffice's PDF of the same RTF, with a profile of its own so that no other LibreOffice is disturbed.
+    const QString out = gDir->filePath(QStringLiteral("libreoffice"));
+    QProcess lo;
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + gDir->filePath(QStringLiteral("lo-profile")),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                       QStringLiteral("--outdir"), out, rtf});
+    lo.waitForFinished(600000);
+    const QFileInfo theirs(QDir(out).filePath(QStringLiteral("size.pdf")));
+    if (!theirs.exists())
+        return;
+    state.counters["libreoffice_MB"] = double(theirs.size()) / (1024.0 * 1024.0);
+    state.counters["libreoffice_pictures_embedded"] = PdfPictures(theirs.filePath()).Embedded;
+    // Goal: at most 2.
+    state.counters["pdf/libreoffice"] = double(QFileInfo(pdf).size()) / double(theirs.size());
 }
 
 void Register()
 {
     for (int size : Sizes)
-        benchmark::RegisterBenchmark("BM_Build", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(size <= 100 ? 3 : 1);
     for (int size : PageSizes) {
-        benchmark::RegisterBenchmark("BM_RtfAgainstPdf", BM_RtfAgainstPdf)
+        benchmark::RegisterBenchmark("RtfAgainstPdf/SQLite", BM_RtfAgainstPdf)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_Preview", BM_Preview)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("Preview/SQLite", BM_Preview)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
+    for (int size : PdfSizes)
+        benchmark::RegisterBenchmark("PdfSize/SQLite", BM_PdfSize)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
 QString TakeFlag(int &argc, char **argv, const std::string &flag)
@@ -257,6 +372,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TakeBankSizes(argc, argv, Sizes);
     TakeSizes(argc, argv, "--page_sizes=", PageSizes);
+    TakeSizes(argc, argv, "--pdf_sizes=", PdfSizes);
     const QString dump = TakeFlag(argc, argv, "--dump=");
     const QString shot = TakeFlag(argc, argv, "--screenshot=");
     QApplication app(argc, argv);
@@ -286,6 +402,8 @@ int main(int argc, char **argv)
     for (int s : Sizes)
         largest = std::max(largest, s);
     for (int s : PageSizes)
+        largest = std::max(largest, s);
+    for (int s : PdfSizes)
         largest = std::max(largest, s);
     std::unique_ptr<TBenchDatabases> databases;
     try {

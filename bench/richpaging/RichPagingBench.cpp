@@ -108,7 +108,8 @@ void BM_Paging(benchmark::State &state)
     state.counters["tables_ms/page_last10"] = tb.LastMs;
     state.counters["tables/text_rate"] = tb.AllMs / t.AllMs;
 }
-BENCHMARK(BM_Paging)->Arg(100)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Measure/Target/sections: the floor is the text-only document's rate (goal: flat, at most twice it).
+BENCHMARK(BM_Paging)->Name("Paging/PDF")->Arg(100)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

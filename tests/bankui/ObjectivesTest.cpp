@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
@@ -385,10 +386,10 @@ TEST_P(ObjectivesWindow, PrintStoresPendingEditsAndWritesALandscapeReport)
     QString proposed;
     dialogs.DriveDialog([&](QDialog &d) {
         proposed = d.findChild<QLineEdit *>("edtFile")->text();
+        d.findChild<QRadioButton *>("rbFile")->click();
         d.findChild<QLineEdit *>("edtFile")->setText(pdf);
         d.findChild<QPushButton *>("btnOK")->click();
     });
-    dialogs.AnswerMessage(mrOK); // no printer installed
     form->actPrint->trigger();
     SetInstalledPrintersOverride(std::nullopt);
     EXPECT_TRUE(proposed.endsWith("Course Objectives.pdf")) << proposed.toStdString();

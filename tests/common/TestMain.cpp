@@ -4,6 +4,19 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+// The sanitizers' settings of every test binary, however it is started: leak detection off (Qt keeps caches to
+// the end that it never frees, and the leak checker's own stop of the threads at exit can crash on a library's
+// thread-local storage), stack traces for undefined behaviour. The same settings in each test's environment
+// reached no test: ctest kept only the first variable of that list.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <vector>
+#include <zlib.h>
 
 namespace testsupport
 {
@@ -48,6 +50,99 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+namespace
+{
+void Put16(QByteArray &out, quint32 v)
+{
+    out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+void Put32(QByteArray &out, quint32 v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+} // namespace
+
+bool WriteZipBomb(const QString &path, const QList<QPair<QByteArray, QByteArray>> &plain, int entries,
+                  quint32 entryBytes, qint64 declaredBytes)
+{
+    struct TEntry {
+        QByteArray Name;
+        quint16 Method;
+        quint32 Crc, Packed, Size, Offset;
+    };
+    const QByteArray zeros(qsizetype(entryBytes), '\0');
+    QByteArray deflated(qsizetype(compressBound(uLong(entryBytes))) + 64, '\0');
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef *>(deflated.data());
+    z.avail_out = uInt(deflated.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    deflated.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (!done)
+        return false;
+    const quint32 zeroCrc = quint32(crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size())));
+    QByteArray out;
+    std::vector<TEntry> written;
+    const auto add = [&](const QByteArray &name, quint16 method, quint32 crc, const QByteArray &data, quint32 size) {
+        written.push_back({name, method, crc, quint32(data.size()), size, quint32(out.size())});
+        Put32(out, 0x04034b50);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, method);
+        Put16(out, 0);
+        Put16(out, 0x21);
+        Put32(out, crc);
+        Put32(out, quint32(data.size()));
+        Put32(out, size);
+        Put16(out, quint16(name.size()));
+        Put16(out, 0);
+        out += name;
+        out += data;
+    };
+    for (const auto &[name, data] : plain)
+        add(name, 0, quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))), data,
+            quint32(data.size()));
+    const quint32 claimed = declaredBytes >= 0 ? quint32(declaredBytes) : entryBytes;
+    for (int i = 0; i < entries; ++i)
+        add(QStringLiteral("bomb/%1.bin").arg(i, 4, 10, QLatin1Char('0')).toLatin1(), 8, zeroCrc, deflated, claimed);
+    const quint32 directory = quint32(out.size());
+    for (const TEntry &e : written) {
+        Put32(out, 0x02014b50);
+        Put16(out, 20);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, e.Method);
+        Put16(out, 0);
+        Put16(out, 0x21);
+        Put32(out, e.Crc);
+        Put32(out, e.Packed);
+        Put32(out, e.Size);
+        Put16(out, quint16(e.Name.size()));
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, 0);
+        Put32(out, e.Offset);
+        out += e.Name;
+    }
+    const quint32 directorySize = quint32(out.size()) - directory;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, quint16(written.size()));
+    Put16(out, quint16(written.size()));
+    Put32(out, directorySize);
+    Put32(out, directory);
+    Put16(out, 0);
+    return WriteFileBytes(path, out);
 }
 
 TStderrCapture::TStderrCapture() : fFile(std::tmpfile()), fSaved(::dup(2))

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the test binaries.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,12 @@ QString FixturePath(const QString &relative);
 // Whole file as bytes; empty when it cannot be read.
 QByteArray ReadFileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+
+// A zip bomb, written by hand so that it is made in moments: the plain entries first (stored as they are), then
+// `entries` entries "bomb/NNNN.bin" of `entryBytes` zero bytes each, all from one small deflated stream. With
+// declaredBytes >= 0 each bomb entry claims that expanded size instead of its own. False when it cannot be written.
+bool WriteZipBomb(const QString &path, const QList<QPair<QByteArray, QByteArray>> &plain, int entries,
+                  quint32 entryBytes, qint64 declaredBytes = -1);
 
 // What this process writes to its standard error while the object lives (where the server's client library
 // prints the server's warnings), or until Text() is first asked.

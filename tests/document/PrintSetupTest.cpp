@@ -48,14 +48,24 @@ protected:
     int fRuns = 0;
 };
 
-TEST_F(PrintSetup, WithNoPrinterOnlyFileIsOfferedAndPrintWritesThePdf)
+// Without a printer the screen and the files stay offered; the missing printer is said only when it is chosen.
+TEST_F(PrintSetup, WithNoPrinterOnlyChoosingThePrinterSaysSoAndPrintWritesThePdf)
 {
     SetInstalledPrintersOverride(QStringList());
     TScriptedDialogService dialogs;
     dialogs.DriveDialog([&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Setup"));
-        EXPECT_FALSE(Find<QRadioButton>(d, "rbScreen")->isEnabled());
-        EXPECT_FALSE(Find<QRadioButton>(d, "rbPrinter")->isEnabled());
+        EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty()) << "nothing said on opening";
+        EXPECT_GE(d.width(), d.sizeHint().width()) << "opens at its laid-out size";
+        EXPECT_GE(d.height(), d.sizeHint().height());
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbScreen")->isEnabled());
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbScreen")->isChecked());
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbPrinter")->isEnabled());
+        Find<QRadioButton>(d, "rbPrinter")->click();
+        Find<QPushButton>(d, "btnOK")->click();
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open for another choice";
+        ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+        Find<QRadioButton>(d, "rbFile")->click();
         EXPECT_TRUE(Find<QRadioButton>(d, "rbFile")->isEnabled());
         EXPECT_TRUE(Find<QRadioButton>(d, "rbFile")->isChecked());
         EXPECT_FALSE(Find<QComboBox>(d, "cbxPrinter")->isEnabled());
@@ -140,6 +150,7 @@ TEST_F(PrintSetup, BrowseGivesTheFileTheExtensionOfTheChosenTypeAndAPageRangeIsW
         SCOPED_TRACE(c.Expected);
         TScriptedDialogService dialogs;
         dialogs.DriveDialog([&](QDialog &d) {
+            Find<QRadioButton>(d, "rbFile")->click();
             Find<QPushButton>(d, "btnBrowse")->click();
             EXPECT_EQ(Find<QLineEdit>(d, "edtFile")->text(), Path(c.Expected));
             Find<QRadioButton>(d, "rbPages")->click();
@@ -147,7 +158,6 @@ TEST_F(PrintSetup, BrowseGivesTheFileTheExtensionOfTheChosenTypeAndAPageRangeIsW
             Find<QSpinBox>(d, "speToPage")->setValue(3);
             Find<QPushButton>(d, "btnOK")->click();
         });
-        dialogs.AnswerMessage(mrOK);
         dialogs.AnswerFile({Path("out.pdf")}, c.FilterIndex);
         ASSERT_TRUE(ShowPrintSetup(&fSystem, Path("report.pdf"), ftPDF));
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
@@ -207,9 +217,10 @@ TEST_F(PrintSetup, ShiftOnPrintShowsTheOutputOptionsBeforeTheFileIsWritten)
 {
     SetInstalledPrintersOverride(QStringList());
     TScriptedDialogService dialogs;
-    dialogs.DriveDialog(
-        [&](QDialog &d) { QTest::mouseClick(Find<QPushButton>(d, "btnOK"), Qt::LeftButton, Qt::ShiftModifier); });
-    dialogs.AnswerMessage(mrOK);
+    dialogs.DriveDialog([&](QDialog &d) {
+        Find<QRadioButton>(d, "rbFile")->click();
+        QTest::mouseClick(Find<QPushButton>(d, "btnOK"), Qt::LeftButton, Qt::ShiftModifier);
+    });
     QString shownFile;
     dialogs.DriveDialog([&](QDialog &d) {
         shownFile = Find<QLineEdit>(d, "edtFile")->text();

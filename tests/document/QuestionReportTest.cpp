@@ -8,6 +8,7 @@
 #include "document/QuestionStyleList.h"
 #include "document/RichEditPreview.h"
 #include "document/RichPaging.h"
+#include "document/StatsCharts.h"
 #include "model/Course.h"
 #include "model/EMQuestion.h"
 #include "model/EMStats.h"
@@ -828,6 +829,35 @@ TEST_P(QuestionReportTest, ALabelThatReachesItsStopPushesItsValueOn)
 
 // The item-discrimination chart is set in a fixed-pitch font at a size that fits the text width: in the RTF each
 // row stays one line, and in the preview every bar stands where its R puts it, with R = 0 under the header's "0".
+// Two questions with the same statistics draw the same two charts: the report holds each picture once and shows
+// it at all four places, and its RTF gives all four back.
+TEST_P(QuestionReportTest, ChartsOfTheSameValuesAreOnePictureOfTheReport)
+{
+    auto first = NewQuestion(qsSingleCA, QStringLiteral("First"), {"a", "b", "c", "d"});
+    auto second = NewQuestion(qsSingleCA, QStringLiteral("Second"), {"a", "b", "c", "d"});
+    for (TQuestion *q : {first.get(), second.get()})
+        q->Text(0)->Stats().push_back(SCAEntry(12, 46000, 100, 0.5f));
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsPentiles = fOptions.StatsFreqPie = true;
+    TOvRichEdit report;
+    for (TQuestion *q : {first.get(), second.get()})
+        q->PrintToFile(report, fOptions);
+    QStringList names;
+    for (QTextBlock b = report.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                names << it.fragment().charFormat().toImageFormat().name();
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names[0], names[2]);
+    EXPECT_EQ(names[1], names[3]);
+    EXPECT_NE(names[0], names[1]);
+    const QImage pentiles = report.document()->resource(QTextDocument::ImageResource, QUrl(names[0])).value<QImage>();
+    EXPECT_EQ(pentiles.size(), QSize(kStatsChartWidth, kStatsChartHeight));
+
+    Report({first.get(), second.get()});
+    EXPECT_EQ(Pictures(fRead.Document()), 4);
+}
+
 TEST_P(QuestionReportTest, DiscriminationChartLinesUpInAFixedPitchFontThatFits)
 {
     Defaults->Font = TFont(QStringLiteral("Arial"), 12);

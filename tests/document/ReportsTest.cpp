@@ -155,10 +155,10 @@ protected:
     void DriveSetupToFile(TScriptedDialogService &dialogs, const QString &file)
     {
         dialogs.DriveDialog([file](QDialog &d) {
+            d.findChild<QRadioButton *>(QStringLiteral("rbFile"))->click();
             d.findChild<QLineEdit *>(QStringLiteral("edtFile"))->setText(file);
             d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         });
-        dialogs.AnswerMessage(mrOK); // no printer installed
     }
 };
 

@@ -53,6 +53,18 @@ void FillReport(TOvRichEdit &report, int count, int breakAt = 0)
     report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
 }
 
+// The pages of a file of A4 paper with 1-inch margins, as the whole file gives them at the layout resolution.
+int PagesOfFile(const QString &file)
+{
+    TRichDocument whole;
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly))
+        whole.LoadRtf(f.readAll());
+    QImage device = MakeLayoutDevice(1200);
+    const TRichPager pager(whole.Document(), &device, (11907 - 2880) * 1200.0 / 1440);
+    return int(pager.Paginate((16840 - 2880) * 1200.0 / 1440, true).size());
+}
+
 bool Inked(const QImage &image, const QRect &area)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -270,16 +282,7 @@ TEST_F(RichEditPreviewTest, ALongFileShowsItsFirstPagesWhileTheRestIsPaged)
     ASSERT_TRUE(report.SaveWithMargins(file, false));
     ASSERT_GT(QFileInfo(file).size(), 600 * 1024);
 
-    // The pages as the whole file gives them: A4 with 1-inch margins at the layout resolution.
-    TRichDocument whole;
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        whole.LoadRtf(f.readAll());
-    }
-    QImage device = MakeLayoutDevice(1200);
-    const TRichPager pager(whole.Document(), &device, (11907 - 2880) * 1200.0 / 1440);
-    const int expected = int(pager.Paginate((16840 - 2880) * 1200.0 / 1440, true).size());
+    const int expected = PagesOfFile(file);
     ASSERT_GT(expected, 20);
 
     TOvRichEditPreview preview;
@@ -307,4 +310,51 @@ TEST_F(RichEditPreviewTest, ALongFileShowsItsFirstPagesWhileTheRestIsPaged)
     closed.show();
     closed.done(mrCancel);
     EXPECT_TRUE(closed.PagingDone());
+}
+
+// A long report shows its first pages before its whole file is written: the window answers while the file is
+// written, read and paged beside it, and then shows the file's pages, the first unchanged. A file that cannot be
+// written says so and leaves the pages shown.
+TEST_F(RichEditPreviewTest, ALongReportShowsItsFirstPagesBeforeItsFileIsWritten)
+{
+    TOvRichEdit report;
+    FillReport(report, 6000, 5000);
+    TOvRichEditPreview preview;
+    preview.SetRichEdit(&report);
+    preview.show();
+    const QString file = preview.FileName();
+    EXPECT_EQ(QFileInfo(file).size(), 0); // the name is taken, nothing written yet
+    EXPECT_FALSE(preview.PagingDone());
+    const int known = preview.PageView().PageCount();
+    EXPECT_GT(known, 1);
+    const QImage first = preview.RenderPage(0, 48);
+    preview.findChild<QAction *>(QStringLiteral("actNextPage"))->trigger();
+    EXPECT_EQ(preview.PageView().CurrentPage(), 1);
+    for (int i = 0; i < 6000 && !preview.PagingDone(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(preview.PagingDone());
+    ASSERT_GT(QFileInfo(file).size(), 0);
+
+    // The pages are those of the whole file as it was written.
+    const int expected = PagesOfFile(file);
+    EXPECT_GT(expected, known);
+    EXPECT_EQ(preview.PageCount(), expected);
+    EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("lblPage"))->text(),
+              QStringLiteral("Page 2 of %1").arg(expected));
+    EXPECT_EQ(preview.RenderPage(0, 48), first);
+    preview.done(mrOK);
+    EXPECT_FALSE(QFile::exists(file));
+
+    TScriptedDialogService dialogs;
+    dialogs.AnswerMessage(mrOK);
+    TOvRichEditPreview unwritable;
+    unwritable.SetRichEdit(&report);
+    unwritable.SetFileName(QStringLiteral("/nonexistent-folder/report.rtf"));
+    unwritable.show();
+    EXPECT_EQ(unwritable.PageCount(), expected);
+    ASSERT_FALSE(dialogs.Requests().empty());
+    EXPECT_TRUE(dialogs.Requests()[0].Text.startsWith(
+        QStringLiteral("Problem creating file: /nonexistent-folder/report.rtf\r\nPlease check")));
+    EXPECT_EQ(unwritable.RenderPage(0, 48), first);
+    unwritable.done(mrOK);
 }

@@ -6,7 +6,10 @@
 #include "richtext/RtfFormat.h"
 #include "tests/document/PrintTestSupport.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QMap>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -232,6 +235,67 @@ TEST(RichPagingTest, PictureTallerThanThePageStillAdvances)
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("before")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("after")));
+}
+
+// A chart drawn four times from two copies of its pixels is embedded once, lossless; a photograph read as JPEG
+// stays JPEG, at no more pixels than its place on the page has at the file's resolution.
+TEST(RichPagingTest, PicturesAreEmbeddedOnceAtTheirPrintedSizeInTheirOwnCompression)
+{
+    QImage chart(400, 250, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    {
+        QPainter p(&chart);
+        p.fillRect(40, 100, 60, 150, Qt::darkBlue);
+        p.drawLine(0, 249, 399, 249);
+    }
+    QImage photo(1600, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x * y) % 256));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG", 90);
+    }
+    // The photograph shown half an inch square (720 twips): 600 pixels at 1200 per inch.
+    TRichDocument doc;
+    doc.LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 photo "
+                "{\\pict\\jpegblip\\picw1600\\pich1600\\picwgoal720\\pichgoal720\r\n" +
+                jpeg.toHex() + "}\\par\r\n}");
+    QTextCursor c(&doc.Document());
+    c.movePosition(QTextCursor::End);
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("test:chart%1").arg(i % 2);
+        doc.Document().addResource(QTextDocument::ImageResource, QUrl(name), chart.copy());
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(chart.width());
+        f.setHeight(chart.height());
+        c.insertBlock();
+        c.insertImage(f);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pictures.pdf"));
+    RenderToPdf(doc.Document(), file);
+
+    // pdfimages -list: page num type width height color comp bpc enc interp object ...
+    const QStringList lines = printtest::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  .mid(2);
+    ASSERT_EQ(lines.size(), 5);
+    QMap<QString, QStringList> objects; // object number: width height encoding
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(f.size(), 11);
+        objects.insert(f[10], {f[3], f[4], f[8]});
+    }
+    ASSERT_EQ(objects.size(), 2);
+    QList<QStringList> kinds = objects.values();
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds[0], (QStringList{QStringLiteral("400"), QStringLiteral("250"), QStringLiteral("image")}));
+    EXPECT_EQ(kinds[1], (QStringList{QStringLiteral("600"), QStringLiteral("600"), QStringLiteral("jpeg")}));
+    EXPECT_TRUE(printtest::PdfPages(file).join(QString()).contains(QStringLiteral("photo")));
 }
 
 TEST(RichPagingTest, TableRowsAreNotCut)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,33 @@ TEST_P(ExamSummaryDb, TheDetailsDialogPutsTheScoreInThePassMarkBoxAndKeepsTheOld
     EXPECT_EQ(shown, "1.30");
     EXPECT_EQ(afterNo, "2.10");
     EXPECT_FLOAT_EQ(fExam->Passmark(), 1.5f);
+}
+
+// Every entry of the details dialog's boxes shows whole, and so does every caption.
+TEST_P(ExamSummaryDb, TheDetailsDialogShowsItsBoxesAndCaptionsWhole)
+{
+    Defaults->ColumnTestQn->sVisible = true;
+    TfrmExamEdit edit;
+    edit.SetExam(fExam.get());
+    edit.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"cbxStyle", "cbxStatus", "cbxQnNumbering", "cbxItemNumbering"}) {
+        auto *box = edit.findChild<QComboBox *>(QLatin1String(name));
+        ASSERT_TRUE(box) << name;
+        int longest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        EXPECT_GE(box->width(), longest) << name;
+    }
+    for (QLabel *label : edit.findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->wordWrap()) {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text().remove('&')))
+                << label->objectName().toStdString() << " " << label->text().toStdString();
+        }
+    }
+    if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+        edit.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/exam-edit.png");
+    edit.hide();
 }
 
 TH_INSTANTIATE_DB_TEST(ExamSummaryDb);

@@ -76,7 +76,8 @@ protected:
 
     // A bank question whose texts name it, so that the output shows which question stands where; with a
     // picture in its text when asked.
-    std::unique_ptr<TQuestion> Question(TQuestionStyle style, int number, int items, bool picture = false)
+    std::unique_ptr<TQuestion> Question(TQuestionStyle style, int number, int items, bool picture = false,
+                                        const std::function<void(TQuestion &)> &adjust = {})
     {
         auto q = NewStyleQuestion(style, 1, items, number, QStringLiteral("BANKA"));
         q->SetTitle(QStringLiteral("Title %1").arg(number));
@@ -107,6 +108,8 @@ protected:
                 em->Stem(i)->SetCorrect(1);
             }
         }
+        if (adjust)
+            adjust(*q);
         InsertQuestion(*q);
         return q;
     }
@@ -235,6 +238,85 @@ TEST_P(ExamPrint, ForcedRichTextPutsEveryQuestionOnANewPageAndNumbersThemOnByIte
           "4\\.\\s*Stem 2 of question 25", "6\\.\\s*Stem 6 of question 25", "7\\.\\s*Stem of question 22"})
         EXPECT_TRUE(QRegularExpression(QLatin1String(numbered)).match(text).hasMatch()) << numbered;
     EXPECT_EQ(AuditLines, QStringList{QStringLiteral("Exam 7 exported to ") + file});
+}
+
+// A station is numbered in the examination's running order like every other question; its items are not
+// numbered as questions, and an item left blank (the editor's default last item) prints nothing.
+TEST_P(ExamPrint, AStationCarriesItsExaminationNumberAndItsBlankItemPrintsNothing)
+{
+    fExam = StoreExam(7);
+    fExam->SetStartQn(1);
+    fExamRows->Edit();
+    fExam->SaveToFile();
+    auto q21 = Question(qsSingleCA, 21, 4);
+    auto q30 = Question(qsOSCE, 30, 4, false, [](TQuestion &q) {
+        TBaseQuestion &station = *q.Text(0);
+        station.SetItemNumbering(nsNumeric);
+        for (int i = 0; i < 3; ++i)
+            station.GetItem(i)->SetText(Rtf(QStringLiteral("%1. Part %1 of 30").arg(i + 1)));
+        // What the editor gives a new item: its number and nothing else.
+        station.GetItem(3)->SetText(*station.EditorNewItemText(4));
+    });
+    auto q22 = Question(qsSingleCA, 22, 4);
+    Place(*fExam, *q21, 1);
+    Place(*fExam, *q30, 2);
+    Place(*fExam, *q22, 3);
+    const QString text = PreviewPdf(-1, File(QStringLiteral("station.pdf")));
+    for (const char *numbered : {"1. Stem of question 21", "2. Stem of question 30", "3. Stem of question 22"})
+        EXPECT_TRUE(text.contains(QLatin1String(numbered))) << numbered << "\n" << text.toStdString();
+    for (const char *part : {"1. Part 1 of 30", "2. Part 2 of 30", "3. Part 3 of 30"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
+    // No line holding a number alone.
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("(?m)^\\s*\\d+\\.\\s*$")).match(text).hasMatch())
+        << text.toStdString();
+}
+
+// Questions that each fit on a page are never split over a page turn: a question's stem and all its items are on
+// one page; and the extended-matching options print in the items' font and size.
+TEST_P(ExamPrint, AQuestionThatFitsOnAPageIsNotSplitAndOptionsTakeTheBodyFont)
+{
+    fExam = StoreExam(7);
+    fExam->SetStartQn(1);
+    fExamRows->Edit();
+    fExam->SaveToFile();
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    for (int n = 0; n < 24; ++n) {
+        questions.push_back(Question(n == 23 ? qsExtended : qsSingleCA, 40 + n, 6, false, [](TQuestion &q) {
+            // Options written in a small size of a font this computer does not have.
+            if (auto *em = TextOf<TEMQuestion>(q))
+                for (auto &option : em->Options())
+                    option->SetText(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs12 Choice ") +
+                                    QByteArray::number(option->OptionNo()) + "\\par}");
+        }));
+        Place(*fExam, *questions.back(), n + 1);
+    }
+    const QString pdf = File(QStringLiteral("kept.pdf"));
+    PreviewPdf(-1, pdf);
+    const QStringList pages = printtest::PdfPages(pdf);
+    ASSERT_GE(pages.size(), 2) << "the questions fill more than a page";
+    QRegularExpression part(QStringLiteral("(?:Part \\d|Stem \\d) of (?:question )?(\\d+)"));
+    int checked = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        for (auto it = part.globalMatch(pages[p]); it.hasNext();) {
+            const QString number = it.next().captured(1);
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Stem of question ") + number))
+                << "an item of question " << number.toStdString() << " is on page " << p + 1 << " without its stem";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("Choice 3")));
+    // The options are in the font the items print in (pdffonts lists every font embedded), not a fallback.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(30000));
+    const QString list = QString::fromLocal8Bit(fonts.readAllStandardOutput());
+    const QStringList lines = list.split(QLatin1Char('\n')).mid(2);
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty()) {
+            EXPECT_TRUE(line.contains(QLatin1String("Liberation"))) << list.toStdString();
+        }
+    }
 }
 
 TEST_P(ExamPrint, CsvWritesOneFilePerStyleNamedWithADashOrOneFileUnderTheChosenName)

@@ -422,10 +422,10 @@ TEST_P(ExamTemplateWindow, PrintedTemplateShowsFiltersAndTheSelection)
     form.btnOK->click();
     fDialogs.DriveDialog([&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Setup"));
+        d.findChild<QRadioButton *>(QStringLiteral("rbFile"))->click();
         d.findChild<QLineEdit *>(QStringLiteral("edtFile"))->setText(pdf);
         d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
-    fDialogs.AnswerMessage(mrOK);
     form.actPrint->trigger();
     const QString text = reporttest::PdfText(pdf);
     EXPECT_TRUE(text.contains("Exam Template Definition")) << text.toStdString();

@@ -261,6 +261,30 @@ TEST_P(ManifestWindows, TheViewRemovesAndMovesAndOKRewritesTheOrder)
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
+// A range with nothing in it adds nothing and says so, rather than announcing additions.
+TEST_P(ManifestWindows, AnEmptyRangeSaysThatNothingWasAdded)
+{
+    LockedExam(3);
+    auto m = NewManifest();
+    TfrmManifestView view;
+    view.SetManifest(m.get());
+    view.show();
+    fDialogs.DriveDialog([](QDialog &d) {
+        auto &add = static_cast<TfrmAddExam &>(d);
+        add.rbRange->setChecked(true);
+        add.edtFirst->setText("5");
+        add.edtLast->setText("3");
+        add.fraButtons->btnOK->click();
+    });
+    fDialogs.AnswerMessage(mrOK);
+    view.actAdd->trigger();
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, QStringLiteral("No Exams were added to the Manifest."));
+    EXPECT_EQ(view.lvExams->topLevelItemCount(), 0);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TEST(ManifestDialogs, TheDetailsAndAddDialogsTakeTheirCaptionsFromTheLabels)
 {
     TScopedTestSettings settings{QString()};

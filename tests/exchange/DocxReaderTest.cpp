@@ -5,8 +5,11 @@
 #include "tests/exchange/PackageTestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -215,7 +218,7 @@ TEST(DocxReader, PicturesComeFromThePackage)
         {"word/_rels/document.xml.rels",
          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
          "relationships\"><Relationship Id=\"rId5\" Type=\"image\" Target=\"media/image1.png\"/>"
-         "<Relationship Id=\"rId6\" Type=\"image\" Target=\"../../outside.png\"/>"
+         "<Relationship Id=\"rId6\" Type=\"image\" Target=\"media/missing.png\"/>"
          "<Relationship Id=\"rId9\" Type=\"hyperlink\" Target=\"http://example.org\" TargetMode=\"External\"/>"
          "</Relationships>"},
         {"word/media/image1.png", Png()},
@@ -283,6 +286,70 @@ TEST(DocxReader, DamagedDocumentsGiveAMessageNamingTheFile)
         EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).absoluteFilePath("../evil.xml")));
+}
+
+TEST(DocxReader, ARelationshipTargetOutsideThePackageRefusesTheDocument)
+{
+    QTemporaryDir dir;
+    // A picture where a target that climbs out of the package would find it.
+    QTemporaryFile outside(QDir::tempPath() + "/outside-XXXXXX.png");
+    ASSERT_TRUE(outside.open());
+    outside.write(Png());
+    outside.close();
+    const QString name = QFileInfo(outside.fileName()).fileName();
+    const QByteArray drawing = "<w:r><w:drawing><a:blip r:embed=\"rId5\"/></w:drawing></w:r>";
+    for (const QString &target : {"/../" + name, "/../../../../../../" + outside.fileName().mid(1), "../../" + name,
+                                  "media/%2e%2e/%2e%2e/%2e%2e/" + name}) {
+        SCOPED_TRACE(target.toStdString());
+        const TParts rels = {{"word/_rels/document.xml.rels",
+                              "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                              "package/2006/relationships\"><Relationship Id=\"rId5\" Type=\"image\" Target=\"" +
+                                  target.toUtf8() + "\"/></Relationships>"}};
+        const QString file = WriteDocx(dir, "escaping.docx", Part(1, "Stem", P(drawing)), rels);
+        const QString message = ImportErrorOf([&] { TDocxDocument{file}; });
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains("lies outside the package")) << message.toStdString();
+    }
+}
+
+TEST(DocxReader, APngOrJpegPictureKeepsItsOwnEncoding)
+{
+    QTemporaryDir dir;
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    const QByteArray drawing = "<w:r><w:drawing><a:blip r:embed=\"rId5\"/></w:drawing></w:r>"
+                               "<w:r><w:drawing><a:blip r:embed=\"rId6\"/></w:drawing></w:r>";
+    const TParts extra = {
+        {"word/_rels/document.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+         "relationships\"><Relationship Id=\"rId5\" Type=\"image\" Target=\"media/image1.jpeg\"/>"
+         "<Relationship Id=\"rId6\" Type=\"image\" Target=\"media/image2.png\"/></Relationships>"},
+        {"word/media/image1.jpeg", jpeg},
+        {"word/media/image2.png", Png()},
+    };
+    const TDocxDocument doc(WriteDocx(dir, "kept.docx", Part(1, "Stem", P(drawing)), extra));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 1u);
+    const QByteArray rtf = doc.RichText(parts[0].Paragraphs);
+    EXPECT_TRUE(rtf.contains("\\jpegblip\\picw5\\pich4")) << rtf.left(400).toStdString();
+    EXPECT_TRUE(rtf.contains(jpeg.toHex().left(128))) << "the file's own bytes";
+    EXPECT_TRUE(rtf.contains(Png().toHex().left(128)));
+    TRichDocument rich;
+    rich.LoadRtf(rtf);
+    QList<QSize> sizes;
+    for (QTextBlock b = rich.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                sizes << rich.Document()
+                             .resource(QTextDocument::ImageResource,
+                                       QUrl(it.fragment().charFormat().toImageFormat().name()))
+                             .value<QImage>()
+                             .size();
+    EXPECT_EQ(sizes, QList<QSize>({QSize(5, 4), QSize(4, 3)}));
 }
 
 TEST(DocxReader, ReadsTheBookmarksOfADocumentLibreOfficeConverted)

@@ -11,13 +11,16 @@
 #include "model/SCAQuestion.h"
 #include "shell/Options.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/document/PrintTestSupport.h"
 #include "tests/exchange/ExchangeExamTestSupport.h"
 #include "util/ScopeGuard.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,17 +86,44 @@ TEST(ExamExportStyles, TheTypeFollowsTheReferenceStyle)
         {"SCA with EM of several answers", {{qsSingleCA, false}, {qsExtended, true}}, exsEMI, true},
         {"MTF among SCA", {{qsSingleCA, false}, {qsMultipleTF, false}, {qsSingleCA, false}}, exsNone, true},
         {"MTF first", {{qsMultipleTF, false}, {qsSingleCA, false}}, exsNone, true},
-        {"multiple correct answers", {{qsMultipleCA, false}}, exsNone, true},
+        // QTI has no form for it, so it is not offered (it was, and the question was then left out).
+        {"multiple correct answers", {{qsMultipleCA, false}}, exsNone, false},
+        {"essay after SCA", {{qsSingleCA, false}, {qsEssay, false}}, exsNone, false},
         {"stations", {{qsOSCE, false}, {qsOSCE, false}}, exsOSCE, false},
         {"true/false", {{qsSingleTF, false}}, exsFerncast, true},
     };
     for (const TCase &c : cases) {
         TExamExportStyles s;
+        int n = 0;
         for (const auto &[style, several] : c.Styles)
-            s.Add(style, several);
+            s.Add(style, several, QStringLiteral("Question %1").arg(++n));
         EXPECT_EQ(s.Type(), c.Type) << c.What;
         EXPECT_EQ(s.AllowQTI, c.AllowQTI) << c.What;
+        // A refusal always says why; an output that is offered has no reason against it.
+        EXPECT_EQ(s.NoQTIReason.isEmpty(), c.AllowQTI) << c.What;
+        EXPECT_EQ(s.NoExchangeReason.isEmpty(), c.Type != exsNone) << c.What;
     }
+}
+
+// The reason names the first question that stops the output.
+TEST(ExamExportStyles, TheReasonNamesTheQuestionWhoseStyleTheOutputCannotHold)
+{
+    const QString label = Defaults->QuestionLabel;
+    Defaults->QuestionLabel = QStringLiteral("Question");
+    TScopeExit restore([&] { Defaults->QuestionLabel = label; });
+    TExamExportStyles s;
+    s.Add(qsSingleCA, false, QStringLiteral("Question 1"));
+    s.Add(qsSingleCA, false, QStringLiteral("Question 2"));
+    s.Add(qsMultipleCA, false, QStringLiteral("Question 3"));
+    s.Add(qsOSCE, false, QStringLiteral("Question 4"));
+    EXPECT_EQ(s.NoQTIReason,
+              QStringLiteral("Question 3 is a Multiple Correct Answer Question, which QTI has no form for."));
+    EXPECT_EQ(s.NoExchangeReason, QStringLiteral("The exchange file takes Questions of one style: Question 1 is "
+                                                 "Single Correct Answer, Question 3 is Multiple Correct Answer."));
+    TExamExportStyles essays;
+    essays.Add(qsEssay, false, QStringLiteral("Question 1"));
+    EXPECT_EQ(essays.NoExchangeReason,
+              QStringLiteral("Question 1 is a Modified Essay Question, which the exchange file has no records for."));
 }
 
 class ExportDialog : public ExchangeExamTest
@@ -362,6 +392,40 @@ TEST(ExportDialogWindow, SwitchingChoicesRestoresTheNameAndThePanel)
     d.rbQTI->click();
     EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/i56-export-exam.png")));
     d.hide();
+}
+
+// Greyed choices say why under the list and on the button; a choice that is offered says nothing.
+TEST(ExportDialogWindow, AGreyedChoiceSaysWhichQuestionStopsIt)
+{
+    TScriptedDialogService dialogs;
+    TExam exam;
+    exam.SetName(QStringLiteral("Finals"));
+    TfrmQTIExport d;
+    d.Exam = &exam;
+    d.FromExam = true;
+    d.AllowQTI = false;
+    d.ExamType = exsNone;
+    d.NoQTIReason = QStringLiteral("Question 3 is a Multiple Correct Answer Question, which QTI has no form for.");
+    d.NoExchangeReason = QStringLiteral("Question 4 is a Modified Essay Question, which the exchange file has no "
+                                        "records for.");
+    d.show();
+    EXPECT_FALSE(d.rbQTI->isEnabled());
+    EXPECT_FALSE(d.rbFerncast->isEnabled());
+    EXPECT_TRUE(d.lblUnavailable->isVisible());
+    EXPECT_EQ(d.lblUnavailable->text(), d.NoQTIReason + QLatin1Char('\n') + d.NoExchangeReason);
+    EXPECT_EQ(d.rbQTI->toolTip(), d.NoQTIReason);
+    QCoreApplication::processEvents();
+    printtest::KeepImage(d.grab().toImage(), QStringLiteral("export-greyed.png"));
+    d.hide();
+
+    TfrmQTIExport offered;
+    offered.Exam = &exam;
+    offered.FromExam = true;
+    offered.AllowQTI = true;
+    offered.ExamType = exsFerncast;
+    offered.show();
+    EXPECT_FALSE(offered.lblUnavailable->isVisible());
+    offered.hide();
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 #include "data/Defaults.h"
 #include "document/ReportRenderers.h"
 #include "exchange/ImportError.h"
+#include "shell/OvdButtons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,6 +131,41 @@ TEST(ImportReport, TheDifferencesDialogShowsBothSidesAndTheExcludedTestQuestions
         EXPECT_EQ(dialog.lblExamQns->text(), "50");
         EXPECT_TRUE(dialog.lblTestQuestions->isHidden());
         EXPECT_EQ(dialog.lblNumber->text(), "Manifest Number");
+    }
+    Defaults.Replace(previous);
+}
+
+// A name of 250 characters wraps in its cell: the dialog stays inside the screen's available area with its
+// buttons in reach.
+TEST(ImportReport, TheDifferencesDialogWithALongNameFitsTheScreen)
+{
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    Defaults->ExamLabel = "Exam";
+    Defaults->QuestionLabel = "Question";
+    Defaults->DateFormat = "dd/mm/yyyy";
+    {
+        TfrmImportError dialog;
+        dialog.fExamNo = 12;
+        dialog.fExamName = QString("Clinical Sciences ").repeated(14).left(250);
+        dialog.fImportRec.TestNo = 12;
+        dialog.fImportRec.TestName = dialog.fExamName + "(resit)";
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QRect area = dialog.screen()->availableGeometry();
+        EXPECT_LE(dialog.frameGeometry().width(), area.width());
+        EXPECT_LE(dialog.frameGeometry().height(), area.height());
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()))
+            << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " " << dialog.frameGeometry().width()
+            << "x" << dialog.frameGeometry().height() << " in " << area.width() << "x" << area.height();
+        QPushButton *yes = dialog.fraButtons->btnOK;
+        const QRect button(yes->mapTo(&dialog, QPoint(0, 0)), yes->size());
+        EXPECT_TRUE(dialog.rect().contains(button));
+        EXPECT_TRUE(dialog.lblExamName->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+        EXPECT_EQ(dialog.lblExamName->toolTip(), dialog.fExamName);
+        if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+            dialog.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/import-long-name.png");
+        dialog.hide();
     }
     Defaults.Replace(previous);
 }

@@ -17,9 +17,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
@@ -570,19 +572,29 @@ TEST_P(QTIPackage, HostilePackagesAreRefusedWithAMessage)
     struct Case {
         const char *Name;
         QList<QPair<QString, QByteArray>> Entries;
+        const char *Why = "";
     };
     const QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE questestinterop [<!ENTITY x SYSTEM "
                               "\"file:///etc/passwd\">]><questestinterop><item><presentation><material><mattext>&x;"
                               "</mattext></material></presentation></item></questestinterop>";
     const QList<Case> cases = {
-        {"dot-dot entry", {{"../evil.xml", item}}},
-        {"absolute entry", {{"/tmp/evil-qti.xml", item}}},
+        {"dot-dot entry", {{"../evil.xml", item}}, "lies outside the package"},
+        {"absolute entry", {{"/tmp/evil-qti.xml", item}}, "lies outside the package"},
         {"external entity", {{"a.xml", entity}}},
         {"truncated file", {{"a.xml", item.left(80)}}},
         {"entity expansion",
          {{"a.xml", "<!DOCTYPE questestinterop [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                     "<questestinterop>&b;</questestinterop>"}}},
-        {"zip bomb", {{"a.xml", item}, {"big.png", QByteArray(3 * 1024 * 1024, '\0')}}},
+        {"zip bomb", {{"a.xml", item}, {"big.png", QByteArray(3 * 1024 * 1024, '\0')}}, "packed far tighter"},
+        // Entities the old text search missed: a "]" in a comment or a quoted value before the declaration.
+        {"entity behind a comment",
+         {{"a.xml",
+           "<!DOCTYPE questestinterop [<!-- ] --><!ENTITY x \"EXPANDED\">]>" + QByteArray(item).replace("Q<", "&x;<")}},
+         "declares a document type"},
+        {"entity behind a quoted bracket",
+         {{"a.xml", "<!DOCTYPE questestinterop [<!ATTLIST item title CDATA \"]\"><!ENTITY x \"EXPANDED\">]>" +
+                        QByteArray(item).replace("Q<", "&x;<")}},
+         "declares a document type"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -591,11 +603,29 @@ TEST_P(QTIPackage, HostilePackagesAreRefusedWithAMessage)
         TQTIImporter importer = Importer();
         importer.ImportQTI(zip);
         EXPECT_FALSE(importer.Errors().isEmpty());
+        EXPECT_TRUE(importer.Errors().join('\n').contains(c.Why)) << importer.Errors().join('\n').toStdString();
         EXPECT_TRUE(importer.Imported().isEmpty());
         EXPECT_FALSE(QFile::exists(QDir(fDir.path()).filePath("../evil.xml")));
         EXPECT_FALSE(QFile::exists("/tmp/evil-qti.xml"));
     }
     EXPECT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 0);
+}
+
+TEST_P(QTIPackage, ABombOfManySmallEntriesIsRefused)
+{
+    const QByteArray item = "<questestinterop><item ident=\"x\" title=\"t\"><presentation><material><mattext>Q"
+                            "</mattext></material><response_lid ident=\"1\" rcardinality=\"Single\"><render_choice>"
+                            "<response_label ident=\"A\"><material><mattext>a</mattext></material></response_label>"
+                            "</render_choice></response_lid></presentation></item></questestinterop>";
+    // 200 entries of a megabyte each, under 200 KB in all: no entry alone looks like a bomb.
+    const QString zip = fDir.filePath("bomb.zip");
+    ASSERT_TRUE(testsupport::WriteZipBomb(zip, {{"a.xml", item}}, 200, 1024 * 1024));
+    TQTIImporter importer = Importer();
+    importer.ImportQTI(zip);
+    const QString errors = importer.Errors().join('\n');
+    EXPECT_TRUE(errors.contains(zip)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("packed far tighter than any real package")) << errors.toStdString();
+    EXPECT_TRUE(importer.Imported().isEmpty());
 }
 
 TEST_P(QTIPackage, AnotherSystemsFileWithHtmlAndAPictureImports)
@@ -1076,10 +1106,14 @@ TEST(QTIText, PicturesOnlyFromInsideThePackageFolder)
     QDir(dir.path()).mkpath("sub");
     QImage(2, 2, QImage::Format_RGB32).save(dir.filePath("sub/p.png"));
     TQTITextReader reader(dir.filePath("sub"), 0);
-    EXPECT_FALSE(reader.PicturePath("p.png").isEmpty());
-    EXPECT_TRUE(reader.PicturePath("../sub/p.png").isEmpty());
-    EXPECT_TRUE(reader.PicturePath(dir.filePath("sub/p.png")).isEmpty());
-    EXPECT_TRUE(reader.PicturePath("missing.png").isEmpty());
+    EXPECT_EQ(reader.PartName("p.png"), "p.png");
+    EXPECT_EQ(reader.PartName("./x/../p.png"), "p.png");
+    EXPECT_TRUE(reader.PartName("../sub/p.png").isEmpty());
+    EXPECT_TRUE(reader.PartName(dir.filePath("sub/p.png")).isEmpty());
+    EXPECT_TRUE(reader.PartName("missing.png").isEmpty());
+    QImage(2, 2, QImage::Format_RGB32).save(dir.filePath("secret.png"));
+    ASSERT_TRUE(QFile::link(dir.filePath("secret.png"), dir.filePath("sub/out.png")));
+    EXPECT_TRUE(reader.PartName("out.png").isEmpty()) << "a link that leads out of the folder";
 }
 
 TH_INSTANTIATE_DB_TEST(QTIPackage);

@@ -531,6 +531,26 @@ TEST_P(QuestionImport, TheTemplatesSurviveLibreOfficeHere)
     }
 }
 
+// The template's parts for items D and E left blank (their feedback parts too) make no item.
+TEST_P(QuestionImport, BlankPartsOfTheTemplateMakeNoItem)
+{
+    const QString file = WriteDocument(fDir.filePath("blank.docx"),
+                                       {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}),
+                                        Part("FeedbackA", {"Right"}), Part("ItemB", {"Two"}), Part("FeedbackB", {}),
+                                        Part("ItemC", {"Three"}), Part("ItemD", {" "}), Part("FeedbackD", {}),
+                                        Part("ItemE", {}), Part("NegFeedbackE", {}), Part("Correct", {"B"})});
+    TScriptedDialogService dialogs;
+    TWordImport run(*fBank, 2);
+    run.PickCategory = [] { return 4; };
+    ASSERT_TRUE(run.ImportFile(file));
+    ASSERT_EQ(run.Imported().size(), 1);
+    const auto q = Load(run.Imported().first());
+    const TBaseQuestion *text = q->Text(0);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->Items().size(), 3u);
+    EXPECT_EQ(Plain(text->GetItem(2)->Text()), QStringLiteral("Three"));
+}
+
 TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAcceptedQuestion)
 {
     const QString file =

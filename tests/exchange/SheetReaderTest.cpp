@@ -6,8 +6,11 @@
 #include "tests/common/TestSupport.h"
 #include "tests/exchange/PackageTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -171,6 +174,29 @@ TEST(SheetReader, BadWorkbooksGiveAMessageNamingTheFile)
         EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("outside.xml")));
+}
+
+TEST(SheetReader, ASheetOutsideThePackageIsNeverRead)
+{
+    QTemporaryDir dir;
+    // A sheet where a target that climbs out of the package would find it.
+    QTemporaryFile outside(QDir::tempPath() + "/outside-XXXXXX.xml");
+    ASSERT_TRUE(outside.open());
+    outside.write(SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>secret</t></is></c></row>"));
+    outside.close();
+    const QString name = QFileInfo(outside.fileName()).fileName();
+    for (const QString &target : {"/../" + name, "../../" + name, "worksheets/../../../" + name}) {
+        SCOPED_TRACE(target.toStdString());
+        TParts parts = Workbook("", "");
+        for (auto &part : parts)
+            if (part.first == "xl/_rels/workbook.xml.rels")
+                part.second = QString::fromUtf8(kWorkbookRels).replace("/xl/worksheets/other.xml", target).toUtf8();
+        const QString file = dir.filePath("escaping.xlsx");
+        ASSERT_TRUE(WriteZip(file, parts));
+        const QString message = ImportErrorOf([&] { TXlsxReader().ReadFirstSheet(file); });
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains("lies outside the package")) << message.toStdString();
+    }
 }
 
 TEST(SheetReader, BigEntriesAreRefusedBeforeTheyAreUnpacked)

@@ -7,6 +7,7 @@
 #include "tests/model/OSCEStationTestSupport.h"
 
 #include <QDomDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,6 +159,14 @@ TEST(MarkSheetRules, MarksTextsAndResponseBordersFollowTheirTables)
                            Marks{1, 2, "1 Mark + 2 Bonus Marks"}, Marks{10, 1, "10 Marks + 1 Bonus Mark"},
                            Marks{NAN, NAN, "0 Marks"}, Marks{1, 1, "1 + 1 Bonus Mark"}})
         EXPECT_EQ(MarkStr(m.Max, m.Bonus), QString::fromLatin1(m.Text));
+    {
+        // The decimal sign is the user's.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(MarkStr(2.5f, NAN), QStringLiteral("2,5 Marks"));
+        EXPECT_EQ(MarkStr(2.5f, 0.5f), QStringLiteral("2,5 + 0,5 Bonus Marks"));
+        QLocale::setDefault(before);
+    }
 
     const TBorder all{bsLeft, bsRight, bsTop, bsBottom};
     const TBorder open{bsLeft, bsRight};

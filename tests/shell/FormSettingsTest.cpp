@@ -169,6 +169,24 @@ TEST(FormSettings, DialogOpensWhereItWasLeftOnceItsBoundsAreKept)
     SetFormSettingsList(nullptr);
 }
 
+// A viewer made to open maximised opens so again after it was once closed in a normal window.
+TEST(FormSettings, AWindowMadeToOpenMaximisedDoesSoEveryTime)
+{
+    TFormSettingsList list(QStringLiteral("Forms"));
+    list.SetOptions(kBoth);
+    SetFormSettingsList(&list);
+    for (int run = 0; run < 2; ++run) {
+        TfrmBoundsProbe viewer;
+        viewer.setWindowState(Qt::WindowMaximized);
+        viewer.show();
+        EXPECT_TRUE(viewer.windowState().testFlag(Qt::WindowMaximized)) << "run " << run;
+        viewer.setWindowState(Qt::WindowNoState);
+        viewer.setGeometry(100, 100, 300, 200);
+        viewer.hide();
+    }
+    SetFormSettingsList(nullptr);
+}
+
 TEST(FormSettings, DialogsThatShareAFormKeyKeepTheirOwnSizes)
 {
     TFormSettingsList list(QStringLiteral("Forms"));

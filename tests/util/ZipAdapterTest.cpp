@@ -293,6 +293,7 @@ TEST_F(FakeXceedZipTest, AFullDiskKeepsTheOldArchiveAndTheOldExtractedFile)
     WriteFileBytes(P("full/archive.tgz"), "old archive");
     WriteFileBytes(P("full/noise.bin"), "old file");
     int added = 0, extracted = 0;
+    QString message;
     {
         const testsupport::TFileSizeLimit limit(1024);
         ASSERT_TRUE(limit.Active());
@@ -305,9 +306,11 @@ TEST_F(FakeXceedZipTest, AFullDiskKeepsTheOldArchiveAndTheOldExtractedFile)
         unzip.SetExtractDirectory(P("full"));
         unzip.SetOverwrite(xowAlways);
         extracted = unzip.Extract();
+        message = unzip.Message();
     }
     EXPECT_EQ(added, -1);
     EXPECT_EQ(extracted, -1);
+    EXPECT_TRUE(message.contains("\"noise.bin\"") && message.contains("the disk is full")) << message.toStdString();
     EXPECT_EQ(ReadFileBytes(P("full/archive.tgz")), "old archive");
     EXPECT_EQ(ReadFileBytes(P("full/noise.bin")), "old file");
     EXPECT_EQ(QDir(P("full")).entryList(QDir::Files | QDir::Hidden), QStringList({"archive.tgz", "noise.bin"}));

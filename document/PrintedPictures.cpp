@@ -1,0 +1,86 @@
+#include "document/PrintedPictures.h"
+
+#include "richtext/RtfFormat.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextDocument>
+#include <QTextFormat>
+
+#include <cmath>
+
+void TPrintedPictures::Install(QAbstractTextDocumentLayout &layout)
+{
+    QTextObjectInterface *qtHandler = layout.handlerForObject(QTextFormat::ImageObject);
+    if (!qtHandler || dynamic_cast<TPrintedPictures *>(qtHandler))
+        return;
+    layout.registerHandler(QTextFormat::ImageObject, new TPrintedPictures(layout, qtHandler));
+}
+
+TPrintedPictures::TPrintedPictures(QAbstractTextDocumentLayout &layout, QTextObjectInterface *qtHandler)
+    : QObject(&layout), fQtHandler(qtHandler)
+{
+}
+
+QSizeF TPrintedPictures::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
+{
+    return fQtHandler->intrinsicSize(doc, posInDocument, format);
+}
+
+const QImage &TPrintedPictures::Shared(const QImage &image)
+{
+    const auto known = fByKey.constFind(image.cacheKey());
+    if (known != fByKey.constEnd())
+        return *known;
+    QImage shared = image;
+    const size_t hash = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    for (auto it = fByPixels.constFind(hash); it != fByPixels.constEnd() && it.key() == hash; ++it)
+        if (*it == image) {
+            shared = *it;
+            break;
+        }
+    if (shared.cacheKey() == image.cacheKey())
+        fByPixels.insert(hash, image);
+    return *fByKey.insert(image.cacheKey(), shared);
+}
+
+const QImage &TPrintedPictures::Scaled(const QImage &shared, const QSize &size)
+{
+    const QPair<qint64, QSize> key(shared.cacheKey(), size);
+    auto it = fScaled.find(key);
+    if (it == fScaled.end())
+        it = fScaled.insert(key, shared.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return *it;
+}
+
+void TPrintedPictures::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
+                                  const QTextFormat &format)
+{
+    const QTextImageFormat f = format.toImageFormat();
+    const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    QImage image;
+    if (resource.userType() == QMetaType::QImage)
+        image = resource.value<QImage>();
+    else if (resource.userType() == QMetaType::QPixmap)
+        image = resource.value<QPixmap>().toImage();
+    if (image.isNull() || rect.isEmpty()) { // Qt's handler names a missing picture
+        fQtHandler->drawObject(painter, rect, doc, posInDocument, f);
+        return;
+    }
+    const QImage *drawn = &Shared(image);
+    // A file or a printer gets the picture at no more pixels than the place it is printed in has; a page image
+    // on the screen is scaled by the painter as it is drawn.
+    if (painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf) {
+        const QRectF onDevice = painter->deviceTransform().mapRect(rect);
+        const QSize fits(std::max(1, int(std::ceil(onDevice.width()))), std::max(1, int(std::ceil(onDevice.height()))));
+        if (fits.width() < drawn->width() && fits.height() < drawn->height())
+            drawn = &Scaled(*drawn, fits);
+    }
+    const bool jpeg = f.property(rtf::PictOriginalGroup).toByteArray().contains("\\jpegblip");
+    painter->save();
+    painter->setRenderHint(QPainter::LosslessImageRendering, !jpeg);
+    painter->drawImage(rect, *drawn);
+    painter->restore();
+}
