@@ -18,7 +18,7 @@ enum TLoadLevel : int {
     // What the import of a sitting's statistics keys on: the question row and its texts with their answers,
     // items, stems and options, without objectives, categories, keywords, links or statistics. Such a question
     // cannot be saved whole.
-    llAnswerKeys = 40,
+    llAnswerKeys = 50,
     // Everything.
     llAll = 999,
 };
