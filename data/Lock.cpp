@@ -4,8 +4,11 @@
 #include "util/SysUtils.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <set>
 #include <unistd.h>
 
@@ -226,10 +229,133 @@ TLock *TLocks::AddLock(const QString &object, TDateTime date)
     return fLocks.back().get();
 }
 
+namespace
+{
+// Locks to a statement: five values each, well within what either backend binds to one statement.
+constexpr size_t kLocksPerStatement = 64;
+
+QString ObjectKey(const QString &object)
+{
+    // The column compares without case.
+    return object.toLower();
+}
+
+// The locks of one statement, from this one on.
+std::vector<TLock *> Slice(const std::vector<TLock *> &locks, size_t from)
+{
+    const auto end = locks.begin() + qsizetype(std::min(locks.size(), from + kLocksPerStatement));
+    return std::vector<TLock *>(locks.begin() + qsizetype(from), end);
+}
+
+// The objects of the rows that a statement ending in RETURNING [object] wrote or removed.
+QSet<QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const TSqlParams &params)
+{
+    QSet<QString> objects;
+    QSqlQuery q = ExecSql(db, sql, params);
+    while (q.next())
+        objects.insert(ObjectKey(q.value(0).toString()));
+    return objects;
+}
+} // namespace
+
+int TLocks::ObtainAll()
+{
+    std::vector<TLock *> wanted;
+    for (const auto &lock : fLocks)
+        if (!lock->fValid)
+            wanted.push_back(lock.get());
+    const QString session = TLock::SessionId();
+    const TDateTime now = Now();
+    int taken = 0;
+    for (size_t from = 0; from < wanted.size(); from += kLocksPerStatement) {
+        const std::vector<TLock *> chunk = Slice(wanted, from);
+        TSqlParams params{{QStringLiteral(":type"), fType}, {QStringLiteral(":session"), session}};
+        QStringList rows;
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            TLock &lock = *chunk[i];
+            lock.fUserName = lock.fOwnUser;
+            lock.fDate = IsNullDate(lock.fOwnDate) ? now : lock.fOwnDate;
+            const QString n = QString::number(i);
+            rows << QStringLiteral("(:type, :o%1, :u%1, :d%1, :session)").arg(n);
+            params.append({QStringLiteral(":o") + n, lock.fObject});
+            params.append({QStringLiteral(":u") + n, lock.fUserName});
+            params.append({QStringLiteral(":d") + n, ToStoredPrecision(lock.fDate)});
+        }
+        // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
+        QSet<QString> inserted = ObjectsReturned(
+            fConnection,
+            QStringLiteral("INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                           "VALUES %1 ON CONFLICT ([type], [object]) DO NOTHING RETURNING [object]")
+                .arg(rows.join(QStringLiteral(", "))),
+            params);
+        std::vector<TLock *> refused;
+        for (TLock *lock : chunk) {
+            if (inserted.remove(ObjectKey(lock->fObject))) {
+                lock->fValid = true;
+                lock->fWrittenBy = lock->fUserName;
+                lock->fWrittenOn = ToStoredPrecision(lock->fDate);
+                ++taken;
+            } else
+                refused.push_back(lock);
+        }
+        if (refused.empty())
+            continue;
+        TSqlParams holderParams{{QStringLiteral(":type"), fType}};
+        QStringList names;
+        for (size_t i = 0; i < refused.size(); ++i) {
+            names << QStringLiteral(":o%1").arg(i);
+            holderParams.append({names.last(), refused[i]->fObject});
+        }
+        QHash<QString, std::pair<QString, TDateTime>> holders;
+        {
+            QSqlQuery holder = ExecSql(fConnection,
+                                       QStringLiteral("SELECT [object], [lockedby], [lockedon] FROM [dbo].[locks] "
+                                                      "WHERE [type] = :type AND [object] IN (%1)")
+                                           .arg(names.join(QStringLiteral(", "))),
+                                       holderParams);
+            while (holder.next())
+                holders.insert(ObjectKey(holder.value(0).toString()),
+                               {holder.value(1).toString(), QDateTimeToDateTime(ParseStoredDateTime(holder.value(2)))});
+        }
+        for (TLock *lock : refused)
+            if (const auto found = holders.constFind(ObjectKey(lock->fObject)); found != holders.constEnd()) {
+                lock->fUserName = found->first;
+                lock->fDate = found->second;
+            }
+    }
+    return taken;
+}
+
 bool TLocks::ReleaseAll()
 {
     bool all = true;
-    for (const auto &lock : fLocks)
-        all = lock->Release() && all;
+    std::vector<TLock *> held;
+    for (const auto &lock : fLocks) {
+        if (lock->fValid)
+            held.push_back(lock.get());
+        else
+            all = false;
+    }
+    for (size_t from = 0; from < held.size(); from += kLocksPerStatement) {
+        const std::vector<TLock *> chunk = Slice(held, from);
+        // Each row only as its lock wrote it, so that a row somebody took since stays.
+        TSqlParams params{{QStringLiteral(":type"), fType}};
+        QStringList rows;
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            const QString n = QString::number(i);
+            rows << QStringLiteral("([object] = :o%1 AND [lockedby] = :u%1 AND [lockedon] = :d%1)").arg(n);
+            params.append({QStringLiteral(":o") + n, chunk[i]->fObject});
+            params.append({QStringLiteral(":u") + n, chunk[i]->fWrittenBy});
+            params.append({QStringLiteral(":d") + n, chunk[i]->fWrittenOn});
+        }
+        QSet<QString> deleted =
+            ObjectsReturned(fConnection,
+                            QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = :type AND (%1) RETURNING [object]")
+                                .arg(rows.join(QStringLiteral(" OR "))),
+                            params);
+        for (TLock *lock : chunk)
+            if (deleted.remove(ObjectKey(lock->fObject)))
+                lock->fValid = false;
+    }
     return all;
 }

@@ -52,6 +52,7 @@ public:
     static int ReleaseAll();
 
 private:
+    friend class TLocks;
     QString fConnectionName;
     TDateTime fDate;
     QString fLabel;
@@ -78,7 +79,12 @@ public:
 
     // A new lock of the list's type for the object, not yet obtained.
     TLock *AddLock(const QString &object, TDateTime date);
-    // Releases every lock in list order; true when every one was held (an empty list gives true).
+    // Tries every lock of the list not held yet, as Obtain does each, but a few dozen to a statement: one that
+    // another row holds (the same user's included) stays free and names that holder, and of two locks of one
+    // object the first is taken. Returns how many were taken.
+    int ObtainAll();
+    // Releases every lock, as Release does each but a few dozen to a statement; true when every one was held
+    // (an empty list gives true).
     bool ReleaseAll();
     int Count() const { return int(fLocks.size()); }
     TLock *Items(int index) const { return fLocks.at(size_t(index)).get(); }

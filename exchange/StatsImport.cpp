@@ -12,6 +12,7 @@
 #include "model/MTFQuestion.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SittingStats.h"
@@ -279,6 +280,20 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     list.SetConnection(MainConnection());
     list.SetExam(&exam);
     list.Fill();
+    // The bank questions are read a bank at a time, at the level of their answers; one that takes only some of
+    // its items reads on its own.
+    std::map<QString, QList<int>> wanted;
+    for (int n = 0; n < list.Count(); ++n) {
+        TExamQn *eq = list.Items(n);
+        // Each bank is read once for all its questions.
+        eq->SetCurrentBank(Bank(eq->BankName()));
+        QList<int> &numbers = wanted[eq->BankName().trimmed().toUpper()];
+        if (eq->ItemList().Count() == 0 && eq->CurrentBank() && !numbers.contains(eq->BankQnNo()))
+            numbers << eq->BankQnNo();
+    }
+    std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> read;
+    for (const auto &[bank, numbers] : wanted)
+        read[bank] = TQuestionStore::LoadCurrent(bank, numbers, llAnswerKeys);
     std::shared_ptr<TQuestion> question;
     QString previousBank;
     int previousNumber = 0;
@@ -286,8 +301,6 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     int included = 0;
     for (int n = 0; n < list.Count(); ++n) {
         TExamQn *eq = list.Items(n);
-        // Each bank is read once for all its questions.
-        eq->SetCurrentBank(Bank(eq->BankName()));
         TQuestionMap e;
         e.fExamNo = examNo;
         e.fExamQnNo = exam.GetExamQnNo(eq->ExamQnNo());
@@ -306,8 +319,15 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
         const bool same =
             loaded && previousBank.compare(e.fBankName, Qt::CaseInsensitive) == 0 && previousNumber == e.fBankQnNo;
         if (!same) {
-            question = std::make_shared<TQuestion>();
-            loaded = eq->GetPartialQn(question.get(), 8);
+            if (eq->ItemList().Count() == 0 && eq->CurrentBank()) {
+                const std::map<int, std::shared_ptr<TQuestion>> &ofBank = read[e.fBankName.trimmed().toUpper()];
+                const auto found = ofBank.find(e.fBankQnNo);
+                question = found == ofBank.end() ? nullptr : found->second;
+                loaded = question != nullptr;
+            } else {
+                question = std::make_shared<TQuestion>();
+                loaded = eq->GetPartialQn(question.get(), llAnswerKeys);
+            }
             previousBank = e.fBankName;
             previousNumber = e.fBankQnNo;
             // The statistics are stored with the same load: their records need the row and the texts only.
@@ -434,6 +454,7 @@ bool TExamStatsImport::CheckImportQuestions()
 struct TStatsWriter::TPlanned {
     std::shared_ptr<TQuestion> Question;
     std::unique_ptr<TQnStats> Stats;
+    TLock *Lock = nullptr;
     bool Saved = false;
 };
 
@@ -487,28 +508,50 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
             }
         }
     }
-    // One lock per bank question, however many records it takes.
-    bool held = false;
+    // One lock per bank question, however many records it takes; they are all taken before the writing.
+    TLock *lock = nullptr;
     for (const TPlanned &p : fPlan)
-        held = held || (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
-                        p.Question->Number() == question->Number());
-    if (!held) {
-        TLock *lock = fLocks->AddLock(question->LockObject(), 0);
-        if (!lock->Obtain()) {
-            outcome.Locked << QStringLiteral("%1 (%2)").arg(name, lock->UserName());
-            return false;
-        }
-    }
+        if (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+            p.Question->Number() == question->Number())
+            lock = p.Lock;
+    if (!lock)
+        lock = fLocks->AddLock(question->LockObject(), 0);
     TPlanned p;
     p.Question = std::move(question);
     p.Stats = std::move(stats);
+    p.Lock = lock;
     fPlan.push_back(std::move(p));
     return true;
+}
+
+void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
+{
+    {
+        TTransaction transaction(MainConnection());
+        fLocks->ObtainAll();
+        transaction.Commit();
+    }
+    // A question another user holds is passed over, named once with its holder.
+    std::vector<TPlanned> kept;
+    QSet<const TLock *> named;
+    for (TPlanned &p : fPlan) {
+        if (p.Lock->Valid()) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        if (!named.contains(p.Lock)) {
+            named.insert(p.Lock);
+            outcome.Locked << QStringLiteral("%1 (%2)").arg(QuestionName(p.Question->BankName(), p.Question->Number()),
+                                                            p.Lock->UserName());
+        }
+    }
+    fPlan = std::move(kept);
 }
 
 void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
 {
     QSqlDatabase &db = MainConnection();
+    TakeLocks(outcome);
     {
         TTransaction transaction(db);
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
@@ -686,7 +729,7 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
             source.SetBankName(bank);
             source.SetBankQnNo(number);
             source.SetCurrentBank(Bank(bank));
-            if (number == 0 || !source.GetPartialQn(question.get(), 10)) {
+            if (number == 0 || !source.GetPartialQn(question.get(), llAnswerKeys)) {
                 outcome.NotFound << QuestionName(bank, number);
                 continue;
             }

@@ -112,7 +112,8 @@ public:
     TStatsWriter &operator=(const TStatsWriter &) = delete;
 
     // The question is loaded with its texts (its statistics need not be: the records stored of the sitting are read
-    // for all questions at once). False when it is passed over (declined, held by someone).
+    // for all questions at once). False when it is passed over (declined); one that another user holds is passed
+    // over when the writing takes the locks.
     bool Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
     // Whether the user kept this bank question's statistics as they were earlier in the run.
     bool Declined(const QString &bankName, int number) const;
@@ -124,6 +125,8 @@ public:
 
 private:
     struct TPlanned;
+    // Takes the planned questions' locks, all at once, and leaves out of the plan those another user holds.
+    void TakeLocks(TStatsImportOutcome &outcome);
     const TStatsImportPrompts &fPrompts;
     std::unique_ptr<TLocks> fLocks;
     std::vector<TPlanned> fPlan;

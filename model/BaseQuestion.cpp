@@ -516,10 +516,13 @@ bool TBaseQuestion::LoadText(TRecordset *table, const QString &bankName, int lev
     fLoadedLevel = -1;
     if (!TCustomBaseQuestion::PartialLoadFromFile(table, bankName, level))
         return false;
+    // Every style's stages at 6 read its items, stems and options with their rows and its own fields, and no
+    // statistics: what answer keys take. The text counts as read at 6, which no style can save whole.
+    const unsigned stage = level == llAnswerKeys ? 6u : static_cast<std::uint16_t>(level);
     try {
-        if (!stages(static_cast<std::uint16_t>(level)))
+        if (!stages(stage))
             return false;
-        fLoadedLevel = level;
+        fLoadedLevel = int(stage) == level ? level : int(stage);
         return true;
     } catch (const std::exception &e) {
         return Failed("TBaseQuestion::LoadText", e);

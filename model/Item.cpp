@@ -240,6 +240,9 @@ bool TItem::PartialLoadFromFile(TRecordset *table, int level)
         fFullCategories.Clear();
         fCategories.Clear();
         fKeywords.Clear();
+        // A load that keys on answers reads no option's lists.
+        if (level == llAnswerKeys)
+            return true;
         if (fListsBatch && fListsBatch->Covers(fBankName, fNumber, fVersion)) {
             for (const QString &c : fListsBatch->Categories(fItemNo))
                 fCategories.Add(c);

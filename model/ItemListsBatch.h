@@ -17,6 +17,8 @@ class TItemListsBatch
 public:
     TItemListsBatch(const QString &bank, int number, int version);
     ~TItemListsBatch();
+    // Every list stays empty and nothing is read: for a load that keys on answers alone.
+    void LeaveUnread() { fRead = true; }
     // Whether an option or question with this key belongs to the version the batch reads.
     bool Covers(const QString &bank, int number, int version) const;
     // In stored order; empty for none. Item number -1 is the question's own list.

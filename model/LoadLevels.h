@@ -15,6 +15,10 @@ enum TLoadLevel : int {
     // Key, status and style of the question; the texts' scores and statistics but not their rich text (the
     // questions of an examination).
     llExamination = 30,
+    // What the import of a sitting's statistics keys on: the question row and its texts with their answers,
+    // items, stems and options, without objectives, categories, keywords, links or statistics. Such a question
+    // cannot be saved whole.
+    llAnswerKeys = 50,
     // Everything.
     llAll = 999,
 };

@@ -22,7 +22,8 @@ namespace
 // Load levels at which the question reads its categories, keywords and links, and its texts.
 bool LevelReadsCategories(unsigned level)
 {
-    return level >= llCategories && level != 8 && level != 10 && level != 11 && level != llExamination;
+    return level >= llCategories && level != 8 && level != 10 && level != 11 && level != llExamination &&
+           level != llAnswerKeys;
 }
 bool LevelReadsLinks(unsigned level)
 {
@@ -274,11 +275,13 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                 // negative value.
                 fFlags = static_cast<std::uint32_t>(t.FieldByName(QStringLiteral("flags"))->AsInteger());
             }
-            if (lvl >= llTitle && lvl != llExamination && !LoadObjectives())
+            if (lvl >= llTitle && lvl != llExamination && lvl != llAnswerKeys && !LoadObjectives())
                 result = false;
             if (lvl >= llCategories) {
                 // The question's lists and its options' are read together, once.
                 TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
+                if (lvl == llAnswerKeys)
+                    lists.LeaveUnread();
                 if (LevelReadsCategories(lvl) && !LoadCategories(&lists))
                     result = false;
                 if (LevelReadsLinks(lvl)) {

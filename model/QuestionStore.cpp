@@ -1,5 +1,6 @@
 #include "model/QuestionStore.h"
 
+#include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/ModelError.h"
@@ -23,6 +24,40 @@ bool TQuestionStore::Load(TQuestion &question, const QString &bank, int number, 
 {
     const auto release = qScopeGuard([&] { question.SetTable(nullptr); });
     return question.PartialLoadFromDatabase(bank, number, level, version);
+}
+
+std::map<int, std::shared_ptr<TQuestion>> TQuestionStore::LoadCurrent(const QString &bank, const QList<int> &numbers,
+                                                                      int level)
+{
+    std::map<int, std::shared_ptr<TQuestion>> loaded;
+    // Well below either backend's limit on the values of one statement.
+    constexpr qsizetype kPerStatement = 500;
+    TReadTransaction reads(MainConnection());
+    for (qsizetype from = 0; from < numbers.size(); from += kPerStatement) {
+        TSqlParams params{{QStringLiteral(":b"), bank.trimmed()}};
+        QStringList names;
+        for (int number : numbers.mid(from, kPerStatement)) {
+            names << QStringLiteral(":n%1").arg(names.size());
+            params.append({names.last(), number});
+        }
+        TRecordset rows;
+        rows.SetCommandType(cmdText);
+        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND "
+                                           "[number] IN (%1)")
+                                .arg(names.join(QStringLiteral(", "))));
+        rows.SetParams(params);
+        rows.SetUpdateTable(QStringLiteral("qn"));
+        rows.Open();
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            auto question = std::make_shared<TQuestion>();
+            const bool ok = question->PartialLoadFromFile(&rows, level);
+            // The rows go with this call: no question keeps them.
+            question->SetTable(nullptr);
+            if (ok)
+                loaded.emplace(question->Number(), std::move(question));
+        }
+    }
+    return loaded;
 }
 
 bool TQuestionStore::Save(TQuestion &question, int level, TRowWrite mode)

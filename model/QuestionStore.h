@@ -5,7 +5,9 @@
 // The question's own save runs in one transaction: a write that fails leaves the stored rows as they were.
 #include "data/Recordset.h"
 
+#include <QList>
 #include <QString>
+#include <map>
 #include <memory>
 
 class TQuestion;
@@ -25,6 +27,10 @@ public:
     static std::unique_ptr<TRecordset> Row(const QString &bank, int number);
     // Reads the question at the level; false when there is no such row or the read failed.
     static bool Load(TQuestion &question, const QString &bank, int number, int level, int version = -1);
+    // Reads the current versions of these questions of the bank at the level, their rows a few hundred to a
+    // statement instead of one each; gives the questions that are there and loaded, by number.
+    static std::map<int, std::shared_ptr<TQuestion>> LoadCurrent(const QString &bank, const QList<int> &numbers,
+                                                                 int level);
     // Writes the question at the level under its bank and number as the mode says; false when the mode wrote
     // nothing. A failed write throws, with nothing of it stored.
     static bool Save(TQuestion &question, int level, TRowWrite mode = TRowWrite::EditOrAdd);

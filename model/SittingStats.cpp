@@ -7,10 +7,12 @@
 #include "model/QnStats.h"
 #include "model/Question.h"
 #include "model/StatsRowsBatch.h"
+#include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
 #include <QScopeGuard>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -105,29 +107,48 @@ bool TSittingStats::Stored(const TQuestion &question, const TQnStats &stats) con
 std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
 {
     std::vector<bool> written(records.size(), false);
-    // The rows of the questions, read once per bank.
-    std::map<QString, QList<int>> numbersOf;
+    // A sitting's statistics change three columns of each question's row: when and how it was changed, and its
+    // status. They are written a bank and a few dozen questions to a statement, and what others changed in the
+    // rows stays; a question that takes several records writes its row as its last record leaves it.
+    std::map<QString, std::map<int, TQuestion *>> rowsOf;
     for (const auto &[question, stats] : records)
-        if (question && stats && !numbersOf[question->BankName().trimmed().toUpper()].contains(question->Number()))
-            numbersOf[question->BankName().trimmed().toUpper()] << question->Number();
-    std::map<QString, std::unique_ptr<TRecordset>> rowsOf;
-    std::map<QString, QHash<int, int>> positionOf;
-    for (const auto &[bank, numbers] : numbersOf) {
-        TSqlParams params{{QStringLiteral(":b"), bank}};
-        const QString in = IntList(numbers, params);
-        auto rows = std::make_unique<TRecordset>();
-        rows->SetCommandType(cmdText);
-        rows->SetCommandText(
-            QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND [number] IN (%1)")
-                .arg(in));
-        rows->SetParams(params);
-        rows->SetUpdateTable(QStringLiteral("qn"));
-        rows->Open();
-        QHash<int, int> &position = positionOf[bank];
-        const TField *number = rows->FieldByName(QStringLiteral("number"));
-        for (rows->First(); !rows->Eof(); rows->Next())
-            position.insert(number->AsInteger(), rows->RecNo());
-        rowsOf[bank] = std::move(rows);
+        if (question && stats)
+            rowsOf[question->BankName().trimmed().toUpper()][question->Number()] = question;
+    std::map<QString, QSet<int>> found;
+    constexpr size_t kRowsPerStatement = 64;
+    for (const auto &[bank, questions] : rowsOf) {
+        std::vector<TQuestion *> all;
+        for (const auto &entry : questions)
+            all.push_back(entry.second);
+        for (size_t from = 0; from < all.size(); from += kRowsPerStatement) {
+            TSqlParams params{{QStringLiteral(":b"), bank}};
+            QStringList changed, changes, status, numbers;
+            for (size_t i = from; i < std::min(all.size(), from + kRowsPerStatement); ++i) {
+                TQuestion &q = *all[i];
+                const QString n = QString::number(i - from);
+                numbers << QStringLiteral(":n") + n;
+                params.append({numbers.last(), q.Number()});
+                // Each value's type comes from the column of the ELSE, so both backends take them as the row's.
+                changed << QStringLiteral("WHEN :n%1 THEN :c%1").arg(n);
+                params.append({QStringLiteral(":c") + n,
+                               q.ChangedDate() == 0 ? QVariant() : QVariant(DateTimeToQDateTime(q.ChangedDate()))});
+                changes << QStringLiteral("WHEN :n%1 THEN :h%1").arg(n);
+                params.append({QStringLiteral(":h") + n, q.GetChanges().Text()});
+                status << QStringLiteral("WHEN :n%1 THEN :s%1").arg(n);
+                params.append({QStringLiteral(":s") + n, q.UserStatus()});
+            }
+            QSqlQuery q =
+                ExecSql(MainConnection(),
+                        QStringLiteral("UPDATE [dbo].[qn] SET [changed] = CASE [number] %1 ELSE [changed] END, "
+                                       "[changes] = CASE [number] %2 ELSE [changes] END, "
+                                       "[userst] = CASE [number] %3 ELSE [userst] END "
+                                       "WHERE [bank] = :b AND [version] = -1 AND [number] IN (%4) RETURNING [number]")
+                            .arg(changed.join(QLatin1Char(' ')), changes.join(QLatin1Char(' ')),
+                                 status.join(QLatin1Char(' ')), numbers.join(QStringLiteral(", "))),
+                        params);
+            while (q.next())
+                found[bank].insert(q.value(0).toInt());
+        }
     }
     // The records and their rows below, each record replacing the stored one of its sitting.
     std::unique_ptr<TStatsRowsBatch> batch = TStatsRowsBatch::Replacing();
@@ -136,23 +157,8 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
         TQnStats *stats = records[i].second;
         if (!question || !stats)
             continue;
-        const QString bank = question->BankName().trimmed().toUpper();
-        const auto found = positionOf[bank].constFind(question->Number());
-        if (found == positionOf[bank].constEnd())
+        if (!found[question->BankName().trimmed().toUpper()].contains(question->Number()))
             continue;
-        TRecordset &rows = *rowsOf[bank];
-        // A sitting's statistics change three columns of the question's row: when and how it was changed, and
-        // its status; one statement writes them, and what others changed in the row since the load stays.
-        rows.SetRecNo(*found);
-        rows.Edit();
-        TField *changed = rows.FieldByName(QStringLiteral("changed"));
-        if (question->ChangedDate() == 0)
-            changed->Clear();
-        else
-            changed->SetAsDateTime(question->ChangedDate());
-        rows.FieldByName(QStringLiteral("changes"))->SetAsString(question->GetChanges().Text());
-        rows.FieldByName(QStringLiteral("userst"))->SetAsInteger(question->UserStatus());
-        rows.Post();
         written[i] = true;
         const QString table = StyleStatsTableNames[question->Style()];
         if (table.isEmpty() || !question->Text(0))

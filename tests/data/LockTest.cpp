@@ -120,6 +120,78 @@ TEST_P(Locks, ABatchReleasesAllItHoldsAndReportsTheRefused)
     EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_6"));
 }
 
+// Taking and giving back a list of locks many to a statement ends as taking and giving back each in turn: the
+// same rows, the same locks held, the same holders named; more locks than one statement takes, an object another
+// user holds, one the same user holds from before, an object twice (in another case), and a row an administrator
+// removed and another user took again before the list gave it back.
+TEST_P(Locks, ABatchEndsAsTheLocksTakenAndGivenBackOneByOne)
+{
+    QSqlDatabase other = OpenSecondConnection();
+    const TDateTime since = EncodeDateTime(2026, 5, 4, 9, 30, 15, 250);
+    const TDateTime taken = EncodeDateTime(2026, 5, 5, 8, 0, 0, 125);
+    QStringList objects;
+    for (int i = 0; i < 70; ++i)
+        objects << QStringLiteral("BATCH_%1").arg(i);
+    objects << QStringLiteral("batch_5") << QStringLiteral("BATCH_2");
+    const auto table = [this] {
+        QStringList rows;
+        QSqlQuery q = ExecSql(Db(), "SELECT [object], [lockedby], [lockedon], [lockedsession] FROM [locks] ORDER BY "
+                                    "[object]");
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3|%4")
+                        .arg(q.value(0).toString(), q.value(1).toString())
+                        .arg(QDateTimeToDateTime(ParseStoredDateTime(q.value(2))), 0, 'f', 9)
+                        .arg(q.value(3).toString());
+        return rows;
+    };
+    const auto state = [](TLocks &locks) {
+        QStringList held;
+        for (int i = 0; i < locks.Count(); ++i) {
+            const TLock &lock = *locks.Items(i);
+            held << QStringLiteral("%1|%2|%3|%4|%5")
+                        .arg(lock.Object())
+                        .arg(lock.Valid())
+                        .arg(lock.UserName())
+                        .arg(lock.Date(), 0, 'f', 9)
+                        .arg(lock.Message());
+        }
+        return held;
+    };
+    const auto run = [&](bool batched) {
+        Exec("DELETE FROM [locks]");
+        TLock bob(other, "Question", since, "bob", "BATCH_1", "qn");
+        TLock before(Db(), "Question", since, "alice", "BATCH_2", "qn");
+        EXPECT_TRUE(bob.Obtain());
+        EXPECT_TRUE(before.Obtain());
+        QStringList seen;
+        {
+            TLocks locks(Db(), "Question", "alice", "qn");
+            for (const QString &object : objects)
+                locks.AddLock(object, taken);
+            if (batched)
+                EXPECT_EQ(locks.ObtainAll(), 68);
+            else
+                for (int i = 0; i < locks.Count(); ++i)
+                    locks.Items(i)->Obtain();
+            seen << state(locks) << table();
+            Exec("DELETE FROM [locks] WHERE [object] = 'BATCH_9'");
+            TLock carol(other, "Question", since, "carol", "BATCH_9", "qn");
+            EXPECT_TRUE(carol.Obtain());
+            if (batched)
+                EXPECT_FALSE(locks.ReleaseAll());
+            else
+                for (int i = 0; i < locks.Count(); ++i)
+                    locks.Items(i)->Release();
+            seen << state(locks) << table();
+        }
+        return seen;
+    };
+    const QStringList oneByOne = run(false);
+    const QStringList batch = run(true);
+    EXPECT_EQ(batch, oneByOne);
+    EXPECT_TRUE(batch.filter(QStringLiteral("BATCH_1|0|bob|")).size() == 2) << batch.join('\n').toStdString();
+}
+
 TEST_P(Locks, FreeingAHeldLockReleasesIt)
 {
     {

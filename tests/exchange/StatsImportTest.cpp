@@ -4,6 +4,7 @@
 #include "data/Lock.h"
 #include "exchange/ImportReport.h"
 #include "model/EssayQuestion.h"
+#include "model/QuestionStore.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
@@ -355,6 +356,56 @@ TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistic
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FLOAT_EQ(dynamic_cast<TMTFItemStats *>(items[2].get())->Facility(), 0.7f);
     EXPECT_EQ(dynamic_cast<TMTFItemStats *>(items[1].get())->Answer(), 0);
+}
+
+TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOneLoadDid)
+{
+    // With statistics stored, so that a load that read them would differ from one that does not.
+    ASSERT_EQ(RunImport(File()).Saved, 7);
+    QList<int> numbers;
+    for (const auto &q : fQuestions)
+        numbers << q->Number();
+    numbers << 99;
+    const std::map<int, std::shared_ptr<TQuestion>> keys =
+        TQuestionStore::LoadCurrent(QStringLiteral("banka"), numbers, llAnswerKeys);
+    EXPECT_EQ(keys.size(), fQuestions.size());
+    EXPECT_EQ(keys.count(99), 0u);
+    const auto mapOf = [](const TQuestion &q, int stem, TQuestionStyle examStyle, const std::vector<int> &chosen) {
+        TQuestionMap m;
+        m.fBankItemNo = stem;
+        const bool sat = FillMapFromQuestion(m, q, chosen, examStyle);
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(sat)
+            .arg(m.fVersion)
+            .arg(int(m.fNumberStyle))
+            .arg(m.fAnswer)
+            .arg(m.fItems)
+            .arg(m.fSetItems);
+    };
+    for (const auto &stored : fQuestions) {
+        SCOPED_TRACE(stored->Number());
+        TQuestion one;
+        ASSERT_TRUE(one.PartialLoadFromDatabase(QStringLiteral("BANKA"), stored->Number(), 8, -1));
+        const auto found = keys.find(stored->Number());
+        ASSERT_NE(found, keys.end());
+        const TQuestion &key = *found->second;
+        EXPECT_EQ(key.Style(), one.Style());
+        EXPECT_EQ(key.BankName(), one.BankName());
+        EXPECT_EQ(key.LockObject(), one.LockObject());
+        EXPECT_EQ(key.UserStatus(), one.UserStatus());
+        EXPECT_EQ(const_cast<TQuestion &>(key).GetChanges().Text(), one.GetChanges().Text());
+        ASSERT_EQ(key.Texts().size(), one.Texts().size());
+        ASSERT_NE(key.Text(0), nullptr);
+        EXPECT_EQ(key.Text(0)->Items().size(), one.Text(0)->Items().size());
+        EXPECT_TRUE(key.Text(0)->Stats().empty());
+        for (int stem : {0, 1, 2})
+            EXPECT_EQ(mapOf(key, stem, key.Style(), {}), mapOf(one, stem, one.Style(), {})) << stem;
+        EXPECT_EQ(mapOf(key, 0, qsSingleTF, {0, 2}), mapOf(one, 0, qsSingleTF, {0, 2}));
+        // What keys on answers alone cannot be saved whole, so no category, link or statistics record is lost.
+        TQuestion copy(QStringLiteral("BANKA"), -1, stored->Number());
+        ASSERT_TRUE(copy.PartialLoadFromDatabase(llAnswerKeys));
+        EXPECT_THROW(TQuestionStore::Save(copy, llAll, TRowWrite::EditOnly), EDatabaseError);
+    }
 }
 
 TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics)

@@ -56,7 +56,8 @@ TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
             q->SetBankName(QStringLiteral("BANKA"));
             q->SetNumber(4);
         }
-        q->SetChangedDate(EncodeDate(2025, 6, 2));
+        // A time of day on the first, no date at all on the second.
+        q->SetChangedDate(n == 1 ? EncodeDateTime(2025, 6, 2, 14, 5, 30, 250) : n == 3 ? 0 : EncodeDate(2025, 6, 2));
         q->AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
         q->SetUserStatus(3);
         // Sitting 2 again for the first two, with three options now; a new sitting 5 for the third.
@@ -64,6 +65,8 @@ TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
         planned.emplace_back(q.get(), records.back().get());
         questions.push_back(std::move(q));
     }
+    // What another user saves meanwhile in the rest of a row stays.
+    Exec("UPDATE [dbo].[qn] SET [title] = 'Renamed meanwhile' WHERE [bank] = 'BANKA' AND [number] = 3");
     TTransaction transaction(Db());
     const std::vector<bool> written = TSittingStats::Write(planned);
     transaction.Commit();
@@ -71,8 +74,12 @@ TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qn] WHERE [userst] = 3 AND [changes] LIKE '%Statistics imported.%'"),
               2);
     auto rewritten = LoadQuestion(QStringLiteral("BANKA"), 1, 1);
-    EXPECT_EQ(rewritten->ChangedDate(), EncodeDate(2025, 6, 2));
+    EXPECT_DOUBLE_EQ(rewritten->ChangedDate(), EncodeDateTime(2025, 6, 2, 14, 5, 30, 250));
     EXPECT_EQ(rewritten->Title(), QStringLiteral("Anatomy of the hand"));
+    auto third = LoadQuestion(QStringLiteral("BANKA"), 3, 1);
+    EXPECT_EQ(third->ChangedDate(), 0);
+    EXPECT_EQ(third->Title(), QStringLiteral("Renamed meanwhile"));
+    EXPECT_EQ(third->UserStatus(), 3);
     // Question 2 was not written; 1 and 3 keep sitting 1 and have the new sitting 2.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scast] WHERE [testno] = 1"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[scaitst] WHERE [testno] = 1"), 6);
