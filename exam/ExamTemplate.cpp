@@ -7,6 +7,7 @@
 #include "exam/ExamTemplateOptions.h"
 #include "model/Bank.h"
 #include "model/exam/Exam.h"
+#include "shell/DigitsDelegate.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "util/DateTime.h"
@@ -32,7 +33,6 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,20 +50,6 @@ QValidator *DigitsOnly(QObject *parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
-
-// The grid's cells take digits only, as its number boxes do.
-class TDigitsDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setValidator(DigitsOnly(line));
-        return editor;
-    }
-};
 
 QString BoundBoxText(float value)
 {
