@@ -11,6 +11,7 @@
 #include "document/RichEditPreview.h"
 #include "exam/VersionReport.h"
 #include "model/SCAQuestion.h"
+#include "richtext/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -238,6 +240,46 @@ TEST_P(ExamPrint, ForcedRichTextPutsEveryQuestionOnANewPageAndNumbersThemOnByIte
           "4\\.\\s*Stem 2 of question 25", "6\\.\\s*Stem 6 of question 25", "7\\.\\s*Stem of question 22"})
         EXPECT_TRUE(QRegularExpression(QLatin1String(numbered)).match(text).hasMatch()) << numbered;
     EXPECT_EQ(AuditLines, QStringList{QStringLiteral("Exam 7 exported to ") + file});
+}
+
+// Without a format style the rich-text file states all four margins, so a reader lays the page out as the
+// program's own preview does instead of falling back on its defaults; LibreOffice's page shows them.
+TEST_P(ExamPrint, ARichTextFileWithoutAFormatStyleStatesItsTopAndBottomMargins)
+{
+    SeedThreeVersions();
+    const QString file = File(QStringLiteral("plain.rtf"));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileRTF", file)).AnswerMessage(mrNo);
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    ASSERT_TRUE(Print(request));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    const QByteArray rtf = testsupport::ReadFileBytes(file);
+    EXPECT_TRUE(rtf.contains("\\paperw11907\\paperh16840\\margl1800\\margr1800\\margt1440\\margb1440"))
+        << rtf.left(400).toStdString();
+    TRichDocument back;
+    back.LoadRtf(rtf);
+    EXPECT_EQ(back.PageSetup().MarginTop, 1440);
+    EXPECT_EQ(back.PageSetup().MarginBottom, 1440);
+    if (!printtest::OfficeInstalled()) {
+        std::cout << "soffice is not installed: the file is not opened in LibreOffice here\n";
+        return;
+    }
+    const QString pdf = printtest::OfficePdf(file, fDir.path());
+    ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice made no PDF of " << file.toStdString();
+    printtest::KeepOutput(pdf);
+    const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
+    EXPECT_NEAR(info.Width, 595.3, 1);
+    EXPECT_NEAR(info.Height, 841.9, 1);
+    // The first stem stands where the program's preview puts it.
+    const printtest::TPdfWord office = printtest::Word(printtest::PdfWords(pdf), QStringLiteral("Stem"));
+    PreviewPdf(-1, File(QStringLiteral("preview.pdf")));
+    const printtest::TPdfWord preview =
+        printtest::Word(printtest::PdfWords(File(QStringLiteral("preview.pdf"))), QStringLiteral("Stem"));
+    ASSERT_GT(preview.Top, 0);
+    EXPECT_NEAR(office.Top, preview.Top, 4);
+    EXPECT_NEAR(office.Left, preview.Left, 4);
+    EXPECT_GT(office.Top, 72) << "below the inch of the top margin";
 }
 
 // A station is numbered in the examination's running order like every other question; its items are not
