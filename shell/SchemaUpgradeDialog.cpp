@@ -89,9 +89,11 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
     TfrmBaseDialog::showEvent(event);
     if (!fUpgradeMode) {
         setWindowTitle("Database Installation");
-        lbInfo->setText(QStringLiteral("The '%1' database needs to be updated.\r\nIf you wish to update the database "
-                                       "now, press the 'Start' button.\r\nIf you wish to update the database later, "
-                                       "press the 'Quit' button.")
+        // A database that holds nothing yet is made, not updated: saying otherwise sends a new user looking for
+        // an older database that is not there.
+        lbInfo->setText(QStringLiteral("The '%1' database is new and will be created.\r\nIf you wish to create the "
+                                       "database now, press the 'Start' button.\r\nIf you wish to create the "
+                                       "database later, press the 'Quit' button.")
                             .arg(fDatabaseName));
     } else {
         setWindowTitle("Database Upgrade");

@@ -36,7 +36,9 @@ TEST_P(UpgradeDialog, ANewDatabaseIsInstalledWithStart)
     ASSERT_TRUE(CheckAndUpgradeDatabase(Db(), 0, "", "", fNew));
     EXPECT_TRUE(fNew);
     EXPECT_EQ(caption, "Database Installation");
-    EXPECT_TRUE(info.startsWith("The '" + GetSQLDatabaseName(Db()) + "' database needs to be updated.\r\n"));
+    EXPECT_TRUE(info.startsWith("The '" + GetSQLDatabaseName(Db()) + "' database is new and will be created.\r\n"))
+        << info.toStdString();
+    EXPECT_FALSE(info.contains("update")) << "a new database is not updated";
     EXPECT_FALSE(importantShown);
     EXPECT_TRUE(HasVersion(HighestSchemaScript));
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("|").toStdString();
