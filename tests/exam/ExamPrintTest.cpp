@@ -313,6 +313,67 @@ TEST_P(ExamPrint, AStationCarriesItsExaminationNumberAndItsBlankItemPrintsNothin
         << text.toStdString();
 }
 
+// The status bar's "Printing ... Please Wait..." goes when the work it names is over: before the preview it
+// built comes up (a station among the questions), when a file is written, when the options are cancelled and
+// when the file cannot be written.
+TEST_P(ExamPrint, TheStatusBarIsClearedWhenThePrintingWorkEnds)
+{
+    fExam = StoreExam(7);
+    fExam->SetStartQn(1);
+    fExamRows->Edit();
+    fExam->SaveToFile();
+    Place(*fExam, *Question(qsSingleCA, 21, 4), 1);
+    Place(*fExam, *Question(qsOSCE, 30, 3), 2);
+    Place(*fExam, *Question(qsSingleCA, 22, 4), 3);
+    TTestMainForm main({}, {});
+    struct TCase {
+        const char *Name;
+        std::function<void(TScriptedDialogService &, QString &)> Drive;
+    };
+    const QString rtf = File(QStringLiteral("status.rtf"));
+    const QString pdf = File(QStringLiteral("status.pdf"));
+    const TCase cases[] = {
+        {"preview, saved as PDF",
+         [&](TScriptedDialogService &dialogs, QString &whileShown) {
+             dialogs
+                 .DriveDialog([](QDialog &options) {
+                     Click(options, "rbPreview");
+                     Click(options, "btnOK");
+                 })
+                 .DriveDialog([&](QDialog &window) {
+                     whileShown = main.Status;
+                     static_cast<TOvRichEditPreview &>(window).SavePdfClick();
+                 })
+                 .AnswerFile({pdf});
+         }},
+        {"rich-text file", [&](TScriptedDialogService &dialogs,
+                               QString &) { dialogs.DriveDialog(FileOutput("rbFileRTF", rtf)).AnswerMessage(mrNo); }},
+        {"options cancelled",
+         [&](TScriptedDialogService &dialogs, QString &) {
+             dialogs.DriveDialog([](QDialog &options) { Click(options, "btnCancel"); });
+         }},
+        {"file not writable", [&](TScriptedDialogService &dialogs, QString &) {
+             QFile::setPermissions(fDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             dialogs.DriveDialog(FileOutput("rbFileRTF", File(QStringLiteral("locked.rtf")))).AnswerMessage(mrOK);
+         }}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedDialogService dialogs;
+        QString whileShown = QStringLiteral("not shown");
+        c.Drive(dialogs, whileShown);
+        main.Status = QStringLiteral("Ready");
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        Print(request);
+        EXPECT_EQ(dialogs.Remaining(), 0);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_FALSE(whileShown.contains(QStringLiteral("Wait"))) << whileShown.toStdString();
+        EXPECT_FALSE(main.Status.contains(QStringLiteral("Wait"))) << main.Status.toStdString();
+    }
+    QFile::setPermissions(fDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(printtest::PdfPages(pdf).join(QString()).contains(QStringLiteral("Stem of question 30")));
+}
+
 // Questions that each fit on a page are never split over a page turn: a question's stem and all its items are on
 // one page; and the extended-matching options print in the items' font and size.
 TEST_P(ExamPrint, AQuestionThatFitsOnAPageIsNotSplitAndOptionsTakeTheBodyFont)
