@@ -107,6 +107,11 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
         lbMajorUpgrade->setVisible(fMajorUpgrade);
         lbMajorUpgrade->setText(fMajorUpgradeText);
     }
+    // The texts come only now, after the fixed size was worked out for empty labels; a wrapped label does not
+    // give its height for its width to that size on its own, so the dialog is sized again around the lines.
+    for (QLabel *label : {lbInfo, lbMajorUpgrade})
+        label->setMinimumHeight(label->heightForWidth(label->minimumWidth()));
+    layout()->activate();
 }
 
 void TfrmUpgrade::btnStartClick()
