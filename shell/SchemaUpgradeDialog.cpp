@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
 {
@@ -110,7 +111,7 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
     // The texts come only now, after the fixed size was worked out for empty labels; a wrapped label does not
     // give its height for its width to that size on its own, so the dialog is sized again around the lines.
     for (QLabel *label : {lbInfo, lbMajorUpgrade})
-        label->setMinimumHeight(label->heightForWidth(label->minimumWidth()));
+        label->setMinimumHeight(std::max(0, label->heightForWidth(label->minimumWidth())));
     layout()->activate();
 }
 
