@@ -113,37 +113,6 @@ QStringList AuditLines()
     return lines;
 }
 
-// Types a name and password into the log-on dialog and presses OK.
-std::function<void(QDialog &)> LogOnAs(const QString &name, const QString &password)
-{
-    return [=](QDialog &d) {
-        if (d.objectName() != "frmLogin") {
-            ADD_FAILURE() << "expected the log-on dialog, got " << d.objectName().toStdString();
-            return;
-        }
-        d.findChild<QLineEdit *>("edtName")->setText(name);
-        d.findChild<QLineEdit *>("edtPassword")->setText(password);
-        d.findChild<QPushButton *>("btnOK")->click();
-    };
-}
-
-// Fills the password dialog's new password twice and presses OK; the old one too when its row is shown.
-std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const QString &newPassword)
-{
-    return [=](QDialog &d) {
-        if (d.objectName() != "frmPassword") {
-            ADD_FAILURE() << "expected the password dialog, got " << d.objectName().toStdString();
-            return;
-        }
-        auto *old = d.findChild<QLineEdit *>("edtOldPassword");
-        if (old->isVisible())
-            old->setText(oldPassword);
-        d.findChild<QLineEdit *>("edtNewPassword")->setText(newPassword);
-        d.findChild<QLineEdit *>("edtConfirmPassword")->setText(newPassword);
-        d.findChild<QPushButton *>("btnOK")->click();
-    };
-}
-
 const QString kChosenPassword = "Fresh-Start1";
 
 // Types the name into the bank details dialog and presses OK.
