@@ -17,7 +17,15 @@ void RegisterEMStyle()
     RegisterQuestionStyle(
         qsExtended,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TEMQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeEMI, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeEMI,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA) | ExchangeStyleBit(kExchangeEMI),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true,
+         .HasOptions = true,
+         .ItemsChosenPerExam = true,
+         .ItemsAreExamQuestions = true});
 }
 
 // --- TEMOption ---

@@ -13,7 +13,14 @@ void RegisterMTFStyle()
     RegisterQuestionStyle(
         qsMultipleTF,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TMTFQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeTFD, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeTFD,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true,
+         .ItemsChosenPerExam = true,
+         .ItemStyle = qsSingleTF});
 }
 
 QString TrueFalseAnswerString(int value)

@@ -48,6 +48,11 @@ void EnsureBuiltInStyles()
         RegisterSWAStyle();
     if (!Registry().count(int(qsOSCE)))
         RegisterOSCEStyle();
+    // Old rows without a style, and those of the multiple correct answer style kept for them, are matched with
+    // single-answer records, as the files always did.
+    const TQuestionStyleTraits classless{.FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA)};
+    for (TQuestionStyle style : {qsNone, qsMultipleCA})
+        TraitsRegistry().try_emplace(int(style), classless);
 }
 
 } // namespace
@@ -69,6 +74,22 @@ const TQuestionStyleTraits &QuestionStyleTraits(TQuestionStyle style)
     static const TQuestionStyleTraits none;
     const auto it = TraitsRegistry().find(int(style));
     return it == TraitsRegistry().end() ? none : it->second;
+}
+
+bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style)
+{
+    return fileStyle >= 0 && fileStyle < 32 &&
+           (QuestionStyleTraits(style).FitsExchangeStyles & ExchangeStyleBit(fileStyle)) != 0;
+}
+
+TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle)
+{
+    for (int s = 0; s < QuestionStyleCount; ++s) {
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(TQuestionStyle(s));
+        if (traits.ReadFromExchangeStyle && traits.ExchangeStyle == fileStyle)
+            return TQuestionStyle(s);
+    }
+    return qsNone;
 }
 
 std::unique_ptr<TBaseQuestion> CreateQuestionText(TQuestionStyle style, TQuestion *owner)

@@ -17,7 +17,12 @@ void RegisterSCAStyle()
     RegisterQuestionStyle(
         qsSingleCA,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSCAQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeSCA, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeSCA,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true});
 }
 
 // --- TSCAItem ---

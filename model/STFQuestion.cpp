@@ -12,7 +12,10 @@ void RegisterSTFStyle()
     RegisterQuestionStyle(
         qsSingleTF,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSTFQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeTFD, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeTFD,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD)});
 }
 
 // --- TSTFQnStats ---
