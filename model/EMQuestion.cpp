@@ -25,7 +25,8 @@ void RegisterEMStyle()
          .HasItems = true,
          .HasOptions = true,
          .ItemsChosenPerExam = true,
-         .ItemsAreExamQuestions = true});
+         .ItemsAreExamQuestions = true,
+         .SameStyleAs = qsSingleCA});
 }
 
 // --- TEMOption ---
@@ -672,4 +673,23 @@ bool TEMQuestion::CheckMeanPointBiserial(float low)
         }
     }
     return any;
+}
+
+std::optional<TAnswerScores> TEMQuestion::AnswerScores(int stem) const
+{
+    const TEMItem *s = Stem(stem);
+    if (!s)
+        return std::nullopt;
+    return TAnswerScores{s->Correct(), s->Incorrect(), s->Void()};
+}
+
+bool TEMQuestion::SetAnswerScores(int stem, const TAnswerScores &scores)
+{
+    TEMItem *s = Stem(stem);
+    if (!s)
+        return false;
+    s->SetCorrect(scores.Correct);
+    s->SetIncorrect(scores.Incorrect);
+    s->SetVoid(scores.Void);
+    return true;
 }

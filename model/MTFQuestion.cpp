@@ -19,6 +19,7 @@ void RegisterMTFStyle()
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
          .ReadFromExchangeStyle = true,
          .HasItems = true,
+         .MultipleResponse = true,
          .ItemsChosenPerExam = true,
          .ItemStyle = qsSingleTF});
 }
@@ -368,4 +369,17 @@ void TMTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 void TMTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+}
+
+std::optional<TAnswerScores> TMTFQuestion::AnswerScores(int) const
+{
+    return TAnswerScores{fCorrect, fIncorrect, fVoid, int(fItems.size())};
+}
+
+bool TMTFQuestion::SetAnswerScores(int, const TAnswerScores &scores)
+{
+    fCorrect = scores.Correct;
+    fIncorrect = scores.Incorrect;
+    fVoid = scores.Void;
+    return true;
 }

@@ -27,7 +27,8 @@ void RegisterOSCEStyle()
          .ExchangeFile = false,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
          .ReadFromExchangeStyle = true,
-         .HasItems = true});
+         .HasItems = true,
+         .ClinicalPackage = true});
 }
 
 namespace

@@ -82,6 +82,12 @@ bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style)
            (QuestionStyleTraits(style).FitsExchangeStyles & ExchangeStyleBit(fileStyle)) != 0;
 }
 
+TQuestionStyle ExamStyleOf(TQuestionStyle style)
+{
+    const TQuestionStyle as = QuestionStyleTraits(style).SameStyleAs;
+    return as == qsNone ? style : as;
+}
+
 TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle)
 {
     for (int s = 0; s < QuestionStyleCount; ++s) {

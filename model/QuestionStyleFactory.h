@@ -30,6 +30,8 @@ struct TQuestionStyleTraits {
     bool HasItems = false;
     // The style has options that its items answer from (extended matching).
     bool HasOptions = false;
+    // Each item is answered on its own, so the answer is a set of responses (multiple true/false).
+    bool MultipleResponse = false;
     // An examination chooses which of the question's items it sets (the item choice of an examination question).
     bool ItemsChosenPerExam = false;
     // Each item is a question of the examination of its own (the stems of extended matching): numbered, printed,
@@ -38,6 +40,11 @@ struct TQuestionStyleTraits {
     // The style of an examination that sets the question's items one by one as questions of that style (single
     // true/false for multiple true/false); qsNone when none does.
     TQuestionStyle ItemStyle = qsNone;
+    // An examination counts a question of the style as one of this style when it asks whether its questions are
+    // of one style (the stems of extended matching are single-answer questions); qsNone: the style itself.
+    TQuestionStyle SameStyleAs = qsNone;
+    // An examination of the style goes to the clinical delivery product's own package.
+    bool ClinicalPackage = false;
 };
 inline constexpr int kExchangeTFD = 0, kExchangeSCA = 1, kExchangeOSCE = 2, kExchangeEMI = 3;
 inline constexpr unsigned ExchangeStyleBit(int code)
@@ -54,6 +61,8 @@ void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator, c
 const TQuestionStyleTraits &QuestionStyleTraits(TQuestionStyle style);
 // Whether records of the exchange or statistics file style (its code) fit a question of the style.
 bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style);
+// The style an examination counts a question of the style as (SameStyleAs, or the style itself).
+TQuestionStyle ExamStyleOf(TQuestionStyle style);
 // The style a question record of the file style stands for when read without its bank question; qsNone for a
 // code no style reads.
 TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle);

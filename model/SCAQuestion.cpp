@@ -304,3 +304,16 @@ void TSCAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
+
+std::optional<TAnswerScores> TSCAQuestion::AnswerScores(int) const
+{
+    return TAnswerScores{fCorrect, fIncorrect, fVoid};
+}
+
+bool TSCAQuestion::SetAnswerScores(int, const TAnswerScores &scores)
+{
+    fCorrect = scores.Correct;
+    fIncorrect = scores.Incorrect;
+    fVoid = scores.Void;
+    return true;
+}

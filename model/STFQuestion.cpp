@@ -158,3 +158,16 @@ void TSTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
 }
+
+std::optional<TAnswerScores> TSTFQuestion::AnswerScores(int) const
+{
+    return TAnswerScores{fCorrect, fIncorrect, fVoid};
+}
+
+bool TSTFQuestion::SetAnswerScores(int, const TAnswerScores &scores)
+{
+    fCorrect = scores.Correct;
+    fIncorrect = scores.Incorrect;
+    fVoid = scores.Void;
+    return true;
+}
