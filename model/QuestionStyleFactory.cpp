@@ -82,6 +82,18 @@ bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style)
            (QuestionStyleTraits(style).FitsExchangeStyles & ExchangeStyleBit(fileStyle)) != 0;
 }
 
+bool ItemsChosenWithinQuestion(TQuestionStyle style)
+{
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    return traits.ItemsChosenPerExam && !traits.ItemsAreExamQuestions;
+}
+
+bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle)
+{
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    return traits.ItemsAreExamQuestions || (traits.ItemStyle != qsNone && traits.ItemStyle == examStyle);
+}
+
 TQuestionStyle ExamStyleOf(TQuestionStyle style)
 {
     const TQuestionStyle as = QuestionStyleTraits(style).SameStyleAs;

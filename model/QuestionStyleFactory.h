@@ -61,6 +61,12 @@ void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator, c
 const TQuestionStyleTraits &QuestionStyleTraits(TQuestionStyle style);
 // Whether records of the exchange or statistics file style (its code) fit a question of the style.
 bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style);
+// Whether an examination chooses items within one question of the style (items chosen per examination, the
+// question staying one question of the examination).
+bool ItemsChosenWithinQuestion(TQuestionStyle style);
+// Whether, in an examination of examStyle, each item of a question of the style counts as a question of its own:
+// the stems of extended matching always, the items of a style whose item style the examination has.
+bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle);
 // The style an examination counts a question of the style as (SameStyleAs, or the style itself).
 TQuestionStyle ExamStyleOf(TQuestionStyle style);
 // The style a question record of the file style stands for when read without its bank question; qsNone for a
