@@ -26,7 +26,8 @@ void RegisterEMStyle()
          .HasOptions = true,
          .ItemsChosenPerExam = true,
          .ItemsAreExamQuestions = true,
-         .SameStyleAs = qsSingleCA});
+         .SameStyleAs = qsSingleCA,
+         .WordMarker = "EMQ"});
 }
 
 // --- TEMOption ---

@@ -21,7 +21,8 @@ void RegisterMTFStyle()
          .HasItems = true,
          .MultipleResponse = true,
          .ItemsChosenPerExam = true,
-         .ItemStyle = qsSingleTF});
+         .ItemStyle = qsSingleTF,
+         .WordMarker = "MTF"});
 }
 
 QString TrueFalseAnswerString(int value)

@@ -94,6 +94,14 @@ bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle)
     return traits.ItemsAreExamQuestions || (traits.ItemStyle != qsNone && traits.ItemStyle == examStyle);
 }
 
+TQuestionStyle QuestionStyleOfWordMarker(const QString &marker)
+{
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        if (const char *own = QuestionStyleTraits(TQuestionStyle(s)).WordMarker; own && marker == QLatin1String(own))
+            return TQuestionStyle(s);
+    return qsNone;
+}
+
 TQuestionStyle ExamStyleOf(TQuestionStyle style)
 {
     const TQuestionStyle as = QuestionStyleTraits(style).SameStyleAs;

@@ -45,6 +45,9 @@ struct TQuestionStyleTraits {
     TQuestionStyle SameStyleAs = qsNone;
     // An examination of the style goes to the clinical delivery product's own package.
     bool ClinicalPackage = false;
+    // The first part of a Word document of the style (its template and its import) names the style so; nullptr
+    // for a style without a Word template.
+    const char *WordMarker = nullptr;
 };
 inline constexpr int kExchangeTFD = 0, kExchangeSCA = 1, kExchangeOSCE = 2, kExchangeEMI = 3;
 inline constexpr unsigned ExchangeStyleBit(int code)
@@ -67,6 +70,8 @@ bool ItemsChosenWithinQuestion(TQuestionStyle style);
 // Whether, in an examination of examStyle, each item of a question of the style counts as a question of its own:
 // the stems of extended matching always, the items of a style whose item style the examination has.
 bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle);
+// The style whose Word documents begin with the marker; qsNone for any other text.
+TQuestionStyle QuestionStyleOfWordMarker(const QString &marker);
 // The style an examination counts a question of the style as (SameStyleAs, or the style itself).
 TQuestionStyle ExamStyleOf(TQuestionStyle style);
 // The style a question record of the file style stands for when read without its bank question; qsNone for a

@@ -22,7 +22,8 @@ void RegisterSCAStyle()
          .ExchangeFile = true,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),
          .ReadFromExchangeStyle = true,
-         .HasItems = true});
+         .HasItems = true,
+         .WordMarker = "SCA"});
 }
 
 // --- TSCAItem ---

@@ -15,7 +15,8 @@ void RegisterSTFStyle()
         {.QTI = true,
          .ExchangeStyle = kExchangeTFD,
          .ExchangeFile = true,
-         .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD)});
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
+         .WordMarker = "STF"});
 }
 
 // --- TSTFQnStats ---
