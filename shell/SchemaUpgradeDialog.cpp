@@ -1,6 +1,7 @@
 #include "shell/SchemaUpgradeDialog.h"
 #include "data/Recordset.h"
 #include "data/User.h"
+#include "shell/FormBuilder.h"
 #include "shell/Login.h"
 #include "shell/UIHelpers.h"
 #include "util/Exceptions.h"
@@ -14,22 +15,20 @@
 
 TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmUpgrade");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *layout = new QVBoxLayout(this);
-    lbInfo = new QLabel(this);
-    lbInfo->setObjectName("lbInfo");
+    lbInfo = build.Label("lbInfo");
     lbInfo->setWordWrap(true);
     // A fixed-size dialog otherwise wraps its message to the width of the button row.
     lbInfo->setMinimumWidth(460);
-    lbImportant = new QLabel("IMPORTANT", this);
-    lbImportant->setObjectName("lbImportant");
+    lbImportant = build.Label("lbImportant", "IMPORTANT");
     QFont bold = lbImportant->font();
     bold.setBold(true);
     lbImportant->setFont(bold);
     lbImportant->hide();
-    lbMajorUpgrade = new QLabel(this);
-    lbMajorUpgrade->setObjectName("lbMajorUpgrade");
+    lbMajorUpgrade = build.Label("lbMajorUpgrade");
     lbMajorUpgrade->setWordWrap(true);
     lbMajorUpgrade->setMinimumWidth(460);
     lbMajorUpgrade->hide();
@@ -37,14 +36,10 @@ TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
     layout->addWidget(lbImportant);
     layout->addWidget(lbMajorUpgrade);
     auto *bottom = new QHBoxLayout;
-    lbProgress = new QLabel("Progress", this);
-    lbProgress->setObjectName("lbProgress");
-    pbProgress = new QProgressBar(this);
-    pbProgress->setObjectName("pbProgress");
-    btnStart = new QPushButton("Start", this);
-    btnStart->setObjectName("btnStart");
-    btnQuit = new QPushButton("Quit", this);
-    btnQuit->setObjectName("btnQuit");
+    lbProgress = build.Label("lbProgress", "Progress");
+    pbProgress = build.Make<QProgressBar>("pbProgress");
+    btnStart = build.Button("btnStart", "Start", TFormBuilder::adOnFocus);
+    btnQuit = build.Button("btnQuit", "Quit", TFormBuilder::adOnFocus);
     bottom->addWidget(lbProgress);
     bottom->addWidget(pbProgress, 1);
     bottom->addWidget(btnStart);
