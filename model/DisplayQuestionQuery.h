@@ -62,6 +62,10 @@ struct TDisplayQuestionQuery {
     QList<TDisplayQuestionStatement> Details;
 };
 
+// The table of item-statistics sums per question and item that the schema keeps (by triggers) for a style whose
+// items carry a facility, read for the item means of a list without a statistics subject or filter.
+QString ItemStatsSummaryTable(TQuestionStyle style);
+
 TDisplayQuestionQuery BuildDisplayQuestionQuery(TSqlBackend backend, const TDisplayQuestionQueryInput &input);
 
 // A value for LIKE that matches itself only: the escape character, % and _ are escaped with "\".
