@@ -423,9 +423,11 @@ TDisplayQuestionQuery TBuilder::Build()
     QStringList where = QuestionConditions();
     if (fIn.AfterNumber)
         where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
-    fResult.Sql = QStringLiteral("SELECT q.* FROM [dbo].[qn] q");
+    QString from = QStringLiteral(" FROM [dbo].[qn] q");
     if (!where.isEmpty())
-        fResult.Sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    fResult.CountSql = QStringLiteral("SELECT COUNT(*)") + from;
+    fResult.Sql = QStringLiteral("SELECT q.*") + from;
     // Versions of one key follow one another, the current one (-1) first, so the first row read wins.
     fResult.Sql += QStringLiteral(" ORDER BY q.[number], q.[bank], q.[version]");
     if (fIn.Limit > 0)

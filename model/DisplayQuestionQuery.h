@@ -59,6 +59,8 @@ struct TDisplayQuestionQuery {
     // The question rows, the current version of a number first.
     QString Sql; // bracketed form
     TSqlParams Params;
+    // How many question rows Sql reads, with the same parameters (for a query without a Limit).
+    QString CountSql;
     QList<TDisplayQuestionStatement> Details;
 };
 
