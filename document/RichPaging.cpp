@@ -2,6 +2,7 @@
 
 #include "document/PrintedPictures.h"
 #include "document/PrinterRegistry.h"
+#include "document/RichTablePainter.h"
 #include "document/TabStops.h"
 #include "richtext/RtfFormat.h"
 #include "util/OvPathFunctions.h"
@@ -316,6 +317,7 @@ TRichPager::~TRichPager() = default;
 void TRichPager::BuildBands()
 {
     fBands.clear();
+    fTables.clear();
     QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
     bool breakPending = false;
     for (QTextFrame::iterator it = fDoc->rootFrame()->begin(); !it.atEnd(); ++it) {
@@ -349,10 +351,17 @@ void TRichPager::BuildBands()
             tops[0] = frameRect.top();
             for (int r = 1; r < rows; ++r)
                 tops[r] = std::max(tops[r], tops[r - 1]);
+            // Tables are drawn from cell rectangles recorded here, once, where the layout's own drawing would look
+            // every cell up again on every page.
+            int paint = -1;
+            if (std::unique_ptr<TTablePaint> own = TTablePaint::Record(*table, *layout)) {
+                paint = int(fTables.size());
+                fTables.push_back(std::move(own));
+            }
             for (int r = 0; r < rows; ++r) {
                 const qreal bottom = r + 1 < rows ? tops[r + 1] : frameRect.bottom();
-                fBands.push_back(
-                    {r == 0 ? frame->firstPosition() - 1 : starts[r], tops[r], bottom, r == 0 && before, joined[r]});
+                fBands.push_back({r == 0 ? frame->firstPosition() - 1 : starts[r], tops[r], bottom, r == 0 && before,
+                                  joined[r], 0, paint, r});
             }
             continue;
         }
@@ -423,6 +432,7 @@ TPageFit TRichPager::Measure(int start, qreal height, int end) const
         last = lastSafe;
     fit.FirstBand = first;
     fit.LastBand = last;
+    fit.Top = top;
     fit.Height = fBands[last - 1].Bottom - top;
     fit.Forced = fit.Height > height + 0.01;
     fit.End = last < int(fBands.size()) ? std::min(fBands[last].Start, end) : end;
@@ -439,19 +449,42 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
 {
     if (fit.LastBand <= fit.FirstBand)
         return;
-    const qreal top = fBands[fit.FirstBand].Top;
+    const qreal top = fit.Top;
     const qreal height = fit.Height;
     painter.save();
     if (fill.isValid())
         painter.fillRect(QRectF(topLeft, QSizeF(width, height)), fill);
     painter.translate(topLeft.x(), topLeft.y() - top);
     painter.setClipRect(QRectF(-width, top, 3 * width, height), Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext context;
+    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+    const QRectF root = layout->frameBoundingRect(fDoc->rootFrame());
     // Lines and blocks that only touch the fitted stretch are not drawn at all: clipped away they would still be
-    // in a PDF's text.
-    context.clip = QRectF(-width, top + 0.5, 3 * width, std::max<qreal>(0.5, height - 1));
-    context.palette.setColor(QPalette::Text, Qt::black);
-    fDoc->documentLayout()->draw(&painter, context);
+    // in a PDF's text. The text between tables is drawn by the layout, clear of the tables it draws no more.
+    const auto clipOf = [&](qreal from, qreal to) { return QRectF(-width, from, 3 * width, to - from); };
+    for (int i = fit.FirstBand; i < fit.LastBand;) {
+        const int table = fBands[size_t(i)].Table;
+        int j = i + 1;
+        while (j < fit.LastBand && (fBands[size_t(j)].Table == table || (table < 0 && fBands[size_t(j)].Table < 0)))
+            ++j;
+        qreal from = (i == fit.FirstBand ? top : fBands[size_t(i)].Top) + 0.5;
+        qreal to = (j == fit.LastBand ? top + height : fBands[size_t(j - 1)].Bottom) - 0.5;
+        if (table >= 0) {
+            fTables[size_t(table)]->Draw(painter, fBands[size_t(i)].Row, fBands[size_t(j - 1)].Row + 1,
+                                         clipOf(from, to) & root);
+        } else {
+            if (i > fit.FirstBand)
+                from = std::max(from, fTables[size_t(fBands[size_t(i - 1)].Table)]->Frame().bottom() + 1);
+            if (j < fit.LastBand)
+                to = std::min(to, fTables[size_t(fBands[size_t(j)].Table)]->Frame().top() - 1);
+            if (to > from) {
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.clip = clipOf(from, to);
+                context.palette.setColor(QPalette::Text, Qt::black);
+                layout->draw(&painter, context);
+            }
+        }
+        i = j;
+    }
     painter.restore();
 }
 

@@ -24,6 +24,7 @@
 class QPdfWriter;
 class QPrinter;
 class QTextDocument;
+class TTablePaint;
 
 // A device pages are painted on. Coordinates are device pixels with the origin at the top-left of the
 // printable area, as the printer canvas had them.
@@ -158,6 +159,7 @@ struct TPageFit {
     bool Forced = false; // one line or picture taller than the space, placed all the same
     int FirstBand = 0;   // internal: bands [FirstBand, LastBand)
     int LastBand = 0;
+    qreal Top = 0; // where the fit starts in the layout
 };
 
 class TRichPager
@@ -197,11 +199,15 @@ private:
         bool BreakBefore = false;  // an explicit page break in front of this band
         bool KeepWithNext = false; // table rows joined by a cell that spans them, paragraphs kept with the next
         int StartsBy = 0;          // the furthest start of this band and those before it
+        int Table = -1;            // a row of fTables[Table], drawn by its own painter
+        int Row = 0;
     };
+
     std::unique_ptr<QTextDocument> fCopy;
     QTextDocument *fDoc;
     QPaintDevice *fDevice;
     std::vector<TBand> fBands;
+    std::vector<std::unique_ptr<TTablePaint>> fTables;
     void LayOut(qreal width);
     void BuildBands();
     int BandAt(int position) const;
