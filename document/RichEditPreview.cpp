@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -69,8 +70,8 @@ const struct {
 
 // The whole file still to be written, read and paged after its first pages are shown. The file is written and
 // read on a thread of its own, from a copy of the document, so the window answers meanwhile; it is laid out and
-// paged on this thread, in the event loop: text shaping on a second thread beside the window's own is not safe
-// with the fonts it shares.
+// paged on this thread, in the event loop, a stretch between events: text shaping on a second thread beside the
+// window's own is not safe with the fonts it shares.
 struct TOvRichEditPreview::TPagingJob {
     bool Write = false;                    // the rich edit's document is written to FileName first
     std::unique_ptr<QTextDocument> Source; // a copy of it, which the worker writes
@@ -80,6 +81,7 @@ struct TOvRichEditPreview::TPagingJob {
     QSizeF Area;
     std::unique_ptr<TRichDocument> Document; // read, not yet paged
     QString SaveError;                       // why the file could not be written
+    TPaged Paged;                            // the whole file, laid out and paged a stretch at a time
     std::atomic<bool> Cancelled{false};
     std::atomic<bool> Done{false}; // the worker has finished: Bytes, Document and SaveError are set
     std::thread Worker;
@@ -376,6 +378,7 @@ void TOvRichEditPreview::StartWorker()
         }
         if (!job->Cancelled) {
             job->Document = ReadDocument(job->Bytes);
+            TRichPager::PrepareForDevice(job->Document->Document(), kLayoutDpi, job->Area.width());
             job->Document->Document().moveToThread(interface);
         }
         job->Done = true;
@@ -422,31 +425,47 @@ void TOvRichEditPreview::Show(TPaged &&paged)
 
 void TOvRichEditPreview::TakePaging(bool wait)
 {
+    // The time one step of the paging may keep the window from answering.
+    constexpr qint64 kStepNanoseconds = 40'000'000;
     if (!fPaging)
         return;
     TPagingJob &job = *fPaging;
-    if (!job.Worker.joinable()) { // not started yet
+    if (!job.Worker.joinable() && !job.Paged.Pager) { // not started yet
         if (!wait)
             return;
         StartWorker();
     }
-    if (!wait && !job.Done)
-        return; // the worker says when it has finished
-    job.Worker.join();
-    std::unique_ptr<TRichDocument> document = std::move(job.Document);
-    const QString saveError = job.SaveError;
-    const QSizeF area = job.Area;
-    fPaging.reset();
-    Show(PageDocument(std::move(document), area));
-    if (!saveError.isEmpty()) {
-        // What is shown stays; only the file is missing, and the message says why.
-        if (fOwnsFile)
-            QFile::remove(fFileName);
-        const QString file = fFileName;
-        fFileName.clear();
-        const EFCreateError error(saveError);
-        ShowErrorDialog(TOvRichEdit::SaveProblem(file), &error, 0);
+    if (!job.Paged.Pager) {
+        if (!wait && !job.Done)
+            return; // the worker says when it has finished
+        job.Worker.join();
+        job.Paged.Document = std::move(job.Document);
+        job.Paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
+        job.Paged.Pager = std::make_unique<TRichPager>(job.Paged.Document->Document(), job.Paged.LayoutDevice.get(),
+                                                       job.Area.width(), TRichPager::TStepped{});
+        if (!job.SaveError.isEmpty()) {
+            // What is shown stays; only the file is missing, and the message says why.
+            if (fOwnsFile)
+                QFile::remove(fFileName);
+            const QString file = fFileName;
+            fFileName.clear();
+            const EFCreateError error(job.SaveError);
+            job.SaveError.clear();
+            ShowErrorDialog(TOvRichEdit::SaveProblem(file), &error, 0);
+            if (!fPaging)
+                return;
+        }
     }
+    TRichPager &pager = *job.Paged.Pager;
+    const bool laidOut = pager.LayOutSome(wait ? std::numeric_limits<qint64>::max() : kStepNanoseconds);
+    pager.PaginateSoFar(job.Paged.Pages, job.Area.height(), true);
+    if (!laidOut) {
+        QTimer::singleShot(0, this, [this] { TakePaging(false); });
+        return;
+    }
+    TPaged paged = std::move(job.Paged);
+    fPaging.reset();
+    Show(std::move(paged));
 }
 
 int TOvRichEditPreview::PageCount() const

@@ -9,6 +9,8 @@
 #include "util/OvPaths.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPdfWriter>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Paint targets
@@ -276,19 +279,33 @@ TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal widt
     LayOut(width);
 }
 
-void TRichPager::LayOut(qreal width)
+TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TStepped)
+    : fDoc(&document), fDevice(device), fLaidOut(false)
 {
-    QPaintDevice *device = fDevice;
-    fDoc->setDocumentMargin(0);
+    // Left to itself the layout lays out in ever longer steps, up to a fifth of a million characters at once,
+    // on a timer of its own: the pager takes the steps instead, each as long as it is given.
+    class THold : public QObject
+    {
+    public:
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+    };
+    fHold = std::make_unique<THold>();
+    fDoc->documentLayout()->installEventFilter(fHold.get());
+    StartLayout(width);
+}
+
+void TRichPager::PrepareForDevice(QTextDocument &document, int dpi, qreal width)
+{
+    document.setDocumentMargin(0);
     // The layout scales fonts and tab stops to the device but takes paragraph indents and spacing as device
     // pixels, while the document holds them at 96 per inch; without this an indent shrinks on a printer. And it
     // measures tab stops from where a line starts, while they count from the margin, as in RTF: a paragraph
     // indented by an inch with a stop at three inches would put the text at four. A tab whose stop the text has
     // reached goes on to the next stop, as word processors do.
-    const qreal scale = device && device->logicalDpiX() > 0 ? device->logicalDpiX() / 96.0 : 1.0;
-    const double tabDistance = tabstops::DefaultTabDistance(*fDoc), tabLimit = width / scale;
-    QTextCursor c(fDoc);
-    for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
+    const qreal scale = dpi > 0 ? dpi / 96.0 : 1.0;
+    const double tabDistance = tabstops::DefaultTabDistance(document), tabLimit = width / scale;
+    QTextCursor c(&document);
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         const qreal start = f.leftMargin() + f.textIndent();
         const bool tabbed = b.text().contains(QLatin1Char('\t'));
@@ -304,24 +321,66 @@ void TRichPager::LayOut(qreal width)
         c.setPosition(b.position());
         c.setBlockFormat(f);
     }
-    fDoc->documentLayout()->setPaintDevice(device);
+}
+
+void TRichPager::StartLayout(qreal width)
+{
+    fDoc->documentLayout()->setPaintDevice(fDevice);
     TPrintedPictures::Install(*fDoc->documentLayout());
     fDoc->setTextWidth(std::max<qreal>(1, width));
+    fBands.clear();
+    fTables.clear();
+    fNextItem = fDoc->rootFrame()->begin();
+    fBreakPending = false;
+    fFurthest = 0;
+}
+
+void TRichPager::LayOut(qreal width)
+{
+    PrepareForDevice(*fDoc, fDevice ? fDevice->logicalDpiX() : 96, width);
+    StartLayout(width);
     fDoc->size(); // the whole layout, before positions are read
     tabstops::SkipReachedStops(*fDoc);
-    BuildBands();
+    BuildBands(std::numeric_limits<int>::max());
+}
+
+bool TRichPager::LayOutSome(qint64 nanoseconds)
+{
+    // A stretch of this many characters is laid out, its tab stops settled and its bands built at a time.
+    constexpr int kStretch = 4000;
+    if (fLaidOut)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+    const int total = fDoc->characterCount();
+    do {
+        const QTextBlock from = fDoc->findBlock(fLaidTo);
+        const QTextBlock last = fDoc->findBlock(std::min(total - 1, fLaidTo + kStretch));
+        layout->blockBoundingRect(last);
+        tabstops::SkipReachedStops(*fDoc, from, last.next());
+        fLaidTo = last.position() + last.length();
+        BuildBands(fLaidTo);
+    } while (fLaidTo < total && clock.nsecsElapsed() < nanoseconds);
+    if (fLaidTo >= total) {
+        BuildBands(std::numeric_limits<int>::max());
+        fLaidOut = true;
+        fHold.reset();
+    }
+    return fLaidOut;
 }
 
 TRichPager::~TRichPager() = default;
 
-void TRichPager::BuildBands()
+void TRichPager::BuildBands(int upTo)
 {
-    fBands.clear();
-    fTables.clear();
     QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
-    bool breakPending = false;
-    for (QTextFrame::iterator it = fDoc->rootFrame()->begin(); !it.atEnd(); ++it) {
+    bool &breakPending = fBreakPending;
+    const size_t known = fBands.size();
+    for (QTextFrame::iterator &it = fNextItem; !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
+            if (frame->lastPosition() >= upTo)
+                break;
             const QRectF frameRect = layout->frameBoundingRect(frame);
             QTextTable *table = qobject_cast<QTextTable *>(frame);
             const bool before = breakPending || BreaksBefore(frame->frameFormat());
@@ -366,6 +425,8 @@ void TRichPager::BuildBands()
             continue;
         }
         const QTextBlock block = it.currentBlock();
+        if (block.isValid() && block.position() + block.length() > upTo)
+            break;
         if (!block.isValid() || !block.isVisible())
             continue;
         const QTextLayout *tl = block.layout();
@@ -382,9 +443,8 @@ void TRichPager::BuildBands()
     }
     // A row whose cells all continue from the row above starts at the table's end: the search goes by the
     // furthest start so far, which only grows.
-    int furthest = 0;
-    for (TBand &band : fBands)
-        band.StartsBy = furthest = std::max(furthest, band.Start);
+    for (size_t i = known; i < fBands.size(); ++i)
+        fBands[i].StartsBy = fFurthest = std::max(fFurthest, fBands[i].Start);
 }
 
 int TRichPager::TextEnd(bool stripSpaces) const
@@ -491,16 +551,26 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
 QList<TPageFit> TRichPager::Paginate(qreal pageHeight, bool stripSpaces) const
 {
     QList<TPageFit> pages;
+    PaginateSoFar(pages, pageHeight, stripSpaces);
+    return pages;
+}
+
+bool TRichPager::PaginateSoFar(QList<TPageFit> &pages, qreal pageHeight, bool stripSpaces) const
+{
+    if (!pages.isEmpty() && !pages.last().More)
+        return true;
     const int end = TextEnd(stripSpaces);
-    int position = 0;
-    do {
+    int position = pages.isEmpty() ? 0 : pages.last().End;
+    for (;;) {
         const TPageFit fit = Measure(position, pageHeight, end);
+        // A page that runs to the last band built may take more of what is still to be laid out.
+        if (!fLaidOut && fit.LastBand >= int(fBands.size()))
+            return false;
         pages.append(fit);
         position = fit.End;
-        if (!fit.More)
-            break;
-    } while (position < end);
-    return pages;
+        if (!fit.More || position >= end)
+            return true;
+    }
 }
 
 qreal TRichPager::DefaultLineHeight() const

@@ -424,6 +424,50 @@ TEST(RichPagingTest, TablesPaintedFromTheirCellsLookAsTheLayoutDrawsThem)
     }
 }
 
+// A document laid out a stretch at a time gives the pages and the page images of the document laid out at once:
+// tables, tab stops that the text reaches, explicit page breaks.
+TEST(RichPagingTest, SteppedLayoutGivesThePagesOfTheWholeLayout)
+{
+    QByteArray rtf = TablesRtf();
+    rtf.chop(3); // "}\r\n"
+    for (int i = 0; i < 200; ++i)
+        rtf += "\\pard\\tx1440\\tx2880 Label " + QByteArray::number(i) +
+               " that runs past its stop\\tvalue\\tmore\\par\r\n" + (i % 53 == 52 ? "\\page\r\n" : "");
+    rtf += "}\r\n";
+    TRichDocument whole, stepped;
+    whole.LoadRtf(rtf);
+    stepped.LoadRtf(rtf);
+    const int dpi = 300;
+    const QImage device = MakeLayoutDevice(dpi);
+    const qreal width = 6.5 * dpi, height = 3 * dpi;
+    TRichPager all(whole.Document(), const_cast<QImage *>(&device), width, TRichPager::TInPlace{});
+    const QList<TPageFit> expected = all.Paginate(height, true);
+    ASSERT_GE(expected.size(), 10);
+
+    TRichPager::PrepareForDevice(stepped.Document(), dpi, width);
+    TRichPager steps(stepped.Document(), const_cast<QImage *>(&device), width, TRichPager::TStepped{});
+    QList<TPageFit> pages;
+    int rounds = 0;
+    for (bool done = false; !done; ++rounds) {
+        done = steps.LayOutSome(1); // one stretch each time
+        const qsizetype before = pages.size();
+        const bool last = steps.PaginateSoFar(pages, height, true);
+        EXPECT_TRUE(!last || done);
+        for (qsizetype i = before; i < pages.size(); ++i)
+            ASSERT_LT(i, expected.size());
+    }
+    EXPECT_GE(rounds, 2);
+    ASSERT_EQ(pages.size(), expected.size());
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].Start, expected[i].Start);
+        EXPECT_EQ(pages[i].End, expected[i].End);
+        EXPECT_DOUBLE_EQ(pages[i].Height, expected[i].Height);
+        EXPECT_EQ(DrawPage(steps, pages[i], size, 0, width, true), DrawPage(all, expected[i], size, 0, width, true));
+    }
+}
+
 TEST(RichPagingTest, ImageTargetGivesWhitePagesAtItsResolution)
 {
     TImageTarget target(paper::ByCode(ppcA4).Inches, 96);
