@@ -1,7 +1,13 @@
 #include "bankui/QuestionEditComments.h"
 
+#include "bankui/QuestionDocuments.h"
 #include "bankui/QuestionEdit.h"
 #include "data/Defaults.h"
+#include "shell/FileDialog.h"
+#include "shell/UIHelpers.h"
+#include "util/OvPaths.h"
+
+#include <QAction>
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -37,7 +43,14 @@ TQuestionEditCommentsPage::TQuestionEditCommentsPage(TfrmQuestionEdit &editor)
         pupDocuments->popup(documents->viewport()->mapToGlobal(at));
     });
     connect(documents, &QListWidget::itemSelectionChanged, &fForm, &TfrmQuestionEdit::SetCaptions);
-    connect(documents, &QListWidget::itemDoubleClicked, &fForm, &TfrmQuestionEdit::actOpenDocumentExecute);
+    connect(documents, &QListWidget::itemDoubleClicked, this, &TQuestionEditCommentsPage::OpenDocument);
+    const std::pair<const char *, void (TQuestionEditCommentsPage::*)()> commands[] = {
+        {"actOpenDocument", &TQuestionEditCommentsPage::OpenDocument},
+        {"actPrintDocument", &TQuestionEditCommentsPage::PrintDocument},
+        {"actNewDocument", &TQuestionEditCommentsPage::NewDocument},
+        {"actRemoveDocument", &TQuestionEditCommentsPage::RemoveDocument}};
+    for (const auto &[name, command] : commands)
+        connect(fForm.fActions.value(QString::fromLatin1(name)), &QAction::triggered, this, command);
     auto *buttons = new QVBoxLayout;
     const char *const buttonNames[] = {"btnOpenDocument", "btnPrintDocument", "btnAddDocument", "btnRemoveDocument"};
     int b_ = 0;
@@ -99,4 +112,44 @@ TQuestionEditMaterialsPage::TQuestionEditMaterialsPage(TfrmQuestionEdit &editor)
     box->addWidget(NewEditorMemo(QStringLiteral("memPersonnel"), page));
     box->addWidget(NewEditorLabel(QStringLiteral("lblEquipment"), QStringLiteral("Equipment"), page));
     box->addWidget(NewEditorMemo(QStringLiteral("memEquipment"), page));
+}
+
+void TQuestionEditCommentsPage::OpenDocument()
+{
+    auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+    if (QListWidgetItem *item = list->currentItem(); item && item->isSelected())
+        TQuestionDocuments::Open(item->text());
+}
+
+void TQuestionEditCommentsPage::PrintDocument()
+{
+    auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+    if (QListWidgetItem *item = list->currentItem(); item && item->isSelected())
+        TQuestionDocuments::Print(item->text());
+}
+
+void TQuestionEditCommentsPage::NewDocument()
+{
+    if (fForm.fReadOnly)
+        return;
+    TOpenDialog dialog;
+    dialog.Owner = &fForm;
+    dialog.InitialDir = GetMyDocumentsFolder(true);
+    if (ExecuteOpenDialog(dialog)) {
+        auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+        bool listed = false;
+        for (int i = 0; i < list->count(); ++i)
+            listed = listed || list->item(i)->text().compare(dialog.FileName, Qt::CaseInsensitive) == 0;
+        if (!listed)
+            list->addItem(dialog.FileName);
+    }
+    fForm.SetCaptions();
+}
+
+void TQuestionEditCommentsPage::RemoveDocument()
+{
+    auto *list = findChild<QListWidget *>(QStringLiteral("memDocuments"));
+    if (QListWidgetItem *item = list->currentItem(); !fForm.fReadOnly && item && item->isSelected())
+        delete item;
+    fForm.SetCaptions();
 }

@@ -1,6 +1,15 @@
 #include "bankui/QuestionEditItems.h"
 
+#include "bankui/EMItemScores.h"
+#include "bankui/EMResponses.h"
+#include "bankui/Hotspots.h"
 #include "bankui/QuestionEdit.h"
+#include "bankui/VarelLayout.h"
+#include "data/Defaults.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/Question.h"
+#include "shell/DialogService.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -26,7 +35,7 @@ TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
         ph->setContentsMargins(0, 0, 0, 0);
         auto *b = Named(new QPushButton(QStringLiteral("QTI Layout"), p), button);
         b->hide();
-        connect(b, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnSCALayoutClick);
+        connect(b, &QPushButton::clicked, this, &TQuestionEditItemPanel::btnSCALayoutClick);
         ph->addWidget(b);
         h->addWidget(p);
     };
@@ -89,9 +98,9 @@ TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
     h->addStretch();
     auto *scoresButton = Named(new QPushButton(QStringLiteral("Scores"), em), QStringLiteral("btnEMItemScores"));
     h->addWidget(scoresButton);
-    connect(single, &QRadioButton::toggled, &fForm, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
-    connect(multi, &QRadioButton::toggled, &fForm, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
-    connect(scoresButton, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnEMItemScoresClick);
+    connect(single, &QRadioButton::toggled, this, &TQuestionEditItemPanel::rbEMMultipleCorrectClick);
+    connect(multi, &QRadioButton::toggled, this, &TQuestionEditItemPanel::rbEMMultipleCorrectClick);
+    connect(scoresButton, &QPushButton::clicked, this, &TQuestionEditItemPanel::btnEMItemScoresClick);
     // Essay part
     h = AddItemPage(QStringLiteral("tbsEssayItem"));
     QWidget *essay = h->parentWidget();
@@ -111,4 +120,87 @@ QHBoxLayout *TQuestionEditItemPanel::AddItemPage(const QString &name)
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(2, 2, 2, 2);
     return h;
+}
+
+void TQuestionEditItemPanel::rbEMMultipleCorrectClick()
+{
+    auto *multiple = findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"));
+    if (!multiple)
+        return;
+    const bool many = multiple->isChecked();
+    findChild<QWidget *>(QStringLiteral("pnlEMSingleCorrect"))->setVisible(!many);
+    findChild<QWidget *>(QStringLiteral("btnEMResponses"))->setVisible(many);
+    if (fForm.fLoaded && fForm.CurrentStyle() == qsExtended)
+        fForm.fActions.value(QStringLiteral("actEditResponses"))->setEnabled(many && fForm.ActiveTag() > 0);
+}
+
+void TQuestionEditItemPanel::EditResponses(int n)
+{
+    fForm.MainPageControlChanging();
+    fForm.StoreForm();
+    auto *em = dynamic_cast<TEMQuestion *>(fForm.fQuestion->Text(fForm.fLanguage));
+    TEMItem *item = em ? em->Stem(n - 1) : nullptr;
+    if (!item)
+        return;
+    if (fForm.fCurrentBank)
+        em->SetQnNumbering(fForm.fCurrentBank->QnNumbering());
+    TfrmEMResponses dialog(&fForm);
+    dialog.setWindowTitle(Defaults->ItemLabel + QLatin1Char(' ') + em->GetItemString(n) + QStringLiteral(" - ") +
+                          Defaults->CorrectLabel + QStringLiteral("s"));
+    item->SetItemNo(n);
+    dialog.SetItemNo(n);
+    dialog.SetOptionNumbering(em->ItemNumbering());
+    dialog.SetOptionList(&em->Options());
+    dialog.SetResponseList(&item->Responses());
+    dialog.SetBank(fForm.fCurrentBank);
+    dialog.SetMaxResponses(item->MaxAnswers());
+    dialog.SetReadOnly(fForm.fReadOnly);
+    if (DialogService().ExecDialog(dialog) == mrOK && !fForm.fReadOnly)
+        item->SetMaxAnswers(dialog.MaxResponses());
+    fForm.SetCaptions();
+}
+
+void TQuestionEditItemPanel::btnEMItemScoresClick()
+{
+    const int n = fForm.ActiveTag();
+    if (!fForm.fLoaded || fForm.CurrentStyle() != qsExtended || n <= 0)
+        return;
+    fForm.MainPageControlChanging();
+    auto *em = dynamic_cast<TEMQuestion *>(fForm.fQuestion->Text(fForm.fLanguage));
+    TEMItem *item = em ? em->Stem(n - 1) : nullptr;
+    if (!item)
+        return;
+    TfrmEMItemScores dialog(&fForm);
+    dialog.setWindowTitle(fForm.PageCaption() + QStringLiteral(" Scores"));
+    dialog.SetBank(fForm.fCurrentBank);
+    dialog.SetMultipleCorrect(findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"))->isChecked());
+    if (fForm.fReadOnly)
+        dialog.SetFormReadOnly(true);
+    dialog.EMItem().Assign(item);
+    if (DialogService().ExecDialog(dialog) == mrOK && !fForm.fReadOnly)
+        item->Assign(&dialog.EMItem());
+}
+
+void TQuestionEditItemPanel::btnHotspotClick()
+{
+    fForm.MainPageControlChanging();
+    fForm.StoreForm();
+    TfrmHotspots::Define(fForm.fQuestion, std::max(1, fForm.ActiveTag()), fForm.fImageFileName, &fForm);
+}
+
+void TQuestionEditItemPanel::btnSCALayoutClick()
+{
+    fForm.MainPageControlChanging();
+    fForm.StoreForm();
+    TfrmVarelLayout dialog(&fForm);
+    dialog.SetQuestion(fForm.fQuestion);
+    dialog.SetImageFileName(fForm.fImageFileName);
+    auto *hotspots = fForm.findChild<QCheckBox *>(QStringLiteral("chkSCAHotspots"));
+    dialog.LoadFromQuestion(hotspots->isChecked());
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        const bool on = dialog.StoreToQuestion();
+        if (fForm.CurrentStyle() == qsSingleCA)
+            hotspots->setChecked(on);
+    }
+    fForm.fImageFileName = dialog.ImageFileName();
 }

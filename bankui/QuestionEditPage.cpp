@@ -16,6 +16,11 @@
 
 const char *const kEditorTag = "Tag";
 
+int EditorTag(const QWidget *w)
+{
+    return w ? w->property(kEditorTag).toInt() : -100;
+}
+
 QLabel *NewEditorLabel(const QString &name, const QString &caption, QWidget *parent)
 {
     return Named(new QLabel(caption, parent), name);
@@ -158,4 +163,20 @@ void TQuestionEditPage::StoreValues(TEditorValues &v) const
         } else if (name == QLatin1String("imgHotspot"))
             v.Rich[name] = w->property("Stream").toByteArray();
     }
+}
+
+void MarkDamaged(TOvCustomRichEdit *edit, bool damaged)
+{
+    edit->setProperty("Damaged", damaged);
+    edit->setReadOnly(damaged);
+    edit->setPlaceholderText(
+        damaged ? QStringLiteral("The stored value of this field is damaged and could not be "
+                                 "read. It is left empty and kept as it is stored; choose Edit to type a new "
+                                 "value instead.")
+                : QString());
+}
+
+bool IsDamaged(const TOvCustomRichEdit *edit)
+{
+    return edit && edit->property("Damaged").toBool();
 }

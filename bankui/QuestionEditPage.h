@@ -39,6 +39,11 @@ private:
 
 // The property name of the page number ("Tag": negative for fixed pages, 0 the Question page, n item n).
 extern const char *const kEditorTag;
+// A control's Tag; -100 for none.
+int EditorTag(const QWidget *w);
+// A rich edit showing a damaged stored value: empty, read-only, and saying why.
+void MarkDamaged(TOvCustomRichEdit *edit, bool damaged);
+bool IsDamaged(const TOvCustomRichEdit *edit);
 QLabel *NewEditorLabel(const QString &name, const QString &caption, QWidget *parent);
 QPlainTextEdit *NewEditorMemo(const QString &name, QWidget *parent);
 template <typename W> W *Named(W *w, const QString &name)

@@ -1,11 +1,18 @@
 #include "bankui/QuestionEditSheet.h"
 
+#include "bankui/Keyword.h"
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLinks.h"
+#include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
+#include "model/Item.h"
+#include "model/Question.h"
+#include "shell/DialogService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
@@ -23,7 +30,7 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
 
     splQuestion = Named(new QSplitter(Qt::Vertical, this), QStringLiteral("splQuestion"));
     splQuestion->setChildrenCollapsible(false);
-    connect(splQuestion, &QSplitter::splitterMoved, &fForm, &TfrmQuestionEdit::splQuestionMoved);
+    connect(splQuestion, &QSplitter::splitterMoved, this, &TQuestionEditSheetPanel::splQuestionMoved);
     auto *upper = new QWidget(splQuestion);
     auto *uh = new QHBoxLayout(upper);
     uh->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +60,7 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
         }
         kv->addLayout(head);
         auto *l = Named(new QListWidget(pnlKeywords), QString::fromLatin1(list));
-        connect(l, &QListWidget::itemSelectionChanged, &fForm, &TfrmQuestionEdit::lbxItemCategoriesClick);
+        connect(l, &QListWidget::itemSelectionChanged, this, &TQuestionEditSheetPanel::lbxItemCategoriesClick);
         kv->addWidget(l);
     };
     itemList("lblItemCategories", QStringLiteral("Categories"), "lbxItemCategories", "btnAddItemCategory",
@@ -67,15 +74,16 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
     itemButton("btnAddItemKeyword")->setToolTip(QStringLiteral("Add Keyword"));
     itemButton("btnDeleteItemKeyword")->setToolTip(QStringLiteral("Delete Keyword"));
     connect(itemButton("btnAddItemCategory"), &QToolButton::clicked, this,
-            [this] { fForm.AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxItemCategories"))); });
+            [this] { fForm.fLinksPage->AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxItemCategories"))); });
     connect(itemButton("btnDeleteItemCategory"), &QToolButton::clicked, this, [this] {
-        fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemCategories")), false);
-        fForm.lbxItemCategoriesClick();
+        fForm.fLinksPage->DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemCategories")), false);
+        lbxItemCategoriesClick();
     });
-    connect(itemButton("btnAddItemKeyword"), &QToolButton::clicked, &fForm, &TfrmQuestionEdit::btnAddItemKeywordClick);
+    connect(itemButton("btnAddItemKeyword"), &QToolButton::clicked, this,
+            &TQuestionEditSheetPanel::btnAddItemKeywordClick);
     connect(itemButton("btnDeleteItemKeyword"), &QToolButton::clicked, this, [this] {
-        fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemKeywords")), false);
-        fForm.lbxItemCategoriesClick();
+        fForm.fLinksPage->DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxItemKeywords")), false);
+        lbxItemCategoriesClick();
     });
     pnlKeywords->setFixedWidth(160);
     pnlKeywords->hide();
@@ -103,4 +111,73 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
     splQuestion->setStretchFactor(0, 3);
     splQuestion->setStretchFactor(1, 1);
     main->addWidget(splQuestion, 1);
+}
+
+void TQuestionEditSheetPanel::btnAddItemKeywordClick()
+{
+    if (fForm.fReadOnly)
+        return;
+    auto *list = findChild<QListWidget *>(QStringLiteral("lbxItemKeywords"));
+    TfrmKeyword dialog(&fForm);
+    dialog.SetBankName(fForm.fQuestion->BankName());
+    for (int i = 0; i < list->count(); ++i)
+        dialog.AddKeyword(list->item(i)->text());
+    // The keywords of the text's other items are offered too.
+    if (const TBaseQuestion *text = fForm.fQuestion->Text(fForm.fLogic->SettingsLanguage()))
+        for (int i = 0; i < int(text->Items().size()); ++i)
+            if (const auto *item = dynamic_cast<const TItem *>(text->GetItem(i)))
+                for (int k = 0; k < item->Keywords().Count(); ++k)
+                    dialog.AddKeyword(item->Keywords()[k]);
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        bool listed = false;
+        for (int i = 0; i < list->count(); ++i)
+            listed = listed || list->item(i)->text().compare(dialog.Keyword(), Qt::CaseInsensitive) == 0;
+        if (!listed)
+            list->addItem(dialog.Keyword());
+    }
+    lbxItemCategoriesClick();
+}
+
+void TQuestionEditSheetPanel::lbxItemCategoriesClick()
+{
+    auto selected = [this](const char *name) {
+        auto *list = findChild<QListWidget *>(QString::fromLatin1(name));
+        return list && !list->selectedItems().isEmpty();
+    };
+    const QString category = Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel;
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnAddItemCategory"))) {
+        b->setEnabled(!fForm.fReadOnly);
+        b->setToolTip(QStringLiteral("Add ") + category);
+    }
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnDeleteItemCategory"))) {
+        b->setEnabled(!fForm.fReadOnly && selected("lbxItemCategories"));
+        b->setToolTip(QStringLiteral("Delete ") + category);
+    }
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnAddItemKeyword")))
+        b->setEnabled(!fForm.fReadOnly);
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("btnDeleteItemKeyword")))
+        b->setEnabled(!fForm.fReadOnly && selected("lbxItemKeywords"));
+}
+
+void TQuestionEditSheetPanel::splQuestionMoved()
+{
+    auto *panel = findChild<QWidget *>(QStringLiteral("pnlKeywords"));
+    if (!panel || !panel->isVisible())
+        return;
+    const int h = panel->height();
+    findChild<QWidget *>(QStringLiteral("lbxItemCategories"))->setFixedHeight(std::max(20, (h - 40) / 2));
+    findChild<QWidget *>(QStringLiteral("lbxItemKeywords"))->setFixedHeight(std::max(20, (h - 40) / 2 - 5));
+}
+
+void TQuestionEditSheetPanel::ShowSheetTabs(const QStringList &captions, bool visible)
+{
+    const QSignalBlocker block(tabLanguage);
+    while (tabLanguage->count() > 0)
+        tabLanguage->removeTab(0);
+    for (const QString &caption : captions)
+        tabLanguage->addTab(caption);
+    tabLanguage->setVisible(visible);
+    tabLanguage->setCurrentIndex(0);
+    // Tabs added while the strip was hidden leave the page's layout with the empty strip's height of 0.
+    tabLanguage->updateGeometry();
 }

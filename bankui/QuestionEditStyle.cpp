@@ -1,6 +1,8 @@
 #include "bankui/QuestionEditStyle.h"
 
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLayout.h"
+#include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
 
 #include <QButtonGroup>
@@ -117,46 +119,28 @@ void TQuestionEditStylePage::AddNumbering(QFormLayout *form, QWidget *parent, co
     }
 }
 
-TQuestionEditOptionsPage::TQuestionEditOptionsPage(TfrmQuestionEdit &editor)
-    : TQuestionEditPage(QStringLiteral("tbsOptions"), editor)
+void TQuestionEditStylePage::ShowStyle(TQuestionStyle qs)
 {
-    QWidget *page = this;
-    auto *box = new QVBoxLayout(page);
-    auto *top = new QHBoxLayout;
-    top->addWidget(NewEditorLabel(QStringLiteral("lblOptions"), QStringLiteral("Options"), page));
-    top->addStretch();
-    top->addWidget(NewEditorLabel(QStringLiteral("lblNoOfOptions"), QStringLiteral("Number of Options"), page));
-    auto *spin = Named(new QSpinBox(page), QStringLiteral("seOptions"));
-    spin->setRange(0, 99);
-    connect(spin, &QSpinBox::valueChanged, &fForm, &TfrmQuestionEdit::seOptionsChange);
-    top->addWidget(spin);
-    auto *onPicture = Named(new QCheckBox(page), QStringLiteral("chkOptionsOnPicture"));
-    top->addWidget(onPicture);
-    box->addLayout(top);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    pnlOptions = Named(new QWidget, QStringLiteral("pnlOptions"));
-    auto *rows = new QVBoxLayout(pnlOptions);
-    rows->addStretch();
-    scroll->setWidget(pnlOptions);
-    box->addWidget(scroll, 1);
-    connect(onPicture, &QCheckBox::clicked, &fForm, &TfrmQuestionEdit::chkOptionsOnPictureClick);
+    auto *style = findChild<QComboBox *>(QStringLiteral("cbxStyle"));
+    style->clear();
+    TStringList styles;
+    FillQuestionStyles(styles, false);
+    for (int i = 0; i < styles.Count(); ++i)
+        style->addItem(styles[i], int(QuestionStyleFromList(styles, i)));
+    if (style->findData(int(qs)) < 0 && qs != qsNone)
+        style->addItem(QuestionStyleNames[qs], int(qs));
+    style->setCurrentIndex(style->findData(int(qs)));
+    style->setEnabled(false);
 }
 
-void TQuestionEditOptionsPage::AddOptionRow(int number, const QString &numberText)
+void TQuestionEditStylePage::ShowStylePage(TQuestionStyle qs)
 {
-    auto *row = Named(new QWidget(pnlOptions), QStringLiteral("pnlOption") + QString::number(number));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *label = NewEditorLabel(QStringLiteral("lblOption") + QString::number(number), numberText, row);
-    label->setProperty(kEditorTag, number);
-    label->setMinimumWidth(30);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    h->addWidget(label);
-    auto *edit = NewRichEdit(QStringLiteral("redOption") + QString::number(number), row);
-    edit->setProperty(kEditorTag, number);
-    edit->setFixedHeight(48);
-    h->addWidget(edit, 1);
-    auto *rows = static_cast<QVBoxLayout *>(pnlOptions->layout());
-    rows->insertWidget(rows->count() - 1, row);
+    pgcQnStyle->setCurrentWidget(findChild<QWidget *>(StylePageName(qs)));
+    const bool numbered = qs != qsShortEssay;
+    for (const char *name : {"lblEssayItemNumbering", "cbxEssayItemNumbering", "edtEssayItemSeparator"})
+        if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name))) {
+            w->setVisible(numbered);
+            if (auto *form = qobject_cast<QFormLayout *>(w->parentWidget()->layout()))
+                form->setRowVisible(w, numbered);
+        }
 }
