@@ -5,6 +5,7 @@
 #include "bankui/QuestionEditOptions.h"
 #include "data/Defaults.h"
 #include "model/Question.h"
+#include "shell/FormBuilder.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -21,7 +22,7 @@ void TfrmQuestionEdit::ShowItemPages()
     for (int n = 1; n <= count; ++n) {
         QWidget *page = Page(ItemPageName(n));
         if (!page) {
-            page = Named(new QWidget, ItemPageName(n));
+            page = TFormBuilder::Named(new QWidget, ItemPageName(n));
             page->setProperty(kEditorTag, n);
             auto *box = new QVBoxLayout(page);
             box->setContentsMargins(2, 2, 2, 2);

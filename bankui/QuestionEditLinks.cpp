@@ -9,6 +9,7 @@
 #include "data/Defaults.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,8 +32,8 @@ TQuestionEditLinksPage::TQuestionEditLinksPage(TfrmQuestionEdit &editor)
     int i = 0;
     for (const auto &l : lists) {
         auto *cell = new QVBoxLayout;
-        cell->addWidget(NewEditorLabel(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption), page));
-        auto *list = Named(new QListWidget(page), QString::fromLatin1(l.List));
+        cell->addWidget(TFormBuilder(page).Label(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption)));
+        auto *list = TFormBuilder(page).Make<QListWidget>(QString::fromLatin1(l.List));
         // Linked and related questions are removed several at once.
         if (i >= 2)
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -40,8 +41,9 @@ TQuestionEditLinksPage::TQuestionEditLinksPage(TfrmQuestionEdit &editor)
         cell->addWidget(list, 1);
         auto *buttons = new QHBoxLayout;
         for (const char *caption : {"Add", "Delete"})
-            buttons->addWidget(Named(new QPushButton(QString::fromLatin1(caption), page),
-                                     QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem)));
+            TFormBuilder(page).AddButton(buttons,
+                                         QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem),
+                                         QString::fromLatin1(caption), TFormBuilder::adOnFocus);
         buttons->addStretch();
         cell->addLayout(buttons);
         grid->addLayout(cell, i / 2, i % 2);

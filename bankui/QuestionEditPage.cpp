@@ -2,6 +2,7 @@
 
 #include "bankui/QuestionEdit.h"
 #include "document/OvCustomRichEdit.h"
+#include "shell/FormBuilder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -21,14 +22,9 @@ int EditorTag(const QWidget *w)
     return w ? w->property(kEditorTag).toInt() : -100;
 }
 
-QLabel *NewEditorLabel(const QString &name, const QString &caption, QWidget *parent)
-{
-    return Named(new QLabel(caption, parent), name);
-}
-
 QPlainTextEdit *NewEditorMemo(const QString &name, QWidget *parent)
 {
-    auto *m = Named(new QPlainTextEdit(parent), name);
+    auto *m = TFormBuilder(parent).Memo(name);
     m->setTabChangesFocus(true);
     return m;
 }
@@ -40,15 +36,10 @@ TQuestionEditPage::TQuestionEditPage(const QString &name, TfrmQuestionEdit &edit
 
 TOvCustomRichEdit *TQuestionEditPage::NewRichEdit(const QString &name, QWidget *parent)
 {
-    auto *edit = Named(new TOvCustomRichEdit(parent), name);
+    auto *edit = TFormBuilder::Named(new TOvCustomRichEdit(parent), name);
     edit->SetMaxLength(2147483646);
     edit->installEventFilter(&fForm);
     return edit;
-}
-
-QLineEdit *TQuestionEditPage::NewEdit(const QString &name, QWidget *parent)
-{
-    return Named(new QLineEdit(parent), name);
 }
 
 void TQuestionEditPage::LoadValues(const TEditorValues &v)

@@ -8,6 +8,7 @@
 #include "model/Item.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,21 +24,21 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
 {
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
-    tabLanguage = Named(new QTabBar(this), QStringLiteral("tabLanguage"));
+    tabLanguage = TFormBuilder(this).Make<QTabBar>(QStringLiteral("tabLanguage"));
     tabLanguage->setExpanding(false);
     main->addWidget(tabLanguage);
     connect(tabLanguage, &QTabBar::currentChanged, &fForm, &TfrmQuestionEdit::OnLanguageTab);
 
-    splQuestion = Named(new QSplitter(Qt::Vertical, this), QStringLiteral("splQuestion"));
+    splQuestion = TFormBuilder::Named(new QSplitter(Qt::Vertical, this), QStringLiteral("splQuestion"));
     splQuestion->setChildrenCollapsible(false);
     connect(splQuestion, &QSplitter::splitterMoved, this, &TQuestionEditSheetPanel::splQuestionMoved);
     auto *upper = new QWidget(splQuestion);
     auto *uh = new QHBoxLayout(upper);
     uh->setContentsMargins(0, 0, 0, 0);
-    auto *pnlImage = Named(new QWidget(upper), QStringLiteral("pnlImage"));
+    auto *pnlImage = TFormBuilder(upper).Make<QWidget>(QStringLiteral("pnlImage"));
     auto *ih = new QVBoxLayout(pnlImage);
     ih->setContentsMargins(0, 0, 0, 0);
-    auto *image = NewEditorLabel(QStringLiteral("imgHotspot"), QString(), pnlImage);
+    auto *image = TFormBuilder(pnlImage).Label(QStringLiteral("imgHotspot"), QString());
     image->setMinimumSize(120, 80);
     image->setAlignment(Qt::AlignCenter);
     ih->addWidget(image);
@@ -46,20 +47,20 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
     redQuestion = NewRichEdit(QStringLiteral("redQuestion"), upper);
     redQuestion->setMinimumHeight(60);
     uh->addWidget(redQuestion, 1);
-    auto *pnlKeywords = Named(new QWidget(upper), QStringLiteral("pnlKeywords"));
+    auto *pnlKeywords = TFormBuilder(upper).Make<QWidget>(QStringLiteral("pnlKeywords"));
     auto *kv = new QVBoxLayout(pnlKeywords);
     kv->setContentsMargins(0, 0, 0, 0);
     auto itemList = [this, pnlKeywords, kv](const char *label, const QString &caption, const char *list,
                                             const char *add, const char *del) {
         auto *head = new QHBoxLayout;
-        head->addWidget(NewEditorLabel(QString::fromLatin1(label), caption, pnlKeywords), 1);
+        head->addWidget(TFormBuilder(pnlKeywords).Label(QString::fromLatin1(label), caption), 1);
         for (const char *name : {add, del}) {
-            auto *b = Named(new QToolButton(pnlKeywords), QString::fromLatin1(name));
+            auto *b = TFormBuilder(pnlKeywords).Make<QToolButton>(QString::fromLatin1(name));
             b->setText(name == add ? QStringLiteral("+") : QStringLiteral("-"));
             head->addWidget(b);
         }
         kv->addLayout(head);
-        auto *l = Named(new QListWidget(pnlKeywords), QString::fromLatin1(list));
+        auto *l = TFormBuilder(pnlKeywords).Make<QListWidget>(QString::fromLatin1(list));
         connect(l, &QListWidget::itemSelectionChanged, this, &TQuestionEditSheetPanel::lbxItemCategoriesClick);
         kv->addWidget(l);
     };
@@ -89,19 +90,20 @@ TQuestionEditSheetPanel::TQuestionEditSheetPanel(TfrmQuestionEdit &editor)
     pnlKeywords->hide();
     uh->addWidget(pnlKeywords);
 
-    pnlFeedback = Named(new QWidget(splQuestion), QStringLiteral("pnlFeedback"));
+    pnlFeedback = TFormBuilder(splQuestion).Make<QWidget>(QStringLiteral("pnlFeedback"));
     auto *fh = new QHBoxLayout(pnlFeedback);
     fh->setContentsMargins(0, 0, 0, 0);
-    auto *splFeedback = Named(new QSplitter(Qt::Horizontal, pnlFeedback), QStringLiteral("splFeedback"));
+    auto *splFeedback = TFormBuilder::Named(new QSplitter(Qt::Horizontal, pnlFeedback), QStringLiteral("splFeedback"));
     fh->addWidget(splFeedback);
     for (int tag : {1, 2}) {
         const QString part = tag == 1 ? QStringLiteral("Pos") : QStringLiteral("Neg");
-        auto *panel = Named(new QWidget(splFeedback), QStringLiteral("pnl") + part + QStringLiteral("Feedback"));
+        auto *panel =
+            TFormBuilder(splFeedback).Make<QWidget>(QStringLiteral("pnl") + part + QStringLiteral("Feedback"));
         auto *pv = new QVBoxLayout(panel);
         pv->setContentsMargins(0, 0, 0, 0);
-        pv->addWidget(NewEditorLabel(QStringLiteral("lbl") + part + QStringLiteral("Feedback"),
-                                     tag == 1 ? QStringLiteral("Feedback") : QStringLiteral("Negative Feedback"),
-                                     panel));
+        pv->addWidget(
+            TFormBuilder(panel).Label(QStringLiteral("lbl") + part + QStringLiteral("Feedback"),
+                                      tag == 1 ? QStringLiteral("Feedback") : QStringLiteral("Negative Feedback")));
         auto *edit = NewRichEdit(QStringLiteral("red") + part + QStringLiteral("Feedback"), panel);
         edit->setProperty(kEditorTag, tag);
         edit->setMinimumHeight(40);
