@@ -225,6 +225,7 @@ TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
 {
     setObjectName(QStringLiteral("frmExamTemplate"));
     setWindowTitle(QStringLiteral("Template"));
+    fLogic.Prompts = &fPrompts;
     resize(720, 600);
     auto *layout = new QVBoxLayout(this);
     pcTemplate = TFormBuilder::Named(new QStackedWidget(this), "pcTemplate");
