@@ -1,7 +1,6 @@
 // Printing and exporting a version of an examination, on both databases, read back from outside: the preview's
 // PDF through pdftotext, the rich-text file by its page breaks, the CSV files by name, the QTI zip through unzip
 // and xmllint; and the version report's pages.
-#include "exam/ExamPrint.h"
 #include "document/OvRichEdit.h"
 #include "document/PrintOptions.h"
 #include "document/QuestionExport.h"
@@ -9,6 +8,7 @@
 #include "document/ReportEngine.h"
 #include "document/ReportRenderers.h"
 #include "document/RichEditPreview.h"
+#include "exam/ExamPrintCommand.h"
 #include "exam/VersionReport.h"
 #include "model/SCAQuestion.h"
 #include "shell/ScriptedDialogService.h"

@@ -8,7 +8,6 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
-#include "exam/ExchangeWindows.h"
 #include "model/DisplayQuestion.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
@@ -39,10 +38,10 @@ using printui::Click;
 
 // The export dialog as the exchange library will bring it: it records what it was given and whether the
 // questions were still locked while it ran.
-class TFakeExport : public TExchangeWindows
+class TFakeExport : public THigherWindows
 {
 public:
-    bool Available(TExchangeWindow window) const override { return window == xwQuestionExport; }
+    bool Available(THigherWindow window) const override { return window == hwExport; }
     TQuestionExportOutcome ExportQuestions(QWidget *, TQuestionExportRequest &request) override
     {
         for (TQuestion *q : request.QuestionList)
@@ -139,7 +138,7 @@ TEST_P(QnSelection, RowsMoveAndGoWithTheirRulesAndAddTakesOnlyNewQuestions)
     EXPECT_TRUE(form.actDown->isEnabled());
     EXPECT_FALSE(form.actAdd->isEnabled()) << "no selector search given";
     EXPECT_FALSE(form.actExport->isEnabled());
-    EXPECT_EQ(form.actExport->toolTip(), TExchangeWindows::UnavailableHint(xwQuestionExport));
+    EXPECT_EQ(form.actExport->toolTip(), THigherWindows::UnavailableHint(hwExport));
 
     form.actDown->trigger();
     EXPECT_EQ(Shown(), (QStringList{start[1], start[0], start[2]}));
@@ -251,7 +250,7 @@ TEST_P(QnSelection, ExportKeepsEveryLockUntilTheQuestionsAreMarkedAndSkipsOneBei
     Store(qsSingleCA, 42, 3);
     Store(qsSingleCA, 43, 3);
     TFakeExport exporter;
-    TExchangeWindowsScope installed(exporter);
+    THigherWindowsScope installed(exporter);
     TDisplayQuestionList questions;
     Found(questions, {41, 42, 43});
     TfrmQnSelection &form = Show(questions);
