@@ -4,7 +4,7 @@
 // fields (an answer that names no item, text in a score) is reported with its row and column and left out
 // whole; an existing question is overwritten only when the user says so and nobody has it open.
 #include "exchange/ExcelValueRules.h"
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 #include "util/DateTime.h"
 
 #include <QList>

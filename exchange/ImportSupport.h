@@ -2,7 +2,7 @@
 // What the Word and Excel imports share: the category paths and objectives a question names, plain text made
 // rich in a font, and the save of one imported question in its own transaction, so a question that fails
 // leaves nothing behind while the ones saved before it stay.
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 #include <QByteArray>
 
 #include <QString>

@@ -17,6 +17,7 @@
 #include "shell/OvdButtons.h"
 #include "shell/PleaseWait.h"
 #include "shell/QtPrompts.h"
+#include "shell/YesNoToAll.h"
 
 #include <QFileInfo>
 #include <QGroupBox>

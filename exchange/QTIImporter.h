@@ -5,7 +5,7 @@
 // document that declares entities is refused; a zip is read part by part straight from the archive, checked whole
 // before any part is read (util/Package.h). A question that fails is left out whole and listed; the others go on.
 #include "model/BaseQuestion.h"
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 
 #include <QDomDocument>
 #include <QString>

@@ -15,6 +15,10 @@ enum class TPromptKind { Information, Warning, Error, Confirmation };
 // What a question was answered. Cancel: the question was closed without an answer.
 enum class TPromptAnswer { Yes, No, YesToAll, NoToAll, Cancel };
 
+// The answers of the Yes / No / Skip question of an import's loop, which its callbacks give; "to all" stands
+// for the rest of the run.
+enum TYesNoToAll : int { ynNone, ynYes, ynYesToAll, ynNo, ynNoToAll, ynSkip, ynSkipAll };
+
 struct TPromptQuestion {
     QString Text;
     TPromptKind Kind = TPromptKind::Confirmation;
