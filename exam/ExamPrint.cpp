@@ -50,6 +50,11 @@ void AuditLine(const QString &text, int examNo)
         Defaults->Audit(text, QString(), examNo);
 }
 
+QString NotPrinted(int examNo)
+{
+    return ExamLabel() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" could not be printed.");
+}
+
 bool PrintKind(TOvOutputDevice device)
 {
     return device == sodPreview || device == sodPrinter || device == sodFile;
@@ -176,7 +181,12 @@ bool TExamVersionPrint::Open()
     fRequest.LastPrintCancelled = false;
     if (fRequest.ExamNo < 1)
         return false;
-    fExam = TExamStore().Load(fRequest.ExamNo);
+    try {
+        fExam = TExamStore().Load(fRequest.ExamNo);
+    } catch (const std::exception &e) {
+        fOutcome.Failure(NotPrinted(fRequest.ExamNo), e);
+        return false;
+    }
     if (!fExam)
         return false;
     if (fExam->InUse()) {
@@ -199,9 +209,7 @@ bool TExamVersionPrint::Run(const TReportOptions &options)
         SetStatus(QString());
         fOutcome.Done = false;
         fOutcome.Report.reset();
-        fOutcome.Failure(ExamLabel() + QStringLiteral(" ") + QString::number(fRequest.ExamNo) +
-                             QStringLiteral(" could not be printed."),
-                         e);
+        fOutcome.Failure(NotPrinted(fRequest.ExamNo), e);
     }
     return fOutcome.Done;
 }
