@@ -17,7 +17,6 @@
 #include "shell/OvdButtons.h"
 #include "shell/PleaseWait.h"
 #include "shell/QtPrompts.h"
-#include "shell/YesNoToAll.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -230,19 +229,9 @@ bool TfrmQLMImport::ImportFromQTI()
     options.DefaultStyle = fCurrentBank->DefaultQnStyle();
     options.MayAdministerUsers = fCurrentUser && fCurrentUser->Privileges().CanEditUser;
     TQTIImporter importer(options);
-    importer.AskOverwrite = [this](const QString &message) {
-        TfrmYesNoToAll ask(this);
-        ask.SetHelpSubContext(QStringLiteral("IMPORTQUESTION"));
-        ask.SetText(message);
-        return ask.Execute();
-    };
-    importer.AskToGoOn = [](const QString &message) {
-        TMessageRequest request;
-        request.Text = message;
-        request.Type = mtConfirmation;
-        request.Buttons = TMsgDlgButtons(mbYes) | mbNo;
-        return DialogService().MessageDlg(request) == mrYes;
-    };
+    TQtPrompts prompts(this);
+    prompts.ToAllHelp = QStringLiteral("IMPORTQUESTION");
+    importer.Prompts = &prompts;
     TfrmPleaseWait wait(this);
     wait.SetText(QStringLiteral("Importing ") + ImportQuestionLabel() + QStringLiteral("s"));
     wait.Show();

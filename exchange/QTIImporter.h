@@ -39,10 +39,9 @@ public:
     // The numbers the questions were saved under, in order.
     const QList<int> &Imported() const { return fImported; }
 
-    // Asked when a question of that number exists; by default nothing is overwritten.
-    std::function<TYesNoToAll(const QString &message)> AskOverwrite;
-    // Asked whether an item that lacks part of its answers is imported all the same; by default it is not.
-    std::function<bool(const QString &message)> AskToGoOn;
+    // Asked whether a question of a number that exists is overwritten, and whether an item that lacks part of its
+    // answers is imported all the same; without prompts neither is.
+    IPrompts *Prompts = nullptr;
 
     // One document read from text (the tests and the zip run use it); perItem as in the run.
     bool ImportDocument(const QByteArray &bytes, const QString &name, const QString &folder);
@@ -76,7 +75,7 @@ private:
     TQTIImportOptions fOptions;
     std::unique_ptr<TQTITextReader> fReader;
     QString fFolder;
-    TYesNoToAll fOverwrite = ynNone;
+    TToAllAnswer fOverwrite;
     QStringList fErrors;
     QList<int> fImported;
     QString fRubric;

@@ -13,7 +13,7 @@
 enum class TPromptKind { Information, Warning, Error, Confirmation };
 
 // What a question was answered. Cancel: the question was closed without an answer.
-enum class TPromptAnswer { Yes, No, YesToAll, NoToAll, Cancel };
+enum class TPromptAnswer { Yes, No, YesToAll, NoToAll, Skip, SkipToAll, Cancel };
 
 // The answers of the Yes / No / Skip question of an import's loop, which its callbacks give; "to all" stands
 // for the rest of the run.
@@ -24,6 +24,8 @@ struct TPromptQuestion {
     TPromptKind Kind = TPromptKind::Confirmation;
     // Offers "to all" answers: the answer then stands for every later question of the same kind in the run.
     bool ToAll = false;
+    // Offers Skip beside Yes and No (with "to all" answers only).
+    bool Skip = false;
     // Offers a Help button that opens the help page of HelpContext.
     bool Help = false;
     int HelpContext = 0;
@@ -59,14 +61,26 @@ public:
     bool AskYes(const TPromptQuestion &question) { return Ask(question) == TPromptAnswer::Yes; }
 };
 
-// The answer of a run's question that offers "to all": a "yes to all" or "no to all" given before answers
-// every later one without asking.
+// Yes or Yes to all.
+inline bool IsYes(TPromptAnswer answer)
+{
+    return answer == TPromptAnswer::Yes || answer == TPromptAnswer::YesToAll;
+}
+
+// An answer that stands for the rest of the run.
+inline bool IsToAll(TPromptAnswer answer)
+{
+    return answer == TPromptAnswer::YesToAll || answer == TPromptAnswer::NoToAll || answer == TPromptAnswer::SkipToAll;
+}
+
+// The answer of a run's question that offers "to all": a "to all" answer given before answers every later one
+// without asking.
 class TToAllAnswer
 {
 public:
     TPromptAnswer Ask(IPrompts &prompts, TPromptQuestion question)
     {
-        if (fStanding == TPromptAnswer::YesToAll || fStanding == TPromptAnswer::NoToAll)
+        if (IsToAll(fStanding))
             return fStanding;
         question.ToAll = true;
         fStanding = prompts.Ask(question);
@@ -77,12 +91,6 @@ public:
 private:
     TPromptAnswer fStanding = TPromptAnswer::Cancel;
 };
-
-// Yes or Yes to all.
-inline bool IsYes(TPromptAnswer answer)
-{
-    return answer == TPromptAnswer::Yes || answer == TPromptAnswer::YesToAll;
-}
 
 // What a piece of work did: whether it finished, whether the user cancelled it, the files it wrote, and the
 // messages about what failed or was left out, in the order they arose, for its window to show.

@@ -12,9 +12,9 @@ TScriptedPrompts &TScriptedPrompts::ChooseCategoryAnswer(int category)
     return *this;
 }
 
-TScriptedPrompts &TScriptedPrompts::CancelAt(int value)
+TScriptedPrompts &TScriptedPrompts::CancelAfter(int steps)
 {
-    fCancelAt = value;
+    fCancelAfter = steps;
     return *this;
 }
 
@@ -43,6 +43,7 @@ TPromptAnswer TScriptedPrompts::Ask(const TPromptQuestion &question)
     r.Text = question.Text;
     r.PromptKind = question.Kind;
     r.ToAll = question.ToAll;
+    r.Skip = question.Skip;
     r.Help = question.Help;
     r.HelpContext = question.HelpContext;
     fRecords.push_back(r);
@@ -52,8 +53,10 @@ TPromptAnswer TScriptedPrompts::Ask(const TPromptQuestion &question)
     }
     const TPromptAnswer answer = fAnswers.front();
     fAnswers.pop_front();
-    if (!question.ToAll && (answer == TPromptAnswer::YesToAll || answer == TPromptAnswer::NoToAll))
+    if (!question.ToAll && IsToAll(answer))
         fProblems << QStringLiteral("a \"to all\" answer to a question that offers none: ") + question.Text;
+    if (!question.Skip && (answer == TPromptAnswer::Skip || answer == TPromptAnswer::SkipToAll))
+        fProblems << QStringLiteral("Skip for a question that offers none: ") + question.Text;
     return answer;
 }
 
@@ -86,9 +89,8 @@ void TScriptedPrompts::StartProgress(const QString &text, int max, bool cancella
 {
     if (fProgressOpen)
         fProblems << QStringLiteral("progress started twice: ") + text;
+    Q_UNUSED(cancellable);
     fProgressOpen = true;
-    fCancellable = cancellable;
-    fValue = 0;
     TRecord r;
     r.Kind = TKind::Progress;
     r.Text = text;
@@ -98,8 +100,7 @@ void TScriptedPrompts::StartProgress(const QString &text, int max, bool cancella
 
 void TScriptedPrompts::Progress(const QString &text, int value)
 {
-    if (value >= 0)
-        fValue = value;
+    ++fSteps;
     TRecord r;
     r.Kind = TKind::Progress;
     r.Text = text;
@@ -109,7 +110,7 @@ void TScriptedPrompts::Progress(const QString &text, int value)
 
 bool TScriptedPrompts::Cancelled()
 {
-    return fProgressOpen && fCancellable && fCancelAt > 0 && fValue >= fCancelAt;
+    return fCancelAfter > 0 && fSteps >= fCancelAfter;
 }
 
 void TScriptedPrompts::EndProgress()

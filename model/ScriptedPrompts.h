@@ -20,6 +20,7 @@ public:
         QString Text; // the question, the message, the category caption, the progress text
         TPromptKind PromptKind = TPromptKind::Information;
         bool ToAll = false;
+        bool Skip = false;
         bool Help = false;
         int HelpContext = 0;
         QString Detail;
@@ -29,8 +30,8 @@ public:
     // --- the script ---
     TScriptedPrompts &Answer(TPromptAnswer answer);
     TScriptedPrompts &ChooseCategoryAnswer(int category);
-    // Cancelled() answers true once the progress has reached value, as if Cancel had been pressed then.
-    TScriptedPrompts &CancelAt(int value);
+    // Cancelled() answers true once that many progress steps have been told, as if Cancel had been pressed then.
+    TScriptedPrompts &CancelAfter(int steps);
 
     const std::vector<TRecord> &Records() const { return fRecords; }
     std::vector<TRecord> RecordsOf(TKind kind) const;
@@ -54,8 +55,7 @@ private:
     std::deque<int> fCategories;
     std::vector<TRecord> fRecords;
     QStringList fProblems;
-    int fCancelAt = 0;
-    int fValue = 0;
+    int fCancelAfter = 0;
+    int fSteps = 0;
     bool fProgressOpen = false;
-    bool fCancellable = false;
 };

@@ -36,6 +36,10 @@ TPromptAnswer FromYesNoToAll(TYesNoToAll answer)
         return TPromptAnswer::No;
     case ynNoToAll:
         return TPromptAnswer::NoToAll;
+    case ynSkip:
+        return TPromptAnswer::Skip;
+    case ynSkipAll:
+        return TPromptAnswer::SkipToAll;
     default:
         return TPromptAnswer::Cancel;
     }
@@ -51,6 +55,9 @@ TPromptAnswer TQtPrompts::Ask(const TPromptQuestion &question)
 {
     if (question.ToAll) {
         TfrmYesNoToAll dialog(fOwner ? fOwner : QApplication::activeWindow());
+        dialog.SetShowSkip(question.Skip);
+        if (!ToAllHelp.isEmpty())
+            dialog.SetHelpSubContext(ToAllHelp);
         TYesNoToAll result = ynNone;
         return FromYesNoToAll(dialog.Execute(question.Text, result));
     }

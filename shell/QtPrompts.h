@@ -23,6 +23,8 @@ public:
     std::function<int(const QString &caption)> CategoryPicker;
     // Told every progress text as well (the main window's status line).
     std::function<void(const QString &)> Status;
+    // The help page of the questions that offer "to all" answers.
+    QString ToAllHelp;
 
     TPromptAnswer Ask(const TPromptQuestion &question) override;
     void Tell(const TPromptNote &note) override;

@@ -727,7 +727,9 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
 
     // Cancel stops the run after the row in hand.
     TExcelImport cancelled(*fBank, 3);
-    cancelled.Cancelled = [&cancelled] { return !cancelled.Imported().isEmpty(); };
+    TScriptedPrompts cancelAfterOne;
+    cancelAfterOne.CancelAfter(1);
+    cancelled.Prompts = &cancelAfterOne;
     EXPECT_FALSE(cancelled.Import(cells, mapping, Now()));
     EXPECT_EQ(cancelled.Imported().size(), 1);
 
@@ -752,8 +754,14 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
                QStringLiteral("qn"));
     ASSERT_TRUE(lock.Obtain());
     TExcelImport held(*fBank, 3);
-    held.AskOverwrite = [](const QString &) { return ynYes; };
+    TScriptedPrompts overwrite;
+    overwrite.Answer(TPromptAnswer::Yes);
+    held.Prompts = &overwrite;
     ASSERT_TRUE(held.Import(one, byNumber, Now()));
+    const auto asked = overwrite.RecordsOf(TScriptedPrompts::TKind::Question);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Question number 3 already exists in this Bank.\nOverwrite it?"));
+    EXPECT_TRUE(asked[0].ToAll && asked[0].Skip) << "a row may be skipped, for this row or all the rest";
     EXPECT_TRUE(held.Imported().isEmpty());
     EXPECT_EQ(held.Problems(), QStringList{"Row 2: Question 3 is in use by another user and was not overwritten."});
     EXPECT_EQ(Load(3)->Title(), QStringLiteral("Kidney stones"));
@@ -761,10 +769,12 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
     // Kept beside the question of its number, the row is saved under a new one, and the progress says so.
     lock.Release();
     TExcelImport beside(*fBank, 3);
-    beside.AskOverwrite = [](const QString &) { return ynNo; };
-    QStringList steps;
-    beside.Progress = [&steps](const QString &text) { steps << text; };
+    TScriptedPrompts keep;
+    keep.Answer(TPromptAnswer::No);
+    beside.Prompts = &keep;
     ASSERT_TRUE(beside.Import(one, byNumber, Now()));
+    const QStringList steps = keep.Texts(TScriptedPrompts::TKind::Progress);
+    EXPECT_TRUE(keep.Problems().isEmpty()) << keep.Problems().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(beside.Imported().size(), 1);
     EXPECT_GT(beside.Imported().first(), 6);
     EXPECT_TRUE(steps.filter(QStringLiteral("Saving")).size() == 1 &&
@@ -807,14 +817,13 @@ TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)
 <setvar varname="Score" action="Set">1</setvar></respcondition></resprocessing></item></questestinterop>)";
     for (const bool goOn : {false, true}) {
         TQTIImporter asked(options);
-        QStringList questions;
-        asked.AskToGoOn = [&](const QString &message) {
-            questions << message;
-            return goOn;
-        };
+        TScriptedPrompts prompts;
+        prompts.Answer(goOn ? TPromptAnswer::Yes : TPromptAnswer::No);
+        asked.Prompts = &prompts;
         asked.ImportDocument(flow, QStringLiteral("flow.xml"), fDir.path());
-        EXPECT_EQ(questions,
+        EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Question),
                   QStringList{"Question does not contain flow item 2: Flow\nDo you still want to import it?"});
+        EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(asked.Imported().size(), goOn ? 1 : 0);
         if (goOn) {
             const auto q = Load(asked.Imported()[0]);

@@ -24,23 +24,21 @@ TEST(ScriptedPrompts, AnswersInOrderAndCatchesWhatTheScriptDidNotExpect)
               (QStringList{QStringLiteral("First?"), QStringLiteral("Second?"), QStringLiteral("Third?")}));
 }
 
-TEST(ScriptedPrompts, CancelComesWhenTheProgressReachesItsStepAndOnlyWhenCancellable)
+TEST(ScriptedPrompts, CancelComesOnceTheProgressHasTakenItsSteps)
 {
     TScriptedPrompts prompts;
-    prompts.CancelAt(2);
+    prompts.CancelAfter(2);
     {
         TPromptProgress progress(prompts, QStringLiteral("Reading"), 3, true);
         prompts.Progress(QStringLiteral("one"), 1);
         EXPECT_FALSE(prompts.Cancelled());
-        prompts.Progress(QStringLiteral("two"), 2);
+        prompts.Progress(QStringLiteral("two"));
         EXPECT_TRUE(prompts.Cancelled());
         EXPECT_TRUE(prompts.ProgressOpen());
     }
     EXPECT_FALSE(prompts.ProgressOpen()) << "ended with the work";
-    EXPECT_FALSE(prompts.Cancelled());
-    TPromptProgress progress(prompts, QStringLiteral("Saving"), 3, false);
-    prompts.Progress(QString(), 3);
-    EXPECT_FALSE(prompts.Cancelled()) << "no Cancel button, no cancel";
+    EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Progress),
+              (QStringList{QStringLiteral("Reading"), QStringLiteral("one"), QStringLiteral("two")}));
 }
 
 } // namespace

@@ -21,7 +21,9 @@ TEST(QtPrompts, QuestionsAreYesNoBoxesWithHelpOnlyWhenAskedAndClosingIsCancel)
     TQtPrompts prompts;
     dialogs.AnswerMessage(mrYes).AnswerMessage(mrNo).AnswerMessage(mrCancel);
     TPromptQuestion plain{QStringLiteral("Add it?")};
-    TPromptQuestion helped{QStringLiteral("Add Question 2?"), TPromptKind::Warning, false, true, 812};
+    TPromptQuestion helped{QStringLiteral("Add Question 2?"), TPromptKind::Warning};
+    helped.Help = true;
+    helped.HelpContext = 812;
     EXPECT_EQ(prompts.Ask(plain), TPromptAnswer::Yes);
     EXPECT_EQ(prompts.Ask(helped), TPromptAnswer::No);
     EXPECT_EQ(prompts.Ask(plain), TPromptAnswer::Cancel);
@@ -44,6 +46,7 @@ TEST(QtPrompts, AToAllQuestionIsTheYesNoToAllWindowAndItsStandingAnswerIsNotAske
         QTest::mouseClick(d.findChild<QCheckBox *>(QStringLiteral("chkDontAsk")), Qt::LeftButton);
         QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnNo")), Qt::LeftButton);
     });
+    prompts.ToAllHelp = QStringLiteral("IMPORTEXCEL");
     TToAllAnswer answer;
     EXPECT_EQ(answer.Ask(prompts, {QStringLiteral("Replace 1?")}), TPromptAnswer::NoToAll);
     EXPECT_EQ(answer.Ask(prompts, {QStringLiteral("Replace 2?")}), TPromptAnswer::NoToAll);
@@ -56,6 +59,21 @@ TEST(QtPrompts, AToAllQuestionIsTheYesNoToAllWindowAndItsStandingAnswerIsNotAske
     EXPECT_EQ(answer.Ask(prompts, {QStringLiteral("Replace 3?")}), TPromptAnswer::Yes);
     EXPECT_EQ(answer.Ask(prompts, {QStringLiteral("Replace 4?")}), TPromptAnswer::Cancel);
     EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 3u);
+    // Skip is offered when the question asks for it, and Skip to all stands like the others.
+    bool skipShown = false;
+    dialogs.DriveDialog([&skipShown](QDialog &d) {
+        auto *skip = d.findChild<QPushButton *>(QStringLiteral("btnSkip"));
+        skipShown = skip && !skip->isHidden();
+        d.findChild<QCheckBox *>(QStringLiteral("chkDontAsk"))->setChecked(true);
+        skip->click();
+    });
+    answer.Reset();
+    TPromptQuestion skippable{QStringLiteral("Row 2?")};
+    skippable.Skip = true;
+    EXPECT_EQ(answer.Ask(prompts, skippable), TPromptAnswer::SkipToAll);
+    EXPECT_EQ(answer.Ask(prompts, skippable), TPromptAnswer::SkipToAll);
+    EXPECT_TRUE(skipShown);
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 4u);
 }
 
 TEST(QtPrompts, MessagesAreOkBoxesAndAFailureShowsItsDetailOnRequest)
