@@ -196,12 +196,14 @@ public:
         }
     }
 
-    // One statement on the main connection, through its kept statements, on the user-interface thread.
+    // One statement on the main connection, through its kept statements, on the user-interface thread. It is
+    // read to its end and finished, so the connection keeps it prepared for the next fill that runs it.
     static void RunMain(const QSqlDatabase &db, TSharedWork &work, int index)
     {
         const TReadStatement &s = work.At(index);
-        QSqlQuery q = PrepareSql(db, s.Sql, s.Params);
+        QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
         Take(q, TSqlDialect::ForDatabase(db).Backend(), work.Rows(index));
+        q.finish();
         work.Done(index);
     }
 

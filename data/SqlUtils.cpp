@@ -331,6 +331,12 @@ QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TS
     return Statement(db, bracketSql, params, TUse::Plain, &reused);
 }
 
+QSqlQuery PrepareKeptSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
+{
+    bool reused = false;
+    return Statement(db, bracketSql, params, TUse::Finished, &reused);
+}
+
 namespace
 {
 

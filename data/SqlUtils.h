@@ -38,6 +38,10 @@ void BindParams(QSqlQuery &q, const TSqlParams &params);
 // transaction, and outside one those that return no rows (and, through ExecKeptSql, the reads of callers that
 // finish them). One whose rows may still be read is never handed out twice.
 QSqlQuery PrepareSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
+// As PrepareSql, for a caller that executes the query, reads what it needs and finishes it (QSqlQuery::finish)
+// before it lets it go or runs another statement: its statement is kept for the next call outside transactions
+// as well, as ExecKeptSql's are.
+QSqlQuery PrepareKeptSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
 // The columns (in order) and the primary key columns of a table, read once per session and kept until a
 // statement without values (such as a change of the schema) runs.
 QStringList TableColumns(const QSqlDatabase &db, const QString &table);

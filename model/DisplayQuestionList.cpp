@@ -1174,6 +1174,14 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         keyHeads();
         if (lastNumber >= 0)
             input.LastNumber = lastNumber;
+        // A restricted list of one bank knows its questions now: their rows are found by number, in the tables
+        // of their own styles only.
+        if (!condition.IsEmpty() && !FBankName.isEmpty()) {
+            std::map<int, QList<int>> numbers;
+            for (const TListedHead &head : heads)
+                numbers[int(head.Style)] << head.Number;
+            input.NumbersByStyle = std::move(numbers);
+        }
         const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
         const int extra = heads.size() >= ParallelReadsFrom && parallel ? ExtraConnections : 0;
         QList<TReadStatement> reads;

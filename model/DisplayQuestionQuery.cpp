@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -113,6 +115,18 @@ private:
                          .arg(list)
                    : QStringLiteral("SELECT j.value FROM json_each(%1) j").arg(list);
     }
+    // The listed numbers of the styles (bit per style), in order, when the list gives them by style.
+    QList<int> ListedOf(std::uint32_t styles) const
+    {
+        QList<int> numbers;
+        for (const auto &[style, listed] : *fIn.NumbersByStyle)
+            if (style >= 0 && style < 32 && (styles & (1u << unsigned(style))))
+                numbers << listed;
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+    // Whether a table of these styles has rows to read for the list.
+    bool Reads(std::uint32_t styles) const { return !fIn.NumbersByStyle || !ListedOf(styles).isEmpty(); }
     // What picks the listed questions from table qn (alias q).
     QStringList QuestionConditions();
     // FROM and WHERE of a detail statement over table `table` (alias), restricted to the listed questions.
@@ -162,6 +176,8 @@ private:
 
     bool fPg;
     const TDisplayQuestionQueryInput &fIn;
+    // The styles whose questions take the rows of the table being read (bit per style).
+    std::uint32_t fStyles = ~0u;
     TSqlParams fParams;
     TDisplayQuestionQuery fResult;
 };
@@ -209,7 +225,9 @@ QString TBuilder::DetailFrom(const QString &table, const QString &alias, const Q
         where << QStringLiteral("%1.[%2] <= %3").arg(alias, numberCol, Bind(*fIn.LastNumber));
     // A restricted list reads the details of its own questions only; a whole bank reads the bank's rows and
     // drops those of questions it does not list.
-    if (!fIn.Condition.IsEmpty()) {
+    if (fIn.NumbersByStyle) {
+        where << QStringLiteral("%1.[%2] IN (%3)").arg(alias, numberCol, NumberList(ListedOf(fStyles)));
+    } else if (!fIn.Condition.IsEmpty()) {
         sql += QStringLiteral(" JOIN [dbo].[qn] q ON %4q.[number] = %1.[%2] AND q.[version] = %1.[%3]")
                    .arg(alias, numberCol, versionCol,
                         fIn.BankName.isEmpty() ? QStringLiteral("q.[bank] = %1.[bank] AND ").arg(alias) : QString());
@@ -268,6 +286,9 @@ void TBuilder::AddShared()
 void TBuilder::AddDetails()
 {
     for (const TSharedTable &b : DistinctTables(StyleTableNames)) {
+        fStyles = b.Styles;
+        if (!Reads(fStyles))
+            continue;
         const QString language = Bind(fIn.Language);
         const QString feedback =
             fIn.Options.Contains(dqoFeedback)
@@ -288,6 +309,9 @@ void TBuilder::AddStats()
 {
     const TDisplayQuestionOptions o = fIn.Options;
     for (const TSharedTable &s : DistinctTables(StyleStatsTableNames)) {
+        fStyles = s.Styles;
+        if (!Reads(fStyles))
+            continue;
         const auto column = [&](const QString &name) {
             return name.isEmpty() ? NullReal() : QStringLiteral("s.[%1]").arg(name);
         };
@@ -398,6 +422,9 @@ void TBuilder::AddStats()
 void TBuilder::AddItems()
 {
     for (const TSharedTable &t : DistinctTables(StyleItemTableNames)) {
+        fStyles = t.Styles;
+        if (!Reads(fStyles))
+            continue;
         const QString multiple = t.Style == qsExtended
                                      ? QStringLiteral("SUM(CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END)")
                                      : QStringLiteral("0");
@@ -442,6 +469,7 @@ TDisplayQuestionQuery TBuilder::Build()
         AddStats();
     if (o.Contains(dqoItems))
         AddItems();
+    fStyles = ~0u;
     return fResult;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 struct TDisplayQuestionQueryInput {
@@ -28,6 +29,10 @@ struct TDisplayQuestionQueryInput {
     int Limit = 0;
     // The numbers the detail statements may stop at, once the question rows are known.
     std::optional<int> LastNumber;
+    // Once the question rows of a restricted list of one bank are known: the numbers listed, by style. The
+    // detail statements then read the rows of those numbers, each style's tables those of its own questions
+    // only (and none for a style the list does not hold), instead of picking the listed questions again.
+    std::optional<std::map<int, QList<int>>> NumbersByStyle;
 };
 
 enum class TDisplayDetail {

@@ -86,7 +86,8 @@ int TStringList::Add(const QString &s)
 int TStringList::AddObject(const QString &s, void *object)
 {
     int index = Count();
-    if (fSorted) {
+    // Lists are often filled in their own order: a string after the last one goes at the end without a search.
+    if (fSorted && (index == 0 || CompareStrings(fItems[index - 1].fString, s) >= 0)) {
         if (Find(s, index)) {
             if (fDuplicates == dupIgnore)
                 return index;

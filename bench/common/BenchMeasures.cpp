@@ -1,13 +1,16 @@
 #include "bench/common/BenchMeasures.h"
 
+#include "data/SqlDialect.h"
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <iostream>
 #include <malloc.h>
 
 std::size_t HeapInUse()
@@ -51,6 +54,26 @@ int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &para
         ++rows;
     }
     return rows;
+}
+
+void ProfileStatements(QSqlDatabase &db, const QList<QPair<QString, TSqlParams>> &statements)
+{
+    if (!qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
+        return;
+    const bool plans = qEnvironmentVariable("TOLLHAVEN_BENCH_PROFILE") == QLatin1String("plan") &&
+                       TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite;
+    for (const auto &[sql, params] : statements) {
+        QElapsedTimer clock;
+        clock.start();
+        const int read = ReadBare(db, sql, params);
+        std::cerr << clock.elapsed() << " ms, " << read << " rows: " << sql.left(160).toStdString() << '\n';
+        if (plans) {
+            QSqlQuery plan = PrepareSql(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+            if (plan.exec())
+                while (plan.next())
+                    std::cerr << "    " << plan.value(3).toString().toStdString() << '\n';
+        }
+    }
 }
 
 long ProcStatusKb(const char *key)

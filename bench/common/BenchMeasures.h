@@ -2,6 +2,8 @@
 // What the list benchmarks measure alike: the time and heap of a fill, and the same statements run bare.
 #include "data/SqlUtils.h"
 
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -25,3 +27,8 @@ void ResetPeakResident();
 
 // Runs the statement once, forward only, reading every value of every row and building nothing; returns the rows.
 int ReadBare(QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params);
+
+// With TOLLHAVEN_BENCH_PROFILE set, runs each statement once and prints its time, rows and start to standard
+// error (with the embedded database's plan too when the variable says "plan"): where the time of a fill goes,
+// statement by statement.
+void ProfileStatements(QSqlDatabase &db, const QList<QPair<QString, TSqlParams>> &statements);

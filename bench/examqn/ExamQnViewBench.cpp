@@ -18,6 +18,7 @@
 #include "exam/ExamQnListModel.h"
 #include "exam/ExamQuestionsLogic.h"
 #include "model/DisplayQuestion.h"
+#include "model/DisplayQuestionQuery.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
@@ -113,6 +114,18 @@ void FillExamRows(TExam &exam)
     benchmark::DoNotOptimize(list.Count());
 }
 
+// The bank questions the examination's rows name.
+QList<int> ExamBankNumbers()
+{
+    QList<int> numbers;
+    QSqlQuery q = ExecSql(MainConnection(),
+                          "SELECT DISTINCT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = -1",
+                          {{QStringLiteral(":e"), ExamNo}});
+    while (q.next())
+        numbers << q.value(0).toInt();
+    return numbers;
+}
+
 // The question list's own fill of the examination's bank questions with the columns the view shows.
 int FillBankQuestionList()
 {
@@ -120,11 +133,7 @@ int FillBankQuestionList()
     columns.SetCalledFrom(cfExamQnChild);
     columns.PopulateListBoxes();
     TDisplayQuestionCondition condition;
-    QSqlQuery q = ExecSql(MainConnection(),
-                          "SELECT DISTINCT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = :e AND [version] = -1",
-                          {{QStringLiteral(":e"), ExamNo}});
-    while (q.next())
-        condition.Numbers << q.value(0).toInt();
+    condition.Numbers = ExamBankNumbers();
     TDisplayQuestionList list;
     list.SetBankName(Bank);
     return list.Fill(
@@ -165,6 +174,24 @@ void BM_OpenView(benchmark::State &state)
 
 void BM_BankQuestionListFill(benchmark::State &state)
 {
+    if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE")) {
+        TSettingsColumns columns;
+        columns.SetCalledFrom(cfExamQnChild);
+        columns.PopulateListBoxes();
+        TDisplayQuestionQueryInput input;
+        input.Options =
+            columns.DisplayOptions() | TDisplayQuestionOptions{dqoCategories, dqoItems, dqoObjectives, dqoBank};
+        input.Condition.Numbers = ExamBankNumbers();
+        input.BankName = Bank;
+        input.ShowOmit = Defaults->ShowOmit;
+        input.ObjectivesTable = Defaults->ObjectivesTable;
+        QSqlDatabase &db = MainConnection();
+        const TDisplayQuestionQuery query = BuildDisplayQuestionQuery(TSqlDialect::ForDatabase(db).Backend(), input);
+        QList<QPair<QString, TSqlParams>> statements = {{query.Sql, query.Params}};
+        for (const TDisplayQuestionStatement &d : query.Details)
+            statements.append({d.Sql, d.Params});
+        ProfileStatements(db, statements);
+    }
     int count = 0;
     for (auto _ : state)
         count = FillBankQuestionList();

@@ -76,16 +76,7 @@ void BM_BareQuery(benchmark::State &state, const QString &bank)
     QList<QPair<QString, TSqlParams>> statements = {{query.Sql, query.Params}};
     for (const TDisplayQuestionStatement &d : query.Details)
         statements.append({d.Sql, d.Params});
-    // With TOLLHAVEN_BENCH_PROFILE set, each statement's time and rows of one run go to standard error: where
-    // the time of a fill goes, statement by statement.
-    if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE")) {
-        for (const auto &[sql, params] : statements) {
-            QElapsedTimer clock;
-            clock.start();
-            const int read = ReadBare(db, sql, params);
-            std::cerr << clock.elapsed() << " ms, " << read << " rows: " << sql.left(160).toStdString() << '\n';
-        }
-    }
+    ProfileStatements(db, statements);
     int rows = 0;
     for (auto _ : state) {
         rows = 0;

@@ -11,6 +11,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 namespace
@@ -237,6 +238,55 @@ TEST_P(QuestionListStyles, EveryStyleFillsItsColumnsFromItsOwnTables)
         }
         EXPECT_EQ(q->Multiple(), c.Style == qsExtended);
     }
+}
+
+// A list of named questions reads each style's tables for its own questions only: what it shows of them is what
+// the whole bank's list shows.
+TEST_P(QuestionListStyles, ANamedListShowsOfItsQuestionsWhatTheWholeBanksListShows)
+{
+    const TQuestionStyle styles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended,
+                                     qsEssay,    qsShortEssay, qsOSCE,     qsPMP};
+    int number = 0;
+    for (TQuestionStyle style : styles) {
+        AddQuestion("BANK1", ++number, style);
+        WriteStyleRows(number, style);
+    }
+    TDisplayQuestionOptions options = TDisplayQuestionOptions::FromBits(~0u);
+    options.Exclude(dqoNoSubcategories);
+    const auto shown = [](TDisplayQuestionList &list) {
+        QMap<int, QString> lines;
+        for (int i = 0; i < list.Count(); ++i) {
+            TDisplayQuestion *q = list.Items(i);
+            QStringList line;
+            for (const char *column : {"style", "timesused", "facility", "biserial", "discrimination", "meanfacility",
+                                       "meanbiserial", "meandiscrimination", "itemcount", "feedback"})
+                line << q->GetColumnText(QString::fromLatin1(column));
+            for (const TDisplayStatsItems *stats : {&q->DisplayStats(), &q->DisplayLastStats()})
+                for (int k = 0; k < stats->Count(); ++k)
+                    line << QStringLiteral("%1:%2/%3")
+                                .arg(stats->Items(k)->ItemNo())
+                                .arg(stats->Items(k)->Facility())
+                                .arg(stats->Items(k)->PassMark());
+            line << (q->Multiple() ? QStringLiteral("multiple") : QString());
+            lines.insert(q->Number(), line.join(QLatin1Char('|')));
+        }
+        return lines;
+    };
+    TDisplayQuestionList whole;
+    whole.SetBankName("BANK1");
+    ASSERT_EQ(whole.Fill(options), int(std::size(styles)));
+    const QMap<int, QString> all = shown(whole);
+    TStringList numbers;
+    numbers.AddStrings({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("7")});
+    TDisplayQuestionList named;
+    named.SetBankName("BANK1");
+    ASSERT_EQ(named.FillByLists(options, &numbers, QString(), nullptr), 3);
+    const QMap<int, QString> listed = shown(named);
+    EXPECT_EQ(listed.keys(), (QList<int>{2, 4, 7}));
+    for (int n : listed.keys())
+        EXPECT_EQ(listed.value(n).toStdString(), all.value(n).toStdString()) << n;
+    // The details were there to be compared: the extended matching question's item statistics among them.
+    EXPECT_TRUE(listed.value(4).contains(QStringLiteral("0:0.5/"))) << listed.value(4).toStdString();
 }
 
 TEST_P(QuestionListStyles, NoOptionsLoadsHeadersOnlyWithUnsetStatistics)

@@ -47,7 +47,7 @@ protected:
         }
         InsertQuestion(*q);
     }
-    // An extended matching question written as rows: uses 1 to 3, item rows of a use 9 that no use row records,
+    // An extended matching question written as rows: uses 1 to 3, item rows of uses 5 and 9 that no use row records,
     // a use without candidates, unset and zero values, and a bank name in another case.
     void WriteEMRows()
     {
@@ -61,7 +61,8 @@ protected:
              "('BANKA', 2, -1, 1, 0, 20, 0.5, 0.2, 0.1), ('BANKA', 2, -1, 1, 1, 20, NULL, 0.0, 0.4), "
              "('banka', 2, -1, 2, 0, 0, 0.7, -0.3, 0.0), ('BANKA', 2, -1, 2, 1, 0, 0.0, 0.6, 0.2), "
              "('BANKA', 2, -1, 3, 0, 40, 0.9, 0.1, 0.3), ('BANKA', 2, -1, 3, 1, NULL, 0.4, NULL, 0.5), "
-             "('BANKA', 2, -1, 9, 0, 50, 0.1, 0.9, 0.9), ('BANKA', 2, -1, 9, 2, 50, 0.3, 0.5, 0.5)");
+             "('BANKA', 2, -1, 9, 0, 50, 0.1, 0.9, 0.9), ('BANKA', 2, -1, 9, 2, 50, 0.3, 0.5, 0.5), "
+             "('BANKA', 2, -1, 5, 1, 10, 0.8, 0.3, 0.2)");
     }
 
     // The item means of every listed question and item, as text, with the list reading the kept sums or (with a
@@ -140,6 +141,12 @@ TEST_P(ItemStatsSummary, EveryWriterLeavesTheSumsAsTheRowsGroupedGiveThem)
         {"an item statistic was edited",
          [&] {
              Exec("UPDATE [dbo].[emitst] SET [facility] = 0, [cands] = 5 WHERE [testno] = 3 AND [itemnumber] = 1");
+         }},
+        {"a use was recorded after its item rows",
+         [&] {
+             Sql("INSERT INTO [dbo].[emst] ([bank], [qnnumber], [version], [testno], [cands], [subject]) VALUES "
+                 "('BANKA', 2, -1, 5, 10, ?)",
+                 {Subject});
          }},
         {"a use took another number", [&] { Exec("UPDATE [dbo].[emst] SET [testno] = 9 WHERE [testno] = 3"); }},
         {"a use was deleted", [&] { Exec("DELETE FROM [dbo].[emst] WHERE [testno] = 2"); }},

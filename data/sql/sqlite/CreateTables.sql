@@ -1342,7 +1342,8 @@ SELECT DISTINCT "bank", "catnumber", "child", "description", "distance" FROM "tr
 -- what the question list's item means are computed from, one row per item instead of every use of it. The
 -- triggers keep it for every writer of either table; a correlation beyond -1 to 1 (by more than 0.0001) is none
 -- an analysis gave and stays out, as the list leaves it out of its means. The columns ending in "nz" count
--- without the zero values, for lists that leave those out.
+-- without the zero values, for lists that leave those out. A write that cannot change what counts (an item row
+-- of a use not recorded, a use without item rows) leaves the sums alone.
 CREATE TABLE IF NOT EXISTS "mtfitstsum" (
     "bank" TEXT COLLATE NOCASE NOT NULL,
     "qnnumber" INTEGER NOT NULL,
@@ -1385,10 +1386,14 @@ BEGIN
     GROUP BY i."bank", i."qnnumber", i."version", i."itemnumber";
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfitst_sum_insert" AFTER INSERT ON "mtfitst"
+WHEN EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = NEW."bank" AND s."qnnumber" = NEW."qnnumber"
+             AND s."version" = NEW."version" AND s."testno" = NEW."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfitst_sum_delete" AFTER DELETE ON "mtfitst"
+WHEN EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = OLD."bank" AND s."qnnumber" = OLD."qnnumber"
+             AND s."version" = OLD."version" AND s."testno" = OLD."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", OLD."itemnumber");
 END;
@@ -1400,10 +1405,14 @@ BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfst_sum_insert" AFTER INSERT ON "mtfst"
+WHEN EXISTS (SELECT 1 FROM "mtfitst" i WHERE i."bank" = NEW."bank" AND i."qnnumber" = NEW."qnnumber"
+             AND i."version" = NEW."version" AND i."testno" = NEW."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NULL);
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfst_sum_delete" AFTER DELETE ON "mtfst"
+WHEN EXISTS (SELECT 1 FROM "mtfitst" i WHERE i."bank" = OLD."bank" AND i."qnnumber" = OLD."qnnumber"
+             AND i."version" = OLD."version" AND i."testno" = OLD."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", NULL);
 END;
@@ -1417,7 +1426,8 @@ END;
 -- what the question list's item means are computed from, one row per item instead of every use of it. The
 -- triggers keep it for every writer of either table; a correlation beyond -1 to 1 (by more than 0.0001) is none
 -- an analysis gave and stays out, as the list leaves it out of its means. The columns ending in "nz" count
--- without the zero values, for lists that leave those out.
+-- without the zero values, for lists that leave those out. A write that cannot change what counts (an item row
+-- of a use not recorded, a use without item rows) leaves the sums alone.
 CREATE TABLE IF NOT EXISTS "emitstsum" (
     "bank" TEXT COLLATE NOCASE NOT NULL,
     "qnnumber" INTEGER NOT NULL,
@@ -1460,10 +1470,14 @@ BEGIN
     GROUP BY i."bank", i."qnnumber", i."version", i."itemnumber";
 END;
 CREATE TRIGGER IF NOT EXISTS "emitst_sum_insert" AFTER INSERT ON "emitst"
+WHEN EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = NEW."bank" AND s."qnnumber" = NEW."qnnumber"
+             AND s."version" = NEW."version" AND s."testno" = NEW."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "emitst_sum_delete" AFTER DELETE ON "emitst"
+WHEN EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = OLD."bank" AND s."qnnumber" = OLD."qnnumber"
+             AND s."version" = OLD."version" AND s."testno" = OLD."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", OLD."itemnumber");
 END;
@@ -1475,10 +1489,14 @@ BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "emst_sum_insert" AFTER INSERT ON "emst"
+WHEN EXISTS (SELECT 1 FROM "emitst" i WHERE i."bank" = NEW."bank" AND i."qnnumber" = NEW."qnnumber"
+             AND i."version" = NEW."version" AND i."testno" = NEW."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NULL);
 END;
 CREATE TRIGGER IF NOT EXISTS "emst_sum_delete" AFTER DELETE ON "emst"
+WHEN EXISTS (SELECT 1 FROM "emitst" i WHERE i."bank" = OLD."bank" AND i."qnnumber" = OLD."qnnumber"
+             AND i."version" = OLD."version" AND i."testno" = OLD."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", NULL);
 END;
