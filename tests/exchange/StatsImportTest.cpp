@@ -477,8 +477,9 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
         for (int stem : {1, 2, 3})
             EXPECT_EQ(answer(*a.at(22), language, stem), QStringLiteral("%1/3").arg(1 + (stem - 1 + language) % 3))
                 << language << " " << stem;
+    // A single correct answer keeps one answer for every language, its lowest language's.
     EXPECT_EQ(answer(*b.at(21), 0, 0), QStringLiteral("3/0"));
-    EXPECT_EQ(answer(*b.at(21), 1, 0), QStringLiteral("2/0"));
+    EXPECT_EQ(answer(*b.at(21), 1, 0), QStringLiteral("3/0"));
 }
 
 TEST_P(StatsImportTest, AQuestionOfBothSectionsOfAFileTakesBothRecordsUnderOneLock)
