@@ -22,6 +22,7 @@ QHash<QString, int> &Depths()
 void Run(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
+    NoteExecutedStatement(sql);
     if (!q.exec(sql))
         throw EDatabaseError(q.lastError().text());
 }
@@ -156,6 +157,7 @@ TReadTransaction::TReadTransaction(QSqlDatabase &db) : fDb(db)
         return;
     // A transaction begun outside this module, or any other refusal, leaves the reads to run one by one.
     QSqlQuery q(db);
+    NoteExecutedStatement(QStringLiteral("BEGIN"));
     if (!q.exec(QStringLiteral("BEGIN")))
         return;
     ReadOpen().insert(db.connectionName());

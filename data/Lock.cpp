@@ -251,9 +251,11 @@ std::vector<TLock *> Slice(const std::vector<TLock *> &locks, size_t from)
 QSet<QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const TSqlParams &params)
 {
     QSet<QString> objects;
-    QSqlQuery q = ExecSql(db, sql, params);
+    QSqlQuery q = ExecKeptSql(db, sql, params);
     while (q.next())
         objects.insert(ObjectKey(q.value(0).toString()));
+    // Finished, the statement stays prepared for the next slice.
+    q.finish();
     return objects;
 }
 } // namespace

@@ -43,6 +43,8 @@ QStringList Column0(QSqlQuery &q)
 }
 
 thread_local long long gCompiled = 0;
+thread_local long long gExecuted = 0;
+thread_local std::map<QString, long long> *gProfile = nullptr;
 
 QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
 {
@@ -52,6 +54,7 @@ QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
         throw EDatabaseError(q.lastError().text());
     for (const QVariant &v : values)
         q.addBindValue(v);
+    NoteExecutedStatement(sql);
     if (!q.exec())
         throw EDatabaseError(q.lastError().text());
     return q;
@@ -385,6 +388,23 @@ void NoteCompiledStatement()
 long long CompiledStatementCount()
 {
     return gCompiled;
+}
+
+void NoteExecutedStatement(const QString &sql)
+{
+    ++gExecuted;
+    if (gProfile)
+        ++(*gProfile)[sql];
+}
+
+long long ExecutedStatementCount()
+{
+    return gExecuted;
+}
+
+void SetStatementProfile(std::map<QString, long long> *profile)
+{
+    gProfile = profile;
 }
 
 QString TSqlDialect::Translate(const QString &sql) const

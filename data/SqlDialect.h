@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <map>
 
 enum class TSqlBackend { SQLite, PostgreSQL };
 
@@ -23,6 +24,12 @@ struct TSQLDatabaseInfo {
 // well statements are reused.
 void NoteCompiledStatement();
 long long CompiledStatementCount();
+// Every statement the data layer runs on this thread (transaction control included) is counted as well; while a
+// profile is set, each statement text's runs are added to it, so that a benchmark can say where a run's
+// statements go. The profile belongs to the caller, who sets nullptr again before it goes.
+void NoteExecutedStatement(const QString &sql);
+long long ExecutedStatementCount();
+void SetStatementProfile(std::map<QString, long long> *profile);
 
 // The PostgreSQL connect option that names a connection in the server's list of sessions, its value quoted as the
 // client library reads it.

@@ -359,6 +359,7 @@ QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const T
         if (MayReturnRows(sql) && !MayChangeSchema(sql))
             CheckSchema(db);
         NoteCompiledStatement();
+        NoteExecutedStatement(sql);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(sql))
@@ -368,6 +369,7 @@ QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const T
     for (;;) {
         bool reused = false;
         QSqlQuery q = Statement(db, bracketSql, params, use, &reused);
+        NoteExecutedStatement(q.lastQuery());
         if (q.exec())
             return q;
         const QSqlError error = q.lastError();
@@ -393,6 +395,7 @@ QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, c
         throw ESqlError(q.lastError().text(), q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(SqlBindValue(v));
+    NoteExecutedStatement(sql);
     if (!q.exec())
         throw ESqlError(q.lastError().text(), q.lastError());
     return q;
@@ -467,6 +470,25 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
     if (values.isEmpty())
         return ExecSql(db, bracketSql);
     return RunReopeningOnce(db, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
+}
+
+QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL)
+        return QStringLiteral("SELECT CAST(j.value AS integer) FROM json_array_elements_text(CAST(%1 AS json)) j")
+            .arg(placeholder);
+    return QStringLiteral("SELECT j.value FROM json_each(%1) j").arg(placeholder);
+}
+
+QString NumberListValue(const QList<int> &numbers)
+{
+    QString text(QLatin1Char('['));
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QString::number(numbers.at(i));
+    }
+    return text + QLatin1Char(']');
 }
 
 // Both checks go by the columns kept for the connection: asking the server's catalogue on every numbering (each

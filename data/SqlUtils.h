@@ -66,6 +66,11 @@ void DeleteRows(const QSqlDatabase &db, const QList<QPair<QString, QString>> &ta
                 const TSqlParams &params);
 // As ExecSql with positional "?" values, bound in order.
 QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
+// A list of numbers bound as one value: the subquery (for "IN (...)") that takes apart the JSON array bound to
+// placeholder, and that array. Hundreds of placeholders cost more to bind than a statement costs to run, and
+// one statement text serves every count.
+QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder);
+QString NumberListValue(const QList<int> &numbers);
 
 // A table or column name that did not come from the program's own text: checked against the schema (raises
 // EDatabaseError "Table 'x' does not exist" / "Column 'y' does not exist in table 'x'") and quoted.

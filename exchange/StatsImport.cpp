@@ -526,11 +526,7 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
 
 void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
 {
-    {
-        TTransaction transaction(MainConnection());
-        fLocks->ObtainAll();
-        transaction.Commit();
-    }
+    fLocks->ObtainAll();
     // A question another user holds is passed over, named once with its holder.
     std::vector<TPlanned> kept;
     QSet<const TLock *> named;
@@ -551,9 +547,12 @@ void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
 void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
 {
     QSqlDatabase &db = MainConnection();
-    TakeLocks(outcome);
     {
+        // The locks are taken, the statistics written and the locks given back in one transaction: while it runs
+        // no one else can take a lock of these questions (their lock rows are written), and one commit serves the
+        // lot. A question another user holds is left out.
         TTransaction transaction(db);
+        TakeLocks(outcome);
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
         for (TPlanned &p : fPlan) {
             TQuestion &q = *p.Question;
@@ -576,6 +575,7 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
             if (!written[i])
                 outcome.NotFound << QuestionName(fPlan[i].Question->BankName(), fPlan[i].Question->Number());
         }
+        fLocks->ReleaseAll();
         transaction.Commit();
     }
     // The audit lines of the run go in together.

@@ -117,15 +117,16 @@ public:
     bool Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
     // Whether the user kept this bank question's statistics as they were earlier in the run.
     bool Declined(const QString &bankName, int number) const;
-    // Writes everything in one transaction and, after the commit, the audit lines with the bank question's
-    // number, bank label, bank name, examination label and test number as the five values of auditFormat
-    // (the examination label and the test number only where it takes them). A failure raises with nothing
-    // written; the locks go in either case.
+    // Takes the locks, writes everything and gives the locks back in one transaction and, after the commit, the
+    // audit lines with the bank question's number, bank label, bank name, examination label and test number as
+    // the five values of auditFormat (the examination label and the test number only where it takes them). A
+    // failure raises with nothing written; the locks go in either case.
     void Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo);
 
 private:
     struct TPlanned;
-    // Takes the planned questions' locks, all at once, and leaves out of the plan those another user holds.
+    // Takes the planned questions' locks, all at once, in the caller's transaction, and leaves out of the plan
+    // those another user holds.
     void TakeLocks(TStatsImportOutcome &outcome);
     const TStatsImportPrompts &fPrompts;
     std::unique_ptr<TLocks> fLocks;

@@ -373,6 +373,16 @@ TStatsRowsBatch *TBaseQuestion::SharedVersionRows(const TRowScope &scope) const
     return fLoadRows->Version->Covers(connection, scope.Where, scope.Params) ? fLoadRows->Version : nullptr;
 }
 
+void TBaseQuestion::SelectTextRows(TRecordset &into, const QString &table, const QString &order) const
+{
+    if (TStatsRowsBatch *shared = SharedVersionRows(VersionRows())) {
+        shared->Select(into, table, QStringLiteral("[language], ") + order, {{QStringLiteral("language"), fLanguage}});
+        return;
+    }
+    stylerows::OpenSelection(into, table, stylerows::LanguageWhere(),
+                             stylerows::LanguageKey(fNumber, fVersion, fLanguage, fBankName), order);
+}
+
 TBaseQuestion::TRowScope TBaseQuestion::TextRows(const QString &connectionName) const
 {
     return {connectionName,
@@ -556,9 +566,16 @@ bool TBaseQuestion::LoadTextItems(const QString &table, bool countOnly, bool rea
 {
     fItems.clear();
     fItemsRead = 0;
-    // The question's load reads the items of every language at once; counting alone reads this text's.
-    TStatsRowsBatch *shared = countOnly ? nullptr : SharedVersionRows(VersionRows());
+    // The question's load reads the items of every language at once; counting alone reads this text's, unless
+    // they were read for many questions together.
+    TStatsRowsBatch *shared = SharedVersionRows(VersionRows());
+    if (countOnly && shared && !shared->ReadsFromBatch())
+        shared = nullptr;
     static const QString sharedOrder = QStringLiteral("[language], [itemnumber]");
+    if (countOnly && shared) {
+        fItemsRead = int(shared->RowsWith(table, sharedOrder, QStringLiteral("language"), fLanguage).size());
+        return true;
+    }
     TRecordset own;
     if (!shared) {
         stylerows::OpenSelection(own, table, stylerows::LanguageWhere(),

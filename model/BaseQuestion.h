@@ -281,6 +281,9 @@ protected:
     };
     // The question's batch of the version's rows when it reads this scope, else nullptr.
     TStatsRowsBatch *SharedVersionRows(const TRowScope &scope) const;
+    // This text's rows of a table on the main connection, in the order given: taken from the question's batch of
+    // the version's rows when it has one, else read now.
+    void SelectTextRows(TRecordset &into, const QString &table, const QString &order) const;
     // This text's rows: number, version, language and bank.
     TRowScope TextRows(const QString &connectionName = QString()) const;
     // The rows every text of the version shares: number, version and bank.

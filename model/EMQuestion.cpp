@@ -4,6 +4,7 @@
 #include "data/dmTHADOData.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "model/StatsRowsBatch.h"
 #include "model/StyleRows.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
@@ -249,10 +250,14 @@ bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
         fResponses.clear();
         fResponsesRead = 0;
         TRecordset rs;
-        OpenSelection(rs, QStringLiteral("emresp"), LanguageWhere() + QStringLiteral(" AND [itemnumber] = :i"),
-                      LanguageKey(fNumber, fVersion, fLanguage, fBankName) +
-                          TSqlParams{{QStringLiteral(":i"), fItemNo}},
-                      QStringLiteral("[responseno]"));
+        if (fVersionRows)
+            fVersionRows->Select(rs, QStringLiteral("emresp"), QStringLiteral("[language], [itemnumber], [responseno]"),
+                                 {{QStringLiteral("language"), fLanguage}, {QStringLiteral("itemnumber"), fItemNo}});
+        else
+            OpenSelection(rs, QStringLiteral("emresp"), LanguageWhere() + QStringLiteral(" AND [itemnumber] = :i"),
+                          LanguageKey(fNumber, fVersion, fLanguage, fBankName) +
+                              TSqlParams{{QStringLiteral(":i"), fItemNo}},
+                          QStringLiteral("[responseno]"));
         const bool ok = LoadEachRow(rs, fResponses, [] { return std::make_unique<TEMResponse>(); });
         fResponsesRead = int(fResponses.size());
         return ok;
@@ -385,13 +390,13 @@ void TEMQuestion::Assign(const TCustomBaseQuestion *other)
 bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName, int level)
 {
     return LoadText(table, bankName, level, [&](unsigned lvl) {
-        const TSqlParams languageKey = LanguageKey(fNumber, fVersion, fLanguage, fBankName);
         const QString tableName = FBaseTableName.isEmpty() ? QStringLiteral("em") : FBaseTableName;
         if (lvl != llItemCount && lvl != llExamination)
             ReadStyleColumns(tableName, true);
         if ((lvl >= 4 && lvl <= 8) || lvl == llItemCount || lvl == 20 || lvl == llExamination || lvl == llAll) {
             TRecordset rs;
-            OpenSelection(rs, QStringLiteral("emit"), LanguageWhere(), languageKey, QStringLiteral("[itemnumber]"));
+            SelectTextRows(rs, QStringLiteral("emit"), QStringLiteral("[itemnumber]"));
+            TStatsRowsBatch *shared = SharedVersionRows(VersionRows());
             const auto addStem = [&](bool full) {
                 ++fItemsRead;
                 if (lvl == llExamination)
@@ -399,7 +404,9 @@ bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName
                 auto stem = std::make_unique<TEMItem>();
                 stem->SetBankName(bankName);
                 if (full || lvl >= 6) {
+                    stem->SetVersionRows(shared);
                     const bool ok = full ? stem->LoadFromFile(&rs) : stem->PartialLoadFromFile(&rs, level);
+                    stem->SetVersionRows(nullptr);
                     stem->SetTable(nullptr);
                     if (!ok)
                         return false;
@@ -427,7 +434,7 @@ bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName
         fOptionsRead = 0;
         if ((lvl >= 6 && lvl <= 9) || lvl == llAll) {
             TRecordset rs;
-            OpenSelection(rs, QStringLiteral("emop"), LanguageWhere(), languageKey, QStringLiteral("[optnumber]"));
+            SelectTextRows(rs, QStringLiteral("emop"), QStringLiteral("[optnumber]"));
             const bool ok = LoadEachRow(rs, fOptions, [] { return std::make_unique<TEMOption>(); });
             fOptionsRead = int(fOptions.size());
             if (!ok)

@@ -6,6 +6,8 @@
 #include "model/EMStats.h"
 #include "model/StyleVisitor.h"
 
+class TStatsRowsBatch;
+
 class TEMOption
 {
 public:
@@ -124,8 +126,11 @@ public:
     TEMResponseList &Responses() { return fResponses; }
     const TEMResponseList &Responses() const { return fResponses; }
     int ResponsesRead() const { return fResponsesRead; }
+    // While the question loads: the version's rows it read for all of its stems, or nullptr.
+    void SetVersionRows(TStatsRowsBatch *rows) { fVersionRows = rows; }
 
 private:
+    TStatsRowsBatch *fVersionRows = nullptr;
     std::int32_t fAnswer = 0;
     float fCCTScore = NAN;
     float fCorrect = 0;

@@ -6,6 +6,7 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "model/BankRowsBatch.h"
 #include "model/ItemListsBatch.h"
 #include "model/Objective.h"
 #include "model/QuestionStyleFactory.h"
@@ -240,7 +241,7 @@ bool TQuestion::LoadObjectives()
     }
 }
 
-bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
+bool TQuestion::PartialLoadFromFile(TRecordset *table, int level, TBankRowsBatch *batch)
 {
     ClearLastError();
     if (!table)
@@ -298,22 +299,32 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level)
                     // A level that reads the texts' protocol columns reads every column of every language's row
                     // here, once; the others only the keys.
                     const bool wholeRows = stylerows::LevelReadsProtocolTexts(lvl);
-                    TRecordset rows;
-                    rows.SetCommandType(cmdText);
+                    if (batch && !batch->Covers(fBankName, fNumber, fVersion))
+                        batch = nullptr;
+                    TRecordset own;
                     // Ordered by language, because the list index is the language the text is saved under.
-                    rows.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "
-                                                       "[qnnumber] = :n AND [version] = :v%3 ORDER BY [language]")
-                                            .arg(wholeRows ? QStringLiteral("*")
-                                                           : QStringLiteral("[qnnumber], [version], [language], "
-                                                                            "[bank]"),
-                                                 baseTable, OwnRowsOnly(fStyle)));
-                    rows.SetParams(QuestionKey(fBankName, fNumber, fVersion));
-                    rows.SetUpdateTable(baseTable);
-                    rows.Open();
+                    static const QString byLanguage = QStringLiteral("[language]");
+                    TRecordset &rows = batch ? batch->Rows(baseTable, fStyle == qsOSCE ? BankRowsOnly() : QString(),
+                                                           byLanguage, fNumber)
+                                             : own;
+                    if (!batch) {
+                        own.SetCommandType(cmdText);
+                        own.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "
+                                                          "[qnnumber] = :n AND [version] = :v%3 ORDER BY %4")
+                                               .arg(wholeRows ? QStringLiteral("*")
+                                                              : QStringLiteral("[qnnumber], [version], [language], "
+                                                                               "[bank]"),
+                                                    baseTable, OwnRowsOnly(fStyle), byLanguage));
+                        own.SetParams(QuestionKey(fBankName, fNumber, fVersion));
+                        own.SetUpdateTable(baseTable);
+                        own.Open();
+                    }
                     // What every text reads of the version (items, statistics) is read once for all of them.
                     TStatsRowsBatch version(QString(), stylerows::VersionWhere(),
                                             stylerows::VersionKey(fNumber, fVersion, fBankName));
-                    const TQuestionLoadRows shared{wholeRows ? &rows : nullptr, baseTable, &version, &lists};
+                    if (batch)
+                        version.ReadFrom(batch, fNumber);
+                    const TQuestionLoadRows shared{wholeRows || batch ? &rows : nullptr, baseTable, &version, &lists};
                     for (rows.First(); !rows.Eof(); rows.Next()) {
                         std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
                         if (!text) {

@@ -34,6 +34,8 @@ using TSelectedItems = TStringListOf<TSelectedItem>;
 
 using TBaseQuestionList = std::vector<std::unique_ptr<TCustomBaseQuestion>>;
 
+class TBankRowsBatch;
+
 class TQuestion : public TCustomQuestion
 {
 public:
@@ -47,7 +49,12 @@ public:
     void Assign(const TQuestion *other);
     bool Compare(const TCustomQuestion *other) const override;
     bool LoadFromFile(TRecordset *table) override { return PartialLoadFromFile(table, llAll); }
-    bool PartialLoadFromFile(TRecordset *table, int level) override;
+    bool PartialLoadFromFile(TRecordset *table, int level) override
+    {
+        return PartialLoadFromFile(table, level, nullptr);
+    }
+    // The same, with the texts' rows taken from rows read for many questions at once wherever they hold this one's.
+    bool PartialLoadFromFile(TRecordset *table, int level, TBankRowsBatch *rows);
     void PartialSaveToFile(TRecordset *table, int level) override;
     void SaveToFile(TRecordset *table) override { PartialSaveToFile(table, llAll); }
     void SaveToFile(TRecordset *table, const QString &bankName);

@@ -3,6 +3,7 @@
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
+#include "model/BankRowsBatch.h"
 #include "model/ModelError.h"
 #include "model/Question.h"
 
@@ -30,32 +31,26 @@ std::map<int, std::shared_ptr<TQuestion>> TQuestionStore::LoadCurrent(const QStr
                                                                       int level)
 {
     std::map<int, std::shared_ptr<TQuestion>> loaded;
-    // Well below either backend's limit on the values of one statement.
-    constexpr qsizetype kPerStatement = 500;
+    if (numbers.isEmpty())
+        return loaded;
     TReadTransaction reads(MainConnection());
-    for (qsizetype from = 0; from < numbers.size(); from += kPerStatement) {
-        TSqlParams params{{QStringLiteral(":b"), bank.trimmed()}};
-        QStringList names;
-        for (int number : numbers.mid(from, kPerStatement)) {
-            names << QStringLiteral(":n%1").arg(names.size());
-            params.append({names.last(), number});
-        }
-        TRecordset rows;
-        rows.SetCommandType(cmdText);
-        rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND "
-                                           "[number] IN (%1)")
-                                .arg(names.join(QStringLiteral(", "))));
-        rows.SetParams(params);
-        rows.SetUpdateTable(QStringLiteral("qn"));
-        rows.Open();
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            auto question = std::make_shared<TQuestion>();
-            const bool ok = question->PartialLoadFromFile(&rows, level);
-            // The rows go with this call: no question keeps them.
-            question->SetTable(nullptr);
-            if (ok)
-                loaded.emplace(question->Number(), std::move(question));
-        }
+    // Their texts' rows are read a table at a time for all of them.
+    TBankRowsBatch texts(bank, -1, numbers);
+    TRecordset rows;
+    rows.SetCommandType(cmdText);
+    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND [number] IN "
+                                       "(%1)")
+                            .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))));
+    rows.SetParams({{QStringLiteral(":b"), bank.trimmed()}, {QStringLiteral(":ns"), NumberListValue(numbers)}});
+    rows.SetUpdateTable(QStringLiteral("qn"));
+    rows.Open();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        auto question = std::make_shared<TQuestion>();
+        const bool ok = question->PartialLoadFromFile(&rows, level, &texts);
+        // The rows go with this call: no question keeps them.
+        question->SetTable(nullptr);
+        if (ok)
+            loaded.emplace(question->Number(), std::move(question));
     }
     return loaded;
 }

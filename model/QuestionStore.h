@@ -27,8 +27,9 @@ public:
     static std::unique_ptr<TRecordset> Row(const QString &bank, int number);
     // Reads the question at the level; false when there is no such row or the read failed.
     static bool Load(TQuestion &question, const QString &bank, int number, int level, int version = -1);
-    // Reads the current versions of these questions of the bank at the level, their rows a few hundred to a
-    // statement instead of one each; gives the questions that are there and loaded, by number.
+    // Reads the current versions of these questions of the bank at the level, their rows and those of their texts
+    // one statement per table for all of them instead of one each; gives the questions that are there and loaded,
+    // by number.
     static std::map<int, std::shared_ptr<TQuestion>> LoadCurrent(const QString &bank, const QList<int> &numbers,
                                                                  int level);
     // Writes the question at the level under its bank and number as the mode says; false when the mode wrote

@@ -49,15 +49,15 @@ QSet<int> TSittingStats::CurrentNumbers(const QString &bank, const QList<int> &n
     QSet<int> found;
     if (numbers.isEmpty())
         return found;
-    TSqlParams params{{QStringLiteral(":b"), bank.trimmed()}};
-    const QString in = IntList(numbers, params);
-    QSqlQuery q = ExecSql(MainConnection(),
-                          QStringLiteral("SELECT [number] FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND "
-                                         "[number] IN (%1)")
-                              .arg(in),
-                          params);
+    QSqlQuery q =
+        ExecKeptSql(MainConnection(),
+                    QStringLiteral("SELECT [number] FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND "
+                                   "[number] IN (%1)")
+                        .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))),
+                    {{QStringLiteral(":b"), bank.trimmed()}, {QStringLiteral(":ns"), NumberListValue(numbers)}});
     while (q.next())
         found.insert(q.value(0).toInt());
+    q.finish();
     return found;
 }
 
@@ -81,18 +81,21 @@ void TSittingStats::ReadStored(const QList<int> &testNos)
             wanted << t;
     if (wanted.isEmpty())
         return;
-    for (const QString &table : DistinctStatsTables()) {
-        TSqlParams params;
-        const QString in = IntList(wanted, params);
-        QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("SELECT [bank], [qnnumber], [version], [testno], [subject], [filter] "
-                                             "FROM [dbo].[%1] WHERE [testno] IN (%2)")
-                                  .arg(table, in),
-                              params);
-        while (q.next())
-            fStored.insert(Key(table, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
-                               q.value(4).toString(), q.value(5).toString()));
-    }
+    // Every statistics table in one statement, each row named by its table.
+    TSqlParams params;
+    const QString in = IntList(wanted, params);
+    const QStringList tables = DistinctStatsTables();
+    QStringList parts;
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        parts << QStringLiteral("SELECT %1, [bank], [qnnumber], [version], [testno], [subject], [filter] FROM "
+                                "[dbo].[%2] WHERE [testno] IN (%3)")
+                     .arg(i)
+                     .arg(tables.at(i), in);
+    QSqlQuery q = ExecKeptSql(MainConnection(), parts.join(QStringLiteral(" UNION ALL ")), params);
+    while (q.next())
+        fStored.insert(Key(tables.value(q.value(0).toInt()), q.value(1).toString(), q.value(2).toInt(),
+                           q.value(3).toInt(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toString()));
+    q.finish();
     for (int t : wanted)
         fRead.insert(t);
 }
@@ -137,17 +140,18 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
                 status << QStringLiteral("WHEN :n%1 THEN :s%1").arg(n);
                 params.append({QStringLiteral(":s") + n, q.UserStatus()});
             }
-            QSqlQuery q =
-                ExecSql(MainConnection(),
-                        QStringLiteral("UPDATE [dbo].[qn] SET [changed] = CASE [number] %1 ELSE [changed] END, "
-                                       "[changes] = CASE [number] %2 ELSE [changes] END, "
-                                       "[userst] = CASE [number] %3 ELSE [userst] END "
-                                       "WHERE [bank] = :b AND [version] = -1 AND [number] IN (%4) RETURNING [number]")
-                            .arg(changed.join(QLatin1Char(' ')), changes.join(QLatin1Char(' ')),
-                                 status.join(QLatin1Char(' ')), numbers.join(QStringLiteral(", "))),
-                        params);
+            QSqlQuery q = ExecKeptSql(
+                MainConnection(),
+                QStringLiteral("UPDATE [dbo].[qn] SET [changed] = CASE [number] %1 ELSE [changed] END, "
+                               "[changes] = CASE [number] %2 ELSE [changes] END, "
+                               "[userst] = CASE [number] %3 ELSE [userst] END "
+                               "WHERE [bank] = :b AND [version] = -1 AND [number] IN (%4) RETURNING [number]")
+                    .arg(changed.join(QLatin1Char(' ')), changes.join(QLatin1Char(' ')), status.join(QLatin1Char(' ')),
+                         numbers.join(QStringLiteral(", "))),
+                params);
             while (q.next())
                 found[bank].insert(q.value(0).toInt());
+            q.finish();
         }
     }
     // The records and their rows below, each record replacing the stored one of its sitting.

@@ -1,5 +1,7 @@
 #include "model/StatsRowsBatch.h"
 
+#include "model/BankRowsBatch.h"
+
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -34,6 +36,8 @@ TRecordset &TStatsRowsBatch::Rows(const QString &table, const QString &order)
     auto it = fRows.find(key);
     if (it != fRows.end())
         return *it->second;
+    if (fSource)
+        return fSource->Rows(table, QString(), order, fSourceNumber);
     auto rs = std::make_unique<TRecordset>();
     rs->SetConnectionName(fConnectionName);
     rs->SetCommandType(cmdText);
@@ -66,6 +70,40 @@ const QVector<int> &TStatsRowsBatch::RowsWith(const QString &table, const QStrin
     static const QVector<int> none;
     const auto found = it->second.constFind(value);
     return found == it->second.constEnd() ? none : *found;
+}
+
+void TStatsRowsBatch::Select(TRecordset &into, const QString &table, const QString &order,
+                             const QList<QPair<QString, int>> &values)
+{
+    TRecordset &rs = Rows(table, order);
+    const QStringList names = rs.FieldNames();
+    QVector<const TField *> fields;
+    for (const auto &value : values)
+        fields << rs.FieldByName(value.first);
+    QVector<QVector<QVariant>> picked;
+    const int at = rs.RecNo();
+    const QVector<int> &first =
+        values.isEmpty() ? QVector<int>() : RowsWith(table, order, values[0].first, values[0].second);
+    const auto take = [&] {
+        for (qsizetype i = 1; i < values.size(); ++i)
+            if (fields[i]->AsInteger() != values[i].second)
+                return;
+        QVector<QVariant> row(names.size());
+        for (int c = 0; c < names.size(); ++c)
+            row[c] = rs.FieldValue(c);
+        picked.push_back(std::move(row));
+    };
+    if (values.isEmpty())
+        for (rs.First(); !rs.Eof(); rs.Next())
+            take();
+    else
+        for (int row : first) {
+            rs.SetRecNo(row);
+            take();
+        }
+    rs.SetRecNo(at);
+    into.SetUpdateTable(table);
+    into.OpenRows(names, std::move(picked));
 }
 
 bool TStatsRowsBatch::Covers(const QString &connectionName, const QString &where,

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+class TBankRowsBatch;
 class TRecordset;
 
 class TStatsRowsBatch
@@ -26,12 +27,23 @@ public:
     TStatsRowsBatch(const TStatsRowsBatch &) = delete;
     TStatsRowsBatch &operator=(const TStatsRowsBatch &) = delete;
 
+    // Loading: the version's rows come from the rows of many questions read together, those of question number.
+    // The batch of rows outlives this one.
+    void ReadFrom(TBankRowsBatch *rows, int number)
+    {
+        fSource = rows;
+        fSourceNumber = number;
+    }
+    bool ReadsFromBatch() const { return fSource != nullptr; }
     // Every row of table in scope, in the order given, read at the first call.
     TRecordset &Rows(const QString &table, const QString &order);
     // The positions (RecNo) of those rows with the test number, in order.
     const QVector<int> &RowsOfTest(const QString &table, const QString &order, int testNo);
     // The positions of those rows whose integer column holds the value, in order.
     const QVector<int> &RowsWith(const QString &table, const QString &order, const QString &column, int value);
+    // Those rows whose integer columns hold the values, in order, copied into a recordset of their own (into),
+    // as a statement selecting them would give them.
+    void Select(TRecordset &into, const QString &table, const QString &order, const QList<QPair<QString, int>> &values);
     // Whether the batch reads the rows of this scope (text values compared without case, as the keys compare).
     bool Covers(const QString &connectionName, const QString &where,
                 const QList<QPair<QString, QVariant>> &params) const;
@@ -62,6 +74,8 @@ private:
     std::map<QString, QHash<int, QVector<int>>> fByValue;
     QSet<QString> fWrittenKeys;
     bool fReplacing = false;
+    TBankRowsBatch *fSource = nullptr;
+    int fSourceNumber = 0;
     // A replacing batch's keys to delete, by table and by what a statement shares (bank, version, test,
     // subject, filter): the question numbers.
     struct TReplaced {

@@ -13,25 +13,32 @@
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "exchange/StatsImport.h"
 #include "model/BaseQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/SCAQuestion.h"
+#include "model/SittingStats.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
+#include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
 #include "tests/exchange/StatsFileFixture.h"
 #include "util/DateTime.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -138,6 +145,48 @@ void BM_ReadFile(benchmark::State &state, const QString &backend)
     PerQuestion(state, questions);
 }
 
+// One import, each step timed and its statements counted. With TOLLHAVEN_BENCH_PROFILE set, the steps of one
+// import before the timed ones, and each statement text with its runs, go to standard error.
+int RunImport(QByteArray &data, TExam &exam, const TStatsImportPrompts &prompts, bool profile)
+{
+    std::map<QString, long long> statements;
+    if (profile)
+        SetStatementProfile(&statements);
+    QElapsedTimer clock;
+    clock.start();
+    long long before = ExecutedStatementCount();
+    const auto step = [&](const char *name) {
+        if (!profile)
+            return;
+        std::cerr << name << ": " << double(clock.nsecsElapsed()) / 1e6 << " ms, " << ExecutedStatementCount() - before
+                  << " statements\n";
+        before = ExecutedStatementCount();
+        clock.restart();
+    };
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, ExamStatsTarget(exam));
+    step("target");
+    import.CheckFile();
+    import.ReadImportExam();
+    import.ReadImportQuestions();
+    step("file");
+    import.CheckImportQuestions();
+    step("matching");
+    const int saved = import.Import(prompts, QStringLiteral("bench")).Saved;
+    step("import");
+    if (profile) {
+        SetStatementProfile(nullptr);
+        std::vector<std::pair<long long, QString>> byRuns;
+        for (const auto &[sql, runs] : statements)
+            byRuns.emplace_back(runs, sql);
+        std::sort(byRuns.rbegin(), byRuns.rend());
+        for (const auto &[runs, sql] : byRuns)
+            std::cerr << runs << " x " << sql.left(200).toStdString() << '\n';
+    }
+    return saved;
+}
+
 void BM_Import(benchmark::State &state, const QString &backend)
 {
     QByteArray data = Files[backend];
@@ -151,8 +200,12 @@ void BM_Import(benchmark::State &state, const QString &backend)
     exam.LoadFromFile();
     TStatsImportPrompts prompts;
     prompts.AskOverwrite = [](const QString &) { return ynYesToAll; };
+    if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
+        RunImport(data, exam, prompts, true);
     int saved = 0;
     double importSeconds = 0, readSeconds = 0;
+    const long long statementsBefore = ExecutedStatementCount();
+    const long long preparedBefore = CompiledStatementCount();
     for (auto _ : state) {
         // The floor is timed beside each import (the best of a few reads, as the file is small), so that the
         // ratio holds when the machine's speed drifts.
@@ -166,20 +219,87 @@ void BM_Import(benchmark::State &state, const QString &backend)
         readSeconds += read;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        saved = RunImport(data, exam, prompts, false);
+        importSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    PerQuestion(state, saved);
+    state.counters["statements"] = double(ExecutedStatementCount() - statementsBefore) /
+                                   double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["prepared"] = double(CompiledStatementCount() - preparedBefore) /
+                                 double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ratio_to_read"] = readSeconds > 0 ? importSeconds / readSeconds : 0;
+    state.counters["peak_rss_MiB"] = double(PeakResidentKiB()) / 1024.0;
+    state.counters["file_KiB"] = double(data.size()) / 1024.0;
+}
+
+// The steps an import cannot do without, each timed alone on the same examination, for the floor the import's
+// ratio is bounded by: the examination's load (its question rows and its bank questions at the level of their
+// answers), the read of the records stored of the sitting, and the write of every question's record with its
+// row, in one transaction with its commit.
+void BM_FloorExamLoad(benchmark::State &state, const QString &)
+{
+    int questions = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<TExam> exam = TExamStore().Load(ExamNo);
+        exam->SetVersion(-1);
+        TExamQnList list;
+        list.SetConnection(MainConnection());
+        list.SetExam(exam.get());
+        list.Fill();
+        QList<int> numbers;
+        for (int n = 0; n < list.Count(); ++n)
+            numbers << list.Items(n)->BankQnNo();
+        questions = int(TQuestionStore::LoadCurrent(Bank, numbers, llAnswerKeys).size());
+    }
+    PerQuestion(state, questions);
+}
+
+void BM_FloorStoredRead(benchmark::State &state, const QString &)
+{
+    for (auto _ : state) {
+        TSittingStats stored;
+        stored.ReadStored({ExamNo});
+    }
+}
+
+void BM_FloorWrite(benchmark::State &state, const QString &backend)
+{
+    // The records of the sitting as the imports before stored them, written again in their place.
+    {
+        QByteArray data = Files[backend];
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
-        TExamStatsImport import(buffer, ExamStatsTarget(exam));
+        const std::unique_ptr<TExam> exam = TExamStore().Load(ExamNo);
+        TExamStatsImport import(buffer, ExamStatsTarget(*exam));
         import.CheckFile();
         import.ReadImportExam();
         import.ReadImportQuestions();
         import.CheckImportQuestions();
-        saved = import.Import(prompts, QStringLiteral("bench")).Saved;
-        importSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        TStatsImportPrompts prompts;
+        prompts.AskOverwrite = [](const QString &) { return ynYesToAll; };
+        import.Import(prompts, QStringLiteral("bench"));
     }
-    PerQuestion(state, saved);
-    state.counters["ratio_to_read"] = readSeconds > 0 ? importSeconds / readSeconds : 0;
-    state.counters["peak_rss_MiB"] = double(PeakResidentKiB()) / 1024.0;
-    state.counters["file_KiB"] = double(data.size()) / 1024.0;
+    QList<int> numbers;
+    QSqlQuery q = ExecSql(MainConnection(), QStringLiteral("SELECT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = :e"),
+                          {{QStringLiteral(":e"), ExamNo}});
+    while (q.next())
+        numbers << q.value(0).toInt();
+    q.finish();
+    std::vector<std::shared_ptr<TQuestion>> questions;
+    std::vector<std::pair<TQuestion *, TQnStats *>> records;
+    for (auto &[number, question] : TQuestionStore::LoadCurrent(Bank, numbers, llAll)) {
+        TBaseQuestion *text = question->Text(0);
+        if (!text || text->Stats().empty())
+            continue;
+        records.emplace_back(question.get(), text->Stats().front().get());
+        questions.push_back(question);
+    }
+    for (auto _ : state) {
+        TTransaction transaction(MainConnection());
+        TSittingStats::Write(records);
+        transaction.Commit();
+    }
+    PerQuestion(state, int(records.size()));
 }
 
 void Register(const TBenchBackend &backend)
@@ -199,6 +319,9 @@ void Register(const TBenchBackend &backend)
     };
     add("StatsFileRead", BM_ReadFile);
     add("StatsImport", BM_Import);
+    add("Floor/ExamLoad", BM_FloorExamLoad);
+    add("Floor/StoredRead", BM_FloorStoredRead);
+    add("Floor/WriteAndCommit", BM_FloorWrite);
 }
 
 } // namespace

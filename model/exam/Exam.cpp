@@ -13,6 +13,7 @@
 #include "model/EMQuestion.h"
 #include "model/ModelError.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/ReportBuilder.h"
 #include "model/exam/ExamError.h"
 #include "model/exam/ExamQn.h"
@@ -25,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <map>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -441,6 +443,25 @@ void TExam::ScanCounts()
     TCustomBank bank;
     TExamQn qn(&rows);
     qn.SetCurrentBank(&bank);
+    // The bank questions whose items or station style count are read as a light load reads them, a bank at a
+    // time for all of them.
+    std::map<QString, QList<int>> wanted;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        qn.SetCurrentExam(this);
+        if (qn.LoadFromFile() && ((qn.Style() == qsMultipleTF && chosen.value(qn.ExamQnNo(), 0) <= 0) ||
+                                  qn.Style() == qsExtended || qn.Style() == qsOSCE))
+            wanted[qn.BankName().trimmed().toUpper()] << qn.BankQnNo();
+    }
+    std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> light;
+    for (const auto &[bankName, numbers] : wanted)
+        light[bankName] = TQuestionStore::LoadCurrent(bankName, numbers, llExamination);
+    const auto lightOf = [&light](const TExamQn &q) -> const TQuestion * {
+        const auto ofBank = light.find(q.BankName().trimmed().toUpper());
+        if (ofBank == light.end())
+            return nullptr;
+        const auto found = ofBank->second.find(q.BankQnNo());
+        return found == ofBank->second.end() ? nullptr : found->second.get();
+    };
     auto same = [this](int n) {
         if (fItemsPerQn == 0)
             fItemsPerQn = n;
@@ -463,7 +484,8 @@ void TExam::ScanCounts()
             same(1);
             break;
         case qsMultipleTF: {
-            const int n = chosen.value(qn.ExamQnNo(), 0) > 0 ? chosen.value(qn.ExamQnNo()) : qn.GetItemCount();
+            const int n =
+                chosen.value(qn.ExamQnNo(), 0) > 0 ? chosen.value(qn.ExamQnNo()) : TExamQn::ItemCountOf(lightOf(qn));
             same(n);
             if (fStyle == qsSingleTF) {
                 fCountQuestions += n;
@@ -477,7 +499,7 @@ void TExam::ScanCounts()
             break;
         }
         case qsExtended:
-            same(qn.GetItemCount());
+            same(TExamQn::ItemCountOf(lightOf(qn)));
             ++fCountQuestions;
             ++fCountResponses;
             fCountTestQuestions += test;
@@ -485,7 +507,7 @@ void TExam::ScanCounts()
         case qsOSCE: {
             ++fCountQuestions;
             fCountTestQuestions += test;
-            const TOSCEStnStyle style = qn.OSCEStnStyle();
+            const TOSCEStnStyle style = TExamQn::StnStyleOf(lightOf(qn));
             if (style != ossWritten && style != ossInteractive && style != ossRolePlay)
                 ++fRestStations;
             break;

@@ -441,10 +441,20 @@ TQuestion *TExamQn::LightQuestion()
 
 int TExamQn::GetItemCount()
 {
-    const TQuestion *question = LightQuestion();
+    return ItemCountOf(LightQuestion());
+}
+
+int TExamQn::ItemCountOf(const TQuestion *question)
+{
     const TBaseQuestion *text = question ? question->Text(Defaults->Language) : nullptr;
     // A light load counts the items without holding every one of them.
     return text ? std::max(int(text->Items().size()), text->ItemCount()) : 0;
+}
+
+TOSCEStnStyle TExamQn::StnStyleOf(const TQuestion *question)
+{
+    const auto *station = question ? dynamic_cast<const TOSCEStation *>(question->Text(Defaults->Language)) : nullptr;
+    return station ? station->StnStyle() : ossNone;
 }
 
 float TExamQn::MaxScore()
@@ -460,9 +470,7 @@ TOSCEStnStyle TExamQn::OSCEStnStyle()
 {
     if (fStyle != qsOSCE)
         return ossNone;
-    const TQuestion *question = LightQuestion();
-    const auto *station = question ? dynamic_cast<const TOSCEStation *>(question->Text(Defaults->Language)) : nullptr;
-    return station ? station->StnStyle() : ossNone;
+    return StnStyleOf(LightQuestion());
 }
 
 void TExamQn::GetFirstAndLast()

@@ -68,6 +68,10 @@ public:
     void SaveLatestStats(TQuestion *question, TQnStats *stats);
     bool FindQnInBank();
     int GetItemCount();
+    // What a light load (llExamination) of a bank question gives: its number of items in the program's language,
+    // and a station's style; 0 and ossNone without a question.
+    static int ItemCountOf(const TQuestion *question);
+    static TOSCEStnStyle StnStyleOf(const TQuestion *question);
     float MaxScore();
     TOSCEStnStyle OSCEStnStyle();
     // The run of consecutive rows of the table around the current row that name the same bank question.

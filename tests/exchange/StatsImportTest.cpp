@@ -408,6 +408,106 @@ TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOne
     }
 }
 
+TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage)
+{
+    // Two languages whose keys differ, and a question of the same number in another bank: every question takes
+    // its own rows of the tables read for all of them, and a number that is not there takes none.
+    const auto stored = [](TQuestionStyle style, int number, const QString &bank,
+                           const std::function<void(TQuestion &, int)> &set) {
+        auto q = NewStyleQuestion(style, 2, 3, number, bank);
+        q->SetStatus(qstActive);
+        for (int language = 0; language < 2; ++language)
+            set(*q, language);
+        InsertQuestion(*q);
+    };
+    stored(qsMultipleTF, 21, QStringLiteral("BANKA"), [](TQuestion &q, int language) {
+        for (int i = 0; i < 3; ++i)
+            ItemOf<TMTFItem>(q.Text(language), i)->SetAnswer(i == language ? 0 : 1);
+    });
+    stored(qsExtended, 22, QStringLiteral("BANKA"), [](TQuestion &q, int language) {
+        for (int i = 0; i < 3; ++i)
+            ItemOf<TEMItem>(q.Text(language), i)->SetAnswer(1 + (i + language) % 3);
+    });
+    stored(qsSingleCA, 21, QStringLiteral("BANKB"),
+           [](TQuestion &q, int language) { TextOf<TSCAQuestion>(q, language)->SetAnswer(3 - language); });
+    const auto keyOf = [](const TQuestion &q, int language) {
+        Defaults->Language = language;
+        QStringList stems;
+        for (int stem : {1, 2, 3}) {
+            TQuestionMap m;
+            m.fBankItemNo = stem;
+            FillMapFromQuestion(m, q, {}, q.Style());
+            stems << QStringLiteral("%1/%2/%3").arg(m.fAnswer).arg(m.fItems).arg(m.fSetItems);
+        }
+        Defaults->Language = 0;
+        return QStringLiteral("%1 %2 %3").arg(q.Style()).arg(q.Texts().size()).arg(stems.join(QLatin1Char(' ')));
+    };
+    for (const QString &bank : {QStringLiteral("BANKA"), QStringLiteral("BANKB")}) {
+        const auto keys = TQuestionStore::LoadCurrent(bank, {21, 22, 1, 98}, llAnswerKeys);
+        EXPECT_EQ(keys.count(98), 0u);
+        for (int number : {21, 22, 1}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(bank).arg(number).toStdString());
+            TQuestion one;
+            const bool there = one.PartialLoadFromDatabase(bank, number, llAll, -1);
+            ASSERT_EQ(keys.count(number), there ? 1u : 0u);
+            if (!there)
+                continue;
+            const TQuestion &key = *keys.at(number);
+            for (int language : {0, 1})
+                EXPECT_EQ(keyOf(key, language), keyOf(one, language)) << language;
+        }
+    }
+    // And the keys are the ones stored, language by language and bank by bank.
+    const auto a = TQuestionStore::LoadCurrent(QStringLiteral("BANKA"), {21, 22}, llAnswerKeys);
+    const auto b = TQuestionStore::LoadCurrent(QStringLiteral("BANKB"), {21}, llAnswerKeys);
+    const auto answer = [](const TQuestion &q, int language, int stem) {
+        Defaults->Language = language;
+        TQuestionMap m;
+        m.fBankItemNo = stem;
+        FillMapFromQuestion(m, q, {}, q.Style());
+        Defaults->Language = 0;
+        QString codes;
+        for (QChar c : m.fAnswer)
+            codes += c.isLetter() ? QString(c) : QString::number(c.unicode());
+        return QStringLiteral("%1/%2").arg(codes).arg(m.fItems);
+    };
+    EXPECT_EQ(answer(*a.at(21), 0, 0), QStringLiteral("FTT/0"));
+    EXPECT_EQ(answer(*a.at(21), 1, 0), QStringLiteral("TFT/0"));
+    for (int language : {0, 1})
+        for (int stem : {1, 2, 3})
+            EXPECT_EQ(answer(*a.at(22), language, stem), QStringLiteral("%1/3").arg(1 + (stem - 1 + language) % 3))
+                << language << " " << stem;
+    // A single correct answer keeps one answer for every language, its lowest language's.
+    EXPECT_EQ(answer(*b.at(21), 0, 0), QStringLiteral("3/0"));
+    EXPECT_EQ(answer(*b.at(21), 1, 0), QStringLiteral("3/0"));
+}
+
+TEST_P(StatsImportTest, AQuestionOfBothSectionsOfAFileTakesBothRecordsUnderOneLock)
+{
+    // Two sittings of other subjects in one file: each question is read once and stores two records.
+    QByteArray second = File();
+    second.replace(265 + 284, 7, "Surgery");
+    const TStatsImportOutcome outcome = RunImport(File() + second);
+    EXPECT_TRUE(outcome.Locked.isEmpty()) << outcome.Report().toStdString();
+    EXPECT_EQ(outcome.Saved, 14) << outcome.Report().toStdString();
+    for (const char *table : {"scast", "mtfst", "stfst", "emst", "swast", "oscest", "essayst"})
+        EXPECT_EQ(StatsRows(table), 2) << table;
+    EXPECT_EQ(Loaded(4)->Text(0)->Stats().size(), 2u);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM [dbo].[locks]")), 0);
+}
+
+TEST_P(StatsImportTest, ABankQuestionDeletedSinceTheSittingIsNamedAndTheRestStored)
+{
+    ExecSql(Db(), QStringLiteral("DELETE FROM [dbo].[qn] WHERE [bank] = 'BANKA' AND [number] = 3"));
+    const TStatsImportOutcome outcome = RunImport(File());
+    EXPECT_EQ(outcome.Saved, 6) << outcome.Report().toStdString();
+    EXPECT_EQ(StatsRows("stfst"), 0);
+    EXPECT_EQ(StatsRows("scast"), 1);
+    EXPECT_EQ(StatsRows("emst"), 1);
+    EXPECT_TRUE(outcome.Report().contains(QLatin1String("BANKA 3"))) << outcome.Report().toStdString();
+    EXPECT_NE(Statuses.last(), QStringLiteral("Import Complete"));
+}
+
 TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics)
 {
     TStatsTarget manifest;

@@ -1,0 +1,36 @@
+#pragma once
+// The rows of many questions of one bank and version in the style tables, read a table at a time for all of them
+// when the first of them asks, and handed to each question's load as its own: loading a few hundred questions
+// costs one statement per table rather than one per question and table. The questions' loads find it through the
+// version rows they are lent (TStatsRowsBatch::ReadFrom), so every style reads its rows as it always has.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <map>
+#include <memory>
+
+class TRecordset;
+
+class TBankRowsBatch
+{
+public:
+    TBankRowsBatch(const QString &bank, int version, const QList<int> &numbers);
+    ~TBankRowsBatch();
+    TBankRowsBatch(const TBankRowsBatch &) = delete;
+    TBankRowsBatch &operator=(const TBankRowsBatch &) = delete;
+
+    // Whether the batch holds the rows of this question (the bank compared without case).
+    bool Covers(const QString &bank, int number, int version) const;
+    // The question's rows of table that meet condition (a condition over the table's own columns, or empty), in
+    // the order given; empty when it has none. Every covered question's rows of the same table, condition and
+    // order come from one statement, run at the first call.
+    TRecordset &Rows(const QString &table, const QString &condition, const QString &order, int number);
+
+private:
+    struct TTableRows;
+    QString fBank;
+    int fVersion = 0;
+    QList<int> fNumbers;
+    QHash<int, bool> fCovered;
+    std::map<QString, std::unique_ptr<TTableRows>> fTables;
+};
