@@ -969,26 +969,14 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     auto bankOr = [](float v, float bankValue) { return v == bankValue ? NAN : v; };
     const float correct = bankOr(highest, bank.CorrectScore), incorrect = bankOr(lowest, bank.IncorrectScore),
                 voidValue = bankOr(voidScore, bank.VoidScore);
-    if (sca) {
+    // The scores go to the text, or to the stem this item is of; a statement's answers were set above.
+    text->SetAnswerScores(stemNo - 1, TAnswerScores{correct, incorrect, voidValue});
+    if (sca)
         sca->SetAnswer(answer);
-        sca->SetCorrect(correct);
-        sca->SetIncorrect(incorrect);
-        sca->SetVoid(voidValue);
-    } else if (mtf) {
-        mtf->SetCorrect(correct);
-        mtf->SetIncorrect(incorrect);
-        mtf->SetVoid(voidValue);
-    } else if (stf) {
+    else if (stf)
         stf->SetAnswer(answer);
-        stf->SetCorrect(correct);
-        stf->SetIncorrect(incorrect);
-        stf->SetVoid(voidValue);
-    } else if (stem) {
+    else if (stem)
         stem->SetAnswer(answer);
-        stem->SetCorrect(correct);
-        stem->SetIncorrect(incorrect);
-        stem->SetVoid(voidValue);
-    }
     return true;
 }
 
