@@ -17,6 +17,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 #include "util/Package.h"
 #include "util/SysUtils.h"
@@ -595,33 +596,38 @@ bool TQTIImporter::ImportExtendedSection(const QDomElement &section, TQuestion *
     defaults.DefaultNoItems = std::max(stems, 1);
     defaults.DefaultNoOptions = 0;
     q.CreateQuestion(&defaults);
-    auto *em = dynamic_cast<TEMQuestion *>(FirstText(q));
+    // The rubric holds the question's text and the options its stems answer from.
     const QDomElement rubric = section.firstChildElement(QStringLiteral("rubric"));
-    if (em && !rubric.isNull()) {
-        std::vector<TOptionText> options;
-        em->SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
-        bool anyText = false;
-        em->Options().clear();
-        fOptionTexts.clear();
-        for (const TOptionText &o : options)
-            fOptionTexts << o.Text.trimmed();
-        const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
-        for (size_t i = 0; i < options.size(); ++i) {
-            auto option = std::make_unique<TEMOption>();
-            option->CreateOption(int(i) + 1);
-            option->SetBankName(fOptions.Bank);
-            if (!options[i].Text.trimmed().isEmpty()) {
-                option->SetText(fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
-                anyText = true;
-            }
-            em->Options().push_back(std::move(option));
-        }
-        (void)material;
-        em->SetLayout(anyText ? (em->Layout() & ~2) : (em->Layout() | 2));
-    }
+    TBaseQuestion *first = FirstText(q);
+    if (first && !rubric.isNull())
+        VisitSomeStyles(*first, [&](TEMQuestion &em) { ReadSectionRubric(rubric, em); });
     if (!ImportQTIItems(section, q, false, true))
         return false;
     return SaveImportedQuestion(q);
+}
+
+void TQTIImporter::ReadSectionRubric(const QDomElement &rubric, TEMQuestion &em)
+{
+    std::vector<TOptionText> options;
+    em.SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
+    bool anyText = false;
+    em.Options().clear();
+    fOptionTexts.clear();
+    for (const TOptionText &o : options)
+        fOptionTexts << o.Text.trimmed();
+    const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
+    for (size_t i = 0; i < options.size(); ++i) {
+        auto option = std::make_unique<TEMOption>();
+        option->CreateOption(int(i) + 1);
+        option->SetBankName(fOptions.Bank);
+        if (!options[i].Text.trimmed().isEmpty()) {
+            option->SetText(fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
+            anyText = true;
+        }
+        em.Options().push_back(std::move(option));
+    }
+    (void)material;
+    em.SetLayout(anyText ? (em.Layout() & ~2) : (em.Layout() | 2));
 }
 
 bool TQTIImporter::ImportQTIItems(const QDomElement &parent, TQuestion &q, bool perItem, bool inSection)
