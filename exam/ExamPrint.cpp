@@ -263,6 +263,7 @@ bool TVersionPrint::Run()
             NewPage(*fReport, fOptions);
     } else if (device == sodExport) {
         if (!fWork.isValid()) {
+            SetStatus(QString());
             ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName, mtError);
             return false;
         }
@@ -452,6 +453,9 @@ bool TVersionPrint::DeliverPrint()
 {
     const TRect margins = ReportPageMargins(fOptions);
     fReport->SetShowPage(PaperWidths[fOptions.PaperSize], PaperHeights[fOptions.PaperSize], margins);
+    // The questions are all written: the preview or print window that comes now is the user's, and a status
+    // still naming the last question would say the program is busy behind it.
+    SetStatus(QString());
     const TOvOutputDevice device = fOptions.OutputDevice;
     bool ok = true;
     if (device == sodPreview) {

@@ -123,6 +123,7 @@ Qt::ItemFlags TPreviewModel::flags(const QModelIndex &index) const
 
 TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmPreview"));
     resize(820, 520);
     auto *layout = new QVBoxLayout(this);
@@ -149,8 +150,7 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     mnuShowColumns->setShortcut(Qt::Key_F8);
     addAction(mnuShowColumns);
 
-    lvQuestions = new QTableView(this);
-    lvQuestions->setObjectName(QStringLiteral("lvQuestions"));
+    lvQuestions = build.Make<QTableView>(QStringLiteral("lvQuestions"));
     lvQuestions->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvQuestions->setSelectionMode(QAbstractItemView::SingleSelection);
     lvQuestions->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -159,12 +159,9 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     lvQuestions->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lvQuestions, 1);
     auto *counts = new QHBoxLayout;
-    lblFound = new QLabel(this);
-    lblFound->setObjectName(QStringLiteral("lblFound"));
-    lblSelected = new QLabel(this);
-    lblSelected->setObjectName(QStringLiteral("lblSelected"));
-    pbProgress = new QProgressBar(this);
-    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    lblFound = build.Label(QStringLiteral("lblFound"));
+    lblSelected = build.Label(QStringLiteral("lblSelected"));
+    pbProgress = build.Make<QProgressBar>(QStringLiteral("pbProgress"));
     pbProgress->hide();
     counts->addWidget(lblFound);
     counts->addSpacing(24);
