@@ -13,6 +13,7 @@
 #include "model/Item.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamStore.h"
@@ -337,10 +338,9 @@ bool TExamVersionPrint::TWalk::WriteRun(TExamQn &qn)
     TBaseQuestion *text = question.Text(Defaults->Language);
     if (!text)
         return false;
-    if (style == qsExtended) {
+    if (QuestionStyleTraits(style).ItemsAreExamQuestions) {
         question.SetCurrentItem(-1);
-        if (auto *em = dynamic_cast<TEMQuestion *>(text))
-            em->SetQnNumbering(fOptions.QnNumbering);
+        VisitSomeStyles(*text, [&](TEMQuestion &em) { em.SetQnNumbering(fOptions.QnNumbering); });
     }
     if (bankChanged) {
         if (TCustomBank *bank = qn.CurrentBank())

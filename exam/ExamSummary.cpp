@@ -4,6 +4,7 @@
 #include "data/ExamKey.h"
 #include "data/dmTHADOData.h"
 #include "model/DisplayQuestion.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
 #include "shell/ViewFile.h"
@@ -38,7 +39,9 @@ bool TExamSummary::Calculate(bool quiet)
                                  {d.ExamLabel, d.QuestionLabel, position}));
             continue;
         }
-        const int item = (bankQn->Style() == qsExtended && qn->BankItemNo() > 0) ? qn->BankItemNo() - 1 : -1;
+        const int item = QuestionStyleTraits(bankQn->Style()).ItemsAreExamQuestions && qn->BankItemNo() > 0
+                             ? qn->BankItemNo() - 1
+                             : -1;
         const TDisplayStatsItem *stats = bankQn->DisplayStats().Find(item);
         const float value = stats ? stats->PassMark() : NAN;
         if (std::isnan(value) || value == 0) {

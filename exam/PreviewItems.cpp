@@ -7,6 +7,7 @@
 #include "model/MTFQuestion.h"
 #include "model/QnStats.h"
 #include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "shell/DialogService.h"
@@ -57,21 +58,18 @@ struct TUseItem {
 bool ReadUseItem(const TItemStats *stats, TUseItem &out)
 {
     out.ItemNo = stats->ItemNo();
-    if (const auto *mtf = dynamic_cast<const TMTFItemStats *>(stats)) {
-        out.Answer = mtf->Answer();
-        out.Facility = mtf->Facility();
-        out.Biserial = ShownCorrelation(mtf->PointBiser());
-        out.Discrimination = mtf->ItemDisc();
-        return true;
-    }
-    if (const auto *em = dynamic_cast<const TEMItemStats *>(stats)) {
-        out.Answer = em->Answer();
-        out.Facility = em->Facility();
-        out.Biserial = ShownCorrelation(em->PointBiser());
-        out.Discrimination = em->ItemDisc();
-        return true;
-    }
-    return false;
+    // The styles whose items are chosen per examination record the same four figures per item.
+    bool read = false;
+    const auto take = [&](const auto &record) {
+        out.Answer = record.Answer();
+        out.Facility = record.Facility();
+        out.Biserial = ShownCorrelation(record.PointBiser());
+        out.Discrimination = record.ItemDisc();
+        read = true;
+    };
+    VisitSomeStyles(
+        *stats, [&](const TMTFItemStats &mtf) { take(mtf); }, [&](const TEMItemStats &em) { take(em); });
+    return read;
 }
 
 QString Mean(float value)
@@ -126,7 +124,10 @@ QString StatsRangeDescription(const TStatsList &ranges, float value)
 
 std::vector<QStringList> UseRows(const TBaseQuestion &text, const TQnStats &use, const TDefaults &settings)
 {
-    const bool extended = text.QuestionStyle() == qsExtended;
+    // A stem's use counts by its facility even without an answer; its answers are options.
+    const TEMQuestion *em = nullptr;
+    VisitSomeStyles(text, [&](const TEMQuestion &stems) { em = &stems; });
+    const bool extended = em != nullptr;
     std::vector<TUseItem> used;
     for (const auto &record : use.Items()) {
         TUseItem item;
@@ -142,7 +143,6 @@ std::vector<QStringList> UseRows(const TBaseQuestion &text, const TQnStats &use,
     QStringList facility{QStringLiteral("Facility:")}, facilityDesc{QString()};
     QStringList biserial{QStringLiteral("Biserial:")}, biserialDesc{QString()};
     QStringList discrimination{QStringLiteral("Discrimination:")};
-    const auto *em = dynamic_cast<const TEMQuestion *>(&text);
     for (const TUseItem &item : used) {
         items << text.GetItemString(item.ItemNo);
         if (item.Answer >= 0 || extended)
@@ -265,7 +265,8 @@ void TfrmPreviewItems::Build()
     const TDefaults &d = *Defaults;
     setWindowTitle(d.QuestionLabel + ' ' + QString::number(Question->Number()) + " - " + Question->Title());
     lblItems->setText(d.ItemLabel + 's');
-    auto *em = dynamic_cast<TEMQuestion *>(text);
+    TEMQuestion *em = nullptr;
+    VisitSomeStyles(*text, [&](TEMQuestion &stems) { em = &stems; });
     if (em && CurrentBank)
         em->SetItemNumbering(CurrentBank->QnNumbering());
     const bool stats = DisplayOptions.Contains(dqoStats) && DisplayOptions.Contains(dqoItemStats);
@@ -283,10 +284,15 @@ void TfrmPreviewItems::Build()
         TRichDocument doc;
         doc.LoadFromStream(item->Text());
         row->setText(colTitle, GetRichEditSummary(doc, 97, QStringLiteral("...")));
-        if (em)
-            row->setText(colAnswer, OptionText(*em, em->Stem(i) ? em->Stem(i)->Answer() : 0));
-        else if (auto *mtf = dynamic_cast<TMTFItem *>(item))
-            row->setText(colAnswer, TrueFalseAnswerString(mtf->Answer()));
+        VisitSomeStyles(
+            *text,
+            [&](const TEMQuestion &stems) {
+                row->setText(colAnswer, OptionText(stems, stems.Stem(i) ? stems.Stem(i)->Answer() : 0));
+            },
+            [&](const TMTFQuestion &mtf) {
+                if (const TMTFItem *statement = mtf.MTFItem(i))
+                    row->setText(colAnswer, TrueFalseAnswerString(statement->Answer()));
+            });
         if (stats && display)
             if (const TDisplayStatsItem *s = display->DisplayStats().Find(item->ItemNo())) {
                 row->setText(colFacility, Mean(s->Facility()));

@@ -5,6 +5,7 @@
 #include "document/PrintSetup.h"
 #include "document/ReportEngine.h"
 #include "document/Reports.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamStore.h"
 #include "util/TLHVDefs.h"
@@ -23,7 +24,7 @@ QHash<int, QString> Cells(const TExam &exam)
     QHash<int, QString> cells;
     for (const TExamQnRef &row : TExamStore().AllRows(exam.ExamNo())) {
         QString cell = QString::number(row.BankQnNo);
-        if (row.Style == qsExtended && row.BankItemNo > 0)
+        if (QuestionStyleTraits(TQuestionStyle(row.Style)).ItemsAreExamQuestions && row.BankItemNo > 0)
             cell += NumberToText(row.BankItemNo, exam.ItemNumbering());
         cells.insert(row.StoredNumber, cell);
     }

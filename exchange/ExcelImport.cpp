@@ -8,6 +8,7 @@
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "util/SysUtils.h"
 
 #include <cfloat>
@@ -152,8 +153,6 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
     if (column(efNegFeedback) > 0)
         base->SetNegFeedback(rich(column(efNegFeedback), Defaults->Font));
 
-    auto *sca = dynamic_cast<TSCAQuestion *>(base);
-    auto *mtf = dynamic_cast<TMTFQuestion *>(base);
     for (TExcelField f : {efCorrectScore, efIncorrectScore, efVoidScore, efEbelScore, efPassMark}) {
         if (column(f) <= 0)
             continue;
@@ -167,10 +166,10 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
             finding(column(f), why);
             continue;
         }
-        if (sca)
-            SetScore(*sca, f, float(*value));
-        else if (mtf)
-            SetScore(*mtf, f, float(*value));
+        const float score = float(*value);
+        VisitSomeStyles(
+            *base, [&](TSCAQuestion &sca) { SetScore(sca, f, score); },
+            [&](TMTFQuestion &mtf) { SetScore(mtf, f, score); });
     }
 
     for (size_t n = 0; n < m.Items.size(); ++n) {
@@ -187,23 +186,26 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
             item->SetFeedback(rich(im.Feedback, Defaults->Font));
         if (im.NegFeedback > 0 && !text(im.NegFeedback).isEmpty())
             item->SetNegFeedback(rich(im.NegFeedback, Defaults->Font));
-        if (auto *tf = dynamic_cast<TMTFItem *>(item)) {
+        VisitSomeStyles(*base, [&](TMTFQuestion &mtf) {
+            TMTFItem *tf = mtf.MTFItem(int(n));
+            if (!tf)
+                return;
             if (im.Answer <= 0)
                 tf->SetAnswer(im.FixedAnswer);
             else if (const auto answer = TExcelValueRules::TrueFalseAnswer(cells.Text(row, im.Answer - 1)))
                 tf->SetAnswer(*answer);
-        }
+        });
     }
-    if (sca) {
+    VisitSomeStyles(*base, [&](TSCAQuestion &sca) {
         const int col = column(efCorrectAnswer);
         QString why;
         const auto answer = TExcelValueRules::Answer(col > 0 ? text(col) : m.FixedAnswer, fBank.ItemNumbering(),
-                                                     int(sca->Items().size()), why);
+                                                     int(sca.Items().size()), why);
         if (answer)
-            sca->SetAnswer(*answer);
+            sca.SetAnswer(*answer);
         else
             finding(col, why);
-    }
+    });
     if (Defaults->CopyFeedback)
         CopyItemFeedback(*base);
     if (q.Categories().Count() == 0)

@@ -17,6 +17,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 #include "util/Package.h"
 #include "util/SysUtils.h"
@@ -595,33 +596,38 @@ bool TQTIImporter::ImportExtendedSection(const QDomElement &section, TQuestion *
     defaults.DefaultNoItems = std::max(stems, 1);
     defaults.DefaultNoOptions = 0;
     q.CreateQuestion(&defaults);
-    auto *em = dynamic_cast<TEMQuestion *>(FirstText(q));
+    // The rubric holds the question's text and the options its stems answer from.
     const QDomElement rubric = section.firstChildElement(QStringLiteral("rubric"));
-    if (em && !rubric.isNull()) {
-        std::vector<TOptionText> options;
-        em->SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
-        bool anyText = false;
-        em->Options().clear();
-        fOptionTexts.clear();
-        for (const TOptionText &o : options)
-            fOptionTexts << o.Text.trimmed();
-        const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
-        for (size_t i = 0; i < options.size(); ++i) {
-            auto option = std::make_unique<TEMOption>();
-            option->CreateOption(int(i) + 1);
-            option->SetBankName(fOptions.Bank);
-            if (!options[i].Text.trimmed().isEmpty()) {
-                option->SetText(fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
-                anyText = true;
-            }
-            em->Options().push_back(std::move(option));
-        }
-        (void)material;
-        em->SetLayout(anyText ? (em->Layout() & ~2) : (em->Layout() | 2));
-    }
+    TBaseQuestion *first = FirstText(q);
+    if (first && !rubric.isNull())
+        VisitSomeStyles(*first, [&](TEMQuestion &em) { ReadSectionRubric(rubric, em); });
     if (!ImportQTIItems(section, q, false, true))
         return false;
     return SaveImportedQuestion(q);
+}
+
+void TQTIImporter::ReadSectionRubric(const QDomElement &rubric, TEMQuestion &em)
+{
+    std::vector<TOptionText> options;
+    em.SetText(fReader->ReadMaterial(rubric, &fRubric, &options));
+    bool anyText = false;
+    em.Options().clear();
+    fOptionTexts.clear();
+    for (const TOptionText &o : options)
+        fOptionTexts << o.Text.trimmed();
+    const QDomElement material = rubric.firstChildElement(QStringLiteral("material"));
+    for (size_t i = 0; i < options.size(); ++i) {
+        auto option = std::make_unique<TEMOption>();
+        option->CreateOption(int(i) + 1);
+        option->SetBankName(fOptions.Bank);
+        if (!options[i].Text.trimmed().isEmpty()) {
+            option->SetText(fReader->ConvertQTIText(options[i].Text, options[i].TextStyle, QDomElement(), nullptr));
+            anyText = true;
+        }
+        em.Options().push_back(std::move(option));
+    }
+    (void)material;
+    em.SetLayout(anyText ? (em.Layout() & ~2) : (em.Layout() | 2));
 }
 
 bool TQTIImporter::ImportQTIItems(const QDomElement &parent, TQuestion &q, bool perItem, bool inSection)
@@ -969,26 +975,14 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     auto bankOr = [](float v, float bankValue) { return v == bankValue ? NAN : v; };
     const float correct = bankOr(highest, bank.CorrectScore), incorrect = bankOr(lowest, bank.IncorrectScore),
                 voidValue = bankOr(voidScore, bank.VoidScore);
-    if (sca) {
+    // The scores go to the text, or to the stem this item is of; a statement's answers were set above.
+    text->SetAnswerScores(stemNo - 1, TAnswerScores{correct, incorrect, voidValue});
+    if (sca)
         sca->SetAnswer(answer);
-        sca->SetCorrect(correct);
-        sca->SetIncorrect(incorrect);
-        sca->SetVoid(voidValue);
-    } else if (mtf) {
-        mtf->SetCorrect(correct);
-        mtf->SetIncorrect(incorrect);
-        mtf->SetVoid(voidValue);
-    } else if (stf) {
+    else if (stf)
         stf->SetAnswer(answer);
-        stf->SetCorrect(correct);
-        stf->SetIncorrect(incorrect);
-        stf->SetVoid(voidValue);
-    } else if (stem) {
+    else if (stem)
         stem->SetAnswer(answer);
-        stem->SetCorrect(correct);
-        stem->SetIncorrect(incorrect);
-        stem->SetVoid(voidValue);
-    }
     return true;
 }
 

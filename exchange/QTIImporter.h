@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class TEMQuestion;
 class TQuestion;
 class TQTITextReader;
 
@@ -56,6 +57,8 @@ private:
     void ImportContainer(const QDomElement &parent, const QString &name);
     bool IsExtendedSection(const QDomElement &section) const;
     bool ImportExtendedSection(const QDomElement &section, TQuestion *prepared);
+    // The section's rubric: the question's text and the options its stems answer from.
+    void ReadSectionRubric(const QDomElement &rubric, TEMQuestion &em);
     // The question files of a manifest's resources, in order.
     QStringList ResourceFiles(const QDomElement &manifest) const;
     bool IsOwnManifest(const QDomElement &manifest) const;

@@ -653,30 +653,34 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
 void TQTIPackageWriter::WriteSection(QDomElement parent, const TQTIExportEntry &entry)
 {
     TQuestion &q = *entry.Question;
-    auto *em = dynamic_cast<TEMQuestion *>(LanguageText(q));
+    TBaseQuestion *text = LanguageText(q);
     QDomElement section = Child(parent, QStringLiteral("section"));
     section.setAttribute(QStringLiteral("title"), q.Title());
     section.setAttribute(QStringLiteral("ident"), QTIPrefix() + QStringLiteral("S_") + entry.Source + QLatin1Char('_') +
                                                       QString::number(q.Number()));
-    const int stems = em ? int(em->Items().size()) : 0;
+    const int stems = text ? int(text->Items().size()) : 0;
     QDomElement meta = Metadata(section);
     MetadataField(meta, QStringLiteral("qmd_numberofitems"), QString::number(stems));
     MetadataField(meta, QStringLiteral("qmd_sectionsincluded"), QStringLiteral("No"));
     QDomElement material = Child(Child(section, QStringLiteral("rubric")), QStringLiteral("material"));
-    if (em) {
-        WriteText(material, em->Text(), QStringLiteral("Q"));
-        const QString ol = Defaults->OptionLabel.toUpper();
-        const bool labelsOnly = (em->Layout() & 2) != 0;
-        for (size_t i = 0; i < em->Options().size(); ++i) {
-            QDomElement mattext;
-            if (labelsOnly)
-                mattext = Child(material, QStringLiteral("mattext"));
-            else
-                mattext = WriteText(material, em->Options()[i]->Text(), QStringLiteral("Q%1O").arg(i + 1));
-            mattext.setAttribute(QStringLiteral("label"), ol + QLatin1Char('_') + QString::number(i + 1));
-        }
-    }
-    for (int s = 1; s <= stems; ++s)
+    // The rubric holds the question's text and the options its stems answer from.
+    int written = 0;
+    if (text)
+        VisitSomeStyles(*text, [&](const TEMQuestion &em) {
+            WriteText(material, em.Text(), QStringLiteral("Q"));
+            const QString ol = Defaults->OptionLabel.toUpper();
+            const bool labelsOnly = (em.Layout() & 2) != 0;
+            for (size_t i = 0; i < em.Options().size(); ++i) {
+                QDomElement mattext;
+                if (labelsOnly)
+                    mattext = Child(material, QStringLiteral("mattext"));
+                else
+                    mattext = WriteText(material, em.Options()[i]->Text(), QStringLiteral("Q%1O").arg(i + 1));
+                mattext.setAttribute(QStringLiteral("label"), ol + QLatin1Char('_') + QString::number(i + 1));
+            }
+            written = stems;
+        });
+    for (int s = 1; s <= written; ++s)
         WriteItem(section, entry, s);
 }
 
@@ -701,7 +705,7 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
 {
     TQuestion &q = *entry.Question;
     const QString number = QString::number(q.Number());
-    const bool em = q.Style() == qsExtended;
+    const bool em = QuestionStyleTraits(q.Style()).ItemsAreExamQuestions;
     const QString lang = QTILanguageCode(fOptions.Language);
     auto vcardText = [this](const QString &fullName) {
         QString text;
@@ -810,7 +814,8 @@ bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
 
 void TQTIPackageWriter::WriteQuestion(const TQTIExportEntry &entry)
 {
-    if (entry.Question->Style() == qsExtended)
+    // A style whose items are questions of their own is a section of one item per stem.
+    if (QuestionStyleTraits(entry.Question->Style()).ItemsAreExamQuestions)
         WriteSection(fQuestionRoot, entry);
     else
         WriteItem(fQuestionRoot, entry, 1);

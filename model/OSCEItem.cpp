@@ -494,3 +494,8 @@ void TOSCEItem::PrintScores(TQuestion *question, const QString &title)
     for (auto &r : fResponses)
         r->PrintScores(question);
 }
+
+TCustomOSCEItem *OSCEItemOf(const std::unique_ptr<TCustomItemBase> &entry)
+{
+    return dynamic_cast<TCustomOSCEItem *>(entry.get());
+}

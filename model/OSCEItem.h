@@ -160,3 +160,6 @@ public:
 private:
     QString FTopicStr;
 };
+
+// An entry of a station's item list as the station item it is; nullptr for any other entry.
+TCustomOSCEItem *OSCEItemOf(const std::unique_ptr<TCustomItemBase> &entry);

@@ -410,3 +410,8 @@ void TCustomOSCEResponse::PrintScores(TQuestion *question)
     question->SetTabs({fKind == rtSpecial ? 150 : 100, 150, 100, 100, 100});
     question->AddParagraph(title, lines.join(QStringLiteral("\r\n")), 0);
 }
+
+TCustomOSCEResponse *OSCEResponseOf(const std::unique_ptr<TCustomItemBase> &entry)
+{
+    return dynamic_cast<TCustomOSCEResponse *>(entry.get());
+}

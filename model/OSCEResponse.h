@@ -191,4 +191,7 @@ public:
     using TCustomOSCEResponse::TCustomOSCEResponse;
 };
 
+// An entry of a station's specials and grades as the response it is; nullptr for any other entry.
+TCustomOSCEResponse *OSCEResponseOf(const std::unique_ptr<TCustomItemBase> &entry);
+
 using TCustomOSCEResponseList = std::vector<std::unique_ptr<TCustomOSCEResponse>>;

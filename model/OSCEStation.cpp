@@ -469,3 +469,8 @@ void TOSCEStation::PrintScores(TQuestion *question)
         if (auto *item = dynamic_cast<TOSCEItem *>(fItems[n].get()); item && ItemHasText(int(n)))
             item->PrintScores(question, Defaults->QuestLabel + QStringLiteral(" ") + GetItemString(int(n) + 1));
 }
+
+TOSCEStation *StationSheet(TQuestion &question, int language)
+{
+    return dynamic_cast<TOSCEStation *>(question.Text(language));
+}

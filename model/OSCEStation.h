@@ -159,5 +159,8 @@ public:
     void Accept(TStyleTextVisitor<true> &visitor) const override { visitor.Visit(*this); }
 };
 
+// The station sheet of the question in the language; nullptr when the question holds no station text there.
+TOSCEStation *StationSheet(TQuestion &question, int language);
+
 // Adds the style to the question style factory.
 void RegisterOSCEStyle();

@@ -16,11 +16,6 @@
 namespace
 {
 
-TOSCEStation *StationSheet(TQuestion &question, int language)
-{
-    return dynamic_cast<TOSCEStation *>(question.Text(language));
-}
-
 } // namespace
 
 TMarkSheetPreview::TMarkSheetPreview(TMarkSheetRequest request) : fRequest(request) {}

@@ -140,7 +140,7 @@ TCustomOSCEResponse *TfrmOSCEResps::Response(int index) const
         return nullptr;
     if (ItemNo > 0)
         return Station->Item(ItemNo - 1)->Responses()[size_t(index)].get();
-    return dynamic_cast<TCustomOSCEResponse *>(Station->Specials()[size_t(index)].get());
+    return OSCEResponseOf(Station->Specials()[size_t(index)]);
 }
 
 QString TfrmOSCEResps::TabCaption(int number) const

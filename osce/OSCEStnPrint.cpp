@@ -181,7 +181,7 @@ TCustomOSCEItem *TfrmOSCEStnPrint::Item(int index) const
 {
     if (!StationItems || index < 0 || index >= int(StationItems->size()))
         return nullptr;
-    return dynamic_cast<TCustomOSCEItem *>((*StationItems)[size_t(index)].get());
+    return OSCEItemOf((*StationItems)[size_t(index)]);
 }
 
 int TfrmOSCEStnPrint::ItemCount() const
@@ -828,7 +828,7 @@ void TfrmOSCEStnPrint::PrintToCanvas()
         if (fSheetDef->AreaCount(akSpecial) > 0 && StationSpecials) {
             FFA = fClientDef->FirstSpecialArea();
             for (auto &entry : *StationSpecials) {
-                auto *special = dynamic_cast<TCustomOSCEResponse *>(entry.get());
+                TCustomOSCEResponse *special = OSCEResponseOf(entry);
                 if (!special || special->Kind() != rtSpecial)
                     continue;
                 if (!FFA)
@@ -840,7 +840,7 @@ void TfrmOSCEStnPrint::PrintToCanvas()
         // 3. Grades.
         if (fSheetDef->AreaCount(akGrade) > 0 && StationSpecials) {
             for (auto &entry : *StationSpecials) {
-                auto *grade = dynamic_cast<TCustomOSCEResponse *>(entry.get());
+                TCustomOSCEResponse *grade = OSCEResponseOf(entry);
                 if (!grade || grade->Kind() != rtGrade)
                     continue;
                 grade->SetPrinting(true);

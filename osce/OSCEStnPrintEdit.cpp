@@ -207,7 +207,7 @@ void TfrmOSCEStnPrint::DisplayArea(Qt::KeyboardModifiers shift, QPoint pos)
         const bool grade = area->AreaKind == akGrade;
         int position = 0;
         for (auto &entry : Specials()) {
-            auto *special = dynamic_cast<TCustomOSCEResponse *>(entry.get());
+            TCustomOSCEResponse *special = OSCEResponseOf(entry);
             ++position;
             if (!special || !HoldsArea(special->FirstArea(), special->LastArea(), special->Page()) || responsesOnly)
                 continue;
@@ -349,7 +349,7 @@ void TfrmOSCEStnPrint::EditAtArea()
             int position = 0;
             TCustomOSCEResponse *found = nullptr;
             for (auto &entry : Specials()) {
-                auto *special = dynamic_cast<TCustomOSCEResponse *>(entry.get());
+                TCustomOSCEResponse *special = OSCEResponseOf(entry);
                 ++position;
                 if (special && HoldsArea(special->FirstArea(), special->LastArea(), special->Page()) &&
                     (!grade || special->Kind() == rtGrade)) {

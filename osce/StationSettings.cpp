@@ -186,7 +186,7 @@ int EditStationSettings(QWidget *owner, TBank &bank, TQuestion *station, bool re
         dialog.ShowResponseBorderStyle = false;
         return DialogService().ExecDialog(dialog);
     }
-    auto *sheet = dynamic_cast<TOSCEStation *>(station->Text(0));
+    TOSCEStation *sheet = StationSheet(*station, 0);
     if (!sheet)
         return mrCancel;
     // A copy is edited so that Cancel leaves the station exactly as it was.

@@ -1,18 +1,23 @@
 #!/bin/bash
-# Counts, in the examination half (exam/, osce/, exchange/), the lines that name a question style's enumerator
-# (a comparison, a case label or a list of styles) and the casts that reach a style's own classes. Knowledge of a
-# style belongs on the style; these are the places that still spell it outside.
+# Counts, in the examination half (exam/, osce/, exchange/), the places that still spell a question style's
+# knowledge outside the style: the lines that compare or switch on a style (a comparison with, or a case label of,
+# a style's enumerator, or a list of several styles), the lines that name a style's enumerator at all (also
+# defaults and arguments), and the casts that reach a style's own classes.
 #   scripts/count-style-knowledge.sh          totals
 #   scripts/count-style-knowledge.sh -v       every counted line
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dirs=(exam osce exchange)
-styles='\bqs(None|SingleCA|MultipleCA|MultipleTF|SingleTF|Extended|Essay|ShortEssay|OSCE|PMP)\b'
+st='qs(None|SingleCA|MultipleCA|MultipleTF|SingleTF|Extended|Essay|ShortEssay|OSCE|PMP)\b'
+styles="\\b$st"
+compares="([=!<>]=|[<>]) *$st|\\b$st *([=!<>]=|[<>])|case $st|\\b$st.*\\b$st"
 casts='(dynamic|static)_cast<(const )?T(SCA|MTF|STF|EM|Essay|SWA|OSCE|CustomOSCE)[A-Za-z]* *[*&]'
 list() { grep -rnE --include='*.cpp' --include='*.h' "$1" "${dirs[@]}" || true; }
 if [[ "${1:-}" == -v ]]; then
-    echo "== style comparisons"; list "$styles"
+    echo "== style comparisons"; list "$compares"
+    echo "== lines naming a style"; list "$styles"
     echo "== casts to style classes"; list "$casts"
 fi
-echo "style comparisons: $(list "$styles" | wc -l)"
+echo "style comparisons: $(list "$compares" | wc -l)"
+echo "lines naming a style: $(list "$styles" | wc -l)"
 echo "casts to style classes: $(list "$casts" | wc -l)"
