@@ -67,10 +67,10 @@ bool AcceptInternalName(TfrmBase &dialog, TovDataset *bankTable, const QString &
 
 TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmBankEdit"));
     auto *layout = new QVBoxLayout(this);
-    pnlMain = new QWidget(this);
-    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain = build.Make<QWidget>(QStringLiteral("pnlMain"));
     auto *form = new QFormLayout(pnlMain);
     form->setContentsMargins(0, 0, 0, 0);
     const TFormBuilder panel(pnlMain);
@@ -130,10 +130,8 @@ TfrmBankEdit::TfrmBankEdit(QWidget *owner) : TfrmBaseDialog(owner)
     form->addRow(lblVoid, edtVoid);
     form->addRow(QString(), btnBorders);
     layout->addWidget(pnlMain);
-    lblHistory = new QLabel(this);
-    lblHistory->setObjectName(QStringLiteral("lblHistory"));
-    lblChanged = new QLabel(this);
-    lblChanged->setObjectName(QStringLiteral("lblChanged"));
+    lblHistory = build.Label(QStringLiteral("lblHistory"));
+    lblChanged = build.Label(QStringLiteral("lblChanged"));
     layout->addWidget(lblHistory);
     layout->addWidget(lblChanged);
     AddDialogButtons(layout, this, btnOK, btnCancel, &btnHelp);

@@ -1,4 +1,5 @@
 #include "bankui/BankOverview.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/OverviewSheetModel.h"
 #include "bankui/OverviewWindowHelpers.h"
@@ -42,14 +43,14 @@ const QString DetailsRule = QStringLiteral("-----------------");
 
 TfrmBankOverview::TfrmBankOverview(QWidget *owner) : TfrmBaseChild(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmBankOverview"));
     setWindowFlags(Qt::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    tbOverview = new QToolBar(this);
-    tbOverview->setObjectName(QStringLiteral("tbOverview"));
+    tbOverview = build.Make<QToolBar>(QStringLiteral("tbOverview"));
     tbbKey = tbOverview->addAction(OverviewIcon(QStringLiteral("actChangePassword")), QStringLiteral("Key"));
     tbbKey->setObjectName(QStringLiteral("tbbKey"));
     tbbKey->setCheckable(true);
@@ -65,8 +66,7 @@ TfrmBankOverview::TfrmBankOverview(QWidget *owner) : TfrmBaseChild(owner)
     SetActionHint(tbbSaveAs, QStringLiteral("Save Bank Overview as Excel File"));
     layout->addWidget(tbOverview);
 
-    xlsOverview = new QTableView(this);
-    xlsOverview->setObjectName(QStringLiteral("xlsOverview"));
+    xlsOverview = build.Make<QTableView>(QStringLiteral("xlsOverview"));
     xlsOverview->horizontalHeader()->hide();
     xlsOverview->verticalHeader()->hide();
     xlsOverview->verticalHeader()->setDefaultSectionSize(TOverviewSheet::DefaultRowHeight);
@@ -83,18 +83,15 @@ TfrmBankOverview::TfrmBankOverview(QWidget *owner) : TfrmBaseChild(owner)
     xlsOverview->setModel(fModel);
     layout->addWidget(xlsOverview, 1);
 
-    sbOverview = new QStatusBar(this);
-    sbOverview->setObjectName(QStringLiteral("sbOverview"));
+    sbOverview = build.Make<QStatusBar>(QStringLiteral("sbOverview"));
     sbOverview->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
-        fPanels[i] = new QLabel(sbOverview);
-        fPanels[i]->setObjectName(QStringLiteral("sbOverviewPanel%1").arg(i));
+        fPanels[i] = TFormBuilder(sbOverview).Label(QStringLiteral("sbOverviewPanel%1").arg(i));
         sbOverview->addWidget(fPanels[i], 1);
     }
     layout->addWidget(sbOverview);
 
-    memPopUp = new QPlainTextEdit(this);
-    memPopUp->setObjectName(QStringLiteral("memPopUp"));
+    memPopUp = build.Memo(QStringLiteral("memPopUp"));
     memPopUp->setReadOnly(true);
     memPopUp->setLineWrapMode(QPlainTextEdit::NoWrap);
     memPopUp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -103,13 +100,11 @@ TfrmBankOverview::TfrmBankOverview(QWidget *owner) : TfrmBaseChild(owner)
     memPopUp->installEventFilter(this);
     memPopUp->viewport()->installEventFilter(this);
 
-    pupOverview = new QMenu(this);
-    pupOverview->setObjectName(QStringLiteral("pupOverview"));
+    pupOverview = build.Make<QMenu>(QStringLiteral("pupOverview"));
     pupView = pupOverview->addAction(QStringLiteral("View"));
     pupView->setObjectName(QStringLiteral("pupView"));
 
-    tmrShow = new QTimer(this);
-    tmrShow->setObjectName(QStringLiteral("tmrShow"));
+    tmrShow = build.Make<QTimer>(QStringLiteral("tmrShow"));
     tmrShow->setInterval(1000);
 
     fLogic.MeasureHeight = [this](const QString &text, bool bold, int width) {

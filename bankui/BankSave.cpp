@@ -1,4 +1,5 @@
 #include "bankui/BankSave.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/BankEdit.h"
 #include "bankui/BankEditLogic.h"
@@ -16,13 +17,12 @@
 
 TfrmBankSave::TfrmBankSave(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmBankSave"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    edtBankName = new QLineEdit(this);
-    edtBankName->setObjectName(QStringLiteral("edtBankName"));
-    edtFileName = new QLineEdit(this);
-    edtFileName->setObjectName(QStringLiteral("edtFileName"));
+    edtBankName = build.Edit(QStringLiteral("edtBankName"));
+    edtFileName = build.Edit(QStringLiteral("edtFileName"));
     edtFileName->setMaxLength(8);
     form->addRow(QStringLiteral("Name"), edtBankName);
     form->addRow(QStringLiteral("Internal Name"), edtFileName);

@@ -9,6 +9,7 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/CategoryStore.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
 #include "shell/UIHelpers.h"
@@ -92,15 +93,14 @@ QString LabelOrDefault(const QString &label, const char *fallback)
 
 TfrmCategoryChild::TfrmCategoryChild(QWidget *owner) : TfrmBaseChild(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmCategoryChild");
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    tbCategory = new QToolBar(this);
-    tbCategory->setObjectName("tbCategory");
+    tbCategory = build.Make<QToolBar>("tbCategory");
     layout->addWidget(tbCategory);
-    tvwCategories = new QTreeWidget(this);
-    tvwCategories->setObjectName("tvwCategories");
+    tvwCategories = build.Make<QTreeWidget>("tvwCategories");
     tvwCategories->setHeaderHidden(true);
     tvwCategories->setColumnCount(1);
     tvwCategories->setIndentation(35);
@@ -112,11 +112,9 @@ TfrmCategoryChild::TfrmCategoryChild(QWidget *owner) : TfrmBaseChild(owner)
     tvwCategories->viewport()->installEventFilter(this);
     tvwCategories->installEventFilter(this);
     layout->addWidget(tvwCategories);
-    pnlPicker = new QWidget(this);
-    pnlPicker->setObjectName("pnlPicker");
+    pnlPicker = build.Make<QWidget>("pnlPicker");
     auto *picker = new QVBoxLayout(pnlPicker);
-    lblPickerHint = new QLabel(pnlPicker);
-    lblPickerHint->setObjectName("lblPickerHint");
+    lblPickerHint = TFormBuilder(pnlPicker).Label("lblPickerHint");
     lblPickerHint->setWordWrap(true);
     picker->addWidget(lblPickerHint);
     AddOkCancelRow(picker, pnlPicker, QStringLiteral("OK"), QStringLiteral("Cancel"), btnOK, btnCancel);
@@ -127,8 +125,7 @@ TfrmCategoryChild::TfrmCategoryChild(QWidget *owner) : TfrmBaseChild(owner)
     });
     pnlPicker->hide();
     layout->addWidget(pnlPicker);
-    pupCategory = new QMenu(this);
-    pupCategory->setObjectName("pupCategory");
+    pupCategory = build.Make<QMenu>("pupCategory");
 
     connect(tvwCategories, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { NodeChanged(current, tvwCategories); });

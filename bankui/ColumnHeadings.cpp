@@ -1,4 +1,5 @@
 #include "bankui/ColumnHeadings.h"
+#include "shell/FormBuilder.h"
 
 #include "shell/OvdButtons.h"
 
@@ -9,19 +10,17 @@
 
 TfrmColumnHeadings::TfrmColumnHeadings(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmColumnHeadings"));
     setWindowTitle(QStringLiteral("Column Headings"));
     auto *box = new QVBoxLayout(this);
-    lblHeadings = new QLabel(QStringLiteral("Column Headings"), this);
-    lblHeadings->setObjectName(QStringLiteral("lblHeadings"));
+    lblHeadings = build.Label(QStringLiteral("lblHeadings"), QStringLiteral("Column Headings"));
     box->addWidget(lblHeadings);
-    memHeadings = new QPlainTextEdit(this);
-    memHeadings->setObjectName(QStringLiteral("memHeadings"));
+    memHeadings = build.Memo(QStringLiteral("memHeadings"));
     memHeadings->setLineWrapMode(QPlainTextEdit::NoWrap);
     lblHeadings->setBuddy(memHeadings);
     box->addWidget(memHeadings, 1);
-    chkTickBox = new QCheckBox(QStringLiteral("Print boxes for marks"), this);
-    chkTickBox->setObjectName(QStringLiteral("chkTickBox"));
+    chkTickBox = build.Check(QStringLiteral("chkTickBox"), QStringLiteral("Print boxes for marks"));
     box->addWidget(chkTickBox);
     fraButtons = new TfraButtons(this);
     fraButtons->setObjectName(QStringLiteral("fraButtons"));

@@ -1,4 +1,5 @@
 #include "bankui/EMResponses.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/QuestionEditLayout.h"
 #include "data/Defaults.h"
@@ -98,17 +99,16 @@ float ReadScoreText(const QString &text)
 
 TfrmEMResponses::TfrmEMResponses(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmEMResponses"));
     setWindowTitle(QStringLiteral("Item Responses"));
     setFixedWidth(640);
     resize(640, 360);
     auto *box = new QVBoxLayout(this);
-    pnlScores = new QWidget(this);
-    pnlScores->setObjectName(QStringLiteral("pnlScores"));
+    pnlScores = build.Make<QWidget>(QStringLiteral("pnlScores"));
     auto *scores = new QVBoxLayout(pnlScores);
     scores->setContentsMargins(0, 0, 0, 0);
-    lblTick = new QLabel(QStringLiteral("Tick the correct options"), pnlScores);
-    lblTick->setObjectName(QStringLiteral("lblTick"));
+    lblTick = TFormBuilder(pnlScores).Label(QStringLiteral("lblTick"), QStringLiteral("Tick the correct options"));
     scores->addWidget(lblTick);
     sgdResponses = new QTableWidget(0, colCount, pnlScores);
     sgdResponses->setObjectName(QStringLiteral("sgdResponses"));
@@ -119,15 +119,13 @@ TfrmEMResponses::TfrmEMResponses(QWidget *owner) : TfrmBaseDialog(owner)
     sgdResponses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scores->addWidget(sgdResponses, 1);
     box->addWidget(pnlScores, 1);
-    pnlResponses = new QWidget(this);
-    pnlResponses->setObjectName(QStringLiteral("pnlResponses"));
+    pnlResponses = build.Make<QWidget>(QStringLiteral("pnlResponses"));
     auto *responses = new QHBoxLayout(pnlResponses);
     responses->setContentsMargins(0, 0, 0, 0);
-    lblMaxResponses = new QLabel(QStringLiteral("Maximum number of responses"), pnlResponses);
-    lblMaxResponses->setObjectName(QStringLiteral("lblMaxResponses"));
+    lblMaxResponses = TFormBuilder(pnlResponses)
+                          .Label(QStringLiteral("lblMaxResponses"), QStringLiteral("Maximum number of responses"));
     responses->addWidget(lblMaxResponses);
-    speMaxResponses = new QSpinBox(pnlResponses);
-    speMaxResponses->setObjectName(QStringLiteral("speMaxResponses"));
+    speMaxResponses = TFormBuilder(pnlResponses).Make<QSpinBox>(QStringLiteral("speMaxResponses"));
     responses->addWidget(speMaxResponses);
     responses->addStretch();
     box->addWidget(pnlResponses);

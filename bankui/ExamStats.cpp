@@ -1,4 +1,5 @@
 #include "bankui/ExamStats.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "model/Bank.h"
@@ -58,8 +59,7 @@ void FitHeadings(QTreeWidget *list)
 
 QTreeWidget *NewList(const QString &name, const QStringList &columns, QWidget *parent)
 {
-    auto *list = new QTreeWidget(parent);
-    list->setObjectName(name);
+    auto *list = TFormBuilder(parent).Make<QTreeWidget>(name);
     list->setRootIsDecorated(false);
     list->setHeaderLabels(columns);
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -184,10 +184,8 @@ TfrmExamStats::~TfrmExamStats() = default;
 QLineEdit *TfrmExamStats::AddBox(QWidget *parent, QGridLayout *grid, int row, int col, const QString &name,
                                  const QString &caption)
 {
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QStringLiteral("lbl") + name.mid(3));
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
+    auto *label = TFormBuilder(parent).Label(QStringLiteral("lbl") + name.mid(3), caption);
+    auto *edit = TFormBuilder(parent).Edit(name);
     label->setBuddy(edit);
     grid->addWidget(label, row, col);
     grid->addWidget(edit, row, col + 1);
@@ -197,17 +195,16 @@ QLineEdit *TfrmExamStats::AddBox(QWidget *parent, QGridLayout *grid, int row, in
 
 void TfrmExamStats::BuildForm()
 {
+    const TFormBuilder build(this);
     auto *layout = new QVBoxLayout(this);
-    pgcMain = new QStackedWidget(this);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    pgcMain = build.Make<QStackedWidget>(QStringLiteral("pgcMain"));
     layout->addWidget(pgcMain, 1);
 
     tbsExams = new QWidget;
     tbsExams->setObjectName(QStringLiteral("tbsExams"));
     auto *exams = new QVBoxLayout(tbsExams);
     exams->setContentsMargins(0, 0, 0, 0);
-    pnlExamTop = new QWidget(tbsExams);
-    pnlExamTop->setObjectName(QStringLiteral("pnlExamTop"));
+    pnlExamTop = TFormBuilder(tbsExams).Make<QWidget>(QStringLiteral("pnlExamTop"));
     auto *top = new QGridLayout(pnlExamTop);
     top->setContentsMargins(0, 0, 0, 0);
     edtNumber = AddBox(pnlExamTop, top, 0, 0, QStringLiteral("edtNumber"), QStringLiteral("Number"));
@@ -220,8 +217,7 @@ void TfrmExamStats::BuildForm()
     edtSubject = AddBox(pnlExamTop, top, 2, 2, QStringLiteral("edtSubject"), QStringLiteral("Subject"));
     edtFilter = AddBox(pnlExamTop, top, 2, 4, QStringLiteral("edtFilter"), QStringLiteral("Filter"));
     exams->addWidget(pnlExamTop);
-    pgcStyle = new QStackedWidget(tbsExams);
-    pgcStyle->setObjectName(QStringLiteral("pgcStyle"));
+    pgcStyle = TFormBuilder(tbsExams).Make<QStackedWidget>(QStringLiteral("pgcStyle"));
     pgcStyle->addWidget(BuildSCATables());
     pgcStyle->addWidget(BuildSCAGraphs());
     pgcStyle->addWidget(BuildMTFStats());
@@ -230,18 +226,15 @@ void TfrmExamStats::BuildForm()
     pgcMain->addWidget(tbsExams);
     pgcMain->addWidget(BuildSummary());
 
-    pnlButtons = new QWidget(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons = build.Make<QWidget>(QStringLiteral("pnlButtons"));
     auto *buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    pnlNavigation = new QWidget(pnlButtons);
-    pnlNavigation->setObjectName(QStringLiteral("pnlNavigation"));
+    pnlNavigation = TFormBuilder(pnlButtons).Make<QWidget>(QStringLiteral("pnlNavigation"));
     auto *nav = new QHBoxLayout(pnlNavigation);
     nav->setContentsMargins(0, 0, 0, 0);
     auto navButton = [this, nav](QToolButton *&button, const char *name, const QString &hint,
                                  QStyle::StandardPixmap icon) {
-        button = new QToolButton(pnlNavigation);
-        button->setObjectName(QString::fromLatin1(name));
+        button = TFormBuilder(pnlNavigation).Make<QToolButton>(QString::fromLatin1(name));
         button->setAutoRaise(true);
         button->setToolTip(hint);
         button->setIcon(style()->standardIcon(icon));
@@ -253,19 +246,18 @@ void TfrmExamStats::BuildForm()
     navButton(btnLast, "btnLast", QStringLiteral("Show Latest Use"), QStyle::SP_MediaSkipForward);
     navButton(btnSummary, "btnSummary", QStringLiteral("Show Summary"), QStyle::SP_FileDialogInfoView);
     btnSummary->setCheckable(true);
-    lblUse = new QLabel(pnlNavigation);
-    lblUse->setObjectName(QStringLiteral("lblUse"));
+    lblUse = TFormBuilder(pnlNavigation).Label(QStringLiteral("lblUse"));
     nav->addWidget(lblUse);
     buttons->addWidget(pnlNavigation);
     buttons->addStretch(1);
-    btnSave = new QPushButton(QStringLiteral("&Save"), pnlButtons);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave =
+        TFormBuilder(pnlButtons).Button(QStringLiteral("btnSave"), QStringLiteral("&Save"), TFormBuilder::adOnFocus);
     btnSave->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Close"), pnlButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel =
+        TFormBuilder(pnlButtons).Button(QStringLiteral("btnCancel"), QStringLiteral("&Close"), TFormBuilder::adOnFocus);
     btnCancel->setProperty("cancelButton", true);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), pnlButtons);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp =
+        TFormBuilder(pnlButtons).Button(QStringLiteral("btnHelp"), QStringLiteral("&Help"), TFormBuilder::adOnFocus);
     btnHelp->setAutoDefault(false);
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
@@ -282,8 +274,7 @@ void TfrmExamStats::BuildForm()
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpForForm(); });
 
-    pupCharts = new QMenu(this);
-    pupCharts->setObjectName(QStringLiteral("pupCharts"));
+    pupCharts = build.Make<QMenu>(QStringLiteral("pupCharts"));
     QAction *copy = pupCharts->addAction(QStringLiteral("Copy as &Bitmap"));
     copy->setObjectName(QStringLiteral("mnuCopyBitmap"));
     connect(copy, &QAction::triggered, this, [this] {
@@ -334,16 +325,14 @@ QWidget *TfrmExamStats::BuildSCATables()
     edtSCAPointBiser = AddBox(boxes, grid, 1, 2, QStringLiteral("edtSCAPointBiser"), QStringLiteral("Point Biserial"));
     box->addWidget(boxes);
     auto *row = new QHBoxLayout;
-    btnSCACounts = new QToolButton(tbsSCATables);
-    btnSCACounts->setObjectName(QStringLiteral("btnSCACounts"));
+    btnSCACounts = TFormBuilder(tbsSCATables).Make<QToolButton>(QStringLiteral("btnSCACounts"));
     btnSCACounts->setText(QStringLiteral("Counts"));
     btnSCACounts->setToolTip(QStringLiteral("View Response Statistics"));
-    btnSCADiscrim = new QToolButton(tbsSCATables);
-    btnSCADiscrim->setObjectName(QStringLiteral("btnSCADiscrim"));
+    btnSCADiscrim = TFormBuilder(tbsSCATables).Make<QToolButton>(QStringLiteral("btnSCADiscrim"));
     btnSCADiscrim->setText(QStringLiteral("Discrimination"));
     btnSCADiscrim->setToolTip(QStringLiteral("View Discrimination Statistics"));
-    btnSCAGraphs = new QPushButton(QStringLiteral("C&harts >"), tbsSCATables);
-    btnSCAGraphs->setObjectName(QStringLiteral("btnSCAGraphs"));
+    btnSCAGraphs = TFormBuilder(tbsSCATables)
+                       .Button(QStringLiteral("btnSCAGraphs"), QStringLiteral("C&harts >"), TFormBuilder::adOnFocus);
     btnSCAGraphs->setToolTip(QStringLiteral("View Charts"));
     btnSCAGraphs->setAutoDefault(false);
     row->addWidget(btnSCACounts);
@@ -351,8 +340,7 @@ QWidget *TfrmExamStats::BuildSCATables()
     row->addStretch(1);
     row->addWidget(btnSCAGraphs);
     box->addLayout(row);
-    pgcSCATables = new QStackedWidget(tbsSCATables);
-    pgcSCATables->setObjectName(QStringLiteral("pgcSCATables"));
+    pgcSCATables = TFormBuilder(tbsSCATables).Make<QStackedWidget>(QStringLiteral("pgcSCATables"));
     lvItems = NewList(QStringLiteral("lvItems"), kThirdsColumns, pgcSCATables);
     lvSCADiscrim = NewDiscrimList(QStringLiteral("lvSCADiscrim"), pgcSCATables, &fLogic.CorrectAnswer());
     pgcSCATables->addWidget(lvItems);
@@ -372,8 +360,8 @@ QWidget *TfrmExamStats::BuildSCAGraphs()
     tbsSCAGraphs = new QWidget;
     tbsSCAGraphs->setObjectName(QStringLiteral("tbsSCAGraphs"));
     auto *box = new QVBoxLayout(tbsSCAGraphs);
-    btnSCATables = new QPushButton(QStringLiteral("< &Tables"), tbsSCAGraphs);
-    btnSCATables->setObjectName(QStringLiteral("btnSCATables"));
+    btnSCATables = TFormBuilder(tbsSCAGraphs)
+                       .Button(QStringLiteral("btnSCATables"), QStringLiteral("< &Tables"), TFormBuilder::adOnFocus);
     btnSCATables->setToolTip(QStringLiteral("View Tables"));
     btnSCATables->setAutoDefault(false);
     auto *row = new QHBoxLayout;
@@ -399,56 +387,48 @@ QWidget *TfrmExamStats::BuildMTFStats()
     tbsMTFStats = new QWidget;
     tbsMTFStats->setObjectName(QStringLiteral("tbsMTFStats"));
     auto *box = new QVBoxLayout(tbsMTFStats);
-    pnlMTFStats = new QWidget(tbsMTFStats);
-    pnlMTFStats->setObjectName(QStringLiteral("pnlMTFStats"));
+    pnlMTFStats = TFormBuilder(tbsMTFStats).Make<QWidget>(QStringLiteral("pnlMTFStats"));
     auto *grid = new QGridLayout(pnlMTFStats);
     grid->setContentsMargins(0, 0, 0, 0);
     edtMTFQnCorr = AddBox(pnlMTFStats, grid, 0, 0, QStringLiteral("edtMTFQnCorr"),
                           QStringLiteral("Question Correlation Coefficient"));
-    btnMTFCharts = new QPushButton(QStringLiteral("&Tables >"), pnlMTFStats);
-    btnMTFCharts->setObjectName(QStringLiteral("btnMTFCharts"));
+    btnMTFCharts = TFormBuilder(pnlMTFStats)
+                       .Button(QStringLiteral("btnMTFCharts"), QStringLiteral("&Tables >"), TFormBuilder::adOnFocus);
     btnMTFCharts->setProperty("Tag", 1);
     btnMTFCharts->setAutoDefault(false);
     grid->addWidget(btnMTFCharts, 0, 3);
     grid->setColumnStretch(2, 1);
     box->addWidget(pnlMTFStats);
-    tbsMTFItems = new QTabBar(tbsMTFStats);
-    tbsMTFItems->setObjectName(QStringLiteral("tbsMTFItems"));
+    tbsMTFItems = TFormBuilder(tbsMTFStats).Make<QTabBar>(QStringLiteral("tbsMTFItems"));
     tbsMTFItems->setExpanding(false);
     box->addWidget(tbsMTFItems);
-    pnlMTFItems = new QWidget(tbsMTFStats);
-    pnlMTFItems->setObjectName(QStringLiteral("pnlMTFItems"));
+    pnlMTFItems = TFormBuilder(tbsMTFStats).Make<QWidget>(QStringLiteral("pnlMTFItems"));
     auto *items = new QGridLayout(pnlMTFItems);
     items->setContentsMargins(0, 0, 0, 0);
     edtMTFFacility = AddBox(pnlMTFItems, items, 0, 0, QStringLiteral("edtMTFFacility"), QStringLiteral("Facility"));
-    lblFacilityDesc = new QLabel(pnlMTFItems);
-    lblFacilityDesc->setObjectName(QStringLiteral("lblFacilityDesc"));
+    lblFacilityDesc = TFormBuilder(pnlMTFItems).Label(QStringLiteral("lblFacilityDesc"));
     items->addWidget(lblFacilityDesc, 0, 2);
     edtMTFDiscrimination =
         AddBox(pnlMTFItems, items, 0, 3, QStringLiteral("edtMTFDiscrimination"), QStringLiteral("Discrimination"));
     edtMTFPointBiser =
         AddBox(pnlMTFItems, items, 1, 0, QStringLiteral("edtMTFPointBiser"), QStringLiteral("Point Biserial"));
-    lblDiscrimDesc = new QLabel(pnlMTFItems);
-    lblDiscrimDesc->setObjectName(QStringLiteral("lblDiscrimDesc"));
+    lblDiscrimDesc = TFormBuilder(pnlMTFItems).Label(QStringLiteral("lblDiscrimDesc"));
     items->addWidget(lblDiscrimDesc, 1, 2);
     edtMTFAnswer = AddBox(pnlMTFItems, items, 1, 3, QStringLiteral("edtMTFAnswer"), QStringLiteral("Correct Response"));
     edtItemExamQnNo =
         AddBox(pnlMTFItems, items, 2, 0, QStringLiteral("edtItemExamQnNo"), QStringLiteral("Question No."));
-    btnMTFCounts = new QToolButton(pnlMTFItems);
-    btnMTFCounts->setObjectName(QStringLiteral("btnMTFCounts"));
+    btnMTFCounts = TFormBuilder(pnlMTFItems).Make<QToolButton>(QStringLiteral("btnMTFCounts"));
     btnMTFCounts->setText(QStringLiteral("Counts"));
     btnMTFCounts->setToolTip(QStringLiteral("View Response Statistics"));
     btnMTFCounts->hide();
-    btnMTFDiscrim = new QToolButton(pnlMTFItems);
-    btnMTFDiscrim->setObjectName(QStringLiteral("btnMTFDiscrim"));
+    btnMTFDiscrim = TFormBuilder(pnlMTFItems).Make<QToolButton>(QStringLiteral("btnMTFDiscrim"));
     btnMTFDiscrim->setText(QStringLiteral("Discrimination"));
     btnMTFDiscrim->setToolTip(QStringLiteral("View Discrimination Statistics"));
     btnMTFDiscrim->hide();
     items->addWidget(btnMTFCounts, 2, 3);
     items->addWidget(btnMTFDiscrim, 2, 4);
     box->addWidget(pnlMTFItems);
-    pgcMTFStats = new QStackedWidget(tbsMTFStats);
-    pgcMTFStats->setObjectName(QStringLiteral("pgcMTFStats"));
+    pgcMTFStats = TFormBuilder(tbsMTFStats).Make<QStackedWidget>(QStringLiteral("pgcMTFStats"));
     tbsMTFCharts = new QWidget;
     tbsMTFCharts->setObjectName(QStringLiteral("tbsMTFCharts"));
     auto *charts = new QHBoxLayout(tbsMTFCharts);
@@ -460,8 +440,7 @@ QWidget *TfrmExamStats::BuildMTFStats()
     tbsMTFTables->setObjectName(QStringLiteral("tbsMTFTables"));
     auto *tables = new QVBoxLayout(tbsMTFTables);
     tables->setContentsMargins(0, 0, 0, 0);
-    pgcMTFTables = new QStackedWidget(tbsMTFTables);
-    pgcMTFTables->setObjectName(QStringLiteral("pgcMTFTables"));
+    pgcMTFTables = TFormBuilder(tbsMTFTables).Make<QStackedWidget>(QStringLiteral("pgcMTFTables"));
     lvMTFThirds = NewList(QStringLiteral("lvMTFThirds"), kThirdsColumns, pgcMTFTables);
     lvMTFDiscrim = NewDiscrimList(QStringLiteral("lvMTFDiscrim"), pgcMTFTables, &fLogic.CorrectAnswer());
     pgcMTFTables->addWidget(lvMTFThirds);
@@ -510,13 +489,11 @@ QWidget *TfrmExamStats::BuildEssayStats()
     edtEssayPassed = AddBox(boxes, grid, 1, 0, QStringLiteral("edtEssayPassed"), QStringLiteral("No. Passed"));
     edtEssayPassMark = AddBox(boxes, grid, 1, 2, QStringLiteral("edtEssayPassMark"), QStringLiteral("Pass Mark"));
     box->addWidget(boxes);
-    tabOSCEItems = new QTabBar(tbsEssayStats);
-    tabOSCEItems->setObjectName(QStringLiteral("tabOSCEItems"));
+    tabOSCEItems = TFormBuilder(tbsEssayStats).Make<QTabBar>(QStringLiteral("tabOSCEItems"));
     tabOSCEItems->setExpanding(false);
     tabOSCEItems->hide();
     box->addWidget(tabOSCEItems);
-    pnlOSCEItem = new QWidget(tbsEssayStats);
-    pnlOSCEItem->setObjectName(QStringLiteral("pnlOSCEItem"));
+    pnlOSCEItem = TFormBuilder(tbsEssayStats).Make<QWidget>(QStringLiteral("pnlOSCEItem"));
     auto *osce = new QGridLayout(pnlOSCEItem);
     osce->setContentsMargins(0, 0, 0, 0);
     edtOSCEMean = AddBox(pnlOSCEItem, osce, 0, 0, QStringLiteral("edtOSCEMean"), QStringLiteral("Mean Score"));
@@ -548,8 +525,7 @@ QWidget *TfrmExamStats::BuildSummary()
     tbsSummary = new QWidget;
     tbsSummary->setObjectName(QStringLiteral("tbsSummary"));
     auto *box = new QVBoxLayout(tbsSummary);
-    lblSummary = new QLabel(QStringLiteral("Summary Statistics"), tbsSummary);
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary = TFormBuilder(tbsSummary).Label(QStringLiteral("lblSummary"), QStringLiteral("Summary Statistics"));
     QFont bold = lblSummary->font();
     bold.setBold(true);
     lblSummary->setFont(bold);

@@ -1,4 +1,5 @@
 #include "bankui/FindQuestion.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
@@ -15,13 +16,12 @@
 
 TfrmFindQuestion::TfrmFindQuestion(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmFindQuestion"));
     auto *layout = new QVBoxLayout(this);
     auto *line = new QHBoxLayout;
-    lblNumber = new QLabel(this);
-    lblNumber->setObjectName(QStringLiteral("lblNumber"));
-    edtNumber = new QLineEdit(this);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    lblNumber = build.Label(QStringLiteral("lblNumber"));
+    edtNumber = build.Edit(QStringLiteral("edtNumber"));
     TNumberKeyFilter::Install(edtNumber, TNumberKeyFilter::nkInteger);
     line->addWidget(lblNumber);
     line->addWidget(edtNumber, 1);

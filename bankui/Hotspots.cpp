@@ -1,4 +1,5 @@
 #include "bankui/Hotspots.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "model/Question.h"
@@ -42,24 +43,22 @@ QRect Sides(int left, int top, int right, int bottom)
 
 TfrmHotspots::TfrmHotspots(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmHotspots"));
     setWindowTitle(QStringLiteral("Hotspots"));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
-    pnlItems = new QWidget(this);
-    pnlItems->setObjectName(QStringLiteral("pnlItems"));
+    pnlItems = build.Make<QWidget>(QStringLiteral("pnlItems"));
     pnlItems->setFixedWidth(60);
     auto *items = new QVBoxLayout(pnlItems);
     items->setContentsMargins(2, 2, 2, 2);
-    rgpItems = new QGroupBox(QStringLiteral("Items"), pnlItems);
-    rgpItems->setObjectName(QStringLiteral("rgpItems"));
+    rgpItems = TFormBuilder(pnlItems).Group(QStringLiteral("rgpItems"), QStringLiteral("Items"));
     new QVBoxLayout(rgpItems);
     items->addWidget(rgpItems);
     items->addStretch();
     row->addWidget(pnlItems);
-    sbxImage = new QScrollArea(this);
-    sbxImage->setObjectName(QStringLiteral("sbxImage"));
+    sbxImage = build.Make<QScrollArea>(QStringLiteral("sbxImage"));
     sbxImage->setFrameShape(QFrame::NoFrame);
     imgHotspot = new QLabel;
     imgHotspot->setObjectName(QStringLiteral("imgHotspot"));
@@ -121,9 +120,9 @@ void TfrmHotspots::showEvent(QShowEvent *event)
     if (TSCAQuestion *sca = SCAText(fQuestion)) {
         for (int i = 1; i <= int(sca->Items().size()); ++i) {
             // The correct option's label carries an accelerator mark.
-            auto *rb = new QRadioButton((i == sca->Answer() ? QStringLiteral("&") : QString()) + sca->GetItemString(i),
-                                        rgpItems);
-            rb->setObjectName(QStringLiteral("rbItem") + QString::number(i));
+            auto *rb = TFormBuilder(rgpItems).Radio(QStringLiteral("rbItem") + QString::number(i),
+                                                    (i == sca->Answer() ? QStringLiteral("&") : QString()) +
+                                                        sca->GetItemString(i));
             rgpItems->layout()->addWidget(rb);
             fGroup->addButton(rb, i);
             const TSCAItem *item = sca->SCAItem(i - 1);

@@ -1,4 +1,5 @@
 #include "bankui/Keyword.h"
+#include "shell/FormBuilder.h"
 
 #include "data/dmTHADOData.h"
 #include "model/BankRows.h"
@@ -13,15 +14,14 @@
 
 TfrmKeyword::TfrmKeyword(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmKeyword"));
     setWindowTitle(QStringLiteral("Enter Keyword"));
     auto *box = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    lblKeyword = new QLabel(QStringLiteral("Keyword"), this);
-    lblKeyword->setObjectName(QStringLiteral("lblKeyword"));
+    lblKeyword = build.Label(QStringLiteral("lblKeyword"), QStringLiteral("Keyword"));
     row->addWidget(lblKeyword);
-    cbxKeyword = new QComboBox(this);
-    cbxKeyword->setObjectName(QStringLiteral("cbxKeyword"));
+    cbxKeyword = build.Combo(QStringLiteral("cbxKeyword"));
     cbxKeyword->setEditable(true);
     cbxKeyword->setInsertPolicy(QComboBox::NoInsert);
     cbxKeyword->setMinimumWidth(240);

@@ -1,4 +1,5 @@
 #include "bankui/Objectives.h"
+#include "shell/FormBuilder.h"
 
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -288,6 +289,7 @@ void ForEachNode(QTreeWidgetItem *node, const std::function<void(QTreeWidgetItem
 
 TfrmObjectives::TfrmObjectives(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmObjectives"));
     setWindowTitle(QStringLiteral("Course Objectives"));
     // Only the buttons close the window, so a close always goes through their saving.
@@ -327,8 +329,7 @@ TfrmObjectives::TfrmObjectives(QWidget *owner) : TfrmBaseDialog(owner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mnuMain = new QMenuBar(this);
-    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    mnuMain = build.Make<QMenuBar>(QStringLiteral("mnuMain"));
     QMenu *action = mnuMain->addMenu(QStringLiteral("Action"));
     action->setObjectName(QStringLiteral("mnuAction"));
     action->addActions({actAddObjective, actDeleteObjective, actEditObjective});
@@ -344,8 +345,7 @@ TfrmObjectives::TfrmObjectives(QWidget *owner) : TfrmBaseDialog(owner)
             [this, exportItem] { exportItem->setEnabled(actExport->isEnabled()); });
     layout->setMenuBar(mnuMain);
 
-    tbObjectives = new QToolBar(this);
-    tbObjectives->setObjectName(QStringLiteral("tbObjectives"));
+    tbObjectives = build.Make<QToolBar>(QStringLiteral("tbObjectives"));
     tbObjectives->addAction(actAddObjective);
     tbObjectives->addAction(actDeleteObjective);
     fSepAfterDelete = tbObjectives->addSeparator();
@@ -364,15 +364,13 @@ TfrmObjectives::TfrmObjectives(QWidget *owner) : TfrmBaseDialog(owner)
             button->setObjectName(QString::fromLatin1(name));
     layout->addWidget(tbObjectives);
 
-    TreeView = new QTreeWidget(this);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView = build.Make<QTreeWidget>(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
     TreeView->setColumnCount(1);
     TreeView->setEditTriggers(QAbstractItemView::SelectedClicked);
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(TreeView, 1);
-    pupTree = new QMenu(this);
-    pupTree->setObjectName(QStringLiteral("pupTree"));
+    pupTree = build.Make<QMenu>(QStringLiteral("pupTree"));
     pupTree->addActions({actAddObjective, actDeleteObjective, actEditObjective});
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (fShowMenus)
@@ -390,12 +388,10 @@ TfrmObjectives::TfrmObjectives(QWidget *owner) : TfrmBaseDialog(owner)
     });
     connect(TreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *node) { TreeViewDblClick(node); });
 
-    NodeHintPanel = new QWidget(this);
-    NodeHintPanel->setObjectName(QStringLiteral("NodeHintPanel"));
+    NodeHintPanel = build.Make<QWidget>(QStringLiteral("NodeHintPanel"));
     auto *hint = new QHBoxLayout(NodeHintPanel);
     hint->setContentsMargins(6, 3, 6, 3);
-    HintLabel = new QLabel(NodeHintPanel);
-    HintLabel->setObjectName(QStringLiteral("HintLabel"));
+    HintLabel = TFormBuilder(NodeHintPanel).Label(QStringLiteral("HintLabel"));
     HintLabel->setTextFormat(Qt::PlainText);
     hint->addWidget(HintLabel, 1);
     NodeHintPanel->hide();

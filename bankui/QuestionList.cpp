@@ -1,4 +1,5 @@
 #include "bankui/QuestionList.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/FindQuestion.h"
@@ -31,8 +32,7 @@ TfrmQuestionList::TfrmQuestionList(QWidget *owner) : TfrmBaseDialog(owner)
     sgdQuestions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(sgdQuestions, 1);
     QHBoxLayout *row = AddDialogButtons(layout, this, btnOK, btnCancel);
-    btnFind = new QPushButton(QStringLiteral("&Find"), this);
-    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFind = TFormBuilder(this).Button(QStringLiteral("btnFind"), QStringLiteral("&Find"), TFormBuilder::adOnFocus);
     row->insertWidget(0, btnFind);
     resize(480, 420);
     connect(btnOK, &QPushButton::clicked, this, &TfrmQuestionList::btnOKClick);

@@ -1,4 +1,5 @@
 #include "bankui/QuestionNew.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
@@ -18,23 +19,18 @@
 
 TfrmQuestionNew::TfrmQuestionNew(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmQuestionNew"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    edtNumber = new QLineEdit(this);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber = build.Edit(QStringLiteral("edtNumber"));
     TNumberKeyFilter::Install(edtNumber, TNumberKeyFilter::nkInteger);
-    cbxStyle = new QComboBox(this);
-    cbxStyle->setObjectName(QStringLiteral("cbxStyle"));
-    edtTitle = new QLineEdit(this);
-    edtTitle->setObjectName(QStringLiteral("edtTitle"));
+    cbxStyle = build.Combo(QStringLiteral("cbxStyle"));
+    edtTitle = build.Edit(QStringLiteral("edtTitle"));
     edtTitle->setMaxLength(100);
-    lblNumber = new QLabel(this);
-    lblNumber->setObjectName(QStringLiteral("lblNumber"));
-    lblStyle = new QLabel(this);
-    lblStyle->setObjectName(QStringLiteral("lblStyle"));
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblNumber = build.Label(QStringLiteral("lblNumber"));
+    lblStyle = build.Label(QStringLiteral("lblStyle"));
+    lblTitle = build.Label(QStringLiteral("lblTitle"));
     form->addRow(lblNumber, edtNumber);
     form->addRow(lblStyle, cbxStyle);
     form->addRow(lblTitle, edtTitle);

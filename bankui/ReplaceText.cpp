@@ -26,32 +26,27 @@ QString LabelOr(const QString &label, const char *fallback)
 
 TfrmReplaceText::TfrmReplaceText(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmReplaceText"));
     setMinimumSize(750, 440);
     auto *layout = new QVBoxLayout(this);
 
-    grpFind = new QGroupBox(QStringLiteral("Find"), this);
-    grpFind->setObjectName(QStringLiteral("grpFind"));
+    grpFind = build.Group(QStringLiteral("grpFind"), QStringLiteral("Find"));
     auto *findLayout = new QVBoxLayout(grpFind);
-    edFind = new QLineEdit(grpFind);
-    edFind->setObjectName(QStringLiteral("edFind"));
+    edFind = TFormBuilder(grpFind).Edit(QStringLiteral("edFind"));
     findLayout->addWidget(edFind);
     layout->addWidget(grpFind);
 
-    grpReplace = new QGroupBox(QStringLiteral("Replace With"), this);
-    grpReplace->setObjectName(QStringLiteral("grpReplace"));
+    grpReplace = build.Group(QStringLiteral("grpReplace"), QStringLiteral("Replace With"));
     auto *replaceLayout = new QVBoxLayout(grpReplace);
-    edReplace = new QLineEdit(grpReplace);
-    edReplace->setObjectName(QStringLiteral("edReplace"));
+    edReplace = TFormBuilder(grpReplace).Edit(QStringLiteral("edReplace"));
     replaceLayout->addWidget(edReplace);
     layout->addWidget(grpReplace);
 
     auto *middle = new QHBoxLayout;
-    grpOptions = new QGroupBox(QStringLiteral("Options"), this);
-    grpOptions->setObjectName(QStringLiteral("grpOptions"));
+    grpOptions = build.Group(QStringLiteral("grpOptions"), QStringLiteral("Options"));
     auto *optionsLayout = new QVBoxLayout(grpOptions);
-    grpFields = new QGroupBox(QStringLiteral("Search Fields"), this);
-    grpFields->setObjectName(QStringLiteral("grpFields"));
+    grpFields = build.Group(QStringLiteral("grpFields"), QStringLiteral("Search Fields"));
     auto *fieldsLayout = new QGridLayout(grpFields);
     middle->addWidget(grpOptions);
     middle->addWidget(grpFields, 1);

@@ -1,4 +1,5 @@
 #include "bankui/VarelLayout.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/Hotspots.h"
 #include "data/Defaults.h"
@@ -41,23 +42,21 @@ int ColumnLimit(const TBaseQuestion *text)
 
 TfrmVarelLayout::TfrmVarelLayout(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmVarelLayout"));
     setWindowTitle(QStringLiteral("QTI Layout"));
     auto *box = new QVBoxLayout(this);
     auto label = [](QWidget *parent, const char *name, const QString &caption) {
-        auto *l = new QLabel(caption, parent);
-        l->setObjectName(QString::fromLatin1(name));
+        auto *l = TFormBuilder(parent).Label(QString::fromLatin1(name), caption);
         return l;
     };
-    pnlItems = new QWidget(this);
-    pnlItems->setObjectName(QStringLiteral("pnlItems"));
+    pnlItems = build.Make<QWidget>(QStringLiteral("pnlItems"));
     auto *grid = new QGridLayout(pnlItems);
     lblItems = label(pnlItems, "lblItems", QStringLiteral("Items"));
     grid->addWidget(lblItems, 0, 0, 1, 3);
     auto *group = new QButtonGroup(this);
     auto button = [&](const char *name, const QString &hint, const QString &glyph) {
-        auto *b = new QToolButton(pnlItems);
-        b->setObjectName(QString::fromLatin1(name));
+        auto *b = TFormBuilder(pnlItems).Make<QToolButton>(QString::fromLatin1(name));
         b->setToolTip(hint);
         b->setText(glyph);
         b->setCheckable(true);
@@ -74,8 +73,7 @@ TfrmVarelLayout::TfrmVarelLayout(QWidget *owner) : TfrmBaseDialog(owner)
     grid->addWidget(btnItemsRight, 2, 0);
     grid->addWidget(lblItemsRight, 2, 1, 1, 3);
     lblDisplay = label(pnlItems, "lblDisplay", QStringLiteral("Display Items in"));
-    speColumns = new QSpinBox(pnlItems);
-    speColumns->setObjectName(QStringLiteral("speColumns"));
+    speColumns = TFormBuilder(pnlItems).Make<QSpinBox>(QStringLiteral("speColumns"));
     lblColumns = label(pnlItems, "lblColumns", QStringLiteral("Column(s)"));
     grid->addWidget(lblDisplay, 3, 0, 1, 2);
     grid->addWidget(speColumns, 3, 2);
@@ -85,15 +83,13 @@ TfrmVarelLayout::TfrmVarelLayout(QWidget *owner) : TfrmBaseDialog(owner)
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     box->addWidget(bevel);
-    pnlHotspots = new QWidget(this);
-    pnlHotspots->setObjectName(QStringLiteral("pnlHotspots"));
+    pnlHotspots = build.Make<QWidget>(QStringLiteral("pnlHotspots"));
     auto *hot = new QGridLayout(pnlHotspots);
     lblHotspots = label(pnlHotspots, "lblHotspots", QStringLiteral("Hotspots"));
     hot->addWidget(lblHotspots, 0, 0, 1, 2);
-    chkHotspots = new QCheckBox(QStringLiteral("Items are Hotspots"), pnlHotspots);
-    chkHotspots->setObjectName(QStringLiteral("chkHotspots"));
-    btnHotspots = new QPushButton(QStringLiteral("Define"), pnlHotspots);
-    btnHotspots->setObjectName(QStringLiteral("btnHotspots"));
+    chkHotspots = TFormBuilder(pnlHotspots).Check(QStringLiteral("chkHotspots"), QStringLiteral("Items are Hotspots"));
+    btnHotspots = TFormBuilder(pnlHotspots)
+                      .Button(QStringLiteral("btnHotspots"), QStringLiteral("Define"), TFormBuilder::adOnFocus);
     hot->addWidget(chkHotspots, 1, 0);
     hot->addWidget(btnHotspots, 1, 1);
     box->addWidget(pnlHotspots);

@@ -1,4 +1,5 @@
 #include "document/Formatting.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "data/User.h"
@@ -29,16 +30,15 @@ namespace
 
 QPushButton *Button(QWidget *parent, const char *name, const char *caption)
 {
-    auto *button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
+    auto *button =
+        TFormBuilder(parent).Button(QString::fromLatin1(name), QString::fromLatin1(caption), TFormBuilder::adOnFocus);
     button->setAutoDefault(false);
     return button;
 }
 
 QLineEdit *FontBox(QWidget *parent, const char *name)
 {
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
+    auto *box = TFormBuilder(parent).Edit(QString::fromLatin1(name));
     box->setReadOnly(true);
     box->setMinimumWidth(240);
     return box;
@@ -46,8 +46,7 @@ QLineEdit *FontBox(QWidget *parent, const char *name)
 
 QComboBox *NumberingList(QWidget *parent, const char *name)
 {
-    auto *list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
+    auto *list = TFormBuilder(parent).Combo(QString::fromLatin1(name));
     for (int i = nsNone; i <= nsRomanUpper; ++i)
         list->addItem(NumberStyleNames[i]);
     return list;
@@ -55,8 +54,7 @@ QComboBox *NumberingList(QWidget *parent, const char *name)
 
 QLineEdit *SeparatorBox(QWidget *parent, const char *name)
 {
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
+    auto *box = TFormBuilder(parent).Edit(QString::fromLatin1(name));
     box->setMaxLength(10);
     box->setMaximumWidth(70);
     return box;
@@ -91,11 +89,11 @@ bool TfrmFormatting::MayEditStyles(bool forceLogon, int userLevel)
 
 void TfrmFormatting::BuildForm()
 {
+    const TFormBuilder build(this);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Format"), this));
-    cbxFormat = new QComboBox(this);
-    cbxFormat->setObjectName(QStringLiteral("cbxFormat"));
+    top->addWidget(build.Label(QString(), QStringLiteral("Format")));
+    cbxFormat = build.Combo(QStringLiteral("cbxFormat"));
     cbxFormat->setMinimumWidth(260);
     top->addWidget(cbxFormat, 1);
     btnNew = Button(this, "btnNew", "New");
@@ -104,20 +102,17 @@ void TfrmFormatting::BuildForm()
     top->addWidget(btnDelete);
     layout->addLayout(top);
 
-    pnlFormat = new QWidget(this);
-    pnlFormat->setObjectName(QStringLiteral("pnlFormat"));
+    pnlFormat = build.Make<QWidget>(QStringLiteral("pnlFormat"));
     auto *columns = new QGridLayout(pnlFormat);
     columns->setContentsMargins(0, 0, 0, 0);
 
     // Page margins
-    gbxMargins = new QGroupBox(QStringLiteral("Page Margins"), pnlFormat);
-    gbxMargins->setObjectName(QStringLiteral("gbxMargins"));
+    gbxMargins = TFormBuilder(pnlFormat).Group(QStringLiteral("gbxMargins"), QStringLiteral("Page Margins"));
     auto *margins = new QGridLayout(gbxMargins);
     const auto margin = [this, margins](const char *name, const char *caption, int row, int column) {
-        auto *box = new QLineEdit(gbxMargins);
-        box->setObjectName(QString::fromLatin1(name));
+        auto *box = TFormBuilder(gbxMargins).Edit(QString::fromLatin1(name));
         box->setMaximumWidth(80);
-        margins->addWidget(new QLabel(QString::fromLatin1(caption), gbxMargins), row, column);
+        margins->addWidget(TFormBuilder(gbxMargins).Label(QString(), QString::fromLatin1(caption)), row, column);
         margins->addWidget(box, row, column + 1);
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, &TfrmFormatting::MarginsChanged);
@@ -127,10 +122,8 @@ void TfrmFormatting::BuildForm()
     edtLeft = margin("edtLeft", "Left", 0, 2);
     edtBottom = margin("edtBottom", "Bottom", 1, 0);
     edtRight = margin("edtRight", "Right", 1, 2);
-    rbInch = new QRadioButton(QStringLiteral("inch"), gbxMargins);
-    rbInch->setObjectName(QStringLiteral("rbInch"));
-    rbCm = new QRadioButton(QStringLiteral("cm"), gbxMargins);
-    rbCm->setObjectName(QStringLiteral("rbCm"));
+    rbInch = TFormBuilder(gbxMargins).Radio(QStringLiteral("rbInch"), QStringLiteral("inch"));
+    rbCm = TFormBuilder(gbxMargins).Radio(QStringLiteral("rbCm"), QStringLiteral("cm"));
     margins->addWidget(rbInch, 0, 4);
     margins->addWidget(rbCm, 1, 4);
     for (QRadioButton *units : {rbInch, rbCm})
@@ -141,13 +134,12 @@ void TfrmFormatting::BuildForm()
     columns->addWidget(gbxMargins, 0, 0);
 
     // Fonts
-    gbFonts = new QGroupBox(QStringLiteral("Fonts"), pnlFormat);
-    gbFonts->setObjectName(QStringLiteral("gbFonts"));
+    gbFonts = TFormBuilder(pnlFormat).Group(QStringLiteral("gbFonts"), QStringLiteral("Fonts"));
     auto *fonts = new QGridLayout(gbFonts);
     const auto fontRow = [this, fonts](const char *caption, const char *box, const char *button, int row,
                                        void (TfrmFormatting::*handler)()) {
         QLineEdit *edit = FontBox(gbFonts, box);
-        fonts->addWidget(new QLabel(QString::fromLatin1(caption), gbFonts), row, 0);
+        fonts->addWidget(TFormBuilder(gbFonts).Label(QString(), QString::fromLatin1(caption)), row, 0);
         fonts->addWidget(edit, row, 1);
         QPushButton *select = Button(gbFonts, button, "Select");
         fonts->addWidget(select, row, 2);
@@ -160,12 +152,10 @@ void TfrmFormatting::BuildForm()
     columns->addWidget(gbFonts, 1, 0);
 
     // Blank lines
-    gbBlankLines = new QGroupBox(QStringLiteral("Blank lines between"), pnlFormat);
-    gbBlankLines->setObjectName(QStringLiteral("gbBlankLines"));
+    gbBlankLines = TFormBuilder(pnlFormat).Group(QStringLiteral("gbBlankLines"), QStringLiteral("Blank lines between"));
     auto *blanks = new QGridLayout(gbBlankLines);
     const auto spin = [this, blanks](const char *name, QLabel *label, int row, int column) {
-        auto *box = new QSpinBox(gbBlankLines);
-        box->setObjectName(QString::fromLatin1(name));
+        auto *box = TFormBuilder(gbBlankLines).Make<QSpinBox>(QString::fromLatin1(name));
         box->setRange(0, 30);
         blanks->addWidget(label, row, column);
         blanks->addWidget(box, row, column + 1);
@@ -173,7 +163,7 @@ void TfrmFormatting::BuildForm()
         return box;
     };
     const auto label = [this](const char *name, const char *caption) {
-        auto *l = new QLabel(QString::fromLatin1(caption), gbBlankLines);
+        auto *l = TFormBuilder(gbBlankLines).Label(QString(), QString::fromLatin1(caption));
         if (name)
             l->setObjectName(QString::fromLatin1(name));
         return l;
@@ -192,8 +182,7 @@ void TfrmFormatting::BuildForm()
 
     // Questions, items and options
     const auto textGroup = [this](const char *name, const char *caption) {
-        auto *group = new QGroupBox(QString::fromLatin1(caption), pnlFormat);
-        group->setObjectName(QString::fromLatin1(name));
+        auto *group = TFormBuilder(pnlFormat).Group(QString::fromLatin1(name), QString::fromLatin1(caption));
         return group;
     };
     gbQuestions = textGroup("gbQuestions", "Questions");
@@ -218,10 +207,10 @@ void TfrmFormatting::BuildForm()
         QPushButton *choose = Button(group, selectName, "Select");
         connect(choose, &QPushButton::clicked, this, fontHandler);
         grid->addWidget(choose, 0, 3);
-        grid->addWidget(new QLabel(QStringLiteral("Number Style"), group), 1, 0);
+        grid->addWidget(TFormBuilder(group).Label(QString(), QStringLiteral("Number Style")), 1, 0);
         numbering = NumberingList(group, numberingName);
         grid->addWidget(numbering, 1, 1, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Separator"), group), 2, 0);
+        grid->addWidget(TFormBuilder(group).Label(QString(), QStringLiteral("Separator")), 2, 0);
         separator = SeparatorBox(group, separatorName);
         grid->addWidget(separator, 2, 1);
         QPushButton *paragraph = Button(group, paraName, "Paragraph");

@@ -16,27 +16,27 @@
 
 TfrmParagraph::TfrmParagraph(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmParagraph"));
     setWindowTitle(QStringLiteral("Paragraph Style"));
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
 
-    rgpJustify = new QGroupBox(QStringLiteral("Justification"), this);
-    rgpJustify->setObjectName(QStringLiteral("rgpJustify"));
+    rgpJustify = build.Group(QStringLiteral("rgpJustify"), QStringLiteral("Justification"));
     grpJustify = new QButtonGroup(this);
     auto *justify = new QVBoxLayout(rgpJustify);
     const char *items[] = {"Left", "Right", "Centre"};
     for (int i = 0; i < 3; ++i) {
-        auto *button = new QRadioButton(QString::fromLatin1(items[i]), rgpJustify);
-        button->setObjectName(QStringLiteral("rgpJustify") + QString::fromLatin1(items[i]));
+        auto *button =
+            TFormBuilder(rgpJustify)
+                .Radio(QStringLiteral("rgpJustify") + QString::fromLatin1(items[i]), QString::fromLatin1(items[i]));
         grpJustify->addButton(button, i);
         justify->addWidget(button);
     }
     justify->addStretch(1);
     row->addWidget(rgpJustify);
 
-    gbxIndents = new QGroupBox(QStringLiteral("Indents"), this);
-    gbxIndents->setObjectName(QStringLiteral("gbxIndents"));
+    gbxIndents = build.Group(QStringLiteral("gbxIndents"), QStringLiteral("Indents"));
     auto *grid = new QGridLayout(gbxIndents);
     const TFormBuilder indents(gbxIndents);
     const auto indent = [this, grid, &indents](const char *name, const char *caption, int line) {

@@ -1,4 +1,5 @@
 #include "document/PrintSetup.h"
+#include "shell/FormBuilder.h"
 
 #include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
@@ -33,23 +34,22 @@ public:
     TfrmOutputOptions(const QString &title, const QString &file, int first, int last, QWidget *owner)
         : TfrmBaseDialog(owner)
     {
+        const TFormBuilder build(this);
         setObjectName(QStringLiteral("frmOutputOptions"));
         setWindowTitle(title);
         auto *grid = new QGridLayout(this);
-        grid->addWidget(new QLabel(QStringLiteral("File"), this), 0, 0);
-        edtFile = new QLineEdit(file, this);
-        edtFile->setObjectName(QStringLiteral("edtFile"));
+        grid->addWidget(build.Label(QString(), QStringLiteral("File")), 0, 0);
+        edtFile = build.Edit(QStringLiteral("edtFile"));
+        edtFile->setText(file);
         edtFile->setMinimumWidth(320);
         grid->addWidget(edtFile, 0, 1, 1, 3);
-        grid->addWidget(new QLabel(QStringLiteral("From Page"), this), 1, 0);
-        speFrom = new QSpinBox(this);
-        speFrom->setObjectName(QStringLiteral("speFromPage"));
+        grid->addWidget(build.Label(QString(), QStringLiteral("From Page")), 1, 0);
+        speFrom = build.Make<QSpinBox>(QStringLiteral("speFromPage"));
         speFrom->setRange(1, 99999);
         speFrom->setValue(first);
         grid->addWidget(speFrom, 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("to Page"), this), 1, 2);
-        speTo = new QSpinBox(this);
-        speTo->setObjectName(QStringLiteral("speToPage"));
+        grid->addWidget(build.Label(QString(), QStringLiteral("to Page")), 1, 2);
+        speTo = build.Make<QSpinBox>(QStringLiteral("speToPage"));
         speTo->setRange(1, 99999);
         speTo->setValue(last);
         grid->addWidget(speTo, 1, 3);
@@ -79,6 +79,7 @@ TFileParts SplitFileName(const QString &path)
 
 TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGeneral(std::make_unique<TReportSystem>())
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmPrintSetup"));
     setWindowTitle(QStringLiteral("Print Setup"));
     rpsGeneral->JobTitle = QStringLiteral("Orvendel Report");
@@ -88,27 +89,20 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
     auto *columns = new QHBoxLayout;
     top->addLayout(columns);
 
-    grpDevice = new QGroupBox(QStringLiteral("Output Device"), this);
-    grpDevice->setObjectName(QStringLiteral("grpDevice"));
+    grpDevice = build.Group(QStringLiteral("grpDevice"), QStringLiteral("Output Device"));
     auto *dev = new QGridLayout(grpDevice);
-    rbScreen = new QRadioButton(QStringLiteral("Screen"), grpDevice);
-    rbScreen->setObjectName(QStringLiteral("rbScreen"));
-    rbPrinter = new QRadioButton(QStringLiteral("Printer"), grpDevice);
-    rbPrinter->setObjectName(QStringLiteral("rbPrinter"));
+    rbScreen = TFormBuilder(grpDevice).Radio(QStringLiteral("rbScreen"), QStringLiteral("Screen"));
+    rbPrinter = TFormBuilder(grpDevice).Radio(QStringLiteral("rbPrinter"), QStringLiteral("Printer"));
     rbPrinter->setChecked(true);
-    cbxPrinter = new QComboBox(grpDevice);
-    cbxPrinter->setObjectName(QStringLiteral("cbxPrinter"));
+    cbxPrinter = TFormBuilder(grpDevice).Combo(QStringLiteral("cbxPrinter"));
     cbxPrinter->setMinimumWidth(260);
-    rbFile = new QRadioButton(QStringLiteral("File"), grpDevice);
-    rbFile->setObjectName(QStringLiteral("rbFile"));
-    edtFile = new QLineEdit(grpDevice);
-    edtFile->setObjectName(QStringLiteral("edtFile"));
+    rbFile = TFormBuilder(grpDevice).Radio(QStringLiteral("rbFile"), QStringLiteral("File"));
+    edtFile = TFormBuilder(grpDevice).Edit(QStringLiteral("edtFile"));
     edtFile->setMinimumWidth(300);
-    btnBrowse = new QPushButton(QStringLiteral("Browse"), grpDevice);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse =
+        TFormBuilder(grpDevice).Button(QStringLiteral("btnBrowse"), QStringLiteral("Browse"), TFormBuilder::adOnFocus);
     btnBrowse->setAutoDefault(false);
-    chkSeparate = new QCheckBox(QStringLiteral("Individual Files"), grpDevice);
-    chkSeparate->setObjectName(QStringLiteral("chkSeparate"));
+    chkSeparate = TFormBuilder(grpDevice).Check(QStringLiteral("chkSeparate"), QStringLiteral("Individual Files"));
     chkSeparate->setEnabled(false);
     dev->addWidget(rbScreen, 0, 0, 1, 2);
     dev->addWidget(rbPrinter, 1, 0, 1, 2);
@@ -122,28 +116,21 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
 
     auto *right = new QVBoxLayout;
     columns->addLayout(right);
-    gbCopies = new QGroupBox(QStringLiteral("Copies"), this);
-    gbCopies->setObjectName(QStringLiteral("gbCopies"));
+    gbCopies = build.Group(QStringLiteral("gbCopies"), QStringLiteral("Copies"));
     auto *copies = new QHBoxLayout(gbCopies);
-    copies->addWidget(new QLabel(QStringLiteral("Number of Copies"), gbCopies));
-    speCopies = new QSpinBox(gbCopies);
-    speCopies->setObjectName(QStringLiteral("speCopies"));
+    copies->addWidget(TFormBuilder(gbCopies).Label(QString(), QStringLiteral("Number of Copies")));
+    speCopies = TFormBuilder(gbCopies).Make<QSpinBox>(QStringLiteral("speCopies"));
     speCopies->setRange(1, 20);
     copies->addWidget(speCopies);
     right->addWidget(gbCopies);
 
-    gbPages = new QGroupBox(QStringLiteral("Page Range"), this);
-    gbPages->setObjectName(QStringLiteral("gbPages"));
+    gbPages = build.Group(QStringLiteral("gbPages"), QStringLiteral("Page Range"));
     auto *pages = new QGridLayout(gbPages);
-    rbAllPages = new QRadioButton(QStringLiteral("All Pages"), gbPages);
-    rbAllPages->setObjectName(QStringLiteral("rbAllPages"));
+    rbAllPages = TFormBuilder(gbPages).Radio(QStringLiteral("rbAllPages"), QStringLiteral("All Pages"));
     rbAllPages->setChecked(true);
-    rbPages = new QRadioButton(QStringLiteral("From Page"), gbPages);
-    rbPages->setObjectName(QStringLiteral("rbPages"));
-    speFromPage = new QSpinBox(gbPages);
-    speFromPage->setObjectName(QStringLiteral("speFromPage"));
-    speToPage = new QSpinBox(gbPages);
-    speToPage->setObjectName(QStringLiteral("speToPage"));
+    rbPages = TFormBuilder(gbPages).Radio(QStringLiteral("rbPages"), QStringLiteral("From Page"));
+    speFromPage = TFormBuilder(gbPages).Make<QSpinBox>(QStringLiteral("speFromPage"));
+    speToPage = TFormBuilder(gbPages).Make<QSpinBox>(QStringLiteral("speToPage"));
     for (QSpinBox *s : {speFromPage, speToPage}) {
         s->setRange(1, 99999);
         s->setEnabled(false);
@@ -153,17 +140,14 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
     pages->addWidget(rbAllPages, 0, 0, 1, 4);
     pages->addWidget(rbPages, 1, 0);
     pages->addWidget(speFromPage, 1, 1);
-    pages->addWidget(new QLabel(QStringLiteral("to Page"), gbPages), 1, 2);
+    pages->addWidget(TFormBuilder(gbPages).Label(QString(), QStringLiteral("to Page")), 1, 2);
     pages->addWidget(speToPage, 1, 3);
     right->addWidget(gbPages);
 
-    rgpOrientation = new QGroupBox(QStringLiteral("Orientation"), this);
-    rgpOrientation->setObjectName(QStringLiteral("rgpOrientation"));
+    rgpOrientation = build.Group(QStringLiteral("rgpOrientation"), QStringLiteral("Orientation"));
     auto *orient = new QHBoxLayout(rgpOrientation);
-    rbPortrait = new QRadioButton(QStringLiteral("Portrait"), rgpOrientation);
-    rbPortrait->setObjectName(QStringLiteral("rbPortrait"));
-    rbLandscape = new QRadioButton(QStringLiteral("Landscape"), rgpOrientation);
-    rbLandscape->setObjectName(QStringLiteral("rbLandscape"));
+    rbPortrait = TFormBuilder(rgpOrientation).Radio(QStringLiteral("rbPortrait"), QStringLiteral("Portrait"));
+    rbLandscape = TFormBuilder(rgpOrientation).Radio(QStringLiteral("rbLandscape"), QStringLiteral("Landscape"));
     rbPortrait->setChecked(true);
     orient->addWidget(rbPortrait);
     orient->addWidget(rbLandscape);
@@ -172,25 +156,21 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
 
     auto *buttons = new QHBoxLayout;
     top->addLayout(buttons);
-    auto *pnlHelp = new QWidget(this);
-    pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
+    auto *pnlHelp = build.Make<QWidget>(QStringLiteral("pnlHelp"));
     auto *help = new QHBoxLayout(pnlHelp);
     help->setContentsMargins(0, 0, 0, 0);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), pnlHelp);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp = TFormBuilder(pnlHelp).Button(QStringLiteral("btnHelp"), QStringLiteral("&Help"), TFormBuilder::adOnFocus);
     btnHelp->setAutoDefault(false);
     help->addWidget(btnHelp);
     buttons->addWidget(pnlHelp);
     buttons->addStretch();
-    auto *pnlOKCancel = new QWidget(this);
-    pnlOKCancel->setObjectName(QStringLiteral("pnlOKCancel"));
+    auto *pnlOKCancel = build.Make<QWidget>(QStringLiteral("pnlOKCancel"));
     auto *okCancel = new QHBoxLayout(pnlOKCancel);
     okCancel->setContentsMargins(0, 0, 0, 0);
-    btnOK = new QPushButton(QStringLiteral("Print"), pnlOKCancel);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = TFormBuilder(pnlOKCancel).Button(QStringLiteral("btnOK"), QStringLiteral("Print"), TFormBuilder::adOnFocus);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), pnlOKCancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = TFormBuilder(pnlOKCancel)
+                    .Button(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), TFormBuilder::adOnFocus);
     btnCancel->setAutoDefault(false);
     okCancel->addWidget(btnOK);
     okCancel->addWidget(btnCancel);

@@ -1,4 +1,5 @@
 #include "document/Reports.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "data/Field.h"
@@ -209,27 +210,23 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("Report Selection"));
     auto *top = new QVBoxLayout(this);
-    pgcReports = new QStackedWidget(this);
-    pgcReports->setObjectName(QStringLiteral("pgcReports"));
+    pgcReports = TFormBuilder(this).Make<QStackedWidget>(QStringLiteral("pgcReports"));
     top->addWidget(pgcReports);
 
-    tbsSelect = new QWidget(pgcReports);
-    tbsSelect->setObjectName(QStringLiteral("tbsSelect"));
+    tbsSelect = TFormBuilder(pgcReports).Make<QWidget>(QStringLiteral("tbsSelect"));
     auto *selectLayout = new QVBoxLayout(tbsSelect);
-    auto *gbxReports = new QGroupBox(QStringLiteral("Reports Required"), tbsSelect);
-    gbxReports->setObjectName(QStringLiteral("gbxReports"));
+    auto *gbxReports = TFormBuilder(tbsSelect).Group(QStringLiteral("gbxReports"), QStringLiteral("Reports Required"));
     auto *reports = new QGridLayout(gbxReports);
-    chkQuestionsInExams = new QCheckBox(QStringLiteral("Questions in"), gbxReports);
-    chkQuestionsInExams->setObjectName(QStringLiteral("chkQuestionsInExams"));
-    speQuestionsInExams = new QSpinBox(gbxReports);
-    speQuestionsInExams->setObjectName(QStringLiteral("speQuestionsInExams"));
+    chkQuestionsInExams =
+        TFormBuilder(gbxReports).Check(QStringLiteral("chkQuestionsInExams"), QStringLiteral("Questions in"));
+    speQuestionsInExams = TFormBuilder(gbxReports).Make<QSpinBox>(QStringLiteral("speQuestionsInExams"));
     speQuestionsInExams->setRange(1, INT_MAX);
     speQuestionsInExams->setValue(2);
     speQuestionsInExams->setEnabled(false);
-    lblQuestionsInExams = new QLabel(QStringLiteral("or more Exams"), gbxReports);
-    lblQuestionsInExams->setObjectName(QStringLiteral("lblQuestionsInExams"));
-    chkWriterFeedback = new QCheckBox(QStringLiteral("Writer Feedback Report"), gbxReports);
-    chkWriterFeedback->setObjectName(QStringLiteral("chkWriterFeedback"));
+    lblQuestionsInExams =
+        TFormBuilder(gbxReports).Label(QStringLiteral("lblQuestionsInExams"), QStringLiteral("or more Exams"));
+    chkWriterFeedback =
+        TFormBuilder(gbxReports).Check(QStringLiteral("chkWriterFeedback"), QStringLiteral("Writer Feedback Report"));
     reports->addWidget(chkQuestionsInExams, 0, 0);
     reports->addWidget(speQuestionsInExams, 0, 1);
     reports->addWidget(lblQuestionsInExams, 0, 2);
@@ -239,33 +236,25 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     selectLayout->addStretch();
     pgcReports->addWidget(tbsSelect);
 
-    tbsWriter = new QWidget(pgcReports);
-    tbsWriter->setObjectName(QStringLiteral("tbsWriter"));
+    tbsWriter = TFormBuilder(pgcReports).Make<QWidget>(QStringLiteral("tbsWriter"));
     auto *writer = new QGridLayout(tbsWriter);
-    lblWriterCode = new QLabel(QStringLiteral("Writer Code"), tbsWriter);
-    lblWriterCode->setObjectName(QStringLiteral("lblWriterCode"));
-    cmbWriterCode = new QComboBox(tbsWriter);
-    cmbWriterCode->setObjectName(QStringLiteral("cmbWriterCode"));
+    lblWriterCode = TFormBuilder(tbsWriter).Label(QStringLiteral("lblWriterCode"), QStringLiteral("Writer Code"));
+    cmbWriterCode = TFormBuilder(tbsWriter).Combo(QStringLiteral("cmbWriterCode"));
     cmbWriterCode->setEditable(true);
     // The report takes the code exactly as stored, so the box must not turn a code typed in another case into the
     // listed spelling.
     cmbWriterCode->completer()->setCaseSensitivity(Qt::CaseSensitive);
-    lblFromDate = new QLabel(QStringLiteral("From"), tbsWriter);
-    lblFromDate->setObjectName(QStringLiteral("lblFromDate"));
-    lblToDate = new QLabel(QStringLiteral("To"), tbsWriter);
-    lblToDate->setObjectName(QStringLiteral("lblToDate"));
-    dtpFromDate = new QDateEdit(tbsWriter);
-    dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
-    dtpToDate = new QDateEdit(tbsWriter);
-    dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
+    lblFromDate = TFormBuilder(tbsWriter).Label(QStringLiteral("lblFromDate"), QStringLiteral("From"));
+    lblToDate = TFormBuilder(tbsWriter).Label(QStringLiteral("lblToDate"), QStringLiteral("To"));
+    dtpFromDate = TFormBuilder(tbsWriter).Make<QDateEdit>(QStringLiteral("dtpFromDate"));
+    dtpToDate = TFormBuilder(tbsWriter).Make<QDateEdit>(QStringLiteral("dtpToDate"));
     for (QDateEdit *e : {dtpFromDate, dtpToDate}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         PickDatePartOnClick(e);
     }
     auto check = [&](QCheckBox *&box, const char *name, const QString &caption) {
-        box = new QCheckBox(caption, tbsWriter);
-        box->setObjectName(QString::fromLatin1(name));
+        box = TFormBuilder(tbsWriter).Check(QString::fromLatin1(name), caption);
     };
     check(chkStage2Ref, "chkStage2Ref", QStringLiteral("Stage 2 Reference"));
     check(chkProofReadingQA, "chkProofReadingQA", QStringLiteral("Proof Reading Quality Assurance"));

@@ -1,4 +1,5 @@
 #include "document/RichEditFindDialog.h"
+#include "shell/FormBuilder.h"
 
 #include "document/OvCustomRichEdit.h"
 
@@ -30,40 +31,34 @@ void NotFound(const QString &text)
 TRichEditFindDialog::TRichEditFindDialog(TOvCustomRichEdit &edit, bool replace, QWidget *owner)
     : TfrmBaseDialog(owner), fEdit(edit)
 {
+    const TFormBuilder build(this);
     setObjectName(replace ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));
     setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
     auto *grid = new QGridLayout;
-    fFind = new QLineEdit(this);
-    fFind->setObjectName(QStringLiteral("edtFind"));
-    auto *findLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    fFind = build.Edit(QStringLiteral("edtFind"));
+    auto *findLabel = build.Label(QString(), QStringLiteral("Fi&nd what:"));
     findLabel->setBuddy(fFind);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(fFind, 0, 1);
-    fReplace = new QLineEdit(this);
-    fReplace->setObjectName(QStringLiteral("edtReplace"));
-    auto *replaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
+    fReplace = build.Edit(QStringLiteral("edtReplace"));
+    auto *replaceLabel = build.Label(QString(), QStringLiteral("Re&place with:"));
     replaceLabel->setBuddy(fReplace);
     grid->addWidget(replaceLabel, 1, 0);
     grid->addWidget(fReplace, 1, 1);
     replaceLabel->setVisible(replace);
     fReplace->setVisible(replace);
-    fWholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
-    fWholeWord->setObjectName(QStringLiteral("chkWholeWord"));
-    fMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
-    fMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
+    fWholeWord = build.Check(QStringLiteral("chkWholeWord"), QStringLiteral("Match &whole word only"));
+    fMatchCase = build.Check(QStringLiteral("chkMatchCase"), QStringLiteral("Match &case"));
     grid->addWidget(fWholeWord, 2, 1);
     grid->addWidget(fMatchCase, 3, 1);
 
     auto *buttons = new QVBoxLayout;
-    fFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
-    fFindNext->setObjectName(QStringLiteral("btnFindNext"));
+    fFindNext = build.Button(QStringLiteral("btnFindNext"), QStringLiteral("&Find Next"), TFormBuilder::adOnFocus);
     fFindNext->setDefault(true);
-    auto *replaceOne = new QPushButton(QStringLiteral("&Replace"), this);
-    replaceOne->setObjectName(QStringLiteral("btnReplace"));
-    auto *replaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
-    replaceAll->setObjectName(QStringLiteral("btnReplaceAll"));
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("btnCancel"));
+    auto *replaceOne = build.Button(QStringLiteral("btnReplace"), QStringLiteral("&Replace"), TFormBuilder::adOnFocus);
+    auto *replaceAll =
+        build.Button(QStringLiteral("btnReplaceAll"), QStringLiteral("Replace &All"), TFormBuilder::adOnFocus);
+    auto *close = build.Button(QStringLiteral("btnCancel"), QStringLiteral("Close"), TFormBuilder::adOnFocus);
     replaceOne->setVisible(replace);
     replaceAll->setVisible(replace);
     buttons->addWidget(fFindNext);

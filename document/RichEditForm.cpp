@@ -1,4 +1,5 @@
 #include "document/RichEditForm.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Colours.h"
 #include "document/OvCustomRichEdit.h"
@@ -205,36 +206,32 @@ constexpr int kIndentStepPoints = 18; // a quarter inch
 
 TRichEditForm::TRichEditForm(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("RichEditForm"));
     setWindowTitle(QStringLiteral("Edit Rich Text"));
     setMinimumSize(640, 440);
     resize(760, 540);
 
-    fRichEdit = new TOvCustomRichEdit(this);
-    fRichEdit->setObjectName(QStringLiteral("RichEdit1"));
+    fRichEdit = build.Make<TOvCustomRichEdit>(QStringLiteral("RichEdit1"));
     fRichEdit->installEventFilter(this);
     fRuler = new TRichEditRuler(*fRichEdit, this);
 
     BuildMenus();
     BuildToolBars();
 
-    fStatusBar = new QStatusBar(this);
-    fStatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    fStatusBar = build.Make<QStatusBar>(QStringLiteral("StatusBar1"));
     fStatusBar->setSizeGripEnabled(true);
-    fPosition = new QLabel(fStatusBar);
-    fPosition->setObjectName(QStringLiteral("lblPosition"));
+    fPosition = TFormBuilder(fStatusBar).Label(QStringLiteral("lblPosition"));
     fStatusBar->addPermanentWidget(fPosition);
 
-    fButtons = new QWidget(this);
-    fButtons->setObjectName(QStringLiteral("pnlButtons"));
+    fButtons = build.Make<QWidget>(QStringLiteral("pnlButtons"));
     auto *buttons = new QHBoxLayout(fButtons);
     buttons->setContentsMargins(8, 4, 8, 4);
     buttons->addStretch();
-    fOK = new QPushButton(QStringLiteral("&OK"), fButtons);
-    fOK->setObjectName(QStringLiteral("btnOK"));
+    fOK = TFormBuilder(fButtons).Button(QStringLiteral("btnOK"), QStringLiteral("&OK"), TFormBuilder::adOnFocus);
     fOK->setAutoDefault(false);
-    fCancel = new QPushButton(QStringLiteral("&Cancel"), fButtons);
-    fCancel->setObjectName(QStringLiteral("btnCancel"));
+    fCancel =
+        TFormBuilder(fButtons).Button(QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), TFormBuilder::adOnFocus);
     fCancel->setAutoDefault(false);
     buttons->addWidget(fOK);
     buttons->addWidget(fCancel);
@@ -275,9 +272,9 @@ TRichEditForm::~TRichEditForm() = default;
 
 void TRichEditForm::BuildMenus()
 {
+    const TFormBuilder build(this);
     TOvCustomRichEdit *edit = fRichEdit;
-    fMenuBar = new QMenuBar(this);
-    fMenuBar->setObjectName(QStringLiteral("MainMenu1"));
+    fMenuBar = build.Make<QMenuBar>(QStringLiteral("MainMenu1"));
 
     QMenu *file = fMenuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
@@ -433,8 +430,7 @@ void TRichEditForm::BuildMenus()
                  << fBullets << indentMore << indentLess;
 
     // The pop-up menu of the text; Paste stays at index 4.
-    fPopupMenu = new QMenu(this);
-    fPopupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    fPopupMenu = build.Make<QMenu>(QStringLiteral("PopupMenu1"));
     fPopupMenu->addAction(undo);
     fPopupMenu->addSeparator();
     fPopupMenu->addAction(cut);
@@ -451,8 +447,8 @@ void TRichEditForm::BuildMenus()
 
 void TRichEditForm::BuildToolBars()
 {
-    fToolBar = new QToolBar(this);
-    fToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    const TFormBuilder build(this);
+    fToolBar = build.Make<QToolBar>(QStringLiteral("ToolBar1"));
     fToolBar->setIconSize(QSize(16, 16));
     auto add = [](QToolBar *bar, QAction *action, const QString &buttonName) {
         bar->addAction(action);
@@ -471,16 +467,13 @@ void TRichEditForm::BuildToolBars()
     add(fToolBar, named("Find1"), QStringLiteral("FindButton"));
     add(fToolBar, fSpelling1, QStringLiteral("SpellButton"));
 
-    fFormatBar = new QToolBar(this);
-    fFormatBar->setObjectName(QStringLiteral("FormatBar1"));
+    fFormatBar = build.Make<QToolBar>(QStringLiteral("FormatBar1"));
     fFormatBar->setIconSize(QSize(16, 16));
-    fFontName = new QFontComboBox(fFormatBar);
-    fFontName->setObjectName(QStringLiteral("cbxFontName"));
+    fFontName = TFormBuilder(fFormatBar).Make<QFontComboBox>(QStringLiteral("cbxFontName"));
     fFontName->setStatusTip(QStringLiteral("Font of the selection"));
     fFontName->setToolTip(QStringLiteral("Font"));
     fFontName->setMaximumWidth(200);
-    fFontSize = new QComboBox(fFormatBar);
-    fFontSize->setObjectName(QStringLiteral("cbxFontSize"));
+    fFontSize = TFormBuilder(fFormatBar).Combo(QStringLiteral("cbxFontSize"));
     fFontSize->setEditable(true);
     fFontSize->setStatusTip(QStringLiteral("Size of the selection in points"));
     fFontSize->setToolTip(QStringLiteral("Font size"));

@@ -1,4 +1,5 @@
 #include "document/RichEditPreview.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "document/PrinterRegistry.h"
@@ -198,6 +199,7 @@ std::unique_ptr<QTextDocument> HeadOf(const QTextDocument &doc, int characters)
 
 TOvRichEditPreview::TOvRichEditPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("OvRichEditPreview"));
     setWindowTitle(QStringLiteral("Preview"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -206,8 +208,7 @@ TOvRichEditPreview::TOvRichEditPreview(QWidget *owner) : TfrmBaseSizeableDialog(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    tlbPreview = new QToolBar(this);
-    tlbPreview->setObjectName(QStringLiteral("tlbPreview"));
+    tlbPreview = build.Make<QToolBar>(QStringLiteral("tlbPreview"));
     tlbPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(tlbPreview);
     fView = new TRichPageView(this);
@@ -226,16 +227,14 @@ TOvRichEditPreview::TOvRichEditPreview(QWidget *owner) : TfrmBaseSizeableDialog(
     tlbPreview->addSeparator();
     actFirstPage = action("actFirstPage", QStringLiteral("&First"));
     actPriorPage = action("actPriorPage", QStringLiteral("P&revious"));
-    lblPage = new QLabel(this);
-    lblPage->setObjectName(QStringLiteral("lblPage"));
+    lblPage = build.Label(QStringLiteral("lblPage"));
     lblPage->setContentsMargins(8, 0, 8, 0);
     tlbPreview->addWidget(lblPage);
     actNextPage = action("actNextPage", QStringLiteral("&Next"));
     actLastPage = action("actLastPage", QStringLiteral("&Last"));
     tlbPreview->addSeparator();
     actZoomOut = action("actZoomOut", QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut);
-    cbxZoom = new QComboBox(this);
-    cbxZoom->setObjectName(QStringLiteral("cbxZoom"));
+    cbxZoom = build.Combo(QStringLiteral("cbxZoom"));
     for (const auto &z : kZooms)
         cbxZoom->addItem(QLatin1String(z.Text), z.Zoom);
     tlbPreview->addWidget(cbxZoom);

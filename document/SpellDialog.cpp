@@ -59,23 +59,21 @@ QList<std::pair<int, int>> WordsOf(const QString &text)
 TSpellDialog::TSpellDialog(TOvCustomRichEdit &edit, TSpellChecker &checker, QWidget *owner)
     : TfrmBaseDialog(owner), fEdit(edit), fChecker(checker)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("SpellDialog"));
     setWindowTitle(QStringLiteral("Spelling: ") + checker.Language());
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Not in dictionary:"), this), 0, 0);
-    fNotInDictionary = new QLineEdit(this);
-    fNotInDictionary->setObjectName(QStringLiteral("edtNotInDictionary"));
+    grid->addWidget(build.Label(QString(), QStringLiteral("Not in dictionary:")), 0, 0);
+    fNotInDictionary = build.Edit(QStringLiteral("edtNotInDictionary"));
     fNotInDictionary->setReadOnly(true);
     grid->addWidget(fNotInDictionary, 1, 0);
-    auto *changeLabel = new QLabel(QStringLiteral("Change &to:"), this);
-    fChangeTo = new QLineEdit(this);
-    fChangeTo->setObjectName(QStringLiteral("edtChangeTo"));
+    auto *changeLabel = build.Label(QString(), QStringLiteral("Change &to:"));
+    fChangeTo = build.Edit(QStringLiteral("edtChangeTo"));
     changeLabel->setBuddy(fChangeTo);
     grid->addWidget(changeLabel, 2, 0);
     grid->addWidget(fChangeTo, 3, 0);
-    auto *suggestLabel = new QLabel(QStringLiteral("Su&ggestions:"), this);
-    fSuggestions = new QListWidget(this);
-    fSuggestions->setObjectName(QStringLiteral("lstSuggestions"));
+    auto *suggestLabel = build.Label(QString(), QStringLiteral("Su&ggestions:"));
+    fSuggestions = build.Make<QListWidget>(QStringLiteral("lstSuggestions"));
     suggestLabel->setBuddy(fSuggestions);
     grid->addWidget(suggestLabel, 4, 0);
     grid->addWidget(fSuggestions, 5, 0);

@@ -1,4 +1,5 @@
 #include "exam/ExamAdd.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
@@ -72,27 +73,22 @@ QList<int> ExamNumbersFromRange(const QString &first, const QString &last)
 
 TfrmAddExam::TfrmAddExam(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmAddExam"));
     setWindowTitle(QStringLiteral("Add Exams to Manifest"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    rbNumbers = new QRadioButton(QStringLiteral("Exam Numbers"), this);
-    rbNumbers->setObjectName(QStringLiteral("rbNumbers"));
-    rbRange = new QRadioButton(QStringLiteral("First Exam"), this);
-    rbRange->setObjectName(QStringLiteral("rbRange"));
-    memNumbers = new QPlainTextEdit(this);
-    memNumbers->setObjectName(QStringLiteral("memNumbers"));
+    rbNumbers = build.Radio(QStringLiteral("rbNumbers"), QStringLiteral("Exam Numbers"));
+    rbRange = build.Radio(QStringLiteral("rbRange"), QStringLiteral("First Exam"));
+    memNumbers = build.Memo(QStringLiteral("memNumbers"));
     memNumbers->installEventFilter(new TDigitLinesFilter(memNumbers));
-    edtFirst = new QLineEdit(this);
-    edtFirst->setObjectName(QStringLiteral("edtFirst"));
-    edtLast = new QLineEdit(this);
-    edtLast->setObjectName(QStringLiteral("edtLast"));
+    edtFirst = build.Edit(QStringLiteral("edtFirst"));
+    edtLast = build.Edit(QStringLiteral("edtLast"));
     for (QLineEdit *edit : {edtFirst, edtLast}) {
         edit->setMaxLength(8);
         TNumberKeyFilter::Install(edit, TNumberKeyFilter::nkInteger);
     }
-    auto *lblLast = new QLabel(this);
-    lblLast->setObjectName(QStringLiteral("lblLast"));
+    auto *lblLast = build.Label(QStringLiteral("lblLast"));
     grid->addWidget(rbNumbers, 0, 0);
     grid->addWidget(memNumbers, 1, 0, 1, 2);
     grid->addWidget(rbRange, 2, 0);

@@ -1,4 +1,5 @@
 #include "exam/ExamSave.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
@@ -19,25 +20,21 @@
 
 TfrmExamSave::TfrmExamSave(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmExamSave"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = build.Edit(QStringLiteral("edtName"));
     edtName->setMaxLength(250);
-    edtNumber = new QLineEdit(this);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber = build.Edit(QStringLiteral("edtNumber"));
     edtNumber->setMaxLength(8);
     TNumberKeyFilter::Install(edtNumber, TNumberKeyFilter::nkInteger);
-    edtFolder = new QLineEdit(this);
-    edtFolder->setObjectName(QStringLiteral("edtFolder"));
+    edtFolder = build.Edit(QStringLiteral("edtFolder"));
     edtFolder->setReadOnly(true);
-    btnBrowse = new QPushButton(QStringLiteral("&Browse"), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse = build.Button(QStringLiteral("btnBrowse"), QStringLiteral("&Browse"), TFormBuilder::adOnFocus);
     form->addRow(QStringLiteral("Name"), edtName);
     form->addRow(QStringLiteral("Number"), edtNumber);
-    lblFolder = new QLabel(QStringLiteral("Folder"), this);
-    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    lblFolder = build.Label(QStringLiteral("lblFolder"), QStringLiteral("Folder"));
     form->addRow(lblFolder, edtFolder);
     form->addRow(QString(), btnBrowse);
     layout->addLayout(form);

@@ -223,14 +223,15 @@ void PrintTemplateBody(TReportCanvas &c, const TTemplateReport &r)
 
 TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmExamTemplate"));
     setWindowTitle(QStringLiteral("Template"));
     resize(720, 600);
     auto *layout = new QVBoxLayout(this);
-    pcTemplate = TFormBuilder::Named(new QStackedWidget(this), "pcTemplate");
-    tsOptions = TFormBuilder::Named(new QWidget(pcTemplate), "tsOptions");
-    tsTemplate = TFormBuilder::Named(new QWidget(pcTemplate), "tsTemplate");
-    tsTemplateGrid = TFormBuilder::Named(new QWidget(pcTemplate), "tsTemplateGrid");
+    pcTemplate = TFormBuilder(this).Make<QStackedWidget>("pcTemplate");
+    tsOptions = TFormBuilder(pcTemplate).Make<QWidget>("tsOptions");
+    tsTemplate = TFormBuilder(pcTemplate).Make<QWidget>("tsTemplate");
+    tsTemplateGrid = TFormBuilder(pcTemplate).Make<QWidget>("tsTemplateGrid");
     new QVBoxLayout(tsOptions);
     tsOptions->layout()->setContentsMargins(0, 0, 0, 0);
     pcTemplate->addWidget(tsOptions);
@@ -242,10 +243,10 @@ TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnBack = TFormBuilder::Named(new QPushButton(QStringLiteral("<-  &Back"), this), "btnBack");
-    btnOK = TFormBuilder::Named(new QPushButton(kNext, this), "btnOK");
-    btnCancel = TFormBuilder::Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
-    btnHelp = TFormBuilder::Named(new QPushButton(QStringLiteral("&Help"), this), "btnHelp");
+    btnBack = build.Button("btnBack", QStringLiteral("<-  &Back"), TFormBuilder::adOnFocus);
+    btnOK = build.Button("btnOK", kNext, TFormBuilder::adOnFocus);
+    btnCancel = build.Button("btnCancel", QStringLiteral("&Cancel"), TFormBuilder::adOnFocus);
+    btnHelp = build.Button("btnHelp", QStringLiteral("&Help"), TFormBuilder::adOnFocus);
     btnOK->setDefault(true);
     for (QPushButton *b : {btnBack, btnOK, btnCancel, btnHelp})
         buttons->addWidget(b);
@@ -280,52 +281,53 @@ void TfrmExamTemplate::BuildFilterPage()
 {
     auto *page = new QVBoxLayout(tsTemplate);
     auto *presets = new QHBoxLayout;
-    auto *presetLabel = TFormBuilder::Named(new QLabel(QStringLiteral("Presets"), tsTemplate), "lblPresets");
-    cbxPresets = TFormBuilder::Named(new QComboBox(tsTemplate), "cbxPresets");
+    auto *presetLabel = TFormBuilder(tsTemplate).Label("lblPresets", QStringLiteral("Presets"));
+    cbxPresets = TFormBuilder(tsTemplate).Combo("cbxPresets");
     cbxPresets->setEditable(true);
     cbxPresets->setInsertPolicy(QComboBox::NoInsert);
     presetLabel->setBuddy(cbxPresets);
-    btnSavePreset = TFormBuilder::Named(new QPushButton(QStringLiteral("Save"), tsTemplate), "btnSavePreset");
-    btnDeletePreset = TFormBuilder::Named(new QPushButton(QStringLiteral("Delete"), tsTemplate), "btnDeletePreset");
+    btnSavePreset = TFormBuilder(tsTemplate).Button("btnSavePreset", QStringLiteral("Save"), TFormBuilder::adOnFocus);
+    btnDeletePreset =
+        TFormBuilder(tsTemplate).Button("btnDeletePreset", QStringLiteral("Delete"), TFormBuilder::adOnFocus);
     presets->addWidget(presetLabel);
     presets->addWidget(cbxPresets, 1);
     presets->addWidget(btnSavePreset);
     presets->addWidget(btnDeletePreset);
     page->addLayout(presets);
 
-    gbSelection = TFormBuilder::Named(new QGroupBox(tsTemplate), "gbSelection");
+    gbSelection = TFormBuilder(tsTemplate).Group("gbSelection", QString());
     auto *selection = new QGridLayout(gbSelection);
     auto numberRow = [&](QCheckBox *&box, QLineEdit *&edit, const char *boxName, const char *editName, int row,
                          const QString &suffix) {
-        box = TFormBuilder::Named(new QCheckBox(gbSelection), boxName);
-        edit = TFormBuilder::Named(new QLineEdit(gbSelection), editName);
+        box = TFormBuilder(gbSelection).Check(boxName, QString());
+        edit = TFormBuilder(gbSelection).Edit(editName);
         edit->setValidator(DigitsOnly(edit));
         edit->setMaximumWidth(60);
         selection->addWidget(box, row, 0);
         selection->addWidget(edit, row, 1);
         if (!suffix.isEmpty())
-            selection->addWidget(new QLabel(suffix, gbSelection), row, 2);
+            selection->addWidget(TFormBuilder(gbSelection).Label(QString(), suffix), row, 2);
     };
     numberRow(cbNewQuestions, edtNewQuestions, "cbNewQuestions", "edtNewQuestions", 0, QString());
     numberRow(cbTestQuestions, edtTestQuestions, "cbTestQuestions", "edtTestQuestions", 1, QString());
     numberRow(cbMonths, edtMonths, "cbMonths", "edtMonths", 2, QStringLiteral("months"));
-    cbOmit = TFormBuilder::Named(new QCheckBox(gbSelection), "cbOmit");
+    cbOmit = TFormBuilder(gbSelection).Check("cbOmit", QString());
     selection->addWidget(cbOmit, 3, 0, 1, 3);
     selection->setColumnStretch(3, 1);
     page->addWidget(gbSelection);
 
-    gbStatistics = TFormBuilder::Named(new QGroupBox(tsTemplate), "gbStatistics");
+    gbStatistics = TFormBuilder(tsTemplate).Group("gbStatistics", QString());
     auto *stats = new QGridLayout(gbStatistics);
     auto boundRow = [&](QCheckBox *&box, QLineEdit *&low, QLineEdit *&high, const QString &caption, const char *boxName,
                         const char *lowName, const char *highName, int row) {
-        box = TFormBuilder::Named(new QCheckBox(caption, gbStatistics), boxName);
-        low = TFormBuilder::Named(new QLineEdit(gbStatistics), lowName);
-        high = TFormBuilder::Named(new QLineEdit(gbStatistics), highName);
+        box = TFormBuilder(gbStatistics).Check(boxName, caption);
+        low = TFormBuilder(gbStatistics).Edit(lowName);
+        high = TFormBuilder(gbStatistics).Edit(highName);
         low->setMaximumWidth(70);
         high->setMaximumWidth(70);
         stats->addWidget(box, row, 0);
         stats->addWidget(low, row, 1);
-        stats->addWidget(new QLabel(QStringLiteral("and"), gbStatistics), row, 2);
+        stats->addWidget(TFormBuilder(gbStatistics).Label(QString(), QStringLiteral("and")), row, 2);
         stats->addWidget(high, row, 3);
         // Low bounds take digits, the sign and the locale's separator; high bounds take what is typed.
         const QString separator = QRegularExpression::escape(QString(LocalFormatSettings().DecimalSeparator));
@@ -338,17 +340,16 @@ void TfrmExamTemplate::BuildFilterPage()
              "cbPointBiserial", "edtPointBiserialLow", "edtPointBiserialHigh", 1);
     boundRow(cbDiscrimination, edtDiscriminationLow, edtDiscriminationHigh, QStringLiteral("Discrimination between"),
              "cbDiscrimination", "edtDiscriminationLow", "edtDiscriminationHigh", 2);
-    cbMostRecent = TFormBuilder::Named(new QCheckBox(QStringLiteral("Use most recent statistics only"), gbStatistics),
-                                       "cbMostRecent");
+    cbMostRecent = TFormBuilder(gbStatistics).Check("cbMostRecent", QStringLiteral("Use most recent statistics only"));
     stats->addWidget(cbMostRecent, 3, 0, 1, 4);
-    rbCheckQuestion = TFormBuilder::Named(new QRadioButton(gbStatistics), "rbCheckQuestion");
-    rbCheckItems = TFormBuilder::Named(new QRadioButton(gbStatistics), "rbCheckItems");
+    rbCheckQuestion = TFormBuilder(gbStatistics).Radio("rbCheckQuestion", QString());
+    rbCheckItems = TFormBuilder(gbStatistics).Radio("rbCheckItems", QString());
     stats->addWidget(rbCheckQuestion, 4, 0, 1, 2);
     stats->addWidget(rbCheckItems, 4, 2, 1, 3);
-    lblStatsSubject = TFormBuilder::Named(new QLabel(gbStatistics), "lblStatsSubject");
-    cbxStatsSubject = TFormBuilder::Named(new QComboBox(gbStatistics), "cbxStatsSubject");
-    lblStatsFilter = TFormBuilder::Named(new QLabel(gbStatistics), "lblStatsFilter");
-    cbxStatsFilter = TFormBuilder::Named(new QComboBox(gbStatistics), "cbxStatsFilter");
+    lblStatsSubject = TFormBuilder(gbStatistics).Label("lblStatsSubject");
+    cbxStatsSubject = TFormBuilder(gbStatistics).Combo("cbxStatsSubject");
+    lblStatsFilter = TFormBuilder(gbStatistics).Label("lblStatsFilter");
+    cbxStatsFilter = TFormBuilder(gbStatistics).Combo("cbxStatsFilter");
     stats->addWidget(lblStatsSubject, 5, 0);
     stats->addWidget(cbxStatsSubject, 5, 1, 1, 3);
     stats->addWidget(lblStatsFilter, 6, 0);
@@ -359,12 +360,12 @@ void TfrmExamTemplate::BuildFilterPage()
     stats->setColumnStretch(4, 1);
     page->addWidget(gbStatistics);
 
-    gbFiltering = TFormBuilder::Named(new QGroupBox(tsTemplate), "gbFiltering");
+    gbFiltering = TFormBuilder(tsTemplate).Group("gbFiltering", QString());
     auto *filtering = new QGridLayout(gbFiltering);
-    cbStatus = TFormBuilder::Named(new QCheckBox(gbFiltering), "cbStatus");
-    btnStatusAll = TFormBuilder::Named(new QPushButton(QStringLiteral("All"), gbFiltering), "btnStatusAll");
-    btnStatusNone = TFormBuilder::Named(new QPushButton(QStringLiteral("None"), gbFiltering), "btnStatusNone");
-    lbStatus = TFormBuilder::Named(new QListWidget(gbFiltering), "lbStatus");
+    cbStatus = TFormBuilder(gbFiltering).Check("cbStatus", QString());
+    btnStatusAll = TFormBuilder(gbFiltering).Button("btnStatusAll", QStringLiteral("All"), TFormBuilder::adOnFocus);
+    btnStatusNone = TFormBuilder(gbFiltering).Button("btnStatusNone", QStringLiteral("None"), TFormBuilder::adOnFocus);
+    lbStatus = TFormBuilder(gbFiltering).Make<QListWidget>("lbStatus");
     lbStatus->setMaximumHeight(90);
     auto *statusButtons = new QHBoxLayout;
     statusButtons->addWidget(cbStatus);
@@ -374,8 +375,8 @@ void TfrmExamTemplate::BuildFilterPage()
     filtering->addLayout(statusButtons, 0, 0, 1, 2);
     filtering->addWidget(lbStatus, 1, 0, 1, 2);
     auto listRow = [&](QLabel *&label, QComboBox *&list, const char *labelName, const char *listName, int row) {
-        label = TFormBuilder::Named(new QLabel(gbFiltering), labelName);
-        list = TFormBuilder::Named(new QComboBox(gbFiltering), listName);
+        label = TFormBuilder(gbFiltering).Label(labelName);
+        list = TFormBuilder(gbFiltering).Combo(listName);
         label->setBuddy(list);
         filtering->addWidget(label, row, 0);
         filtering->addWidget(list, row, 1);
@@ -416,7 +417,7 @@ void TfrmExamTemplate::BuildFilterPage()
 void TfrmExamTemplate::BuildGridPage()
 {
     auto *page = new QVBoxLayout(tsTemplateGrid);
-    tbTemplate = TFormBuilder::Named(new QToolBar(tsTemplateGrid), "tbTemplate");
+    tbTemplate = TFormBuilder(tsTemplateGrid).Make<QToolBar>("tbTemplate");
     auto action = [&](QAction *&a, const QString &caption, const QString &hint, const char *name) {
         a = tbTemplate->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
@@ -430,7 +431,7 @@ void TfrmExamTemplate::BuildGridPage()
     action(actRefresh, QStringLiteral("Refresh"), QStringLiteral("Refresh Selection"), "actRefresh");
     action(actPrint, QStringLiteral("Print"), QStringLiteral("Print Template"), "actPrint");
     page->addWidget(tbTemplate);
-    sgTemplate = TFormBuilder::Named(new QTableWidget(tsTemplateGrid), "sgTemplate");
+    sgTemplate = TFormBuilder(tsTemplateGrid).Make<QTableWidget>("sgTemplate");
     sgTemplate->verticalHeader()->hide();
     sgTemplate->setSelectionMode(QAbstractItemView::SingleSelection);
     // A cell opens on a click of the current cell, a double-click, F2 or typing; what may be edited is set per

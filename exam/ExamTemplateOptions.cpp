@@ -18,6 +18,7 @@
 
 TfrmExamTemplateOptions::TfrmExamTemplateOptions(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmExamTemplateOptions"));
     setWindowTitle(QStringLiteral("Template Options"));
     const TDefaults &d = *Defaults;
@@ -33,29 +34,27 @@ TfrmExamTemplateOptions::TfrmExamTemplateOptions(QWidget *owner) : TfrmBaseDialo
     const QString q = d.QuestionLabel;
     const QString qs = Pluralise(q);
     auto *layout = new QVBoxLayout(this);
-    gbFiltering = TFormBuilder::Named(new QGroupBox(QStringLiteral("Filtering"), this), "gbFiltering");
+    gbFiltering = build.Group("gbFiltering", QStringLiteral("Filtering"));
     auto *filtering = new QVBoxLayout(gbFiltering);
-    cbUseTemplate = TFormBuilder::Named(new QCheckBox(QStringLiteral("Use Template"), gbFiltering), "cbUseTemplate");
+    cbUseTemplate = TFormBuilder(gbFiltering).Check("cbUseTemplate", QStringLiteral("Use Template"));
     filtering->addWidget(cbUseTemplate);
     layout->addWidget(gbFiltering);
 
-    gbGrouping = TFormBuilder::Named(new QGroupBox(q + QStringLiteral(" Grouping"), this), "gbGrouping");
+    gbGrouping = build.Group("gbGrouping", q + QStringLiteral(" Grouping"));
     auto *grouping = new QVBoxLayout(gbGrouping);
-    cbUseGrouping = TFormBuilder::Named(
-        new QCheckBox(QStringLiteral("Use ") + q + QStringLiteral(" Grouping Grid"), gbGrouping), "cbUseGrouping");
-    rbCategories = TFormBuilder::Named(new QRadioButton(Pluralise(d.CategoryLabel), gbGrouping), "rbCategories");
-    rbObjectives =
-        TFormBuilder::Named(new QRadioButton(Pluralise(d.CourseObjectiveLabel()), gbGrouping), "rbObjectives");
-    lblObjectivesNote = TFormBuilder::Named(
-        new QLabel(QStringLiteral(" 'Use Course Objectives Table' must be enabled and set up"), gbGrouping),
-        "lblObjectivesNote");
-    rbMinMax = TFormBuilder::Named(
-        new QRadioButton(QStringLiteral("Select Minimum and Maximum number of ") + qs, gbGrouping), "rbMinMax");
-    rbPercentage =
-        TFormBuilder::Named(new QRadioButton(QStringLiteral("Select Percentage of ") + qs, gbGrouping), "rbPercentage");
-    lblRandomQuestions = TFormBuilder::Named(
-        new QLabel(QStringLiteral("Number of ") + qs + QStringLiteral(" required:"), gbGrouping), "lblRandomQuestions");
-    edtRandomQuestions = TFormBuilder::Named(new QLineEdit(gbGrouping), "edtRandomQuestions");
+    cbUseGrouping =
+        TFormBuilder(gbGrouping).Check("cbUseGrouping", QStringLiteral("Use ") + q + QStringLiteral(" Grouping Grid"));
+    rbCategories = TFormBuilder(gbGrouping).Radio("rbCategories", Pluralise(d.CategoryLabel));
+    rbObjectives = TFormBuilder(gbGrouping).Radio("rbObjectives", Pluralise(d.CourseObjectiveLabel()));
+    lblObjectivesNote =
+        TFormBuilder(gbGrouping)
+            .Label("lblObjectivesNote", QStringLiteral(" 'Use Course Objectives Table' must be enabled and set up"));
+    rbMinMax = TFormBuilder(gbGrouping).Radio("rbMinMax", QStringLiteral("Select Minimum and Maximum number of ") + qs);
+    rbPercentage = TFormBuilder(gbGrouping).Radio("rbPercentage", QStringLiteral("Select Percentage of ") + qs);
+    lblRandomQuestions =
+        TFormBuilder(gbGrouping)
+            .Label("lblRandomQuestions", QStringLiteral("Number of ") + qs + QStringLiteral(" required:"));
+    edtRandomQuestions = TFormBuilder(gbGrouping).Edit("edtRandomQuestions");
     edtRandomQuestions->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtRandomQuestions));
     edtRandomQuestions->setMaximumWidth(80);
@@ -84,23 +83,20 @@ TfrmExamTemplateOptions::TfrmExamTemplateOptions(QWidget *owner) : TfrmBaseDialo
     number->addStretch(1);
     modeLayout->addLayout(number);
     grouping->addWidget(mode);
-    gbCountMethod =
-        TFormBuilder::Named(new QGroupBox(q + QStringLiteral(" Count Method"), gbGrouping), "gbCountMethod");
+    gbCountMethod = TFormBuilder(gbGrouping).Group("gbCountMethod", q + QStringLiteral(" Count Method"));
     auto *count = new QVBoxLayout(gbCountMethod);
-    rbOnlyCount = TFormBuilder::Named(new QRadioButton(gbCountMethod), "rbOnlyCount");
-    rbRecursive = TFormBuilder::Named(new QRadioButton(gbCountMethod), "rbRecursive");
+    rbOnlyCount = TFormBuilder(gbCountMethod).Radio("rbOnlyCount", QString());
+    rbRecursive = TFormBuilder(gbCountMethod).Radio("rbRecursive", QString());
     count->addWidget(rbOnlyCount);
     count->addWidget(rbRecursive);
     grouping->addWidget(gbCountMethod);
     layout->addWidget(gbGrouping);
 
-    gbDisplaySelected =
-        TFormBuilder::Named(new QGroupBox(QStringLiteral("Display Selected ") + qs, this), "gbDisplaySelected");
+    gbDisplaySelected = build.Group("gbDisplaySelected", QStringLiteral("Display Selected ") + qs);
     auto *display = new QVBoxLayout(gbDisplaySelected);
-    rbDisplayAll = TFormBuilder::Named(new QRadioButton(QStringLiteral("Display all found ") + qs, gbDisplaySelected),
-                                       "rbDisplayAll");
-    rbDisplaySelected = TFormBuilder::Named(
-        new QRadioButton(QStringLiteral("Display only selected ") + qs, gbDisplaySelected), "rbDisplaySelected");
+    rbDisplayAll = TFormBuilder(gbDisplaySelected).Radio("rbDisplayAll", QStringLiteral("Display all found ") + qs);
+    rbDisplaySelected =
+        TFormBuilder(gbDisplaySelected).Radio("rbDisplaySelected", QStringLiteral("Display only selected ") + qs);
     display->addWidget(rbDisplayAll);
     display->addWidget(rbDisplaySelected);
     layout->addWidget(gbDisplaySelected, 1);

@@ -1,4 +1,5 @@
 #include "exam/ManifestEdit.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
@@ -33,30 +34,24 @@ QString ByLine(const QString &lead, const QString &who, TDateTime when)
 
 TfrmManifestEdit::TfrmManifestEdit(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmManifestEdit"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    edtNumber = new QLineEdit(this);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber = build.Edit(QStringLiteral("edtNumber"));
     edtNumber->setMaxLength(8);
     TNumberKeyFilter::Install(edtNumber, TNumberKeyFilter::nkInteger);
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = build.Edit(QStringLiteral("edtName"));
     edtName->setMaxLength(100);
-    dtpDate = new QDateEdit(this);
-    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate = build.Make<QDateEdit>(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     dtpDate->setCalendarPopup(true);
     PickDatePartOnClick(dtpDate);
-    memDescription = new QPlainTextEdit(this);
-    memDescription->setObjectName(QStringLiteral("memDescription"));
-    edtFolder = new QLineEdit(this);
-    edtFolder->setObjectName(QStringLiteral("edtFolder"));
+    memDescription = build.Memo(QStringLiteral("memDescription"));
+    edtFolder = build.Edit(QStringLiteral("edtFolder"));
     edtFolder->setReadOnly(true);
-    btnBrowse = new QPushButton(QStringLiteral("Browse"), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
-    memComments = new QPlainTextEdit(this);
-    memComments->setObjectName(QStringLiteral("memComments"));
+    btnBrowse = build.Button(QStringLiteral("btnBrowse"), QStringLiteral("Browse"), TFormBuilder::adOnFocus);
+    memComments = build.Memo(QStringLiteral("memComments"));
     form->addRow(QStringLiteral("Number"), edtNumber);
     form->addRow(QStringLiteral("Name"), edtName);
     form->addRow(QStringLiteral("Date"), dtpDate);
@@ -65,10 +60,8 @@ TfrmManifestEdit::TfrmManifestEdit(QWidget *owner) : TfrmBaseDialog(owner)
     form->addRow(QString(), btnBrowse);
     form->addRow(QStringLiteral("Comments"), memComments);
     layout->addLayout(form);
-    lblCreated = new QLabel(this);
-    lblCreated->setObjectName(QStringLiteral("lblCreated"));
-    lblChanged = new QLabel(this);
-    lblChanged->setObjectName(QStringLiteral("lblChanged"));
+    lblCreated = build.Label(QStringLiteral("lblCreated"));
+    lblChanged = build.Label(QStringLiteral("lblChanged"));
     layout->addWidget(lblCreated);
     layout->addWidget(lblChanged);
     fraButtons = new TfraButtons(this);

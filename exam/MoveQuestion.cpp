@@ -1,4 +1,5 @@
 #include "exam/MoveQuestion.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "shell/OvdButtons.h"
@@ -16,23 +17,20 @@
 
 TfrmMoveQuestion::TfrmMoveQuestion(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmMoveQuestion"));
     setWindowTitle(QStringLiteral("Move Question"));
     auto *layout = new QVBoxLayout(this);
-    lblMove = new QLabel(this);
-    lblMove->setObjectName(QStringLiteral("lblMove"));
+    lblMove = build.Label(QStringLiteral("lblMove"));
     layout->addWidget(lblMove);
     auto *row = new QHBoxLayout;
-    rbAfter = new QRadioButton(QStringLiteral("After Question"), this);
-    rbAfter->setObjectName(QStringLiteral("rbAfter"));
-    speQuestion = new QSpinBox(this);
-    speQuestion->setObjectName(QStringLiteral("speQuestion"));
+    rbAfter = build.Radio(QStringLiteral("rbAfter"), QStringLiteral("After Question"));
+    speQuestion = build.Make<QSpinBox>(QStringLiteral("speQuestion"));
     row->addWidget(rbAfter);
     row->addWidget(speQuestion);
     row->addStretch();
     layout->addLayout(row);
-    rbStart = new QRadioButton(QStringLiteral("Beginning of List"), this);
-    rbStart->setObjectName(QStringLiteral("rbStart"));
+    rbStart = build.Radio(QStringLiteral("rbStart"), QStringLiteral("Beginning of List"));
     layout->addWidget(rbStart);
     fraButtons = new TfraButtons(this);
     layout->addWidget(fraButtons);

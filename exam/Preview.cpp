@@ -7,6 +7,7 @@
 #include "exam/Random.h"
 #include "model/Bank.h"
 #include "model/LoadLevels.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
@@ -122,6 +123,7 @@ Qt::ItemFlags TPreviewModel::flags(const QModelIndex &index) const
 
 TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmPreview"));
     resize(820, 520);
     auto *layout = new QVBoxLayout(this);
@@ -148,8 +150,7 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     mnuShowColumns->setShortcut(Qt::Key_F8);
     addAction(mnuShowColumns);
 
-    lvQuestions = new QTableView(this);
-    lvQuestions->setObjectName(QStringLiteral("lvQuestions"));
+    lvQuestions = build.Make<QTableView>(QStringLiteral("lvQuestions"));
     lvQuestions->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvQuestions->setSelectionMode(QAbstractItemView::SingleSelection);
     lvQuestions->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -158,12 +159,9 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     lvQuestions->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lvQuestions, 1);
     auto *counts = new QHBoxLayout;
-    lblFound = new QLabel(this);
-    lblFound->setObjectName(QStringLiteral("lblFound"));
-    lblSelected = new QLabel(this);
-    lblSelected->setObjectName(QStringLiteral("lblSelected"));
-    pbProgress = new QProgressBar(this);
-    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    lblFound = build.Label(QStringLiteral("lblFound"));
+    lblSelected = build.Label(QStringLiteral("lblSelected"));
+    pbProgress = build.Make<QProgressBar>(QStringLiteral("pbProgress"));
     pbProgress->hide();
     counts->addWidget(lblFound);
     counts->addSpacing(24);
@@ -231,7 +229,7 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
         if (!index.isValid())
             return;
         const TQuestionStyle style = fLogic->Question(index.row())->Style();
-        if (style == qsMultipleTF || style == qsExtended)
+        if (QuestionStyleTraits(style).ItemsChosenPerExam)
             ShowItems();
         else
             ViewQuestion();
@@ -324,7 +322,7 @@ void TfrmPreview::UpdateButtons(bool recount)
         return;
     const int row = FocusedRow();
     const TDisplayQuestion *q = row >= 0 ? fLogic->Question(row) : nullptr;
-    const bool items = q && (q->Style() == qsMultipleTF || q->Style() == qsExtended);
+    const bool items = q && QuestionStyleTraits(q->Style()).ItemsChosenPerExam;
     for (QAction *a : {mnuViewItems, popItems})
         a->setEnabled(items);
     btnItems->setEnabled(items);
@@ -445,7 +443,7 @@ void TfrmPreview::ShowItems()
     if (row < 0)
         return;
     TDisplayQuestion *entry = fLogic->Question(row);
-    if (entry->Style() != qsMultipleTF && entry->Style() != qsExtended)
+    if (!QuestionStyleTraits(entry->Style()).ItemsChosenPerExam)
         return;
     const TQnExamStatus status = entry->ExamStatus();
     entry->PartialLoadFromDatabase(llAll);

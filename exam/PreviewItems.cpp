@@ -6,6 +6,7 @@
 #include "model/EMStats.h"
 #include "model/MTFQuestion.h"
 #include "model/QnStats.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "shell/DialogService.h"
@@ -97,7 +98,7 @@ void ApplyItemTicks(TQuestion &question, const std::vector<bool> &ticked)
     question.SelectedItems().Clear();
     TBaseQuestion *text = question.Text(Defaults->Language);
     int count = 0;
-    if (text && (question.Style() == qsMultipleTF || question.Style() == qsExtended)) {
+    if (text && QuestionStyleTraits(question.Style()).ItemsChosenPerExam) {
         for (int i = 0; i < int(text->Items().size()); ++i) {
             auto *item = dynamic_cast<TItem *>(text->GetItem(i));
             if (!item)
@@ -161,12 +162,10 @@ TfrmPreviewItems::TfrmPreviewItems(QWidget *owner) : TfrmBaseDialog(owner)
     setSizeGripEnabled(true);
     resize(900, 560);
     auto *layout = new QVBoxLayout(this);
-    lblItems = new QLabel(QStringLiteral("Items"), this);
-    lblItems->setObjectName(QStringLiteral("lblItems"));
+    lblItems = TFormBuilder(this).Label(QStringLiteral("lblItems"), QStringLiteral("Items"));
     layout->addWidget(lblItems);
     auto *splitter = new QSplitter(Qt::Vertical, this);
-    lvItems = new QTreeWidget(splitter);
-    lvItems->setObjectName(QStringLiteral("lvItems"));
+    lvItems = TFormBuilder(splitter).Make<QTreeWidget>(QStringLiteral("lvItems"));
     lvItems->setRootIsDecorated(false);
     lvItems->setAllColumnsShowFocus(true);
     lvItems->setHeaderLabels(
@@ -191,12 +190,10 @@ TfrmPreviewItems::TfrmPreviewItems(QWidget *owner) : TfrmBaseDialog(owner)
     btnLast = tool("btnLast", ">|", "Show Latest Use");
     history->addStretch();
     lowerLayout->addLayout(history);
-    pnlExam = new QLabel(lower);
-    pnlExam->setObjectName(QStringLiteral("pnlExam"));
+    pnlExam = TFormBuilder(lower).Label(QStringLiteral("pnlExam"));
     pnlExam->setFrameShape(QFrame::StyledPanel);
     lowerLayout->addWidget(pnlExam);
-    lvStats = new QTableWidget(lower);
-    lvStats->setObjectName(QStringLiteral("lvStats"));
+    lvStats = TFormBuilder(lower).Make<QTableWidget>(QStringLiteral("lvStats"));
     lvStats->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvStats->horizontalHeader()->hide();
     lvStats->verticalHeader()->hide();

@@ -1,4 +1,5 @@
 #include "exam/Random.h"
+#include "shell/FormBuilder.h"
 
 #include "shell/OvdButtons.h"
 
@@ -13,18 +14,17 @@
 
 TfrmRandom::TfrmRandom(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmRandom"));
     setWindowTitle(QStringLiteral("Random Questions"));
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    auto *label = new QLabel(QStringLiteral("Number of Questions"), this);
-    label->setObjectName(QStringLiteral("lblNumber"));
-    edtNumber = new QLineEdit(QStringLiteral("0"), this);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    auto *label = build.Label(QStringLiteral("lblNumber"), QStringLiteral("Number of Questions"));
+    edtNumber = build.Edit(QStringLiteral("edtNumber"));
+    edtNumber->setText(QStringLiteral("0"));
     // Digits only: no sign, since a count is never negative.
     edtNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtNumber));
-    udNumber = new QSpinBox(this);
-    udNumber->setObjectName(QStringLiteral("udNumber"));
+    udNumber = build.Make<QSpinBox>(QStringLiteral("udNumber"));
     udNumber->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     udNumber->setFixedWidth(22);
     row->addWidget(label);

@@ -1,4 +1,5 @@
 #include "exam/Select.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/BankOverview.h"
 #include "bankui/CategoryChild.h"
@@ -52,22 +53,19 @@ TfrmSelect::TfrmSelect(QWidget *owner)
     : TfrmBaseDialog(owner), fQuestions(std::make_unique<TDisplayQuestionList>()),
       fBanks(std::make_unique<TStringListOf<TCustomBank>>(true))
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmSelect"));
     resize(640, 480);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QGridLayout;
-    auto *lblBanks = new QLabel(QStringLiteral("Bank"), this);
-    cbxBanks = new QComboBox(this);
-    cbxBanks->setObjectName(QStringLiteral("cbxBanks"));
-    auto *lblPresets = new QLabel(QStringLiteral("Presets"), this);
-    cmbPresets = new QComboBox(this);
-    cmbPresets->setObjectName(QStringLiteral("cmbPresets"));
+    auto *lblBanks = build.Label(QString(), QStringLiteral("Bank"));
+    cbxBanks = build.Combo(QStringLiteral("cbxBanks"));
+    auto *lblPresets = build.Label(QString(), QStringLiteral("Presets"));
+    cmbPresets = build.Combo(QStringLiteral("cmbPresets"));
     cmbPresets->setEditable(true);
     cmbPresets->setInsertPolicy(QComboBox::NoInsert);
-    btnSave = new QPushButton(QStringLiteral("Save"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnDelete = new QPushButton(QStringLiteral("Delete"), this);
-    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    btnSave = build.Button(QStringLiteral("btnSave"), QStringLiteral("Save"), TFormBuilder::adOnFocus);
+    btnDelete = build.Button(QStringLiteral("btnDelete"), QStringLiteral("Delete"), TFormBuilder::adOnFocus);
     for (QPushButton *b : {btnSave, btnDelete})
         b->setAutoDefault(false);
     top->addWidget(lblBanks, 0, 0);
@@ -79,36 +77,27 @@ TfrmSelect::TfrmSelect(QWidget *owner)
     top->setColumnStretch(1, 1);
     layout->addLayout(top);
 
-    pgcSearch = new QTabWidget(this);
-    pgcSearch->setObjectName(QStringLiteral("pgcSearch"));
+    pgcSearch = build.Make<QTabWidget>(QStringLiteral("pgcSearch"));
     tbsQuick = new QWidget;
     tbsQuick->setObjectName(QStringLiteral("tbsQuick"));
     auto *quick = new QVBoxLayout(tbsQuick);
-    grpSelect = new QGroupBox(QStringLiteral("Select Questions"), tbsQuick);
-    grpSelect->setObjectName(QStringLiteral("grpSelect"));
+    grpSelect = TFormBuilder(tbsQuick).Group(QStringLiteral("grpSelect"), QStringLiteral("Select Questions"));
     auto *g = new QGridLayout(grpSelect);
-    rbNumber = new QRadioButton(QStringLiteral("by &Number"), grpSelect);
-    rbNumber->setObjectName(QStringLiteral("rbNumber"));
+    rbNumber = TFormBuilder(grpSelect).Radio(QStringLiteral("rbNumber"), QStringLiteral("by &Number"));
     rbNumber->setChecked(true);
-    edtNumber = new QPlainTextEdit(grpSelect);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber = TFormBuilder(grpSelect).Memo(QStringLiteral("edtNumber"));
     edtNumber->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edtNumber->installEventFilter(this);
-    rbCategory = new QRadioButton(QStringLiteral("by &Category"), grpSelect);
-    rbCategory->setObjectName(QStringLiteral("rbCategory"));
-    edtCategory = new QLineEdit(grpSelect);
-    edtCategory->setObjectName(QStringLiteral("edtCategory"));
+    rbCategory = TFormBuilder(grpSelect).Radio(QStringLiteral("rbCategory"), QStringLiteral("by &Category"));
+    edtCategory = TFormBuilder(grpSelect).Edit(QStringLiteral("edtCategory"));
     edtCategory->setReadOnly(true);
-    btnBrowse = new QPushButton(QStringLiteral("&Browse"), grpSelect);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse =
+        TFormBuilder(grpSelect).Button(QStringLiteral("btnBrowse"), QStringLiteral("&Browse"), TFormBuilder::adOnFocus);
     btnBrowse->setAutoDefault(false);
-    rbKeyword = new QRadioButton(QStringLiteral("by &Keyword"), grpSelect);
-    rbKeyword->setObjectName(QStringLiteral("rbKeyword"));
-    cbxKeyword = new QComboBox(grpSelect);
-    cbxKeyword->setObjectName(QStringLiteral("cbxKeyword"));
+    rbKeyword = TFormBuilder(grpSelect).Radio(QStringLiteral("rbKeyword"), QStringLiteral("by &Keyword"));
+    cbxKeyword = TFormBuilder(grpSelect).Combo(QStringLiteral("cbxKeyword"));
     cbxKeyword->setEditable(true);
-    rbNew = new QRadioButton(QStringLiteral("Ne&w"), grpSelect);
-    rbNew->setObjectName(QStringLiteral("rbNew"));
+    rbNew = TFormBuilder(grpSelect).Radio(QStringLiteral("rbNew"), QStringLiteral("Ne&w"));
     g->addWidget(rbNumber, 0, 0, Qt::AlignTop);
     g->addWidget(edtNumber, 0, 1, 1, 2);
     g->addWidget(rbCategory, 1, 0);
@@ -123,10 +112,8 @@ TfrmSelect::TfrmSelect(QWidget *owner)
     tbsFull = new QWidget;
     tbsFull->setObjectName(QStringLiteral("tbsFull"));
     auto *full = new QGridLayout(tbsFull);
-    lblSelect = new QLabel(QStringLiteral("Select All Questions"), tbsFull);
-    lblSelect->setObjectName(QStringLiteral("lblSelect"));
-    lblWhere = new QLabel(QStringLiteral("where"), tbsFull);
-    lblWhere->setObjectName(QStringLiteral("lblWhere"));
+    lblSelect = TFormBuilder(tbsFull).Label(QStringLiteral("lblSelect"), QStringLiteral("Select All Questions"));
+    lblWhere = TFormBuilder(tbsFull).Label(QStringLiteral("lblWhere"), QStringLiteral("where"));
     full->addWidget(lblSelect, 0, 0);
     full->addWidget(lblWhere, 0, 1);
     for (int n = 0; n < Rows; ++n) {
@@ -136,18 +123,18 @@ TfrmSelect::TfrmSelect(QWidget *owner)
             w->setProperty("tag", base + tag);
             return w;
         };
-        cbxField[n] = make(new QComboBox(tbsFull), "cbxField", 0);
-        cbxCompare[n] = make(new QComboBox(tbsFull), "cbxCompare", 100);
-        edtStart[n] = make(new QLineEdit(tbsFull), "edtStart", 200);
-        lblAnd[n] = make(new QLabel(QStringLiteral("&"), tbsFull), "lblAnd", 300);
-        edtEnd[n] = make(new QLineEdit(tbsFull), "edtEnd", 400);
+        cbxField[n] = make(TFormBuilder(tbsFull).Combo(QString()), "cbxField", 0);
+        cbxCompare[n] = make(TFormBuilder(tbsFull).Combo(QString()), "cbxCompare", 100);
+        edtStart[n] = make(TFormBuilder(tbsFull).Edit(QString()), "edtStart", 200);
+        lblAnd[n] = make(TFormBuilder(tbsFull).Label(QString(), QStringLiteral("&")), "lblAnd", 300);
+        edtEnd[n] = make(TFormBuilder(tbsFull).Edit(QString()), "edtEnd", 400);
         full->addWidget(cbxField[n], n + 1, 0);
         full->addWidget(cbxCompare[n], n + 1, 1);
         full->addWidget(edtStart[n], n + 1, 2, 1, 3);
         full->addWidget(lblAnd[n], n + 1, 3);
         full->addWidget(edtEnd[n], n + 1, 4);
         if (n < Rows - 1) {
-            cbxOperator[n] = make(new QComboBox(tbsFull), "cbxOperator", 500);
+            cbxOperator[n] = make(TFormBuilder(tbsFull).Combo(QString()), "cbxOperator", 500);
             cbxOperator[n]->addItems(OperatorCaptions());
             full->addWidget(cbxOperator[n], n + 1, 5);
         }

@@ -203,30 +203,27 @@ private:
 
 TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmExcelImport"));
     setWindowTitle(QStringLiteral("Select Columns from Excel Workbook"));
     auto *box = new QVBoxLayout(this);
     auto *file = new QHBoxLayout;
-    auto *fileLabel = new QLabel(QStringLiteral("File Name"), this);
-    edtFileName = new QLineEdit(this);
-    edtFileName->setObjectName(QStringLiteral("edtFileName"));
+    auto *fileLabel = build.Label(QString(), QStringLiteral("File Name"));
+    edtFileName = build.Edit(QStringLiteral("edtFileName"));
     edtFileName->setReadOnly(true);
     fileLabel->setBuddy(edtFileName);
     file->addWidget(fileLabel);
     file->addWidget(edtFileName, 1);
-    chkFirstRow = new QCheckBox(QStringLiteral("Field Names in First Row"), this);
-    chkFirstRow->setObjectName(QStringLiteral("chkFirstRow"));
+    chkFirstRow = build.Check(QStringLiteral("chkFirstRow"), QStringLiteral("Field Names in First Row"));
     chkFirstRow->setChecked(true);
     connect(chkFirstRow, &QCheckBox::clicked, this, [this] { LoadFieldNames(); });
     file->addWidget(chkFirstRow);
     box->addLayout(file);
 
-    tbcItem = new QTabBar(this);
-    tbcItem->setObjectName(QStringLiteral("tbcItem"));
+    tbcItem = build.Make<QTabBar>(QStringLiteral("tbcItem"));
     tbcItem->setExpanding(false);
     box->addWidget(tbcItem);
-    pages = new QStackedWidget(this);
-    pages->setObjectName(QStringLiteral("pages"));
+    pages = build.Make<QStackedWidget>(QStringLiteral("pages"));
     box->addWidget(pages, 1);
     const auto page = [this](const char *name) {
         auto *w = TFormBuilder(pages).Make<QWidget>(QString::fromLatin1(name));
@@ -241,13 +238,11 @@ TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
     fItemPage = page("tbsItem");
     QWidget *pageOf[] = {fQuestionPage, fObjectivesPage, fScoresPage, fReviewPage};
 
-    auto *styleBox = new QGroupBox(QStringLiteral("Question Style"), fQuestionPage);
-    styleBox->setObjectName(QStringLiteral("gbQuestionStyle"));
+    auto *styleBox =
+        TFormBuilder(fQuestionPage).Group(QStringLiteral("gbQuestionStyle"), QStringLiteral("Question Style"));
     auto *styles = new QHBoxLayout(styleBox);
-    rbSCA = new QRadioButton(QStringLiteral("Single Correct Answer"), styleBox);
-    rbSCA->setObjectName(QStringLiteral("rbSCA"));
-    rbMTF = new QRadioButton(QStringLiteral("Multiple True/False"), styleBox);
-    rbMTF->setObjectName(QStringLiteral("rbMTF"));
+    rbSCA = TFormBuilder(styleBox).Radio(QStringLiteral("rbSCA"), QStringLiteral("Single Correct Answer"));
+    rbMTF = TFormBuilder(styleBox).Radio(QStringLiteral("rbMTF"), QStringLiteral("Multiple True/False"));
     styles->addWidget(rbSCA);
     styles->addWidget(rbMTF);
     connect(rbSCA, &QRadioButton::toggled, this, [this] { rbQuestionStyleChange(); });
@@ -257,10 +252,10 @@ TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
         const QString caption = FieldCaption(f, shown);
         AddField(pageOf[kFields[f].Page], kFields[f].Name, caption, shown);
         if (f == efCorrectAnswer) {
-            edtCorrect = new QLineEdit(fQuestionPage);
-            edtCorrect->setObjectName(QStringLiteral("edtCorrect"));
+            edtCorrect = TFormBuilder(fQuestionPage).Edit(QStringLiteral("edtCorrect"));
             edtCorrect->setMaximumWidth(80);
-            lblCorrect = new QLabel(QStringLiteral("Fixed ") + Defaults->CorrectLabel, fQuestionPage);
+            lblCorrect =
+                TFormBuilder(fQuestionPage).Label(QString(), QStringLiteral("Fixed ") + Defaults->CorrectLabel);
             lblCorrect->setBuddy(edtCorrect);
             static_cast<QFormLayout *>(fQuestionPage->layout())->addRow(lblCorrect, edtCorrect);
             connect(edtCorrect, &QLineEdit::editingFinished, this, [this] { edtCorrectExit(); });
@@ -271,10 +266,9 @@ TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
     AddField(fItemPage, kItemFields[1], Defaults->PosFeedbackLabel, Defaults->ShowFeedback);
     AddField(fItemPage, kItemFields[2], Defaults->NegFeedbacklabel, Defaults->ShowFeedback);
     AddField(fItemPage, kItemFields[3], Defaults->CorrectLabel);
-    cbxMTFCorrect = new QComboBox(fItemPage);
-    cbxMTFCorrect->setObjectName(QStringLiteral("cbxMTFCorrect"));
+    cbxMTFCorrect = TFormBuilder(fItemPage).Combo(QStringLiteral("cbxMTFCorrect"));
     cbxMTFCorrect->addItems({QStringLiteral("Void"), QStringLiteral("False"), QStringLiteral("True")});
-    lblMTFCorrect = new QLabel(QStringLiteral("Fixed ") + Defaults->CorrectLabel, fItemPage);
+    lblMTFCorrect = TFormBuilder(fItemPage).Label(QString(), QStringLiteral("Fixed ") + Defaults->CorrectLabel);
     lblMTFCorrect->setBuddy(cbxMTFCorrect);
     static_cast<QFormLayout *>(fItemPage->layout())->addRow(lblMTFCorrect, cbxMTFCorrect);
     connect(Combo(QStringLiteral("cbxCorrectAnswer")), &QComboBox::currentIndexChanged, this,

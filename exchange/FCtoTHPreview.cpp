@@ -84,12 +84,13 @@ QString StyleSuffix(int style)
 
 TfrmFCtoTHPreview::TfrmFCtoTHPreview(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmFCtoTHPreview"));
     setWindowTitle(QStringLiteral("Import Preview"));
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
     auto *layout = new QVBoxLayout(this);
-    auto *header = TFormBuilder(this).Group(QStringLiteral("grpHeader"), QStringLiteral("Header"));
+    auto *header = build.Group(QStringLiteral("grpHeader"), QStringLiteral("Header"));
     auto *headerRow = new QHBoxLayout(header);
     const TFormBuilder inHeader(header);
     auto edit = [&inHeader, headerRow](const char *name, const QString &caption, int stretch) {
@@ -116,18 +117,15 @@ TfrmFCtoTHPreview::TfrmFCtoTHPreview(QWidget *owner) : TfrmBaseDialog(owner)
     splResponses->setStretchFactor(1, 3);
     layout->addWidget(splResponses, 1);
     lvResponses->hide();
-    lblStopped = new QLabel(this);
-    lblStopped->setObjectName(QStringLiteral("lblStopped"));
+    lblStopped = build.Label(QStringLiteral("lblStopped"));
     lblStopped->setWordWrap(true);
     lblStopped->hide();
     layout->addWidget(lblStopped);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    auto *ok = build.Button(QStringLiteral("btnOK"), QStringLiteral("&OK"), TFormBuilder::adOnFocus);
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto *cancel = build.Button(QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), TFormBuilder::adOnFocus);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

@@ -43,6 +43,7 @@ void Status(const QString &text)
 
 TfrmOldImport::TfrmOldImport(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmOldImport"));
     setWindowTitle(QStringLiteral("Define Examination"));
     setFixedWidth(517);
@@ -50,27 +51,22 @@ TfrmOldImport::TfrmOldImport(QWidget *owner) : TfrmBaseDialog(owner)
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     lblDescription = form.Label(QStringLiteral("lblDescription"));
-    edtDescription = new QLineEdit(this);
-    edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    edtDescription = build.Edit(QStringLiteral("edtDescription"));
     lblNumber = form.Label(QStringLiteral("lblNumber"));
-    edtNumber = new QLineEdit(this);
-    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber = build.Edit(QStringLiteral("edtNumber"));
     edtNumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edtNumber));
     lblDate = form.Label(QStringLiteral("lblDate"), QStringLiteral("Date"));
-    dtpDate = new QDateEdit(this);
-    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate = build.Make<QDateEdit>(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setMinimumDate(QDate(1950, 1, 1));
     PickDatePartOnClick(dtpDate);
     lblBank = form.Label(QStringLiteral("lblBank"), QStringLiteral("Bank"));
-    cbxBanks = new QComboBox(this);
-    cbxBanks->setObjectName(QStringLiteral("cbxBanks"));
+    cbxBanks = build.Combo(QStringLiteral("cbxBanks"));
     cbxBanks->setEnabled(false);
     lblQuestions = form.Label(QStringLiteral("lblQuestions"));
-    sgdQuestions = new QTableWidget(this);
-    sgdQuestions->setObjectName(QStringLiteral("sgdQuestions"));
+    sgdQuestions = build.Make<QTableWidget>(QStringLiteral("sgdQuestions"));
     sgdQuestions->setColumnCount(2);
     sgdQuestions->setColumnWidth(0, 100);
     sgdQuestions->setColumnWidth(1, 100);

@@ -54,8 +54,8 @@ TfrmQLMImport::TfrmQLMImport(QWidget *owner) : TfrmBaseDialog(owner)
         inImport.Radio(QStringLiteral("rbQTI"), QStringLiteral("from Question and Test Interoperability (QTI) File"));
     connect(rbQTI, &QRadioButton::toggled, this, [this] { OptionChanged(); });
     qtiRow->addWidget(rbQTI, 1);
-    btnQTIOptions = new QPushButton(QStringLiteral("Configure"), gbImport);
-    btnQTIOptions->setObjectName(QStringLiteral("btnQTIOptions"));
+    btnQTIOptions = TFormBuilder(gbImport).Button(QStringLiteral("btnQTIOptions"), QStringLiteral("Configure"),
+                                                  TFormBuilder::adOnFocus);
     connect(btnQTIOptions, &QPushButton::clicked, this, [this] { btnQTIOptionsClick(); });
     qtiRow->addWidget(btnQTIOptions);
     sources->addLayout(qtiRow);

@@ -42,6 +42,7 @@ QString ExportErrorText(const QString &message)
 TfrmQTIExport::TfrmQTIExport(QWidget *owner, bool ownsQuestions)
     : TfrmBaseDialog(owner), fQuestionList(std::make_unique<TStringListOf<TQuestion>>(ownsQuestions))
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmQTIExport"));
     setWindowTitle(QStringLiteral("Question Export"));
     auto *layout = new QVBoxLayout(this);
@@ -64,22 +65,18 @@ TfrmQTIExport::TfrmQTIExport(QWidget *owner, bool ownsQuestions)
     lblUnavailable->setWordWrap(true);
     lblUnavailable->hide();
     auto *fileRow = new QHBoxLayout;
-    edtFileName = new QLineEdit(this);
-    edtFileName->setObjectName(QStringLiteral("edtFileName"));
+    edtFileName = build.Edit(QStringLiteral("edtFileName"));
     edtFileName->setMinimumWidth(360);
-    btnBrowse = new QPushButton(QStringLiteral("Browse"), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse = build.Button(QStringLiteral("btnBrowse"), QStringLiteral("Browse"), TFormBuilder::adOnFocus);
     fileRow->addWidget(edtFileName, 1);
     fileRow->addWidget(btnBrowse);
     layout->addLayout(fileRow);
-    pnlText = new QWidget(this);
-    pnlText->setObjectName(QStringLiteral("pnlText"));
+    pnlText = build.Make<QWidget>(QStringLiteral("pnlText"));
     auto *textRow = new QHBoxLayout(pnlText);
     textRow->setContentsMargins(0, 0, 0, 0);
-    btnConfigure = new QPushButton(QStringLiteral("Configure"), pnlText);
-    btnConfigure->setObjectName(QStringLiteral("btnConfigure"));
-    chkLock = new QCheckBox(QStringLiteral("Lock Question"), pnlText);
-    chkLock->setObjectName(QStringLiteral("chkLock"));
+    btnConfigure = TFormBuilder(pnlText).Button(QStringLiteral("btnConfigure"), QStringLiteral("Configure"),
+                                                TFormBuilder::adOnFocus);
+    chkLock = TFormBuilder(pnlText).Check(QStringLiteral("chkLock"), QStringLiteral("Lock Question"));
     chkLock->setChecked(true);
     textRow->addWidget(btnConfigure);
     textRow->addWidget(chkLock);

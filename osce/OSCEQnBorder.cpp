@@ -161,7 +161,7 @@ TfrmQnBorder::TfrmQnBorder(QWidget *owner) : TfrmBaseDialog(owner)
     auto exclusive = [this, menu, box](const QString &title, const QString &menuTitle, QButtonGroup *&group,
                                        std::initializer_list<std::pair<const char *, const char *>> entries,
                                        QAction **items) {
-        auto *frame = new QGroupBox(title, this);
+        auto *frame = TFormBuilder(this).Group(QString(), title);
         auto *line = new QHBoxLayout(frame);
         group = new QButtonGroup(this);
         group->setExclusive(true);

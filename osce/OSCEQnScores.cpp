@@ -36,6 +36,7 @@ float EditScore(const QLineEdit *edit)
 
 TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmQnScores"));
     setWindowTitle(QStringLiteral("Scores"));
     auto *box = new QVBoxLayout(this);
@@ -61,7 +62,7 @@ TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
     edtLowestScore = edit("edtLowestScore", QStringLiteral("Lowest Score"), false);
     edtHighestScore = edit("edtHighestScore", QStringLiteral("Highest Score"), false);
     row->addLayout(form);
-    auto *grades = new QGroupBox(QStringLiteral("&Grades"), this);
+    auto *grades = build.Group(QString(), QStringLiteral("&Grades"));
     auto *gradeBox = new QVBoxLayout(grades);
     sgdGrades = NewScoreGrid(grades, "sgdGrades");
     sgdGrades->installEventFilter(this);
@@ -73,15 +74,13 @@ TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
     row->addWidget(grades, 1);
     box->addLayout(row);
     auto *topic = new QHBoxLayout;
-    lblTopic = new QLabel(QStringLiteral("Learning Objective"), this);
-    cbxTopic = new QComboBox(this);
-    cbxTopic->setObjectName(QStringLiteral("cbxTopic"));
+    lblTopic = build.Label(QString(), QStringLiteral("Learning Objective"));
+    cbxTopic = build.Combo(QStringLiteral("cbxTopic"));
     lblTopic->setBuddy(cbxTopic);
     topic->addWidget(lblTopic);
     topic->addWidget(cbxTopic, 1);
     box->addLayout(topic);
-    chkTickBox = new QCheckBox(this);
-    chkTickBox->setObjectName(QStringLiteral("chkTickBox"));
+    chkTickBox = build.Check(QStringLiteral("chkTickBox"), QString());
     box->addWidget(chkTickBox);
     fraButtons = new TfraButtons(this);
     fraButtons->setObjectName(QStringLiteral("fraButtons"));

@@ -1,4 +1,5 @@
 #include "osce/OSCERespScores.h"
+#include "shell/FormBuilder.h"
 
 #include "bankui/EMResponses.h"
 #include "document/ScoreValidation.h"
@@ -59,12 +60,13 @@ bool SameScale(const TStringList &texts, const TStringList &scores, const TStrin
 
 TfrmRespScores::TfrmRespScores(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmRespScores"));
     setWindowTitle(QStringLiteral("Scores"));
     auto *box = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    lblScoring = new QLabel(this);
+    lblScoring = build.Label(QString());
     left->addWidget(lblScoring);
     sgdScores = NewScoreGrid(this, "sgdScores");
     sgdScores->installEventFilter(this);
@@ -75,59 +77,52 @@ TfrmRespScores::TfrmRespScores(QWidget *owner) : TfrmBaseDialog(owner)
     btnInsert = buttons.Insert;
     btnDelete = buttons.Delete;
     auto check = [this](QBoxLayout *layout, const char *name, const QString &caption) {
-        auto *c = new QCheckBox(caption, this);
-        c->setObjectName(QString::fromLatin1(name));
+        auto *c = TFormBuilder(this).Check(QString::fromLatin1(name), caption);
         layout->addWidget(c);
         return c;
     };
     chkPrintText = check(left, "chkPrintText", QStringLiteral("&Print &Text on Sheet"));
     chkPrintScore = check(left, "chkPrintScore", QStringLiteral("&Print &Score on Sheet"));
     chkFirstOnly = check(left, "chkFirstOnly", QStringLiteral("Print First Character Only"));
-    lblUsed = new QLabel(QStringLiteral("This Response is used"), this);
+    lblUsed = build.Label(QString(), QStringLiteral("This Response is used"));
     left->addWidget(lblUsed);
     chkGrade = check(left, "chkGrade", QString());
     chkDouble = check(left, "chkDouble", QString());
     row->addLayout(left, 1);
 
     auto *right = new QFormLayout;
-    speBoxSize = new QSpinBox(this);
-    speBoxSize->setObjectName(QStringLiteral("speBoxSize"));
+    speBoxSize = build.Make<QSpinBox>(QStringLiteral("speBoxSize"));
     speBoxSize->setRange(1, 99);
     speBoxSize->setSuffix(QStringLiteral(" Row(s)"));
-    lblBoxSize = new QLabel(this);
+    lblBoxSize = build.Label(QString());
     lblBoxSize->setBuddy(speBoxSize);
     right->addRow(lblBoxSize, speBoxSize);
-    chkSingleMark = new QCheckBox(QStringLiteral("Single &Mark Only"), this);
-    chkSingleMark->setObjectName(QStringLiteral("chkSingleMark"));
+    chkSingleMark = build.Check(QStringLiteral("chkSingleMark"), QStringLiteral("Single &Mark Only"));
     right->addRow(chkSingleMark);
-    chkTakeLast = new QCheckBox(QStringLiteral("Take Only &Last Mark"), this);
-    chkTakeLast->setObjectName(QStringLiteral("chkTakeLast"));
+    chkTakeLast = build.Check(QStringLiteral("chkTakeLast"), QStringLiteral("Take Only &Last Mark"));
     right->addRow(chkTakeLast);
     auto edit = [this, right](const char *name, const QString &caption) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
+        auto *e = TFormBuilder(this).Edit(QString::fromLatin1(name));
         e->setMaximumWidth(90);
         InstallScoreKeyFilter(e);
         e->installEventFilter(this);
-        auto *l = new QLabel(caption, this);
+        auto *l = TFormBuilder(this).Label(QString(), caption);
         l->setBuddy(e);
         right->addRow(l, e);
         return e;
     };
     edtInitialScore = edit("edtInitialScore", QStringLiteral("Initial S&core"));
-    cbxGroup = new QComboBox(this);
-    cbxGroup->setObjectName(QStringLiteral("cbxGroup"));
-    lblGroup = new QLabel(QStringLiteral("Response Group"), this);
+    cbxGroup = build.Combo(QStringLiteral("cbxGroup"));
+    lblGroup = build.Label(QString(), QStringLiteral("Response Group"));
     lblGroup->setBuddy(cbxGroup);
     right->addRow(lblGroup, cbxGroup);
     edtPassMark = edit("edtPassMark", QStringLiteral("Pass Mark"));
-    pnlEnhanced = new QWidget(this);
-    pnlEnhanced->setObjectName(QStringLiteral("pnlEnhanced"));
+    pnlEnhanced = build.Make<QWidget>(QStringLiteral("pnlEnhanced"));
     auto *enhanced = new QVBoxLayout(pnlEnhanced);
     enhanced->setContentsMargins(0, 0, 0, 0);
-    chkEssentialPositive = new QCheckBox(pnlEnhanced);
-    chkEssentialNegative = new QCheckBox(pnlEnhanced);
-    chkNoScore = new QCheckBox(pnlEnhanced);
+    chkEssentialPositive = TFormBuilder(pnlEnhanced).Check(QString(), QString());
+    chkEssentialNegative = TFormBuilder(pnlEnhanced).Check(QString(), QString());
+    chkNoScore = TFormBuilder(pnlEnhanced).Check(QString(), QString());
     for (QCheckBox *c : {chkEssentialPositive, chkEssentialNegative, chkNoScore})
         enhanced->addWidget(c);
     right->addRow(pnlEnhanced);

@@ -1,5 +1,6 @@
 #include "osce/OSCEResps.h"
 #include "bankui/HigherWindows.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
@@ -40,6 +41,7 @@ bool Inherits(TBorderLineWidth width)
 
 TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmOSCEResps"));
     setWindowTitle(QStringLiteral("Question Details"));
     auto *box = new QVBoxLayout(this);
@@ -81,8 +83,7 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
         menu.exec(bar->mapToGlobal(at));
     });
     box->addWidget(bar);
-    tbcResponse = new QTabBar(this);
-    tbcResponse->setObjectName(QStringLiteral("tbcResponse"));
+    tbcResponse = build.Make<QTabBar>(QStringLiteral("tbcResponse"));
     tbcResponse->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction *a : {actLeft, actRight, actAdd, actDelete, actEdit, actBorders, actScores})
         tbcResponse->addAction(a);
@@ -90,8 +91,7 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     pnlResponse = new QSplitter(Qt::Vertical, this);
     pnlResponse->setObjectName(QStringLiteral("pnlResponse"));
     auto rich = [this](const char *name) {
-        auto *e = new TOvCustomRichEdit(pnlResponse);
-        e->setObjectName(QString::fromLatin1(name));
+        auto *e = TFormBuilder(pnlResponse).Make<TOvCustomRichEdit>(QString::fromLatin1(name));
         e->installEventFilter(this);
         return e;
     };
@@ -99,17 +99,16 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     auto *feedback = new QWidget(pnlResponse);
     auto *feedbackBox = new QVBoxLayout(feedback);
     feedbackBox->setContentsMargins(0, 0, 0, 0);
-    feedbackBox->addWidget(new QLabel(QStringLiteral("Positive Feedback"), feedback));
+    feedbackBox->addWidget(TFormBuilder(feedback).Label(QString(), QStringLiteral("Positive Feedback")));
     redPosFeedback = rich("redPosFeedback");
     redPosFeedback->setParent(feedback);
     feedbackBox->addWidget(redPosFeedback);
-    feedbackBox->addWidget(new QLabel(QStringLiteral("Negative Feedback"), feedback));
+    feedbackBox->addWidget(TFormBuilder(feedback).Label(QString(), QStringLiteral("Negative Feedback")));
     redNegFeedback = rich("redNegFeedback");
     redNegFeedback->setParent(feedback);
     feedbackBox->addWidget(redNegFeedback);
     box->addWidget(pnlResponse, 1);
-    lblReadOnly = new QLabel(this);
-    lblReadOnly->setObjectName(QStringLiteral("lblReadOnly"));
+    lblReadOnly = build.Label(QStringLiteral("lblReadOnly"));
     lblReadOnly->setWordWrap(true);
     lblReadOnly->hide();
     box->addWidget(lblReadOnly);

@@ -1,4 +1,5 @@
 #include "osce/PrintPreview.h"
+#include "shell/FormBuilder.h"
 
 #include "osce/JpegImage.h"
 #include "shell/FileDialog.h"
@@ -65,14 +66,14 @@ private:
 
 TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     fLogX = fLogY = TImageTarget::ScreenDpi();
     fBackground = palette().color(QPalette::Button);
 
     auto *layout = new QVBoxLayout(this);
-    fToolBar = new QToolBar(this);
-    fToolBar->setObjectName(QStringLiteral("tbrMain"));
+    fToolBar = build.Make<QToolBar>(QStringLiteral("tbrMain"));
     const auto action = [&](const char *name, const QString &caption, const QString &hint) {
         QAction *a = fToolBar->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
@@ -109,33 +110,28 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
     layout->addWidget(fToolBar);
 
     auto *info = new QHBoxLayout;
-    info->addWidget(new QLabel(QStringLiteral("Zoom"), this));
-    edtZoom = new QLineEdit(this);
-    edtZoom->setObjectName(QStringLiteral("edtZoom"));
+    info->addWidget(build.Label(QString(), QStringLiteral("Zoom")));
+    edtZoom = build.Edit(QStringLiteral("edtZoom"));
     edtZoom->setMaxLength(3);
     edtZoom->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtZoom));
     edtZoom->setFixedWidth(40);
     info->addWidget(edtZoom);
-    info->addWidget(new QLabel(QStringLiteral("%"), this));
-    info->addWidget(new QLabel(QStringLiteral("Page"), this));
-    edtPage = new QLineEdit(this);
-    edtPage->setObjectName(QStringLiteral("edtPage"));
+    info->addWidget(build.Label(QString(), QStringLiteral("%")));
+    info->addWidget(build.Label(QString(), QStringLiteral("Page")));
+    edtPage = build.Edit(QStringLiteral("edtPage"));
     edtPage->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtPage));
     edtPage->setFixedWidth(40);
     info->addWidget(edtPage);
-    lblPages = new QLabel(QStringLiteral(" of 0"), this);
-    lblPages->setObjectName(QStringLiteral("lblPages"));
+    lblPages = build.Label(QStringLiteral("lblPages"), QStringLiteral(" of 0"));
     info->addWidget(lblPages);
-    edtInfo = new QLineEdit(this);
-    edtInfo->setObjectName(QStringLiteral("edtInfo"));
+    edtInfo = build.Edit(QStringLiteral("edtInfo"));
     edtInfo->setReadOnly(true);
     edtInfo->setFocusPolicy(Qt::NoFocus);
     edtInfo->setVisible(false);
     info->addWidget(edtInfo, 1);
     layout->addLayout(info);
 
-    sbxMain = new QScrollArea(this);
-    sbxMain->setObjectName(QStringLiteral("sbxMain"));
+    sbxMain = build.Make<QScrollArea>(QStringLiteral("sbxMain"));
     sbxMain->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     imgMain = new QLabel;
     imgMain->setObjectName(QStringLiteral("imgMain"));
@@ -148,13 +144,11 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto *btnClose = build.Button(QStringLiteral("btnClose"), QStringLiteral("&Close"), TFormBuilder::adOnFocus);
     btnClose->setProperty("closeButton", true);
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
-    fPopup = new QMenu(this);
-    fPopup->setObjectName(QStringLiteral("pmnPreview"));
+    fPopup = build.Make<QMenu>(QStringLiteral("pmnPreview"));
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(actZoomIn, &QAction::triggered, this, &TfrmPrintPreview::ZoomIn);

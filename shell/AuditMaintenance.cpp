@@ -1,6 +1,7 @@
 #include "shell/AuditMaintenance.h"
 #include "data/Audit.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/OvPathFunctions.h"
@@ -36,35 +37,30 @@ void TReportFileViewer::ShowLines(const QString &caption, const QStringList &lin
 
 TfrmAuditMaintain::TfrmAuditMaintain(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmAuditMaintain");
     setWindowTitle("Audit Maintenance");
     auto *layout = new QVBoxLayout(this);
     auto *buttons = new QHBoxLayout;
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
+    btnOK = build.Button("btnOK", "OK", TFormBuilder::adOnFocus);
+    btnCancel = build.Button("btnCancel", "Cancel", TFormBuilder::adOnFocus);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    auto *group = new QGroupBox("Maintenance Options", this);
+    auto *group = build.Group(QString(), "Maintenance Options");
     auto *grid = new QGridLayout(group);
-    grid->addWidget(new QLabel("Remove Audit Log entries older than", group), 0, 0);
-    seMonths = new QSpinBox(group);
-    seMonths->setObjectName("seMonths");
+    grid->addWidget(TFormBuilder(group).Label(QString(), "Remove Audit Log entries older than"), 0, 0);
+    seMonths = TFormBuilder(group).Make<QSpinBox>("seMonths");
     seMonths->setRange(3, 99);
     seMonths->setSingleStep(1);
     grid->addWidget(seMonths, 0, 1);
-    grid->addWidget(new QLabel("months and save to:", group), 0, 2);
-    edFileName = new QLineEdit(group);
-    edFileName->setObjectName("edFileName");
-    btnSelect = new QPushButton("Select", group);
-    btnSelect->setObjectName("btnSelect");
+    grid->addWidget(TFormBuilder(group).Label(QString(), "months and save to:"), 0, 2);
+    edFileName = TFormBuilder(group).Edit("edFileName");
+    btnSelect = TFormBuilder(group).Button("btnSelect", "Select", TFormBuilder::adOnFocus);
     grid->addWidget(edFileName, 1, 0, 1, 2);
     grid->addWidget(btnSelect, 1, 2);
-    lbFound = new QLabel(group);
-    lbFound->setObjectName("lbFound");
+    lbFound = TFormBuilder(group).Label("lbFound");
     grid->addWidget(lbFound, 2, 0, 1, 3);
     layout->addWidget(group);
     connect(btnOK, &QPushButton::clicked, this, &TfrmAuditMaintain::btnOKClick);

@@ -1,5 +1,6 @@
 #include "shell/ConnectionDialog.h"
 #include "data/DbConnection.h"
+#include "shell/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,25 +13,22 @@
 
 TfrmConnection::TfrmConnection(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmConnection"));
     setWindowTitle(QStringLiteral("Database Connection"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    cbxProvider = new QComboBox(this);
-    cbxProvider->setObjectName(QStringLiteral("cbxProvider"));
+    cbxProvider = build.Combo(QStringLiteral("cbxProvider"));
     cbxProvider->addItems({QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")});
     form->addRow(QStringLiteral("Database type"), cbxProvider);
-    edtDataSource = new QLineEdit(this);
-    edtDataSource->setObjectName(QStringLiteral("edtDataSource"));
+    edtDataSource = build.Edit(QStringLiteral("edtDataSource"));
     form->addRow(QStringLiteral("Database file or server"), edtDataSource);
-    edtCatalog = new QLineEdit(this);
-    edtCatalog->setObjectName(QStringLiteral("edtCatalog"));
+    edtCatalog = build.Edit(QStringLiteral("edtCatalog"));
     form->addRow(QStringLiteral("Database name"), edtCatalog);
-    chkIntegratedSecurity = new QCheckBox(QStringLiteral("Use the operating system user"), this);
-    chkIntegratedSecurity->setObjectName(QStringLiteral("chkIntegratedSecurity"));
+    chkIntegratedSecurity =
+        build.Check(QStringLiteral("chkIntegratedSecurity"), QStringLiteral("Use the operating system user"));
     form->addRow(QString(), chkIntegratedSecurity);
-    edtUserName = new QLineEdit(this);
-    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    edtUserName = build.Edit(QStringLiteral("edtUserName"));
     form->addRow(QStringLiteral("User name"), edtUserName);
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -1,4 +1,5 @@
 #include "shell/DatabaseMaintenance.h"
+#include "shell/FormBuilder.h"
 
 #include "data/Audit.h"
 #include "data/Defaults.h"
@@ -42,8 +43,7 @@ QWidget *ButtonFrame(QDialog *dialog, const std::function<void()> &onOK)
 
 QCheckBox *AddBox(QVBoxLayout *layout, QWidget *parent, const char *name, const QString &caption)
 {
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
+    auto *box = TFormBuilder(parent).Check(QString::fromLatin1(name), caption);
     layout->addWidget(box);
     return box;
 }
@@ -54,16 +54,16 @@ QCheckBox *AddBox(QVBoxLayout *layout, QWidget *parent, const char *name, const 
 
 TfrmSelectBackup::TfrmSelectBackup(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmSelectBackup"));
     setWindowTitle(QStringLiteral("Restore Database"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Please select a Database Backup to restore:"), this));
-    cbOnlyCurrentDatabase = new QCheckBox(QStringLiteral("Show only backups of the current database"), this);
-    cbOnlyCurrentDatabase->setObjectName(QStringLiteral("cbOnlyCurrentDatabase"));
+    layout->addWidget(build.Label(QString(), QStringLiteral("Please select a Database Backup to restore:")));
+    cbOnlyCurrentDatabase = build.Check(QStringLiteral("cbOnlyCurrentDatabase"),
+                                        QStringLiteral("Show only backups of the current database"));
     cbOnlyCurrentDatabase->setChecked(true);
     layout->addWidget(cbOnlyCurrentDatabase);
-    grdBackups = new QTableWidget(this);
-    grdBackups->setObjectName(QStringLiteral("grdBackups"));
+    grdBackups = build.Make<QTableWidget>(QStringLiteral("grdBackups"));
     grdBackups->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdBackups->setSortingEnabled(true);
@@ -78,9 +78,8 @@ TfrmSelectBackup::TfrmSelectBackup(QWidget *owner) : TfrmBaseDialog(owner)
          QStringLiteral("Description"), QStringLiteral("Physical Name")});
     layout->addWidget(grdBackups, 1);
     auto *selected = new QHBoxLayout;
-    selected->addWidget(new QLabel(QStringLiteral("Selected Backup name:"), this));
-    edSelectedBackup = new QLineEdit(this);
-    edSelectedBackup->setObjectName(QStringLiteral("edSelectedBackup"));
+    selected->addWidget(build.Label(QString(), QStringLiteral("Selected Backup name:")));
+    edSelectedBackup = build.Edit(QStringLiteral("edSelectedBackup"));
     selected->addWidget(edSelectedBackup, 1);
     layout->addLayout(selected);
     auto *frame = ButtonFrame(this, [this] {
@@ -154,25 +153,22 @@ QString TfrmSelectBackup::BackupName() const
 
 TfrmMaintainDatabase::TfrmMaintainDatabase(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setWindowTitle(QStringLiteral("Database Maintenance"));
     fBackupFolder = GetLocalAppDataFolder(true, QStringLiteral("Backups"));
     auto *layout = new QVBoxLayout(this);
-    lblSelect = new QLabel(QStringLiteral("Select Maintenance Options:"), this);
+    lblSelect = build.Label(QString(), QStringLiteral("Select Maintenance Options:"));
     layout->addWidget(lblSelect);
-    pnlFunctions = new QWidget(this);
-    pnlFunctions->setObjectName(QStringLiteral("pnlFunctions"));
+    pnlFunctions = build.Make<QWidget>(QStringLiteral("pnlFunctions"));
     auto *functions = new QVBoxLayout(pnlFunctions);
     chkBackup = AddBox(functions, pnlFunctions, "chkBackup", QStringLiteral("Backup Database"));
     chkRestore = AddBox(functions, pnlFunctions, "chkRestore", QStringLiteral("Restore Database"));
     chkReindex = AddBox(functions, pnlFunctions, "chkReindex", QStringLiteral("Reindex Database"));
     layout->addWidget(pnlFunctions);
-    pnlProgress = new QWidget(this);
-    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    pnlProgress = build.Make<QWidget>(QStringLiteral("pnlProgress"));
     auto *progress = new QVBoxLayout(pnlProgress);
-    lblAction = new QLabel(pnlProgress);
-    lblAction->setObjectName(QStringLiteral("lblAction"));
-    proUnlock = new QProgressBar(pnlProgress);
-    proUnlock->setObjectName(QStringLiteral("proUnlock"));
+    lblAction = TFormBuilder(pnlProgress).Label(QStringLiteral("lblAction"));
+    proUnlock = TFormBuilder(pnlProgress).Make<QProgressBar>(QStringLiteral("proUnlock"));
     proUnlock->hide();
     progress->addWidget(lblAction);
     progress->addWidget(proUnlock);
@@ -391,7 +387,7 @@ TfrmMaintain::TfrmMaintain(QWidget *owner) : TfrmMaintainDatabase(owner)
     const char *names[] = {"cbDeleteQuestions", "cbRemoveLocks", "cbDeleteBanks", "cbDeleteExaminations"};
     QCheckBox **boxes[] = {&cbDeleteQuestions, &cbRemoveLocks, &cbDeleteBanks, &cbDeleteExaminations};
     for (int i = 0; i < 4; ++i) {
-        *boxes[i] = new QCheckBox(pnlFunctions);
+        *boxes[i] = TFormBuilder(pnlFunctions).Check(QString(), QString());
         (*boxes[i])->setObjectName(QString::fromLatin1(names[i]));
         functions->insertWidget(at + i, *boxes[i]);
     }

@@ -1,4 +1,5 @@
 #include "shell/Errors.h"
+#include "shell/FormBuilder.h"
 
 #include "shell/DialogService.h"
 
@@ -10,20 +11,19 @@
 
 TfrmErrors::TfrmErrors(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmErrors"));
     setWindowTitle(QStringLiteral("Errors"));
     resize(560, 360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    memErrors = new QPlainTextEdit(this);
-    memErrors->setObjectName(QStringLiteral("memErrors"));
+    memErrors = build.Memo(QStringLiteral("memErrors"));
     memErrors->setReadOnly(true);
     memErrors->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(memErrors, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = build.Button(QStringLiteral("btnOK"), QStringLiteral("&OK"), TFormBuilder::adOnFocus);
     btnOK->setDefault(true);
     btnOK->setFixedSize(93, 33);
     buttons->addWidget(btnOK);

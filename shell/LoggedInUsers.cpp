@@ -1,5 +1,6 @@
 #include "shell/LoggedInUsers.h"
 #include "data/SqlUtils.h"
+#include "shell/FormBuilder.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -8,18 +9,16 @@
 
 TfrmLoggedInUsers::TfrmLoggedInUsers(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmLoggedInUsers");
     setWindowTitle("Logged In Users");
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("The following people are currently logged in.", this));
-    lbxUsers = new QListWidget(this);
-    lbxUsers->setObjectName("lbxUsers");
+    layout->addWidget(build.Label(QString(), "The following people are currently logged in."));
+    lbxUsers = build.Make<QListWidget>("lbxUsers");
     layout->addWidget(lbxUsers);
-    layout->addWidget(new QLabel("Do you wish to continue?", this));
-    auto *yes = new QPushButton("Yes", this);
-    yes->setObjectName("btnYes");
-    auto *no = new QPushButton("No", this);
-    no->setObjectName("btnNo");
+    layout->addWidget(build.Label(QString(), "Do you wish to continue?"));
+    auto *yes = build.Button("btnYes", "Yes", TFormBuilder::adOnFocus);
+    auto *no = build.Button("btnNo", "No", TFormBuilder::adOnFocus);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(yes);

@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
+#include "shell/FormBuilder.h"
 #include "shell/Password.h"
 #include "shell/UIHelpers.h"
 #include <QApplication>
@@ -28,27 +29,25 @@ TLogonThrottle &LoginThrottle()
 
 TfrmLogin::TfrmLogin(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmLogin");
     setWindowTitle("Please Log On");
     auto *layout = new QVBoxLayout(this);
-    lblDatabase = new QLabel(this);
-    lblDatabase->setObjectName("lblDatabase");
+    lblDatabase = build.Label("lblDatabase");
     lblDatabase->setWordWrap(true);
     layout->addWidget(lblDatabase);
     auto *grid = new QGridLayout;
-    edtName = new QLineEdit(this);
-    edtName->setObjectName("edtName");
+    edtName = build.Edit("edtName");
     edtName->setMaxLength(MaxLoginNameLength);
-    edtPassword = new QLineEdit(this);
-    edtPassword->setObjectName("edtPassword");
+    edtPassword = build.Edit("edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->setMaxLength(MaxPasswordLength);
-    grid->addWidget(new QLabel("Login Name", this), 0, 0);
+    grid->addWidget(build.Label(QString(), "Login Name"), 0, 0);
     grid->addWidget(edtName, 0, 1);
-    grid->addWidget(new QLabel("Password", this), 1, 0);
+    grid->addWidget(build.Label(QString(), "Password"), 1, 0);
     grid->addWidget(edtPassword, 1, 1);
     layout->addLayout(grid);
-    layout->addWidget(new QLabel("Note - Passwords are case sensitive.", this));
+    layout->addWidget(build.Label(QString(), "Note - Passwords are case sensitive."));
     AddOkCancelRow(layout, this, "&OK", "&Cancel", btnOK, btnCancel);
     // Enter in the edits is one log-on attempt, and only with a password typed: OK must not also be the
     // default button, or the dialog would press it a second time for the same key.

@@ -3,6 +3,8 @@
 // every page first and only then writes them all back. Saving the settings is the caller's business.
 #include "data/Defaults.h"
 #include "shell/BaseDialogForm.h"
+#include "shell/OptionsListPages.h"
+#include "shell/OptionsRules.h"
 #include "shell/OptionsStore.h"
 #include "util/TLHVDefs.h"
 
@@ -22,18 +24,6 @@ class QTreeWidgetItem;
 class QWidget;
 class TRTSpinEdit;
 class TUser;
-
-// What the dialog needs of the bank open in the main window.
-struct TOptionsBank {
-    QString FileName;
-    QString Name;
-    TQuestionStyle DefaultStyle = qsSingleCA;
-    bool ContainsMultipleStyles = true;
-    // Loads the bank's stored settings into the settings object again.
-    std::function<void()> LoadConfiguration;
-    // Rebuilds the bank's objective lists.
-    std::function<void()> BuildObjectiveList;
-};
 
 class TfrmOptions : public TfrmBaseDialog
 {
@@ -129,9 +119,13 @@ public:
               *chkSyllabusQA = nullptr, *chkStructuralQA = nullptr;
     QLineEdit *edtWriterCode = nullptr, *edtAccessNo = nullptr, *edtStage2Ref = nullptr, *edtProofReadingQA = nullptr,
               *edtSyllabusQA = nullptr, *edtStructuralQA = nullptr;
-    // Statistics
-    QLabel *lblFacility = nullptr, *lblDiscrim = nullptr;
-    QTableWidget *sgdFacility = nullptr, *sgdDiscrim = nullptr;
+    // Statistics, Status and Flags
+    TfraBandsPage *fraBands = nullptr;
+    TfraStatusPage *fraStatus = nullptr;
+    TfraFlagsPage *fraFlags = nullptr;
+    QTableWidget *sgdFacility = nullptr, *sgdDiscrim = nullptr, *sgdStatus = nullptr;
+    QComboBox *cbxLock = nullptr;
+    QWidget *btnStatusDelete = nullptr;
     // Export
     QLineEdit *edtExportFolder = nullptr, *edtCatLevel = nullptr;
     QLabel *lblCatLevel = nullptr;
@@ -148,18 +142,6 @@ public:
     QCheckBox *cbMergeTitle = nullptr, *cbPrefixQuestionIdent = nullptr, *cbUnescapeHTML = nullptr,
               *cbVarEqualValue = nullptr, *cbVarEqualsLetter = nullptr, *cbImportUsers = nullptr,
               *cbStripHTML = nullptr;
-    // Status
-    QLabel *lblStatus = nullptr, *lblNewStatus = nullptr, *lblTestQnStatus = nullptr;
-    QTableWidget *sgdStatus = nullptr;
-    QComboBox *cmbNewStatus = nullptr, *cbxLock = nullptr, *cbxUnlock = nullptr, *cbxTestQns = nullptr;
-    QCheckBox *chkLock = nullptr, *chkChangeStatus = nullptr;
-    QWidget *pnlLockStatus = nullptr, *btnStatusInsert = nullptr, *btnStatusAppend = nullptr,
-            *btnStatusDelete = nullptr, *btnStatusApply = nullptr;
-    // Flags
-    QWidget *pnlFlags = nullptr;
-    QLabel *lblShowFlags = nullptr;
-
-    // The colour of a facility grid row; row 0 is the first data row (the header is not a row here).
     QColor RowColour(int row) const;
 
 public slots:
@@ -170,6 +152,7 @@ protected:
 
 private:
     void BuildForm();
+    QWidget *BoundControl(const TOptionBinding &binding) const;
     QWidget *BuildAppearance();
     QWidget *BuildBehaviour();
     QWidget *BuildDatabase();
@@ -183,26 +166,6 @@ private:
     QWidget *BuildImport();
     QWidget *BuildStatus();
     QWidget *BuildFlags();
-
-    void FillBandGrid(QTableWidget *grid, const std::vector<TBandRow> &rows);
-    std::vector<TBandRow> BandGridRows(QTableWidget *grid) const;
-    void BandInsert(int tag);
-    void BandAppend(int tag);
-    void BandDelete(int tag);
-    void ChooseBandColour(int row);
-    QTableWidget *BandGrid(int tag) const { return tag == 1 ? sgdFacility : sgdDiscrim; }
-
-    void FillStatusGrid();
-    void ReadStatusGrid();
-    void UpdateStatusButtons();
-    void StatusInsert(bool append);
-    void StatusDelete();
-    void StatusApply();
-    void FillStatusCombos();
-
-    void AddFlagRow(int index, const QString &text, bool checked);
-    void AddFlag();
-    std::vector<TFlagRow> FlagRows() const;
 
     void ChooseFont(QLineEdit *box);
     void BrowseFolder(QLineEdit *box, const QString &caption);
@@ -218,12 +181,9 @@ private:
     bool fConfigureSubtests = false;
     const TOptionsBank *fCurrentBank = nullptr;
     const TUser *fCurrentUser = nullptr;
-    int fFlagCount = 0;
     bool fLogon = false;
     bool fManifestsChanged = false;
     QString fModifiedUDL, fOriginalUDL;
-    TStatusListEditor fStatuses;
-    std::vector<QColor> fCellColours;
     // The fonts as chosen in the boxes; written to the settings only by OK.
     TFont fFont, fQuestionFont, fItemFont;
     bool fUdlEdited = false;

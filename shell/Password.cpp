@@ -14,11 +14,11 @@
 
 TfrmPassword::TfrmPassword(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmPassword");
     setWindowTitle("Password");
     auto *layout = new QVBoxLayout(this);
-    lblExpired = new QLabel("Your old password has now expired. Please enter a new one.", this);
-    lblExpired->setObjectName("lblExpired");
+    lblExpired = build.Label("lblExpired", "Your old password has now expired. Please enter a new one.");
     lblExpired->setWordWrap(true);
     layout->addWidget(lblExpired);
     auto *grid = new QGridLayout;
@@ -32,7 +32,7 @@ TfrmPassword::TfrmPassword(QWidget *owner) : TfrmBaseDialog(owner)
     b.AddRow(grid, 1, "New Password", edtNewPassword);
     b.AddRow(grid, 2, "Confirm New Password", edtConfirmPassword);
     layout->addLayout(grid);
-    layout->addWidget(new QLabel("Note - Passwords are case sensitive.", this));
+    layout->addWidget(build.Label(QString(), "Note - Passwords are case sensitive."));
     actOK = new QAction("&OK", this);
     actOK->setObjectName("actOK");
     b.AddOkCancelRow(layout, "&OK", "&Cancel", btnOK, btnCancel);

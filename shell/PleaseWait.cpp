@@ -1,4 +1,5 @@
 #include "shell/PleaseWait.h"
+#include "shell/FormBuilder.h"
 
 #include "shell/OvdButtons.h"
 
@@ -16,6 +17,7 @@ TfrmPleaseWait *frmPleaseWait = nullptr;
 
 TfrmPleaseWait::TfrmPleaseWait(QWidget *owner) : TfrmBase(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmPleaseWait"));
     setWindowTitle(QStringLiteral("Please Wait"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -24,28 +26,24 @@ TfrmPleaseWait::TfrmPleaseWait(QWidget *owner) : TfrmBase(owner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    pnlMessage = new QLabel(this);
-    pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
+    pnlMessage = build.Label(QStringLiteral("pnlMessage"));
     pnlMessage->setAlignment(Qt::AlignCenter);
     pnlMessage->setWordWrap(true);
     pnlMessage->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(pnlMessage, 1);
 
-    pnlProgress = new QWidget(this);
-    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    pnlProgress = build.Make<QWidget>(QStringLiteral("pnlProgress"));
     pnlProgress->setFixedHeight(20);
     auto *progressLayout = new QHBoxLayout(pnlProgress);
     progressLayout->setContentsMargins(32, 0, 32, 0);
-    ggeProgress = new QProgressBar(pnlProgress);
-    ggeProgress->setObjectName(QStringLiteral("ggeProgress"));
+    ggeProgress = TFormBuilder(pnlProgress).Make<QProgressBar>(QStringLiteral("ggeProgress"));
     ggeProgress->setTextVisible(false);
     ggeProgress->setRange(0, 100);
     ggeProgress->setValue(0);
     progressLayout->addWidget(ggeProgress);
     layout->addWidget(pnlProgress);
 
-    pnlPleaseWait = new QLabel(QStringLiteral("Please Wait ..."), this);
-    pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
+    pnlPleaseWait = build.Label(QStringLiteral("pnlPleaseWait"), QStringLiteral("Please Wait ..."));
     pnlPleaseWait->setAlignment(Qt::AlignCenter);
     pnlPleaseWait->setFixedHeight(41);
     layout->addWidget(pnlPleaseWait);
@@ -57,8 +55,7 @@ TfrmPleaseWait::TfrmPleaseWait(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(fraButtons);
     connect(fraButtons->btnCancel, &QPushButton::clicked, this, &TfrmPleaseWait::btnCancelClick);
 
-    tmrDisplay = new QTimer(this);
-    tmrDisplay->setObjectName(QStringLiteral("tmrDisplay"));
+    tmrDisplay = build.Make<QTimer>(QStringLiteral("tmrDisplay"));
     tmrDisplay->setInterval(100);
     connect(tmrDisplay, &QTimer::timeout, this, &TfrmPleaseWait::tmrDisplayTimer);
 

@@ -1,6 +1,7 @@
 #include "shell/SchemaUpgradeDialog.h"
 #include "data/Recordset.h"
 #include "data/User.h"
+#include "shell/FormBuilder.h"
 #include "shell/Login.h"
 #include "shell/UIHelpers.h"
 #include "util/Exceptions.h"
@@ -10,25 +11,24 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmUpgrade");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *layout = new QVBoxLayout(this);
-    lbInfo = new QLabel(this);
-    lbInfo->setObjectName("lbInfo");
+    lbInfo = build.Label("lbInfo");
     lbInfo->setWordWrap(true);
     // A fixed-size dialog otherwise wraps its message to the width of the button row.
     lbInfo->setMinimumWidth(460);
-    lbImportant = new QLabel("IMPORTANT", this);
-    lbImportant->setObjectName("lbImportant");
+    lbImportant = build.Label("lbImportant", "IMPORTANT");
     QFont bold = lbImportant->font();
     bold.setBold(true);
     lbImportant->setFont(bold);
     lbImportant->hide();
-    lbMajorUpgrade = new QLabel(this);
-    lbMajorUpgrade->setObjectName("lbMajorUpgrade");
+    lbMajorUpgrade = build.Label("lbMajorUpgrade");
     lbMajorUpgrade->setWordWrap(true);
     lbMajorUpgrade->setMinimumWidth(460);
     lbMajorUpgrade->hide();
@@ -36,14 +36,10 @@ TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
     layout->addWidget(lbImportant);
     layout->addWidget(lbMajorUpgrade);
     auto *bottom = new QHBoxLayout;
-    lbProgress = new QLabel("Progress", this);
-    lbProgress->setObjectName("lbProgress");
-    pbProgress = new QProgressBar(this);
-    pbProgress->setObjectName("pbProgress");
-    btnStart = new QPushButton("Start", this);
-    btnStart->setObjectName("btnStart");
-    btnQuit = new QPushButton("Quit", this);
-    btnQuit->setObjectName("btnQuit");
+    lbProgress = build.Label("lbProgress", "Progress");
+    pbProgress = build.Make<QProgressBar>("pbProgress");
+    btnStart = build.Button("btnStart", "Start", TFormBuilder::adOnFocus);
+    btnQuit = build.Button("btnQuit", "Quit", TFormBuilder::adOnFocus);
     bottom->addWidget(lbProgress);
     bottom->addWidget(pbProgress, 1);
     bottom->addWidget(btnStart);
@@ -89,9 +85,11 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
     TfrmBaseDialog::showEvent(event);
     if (!fUpgradeMode) {
         setWindowTitle("Database Installation");
-        lbInfo->setText(QStringLiteral("The '%1' database needs to be updated.\r\nIf you wish to update the database "
-                                       "now, press the 'Start' button.\r\nIf you wish to update the database later, "
-                                       "press the 'Quit' button.")
+        // A database that holds nothing yet is made, not updated: saying otherwise sends a new user looking for
+        // an older database that is not there.
+        lbInfo->setText(QStringLiteral("The '%1' database is new and will be created.\r\nIf you wish to create the "
+                                       "database now, press the 'Start' button.\r\nIf you wish to create the "
+                                       "database later, press the 'Quit' button.")
                             .arg(fDatabaseName));
     } else {
         setWindowTitle("Database Upgrade");
@@ -105,6 +103,11 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
         lbMajorUpgrade->setVisible(fMajorUpgrade);
         lbMajorUpgrade->setText(fMajorUpgradeText);
     }
+    // The texts come only now, after the fixed size was worked out for empty labels; a wrapped label does not
+    // give its height for its width to that size on its own, so the dialog is sized again around the lines.
+    for (QLabel *label : {lbInfo, lbMajorUpgrade})
+        label->setMinimumHeight(std::max(0, label->heightForWidth(label->minimumWidth())));
+    layout()->activate();
 }
 
 void TfrmUpgrade::btnStartClick()

@@ -1,5 +1,6 @@
 #include "shell/UserEditor.h"
 #include "data/User.h"
+#include "shell/FormBuilder.h"
 #include "shell/Password.h"
 #include "shell/UIHelpers.h"
 
@@ -22,65 +23,54 @@ const char *const kGroups[] = {"Bank", "Exam", "Question"};
 
 TfrmUserEdit::TfrmUserEdit(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmUserEdit");
     setWindowTitle("User Properties");
     auto *layout = new QVBoxLayout(this);
     auto *names = new QGridLayout;
-    edtUserName = new QLineEdit(this);
-    edtUserName->setObjectName("edtUserName");
+    edtUserName = build.Edit("edtUserName");
     edtUserName->setMaxLength(50);
-    edtLoginName = new QLineEdit(this);
-    edtLoginName->setObjectName("edtLoginName");
+    edtLoginName = build.Edit("edtLoginName");
     edtLoginName->setMaxLength(MaxLoginNameLength);
-    btnPassword = new QPushButton("&Password", this);
-    btnPassword->setObjectName("btnPassword");
-    names->addWidget(new QLabel("User Name", this), 0, 0);
+    btnPassword = build.Button("btnPassword", "&Password", TFormBuilder::adOnFocus);
+    names->addWidget(build.Label(QString(), "User Name"), 0, 0);
     names->addWidget(edtUserName, 0, 1);
-    names->addWidget(new QLabel("Login Name", this), 1, 0);
+    names->addWidget(build.Label(QString(), "Login Name"), 1, 0);
     names->addWidget(edtLoginName, 1, 1);
     names->addWidget(btnPassword, 1, 2);
     layout->addLayout(names);
 
-    pnlSecurity = new QWidget(this);
-    pnlSecurity->setObjectName("pnlSecurity");
+    pnlSecurity = build.Make<QWidget>("pnlSecurity");
     auto *security = new QGridLayout(pnlSecurity);
-    cbxLevel = new QComboBox(pnlSecurity);
-    cbxLevel->setObjectName("cbxLevel");
+    cbxLevel = TFormBuilder(pnlSecurity).Combo("cbxLevel");
     for (int level = ulNone; level <= ulAdministrator; ++level)
         cbxLevel->addItem(UserLevelName(TUserLevel(level)));
-    security->addWidget(new QLabel("Security Level", pnlSecurity), 0, 0);
+    security->addWidget(TFormBuilder(pnlSecurity).Label(QString(), "Security Level"), 0, 0);
     security->addWidget(cbxLevel, 0, 1);
     QGroupBox **boxes[] = {&gbxBank, &gbxExam, &gbxQuestion};
     for (int g = 0; g < 3; ++g) {
-        auto *box = new QGroupBox(pnlSecurity);
-        box->setObjectName(QStringLiteral("gbx%1").arg(kGroups[g]));
+        auto *box = TFormBuilder(pnlSecurity).Group(QStringLiteral("gbx%1").arg(kGroups[g]), QString());
         auto *boxLayout = new QVBoxLayout(box);
         for (int v = 0; v < 4; ++v) {
-            chkRights[g][v] = new QCheckBox(box);
-            chkRights[g][v]->setObjectName(QStringLiteral("chk%1%2").arg(kGroups[g], kVerbs[v]));
+            chkRights[g][v] = TFormBuilder(box).Check(QStringLiteral("chk%1%2").arg(kGroups[g], kVerbs[v]), QString());
             boxLayout->addWidget(chkRights[g][v]);
         }
         *boxes[g] = box;
         security->addWidget(box, 1, g);
     }
-    chkUser = new QCheckBox("Can Edit User Details", pnlSecurity);
-    chkUser->setObjectName("chkUser");
-    chkBackup = new QCheckBox("Can Back Up Database", pnlSecurity);
-    chkBackup->setObjectName("chkBackup");
+    chkUser = TFormBuilder(pnlSecurity).Check("chkUser", "Can Edit User Details");
+    chkBackup = TFormBuilder(pnlSecurity).Check("chkBackup", "Can Back Up Database");
     security->addWidget(chkUser, 2, 0, 1, 2);
     security->addWidget(chkBackup, 3, 0, 1, 2);
-    chkPassword = new QCheckBox("New password required every", pnlSecurity);
-    chkPassword->setObjectName("chkPassword");
-    speDays = new QSpinBox(pnlSecurity);
-    speDays->setObjectName("speDays");
+    chkPassword = TFormBuilder(pnlSecurity).Check("chkPassword", "New password required every");
+    speDays = TFormBuilder(pnlSecurity).Make<QSpinBox>("speDays");
     speDays->setRange(0, 360);
     auto *days = new QHBoxLayout;
     days->addWidget(chkPassword);
     days->addWidget(speDays);
-    days->addWidget(new QLabel("days", pnlSecurity));
+    days->addWidget(TFormBuilder(pnlSecurity).Label(QString(), "days"));
     security->addLayout(days, 4, 0, 1, 3);
-    lblExpires = new QLabel(pnlSecurity);
-    lblExpires->setObjectName("lblExpires");
+    lblExpires = TFormBuilder(pnlSecurity).Label("lblExpires");
     security->addWidget(lblExpires, 5, 0, 1, 3);
     layout->addWidget(pnlSecurity);
 

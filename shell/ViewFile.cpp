@@ -41,20 +41,19 @@ QString ReadPlainTextFile(const QString &fileName, bool &ok)
 
 TfrmViewFile::TfrmViewFile(QWidget *owner) : TfrmBaseSizeableDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmViewFile"));
     resize(632, 446);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnlFileName = new QLabel(this);
-    pnlFileName->setObjectName(QStringLiteral("pnlFileName"));
+    pnlFileName = build.Label(QStringLiteral("pnlFileName"));
     pnlFileName->setFixedHeight(25);
     pnlFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(pnlFileName);
 
-    memFileView = new QPlainTextEdit(this);
-    memFileView->setObjectName(QStringLiteral("memFileView"));
+    memFileView = build.Memo(QStringLiteral("memFileView"));
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(15);
@@ -65,8 +64,7 @@ TfrmViewFile::TfrmViewFile(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     memFileView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(memFileView, 1);
 
-    pnlBottom = new QWidget(this);
-    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom = build.Make<QWidget>(QStringLiteral("pnlBottom"));
     pnlBottom->setFixedHeight(43);
     auto *buttons = new QHBoxLayout(pnlBottom);
     buttons->setContentsMargins(8, 5, 8, 5);

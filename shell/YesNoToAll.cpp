@@ -10,6 +10,7 @@
 
 TfrmYesNoToAll::TfrmYesNoToAll(QWidget *owner) : TfrmBase(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmYesNoToAll"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
@@ -18,22 +19,19 @@ TfrmYesNoToAll::TfrmYesNoToAll(QWidget *owner) : TfrmBase(owner)
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    lblMessage = new QLabel(fText, this);
-    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage = build.Label(QStringLiteral("lblMessage"), fText);
     lblMessage->setWordWrap(true);
     lblMessage->setMinimumWidth(320);
     lblMessage->setContentsMargins(16, 16, 16, 8);
     layout->addWidget(lblMessage);
 
-    chkDontAsk =
-        TFormBuilder(this).Check(QStringLiteral("chkDontAsk"), QStringLiteral("Don't ask this question again"));
+    chkDontAsk = build.Check(QStringLiteral("chkDontAsk"), QStringLiteral("Don't ask this question again"));
     auto *checkRow = new QHBoxLayout;
     checkRow->setContentsMargins(32, 16, 16, 16);
     checkRow->addWidget(chkDontAsk);
     layout->addLayout(checkRow);
 
-    pnlButtons = new QWidget(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons = build.Make<QWidget>(QStringLiteral("pnlButtons"));
     auto *buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(8, 0, 16, 12);
     buttons->setSpacing(16);
