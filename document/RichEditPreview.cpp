@@ -133,16 +133,7 @@ private:
             QTextCursor into(fCopy.get());
             into.movePosition(QTextCursor::End);
             into.insertFragment(QTextDocumentFragment(stretch));
-            for (QTextBlock b = source.findBlock(fCopied); b.isValid() && b.position() <= at.position(); b = b.next())
-                for (auto it = b.begin(); !it.atEnd(); ++it) {
-                    const QTextCharFormat f = it.fragment().charFormat();
-                    if (!f.isImageFormat())
-                        continue;
-                    const QUrl name(f.toImageFormat().name());
-                    const QVariant picture = source.resource(QTextDocument::ImageResource, name);
-                    if (picture.isValid())
-                        fCopy->addResource(QTextDocument::ImageResource, name, picture);
-                }
+            CopyImages(source, *fCopy, fCopied, at.position());
             fCopied = at.position();
         }
         return Done();

@@ -4,9 +4,10 @@
 // table. The layout itself looks every cell's row and column up again for every edge of every cell it draws, a
 // walk whose cost grows with the document, so a long report of tables drew ever slower pages.
 //
-// Only tables whose look this reproduces exactly are taken on: borders collapsed and solid (or absent), no
-// margins, frame padding or header rows, cells holding plain paragraphs aligned at the top. For any other
-// table Record gives nothing and the layout draws it as before.
+// Only tables whose look this reproduces are taken on (the same rectangles in the same order, so the same pixels
+// but for the rounding where antialiased edges overlap): borders collapsed and solid (or absent), no margins,
+// frame padding or header rows, cells holding plain paragraphs aligned at the top. For any other table Record
+// gives nothing and the layout draws it as before.
 #include <QBrush>
 #include <QPointF>
 #include <QRectF>

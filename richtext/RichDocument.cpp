@@ -28,20 +28,6 @@ QString VisibleText(const QString &blockText)
     return s;
 }
 
-void CopyImages(const QTextDocument &from, QTextDocument &to)
-{
-    for (QTextBlock b = from.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QUrl name(f.toImageFormat().name());
-            const QVariant image = from.resource(QTextDocument::ImageResource, name);
-            if (image.isValid())
-                to.addResource(QTextDocument::ImageResource, name, image);
-        }
-}
-
 // The empty paragraph Qt keeps in front of a table is structure, not text (the writer leaves it out too).
 bool IsTableLeadIn(const QTextBlock &block)
 {
@@ -81,6 +67,21 @@ bool TRichDocument::IsBlank(int skipLeading) const
             return false;
     }
     return true;
+}
+
+void CopyImages(const QTextDocument &from, QTextDocument &to, int first, int last)
+{
+    for (QTextBlock b = from.findBlock(std::max(0, first)); b.isValid() && (last < 0 || b.position() <= last);
+         b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant image = from.resource(QTextDocument::ImageResource, name);
+            if (image.isValid())
+                to.addResource(QTextDocument::ImageResource, name, image);
+        }
 }
 
 TRichDocument::TRichDocument() : fOwned(std::make_unique<QTextDocument>()), fDoc(fOwned.get())

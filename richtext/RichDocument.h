@@ -13,6 +13,10 @@
 
 class QTextDocument;
 
+// Gives `to` the pictures that the text of `from` shows, in its paragraphs from the one holding position `first`
+// to the one holding `last` (-1: to the end).
+void CopyImages(const QTextDocument &from, QTextDocument &to, int first = 0, int last = -1);
+
 class TRichDocument
 {
 public:
