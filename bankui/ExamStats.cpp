@@ -1,9 +1,9 @@
 #include "bankui/ExamStats.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "model/Question.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/SysUtils.h"
 #include "util/TLHVDefs.h"

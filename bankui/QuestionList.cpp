@@ -1,10 +1,10 @@
 #include "bankui/QuestionList.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/FindQuestion.h"
 #include "data/Defaults.h"
 #include "model/QuestionNumbers.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "util/TLHVDefs.h"
 

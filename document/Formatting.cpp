@@ -1,10 +1,10 @@
 #include "document/Formatting.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "document/Paragraph.h"
 #include "document/PrintDefs.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 #include "util/Exceptions.h"

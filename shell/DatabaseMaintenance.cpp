@@ -1,11 +1,11 @@
 #include "shell/DatabaseMaintenance.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SqlDialect.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/DateTime.h"
