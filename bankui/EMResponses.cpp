@@ -1,11 +1,11 @@
 #include "bankui/EMResponses.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/QuestionEditLayout.h"
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "richtext/RichDocument.h"
 #include "richtext/THOSCETools.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/SysUtils.h"
 
@@ -129,8 +129,7 @@ TfrmEMResponses::TfrmEMResponses(QWidget *owner) : TfrmBaseDialog(owner)
     responses->addWidget(speMaxResponses);
     responses->addStretch();
     box->addWidget(pnlResponses);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     connect(sgdResponses, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (column == colTick)
