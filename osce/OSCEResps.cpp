@@ -1,6 +1,5 @@
 #include "osce/OSCEResps.h"
 #include "bankui/HigherWindows.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
@@ -13,6 +12,7 @@
 #include "osce/OSCEStnPrint.h"
 #include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QAction>
@@ -112,8 +112,7 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     lblReadOnly->setWordWrap(true);
     lblReadOnly->hide();
     box->addWidget(lblReadOnly);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     connect(tbcResponse, &QTabBar::currentChanged, this, [this] {
         SaveResponse();
