@@ -41,13 +41,6 @@ QWidget *ButtonFrame(QDialog *dialog, const std::function<void()> &onOK)
     return buttons;
 }
 
-QCheckBox *AddBox(QVBoxLayout *layout, QWidget *parent, const char *name, const QString &caption)
-{
-    auto *box = TFormBuilder(parent).Check(QString::fromLatin1(name), caption);
-    layout->addWidget(box);
-    return box;
-}
-
 } // namespace
 
 // --- the list of backups ------------------------------------------------------------------------------------
@@ -161,9 +154,12 @@ TfrmMaintainDatabase::TfrmMaintainDatabase(QWidget *owner) : TfrmBaseDialog(owne
     layout->addWidget(lblSelect);
     pnlFunctions = build.Make<QWidget>(QStringLiteral("pnlFunctions"));
     auto *functions = new QVBoxLayout(pnlFunctions);
-    chkBackup = AddBox(functions, pnlFunctions, "chkBackup", QStringLiteral("Backup Database"));
-    chkRestore = AddBox(functions, pnlFunctions, "chkRestore", QStringLiteral("Restore Database"));
-    chkReindex = AddBox(functions, pnlFunctions, "chkReindex", QStringLiteral("Reindex Database"));
+    chkBackup =
+        TFormBuilder(pnlFunctions).AddCheck(functions, QStringLiteral("chkBackup"), QStringLiteral("Backup Database"));
+    chkRestore = TFormBuilder(pnlFunctions)
+                     .AddCheck(functions, QStringLiteral("chkRestore"), QStringLiteral("Restore Database"));
+    chkReindex = TFormBuilder(pnlFunctions)
+                     .AddCheck(functions, QStringLiteral("chkReindex"), QStringLiteral("Reindex Database"));
     layout->addWidget(pnlFunctions);
     pnlProgress = build.Make<QWidget>(QStringLiteral("pnlProgress"));
     auto *progress = new QVBoxLayout(pnlProgress);
