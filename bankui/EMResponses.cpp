@@ -110,8 +110,7 @@ TfrmEMResponses::TfrmEMResponses(QWidget *owner) : TfrmBaseDialog(owner)
     scores->setContentsMargins(0, 0, 0, 0);
     lblTick = TFormBuilder(pnlScores).Label(QStringLiteral("lblTick"), QStringLiteral("Tick the correct options"));
     scores->addWidget(lblTick);
-    sgdResponses = new QTableWidget(0, colCount, pnlScores);
-    sgdResponses->setObjectName(QStringLiteral("sgdResponses"));
+    sgdResponses = TFormBuilder(pnlScores).Make<QTableWidget>(QStringLiteral("sgdResponses"), 0, colCount);
     sgdResponses->verticalHeader()->hide();
     sgdResponses->verticalHeader()->setDefaultSectionSize(20);
     sgdResponses->setSelectionMode(QAbstractItemView::SingleSelection);
