@@ -160,8 +160,7 @@ QChartView *NewChart(const QString &name, const QString &title, QWidget *parent)
     auto *chart = new QChart;
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto *view = new QChartView(chart, parent);
-    view->setObjectName(name);
+    auto *view = TFormBuilder(parent).Make<QChartView>(name, chart);
     view->setRenderHint(QPainter::Antialiasing);
     view->setRubberBand(QChartView::NoRubberBand);
     view->setMinimumHeight(160);
