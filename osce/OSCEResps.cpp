@@ -88,8 +88,7 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     for (QAction *a : {actLeft, actRight, actAdd, actDelete, actEdit, actBorders, actScores})
         tbcResponse->addAction(a);
     box->addWidget(tbcResponse);
-    pnlResponse = new QSplitter(Qt::Vertical, this);
-    pnlResponse->setObjectName(QStringLiteral("pnlResponse"));
+    pnlResponse = build.Make<QSplitter>(QStringLiteral("pnlResponse"), Qt::Vertical);
     auto rich = [this](const char *name) {
         auto *e = TFormBuilder(pnlResponse).Make<TOvCustomRichEdit>(QString::fromLatin1(name));
         e->installEventFilter(this);
