@@ -1014,8 +1014,9 @@ void TfrmMain::MainActionListUpdate()
 namespace
 {
 
-// Keeps a toolbar's buttons 44 pixels wide, wider only where a text label needs the room, also for buttons
-// added and captions changed after the bar took its look.
+// Keeps a toolbar's buttons 44 pixels wide, also for buttons added and captions changed after the bar took its
+// look. A text label too long for the button is drawn smaller, down to a size still read with ease, and cut with
+// an ellipsis only when even that is too wide; the button's tip names the command whole.
 class TToolbarButtonWidths : public QObject
 {
 public:
@@ -1039,13 +1040,34 @@ public:
             auto *button = qobject_cast<QToolButton *>(fBar->widgetForAction(action));
             if (!button)
                 continue;
-            button->ensurePolished();
-            int width = 44;
-            if (labels) // the label with the button's border and side padding
-                width = std::max(width, button->fontMetrics().horizontalAdvance(button->text()) + 8);
-            button->setFixedWidth(width);
+            button->setFixedWidth(kWidth);
+            int size = kLabelPixels;
+            if (labels) {
+                button->ensurePolished();
+                QFont font = button->font();
+                const QString text = action->iconText(); // the button's own may be cut already
+                const auto wide = [&font, &text](int pixels) {
+                    font.setPixelSize(pixels);
+                    return QFontMetrics(font).horizontalAdvance(text);
+                };
+                while (size > kSmallestLabelPixels && wide(size) > kLabelRoom)
+                    --size;
+                const QString shown =
+                    wide(size) > kLabelRoom ? QFontMetrics(font).elidedText(text, Qt::ElideRight, kLabelRoom) : text;
+                if (button->text() != shown)
+                    button->setText(shown);
+            }
+            const QString look = size == kLabelPixels ? QString() : QStringLiteral("font-size: %1px;").arg(size);
+            if (button->styleSheet() != look)
+                button->setStyleSheet(look);
         }
     }
+
+    static constexpr int kWidth = 44;
+    static constexpr int kLabelPixels = 14;
+    static constexpr int kSmallestLabelPixels = 9;
+    // Inside the button's border of one pixel a side.
+    static constexpr int kLabelRoom = kWidth - 2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -1094,14 +1116,14 @@ void TfrmMain::ConfigureToolbar(QWidget *bar)
                                  : QStringLiteral("rgb(198, 211, 239)");
     toolbar->setStyleSheet(
         QStringLiteral("QToolBar { border: none; padding: 0px; margin: 0px; spacing: 0px; background: %1; }"
-                       "QToolBar QToolButton { font-size: 14px; min-width: 38px; min-height: %2px; max-height: %2px;"
-                       " padding: 0px 2px; margin: 0px; border: 1px solid transparent; border-radius: 3px; }"
+                       "QToolBar QToolButton { font-size: 14px; min-width: 42px; min-height: %2px; max-height: %2px;"
+                       " padding: 0px; margin: 0px; border: 1px solid transparent; border-radius: 3px; }"
                        "QToolBar QToolButton:hover { background: %3; border-color: rgb(120, 150, 200); }"
                        "QToolBar QToolButton:pressed, QToolBar QToolButton:checked {"
                        " background: rgb(170, 190, 230); border-color: rgb(90, 120, 180); }"
                        "QToolBar QToolButton:disabled { color: palette(mid); }")
             .arg(captions ? QStringLiteral("transparent") : QStringLiteral("palette(button)"))
-            .arg(height - 2) // the sizes count inside the border of one pixel and the side padding of two
+            .arg(height - 2) // the sizes count inside the border of one pixel
             .arg(hot));
     TToolbarButtonWidths::Of(toolbar).Apply();
     toolbar->update();

@@ -10,6 +10,7 @@
 #include "model/EMQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
 #include "shell/PleaseWait.h"
@@ -133,7 +134,7 @@ int TQuestionPrint::Print()
         if (fSource.Bank)
             dialog.SetQnSeparator(fSource.Bank->QnSeparator());
         dialog.SetItemsSelected(false);
-        if (fSource.FromExam && (dialog.Style() == qsMultipleTF || dialog.Style() == qsExtended))
+        if (fSource.FromExam && QuestionStyleTraits(dialog.Style()).ItemsChosenPerExam)
             dialog.SetItemsSelected(AnyItemSelected(copy.Text(Defaults->Language)));
         const TReportOptions &options = dialog.ReportOptions();
         if (options.OutputDevice == sodExcel)
@@ -320,7 +321,7 @@ void TQuestionPrint::PreviewQuestion()
                                           [](auto &) {}});
     }
     // A question not filtered for an examination previews all its items.
-    if ((style == qsExtended || style == qsMultipleTF) && text && !AnyItemSelected(text))
+    if (QuestionStyleTraits(style).ItemsChosenPerExam && text && !AnyItemSelected(text))
         for (int i = 0; i < int(text->Items().size()); ++i)
             if (TCustomItem *item = text->GetItem(i))
                 item->SetExamStatus(estSelected);

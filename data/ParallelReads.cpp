@@ -140,7 +140,10 @@ public:
         q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
         if (!q.exec())
             throw ESqlError(q.lastError().text(), q.lastError());
-        rows.fColumns = q.record().count();
+        const QSqlRecord record = q.record();
+        rows.fColumns = record.count();
+        for (int i = 0; i < rows.fColumns; ++i)
+            rows.fNames << record.fieldName(i);
         if (q.size() > 0)
             rows.fValues.reserve(std::size_t(q.size()) * std::size_t(rows.fColumns));
         while (q.next())

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -19,12 +20,15 @@ class TReadRows
 {
 public:
     int Columns() const { return fColumns; }
+    // The columns' names, as the statement gives them.
+    const QStringList &Names() const { return fNames; }
     int Count() const { return fColumns > 0 ? int(fValues.size() / std::size_t(fColumns)) : 0; }
     const QVariant &At(int row, int column) const { return fValues[std::size_t(row) * std::size_t(fColumns) + column]; }
 
 private:
     friend class TParallelReader;
     int fColumns = 0;
+    QStringList fNames;
     std::vector<QVariant> fValues;
 };
 

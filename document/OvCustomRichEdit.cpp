@@ -284,6 +284,11 @@ void TTextAttributes::SetCharset(int charset)
 
 void TTextAttributes::Assign(const TFont &font)
 {
+    Merge(FormatOf(font));
+}
+
+QTextCharFormat TTextAttributes::FormatOf(const TFont &font)
+{
     QTextCharFormat f;
     f.setFontFamilies({font.Name});
     if (font.Size > 0)
@@ -297,7 +302,7 @@ void TTextAttributes::Assign(const TFont &font)
     else
         f.setForeground(TColorToQColor(font.Color));
     f.setProperty(rtf::FontCharset, font.Charset == DEFAULT_CHARSET ? 0 : font.Charset);
-    Merge(f);
+    return f;
 }
 
 TFont TTextAttributes::ToFont() const

@@ -78,6 +78,8 @@ public:
     // Name, size, style, colour and charset together.
     void Assign(const TFont &font);
     TFont ToFont() const;
+    // The character format Assign merges for a font.
+    static QTextCharFormat FormatOf(const TFont &font);
 
 private:
     TOvCustomRichEdit &fEdit;

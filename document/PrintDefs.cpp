@@ -38,7 +38,9 @@ int LengthFromText(const QString &text, TOvUnits units)
 
 TRect ReportPageMargins(const TReportOptions &options)
 {
-    return options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
+    // Without a format style the page keeps the inch at top and bottom that the preview gives a margin left
+    // unset, stated in the file, so that every reader lays it out alike rather than by its own default.
+    return options.Format ? options.Format->PageMargins : TRect{125, 100, 125, 100};
 }
 
 double ReportTextWidthInches(const TReportOptions &options)

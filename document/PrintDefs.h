@@ -226,7 +226,8 @@ QString LengthToText(int hundredths, TOvUnits units);
 // a value beyond the range of a stored length is held at its end.
 int LengthFromText(const QString &text, TOvUnits units);
 
-// The page margins of a question report in hundredths of an inch: the format style's, or 1.25 inches at the sides.
+// The page margins of a question report in hundredths of an inch: the format style's, or 1.25 inches at the sides
+// and one at top and bottom.
 TRect ReportPageMargins(const TReportOptions &options);
 // The width between those margins on the options' paper, in inches.
 double ReportTextWidthInches(const TReportOptions &options);

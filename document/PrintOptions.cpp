@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace
@@ -457,6 +458,27 @@ void TfrmPrintOptions::showEvent(QShowEvent *event)
     TfrmBaseDialog::showEvent(event);
     FormShow();
     FormActivate();
+    FitExamOptions();
+}
+
+void TfrmPrintOptions::FitExamOptions()
+{
+    // An examination's options below the statistics make one column taller than a small screen, and the fixed
+    // size cannot shrink: they then take a column of their own beside it.
+    QScreen *screen = this->screen();
+    auto *main = qobject_cast<QBoxLayout *>(layout());
+    if (!screen || !main || pnlExamOptions->isHidden() || pnlExamOptions->parentWidget() != pnlLeft)
+        return;
+    main->activate();
+    const int frame = std::max(0, frameGeometry().height() - geometry().height());
+    if (sizeHint().height() + frame <= screen->availableGeometry().height())
+        return;
+    pnlLeft->layout()->removeWidget(pnlExamOptions);
+    pnlExamOptions->setParent(this);
+    main->insertWidget(main->indexOf(pnlLeft) + 1, pnlExamOptions, 0, Qt::AlignTop);
+    pnlExamOptions->show();
+    main->activate();
+    FitToAvailableScreen(*this);
 }
 
 void TfrmPrintOptions::FormShow()

@@ -152,6 +152,7 @@ private:
     TReportOptions fReportOptions;
     TOvOutputDevice fLastOutputDevice = sodNone;
     bool fExamPrint = false;
+    void FitExamOptions();
     QString fExamName;
     QString fExportFile;
     bool fAllowHTML = false;

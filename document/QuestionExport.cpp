@@ -11,6 +11,7 @@
 #include "model/EssayQuestion.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/ReportBuilder.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
@@ -457,7 +458,7 @@ bool TQuestionExport::ItemSectionWanted() const
 
 bool TQuestionExport::ItemExported(const TBaseQuestion &text, int index) const
 {
-    if (!(Options.ExamPrint || Options.ItemsSelected) || !(Style == qsMultipleTF || Style == qsExtended))
+    if (!(Options.ExamPrint || Options.ItemsSelected) || !QuestionStyleTraits(Style).ItemsChosenPerExam)
         return true;
     const TCustomItem *item = text.GetItem(index);
     const bool selected = item && item->ExamStatus() == estSelected;

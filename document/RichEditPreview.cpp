@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +35,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -66,22 +69,109 @@ const struct {
 } kZooms[] = {{"25%", 25},   {"50%", 50},   {"75%", 75},       {"100%", 100},     {"150%", 150},
               {"200%", 200}, {"400%", 400}, {"Page Width", 0}, {"Whole Page", -1}};
 
+// A copy of a document made a stretch at a time, as QTextDocument::clone makes it at once. A stretch ends at the
+// end of a paragraph outside every table, frame and list, so each of them is copied whole, with the pictures
+// its text shows.
+class TSteppedCopy
+{
+public:
+    explicit TSteppedCopy(const QTextDocument &source) : fSource(source), fCopy(std::make_unique<QTextDocument>())
+    {
+        fCopy->setDefaultFont(source.defaultFont());
+        fCopy->setIndentWidth(source.indentWidth());
+        fCopy->setDefaultTextOption(source.defaultTextOption());
+        fCopy->setDocumentMargin(source.documentMargin());
+    }
+
+    bool Done() const { return fCopied >= fSource.characterCount() - 1; }
+
+    // Copies stretches up to (at least) `characters` from the start, or for about `nanoseconds`; true when the
+    // whole document is copied.
+    bool CopyUpTo(int characters) { return Copy(characters, -1); }
+    bool CopySome(qint64 nanoseconds) { return Copy(std::numeric_limits<int>::max(), nanoseconds); }
+
+    std::unique_ptr<QTextDocument> Take()
+    {
+        fCopy->rootFrame()->setFrameFormat(fSource.rootFrame()->frameFormat());
+        return std::move(fCopy);
+    }
+
+private:
+    // Each stretch copied holds about this many characters.
+    static constexpr int kStretch = 20000;
+
+    bool Copy(int characters, qint64 nanoseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTextDocument &source = const_cast<QTextDocument &>(fSource);
+        const int end = source.characterCount() - 1;
+        while (!Done() && fCopied < characters && (nanoseconds < 0 || clock.nsecsElapsed() < nanoseconds)) {
+            QTextCursor at(&source);
+            at.setPosition(std::min({end, fCopied + kStretch, characters}));
+            for (bool moved = true; moved && at.position() < end;) {
+                moved = false;
+                if (QTextFrame *frame = at.currentFrame(); frame && frame != source.rootFrame()) {
+                    while (frame->parentFrame() != source.rootFrame())
+                        frame = frame->parentFrame();
+                    at.setPosition(std::min(frame->lastPosition() + 1, end));
+                    moved = true;
+                }
+                if (const QTextList *list = at.block().textList()) {
+                    const QTextBlock item = list->item(list->count() - 1);
+                    if (item.position() + item.length() - 1 > at.position()) {
+                        at.setPosition(std::min(item.position() + item.length() - 1, end));
+                        moved = true;
+                    }
+                }
+            }
+            at.movePosition(QTextCursor::EndOfBlock);
+            // From the paragraph mark that ends what is copied already, so the stretch starts a paragraph.
+            QTextCursor stretch(&source);
+            stretch.setPosition(fCopied);
+            stretch.setPosition(at.position(), QTextCursor::KeepAnchor);
+            QTextCursor into(fCopy.get());
+            into.movePosition(QTextCursor::End);
+            into.insertFragment(QTextDocumentFragment(stretch));
+            for (QTextBlock b = source.findBlock(fCopied); b.isValid() && b.position() <= at.position(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat f = it.fragment().charFormat();
+                    if (!f.isImageFormat())
+                        continue;
+                    const QUrl name(f.toImageFormat().name());
+                    const QVariant picture = source.resource(QTextDocument::ImageResource, name);
+                    if (picture.isValid())
+                        fCopy->addResource(QTextDocument::ImageResource, name, picture);
+                }
+            fCopied = at.position();
+        }
+        return Done();
+    }
+
+    const QTextDocument &fSource;
+    std::unique_ptr<QTextDocument> fCopy;
+    int fCopied = 0;
+};
+
 } // namespace
 
 // The whole file still to be written, read and paged after its first pages are shown. The file is written and
 // read on a thread of its own, from a copy of the document, so the window answers meanwhile; it is laid out and
-// paged on this thread, in the event loop: text shaping on a second thread beside the window's own is not safe
-// with the fonts it shares.
+// paged on this thread, in the event loop, a stretch between events: text shaping on a second thread beside the
+// window's own is not safe with the fonts it shares.
 struct TOvRichEditPreview::TPagingJob {
     bool Write = false;                    // the rich edit's document is written to FileName first
     std::unique_ptr<QTextDocument> Source; // a copy of it, which the worker writes
+    std::unique_ptr<TSteppedCopy> Copying; // that copy while it is made, a stretch between events
     QByteArray PageWords;
     QString FileName;
     QByteArray Bytes; // the whole file
     QSizeF Area;
     std::unique_ptr<TRichDocument> Document; // read, not yet paged
     QString SaveError;                       // why the file could not be written
+    TPaged Paged;                            // the whole file, laid out and paged a stretch at a time
     std::atomic<bool> Cancelled{false};
+    bool Started = false;          // the worker has been started
     std::atomic<bool> Done{false}; // the worker has finished: Bytes, Document and SaveError are set
     std::thread Worker;
 
@@ -104,37 +194,14 @@ std::unique_ptr<TRichDocument> ReadDocument(const QByteArray &bytes)
     return document;
 }
 
-// A copy of the start of a document, to the end of the paragraph that holds `characters` (or of the table that
-// holds it), with the pictures it shows; null when that is the whole document.
+// A copy of the start of a document, to the end of the paragraph that holds `characters` (or of the table or
+// list that holds it), with the pictures it shows; null when that is the whole document.
 std::unique_ptr<QTextDocument> HeadOf(const QTextDocument &doc, int characters)
 {
-    QTextCursor at(const_cast<QTextDocument *>(&doc));
-    at.setPosition(std::min(characters, doc.characterCount() - 1));
-    while (QTextTable *table = at.currentTable())
-        at.setPosition(std::min(table->lastPosition() + 1, doc.characterCount() - 1));
-    at.movePosition(QTextCursor::EndOfBlock);
-    if (at.position() >= doc.characterCount() - 1)
+    TSteppedCopy head(doc);
+    if (head.CopyUpTo(characters))
         return nullptr;
-    at.setPosition(0, QTextCursor::KeepAnchor);
-    // As QTextDocument::clone copies a whole document.
-    auto head = std::make_unique<QTextDocument>();
-    head->setDefaultFont(doc.defaultFont());
-    head->setIndentWidth(doc.indentWidth());
-    head->setDefaultTextOption(doc.defaultTextOption());
-    head->setDocumentMargin(doc.documentMargin());
-    QTextCursor(head.get()).insertFragment(QTextDocumentFragment(at));
-    head->rootFrame()->setFrameFormat(doc.rootFrame()->frameFormat());
-    for (QTextBlock b = head->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QUrl name(f.toImageFormat().name());
-            const QVariant picture = doc.resource(QTextDocument::ImageResource, name);
-            if (picture.isValid())
-                head->addResource(QTextDocument::ImageResource, name, picture);
-        }
-    return head;
+    return head.Take();
 }
 
 } // namespace
@@ -353,16 +420,28 @@ void TOvRichEditPreview::ShowHead(const QByteArray &head, const std::function<vo
     first.Pages.resize(first.Pages.size() - 2);
     Show(std::move(first));
     // Once the window has shown the first page.
-    QTimer::singleShot(0, this, [this] { StartWorker(); });
+    QTimer::singleShot(0, this, [this] { StartWorker(false); });
 }
 
-void TOvRichEditPreview::StartWorker()
+void TOvRichEditPreview::StartWorker(bool wait)
 {
+    // The time one step of the copy may keep the window from answering.
+    constexpr qint64 kStepNanoseconds = 40'000'000;
     TPagingJob *job = fPaging.get();
-    if (!job || job->Worker.joinable())
+    if (!job || job->Started)
         return;
-    if (job->Write && fRichEdit) // the copy is made here, after the first page is shown
-        job->Source.reset(fRichEdit->document()->clone());
+    if (job->Write && fRichEdit && !job->Source) {
+        // The copy the worker writes is made here, after the first page is shown, a stretch between events.
+        if (!job->Copying)
+            job->Copying = std::make_unique<TSteppedCopy>(*fRichEdit->document());
+        if (!job->Copying->CopySome(wait ? std::numeric_limits<qint64>::max() : kStepNanoseconds)) {
+            QTimer::singleShot(0, this, [this] { StartWorker(false); });
+            return;
+        }
+        job->Source = job->Copying->Take();
+        job->Copying.reset();
+    }
+    job->Started = true;
     QThread *interface = thread();
     job->Worker = std::thread([this, job, interface] {
         if (job->Source) {
@@ -375,6 +454,7 @@ void TOvRichEditPreview::StartWorker()
         }
         if (!job->Cancelled) {
             job->Document = ReadDocument(job->Bytes);
+            TRichPager::PrepareForDevice(job->Document->Document(), kLayoutDpi, job->Area.width());
             job->Document->Document().moveToThread(interface);
         }
         job->Done = true;
@@ -421,31 +501,47 @@ void TOvRichEditPreview::Show(TPaged &&paged)
 
 void TOvRichEditPreview::TakePaging(bool wait)
 {
+    // The time one step of the paging may keep the window from answering.
+    constexpr qint64 kStepNanoseconds = 40'000'000;
     if (!fPaging)
         return;
     TPagingJob &job = *fPaging;
-    if (!job.Worker.joinable()) { // not started yet
+    if (!job.Started) {
         if (!wait)
             return;
-        StartWorker();
+        StartWorker(true);
     }
-    if (!wait && !job.Done)
-        return; // the worker says when it has finished
-    job.Worker.join();
-    std::unique_ptr<TRichDocument> document = std::move(job.Document);
-    const QString saveError = job.SaveError;
-    const QSizeF area = job.Area;
+    if (!job.Paged.Pager) {
+        if (!wait && !job.Done)
+            return; // the worker says when it has finished
+        job.Worker.join();
+        job.Paged.Document = std::move(job.Document);
+        job.Paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
+        job.Paged.Pager = std::make_unique<TRichPager>(job.Paged.Document->Document(), job.Paged.LayoutDevice.get(),
+                                                       job.Area.width(), TRichPager::TStepped{});
+        if (!job.SaveError.isEmpty()) {
+            // What is shown stays; only the file is missing, and the message says why.
+            if (fOwnsFile)
+                QFile::remove(fFileName);
+            const QString file = fFileName;
+            fFileName.clear();
+            const EFCreateError error(job.SaveError);
+            job.SaveError.clear();
+            ShowErrorDialog(TOvRichEdit::SaveProblem(file), &error, 0);
+            if (!fPaging)
+                return;
+        }
+    }
+    TRichPager &pager = *job.Paged.Pager;
+    const bool laidOut = pager.LayOutSome(wait ? std::numeric_limits<qint64>::max() : kStepNanoseconds);
+    pager.PaginateSoFar(job.Paged.Pages, job.Area.height(), true);
+    if (!laidOut) {
+        QTimer::singleShot(0, this, [this] { TakePaging(false); });
+        return;
+    }
+    TPaged paged = std::move(job.Paged);
     fPaging.reset();
-    Show(PageDocument(std::move(document), area));
-    if (!saveError.isEmpty()) {
-        // What is shown stays; only the file is missing, and the message says why.
-        if (fOwnsFile)
-            QFile::remove(fFileName);
-        const QString file = fFileName;
-        fFileName.clear();
-        const EFCreateError error(saveError);
-        ShowErrorDialog(TOvRichEdit::SaveProblem(file), &error, 0);
-    }
+    Show(std::move(paged));
 }
 
 int TOvRichEditPreview::PageCount() const

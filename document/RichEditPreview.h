@@ -120,7 +120,8 @@ private:
     // The first pages from the start of the document; `rest` says where the whole comes from, which is then
     // written, read and paged beside the window.
     void ShowHead(const QByteArray &head, const std::function<void(TPagingJob &)> &rest);
-    void StartWorker();
+    // Copies the document (a stretch at a time unless it must `wait`), then writes and reads it beside the window.
+    void StartWorker(bool wait);
     // Paper and margins of the file (the printer's paper when it has none); the area the text is laid out in.
     QSizeF SetPaper(const rtf::TRtfPageSetup &page);
     void Show(TPaged &&paged);

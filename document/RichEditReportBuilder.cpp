@@ -78,6 +78,17 @@ void FitTabsToWidth(QTextDocument &document, double width)
 
 } // namespace
 
+void ApplyReportFont(QTextDocument &document, int from, int to, const TFont &font)
+{
+    // An empty range formats only what would be typed next, which a document without a caret does not keep.
+    if (to <= from)
+        return;
+    QTextCursor c(&document);
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(TTextAttributes::FormatOf(font));
+}
+
 void ApplyReportFont(TOvCustomRichEdit &edit, int from, int to, const TFont &font)
 {
     const QTextCursor saved = edit.textCursor();
@@ -117,9 +128,10 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
 {
     if (!paragraph.Body)
         return;
-    TOvRichEdit scratch;
+    // Assembled in a document of its own that nothing shows or lays out, then appended once.
+    TRichDocument scratch;
     scratch.Append(*paragraph.Body);
-    QTextDocument *doc = scratch.document();
+    QTextDocument *doc = &scratch.Document();
     // Appending ends with a fresh empty paragraph; the paragraph itself ends with its last line.
     QTextCursor last(doc);
     last.movePosition(QTextCursor::End);
@@ -134,7 +146,7 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
     end.movePosition(QTextCursor::End);
     const double width = ReportTextWidthInches(fOptions) * 96.0;
     if (!paragraph.KeepOwnFonts && (fOptions.Format || paragraph.ApplyBodyFont))
-        ApplyReportFont(scratch, 0, end.position(), BodyFont());
+        ApplyReportFont(*doc, 0, end.position(), BodyFont());
 
     int bodyStart = 0;
     if (!paragraph.Title.isEmpty()) {
@@ -146,7 +158,7 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
             c.insertBlock();
         else
             c.insertText(QStringLiteral("\t"));
-        ApplyReportFont(scratch, 0, titleEnd, LabelFont());
+        ApplyReportFont(*doc, 0, titleEnd, LabelFont());
     }
 
     if (paragraph.SetTabs) {
@@ -171,7 +183,7 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
         TFont font = BodyFont();
         font.Name = QStringLiteral("Courier New");
         for (;; --font.Size) {
-            ApplyReportFont(scratch, bodyStart, chartEnd.position(), font);
+            ApplyReportFont(*doc, bodyStart, chartEnd.position(), font);
             if (font.Size <= 5 || WidestLine(*doc, width) <= width * 0.97)
                 break;
         }

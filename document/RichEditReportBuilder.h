@@ -6,9 +6,11 @@
 
 class TOvCustomRichEdit;
 class TOvRichEdit;
+class QTextDocument;
 
-// The font of a TFont as a rich edit's selection takes it, on the characters from..to of the edit.
+// The font of a TFont as a rich edit's selection takes it, on the characters from..to of the edit or document.
 void ApplyReportFont(TOvCustomRichEdit &edit, int from, int to, const TFont &font);
+void ApplyReportFont(QTextDocument &document, int from, int to, const TFont &font);
 
 class TRichEditReportBuilder : public IReportBuilder
 {

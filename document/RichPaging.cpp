@@ -2,12 +2,15 @@
 
 #include "document/PrintedPictures.h"
 #include "document/PrinterRegistry.h"
+#include "document/RichTablePainter.h"
 #include "document/TabStops.h"
 #include "richtext/RtfFormat.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPdfWriter>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Paint targets
@@ -275,19 +279,33 @@ TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal widt
     LayOut(width);
 }
 
-void TRichPager::LayOut(qreal width)
+TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TStepped)
+    : fDoc(&document), fDevice(device), fLaidOut(false)
 {
-    QPaintDevice *device = fDevice;
-    fDoc->setDocumentMargin(0);
+    // Left to itself the layout lays out in ever longer steps, up to a fifth of a million characters at once,
+    // on a timer of its own: the pager takes the steps instead, each as long as it is given.
+    class THold : public QObject
+    {
+    public:
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+    };
+    fHold = std::make_unique<THold>();
+    fDoc->documentLayout()->installEventFilter(fHold.get());
+    StartLayout(width);
+}
+
+void TRichPager::PrepareForDevice(QTextDocument &document, int dpi, qreal width)
+{
+    document.setDocumentMargin(0);
     // The layout scales fonts and tab stops to the device but takes paragraph indents and spacing as device
     // pixels, while the document holds them at 96 per inch; without this an indent shrinks on a printer. And it
     // measures tab stops from where a line starts, while they count from the margin, as in RTF: a paragraph
     // indented by an inch with a stop at three inches would put the text at four. A tab whose stop the text has
     // reached goes on to the next stop, as word processors do.
-    const qreal scale = device && device->logicalDpiX() > 0 ? device->logicalDpiX() / 96.0 : 1.0;
-    const double tabDistance = tabstops::DefaultTabDistance(*fDoc), tabLimit = width / scale;
-    QTextCursor c(fDoc);
-    for (QTextBlock b = fDoc->begin(); b.isValid(); b = b.next()) {
+    const qreal scale = dpi > 0 ? dpi / 96.0 : 1.0;
+    const double tabDistance = tabstops::DefaultTabDistance(document), tabLimit = width / scale;
+    QTextCursor c(&document);
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         const qreal start = f.leftMargin() + f.textIndent();
         const bool tabbed = b.text().contains(QLatin1Char('\t'));
@@ -303,23 +321,66 @@ void TRichPager::LayOut(qreal width)
         c.setPosition(b.position());
         c.setBlockFormat(f);
     }
-    fDoc->documentLayout()->setPaintDevice(device);
+}
+
+void TRichPager::StartLayout(qreal width)
+{
+    fDoc->documentLayout()->setPaintDevice(fDevice);
     TPrintedPictures::Install(*fDoc->documentLayout());
     fDoc->setTextWidth(std::max<qreal>(1, width));
+    fBands.clear();
+    fTables.clear();
+    fNextItem = fDoc->rootFrame()->begin();
+    fBreakPending = false;
+    fFurthest = 0;
+}
+
+void TRichPager::LayOut(qreal width)
+{
+    PrepareForDevice(*fDoc, fDevice ? fDevice->logicalDpiX() : 96, width);
+    StartLayout(width);
     fDoc->size(); // the whole layout, before positions are read
     tabstops::SkipReachedStops(*fDoc);
-    BuildBands();
+    BuildBands(std::numeric_limits<int>::max());
+}
+
+bool TRichPager::LayOutSome(qint64 nanoseconds)
+{
+    // A stretch of this many characters is laid out, its tab stops settled and its bands built at a time.
+    constexpr int kStretch = 4000;
+    if (fLaidOut)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+    const int total = fDoc->characterCount();
+    do {
+        const QTextBlock from = fDoc->findBlock(fLaidTo);
+        const QTextBlock last = fDoc->findBlock(std::min(total - 1, fLaidTo + kStretch));
+        layout->blockBoundingRect(last);
+        tabstops::SkipReachedStops(*fDoc, from, last.next());
+        fLaidTo = last.position() + last.length();
+        BuildBands(fLaidTo);
+    } while (fLaidTo < total && clock.nsecsElapsed() < nanoseconds);
+    if (fLaidTo >= total) {
+        BuildBands(std::numeric_limits<int>::max());
+        fLaidOut = true;
+        fHold.reset();
+    }
+    return fLaidOut;
 }
 
 TRichPager::~TRichPager() = default;
 
-void TRichPager::BuildBands()
+void TRichPager::BuildBands(int upTo)
 {
-    fBands.clear();
     QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
-    bool breakPending = false;
-    for (QTextFrame::iterator it = fDoc->rootFrame()->begin(); !it.atEnd(); ++it) {
+    bool &breakPending = fBreakPending;
+    const size_t known = fBands.size();
+    for (QTextFrame::iterator &it = fNextItem; !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
+            if (frame->lastPosition() >= upTo)
+                break;
             const QRectF frameRect = layout->frameBoundingRect(frame);
             QTextTable *table = qobject_cast<QTextTable *>(frame);
             const bool before = breakPending || BreaksBefore(frame->frameFormat());
@@ -349,14 +410,23 @@ void TRichPager::BuildBands()
             tops[0] = frameRect.top();
             for (int r = 1; r < rows; ++r)
                 tops[r] = std::max(tops[r], tops[r - 1]);
+            // Tables are drawn from cell rectangles recorded here, once, where the layout's own drawing would look
+            // every cell up again on every page.
+            int paint = -1;
+            if (std::unique_ptr<TTablePaint> own = TTablePaint::Record(*table, *layout)) {
+                paint = int(fTables.size());
+                fTables.push_back(std::move(own));
+            }
             for (int r = 0; r < rows; ++r) {
                 const qreal bottom = r + 1 < rows ? tops[r + 1] : frameRect.bottom();
-                fBands.push_back(
-                    {r == 0 ? frame->firstPosition() - 1 : starts[r], tops[r], bottom, r == 0 && before, joined[r]});
+                fBands.push_back({r == 0 ? frame->firstPosition() - 1 : starts[r], tops[r], bottom, r == 0 && before,
+                                  joined[r], 0, paint, r});
             }
             continue;
         }
         const QTextBlock block = it.currentBlock();
+        if (block.isValid() && block.position() + block.length() > upTo)
+            break;
         if (!block.isValid() || !block.isVisible())
             continue;
         const QTextLayout *tl = block.layout();
@@ -373,9 +443,8 @@ void TRichPager::BuildBands()
     }
     // A row whose cells all continue from the row above starts at the table's end: the search goes by the
     // furthest start so far, which only grows.
-    int furthest = 0;
-    for (TBand &band : fBands)
-        band.StartsBy = furthest = std::max(furthest, band.Start);
+    for (size_t i = known; i < fBands.size(); ++i)
+        fBands[i].StartsBy = fFurthest = std::max(fFurthest, fBands[i].Start);
 }
 
 int TRichPager::TextEnd(bool stripSpaces) const
@@ -423,6 +492,7 @@ TPageFit TRichPager::Measure(int start, qreal height, int end) const
         last = lastSafe;
     fit.FirstBand = first;
     fit.LastBand = last;
+    fit.Top = top;
     fit.Height = fBands[last - 1].Bottom - top;
     fit.Forced = fit.Height > height + 0.01;
     fit.End = last < int(fBands.size()) ? std::min(fBands[last].Start, end) : end;
@@ -439,35 +509,68 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
 {
     if (fit.LastBand <= fit.FirstBand)
         return;
-    const qreal top = fBands[fit.FirstBand].Top;
+    const qreal top = fit.Top;
     const qreal height = fit.Height;
     painter.save();
     if (fill.isValid())
         painter.fillRect(QRectF(topLeft, QSizeF(width, height)), fill);
     painter.translate(topLeft.x(), topLeft.y() - top);
     painter.setClipRect(QRectF(-width, top, 3 * width, height), Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext context;
+    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+    const QRectF root = layout->frameBoundingRect(fDoc->rootFrame());
     // Lines and blocks that only touch the fitted stretch are not drawn at all: clipped away they would still be
-    // in a PDF's text.
-    context.clip = QRectF(-width, top + 0.5, 3 * width, std::max<qreal>(0.5, height - 1));
-    context.palette.setColor(QPalette::Text, Qt::black);
-    fDoc->documentLayout()->draw(&painter, context);
+    // in a PDF's text. The text between tables is drawn by the layout, clear of the tables it draws no more.
+    const auto clipOf = [&](qreal from, qreal to) { return QRectF(-width, from, 3 * width, to - from); };
+    for (int i = fit.FirstBand; i < fit.LastBand;) {
+        const int table = fBands[size_t(i)].Table;
+        int j = i + 1;
+        while (j < fit.LastBand && (fBands[size_t(j)].Table == table || (table < 0 && fBands[size_t(j)].Table < 0)))
+            ++j;
+        qreal from = (i == fit.FirstBand ? top : fBands[size_t(i)].Top) + 0.5;
+        qreal to = (j == fit.LastBand ? top + height : fBands[size_t(j - 1)].Bottom) - 0.5;
+        if (table >= 0) {
+            fTables[size_t(table)]->Draw(painter, fBands[size_t(i)].Row, fBands[size_t(j - 1)].Row + 1,
+                                         clipOf(from, to) & root);
+        } else {
+            if (i > fit.FirstBand)
+                from = std::max(from, fTables[size_t(fBands[size_t(i - 1)].Table)]->Frame().bottom() + 1);
+            if (j < fit.LastBand)
+                to = std::min(to, fTables[size_t(fBands[size_t(j)].Table)]->Frame().top() - 1);
+            if (to > from) {
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.clip = clipOf(from, to);
+                context.palette.setColor(QPalette::Text, Qt::black);
+                layout->draw(&painter, context);
+            }
+        }
+        i = j;
+    }
     painter.restore();
 }
 
 QList<TPageFit> TRichPager::Paginate(qreal pageHeight, bool stripSpaces) const
 {
     QList<TPageFit> pages;
+    PaginateSoFar(pages, pageHeight, stripSpaces);
+    return pages;
+}
+
+bool TRichPager::PaginateSoFar(QList<TPageFit> &pages, qreal pageHeight, bool stripSpaces) const
+{
+    if (!pages.isEmpty() && !pages.last().More)
+        return true;
     const int end = TextEnd(stripSpaces);
-    int position = 0;
-    do {
+    int position = pages.isEmpty() ? 0 : pages.last().End;
+    for (;;) {
         const TPageFit fit = Measure(position, pageHeight, end);
+        // A page that runs to the last band built may take more of what is still to be laid out.
+        if (!fLaidOut && fit.LastBand >= int(fBands.size()))
+            return false;
         pages.append(fit);
         position = fit.End;
-        if (!fit.More)
-            break;
-    } while (position < end);
-    return pages;
+        if (!fit.More || position >= end)
+            return true;
+    }
 }
 
 qreal TRichPager::DefaultLineHeight() const

@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTextFrame>
 
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 class QPdfWriter;
 class QPrinter;
 class QTextDocument;
+class TTablePaint;
 
 // A device pages are painted on. Coordinates are device pixels with the origin at the top-left of the
 // printable area, as the printer canvas had them.
@@ -158,6 +160,7 @@ struct TPageFit {
     bool Forced = false; // one line or picture taller than the space, placed all the same
     int FirstBand = 0;   // internal: bands [FirstBand, LastBand)
     int LastBand = 0;
+    qreal Top = 0; // where the fit starts in the layout
 };
 
 class TRichPager
@@ -170,7 +173,17 @@ public:
     struct TInPlace {
     };
     TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TInPlace);
+    // The same on a document made ready with PrepareForDevice, laid out a stretch at a time by LayOutSome, so
+    // that a long document can be paged between the events of a window.
+    struct TStepped {
+    };
+    TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TStepped);
     ~TRichPager();
+    // Gives a document the indents, spacing and tab stops the pager lays it out with for a device of `dpi` (the
+    // first thing it does to a document). It needs no fonts, so it may run on the thread that made the document.
+    static void PrepareForDevice(QTextDocument &document, int dpi, qreal width);
+    // Lays out more of a stepped pager's document, for about `nanoseconds`; true once all of it is laid out.
+    bool LayOutSome(qint64 nanoseconds);
     TRichPager(const TRichPager &) = delete;
     TRichPager &operator=(const TRichPager &) = delete;
 
@@ -187,6 +200,9 @@ public:
                 const QColor &fill = QColor()) const;
     // The whole text in pages of the given height.
     QList<TPageFit> Paginate(qreal pageHeight, bool stripSpaces = false) const;
+    // Adds to `pages` (the start of the text in such pages) those that what is laid out so far completes; true
+    // when the last page is among them.
+    bool PaginateSoFar(QList<TPageFit> &pages, qreal pageHeight, bool stripSpaces = false) const;
     // Height of one line of the document's default font on the layout device.
     qreal DefaultLineHeight() const;
 
@@ -197,12 +213,26 @@ private:
         bool BreakBefore = false;  // an explicit page break in front of this band
         bool KeepWithNext = false; // table rows joined by a cell that spans them, paragraphs kept with the next
         int StartsBy = 0;          // the furthest start of this band and those before it
+        int Table = -1;            // a row of fTables[Table], drawn by its own painter
+        int Row = 0;
     };
+
     std::unique_ptr<QTextDocument> fCopy;
     QTextDocument *fDoc;
     QPaintDevice *fDevice;
     std::vector<TBand> fBands;
+    std::vector<std::unique_ptr<TTablePaint>> fTables;
+    // How far bands are built: the next item of the root frame, a page break it still owes, the furthest start.
+    QTextFrame::iterator fNextItem;
+    bool fBreakPending = false;
+    int fFurthest = 0;
+    // A stepped layout: laid out up to this position, and the filter that keeps the layout's own lazy steps.
+    bool fLaidOut = true;
+    int fLaidTo = 0;
+    std::unique_ptr<QObject> fHold;
     void LayOut(qreal width);
-    void BuildBands();
+    void StartLayout(qreal width);
+    // Bands of the root frame's items that end before `upTo`.
+    void BuildBands(int upTo);
     int BandAt(int position) const;
 };

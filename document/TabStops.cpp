@@ -91,12 +91,20 @@ void MeasureFromLineStart(QTextDocument &document, double limit)
 
 bool SkipReachedStops(QTextDocument &document)
 {
+    return SkipReachedStops(document, document.begin(), QTextBlock());
+}
+
+bool SkipReachedStops(QTextDocument &document, const QTextBlock &from, const QTextBlock &to)
+{
     bool any = false;
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
     // Each pass can move later text onto a further stop that it then reaches; a line has only so many stops.
     for (int pass = 0; pass < 8; ++pass) {
         bool changed = false;
         QTextCursor c(&document);
-        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        QTextBlock last;
+        for (QTextBlock b = from; b.isValid() && b != to; b = b.next()) {
+            last = b;
             const QList<int> reached = ReachedStops(b);
             if (reached.isEmpty())
                 continue;
@@ -113,7 +121,11 @@ bool SkipReachedStops(QTextDocument &document)
         if (!changed)
             break;
         any = true;
-        document.size(); // lays the changed blocks out again
+        // Lays the changed blocks out again: the whole document, or up to the end of the stretch.
+        if (to.isValid())
+            layout->blockBoundingRect(last);
+        else
+            document.size();
     }
     return any;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QTextOption>
 
+class QTextBlock;
 class QTextBlockFormat;
 class QTextDocument;
 
@@ -26,6 +27,8 @@ void MeasureFromLineStart(QTextDocument &document, double limit);
 // a blank of its font to spare (the text before it ends on or just before the stop), so that the text goes on to
 // the next stop, and lays the document out again. Returns whether a stop was dropped.
 bool SkipReachedStops(QTextDocument &document);
+// The same for the blocks from..to (to not included; an invalid one: the end), laid out as far as they go.
+bool SkipReachedStops(QTextDocument &document, const QTextBlock &from, const QTextBlock &to);
 
 // The same rule for a document kept as it is (a report paragraph being built), whose default stops the layout
 // would count from the line start: the stops the text reaches are removed from its own blocks, laid out at the

@@ -8,8 +8,10 @@
 #include "model/Item.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "richtext/QTITools.h"
@@ -20,6 +22,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -71,7 +75,7 @@ public:
 private:
     // The HTML of a rich text in a CDATA section, its pictures named by the suffix.
     QString Html(const QByteArray &rtf, const QString &suffix);
-    void ResponseLabels(TQTIStringList &out, TBaseQuestion &text, int stem);
+    void ResponseLabels(TQTIStringList &out, TBaseQuestion &text);
     void Conditions(TQTIStringList &out, TBaseQuestion &text, int stem);
     void Condition(TQTIStringList &out, const QString &title, const QStringList &equal, float score);
 
@@ -118,44 +122,48 @@ void TItemWriter::Condition(TQTIStringList &out, const QString &title, const QSt
     out.DoEndTag(QStringLiteral("respcondition"));
 }
 
-void TItemWriter::ResponseLabels(TQTIStringList &out, TBaseQuestion &text, int stem)
+void TItemWriter::ResponseLabels(TQTIStringList &out, TBaseQuestion &text)
 {
-    const TQuestionStyle style = fQuestion.Style();
-    auto *sca = dynamic_cast<TSCAQuestion *>(&text);
-    if (style == qsExtended) {
-        auto &em = static_cast<TEMQuestion &>(text);
-        for (int i = 0; i < int(em.Options().size()); ++i) {
-            out.DoStartTag(QStringLiteral("response_label"),
-                           QStringLiteral("ident=\"%1\"").arg(A(em.GetOptionString(i + 1))));
-            ++out.Level;
-            Material(out, QStringLiteral("text/html"),
-                     Html(em.Option(i)->Text(), QStringLiteral("I") + QString::number(i + 1)));
-            --out.Level;
-            out.DoEndTag(QStringLiteral("response_label"));
-        }
-        Q_UNUSED(stem);
+    // The options answer a stem; a true/false question is answered True or False; any other by its items, which
+    // are areas of the picture for a question of hotspots.
+    bool labelled = false;
+    const TSCAQuestion *hotspots = nullptr;
+    VisitSomeStyles(
+        std::as_const(text),
+        [&](const TEMQuestion &em) {
+            for (int i = 0; i < int(em.Options().size()); ++i) {
+                out.DoStartTag(QStringLiteral("response_label"),
+                               QStringLiteral("ident=\"%1\"").arg(A(em.GetOptionString(i + 1))));
+                ++out.Level;
+                Material(out, QStringLiteral("text/html"),
+                         Html(em.Option(i)->Text(), QStringLiteral("I") + QString::number(i + 1)));
+                --out.Level;
+                out.DoEndTag(QStringLiteral("response_label"));
+            }
+            labelled = true;
+        },
+        [&](const TSTFQuestion &) {
+            for (const QString &answer : {QStringLiteral("True"), QStringLiteral("False")}) {
+                out.DoStartTag(QStringLiteral("response_label"), QStringLiteral("ident=\"%1\"").arg(answer));
+                ++out.Level;
+                Material(out, QStringLiteral("text/html"), answer);
+                --out.Level;
+                out.DoEndTag(QStringLiteral("response_label"));
+            }
+            labelled = true;
+        },
+        [&](const TSCAQuestion &sca) { hotspots = sca.Hotspots() ? &sca : nullptr; });
+    if (labelled)
         return;
-    }
-    if (style == qsSingleTF) {
-        for (const QString &answer : {QStringLiteral("True"), QStringLiteral("False")}) {
-            out.DoStartTag(QStringLiteral("response_label"), QStringLiteral("ident=\"%1\"").arg(answer));
-            ++out.Level;
-            Material(out, QStringLiteral("text/html"), answer);
-            --out.Level;
-            out.DoEndTag(QStringLiteral("response_label"));
-        }
-        return;
-    }
     for (int i = 0; i < int(text.Items().size()); ++i) {
-        auto *item = dynamic_cast<TCustomItem *>(text.GetItem(i));
+        TCustomItem *item = text.GetItem(i);
         if (!item)
             continue;
         const QString label = text.GetItemString(i + 1);
-        auto *scaItem = dynamic_cast<TSCAItem *>(item);
-        if (sca && sca->Hotspots() && scaItem) {
+        if (const TSCAItem *area = hotspots ? hotspots->SCAItem(i) : nullptr) {
             out.DoStartTag(QStringLiteral("response_label"),
                            QStringLiteral("ident=\"%1\" rarea=\"Rectangle\"").arg(A(label)));
-            const QRect r = scaItem->Hotspot();
+            const QRect r = area->Hotspot();
             out.Add(out.SetTabs() + QStringLiteral("  %1,%2,%3,%4")
                                         .arg(r.left())
                                         .arg(r.top())
@@ -175,54 +183,62 @@ void TItemWriter::ResponseLabels(TQTIStringList &out, TBaseQuestion &text, int s
 void TItemWriter::Conditions(TQTIStringList &out, TBaseQuestion &text, int stem)
 {
     const TDefaults &d = *Defaults;
-    const TQuestionStyle style = fQuestion.Style();
-    if (auto *sca = dynamic_cast<TSCAQuestion *>(&text); sca && style == qsSingleCA) {
-        const QString answer = text.GetItemString(sca->Answer());
-        Condition(out, d.CorrectLabel, {answer}, sca->Correct());
-        if (sca->Incorrect() != 0 && !std::isnan(sca->Incorrect())) {
-            QStringList others;
-            for (int i = 0; i < int(text.Items().size()); ++i)
-                if (i + 1 != sca->Answer())
-                    others << text.GetItemString(i + 1);
-            if (!others.isEmpty())
-                Condition(out, QStringLiteral("Incorrect Response"), others, sca->Incorrect());
-        }
-    } else if (auto *mtf = dynamic_cast<TMTFQuestion *>(&text)) {
+    bool stemMissing = false;
+    VisitSomeStyles(
+        std::as_const(text),
+        [&](const TSCAQuestion &sca) {
+            const QString answer = text.GetItemString(sca.Answer());
+            Condition(out, d.CorrectLabel, {answer}, sca.Correct());
+            if (sca.Incorrect() != 0 && !std::isnan(sca.Incorrect())) {
+                QStringList others;
+                for (int i = 0; i < int(text.Items().size()); ++i)
+                    if (i + 1 != sca.Answer())
+                        others << text.GetItemString(i + 1);
+                if (!others.isEmpty())
+                    Condition(out, QStringLiteral("Incorrect Response"), others, sca.Incorrect());
+            }
+        },
+        [&](const TMTFQuestion &mtf) {
+            for (int i = 0; i < int(text.Items().size()); ++i) {
+                const TMTFItem *item = mtf.MTFItem(i);
+                if (!item)
+                    continue;
+                const bool correct = item->Answer() == 1;
+                const float incorrect = mtf.Incorrect();
+                if (!correct && (incorrect == 0 || std::isnan(incorrect)))
+                    continue;
+                Condition(out, correct ? d.CorrectLabel : QStringLiteral("Incorrect Response"),
+                          {text.GetItemString(i + 1)}, correct ? mtf.Correct() : incorrect);
+            }
+        },
+        [&](const TSTFQuestion &stf) {
+            Condition(out, d.CorrectLabel, {TSTFQuestion::AnswerString(stf.Answer())}, stf.Correct());
+            if (stf.Incorrect() != 0 && !std::isnan(stf.Incorrect()))
+                Condition(out, QStringLiteral("Incorrect Response"),
+                          {TSTFQuestion::AnswerString((stf.Answer() + 1) % 2)}, stf.Incorrect());
+        },
+        [&](const TEMQuestion &em) {
+            const TEMItem *s = em.Stem(stem);
+            if (!s) {
+                stemMissing = true;
+                return;
+            }
+            Condition(out, d.CorrectLabel, {em.GetOptionString(s->Answer())}, s->Correct());
+            if (s->Incorrect() != 0 && !std::isnan(s->Incorrect())) {
+                QStringList others;
+                for (int i = 0; i < int(em.Options().size()); ++i)
+                    if (i + 1 != s->Answer())
+                        others << em.GetOptionString(i + 1);
+                if (!others.isEmpty())
+                    Condition(out, QStringLiteral("Incorrect Response"), others, s->Incorrect());
+            }
+        });
+    if (stemMissing)
+        return;
+    // Response feedback, per item that has one, for a style whose every item is answered.
+    if (fExam.Feedback() && QuestionStyleTraits(fQuestion.Style()).MultipleResponse && !text.Items().empty()) {
         for (int i = 0; i < int(text.Items().size()); ++i) {
-            auto *item = dynamic_cast<TMTFItem *>(text.GetItem(i));
-            if (!item)
-                continue;
-            const bool correct = item->Answer() == 1;
-            const float incorrect = mtf->Incorrect();
-            if (!correct && (incorrect == 0 || std::isnan(incorrect)))
-                continue;
-            Condition(out, correct ? d.CorrectLabel : QStringLiteral("Incorrect Response"), {text.GetItemString(i + 1)},
-                      correct ? mtf->Correct() : incorrect);
-        }
-    } else if (auto *stf = dynamic_cast<TSTFQuestion *>(&text)) {
-        Condition(out, d.CorrectLabel, {TSTFQuestion::AnswerString(stf->Answer())}, stf->Correct());
-        if (stf->Incorrect() != 0 && !std::isnan(stf->Incorrect()))
-            Condition(out, QStringLiteral("Incorrect Response"), {TSTFQuestion::AnswerString((stf->Answer() + 1) % 2)},
-                      stf->Incorrect());
-    } else if (auto *em = dynamic_cast<TEMQuestion *>(&text)) {
-        TEMItem *s = em->Stem(stem);
-        if (!s)
-            return;
-        Condition(out, d.CorrectLabel, {em->GetOptionString(s->Answer())}, s->Correct());
-        if (s->Incorrect() != 0 && !std::isnan(s->Incorrect())) {
-            QStringList others;
-            for (int i = 0; i < int(em->Options().size()); ++i)
-                if (i + 1 != s->Answer())
-                    others << em->GetOptionString(i + 1);
-            if (!others.isEmpty())
-                Condition(out, QStringLiteral("Incorrect Response"), others, s->Incorrect());
-        }
-    }
-    // Response feedback, per item that has one.
-    if (fExam.Feedback() && (style == qsMultipleCA || style == qsMultipleTF || style == qsSingleTF) &&
-        !text.Items().empty()) {
-        for (int i = 0; i < int(text.Items().size()); ++i) {
-            auto *item = dynamic_cast<TCustomItem *>(text.GetItem(i));
+            const TCustomItem *item = text.GetItem(i);
             if (!item || item->Feedback().isEmpty())
                 continue;
             const QString label = text.GetItemString(i + 1);
@@ -251,11 +267,14 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
 {
     const TDefaults &d = *Defaults;
     const TQuestionStyle style = fQuestion.Style();
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
     TBaseQuestion *text = fQuestion.Text(d.Language);
     if (!text)
         return;
-    auto *em = style == qsExtended ? dynamic_cast<TEMQuestion *>(text) : nullptr;
-    fN = em ? fOptions.EMQnNumber + stem + 1 : fQn.ExamQnNo();
+    // A style whose items are questions of their own writes an item per stem, numbered on from the run's count.
+    const bool perStem = traits.ItemsAreExamQuestions;
+    const TCustomItem *stemItem = perStem ? text->GetItem(stem) : nullptr;
+    fN = perStem ? fOptions.EMQnNumber + stem + 1 : fQn.ExamQnNo();
     fPictures.clear();
 
     out.DoStartTag(QStringLiteral("item"), QStringLiteral("ident=\"I%1\" title=\"%2\" maxattempts=\"%3\"")
@@ -280,20 +299,32 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
     out.DoStartTag(QStringLiteral("presentation"), QStringLiteral("label=\"%1\"").arg(A(fQuestion.Synopsis())));
     ++out.Level;
     QString body = Html(text->Text(), QString());
-    if (em)
-        if (TEMItem *s = em->Stem(stem))
-            body += QStringLiteral("\r\n<br/>\r\n") + Html(s->Text(), QStringLiteral("S"));
+    if (stemItem)
+        body += QStringLiteral("\r\n<br/>\r\n") + Html(stemItem->Text(), QStringLiteral("S"));
     Material(out, QStringLiteral("text/html"), body);
     const QStringList questionPictures = fPictures;
-    const bool hasItems = style == qsSingleTF || !text->Items().empty();
+    // A style without items is answered True or False.
+    const bool hasItems = !traits.HasItems || !text->Items().empty();
     if (hasItems) {
         out.DoStartTag(QStringLiteral("response_lid"),
                        QStringLiteral("ident=\"Response\" rcardinality=\"%1\"")
-                           .arg(style == qsMultipleTF ? QStringLiteral("Multiple") : QStringLiteral("Single")));
+                           .arg(traits.MultipleResponse ? QStringLiteral("Multiple") : QStringLiteral("Single")));
         ++out.Level;
-        auto *sca = dynamic_cast<TSCAQuestion *>(text);
+        // What the style gives the rendering: its columns, the rows beside a picture, whether items are areas.
+        int columns = 0, pictureRows = 2;
+        bool hotspots = false;
+        VisitSomeStyles(
+            std::as_const(*text),
+            [&](const TSCAQuestion &sca) {
+                columns = sca.Columns();
+                pictureRows = int(sca.Items().size());
+                hotspots = sca.Hotspots();
+            },
+            [&](const TMTFQuestion &mtf) { columns = mtf.Columns(); },
+            [&](const TSTFQuestion &stf) { columns = stf.Columns(); },
+            [&](const TEMQuestion &em) { pictureRows = int(em.Options().size()); });
         QString rendering;
-        if (sca && sca->Hotspots() && !questionPictures.isEmpty()) {
+        if (hotspots && !questionPictures.isEmpty()) {
             rendering = QStringLiteral("render_hotspot");
             out.DoStartTag(rendering, QString());
             ++out.Level;
@@ -306,18 +337,11 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
             out.DoEndTag(QStringLiteral("material"));
         } else {
             rendering = QStringLiteral("render_choice");
-            int columns = 0;
-            if (auto *mtf = dynamic_cast<TMTFQuestion *>(text))
-                columns = mtf->Columns();
-            else if (auto *stf = dynamic_cast<TSTFQuestion *>(text))
-                columns = stf->Columns();
-            else if (sca)
-                columns = sca->Columns();
-            const bool pictured = style != qsMultipleTF && !questionPictures.isEmpty();
+            const bool pictured = !traits.MultipleResponse && !questionPictures.isEmpty();
             int rows = 0;
             QString attributes = QStringLiteral("rshuffle=\"%1\"").arg(YesNo(fExam.ShuffleItems()));
             if (pictured) {
-                rows = style == qsSingleCA ? int(text->Items().size()) : em ? int(em->Options().size()) : 2;
+                rows = pictureRows;
                 attributes += QStringLiteral(" columns=\"2\" rows=\"%1\"").arg(rows);
             } else {
                 attributes += QStringLiteral(" columns=\"%1\"").arg(columns);
@@ -329,7 +353,7 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
                          QStringLiteral("<img src=\"%1\"/>").arg(A(questionPictures.first())),
                          QStringLiteral("rowspan=\"%1\"").arg(rows));
         }
-        ResponseLabels(out, *text, stem);
+        ResponseLabels(out, *text);
         --out.Level;
         out.DoEndTag(rendering);
         --out.Level;
@@ -339,15 +363,8 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
     out.DoEndTag(QStringLiteral("presentation"));
 
     if (hasItems) {
-        float voidScore = 0;
-        if (auto *sca = dynamic_cast<TSCAQuestion *>(text))
-            voidScore = sca->Void();
-        else if (auto *mtf = dynamic_cast<TMTFQuestion *>(text))
-            voidScore = mtf->Void();
-        else if (auto *stf = dynamic_cast<TSTFQuestion *>(text))
-            voidScore = stf->Void();
-        else if (em && em->Stem(stem))
-            voidScore = em->Stem(stem)->Void();
+        const std::optional<TAnswerScores> scores = text->AnswerScores(stem);
+        const float voidScore = scores ? scores->Void : 0;
         out.DoStartTag(QStringLiteral("resprocessing"), QString());
         ++out.Level;
         out.DoStartTag(QStringLiteral("outcomes"), QString());
@@ -364,10 +381,10 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
 
     // Question feedback, placed by the delivery style.
     QByteArray questionFeedback = text->Feedback();
-    if (em)
-        questionFeedback = em->Stem(stem) ? em->Stem(stem)->Feedback() : QByteArray();
+    if (perStem)
+        questionFeedback = stemItem ? stemItem->Feedback() : QByteArray();
     if (fExam.Feedback() && !questionFeedback.isEmpty()) {
-        const int k = em && fExam.VarelStyle() == weSubject ? stem + 1 : fN;
+        const int k = perStem && fExam.VarelStyle() == weSubject ? stem + 1 : fN;
         const QString content = style == qsSingleCA ? QString() : Html(questionFeedback, QStringLiteral("QF"));
         const QString q = d.QuestionLabel.isEmpty() ? QStringLiteral("Question") : d.QuestionLabel;
         auto write = [&](TQTIStringList &target, const QString &tag, const QString &ident, const QString &title) {
@@ -469,11 +486,11 @@ void TExamQn::PrintToExport(TQTIStringList &out, TQTIStringList &feedback, QStri
             return;
         question = own.get();
     }
-    const TQuestionStyle style = question->Style();
-    if (style != qsSingleCA && style != qsMultipleTF && style != qsSingleTF && style != qsExtended)
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(question->Style());
+    if (!traits.QTI)
         return;
     TItemWriter writer(*this, *fCurrentExam, *question, options, files);
-    if (style == qsExtended) {
+    if (traits.ItemsAreExamQuestions) {
         TBaseQuestion *text = question->Text(Defaults->Language);
         const int stems = text ? int(text->Items().size()) : 0;
         for (int k = 0; k < stems; ++k)

@@ -107,7 +107,7 @@ bool MarkChosenItems(TBaseQuestion &text, const TExamQn &qn, TQuestionStyle styl
 {
     const int count = int(text.Items().size());
     bool chosen = false;
-    if (style == qsMultipleTF) {
+    if (!QuestionStyleTraits(style).ItemsAreExamQuestions) {
         for (const auto &examItem : qn.ExamItems())
             if (auto *item = dynamic_cast<TItem *>(text.GetItem(examItem->ItemNo())); item) {
                 item->SetExamStatus(estSelected);
@@ -117,7 +117,7 @@ bool MarkChosenItems(TBaseQuestion &text, const TExamQn &qn, TQuestionStyle styl
         // The stems were loaded limited to the run's items already.
         chosen = const_cast<TExamQn &>(qn).ItemList().Count() > 0;
     }
-    if (!chosen || style == qsExtended)
+    if (!chosen || QuestionStyleTraits(style).ItemsAreExamQuestions)
         for (int i = 0; i < count; ++i)
             if (auto *item = dynamic_cast<TItem *>(text.GetItem(i)))
                 item->SetExamStatus(estSelected);
@@ -262,6 +262,7 @@ bool TVersionPrint::Run()
             NewPage(*fReport, fOptions);
     } else if (device == sodExport) {
         if (!fWork.isValid()) {
+            SetStatus(QString());
             ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName, mtError);
             return false;
         }
@@ -359,7 +360,8 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
         text->SetItemSeparator(fExam->ItemSeparator());
     }
     QString sectionName = question.Skill();
-    if (style == qsExtended && fExam->VarelStyle() == weSubject)
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    if (traits.ItemsAreExamQuestions && fExam->VarelStyle() == weSubject)
         sectionName = question.Title();
     int section = fSections.indexOf(sectionName);
     if (section < 0) {
@@ -367,9 +369,9 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
         section = int(fSections.size()) - 1;
     }
     fOptions.ItemsSelected = false;
-    if (style == qsMultipleTF || style == qsExtended) {
+    if (traits.ItemsChosenPerExam) {
         const bool chosen = MarkChosenItems(*text, qn, style);
-        if (style == qsExtended && chosen)
+        if (traits.ItemsAreExamQuestions && chosen)
             fOptions.ItemsSelected = true;
     }
     const TOvOutputDevice device = fOptions.OutputDevice;
@@ -393,9 +395,9 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
     }
     ++fWritten;
     const bool counting = fOptions.ExamQnNo || device == sodExport;
-    if (style == qsExtended) {
+    if (traits.ItemsAreExamQuestions) {
         fOptions.EMQnNumber = counting ? fOptions.EMQnNumber + int(text->Items().size()) : 0;
-    } else if (style == qsMultipleTF && fOptions.SequentialItems) {
+    } else if (traits.ItemsChosenPerExam && fOptions.SequentialItems) {
         const int chosen = ChosenCount(*text);
         fOptions.EMQnNumber = counting ? fOptions.EMQnNumber + (chosen > 0 ? chosen : int(text->Items().size())) : 0;
     } else {
@@ -451,6 +453,9 @@ bool TVersionPrint::DeliverPrint()
 {
     const TRect margins = ReportPageMargins(fOptions);
     fReport->SetShowPage(PaperWidths[fOptions.PaperSize], PaperHeights[fOptions.PaperSize], margins);
+    // The questions are all written: the preview or print window that comes now is the user's, and a status
+    // still naming the last question would say the program is busy behind it.
+    SetStatus(QString());
     const TOvOutputDevice device = fOptions.OutputDevice;
     bool ok = true;
     if (device == sodPreview) {

@@ -22,6 +22,7 @@
 #include "model/Item.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
@@ -544,7 +545,7 @@ QStringList TfrmExamQnChild::AddChosenQuestions(TDisplayQuestionList &chosen)
     for (const TAddingStep &step : order) {
         TDisplayQuestion *entry = entries[size_t(step.Index)];
         TQuestion *question = entry;
-        if (entry->Style() == qsMultipleTF || entry->Style() == qsExtended) {
+        if (QuestionStyleTraits(entry->Style()).ItemsChosenPerExam) {
             auto copy = std::make_unique<TQuestion>();
             if (copy->PartialLoadFromDatabase(entry->BankName(), entry->Number(), llAll, -1)) {
                 copy->AssignSelection(entry);
@@ -642,7 +643,7 @@ void TfrmExamQnChild::RemoveQuestion()
         }
         // An extended-matching question placed with several items may lose only the selected one.
         bool rowOnly = false;
-        if (fCurrent && fCurrent->Style() == qsExtended) {
+        if (fCurrent && QuestionStyleTraits(fCurrent->Style()).ItemsAreExamQuestions) {
             int rows = 0;
             for (int i = 0; i < fExamQuestions->Count(); ++i) {
                 const TExamQn *qn = fExamQuestions->Items(i);
@@ -895,7 +896,8 @@ void TfrmExamQnChild::Randomise()
 
 void TfrmExamQnChild::ChooseItems()
 {
-    if (!Ready() || !fCurrent || !fCurrentUser->Privileges().CanViewExam || fCurrent->Style() != qsMultipleTF)
+    if (!Ready() || !fCurrent || !fCurrentUser->Privileges().CanViewExam ||
+        !ItemsChosenWithinQuestion(fCurrent->Style()))
         return;
     const TDefaults &d = *Defaults;
     Status(QStringLiteral("Opening %1 %2, Please Wait...").arg(QnLabel()).arg(fCurrent->BankQnNo()));

@@ -5,6 +5,7 @@
 #include "data/Recordset.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamError.h"
 #include "model/exam/ExamItem.h"
@@ -186,7 +187,7 @@ TExamQnActionRules::TExamQnActionRules(const TExamQnViewState &v)
     set("actExamQnMove", move);
     set("actExamQnRandomise", single && move);
     set("actExamQnTest", single && rows && v.Current && v.CanModifyExam && !locked, v.TestColumnShown);
-    set("actExamQnItems", single && rows && v.Current && v.CurrentStyle == qsMultipleTF && v.CanViewExam);
+    set("actExamQnItems", single && rows && v.Current && ItemsChosenWithinQuestion(v.CurrentStyle) && v.CanViewExam);
     for (const char *name : {"actExamQnShowBankNo", "actExamQnShowTestQns"})
         set(name, true, v.DatabaseType == dtParadox);
     set("actExamQnShowColumns", true, v.DatabaseType == dtMSDE);
@@ -358,7 +359,7 @@ QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
                 qn.SetTestQn((question->State() & (1u << qsTest)) != 0);
                 rows->Append();
                 qn.SaveToFile();
-                if (qn.Style() == qsExtended)
+                if (QuestionStyleTraits(qn.Style()).ItemsAreExamQuestions)
                     rowsTaken = std::max(1, qn.ExamItemCount());
                 added.emplace_back(QStringLiteral("Added %1 %2 from %3 '%4' to %5 %6 version %7")
                                        .arg(Defaults->QuestionLabel)

@@ -1,6 +1,7 @@
 #include "exam/ExamTemplateLogic.h"
 
 #include "data/Defaults.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
@@ -192,7 +193,7 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
             continue;
         for (int m = 0; m < row->Questions.Count(); ++m) {
             TDisplayQuestion &q = *row->Questions.Items(m);
-            if (q.Style() != qsExtended)
+            if (!QuestionStyleTraits(q.Style()).ItemsAreExamQuestions)
                 continue;
             TSelectedItems &items = q.SelectedItems();
             for (int i = items.Count() - 1; i >= 0; --i)
@@ -238,7 +239,7 @@ bool TTemplateSelection::QuestionPassesTemplate(TDisplayQuestion &q, const TDisp
 
 int TTemplateSelection::QuestionWeight(TDisplayQuestion &q) const
 {
-    if (q.Style() == qsExtended || (q.Style() == qsMultipleTF && ExamStyle == qsSingleTF))
+    if (ItemsCountAsQuestions(q.Style(), ExamStyle))
         return q.DisplayItemCount();
     return 1;
 }

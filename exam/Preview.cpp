@@ -7,6 +7,7 @@
 #include "exam/Random.h"
 #include "model/Bank.h"
 #include "model/LoadLevels.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
@@ -228,7 +229,7 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
         if (!index.isValid())
             return;
         const TQuestionStyle style = fLogic->Question(index.row())->Style();
-        if (style == qsMultipleTF || style == qsExtended)
+        if (QuestionStyleTraits(style).ItemsChosenPerExam)
             ShowItems();
         else
             ViewQuestion();
@@ -321,7 +322,7 @@ void TfrmPreview::UpdateButtons(bool recount)
         return;
     const int row = FocusedRow();
     const TDisplayQuestion *q = row >= 0 ? fLogic->Question(row) : nullptr;
-    const bool items = q && (q->Style() == qsMultipleTF || q->Style() == qsExtended);
+    const bool items = q && QuestionStyleTraits(q->Style()).ItemsChosenPerExam;
     for (QAction *a : {mnuViewItems, popItems})
         a->setEnabled(items);
     btnItems->setEnabled(items);
@@ -442,7 +443,7 @@ void TfrmPreview::ShowItems()
     if (row < 0)
         return;
     TDisplayQuestion *entry = fLogic->Question(row);
-    if (entry->Style() != qsMultipleTF && entry->Style() != qsExtended)
+    if (!QuestionStyleTraits(entry->Style()).ItemsChosenPerExam)
         return;
     const TQnExamStatus status = entry->ExamStatus();
     entry->PartialLoadFromDatabase(llAll);

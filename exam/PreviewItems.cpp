@@ -6,6 +6,7 @@
 #include "model/EMStats.h"
 #include "model/MTFQuestion.h"
 #include "model/QnStats.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "shell/DialogService.h"
@@ -97,7 +98,7 @@ void ApplyItemTicks(TQuestion &question, const std::vector<bool> &ticked)
     question.SelectedItems().Clear();
     TBaseQuestion *text = question.Text(Defaults->Language);
     int count = 0;
-    if (text && (question.Style() == qsMultipleTF || question.Style() == qsExtended)) {
+    if (text && QuestionStyleTraits(question.Style()).ItemsChosenPerExam) {
         for (int i = 0; i < int(text->Items().size()); ++i) {
             auto *item = dynamic_cast<TItem *>(text->GetItem(i));
             if (!item)

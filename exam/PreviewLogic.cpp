@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "model/BaseQuestion.h"
 #include "model/Item.h"
+#include "model/QuestionStyleFactory.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -13,7 +14,7 @@ namespace
 {
 bool CountsItems(TQuestionStyle style)
 {
-    return style == qsMultipleTF || style == qsExtended;
+    return QuestionStyleTraits(style).ItemsChosenPerExam;
 }
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/Item.h"
 #include "model/LoadLevels.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamItem.h"
 #include "model/exam/ExamQn.h"
@@ -162,7 +163,7 @@ int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::fu
             qn.SetVersion(-1);
             rows->Append();
             qn.SaveToFile();
-            position += copy.Style() == qsExtended ? std::max(1, qn.ExamItemCount()) : 1;
+            position += QuestionStyleTraits(copy.Style()).ItemsAreExamQuestions ? std::max(1, qn.ExamItemCount()) : 1;
             ++placed;
             lines << Format(QStringLiteral("Added %s %d from %s '%s' to %s %d version %d (using selector)"),
                             {d.QuestionLabel, entry->Number(), d.BankLabel, bank.Name(), d.ExamLabel, exam.ExamNo(),
@@ -224,7 +225,7 @@ bool TQnSelectionLogic::Print(const TQnSelectionPrintRequest &request)
                 for (int t = 0; t < int(copy.Texts().size()); ++t)
                     if (TBaseQuestion *each = copy.Text(t))
                         each->GetDefaultScores(*bank);
-            if (style == qsExtended)
+            if (QuestionStyleTraits(style).ItemsAreExamQuestions)
                 options.EMQnNumber = 0;
             if (bank) {
                 options.QnNumbering = bank->QnNumbering();
@@ -232,7 +233,7 @@ bool TQnSelectionLogic::Print(const TQnSelectionPrintRequest &request)
             }
             options.BankNo = copy.Number();
             options.ItemsSelected =
-                (style == qsMultipleTF || style == qsExtended) && TQuestionPrint::AnyItemSelected(text);
+                QuestionStyleTraits(style).ItemsChosenPerExam && TQuestionPrint::AnyItemSelected(text);
             if (csv) {
                 copy.ExportToFile(*report, lists, options);
             } else {
@@ -289,8 +290,7 @@ bool TQnSelectionLogic::Export(QWidget *owner, TBank *bank, TUser *user,
         Tell(status, fQuestions->Progress(i, QStringLiteral("Locking")));
         TLock *lock = locks.AddLock(entry->LockObject(), 0);
         if (lock->Obtain()) {
-            const TQuestionStyle style = entry->Style();
-            request.AllowQTI = request.AllowQTI && style >= qsSingleCA && style <= qsExtended;
+            request.AllowQTI = request.AllowQTI && QuestionStyleTraits(entry->Style()).QTI;
             LoadFully(*entry);
             request.QuestionList.push_back(entry);
             continue;

@@ -4,6 +4,7 @@
 #include "exchange/StatsRecords.h"
 #include "model/BaseQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/ExamQn.h"
 
 #include <QIODevice>
@@ -14,7 +15,8 @@ namespace
 // An answer for the report in the bank's numbering: numbers written in the numbering style, letters as they are.
 QString AnswerText(const QString &answer, TQuestionStyle style, TNumberStyle numbering)
 {
-    if (style == qsMultipleTF || style == qsSingleTF)
+    // The true/false records answer by letters.
+    if (QuestionStyleTraits(style).ExchangeStyle == kExchangeTFD)
         return answer;
     QStringList parts;
     for (QChar c : answer)
@@ -42,7 +44,7 @@ void TDefinedExamImport::ReadFile()
     for (int i = 0; i < fExam.NoOfQuestions; ++i) {
         const TStatsQuestionBlock block = fReader.ReadBlock();
         if (i == 0)
-            fQuestionStyle = ImportMapStyle(block.Question.QnStyle);
+            fQuestionStyle = QuestionStyleOfExchangeStyle(block.Question.QnStyle);
         fRows.push_back({block.Question.ExamQnNo, block.Question.BankQnNo});
         fFileAnswers.push_back(block.Answer());
         fFileStyles.push_back(block.Question.QnStyle);
@@ -99,12 +101,12 @@ QString TDefinedExamImport::RowError(size_t k) const
         return m.fOnFile ? QString() : d.QuestionLabel + QStringLiteral(" not imported");
     if (!m.fOnFile)
         return d.QuestionLabel + QStringLiteral(" not found in ") + d.BankLabel;
-    const bool styleError = (fQuestionStyle == qsMultipleTF && m.fStyle != qsMultipleTF && m.fStyle != qsSingleTF) ||
-                            (fQuestionStyle == qsSingleCA && m.fStyle != qsSingleCA && m.fStyle != qsExtended);
-    if (styleError)
+    // The file's style is its first question's, as the import reads it.
+    if (!fFileStyles.empty() && !StyleFitsExchangeStyle(fFileStyles.front(), m.fStyle))
         return QStringLiteral("Wrong ") + d.QuestionLabel + QStringLiteral(" Style");
     // Answers are compared by number, each side in its own file record: the bank's numbering does not enter.
-    if (m.fStyle != qsOSCE && k < fFileAnswers.size() && m.fAnswer != fFileAnswers[k])
+    // A station has no answer key.
+    if (!QuestionStyleTraits(m.fStyle).ClinicalPackage && k < fFileAnswers.size() && m.fAnswer != fFileAnswers[k])
         return d.CorrectLabel + QStringLiteral(" does not match");
     return QString();
 }
@@ -213,11 +215,11 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
         c.NewQuestion = stem == 0 || !stats;
         c.LastBlock = p + 1 >= fMaps.size() || !SameBankQuestion(fMaps[p + 1], m);
         c.SheetNumbers = true;
-        std::unique_ptr<TQnStats> made =
-            combiner.AddBlock(block, c, question->Style() == qsExtended ? stats.get() : nullptr);
+        std::unique_ptr<TQnStats> made = combiner.AddBlock(
+            block, c, QuestionStyleTraits(question->Style()).ItemsAreExamQuestions ? stats.get() : nullptr);
         if (made) {
             // Rows of one bank question are its stems; any other style gets one record per row.
-            if (stats && question->Style() != qsExtended) {
+            if (stats && !QuestionStyleTraits(question->Style()).ItemsAreExamQuestions) {
                 auto again = std::make_unique<TQuestion>();
                 TExamQn source;
                 source.SetBankName(m.fBankName);

@@ -1,5 +1,8 @@
 #include "exchange/DocxWriter.h"
 
+#include "model/QuestionStyleFactory.h"
+#include "util/CsvFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
@@ -182,10 +185,10 @@ std::vector<TDocxWriterPart> WordTemplateParts(TQuestionStyle style)
     const TDocxWriterParagraph empty{{QString()}};
     std::vector<TDocxWriterPart> parts;
     const auto add = [&](const QString &name, const QString &caption) { parts.push_back({name, caption, {empty}}); };
-    const char *marker = style == qsMultipleTF ? "MTF"
-                         : style == qsSingleTF ? "STF"
-                         : style == qsExtended ? "EMQ"
-                                               : "SCA";
+    // A style without a template of its own gets the single correct answer one.
+    const TQuestionStyleTraits &traits =
+        QuestionStyleTraits(QuestionStyleTraits(style).WordMarker ? style : qsSingleCA);
+    const char *marker = traits.WordMarker;
     parts.push_back({QString::fromLatin1(marker),
                      QStringLiteral("Question style: %1 (keep this line first)").arg(QString::fromLatin1(marker)),
                      {}});
@@ -196,7 +199,7 @@ std::vector<TDocxWriterPart> WordTemplateParts(TQuestionStyle style)
     add(QStringLiteral("Reference"), QStringLiteral("Cross reference"));
     add(QStringLiteral("Stem"), QStringLiteral("Question text"));
     const QString letters = QStringLiteral("ABCDE");
-    if (style == qsExtended) {
+    if (traits.HasOptions) {
         add(QStringLiteral("Options"), QStringLiteral("Options (one a paragraph: A, B, C ...)"));
         for (int i = 0; i < 3; ++i) {
             const QString l = letters.mid(i, 1);
@@ -204,15 +207,15 @@ std::vector<TDocxWriterPart> WordTemplateParts(TQuestionStyle style)
             add(QStringLiteral("Correct") + l, QStringLiteral("Answer to stem %1 (the option's letter)").arg(l));
             add(QStringLiteral("Feedback") + l, QStringLiteral("Feedback for stem ") + l);
         }
-    } else if (style == qsSingleCA || style == qsMultipleTF) {
+    } else if (traits.HasItems) {
         for (int i = 0; i < 5; ++i) {
             const QString l = letters.mid(i, 1);
             add(QStringLiteral("Item") + l, QStringLiteral("Item ") + l);
-            if (style == qsMultipleTF)
+            if (traits.MultipleResponse)
                 add(QStringLiteral("Correct") + l, QStringLiteral("Item %1 is (T)rue or (F)alse").arg(l));
             add(QStringLiteral("Feedback") + l, QStringLiteral("Feedback for item ") + l);
         }
-        if (style == qsSingleCA)
+        if (!traits.MultipleResponse)
             add(QStringLiteral("Correct"), QStringLiteral("Correct answer (the item's letter)"));
     } else {
         add(QStringLiteral("Correct"), QStringLiteral("The statement is (T)rue or (F)alse"));
@@ -225,16 +228,9 @@ std::vector<TDocxWriterPart> WordTemplateParts(TQuestionStyle style)
 
 QString WordTemplateFileName(TQuestionStyle style)
 {
-    switch (style) {
-    case qsMultipleTF:
-        return QStringLiteral("Multiple True-False Question.docx");
-    case qsSingleTF:
-        return QStringLiteral("Single True-False Question.docx");
-    case qsExtended:
-        return QStringLiteral("Extended Matching Question.docx");
-    default:
-        return QStringLiteral("Single Correct Answer Question.docx");
-    }
+    // Named by the style's caption, as every file named after a style is.
+    const TQuestionStyle named = QuestionStyleTraits(style).WordMarker ? style : qsSingleCA;
+    return CsvFileNamePart(QuestionStyleNames[named]) + QStringLiteral(" Question.docx");
 }
 
 bool WriteWordTemplate(TQuestionStyle style, const QString &fileName, QString &why)

@@ -12,6 +12,7 @@
 #include "model/EMQuestion.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
@@ -54,13 +55,14 @@ QString ErrorText(const QString &message)
 
 bool SeveralAnswers(const TQuestion &question)
 {
-    const auto *em = dynamic_cast<const TEMQuestion *>(question.Text(Defaults->Language));
-    if (!em)
-        return false;
-    for (int i = 0; i < int(em->Items().size()); ++i)
-        if (const TEMItem *stem = em->Stem(i); stem && stem->Multiple())
-            return true;
-    return false;
+    bool several = false;
+    if (const TBaseQuestion *text = question.Text(Defaults->Language))
+        VisitSomeStyles(*text, [&](const TEMQuestion &em) {
+            for (int i = 0; i < int(em.Items().size()) && !several; ++i)
+                if (const TEMItem *stem = em.Stem(i); stem && stem->Multiple())
+                    several = true;
+        });
+    return several;
 }
 
 } // namespace
@@ -68,16 +70,15 @@ bool SeveralAnswers(const TQuestion &question)
 void TExamExportStyles::Add(TQuestionStyle style, bool severalAnswers, const QString &which)
 {
     const TDefaults &d = *Defaults;
-    const QString styleName = style > qsNone && style < QuestionStyleCount ? QuestionStyleNames[style] : QString();
+    const QString styleName = QuestionStyleNames[style];
     const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
-    auto same = [](TQuestionStyle s) { return s == qsExtended ? qsSingleCA : s; };
     if (Count++ == 0) {
         Reference = style;
         fReferenceQuestion = which;
-        if (!traits.ExchangeFile && style != qsOSCE)
+        if (!traits.ExchangeFile && !traits.ClinicalPackage)
             NoExchangeReason = Format(QStringLiteral("%s is a %s %s, which the exchange file has no records for."),
                                       {which, styleName, d.QuestionLabel});
-    } else if (same(style) != same(Reference)) {
+    } else if (ExamStyleOf(style) != ExamStyleOf(Reference)) {
         if (SameStyle && NoExchangeReason.isEmpty())
             NoExchangeReason =
                 Format(QStringLiteral("The exchange file takes %ss of one style: %s is %s, %s is %s."),
@@ -88,7 +89,8 @@ void TExamExportStyles::Add(TQuestionStyle style, bool severalAnswers, const QSt
         NoQTIReason =
             Format(QStringLiteral("%s is a %s %s, which QTI has no form for."), {which, styleName, d.QuestionLabel});
     AllowQTI = AllowQTI && traits.QTI;
-    EMI = EMI || (style == qsExtended && severalAnswers);
+    // Only a style with stems of several answers has any.
+    EMI = EMI || severalAnswers;
 }
 
 TExamType TExamExportStyles::Type() const
@@ -96,11 +98,13 @@ TExamType TExamExportStyles::Type() const
     if (!SameStyle)
         return exsNone;
     // Stations go to the clinical delivery product, which has a package of its own.
-    if (Reference == qsOSCE)
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(Reference);
+    if (traits.ClinicalPackage)
         return exsOSCE;
-    if (!QuestionStyleTraits(Reference).ExchangeFile)
+    if (!traits.ExchangeFile)
         return exsNone;
-    return EMI && (Reference == qsSingleCA || Reference == qsExtended) ? exsEMI : exsFerncast;
+    // A stem of several answers is of the reference's style, all questions being of one.
+    return EMI ? exsEMI : exsFerncast;
 }
 
 void TExamExportDispatcher::SetStatus(const QString &text) const

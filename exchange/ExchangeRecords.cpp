@@ -1,5 +1,6 @@
 #include "exchange/ExchangeRecords.h"
 
+#include "model/QuestionStyleFactory.h"
 #include "util/Ansi.h"
 #include "util/SysUtils.h"
 
@@ -20,20 +21,7 @@ QString ExchangeStyleName(int code)
 
 bool StyleCompatible(int fileStyle, TQuestionStyle style)
 {
-    const bool trueFalse = style == qsMultipleTF || style == qsSingleTF;
-    const bool written = style == qsEssay || style == qsShortEssay || style == qsOSCE || style == qsPMP;
-    switch (fileStyle) {
-    case xsTFD:
-        return trueFalse;
-    case xsSCA:
-        return !trueFalse && !written;
-    case xsOSCE:
-        return written;
-    case xsEMI:
-        return style == qsExtended;
-    default:
-        return false;
-    }
+    return StyleFitsExchangeStyle(fileStyle, style);
 }
 
 namespace

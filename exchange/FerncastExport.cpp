@@ -10,6 +10,7 @@
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -43,9 +45,17 @@ struct TPlaced {
 
 struct TContext {
     bool EMI = false;
-    bool SingleTFExam = false;
+    // The examination's style: one whose questions are items of another style sets those items one by one.
+    TQuestionStyle ExamStyle = qsNone;
     TQuestionBankDefaults Bank;
 };
+
+// Whether the examination sets the question's items one by one, each as a question record of its own.
+bool ItemsOneByOne(const TContext &c, const TPlaced &p)
+{
+    const TQuestionStyle itemStyle = QuestionStyleTraits(p.Question->Style()).ItemStyle;
+    return itemStyle != qsNone && itemStyle == c.ExamStyle;
+}
 
 // The records a style writes for record k (from 0) of one exam question: the question record's style fields
 // are set here, the style's own records returned in file order.
@@ -103,9 +113,8 @@ TExchangeRecord ScaQuestion(int number, int answer)
     return r;
 }
 
-TStyleRecords WriteSCA(const TContext &, const TPlaced &p, int, int number)
+TStyleRecords WriteSCA(const TSCAQuestion &text, int number)
 {
-    auto &text = dynamic_cast<TSCAQuestion &>(*p.Text);
     TStyleRecords out;
     out.FileStyle = xsSCA;
     out.NoOfItems = int(text.Items().size());
@@ -119,9 +128,8 @@ TStyleRecords WriteSCA(const TContext &, const TPlaced &p, int, int number)
     return out;
 }
 
-TStyleRecords WriteMTF(const TContext &c, const TPlaced &p, int k, int number)
+TStyleRecords WriteMTF(const TMTFQuestion &text, const TContext &c, const TPlaced &p, int k, int number)
 {
-    auto &text = dynamic_cast<TMTFQuestion &>(*p.Text);
     TStyleRecords out;
     out.FileStyle = xsTFD;
     out.Records.push_back(TfdQuestion(number, text.Correct(), text.Incorrect(), text.Void()));
@@ -134,7 +142,7 @@ TStyleRecords WriteMTF(const TContext &c, const TPlaced &p, int k, int number)
                                      .arg(text.Number()));
         return item->Answer();
     };
-    if (c.SingleTFExam) {
+    if (ItemsOneByOne(c, p)) {
         const int index = MTFItemIndex(p, k);
         out.NoOfItems = 1;
         out.FeedbackItem = text.MTFItem(index);
@@ -149,9 +157,8 @@ TStyleRecords WriteMTF(const TContext &c, const TPlaced &p, int k, int number)
     return out;
 }
 
-TStyleRecords WriteSTF(const TContext &, const TPlaced &p, int, int number)
+TStyleRecords WriteSTF(const TSTFQuestion &text, int number)
 {
-    auto &text = dynamic_cast<TSTFQuestion &>(*p.Text);
     TStyleRecords out;
     out.FileStyle = xsTFD;
     out.NoOfItems = 1;
@@ -160,9 +167,8 @@ TStyleRecords WriteSTF(const TContext &, const TPlaced &p, int, int number)
     return out;
 }
 
-TStyleRecords WriteEM(const TContext &c, const TPlaced &p, int, int number)
+TStyleRecords WriteEM(const TEMQuestion &text, const TContext &c, const TPlaced &p, int number)
 {
-    auto &text = dynamic_cast<TEMQuestion &>(*p.Text);
     const int stemIndex = p.Qn->BankItemNo() - 1;
     TEMItem *stem = stemIndex >= 0 ? text.Stem(stemIndex) : nullptr;
     if (!stem)
@@ -211,34 +217,26 @@ TStyleRecords WriteEM(const TContext &c, const TPlaced &p, int, int number)
     return out;
 }
 
-using TWriteStyle = TStyleRecords (*)(const TContext &, const TPlaced &, int k, int number);
-
-struct TStyleWriter {
-    TQuestionStyle Style;
-    TWriteStyle Write;
-};
-
-// The styles the exchange file holds; any other is refused before anything is written.
-constexpr std::array<TStyleWriter, 4> StyleWriters{{
-    {qsSingleCA, WriteSCA},
-    {qsMultipleTF, WriteMTF},
-    {qsSingleTF, WriteSTF},
-    {qsExtended, WriteEM},
-}};
-
-const TStyleWriter *WriterOf(TQuestionStyle style)
+// The records of record k of an exam question, written by its style; the styles without exchange records were
+// refused before anything was written.
+TStyleRecords WriteStyle(const TContext &c, const TPlaced &p, int k, int number)
 {
-    for (const TStyleWriter &w : StyleWriters)
-        if (w.Style == style)
-            return &w;
-    return nullptr;
+    std::optional<TStyleRecords> out;
+    VisitStyle(std::as_const(*p.Text),
+               TStyleCases{[&](const TSCAQuestion &text) { out = WriteSCA(text, number); },
+                           [&](const TMTFQuestion &text) { out = WriteMTF(text, c, p, k, number); },
+                           [&](const TSTFQuestion &text) { out = WriteSTF(text, number); },
+                           [&](const TEMQuestion &text) { out = WriteEM(text, c, p, number); }, [](const auto &) {}});
+    if (!out)
+        throw EExportStopped(
+            QStringLiteral("%1 %2 has no exchange records.").arg(Defaults->QuestionLabel).arg(p.Qn->BankQnNo()));
+    return std::move(*out);
 }
 
-// The question records an exam question gives: one, or one per item for an MTF question in a single true/false
-// examination.
+// The question records an exam question gives: one, or one per item when the examination sets them one by one.
 int RecordCount(const TContext &c, const TPlaced &p)
 {
-    return c.SingleTFExam && p.Question->Style() == qsMultipleTF ? MTFItemCount(p) : 1;
+    return ItemsOneByOne(c, p) ? MTFItemCount(p) : 1;
 }
 
 QString PlainText(const QByteArray &rich)
@@ -310,9 +308,11 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
         // An examination without a style takes the one given; it is stored once the file is in place.
         const bool newStyle = exam.Style() == qsNone;
         if (newStyle) {
+            // Without a fixed item count the items of a style that has an item style go one by one.
             TQuestionStyle style = request.Style;
-            if (style == qsMultipleTF && exam.ItemsPerQn() < 0)
-                style = qsSingleTF;
+            if (const TQuestionStyle itemStyle = QuestionStyleTraits(style).ItemStyle;
+                itemStyle != qsNone && exam.ItemsPerQn() < 0)
+                style = itemStyle;
             exam.SetStyle(style);
         }
         // The count is taken afresh from the questions, whatever count the row fixes.
@@ -321,7 +321,7 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
 
         TContext context;
         context.EMI = request.EMI;
-        context.SingleTFExam = exam.Style() == qsSingleTF;
+        context.ExamStyle = exam.Style();
 
         // The working copy's questions with their bank questions, each bank question loaded once.
         TExamQnList working;
@@ -361,7 +361,7 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
             status(QStringLiteral("Loading ") + qnLabel + QLatin1Char(' ') + QString::number(shownNo));
             TPlaced p{qn, lookUp(*qn, shownNo), nullptr};
             p.Text = p.Question->Text(d.Language);
-            if (!p.Text || !QuestionStyleTraits(p.Question->Style()).ExchangeFile || !WriterOf(p.Question->Style()))
+            if (!p.Text || !QuestionStyleTraits(p.Question->Style()).ExchangeFile)
                 throw EExportStopped(QStringLiteral("%1 %2 cannot be exported to an exchange file: %3 %4 from %5 %6 "
                                                     "is a %7 %3, which the file has no records for.")
                                          .arg(examLabel)
@@ -467,12 +467,11 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
             const int shownNo = exam.GetExamQnNo(p.Qn->ExamQnNo());
             status(QStringLiteral("Exporting ") + examLabel + QLatin1Char(' ') + QString::number(request.ExamNo) +
                    QStringLiteral(" - ") + qnLabel + QLatin1Char(' ') + QString::number(shownNo));
-            const TStyleWriter *writer = WriterOf(p.Question->Style());
             bool lossy = false;
             for (int k = 0; k < RecordCount(context, p); ++k) {
                 // Every record is numbered from the examination's first number on, as the version maps are.
                 const int number = exam.GetExamQnNo(1) + written;
-                TStyleRecords style = writer->Write(context, p, k, number);
+                TStyleRecords style = WriteStyle(context, p, k, number);
                 TExchangeRecord q(rkQuestion);
                 q.SetInt("ExamQnNo", number);
                 lossy = !q.SetText("BankName", p.Qn->BankName()) || lossy;

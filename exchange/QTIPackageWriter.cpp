@@ -14,8 +14,10 @@
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "richtext/QTITools.h"
 #include "richtext/RichDocument.h"
 #include "util/OvPathFunctions.h"
@@ -439,36 +441,30 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     const TQuestionBankDefaults &bank = fOptions.BankScores;
     const QString ql = Defaults->QuestionLabel.toUpper();
     const QString ol = Defaults->OptionLabel.toUpper();
-    auto *sca = dynamic_cast<TSCAQuestion *>(text);
-    auto *mtf = dynamic_cast<TMTFQuestion *>(text);
-    auto *stf = dynamic_cast<TSTFQuestion *>(text);
-    auto *em = dynamic_cast<TEMQuestion *>(text);
-    TEMItem *stem = em ? em->Stem(stemNo - 1) : nullptr;
-    const bool hotspots = sca && q.Hotspots();
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(q.Style());
+    // A style whose items are questions of their own writes one item per stem, with the stem's text and scores.
+    const TCustomItem *stem = text && traits.ItemsAreExamQuestions ? text->GetItem(stemNo - 1) : nullptr;
+    const std::optional<TAnswerScores> scores = text ? text->AnswerScores(stemNo - 1) : std::nullopt;
+    bool hotspots = false;
+    if (text)
+        VisitSomeStyles(*text, [&](const TSCAQuestion &) { hotspots = q.Hotspots(); });
     const bool feedback = fOptions.ShowFeedback;
+    const QString cardinality = traits.MultipleResponse ? QStringLiteral("Multiple") : QStringLiteral("Single");
 
     QString correct = QStringLiteral("0.00"), incorrect = correct, voidScore = correct, maximum = correct;
-    // Every scored style has the same three scores; only the maximum differs (all items for MTF).
-    auto takeScores = [&](const auto *scored, int times) {
-        correct = Score(scored->Correct(), bank.CorrectScore);
-        incorrect = Score(scored->Incorrect(), bank.IncorrectScore);
-        voidScore = Score(scored->Void(), bank.VoidScore);
-        const float c = std::isnan(scored->Correct()) && !fOptions.FromExam ? bank.CorrectScore : scored->Correct();
-        maximum = Score(float(times) * c, NAN);
-    };
-    if (sca)
-        takeScores(sca, 1);
-    else if (mtf)
-        takeScores(mtf, int(mtf->Items().size()));
-    else if (stf)
-        takeScores(stf, 1);
-    else if (stem)
-        takeScores(stem, 1);
+    // Every scored style has the same three scores; only the maximum differs (all statements for MTF).
+    if (scores) {
+        correct = Score(scores->Correct, bank.CorrectScore);
+        incorrect = Score(scores->Incorrect, bank.IncorrectScore);
+        voidScore = Score(scores->Void, bank.VoidScore);
+        const float c = std::isnan(scores->Correct) && !fOptions.FromExam ? bank.CorrectScore : scores->Correct;
+        maximum = Score(float(scores->Answers) * c, NAN);
+    }
 
     QDomElement item = Child(parent, QStringLiteral("item"));
     item.setAttribute(QStringLiteral("title"), q.Title());
     QString ident = QTIPrefix() + QStringLiteral("I_") + entry.Source + QLatin1Char('_') + QString::number(q.Number());
-    if (em)
+    if (traits.ItemsAreExamQuestions)
         ident += QLatin1Char('_') + QString::number(stemNo);
     item.setAttribute(QStringLiteral("ident"), ident);
 
@@ -481,8 +477,7 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     MetadataField(meta, QStringLiteral("qmd_absolutescore_max"), maximum);
     MetadataField(meta, QStringLiteral("qmd_renderingtype"),
                   q.Hotspots() ? QStringLiteral("Hotspot") : QStringLiteral("Choice"));
-    MetadataField(meta, QStringLiteral("qmd_responsetype"),
-                  mtf ? QStringLiteral("Multiple") : QStringLiteral("Single"));
+    MetadataField(meta, QStringLiteral("qmd_responsetype"), cardinality);
     MetadataField(meta, QStringLiteral("qmd_scoringpermitted"), QStringLiteral("Yes"));
     MetadataField(meta, QStringLiteral("qmd_toolvendor"), GetCompanyName());
     if (q.SubTestCount() > 0)
@@ -501,7 +496,7 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     QDomElement response =
         Child(presentation, hotspots ? QStringLiteral("response_xy") : QStringLiteral("response_lid"));
     response.setAttribute(QStringLiteral("ident"), respident);
-    response.setAttribute(QStringLiteral("rcardinality"), mtf ? QStringLiteral("Multiple") : QStringLiteral("Single"));
+    response.setAttribute(QStringLiteral("rcardinality"), cardinality);
     const int items = text ? int(text->Items().size()) : 0;
     if (hotspots && stemPictures > 0) {
         QDomElement hsMaterial = Child(Child(response, QStringLiteral("render_hotspot")), QStringLiteral("material"));
@@ -511,47 +506,53 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     } else {
         QDomElement choice = Child(response, QStringLiteral("render_choice"));
         choice.setAttribute(QStringLiteral("shuffle"), QStringLiteral("No"));
-        if (sca || mtf) {
+        auto itemLabels = [&](const TBaseQuestion &) {
             for (int i = 0; i < items; ++i) {
                 QDomElement label = Child(choice, QStringLiteral("response_label"));
                 label.setAttribute(QStringLiteral("ident"), ItemLabel(*text, i));
                 WriteMaterialText(label, text->GetItem(i)->Text(), QStringLiteral("Q%1I").arg(i + 1));
             }
-        } else if (stf) {
-            for (const QString &tf : {QStringLiteral("True"), QStringLiteral("False")}) {
-                QDomElement label = Child(choice, QStringLiteral("response_label"));
-                label.setAttribute(QStringLiteral("ident"), tf);
-                QDomElement mattext =
-                    TextChild(Child(label, QStringLiteral("material")), QStringLiteral("mattext"), tf);
-                mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
-            }
-        } else if (em) {
-            for (size_t i = 0; i < em->Options().size(); ++i) {
-                QDomElement label = Child(choice, QStringLiteral("response_label"));
-                label.setAttribute(QStringLiteral("ident"), OptionLabel(*em, int(i)));
-                Child(Child(label, QStringLiteral("material")), QStringLiteral("matref"))
-                    .setAttribute(QStringLiteral("linkrefid"), ol + QLatin1Char('_') + QString::number(i + 1));
-            }
-        }
+        };
+        if (text)
+            VisitSomeStyles(
+                *text, [&](const TSCAQuestion &sca) { itemLabels(sca); },
+                [&](const TMTFQuestion &mtf) { itemLabels(mtf); },
+                [&](const TSTFQuestion &) {
+                    for (const QString &tf : {QStringLiteral("True"), QStringLiteral("False")}) {
+                        QDomElement label = Child(choice, QStringLiteral("response_label"));
+                        label.setAttribute(QStringLiteral("ident"), tf);
+                        QDomElement mattext =
+                            TextChild(Child(label, QStringLiteral("material")), QStringLiteral("mattext"), tf);
+                        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
+                    }
+                },
+                [&](const TEMQuestion &em) {
+                    for (size_t i = 0; i < em.Options().size(); ++i) {
+                        QDomElement label = Child(choice, QStringLiteral("response_label"));
+                        label.setAttribute(QStringLiteral("ident"), OptionLabel(em, int(i)));
+                        Child(Child(label, QStringLiteral("material")), QStringLiteral("matref"))
+                            .setAttribute(QStringLiteral("linkrefid"), ol + QLatin1Char('_') + QString::number(i + 1));
+                    }
+                });
     }
 
-    const bool known = sca || mtf || stf || stem;
-    if (!stf && items == 0)
+    // A style answered without items (single true/false) is still scored; any other needs items.
+    if (items == 0 && !(scores && !traits.HasItems))
         return;
     QDomElement rp = Child(item, QStringLiteral("resprocessing"));
     QDomElement decvar = Child(Child(rp, QStringLiteral("outcomes")), QStringLiteral("decvar"));
     decvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
     decvar.setAttribute(QStringLiteral("vartype"), QStringLiteral("Decimal"));
     decvar.setAttribute(QStringLiteral("defaultval"), voidScore);
-    if (!known)
+    if (!scores)
         return;
     const bool questionFeedback = text && !text->Feedback().isEmpty();
     auto lastCondition = [&rp] { return rp.lastChildElement(QStringLiteral("respcondition")); };
-    if (sca) {
+    auto scaConditions = [&](const TSCAQuestion &sca) {
         for (int i = 0; i < items; ++i) {
             const QString label = ItemLabel(*text, i);
-            const QString score = sca->Answer() == i + 1 ? correct : incorrect;
-            auto *it = dynamic_cast<TSCAItem *>(text->GetItem(i));
+            const QString score = sca.Answer() == i + 1 ? correct : incorrect;
+            const TSCAItem *it = sca.SCAItem(i);
             if (hotspots && it) {
                 QDomElement cond = Child(rp, QStringLiteral("respcondition"));
                 const QRect r = it->Hotspot();
@@ -572,12 +573,13 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
                     AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
             }
         }
-    } else if (mtf) {
+    };
+    auto mtfConditions = [&](const TMTFQuestion &mtf) {
         // Every statement adds its own part, so a reader that stops at the first condition that holds (the rule
         // of the standard) is told to go on; a void statement adds nothing either way.
         for (int i = 0; i < items; ++i) {
             const QString label = ItemLabel(*text, i);
-            auto *it = mtf->MTFItem(i);
+            const TMTFItem *it = mtf.MTFItem(i);
             const int answer = it ? it->Answer() : 0;
             const QString ticked = answer == 1 ? correct : answer == 0 ? incorrect : QStringLiteral("0.00");
             const QString left = answer == 1 ? incorrect : answer == 0 ? correct : QStringLiteral("0.00");
@@ -593,24 +595,28 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
             if (feedback && questionFeedback && i == 0)
                 AddFeedbackLink(otherwise, QStringLiteral("FB_") + ql, true);
         }
-    } else if (stf) {
-        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf->Answer()), correct, true, false);
+    };
+    auto stfConditions = [&](const TSTFQuestion &stf) {
+        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf.Answer()), correct, true, false);
         if (feedback && questionFeedback)
             AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf->Answer() + 1) % 2), incorrect, true, false);
+        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf.Answer() + 1) % 2), incorrect, true, false);
         if (feedback && questionFeedback)
             AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-    } else if (stem) {
-        const bool stemFeedback = !stem->Feedback().isEmpty() || !stem->NegFeedback().isEmpty();
-        for (size_t i = 0; i < em->Options().size(); ++i) {
-            const QString label = OptionLabel(*em, int(i));
-            AddCondition(rp, respident, label, stem->Answer() == int(i) + 1 ? correct : incorrect, false, false);
+    };
+    auto emConditions = [&](const TEMQuestion &em) {
+        const TEMItem *emStem = em.Stem(stemNo - 1);
+        const bool stemFeedback = !emStem->Feedback().isEmpty() || !emStem->NegFeedback().isEmpty();
+        for (size_t i = 0; i < em.Options().size(); ++i) {
+            const QString label = OptionLabel(em, int(i));
+            AddCondition(rp, respident, label, emStem->Answer() == int(i) + 1 ? correct : incorrect, false, false);
             if (feedback && stemFeedback)
                 AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
             if (feedback && questionFeedback)
                 AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
         }
-    }
+    };
+    VisitSomeStyles(*text, scaConditions, mtfConditions, stfConditions, emConditions);
 
     if (!feedback)
         return;
@@ -620,24 +626,28 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
         fb.setAttribute(QStringLiteral("view"), QStringLiteral("Candidate"));
         return WriteMaterialText(fb, stream, code);
     };
-    if (sca || mtf) {
+    auto itemFeedback = [&](const TBaseQuestion &) {
         for (int i = 0; i < items; ++i)
             if (!text->GetItem(i)->Feedback().isEmpty())
                 addFeedback(QStringLiteral("FB_") + ItemLabel(*text, i), text->GetItem(i)->Feedback(),
                             QStringLiteral("Q%1IF").arg(i + 1));
-    } else if (stem) {
-        for (size_t i = 0; i < em->Options().size(); ++i) {
-            const bool right = stem->Answer() == int(i) + 1;
-            QDomElement mattext =
-                addFeedback(QStringLiteral("FB_") + OptionLabel(*em, int(i)),
-                            right ? stem->Feedback() : stem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1));
-            if (!mattext.hasAttribute(QStringLiteral("texttype")))
-                mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
-        }
-    }
+    };
+    VisitSomeStyles(
+        *text, [&](const TSCAQuestion &sca) { itemFeedback(sca); }, [&](const TMTFQuestion &mtf) { itemFeedback(mtf); },
+        [&](const TEMQuestion &em) {
+            const TEMItem *emStem = em.Stem(stemNo - 1);
+            for (size_t i = 0; i < em.Options().size(); ++i) {
+                const bool right = emStem->Answer() == int(i) + 1;
+                QDomElement mattext =
+                    addFeedback(QStringLiteral("FB_") + OptionLabel(em, int(i)),
+                                right ? emStem->Feedback() : emStem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1));
+                if (!mattext.hasAttribute(QStringLiteral("texttype")))
+                    mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
+            }
+        });
     if (questionFeedback)
         addFeedback(QStringLiteral("FB_") + ql, text->Feedback(),
-                    em ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"));
+                    traits.ItemsAreExamQuestions ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"));
 }
 
 void TQTIPackageWriter::WriteSection(QDomElement parent, const TQTIExportEntry &entry)

@@ -8,8 +8,10 @@
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/StyleVisitor.h"
 #include "shell/DialogService.h"
 #include "util/DateTime.h"
 #include "util/ScopeGuard.h"
@@ -44,13 +46,10 @@ struct TWordImportState {
 namespace
 {
 
-const QStringList kStyleNames = {QStringLiteral("SCA"), QStringLiteral("MTF"), QStringLiteral("STF"),
-                                 QStringLiteral("EMQ")};
-const TQuestionStyle kStyles[] = {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended};
-
+// Whether the documents of the style have item parts.
 bool ItemStyle(TQuestionStyle style)
 {
-    return style == qsSingleCA || style == qsMultipleTF || style == qsExtended;
+    return QuestionStyleTraits(style).HasItems;
 }
 
 // The length the part has as text: one character a paragraph break between its paragraphs and one a picture.
@@ -249,7 +248,7 @@ void TWordImport::Commit(TWordImportState &s, const TWordPart &part, const TDocx
     }
     TQuestion &q = s.Q;
     if (name.Kind == TWordPartKind::Style) {
-        s.DocumentStyle = kStyles[kStyleNames.indexOf(name.Family)];
+        s.DocumentStyle = QuestionStyleOfWordMarker(name.Family);
         q.SetStyle(s.DocumentStyle);
         if (q.Texts().empty()) {
             // The document brings its own items and options.
@@ -298,21 +297,20 @@ void TWordImport::CommitRich(TWordImportState &s, const QString &partName, const
         return;
     }
     const TQuestionStyle style = q.Style();
-    auto *em = dynamic_cast<TEMQuestion *>(text);
     if (name.Family.startsWith(QLatin1String("Option"))) {
         s.OptionsSeen = true;
-        if (!em)
-            return;
-        if (partName == QLatin1String("Options")) {
+        VisitSomeStyles(*text, [&](TEMQuestion &em) {
+            if (partName == QLatin1String("Options")) {
+                if (length >= 3)
+                    EnsureOption(em, s.OptionCounter)->SetText(rich);
+                ++s.OptionCounter;
+                return;
+            }
+            if (name.Index >= 0)
+                s.OptionCounter = name.Index;
             if (length >= 3)
-                EnsureOption(*em, s.OptionCounter)->SetText(rich);
-            ++s.OptionCounter;
-            return;
-        }
-        if (name.Index >= 0)
-            s.OptionCounter = name.Index;
-        if (length >= 3)
-            EnsureOption(*em, s.OptionCounter)->SetText(rich);
+                EnsureOption(em, s.OptionCounter)->SetText(rich);
+        });
         return;
     }
     if (partName == QLatin1String("Stem")) {
@@ -369,7 +367,6 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
     const TWordPartName name = ParseWordPartName(partName);
     const QString &f = name.Family;
     TBaseQuestion *text = q.Text(Defaults->Language);
-    const TQuestionStyle style = q.Style();
     if (name.Index < 0) {
         if (f == QLatin1String("Author")) {
             q.SetCreator(value);
@@ -405,13 +402,17 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
         } else if (f == QLatin1String("Date")) {
             q.SetCreatedDate(DateOrToday(value, false));
         } else if (f == QLatin1String("Correct")) {
-            if (auto *sca = dynamic_cast<TSCAQuestion *>(text)) {
-                sca->SetAnswer(LetterPosition(value));
-                s.BadAnswer = sca->Answer() == 0;
-            } else if (auto *stf = dynamic_cast<TSTFQuestion *>(text)) {
-                if (const auto answer = TrueFalse(value))
-                    stf->SetAnswer(*answer);
-            }
+            if (text)
+                VisitSomeStyles(
+                    *text,
+                    [&](TSCAQuestion &sca) {
+                        sca.SetAnswer(LetterPosition(value));
+                        s.BadAnswer = sca.Answer() == 0;
+                    },
+                    [&](TSTFQuestion &stf) {
+                        if (const auto answer = TrueFalse(value))
+                            stf.SetAnswer(*answer);
+                    });
         } else if (f == QLatin1String("Comments")) {
             q.SetComments(q.Comments() + value + QStringLiteral("\r\n"));
         } else if (f == QLatin1String("Year")) {
@@ -453,34 +454,42 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
             for (const QString &line : TExcelValueRules::Lines(rawText))
                 q.Keywords().Add(line);
         } else if (f == QLatin1String("Ebel")) {
-            if (auto *sca = dynamic_cast<TSCAQuestion *>(text))
-                sca->SetEbelScore(NumberOrZero(value));
+            if (text)
+                VisitSomeStyles(*text, [&](TSCAQuestion &sca) { sca.SetEbelScore(NumberOrZero(value)); });
         }
         return;
     }
     // The letter families name an item of the document's own style.
     if (!text)
         return;
-    const bool extended = style == qsExtended;
     if (f == QLatin1String("Correct")) {
-        if (style == qsMultipleTF) {
-            if (const auto answer = TrueFalse(value))
-                if (auto *item = dynamic_cast<TMTFItem *>(EnsureItem(*text, name.Index))) {
-                    item->SetAnswer(*answer);
+        VisitSomeStyles(
+            *text,
+            [&](TMTFQuestion &mtf) {
+                if (const auto answer = TrueFalse(value)) {
+                    EnsureItem(mtf, name.Index);
+                    if (TMTFItem *item = mtf.MTFItem(name.Index)) {
+                        item->SetAnswer(*answer);
+                        s.ItemsNamed.insert(name.Index);
+                    }
+                }
+            },
+            [&](TEMQuestion &em) {
+                EnsureItem(em, name.Index);
+                if (TEMItem *stem = em.Stem(name.Index)) {
+                    stem->SetAnswer(LetterPosition(value));
+                    s.BadAnswer = s.BadAnswer || stem->Answer() == 0;
                     s.ItemsNamed.insert(name.Index);
                 }
-        } else if (extended) {
-            if (auto *stem = dynamic_cast<TEMItem *>(EnsureItem(*text, name.Index))) {
-                stem->SetAnswer(LetterPosition(value));
-                s.BadAnswer = s.BadAnswer || stem->Answer() == 0;
-                s.ItemsNamed.insert(name.Index);
-            }
-        }
+            });
         return;
     }
-    if (!extended)
-        return;
-    auto *stem = dynamic_cast<TEMItem *>(EnsureItem(*text, name.Index));
+    // The other letter families name a stem.
+    TEMItem *stem = nullptr;
+    VisitSomeStyles(*text, [&](TEMQuestion &em) {
+        EnsureItem(em, name.Index);
+        stem = em.Stem(name.Index);
+    });
     if (!stem)
         return;
     if (f == QLatin1String("Category")) {
@@ -502,25 +511,33 @@ bool TWordImport::Finish(TWordImportState &s)
     TQuestion &q = s.Q;
     const QString label = ImportQuestionLabel();
     TBaseQuestion *text = q.Text(Defaults->Language);
-    auto *sca = dynamic_cast<TSCAQuestion *>(text);
-    auto *em = dynamic_cast<TEMQuestion *>(text);
     // The template's item parts that were left blank (their feedback parts made them) are no items; an item the
     // document gave an answer or feedback stays, so that its missing text is reported rather than dropped.
     if (text)
         while (!text->Items().empty() && !text->ItemHasText(int(text->Items().size()) - 1) &&
                !s.ItemsNamed.contains(int(text->Items().size()) - 1))
             text->Items().pop_back();
-    if (sca && sca->Answer() == 0 && !s.BadAnswer)
-        sca->SetAnswer(1);
+    // A single answer the document did not give is the first item; one beyond the items, or a stem's beyond the
+    // options, keeps the question out.
+    bool badAnswer = s.BadAnswer;
+    if (text)
+        VisitSomeStyles(
+            *text,
+            [&](TSCAQuestion &sca) {
+                if (sca.Answer() == 0 && !s.BadAnswer)
+                    sca.SetAnswer(1);
+                badAnswer = badAnswer || sca.Answer() > int(sca.Items().size());
+            },
+            [&](TEMQuestion &em) {
+                if (s.OptionsSeen)
+                    for (int i = 0; i < int(em.Items().size()); ++i)
+                        if (em.Stem(i) && em.Stem(i)->Answer() > int(em.Options().size()))
+                            badAnswer = true;
+            });
     if (Defaults->CopyFeedback && text && ItemStyle(q.Style()))
         CopyItemFeedback(*text);
 
     // Everything that keeps the question out is found before anything is asked or changed.
-    bool badAnswer = s.BadAnswer || (sca && sca->Answer() > int(sca->Items().size()));
-    if (em && s.OptionsSeen)
-        for (int i = 0; i < int(em->Items().size()); ++i)
-            if (em->Stem(i) && em->Stem(i)->Answer() > int(em->Options().size()))
-                badAnswer = true;
     const QString writer = q.WriterCode().trimmed();
     const bool badWriter =
         s.MonthSeen && (writer.size() != 3 || !std::all_of(writer.begin(), writer.end(), [](QChar c) {
@@ -594,8 +611,9 @@ bool TWordImport::Finish(TWordImportState &s)
             }
         }
     }
-    if (em && !s.OptionsSeen)
-        em->SetLayout(em->Layout() | 2);
+    // Options the document did not give are shown by their labels only.
+    if (text && !s.OptionsSeen)
+        VisitSomeStyles(*text, [](TEMQuestion &em) { em.SetLayout(em.Layout() | 2); });
     if ((q.Title() == QStringLiteral("New ") + label || Defaults->QuestionTitleFromQuestionText()) &&
         !s.TitleCandidate.isEmpty())
         q.SetTitle(s.TitleCandidate);

@@ -1,11 +1,12 @@
 #include "exchange/WordPartName.h"
 
+#include "model/QuestionStyleFactory.h"
+
 #include <QStringList>
 
 namespace
 {
 
-const QStringList kStyles = {"SCA", "MTF", "STF", "EMQ"};
 const QStringList kRichNames = {"Stem", "Feedback", "NegFeedback", "Options", "Option"};
 const QStringList kHeaderNames = {"Author",
                                   "Title",
@@ -45,7 +46,7 @@ const QStringList kHeaderFamilies = {"Category", "Correct", "Keywords", "Ebel"};
 
 TWordPartName ParseWordPartName(const QString &name)
 {
-    if (kStyles.contains(name))
+    if (QuestionStyleOfWordMarker(name) != qsNone)
         return {TWordPartKind::Style, name, -1, {}};
     if (kRichNames.contains(name))
         return {TWordPartKind::Rich, name, -1, {}};

@@ -179,6 +179,16 @@ protected:
     const TQuestionLoadRows *fLoadRows = nullptr;
 };
 
+// The scores of one scored answer: the right answer, a wrong one, and none given (void). Unset scores are NaN and
+// take the bank's.
+struct TAnswerScores {
+    float Correct = NAN;
+    float Incorrect = NAN;
+    float Void = NAN;
+    // How many answers these scores are given for: one, or every statement of a multiple true/false question.
+    int Answers = 1;
+};
+
 class TBaseQuestion : public TCustomBaseQuestion
 {
 public:
@@ -215,6 +225,11 @@ public:
     virtual bool CheckMeanFacility(float low, float high);
     virtual bool CheckMeanPointBiserial(float low);
     virtual bool CheckMeanDiscrimination(float low);
+    // The scores of the text's answer or, for a style whose items are examination questions of their own, of
+    // item stem's (from 0); none for a style that is not scored by its answers, or a stem that is not there.
+    virtual std::optional<TAnswerScores> AnswerScores(int /*stem*/) const { return std::nullopt; }
+    // Sets those scores (Answers aside); false where the text has none.
+    virtual bool SetAnswerScores(int /*stem*/, const TAnswerScores & /*scores*/) { return false; }
 
     // A new item of the style (the factory behind CreateQuestion); nullptr for styles without items.
     virtual std::unique_ptr<TCustomItem> NewItem() const { return nullptr; }

@@ -6,6 +6,7 @@
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/Item.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/DateTime.h"
@@ -201,7 +202,7 @@ void TDisplayQuestion::SetDisplayItemCount(int value)
 
 int TDisplayQuestion::GetCapacity(TQuestionStyle) const
 {
-    return fStyle == qsMultipleTF || fStyle == qsExtended ? GetDisplayItemCount() : -1;
+    return QuestionStyleTraits(fStyle).ItemsChosenPerExam ? GetDisplayItemCount() : -1;
 }
 
 int TDisplayQuestion::GetSelected(TQuestionStyle examStyle) const
@@ -213,15 +214,16 @@ int TDisplayQuestion::GetSelected(TQuestionStyle examStyle) const
 
 int TDisplayQuestion::GetExamCapacity(TQuestionStyle examStyle) const
 {
-    return fStyle == qsExtended ? std::abs(GetCapacity(examStyle)) : 1;
+    return QuestionStyleTraits(fStyle).ItemsAreExamQuestions ? std::abs(GetCapacity(examStyle)) : 1;
 }
 
 namespace
 {
 bool CountsItems(TQuestionStyle style, const TDisplayQuestionList *list)
 {
+    // Without an examination the items count as they would in one that sets them one by one.
     const TQuestionStyle exam = list ? list->ExamStyle() : qsNone;
-    return style == qsExtended || (style == qsMultipleTF && (exam == qsNone || exam == qsSingleTF));
+    return ItemsCountAsQuestions(style, exam == qsNone ? QuestionStyleTraits(style).ItemStyle : exam);
 }
 } // namespace
 

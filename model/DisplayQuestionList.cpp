@@ -1084,75 +1084,104 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
 
     TNoJitScope noJit(db);
     auto fill = std::make_shared<TDisplayFillContext>();
-    TRecordset rs;
-    rs.SetConnectionName(db.connectionName());
-    rs.SetCommandType(cmdText);
-    rs.SetCommandText(header.Sql);
-    rs.SetParams(header.Params);
-    rs.SetUpdateTable(QStringLiteral("qn"));
-    rs.Open();
-    fill->Columns = rs.FieldNames();
-
-    // The question rows first: they say which questions the details belong to. Each is kept packed until its
-    // question is first asked for.
-    std::vector<TListedHead> heads;
-    std::vector<QByteArray> packedRows;
-    int rows = 0;
-    const TField *bankField = rs.FieldByName(QStringLiteral("bank"));
-    const TField *numberField = rs.FieldByName(QStringLiteral("number"));
-    const TField *versionField = rs.FieldByName(QStringLiteral("version"));
-    const TField *styleField = rs.FieldByName(QStringLiteral("style"));
-    QVector<QVariant> values(rs.FieldCount());
-    for (rs.First(); !rs.Eof(); rs.Next()) {
-        ++rows;
-        const QString bank = bankField->AsString();
-        const int number = numberField->AsInteger();
-        const QString key = Index(bank, number);
-        // The other versions of a question follow its first row.
-        if (!heads.empty() && key.compare(heads.back().Key, Qt::CaseInsensitive) == 0)
-            continue;
-        heads.push_back(
-            {bank, number, versionField->AsInteger(), static_cast<TQuestionStyle>(styleField->AsInteger()), key});
-        for (int c = 0; c < values.size(); ++c)
-            values[c] = rs.FieldValue(c);
-        packedRows.push_back(PackValues(values));
-    }
-    if (heads.empty())
-        return 0;
-    // A part that stopped at its limit may have cut the versions or banks of its last number short: that
-    // number is read again by the next part, unless it is all this part read.
-    if (limit > 0 && rows >= limit) {
-        lastNumber = heads.back().Number;
-        if (heads.front().Number != lastNumber) {
-            while (heads.back().Number == lastNumber) {
-                heads.pop_back();
-                packedRows.pop_back();
-            }
-            lastNumber = heads.back().Number;
-        }
-    }
-    rs.Close();
-
-    TQuestionKeys keys;
-    for (size_t i = 0; i < heads.size(); ++i)
-        keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
-    std::vector<TStagedDetails> staged(heads.size());
-    if (lastNumber >= 0)
-        input.LastNumber = lastNumber;
-    const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
     if (options.Contains(dqoObjectives) && input.ObjectivesTable)
         fill->Objectives.Load(db, FBankName);
-    // A long list reads its details on several connections at once; a short one would spend more on opening
-    // them than it saves.
-    constexpr int ExtraConnections = 3;
-    const int extra = heads.size() >= ParallelReadsFrom && CanReadInParallel(db) ? ExtraConnections : 0;
-    QList<TReadStatement> reads;
-    for (const TDisplayQuestionStatement &statement : details.Details)
-        reads.append({statement.Sql, statement.Params});
-    ReadInParallel(db, reads, extra, [&](int index, const TReadRows &read) {
+
+    // The question rows say which questions the details belong to. Each is kept packed until its question is
+    // first asked for.
+    std::vector<TListedHead> heads;
+    std::vector<QByteArray> packedRows;
+    TQuestionKeys keys;
+    std::vector<TStagedDetails> staged;
+    int rows = 0;
+    const auto takeHeads = [&](const TReadRows &read) {
+        fill->Columns = read.Names();
+        const auto column = [&](const char *name) {
+            for (int c = 0; c < fill->Columns.size(); ++c)
+                if (fill->Columns.at(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return c;
+            throw EDatabaseError(QStringLiteral("The question rows have no column %1").arg(QLatin1String(name)));
+        };
+        const int bankColumn = column("bank"), numberColumn = column("number"), versionColumn = column("version"),
+                  styleColumn = column("style");
+        QVector<QVariant> values(read.Columns());
+        for (int r = 0; r < read.Count(); ++r) {
+            ++rows;
+            const QString bank = read.At(r, bankColumn).toString();
+            const int number = read.At(r, numberColumn).toInt();
+            const QString key = Index(bank, number);
+            // The other versions of a question follow its first row.
+            if (!heads.empty() && key.compare(heads.back().Key, Qt::CaseInsensitive) == 0)
+                continue;
+            heads.push_back({bank, number, read.At(r, versionColumn).toInt(),
+                             static_cast<TQuestionStyle>(read.At(r, styleColumn).toInt()), key});
+            for (int c = 0; c < values.size(); ++c)
+                values[c] = read.At(r, c);
+            packedRows.push_back(PackValues(values));
+        }
+    };
+    const auto keyHeads = [&] {
+        for (size_t i = 0; i < heads.size(); ++i)
+            keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
+        staged.resize(heads.size());
+    };
+    const auto stage = [&](const TDisplayQuestionStatement &statement, const TReadRows &read) {
         TTakenRows taken(read);
-        StageDetailRows(taken, details.Details.at(index), FBankName, keys, fill->Objectives, heads, staged);
-    });
+        StageDetailRows(taken, statement, FBankName, keys, fill->Objectives, heads, staged);
+    };
+    // A long list reads on several connections at once; a short one would spend more on opening them than it
+    // saves.
+    constexpr int ExtraConnections = 3;
+    const bool parallel = CanReadInParallel(db);
+    const auto questionRows = [&] {
+        QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
+        const std::size_t count = q.next() ? std::size_t(q.value(0).toLongLong()) : 0;
+        q.finish();
+        return count;
+    };
+    if (limit <= 0 && parallel && questionRows() >= ParallelReadsFrom) {
+        // Read whole, the details depend on nothing the question rows say: they are read beside them, and taken
+        // once the question rows, which come first, are.
+        QList<TReadStatement> reads = {{header.Sql, header.Params}};
+        for (const TDisplayQuestionStatement &statement : header.Details)
+            reads.append({statement.Sql, statement.Params});
+        ReadInParallel(db, reads, ExtraConnections, [&](int index, const TReadRows &read) {
+            if (index == 0) {
+                takeHeads(read);
+                keyHeads();
+            } else {
+                stage(header.Details.at(index - 1), read);
+            }
+        });
+        if (heads.empty())
+            return 0;
+    } else {
+        ReadInParallel(db, {{header.Sql, header.Params}}, 0, [&](int, const TReadRows &read) { takeHeads(read); });
+        if (heads.empty())
+            return 0;
+        // A part that stopped at its limit may have cut the versions or banks of its last number short: that
+        // number is read again by the next part, unless it is all this part read.
+        if (limit > 0 && rows >= limit) {
+            lastNumber = heads.back().Number;
+            if (heads.front().Number != lastNumber) {
+                while (heads.back().Number == lastNumber) {
+                    heads.pop_back();
+                    packedRows.pop_back();
+                }
+                lastNumber = heads.back().Number;
+            }
+        }
+        keyHeads();
+        if (lastNumber >= 0)
+            input.LastNumber = lastNumber;
+        const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
+        const int extra = heads.size() >= ParallelReadsFrom && parallel ? ExtraConnections : 0;
+        QList<TReadStatement> reads;
+        for (const TDisplayQuestionStatement &statement : details.Details)
+            reads.append({statement.Sql, statement.Params});
+        ReadInParallel(db, reads, extra,
+                       [&](int index, const TReadRows &read) { stage(details.Details.at(index), read); });
+    }
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });

@@ -70,6 +70,10 @@ private:
             c << QStringLiteral("%1.[filter] = %2").arg(alias, Bind(filter));
         return c;
     }
+    bool HasStatsConditions() const
+    {
+        return !fIn.StatsFilter.Subject.trimmed().isEmpty() || !fIn.StatsFilter.Filter.trimmed().isEmpty();
+    }
     QString SkipNull(const QString &expr) const
     {
         return fIn.Options.Contains(dqoSkipNullStats) ? QStringLiteral("NULLIF(%1, 0)").arg(expr) : expr;
@@ -346,7 +350,25 @@ void TBuilder::AddStats()
                     QStringLiteral(" ORDER BY i.[itemnumber]"),
                 &itemTable);
         }
-        if (o.Contains(dqoStats)) {
+        if (o.Contains(dqoStats) && !HasStatsConditions()) {
+            // The sums the statistics writers keep per question and item (their triggers): a row per item to
+            // read instead of every use of it to group. Zeros counted or not as the list's means take them.
+            const QString nz = o.Contains(dqoSkipNullStats) ? QStringLiteral("nz") : QString();
+            const auto mean = [&](const QString &sum, const QString &count) {
+                return Round4(QStringLiteral("i.[%1] / NULLIF(i.[%2%3], 0)").arg(sum, count, nz));
+            };
+            Add(TDisplayDetail::ItemMeans,
+                QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
+                        .arg(Key("i"),
+                             Round4(QStringLiteral("CASE WHEN i.[mincands] <= 0 THEN i.[facilitysum] / "
+                                                   "NULLIF(i.[facilities%1], 0) ELSE i.[weightedsum] / "
+                                                   "NULLIF(i.[weights%1], 0) END")
+                                        .arg(nz)),
+                             mean(QStringLiteral("biserialsum"), QStringLiteral("biserials")),
+                             mean(QStringLiteral("discsum"), QStringLiteral("discs"))) +
+                    DetailFrom(ItemStatsSummaryTable(s.Style), "i", "qnnumber", "version"),
+                &itemTable);
+        } else if (o.Contains(dqoStats)) {
             const QString fi = SkipNull("i.[" + itemFacility + "]");
             // The uses each item row belongs to, found by a semi-join against the uses read once: an index
             // search of the uses per item row costs about as much again as reading the item rows.
@@ -401,9 +423,11 @@ TDisplayQuestionQuery TBuilder::Build()
     QStringList where = QuestionConditions();
     if (fIn.AfterNumber)
         where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
-    fResult.Sql = QStringLiteral("SELECT q.* FROM [dbo].[qn] q");
+    QString from = QStringLiteral(" FROM [dbo].[qn] q");
     if (!where.isEmpty())
-        fResult.Sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    fResult.CountSql = QStringLiteral("SELECT COUNT(*)") + from;
+    fResult.Sql = QStringLiteral("SELECT q.*") + from;
     // Versions of one key follow one another, the current one (-1) first, so the first row read wins.
     fResult.Sql += QStringLiteral(" ORDER BY q.[number], q.[bank], q.[version]");
     if (fIn.Limit > 0)
@@ -433,6 +457,11 @@ QString EscapeLikeValue(const QString &text)
         out += c;
     }
     return out;
+}
+
+QString ItemStatsSummaryTable(TQuestionStyle style)
+{
+    return StyleItemStatsTableNames[style] + QStringLiteral("sum");
 }
 
 TDisplayQuestionQuery BuildDisplayQuestionQuery(TSqlBackend backend, const TDisplayQuestionQueryInput &input)

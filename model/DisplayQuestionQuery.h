@@ -59,8 +59,14 @@ struct TDisplayQuestionQuery {
     // The question rows, the current version of a number first.
     QString Sql; // bracketed form
     TSqlParams Params;
+    // How many question rows Sql reads, with the same parameters (for a query without a Limit).
+    QString CountSql;
     QList<TDisplayQuestionStatement> Details;
 };
+
+// The table of item-statistics sums per question and item that the schema keeps (by triggers) for a style whose
+// items carry a facility, read for the item means of a list without a statistics subject or filter.
+QString ItemStatsSummaryTable(TQuestionStyle style);
 
 TDisplayQuestionQuery BuildDisplayQuestionQuery(TSqlBackend backend, const TDisplayQuestionQueryInput &input);
 

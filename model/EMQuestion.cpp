@@ -17,7 +17,17 @@ void RegisterEMStyle()
     RegisterQuestionStyle(
         qsExtended,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TEMQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeEMI, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeEMI,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA) | ExchangeStyleBit(kExchangeEMI),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true,
+         .HasOptions = true,
+         .ItemsChosenPerExam = true,
+         .ItemsAreExamQuestions = true,
+         .SameStyleAs = qsSingleCA,
+         .WordMarker = "EMQ"});
 }
 
 // --- TEMOption ---
@@ -664,4 +674,23 @@ bool TEMQuestion::CheckMeanPointBiserial(float low)
         }
     }
     return any;
+}
+
+std::optional<TAnswerScores> TEMQuestion::AnswerScores(int stem) const
+{
+    const TEMItem *s = Stem(stem);
+    if (!s)
+        return std::nullopt;
+    return TAnswerScores{s->Correct(), s->Incorrect(), s->Void()};
+}
+
+bool TEMQuestion::SetAnswerScores(int stem, const TAnswerScores &scores)
+{
+    TEMItem *s = Stem(stem);
+    if (!s)
+        return false;
+    s->SetCorrect(scores.Correct);
+    s->SetIncorrect(scores.Incorrect);
+    s->SetVoid(scores.Void);
+    return true;
 }

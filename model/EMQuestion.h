@@ -157,6 +157,8 @@ public:
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
     void SaveToFile(TRecordset *table, const QString &bankName) override;
     float GetMaxScore() const override;
+    std::optional<TAnswerScores> AnswerScores(int stem) const override;
+    bool SetAnswerScores(int stem, const TAnswerScores &scores) override;
     float GetMeanFacility() override { return TBaseQuestion::GetMeanFacility(); }
     int GetAvailableCount() const override;
     bool Compare(const TCustomBaseQuestion *other) const override;

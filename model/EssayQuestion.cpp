@@ -16,8 +16,13 @@ void RegisterEssayStyles()
     const auto creator = [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> {
         return std::make_unique<TEssayQuestion>(owner);
     };
-    // The exchange file has a code for written answers (its clinical one) but no records for them.
-    const TQuestionStyleTraits traits{.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false};
+    // The exchange file has a code for written answers (its clinical one) but no records for them; its clinical
+    // records fit them, as they fit short written answers and stations.
+    const TQuestionStyleTraits traits{.QTI = false,
+                                      .ExchangeStyle = kExchangeOSCE,
+                                      .ExchangeFile = false,
+                                      .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
+                                      .HasItems = true};
     RegisterQuestionStyle(qsEssay, creator, traits);
     RegisterQuestionStyle(qsPMP, creator, traits);
 }

@@ -13,7 +13,16 @@ void RegisterMTFStyle()
     RegisterQuestionStyle(
         qsMultipleTF,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TMTFQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeTFD, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeTFD,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true,
+         .MultipleResponse = true,
+         .ItemsChosenPerExam = true,
+         .ItemStyle = qsSingleTF,
+         .WordMarker = "MTF"});
 }
 
 QString TrueFalseAnswerString(int value)
@@ -361,4 +370,17 @@ void TMTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 void TMTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+}
+
+std::optional<TAnswerScores> TMTFQuestion::AnswerScores(int) const
+{
+    return TAnswerScores{fCorrect, fIncorrect, fVoid, int(fItems.size())};
+}
+
+bool TMTFQuestion::SetAnswerScores(int, const TAnswerScores &scores)
+{
+    fCorrect = scores.Correct;
+    fIncorrect = scores.Incorrect;
+    fVoid = scores.Void;
+    return true;
 }

@@ -168,6 +168,8 @@ public:
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
     void SaveToFile(TRecordset *table, const QString &bankName) override;
     float GetMaxScore() const override { return float(fItems.size()) * fCorrect; }
+    std::optional<TAnswerScores> AnswerScores(int stem) const override;
+    bool SetAnswerScores(int stem, const TAnswerScores &scores) override;
     float GetMeanPointBiserial() const override;
     int GetAvailableCount() const override;
     bool Compare(const TCustomBaseQuestion *other) const override;

@@ -22,7 +22,13 @@ void RegisterOSCEStyle()
     RegisterQuestionStyle(
         qsOSCE,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TOSCEStation>(owner); },
-        {.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false});
+        {.QTI = false,
+         .ExchangeStyle = kExchangeOSCE,
+         .ExchangeFile = false,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true,
+         .ClinicalPackage = true});
 }
 
 namespace

@@ -48,6 +48,11 @@ void EnsureBuiltInStyles()
         RegisterSWAStyle();
     if (!Registry().count(int(qsOSCE)))
         RegisterOSCEStyle();
+    // Old rows without a style, and those of the multiple correct answer style kept for them, are matched with
+    // single-answer records, as the files always did.
+    const TQuestionStyleTraits classless{.FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA)};
+    for (TQuestionStyle style : {qsNone, qsMultipleCA})
+        TraitsRegistry().try_emplace(int(style), classless);
 }
 
 } // namespace
@@ -69,6 +74,48 @@ const TQuestionStyleTraits &QuestionStyleTraits(TQuestionStyle style)
     static const TQuestionStyleTraits none;
     const auto it = TraitsRegistry().find(int(style));
     return it == TraitsRegistry().end() ? none : it->second;
+}
+
+bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style)
+{
+    return fileStyle >= 0 && fileStyle < 32 &&
+           (QuestionStyleTraits(style).FitsExchangeStyles & ExchangeStyleBit(fileStyle)) != 0;
+}
+
+bool ItemsChosenWithinQuestion(TQuestionStyle style)
+{
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    return traits.ItemsChosenPerExam && !traits.ItemsAreExamQuestions;
+}
+
+bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle)
+{
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    return traits.ItemsAreExamQuestions || (traits.ItemStyle != qsNone && traits.ItemStyle == examStyle);
+}
+
+TQuestionStyle QuestionStyleOfWordMarker(const QString &marker)
+{
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        if (const char *own = QuestionStyleTraits(TQuestionStyle(s)).WordMarker; own && marker == QLatin1String(own))
+            return TQuestionStyle(s);
+    return qsNone;
+}
+
+TQuestionStyle ExamStyleOf(TQuestionStyle style)
+{
+    const TQuestionStyle as = QuestionStyleTraits(style).SameStyleAs;
+    return as == qsNone ? style : as;
+}
+
+TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle)
+{
+    for (int s = 0; s < QuestionStyleCount; ++s) {
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(TQuestionStyle(s));
+        if (traits.ReadFromExchangeStyle && traits.ExchangeStyle == fileStyle)
+            return TQuestionStyle(s);
+    }
+    return qsNone;
 }
 
 std::unique_ptr<TBaseQuestion> CreateQuestionText(TQuestionStyle style, TQuestion *owner)

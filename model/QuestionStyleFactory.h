@@ -8,26 +8,75 @@
 
 using TQuestionTextCreator = std::function<std::unique_ptr<TBaseQuestion>(TQuestion *owner)>;
 
-// What the outputs can make of a question of the style: one record per style, registered with its creator. An
-// output decides from it alone whether it holds the style, so the export dialog offers exactly what the writers
-// then write.
+// What the examination half makes of a question of the style: one record per style, registered with its creator.
+// An output, import, print or window decides from it whether and how it holds the style, so that what the export
+// dialog offers is what the writers then write, and the exchange file and the statistics import agree on which
+// file records a style fits.
 struct TQuestionStyleTraits {
-    // An item form in QTI 1.2 (the assessment package and the questions' QTI export).
+    // An item form in QTI 1.2 (the assessment package, the questions' QTI export and the web delivery text).
     bool QTI = false;
     // The style byte of a question record in the delivery product's exchange file: 0 TFD, 1 SCA, 2 OSCE,
     // 3 EMI; -1 for a style the file has no code for.
     int ExchangeStyle = -1;
     // The exchange file (.exm) has records for the style, so its questions can go to it.
     bool ExchangeFile = false;
+    // The exchange and statistics file styles (bit 1 << code) whose records fit a question of the style: the one
+    // test the writers, the statistics import and the defined-examination import share.
+    unsigned FitsExchangeStyles = 0;
+    // A record of the file style ExchangeStyle, read without its bank question, stands for this style (one style
+    // per code).
+    bool ReadFromExchangeStyle = false;
+    // The style has items (parts, stems, statements) below its text.
+    bool HasItems = false;
+    // The style has options that its items answer from (extended matching).
+    bool HasOptions = false;
+    // Each item is answered on its own, so the answer is a set of responses (multiple true/false).
+    bool MultipleResponse = false;
+    // An examination chooses which of the question's items it sets (the item choice of an examination question).
+    bool ItemsChosenPerExam = false;
+    // Each item is a question of the examination of its own (the stems of extended matching): numbered, printed,
+    // delivered and analysed one by one.
+    bool ItemsAreExamQuestions = false;
+    // The style of an examination that sets the question's items one by one as questions of that style (single
+    // true/false for multiple true/false); qsNone when none does.
+    TQuestionStyle ItemStyle = qsNone;
+    // An examination counts a question of the style as one of this style when it asks whether its questions are
+    // of one style (the stems of extended matching are single-answer questions); qsNone: the style itself.
+    TQuestionStyle SameStyleAs = qsNone;
+    // An examination of the style goes to the clinical delivery product's own package.
+    bool ClinicalPackage = false;
+    // The first part of a Word document of the style (its template and its import) names the style so; nullptr
+    // for a style without a Word template.
+    const char *WordMarker = nullptr;
 };
 inline constexpr int kExchangeTFD = 0, kExchangeSCA = 1, kExchangeOSCE = 2, kExchangeEMI = 3;
+inline constexpr unsigned ExchangeStyleBit(int code)
+{
+    return 1u << unsigned(code);
+}
 
 // A later registration for the same style replaces the earlier one; without traits the style keeps the ones it
 // was registered with.
 void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator);
 void RegisterQuestionStyle(TQuestionStyle style, TQuestionTextCreator creator, const TQuestionStyleTraits &traits);
-// The style's traits; a style that was never registered (none, multiple correct answer) has none of them.
+// The style's traits. The two styles without classes (none, multiple correct answer: old rows only) fit the
+// single-answer file records and have no other trait; any other number has none.
 const TQuestionStyleTraits &QuestionStyleTraits(TQuestionStyle style);
+// Whether records of the exchange or statistics file style (its code) fit a question of the style.
+bool StyleFitsExchangeStyle(int fileStyle, TQuestionStyle style);
+// Whether an examination chooses items within one question of the style (items chosen per examination, the
+// question staying one question of the examination).
+bool ItemsChosenWithinQuestion(TQuestionStyle style);
+// Whether, in an examination of examStyle, each item of a question of the style counts as a question of its own:
+// the stems of extended matching always, the items of a style whose item style the examination has.
+bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle);
+// The style whose Word documents begin with the marker; qsNone for any other text.
+TQuestionStyle QuestionStyleOfWordMarker(const QString &marker);
+// The style an examination counts a question of the style as (SameStyleAs, or the style itself).
+TQuestionStyle ExamStyleOf(TQuestionStyle style);
+// The style a question record of the file style stands for when read without its bank question; qsNone for a
+// code no style reads.
+TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle);
 // A new, empty text of the style; nullptr for a style without texts (none, multiple correct answer) or one that
 // has not been registered.
 std::unique_ptr<TBaseQuestion> CreateQuestionText(TQuestionStyle style, TQuestion *owner);

@@ -17,7 +17,13 @@ void RegisterSCAStyle()
     RegisterQuestionStyle(
         qsSingleCA,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSCAQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeSCA, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeSCA,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),
+         .ReadFromExchangeStyle = true,
+         .HasItems = true,
+         .WordMarker = "SCA"});
 }
 
 // --- TSCAItem ---
@@ -298,4 +304,17 @@ void TSCAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 void TSCAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+}
+
+std::optional<TAnswerScores> TSCAQuestion::AnswerScores(int) const
+{
+    return TAnswerScores{fCorrect, fIncorrect, fVoid};
+}
+
+bool TSCAQuestion::SetAnswerScores(int, const TAnswerScores &scores)
+{
+    fCorrect = scores.Correct;
+    fIncorrect = scores.Incorrect;
+    fVoid = scores.Void;
+    return true;
 }

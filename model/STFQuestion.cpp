@@ -12,7 +12,11 @@ void RegisterSTFStyle()
     RegisterQuestionStyle(
         qsSingleTF,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSTFQuestion>(owner); },
-        {.QTI = true, .ExchangeStyle = kExchangeTFD, .ExchangeFile = true});
+        {.QTI = true,
+         .ExchangeStyle = kExchangeTFD,
+         .ExchangeFile = true,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
+         .WordMarker = "STF"});
 }
 
 // --- TSTFQnStats ---
@@ -154,4 +158,17 @@ void TSTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 void TSTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+}
+
+std::optional<TAnswerScores> TSTFQuestion::AnswerScores(int) const
+{
+    return TAnswerScores{fCorrect, fIncorrect, fVoid};
+}
+
+bool TSTFQuestion::SetAnswerScores(int, const TAnswerScores &scores)
+{
+    fCorrect = scores.Correct;
+    fIncorrect = scores.Incorrect;
+    fVoid = scores.Void;
+    return true;
 }

@@ -38,6 +38,8 @@ public:
     bool PartialLoadFromFile(TRecordset *table, const QString &bankName, int level) override;
     void SaveToFile(TRecordset *table, const QString &bankName) override;
     float GetMaxScore() const override { return fCorrect; }
+    std::optional<TAnswerScores> AnswerScores(int stem) const override;
+    bool SetAnswerScores(int stem, const TAnswerScores &scores) override;
     float GetMeanPointBiserial() const override;
     float GetMeanDiscrimination() const override;
     bool Compare(const TCustomBaseQuestion *other) const override;

@@ -13,7 +13,10 @@ void RegisterSWAStyle()
     RegisterQuestionStyle(
         qsShortEssay,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSWAQuestion>(owner); },
-        {.QTI = false, .ExchangeStyle = kExchangeOSCE, .ExchangeFile = false});
+        {.QTI = false,
+         .ExchangeStyle = kExchangeOSCE,
+         .ExchangeFile = false,
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE)});
 }
 
 // --- TSWAQnStats ---

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmUpgrade::TfrmUpgrade(QWidget *owner) : TfrmBaseDialog(owner)
 {
@@ -84,9 +85,11 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
     TfrmBaseDialog::showEvent(event);
     if (!fUpgradeMode) {
         setWindowTitle("Database Installation");
-        lbInfo->setText(QStringLiteral("The '%1' database needs to be updated.\r\nIf you wish to update the database "
-                                       "now, press the 'Start' button.\r\nIf you wish to update the database later, "
-                                       "press the 'Quit' button.")
+        // A database that holds nothing yet is made, not updated: saying otherwise sends a new user looking for
+        // an older database that is not there.
+        lbInfo->setText(QStringLiteral("The '%1' database is new and will be created.\r\nIf you wish to create the "
+                                       "database now, press the 'Start' button.\r\nIf you wish to create the "
+                                       "database later, press the 'Quit' button.")
                             .arg(fDatabaseName));
     } else {
         setWindowTitle("Database Upgrade");
@@ -100,6 +103,11 @@ void TfrmUpgrade::showEvent(QShowEvent *event)
         lbMajorUpgrade->setVisible(fMajorUpgrade);
         lbMajorUpgrade->setText(fMajorUpgradeText);
     }
+    // The texts come only now, after the fixed size was worked out for empty labels; a wrapped label does not
+    // give its height for its width to that size on its own, so the dialog is sized again around the lines.
+    for (QLabel *label : {lbInfo, lbMajorUpgrade})
+        label->setMinimumHeight(std::max(0, label->heightForWidth(label->minimumWidth())));
+    layout()->activate();
 }
 
 void TfrmUpgrade::btnStartClick()

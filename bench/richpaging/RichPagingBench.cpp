@@ -2,7 +2,8 @@
 // it: a document of plain paragraphs (the reference) and one of the same paragraphs with a bordered table of
 // 36 rows on every page, read from RTF, at about 100 and 480 pages. The cost of drawing a page is reported for
 // the first ten and the last ten pages, so whether it stays flat from the first page to the last shows, and the
-// tables' rate is set against the text-only one of the same length.
+// tables' rate is set against the text-only one of the same length. --dump=DIR writes the PDF of the shorter
+// document with tables there and runs no benchmark, so the output of two builds can be compared.
 #include "document/RichPaging.h"
 #include "richtext/RtfReader.h"
 
@@ -49,9 +50,9 @@ struct TPagingResult {
     double FirstMs = 0, LastMs = 0, AllMs = 0; // per page: the first ten, the last ten, all
 };
 
-TPagingResult Page(const QTextDocument &doc)
+TPagingResult Page(const QTextDocument &doc, const QString &file = QString())
 {
-    TPdfTarget target(gDir->filePath(QStringLiteral("paged.pdf")), QPageSize(QPageSize::A4));
+    TPdfTarget target(file.isEmpty() ? gDir->filePath(QStringLiteral("paged.pdf")) : file, QPageSize(QPageSize::A4));
     const qreal inch = target.LogX();
     const QSize paper = target.PageSizePixels();
     const qreal width = paper.width() - 2 * inch, height = paper.height() - 2 * inch;
@@ -119,6 +120,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     gDir = &dir;
+    for (int i = 1; i < argc; ++i)
+        if (const QString arg = QString::fromLocal8Bit(argv[i]); arg.startsWith(QStringLiteral("--dump="))) {
+            const QString folder = arg.mid(7);
+            const TPagingResult result = Page(Loaded(100, true), folder + QStringLiteral("/tables.pdf"));
+            return result.Pages > 0 ? 0 : 1;
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

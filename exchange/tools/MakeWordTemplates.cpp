@@ -1,6 +1,7 @@
 // Writes the program's Word templates, one per question style, into the folder given: the build puts them
 // beside the program, from where the first start copies them into the user's documents folder.
 #include "exchange/DocxWriter.h"
+#include "model/QuestionStyleFactory.h"
 
 #include <QDir>
 #include <QString>
@@ -17,7 +18,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s cannot be made\n", argv[1]);
         return 1;
     }
-    for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended}) {
+    for (int s = 0; s < QuestionStyleCount; ++s) {
+        const TQuestionStyle style = TQuestionStyle(s);
+        if (!QuestionStyleTraits(style).WordMarker)
+            continue;
         QString why;
         if (!WriteWordTemplate(style, QDir(folder).filePath(WordTemplateFileName(style)), why)) {
             std::fprintf(stderr, "%s\n", qPrintable(why));

@@ -1,7 +1,13 @@
 #include "tests/app/AppTestEnv.h"
 
+#include "data/UdlFile.h"
+#include "tests/common/TestSupport.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -31,6 +37,63 @@ QString TestHome()
     }();
     Q_UNUSED(prepared);
     return home.path();
+}
+
+// Types a name and password into the log-on dialog and presses OK.
+std::function<void(QDialog &)> LogOnAs(const QString &name, const QString &password)
+{
+    return [=](QDialog &d) {
+        if (d.objectName() != "frmLogin") {
+            ADD_FAILURE() << "expected the log-on dialog, got " << d.objectName().toStdString();
+            return;
+        }
+        d.findChild<QLineEdit *>("edtName")->setText(name);
+        d.findChild<QLineEdit *>("edtPassword")->setText(password);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
+
+// Fills the password dialog's new password twice and presses OK; the old one too when its row is shown.
+std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const QString &newPassword)
+{
+    return [=](QDialog &d) {
+        if (d.objectName() != "frmPassword") {
+            ADD_FAILURE() << "expected the password dialog, got " << d.objectName().toStdString();
+            return;
+        }
+        auto *old = d.findChild<QLineEdit *>("edtOldPassword");
+        if (old->isVisible())
+            old->setText(oldPassword);
+        d.findChild<QLineEdit *>("edtNewPassword")->setText(newPassword);
+        d.findChild<QLineEdit *>("edtConfirmPassword")->setText(newPassword);
+        d.findChild<QPushButton *>("btnOK")->click();
+    };
+}
+
+QSqlDatabase OpenServerAdmin(const QString &settings, const QString &connectionName)
+{
+    using testsupport::ConnectionSetting;
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    admin.setHostName(ConnectionSetting(settings, QStringLiteral("host")));
+    admin.setPort(ConnectionSetting(settings, QStringLiteral("port")).toInt());
+    admin.setDatabaseName(ConnectionSetting(settings, QStringLiteral("dbname")));
+    admin.setUserName(ConnectionSetting(settings, QStringLiteral("user")));
+    admin.setPassword(ConnectionSetting(settings, QStringLiteral("password")));
+    admin.open();
+    return admin;
+}
+
+void WriteServerLinkFile(const QString &settings, const QString &database, const QString &user)
+{
+    using testsupport::ConnectionSetting;
+    TUdlFile udl;
+    udl.SetProviderName(QStringLiteral("PostgreSQL"));
+    udl.SetIntegratedSecurity(QString());
+    udl.SetDataSource(ConnectionSetting(settings, QStringLiteral("host")) + QLatin1Char(':') +
+                      ConnectionSetting(settings, QStringLiteral("port")));
+    udl.SetInitialCatalog(database);
+    udl.SetValue(QStringLiteral("User ID"), user);
+    udl.SaveToFile(LocateUdlFile());
 }
 
 QStringList OpenWindows()

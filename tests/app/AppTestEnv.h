@@ -1,15 +1,28 @@
 #pragma once
 // One temporary home per test process, set before anything reads the folders (they are fixed at first use).
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 QString TestHome();
+
+class QDialog;
+// Script steps for the start's dialogs: the log-on dialog filled and confirmed; the password dialog given the new
+// password twice (and the old one when it asks for it).
+std::function<void(QDialog &)> LogOnAs(const QString &name, const QString &password);
+std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const QString &newPassword);
+
+// On the test server named by the libpq settings: a connection of that name as the settings' role, open (check
+// isOpen), and a data link file that starts the program on the database as the user.
+QSqlDatabase OpenServerAdmin(const QString &settings, const QString &connectionName);
+void WriteServerLinkFile(const QString &settings, const QString &database, const QString &user);
 
 // The windows of the program that exist, shown ones first: "frmMain (TfrmMain, "Tollhaven") shown".
 QStringList OpenWindows();

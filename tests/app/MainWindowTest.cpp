@@ -113,37 +113,6 @@ QStringList AuditLines()
     return lines;
 }
 
-// Types a name and password into the log-on dialog and presses OK.
-std::function<void(QDialog &)> LogOnAs(const QString &name, const QString &password)
-{
-    return [=](QDialog &d) {
-        if (d.objectName() != "frmLogin") {
-            ADD_FAILURE() << "expected the log-on dialog, got " << d.objectName().toStdString();
-            return;
-        }
-        d.findChild<QLineEdit *>("edtName")->setText(name);
-        d.findChild<QLineEdit *>("edtPassword")->setText(password);
-        d.findChild<QPushButton *>("btnOK")->click();
-    };
-}
-
-// Fills the password dialog's new password twice and presses OK; the old one too when its row is shown.
-std::function<void(QDialog &)> ChoosePassword(const QString &oldPassword, const QString &newPassword)
-{
-    return [=](QDialog &d) {
-        if (d.objectName() != "frmPassword") {
-            ADD_FAILURE() << "expected the password dialog, got " << d.objectName().toStdString();
-            return;
-        }
-        auto *old = d.findChild<QLineEdit *>("edtOldPassword");
-        if (old->isVisible())
-            old->setText(oldPassword);
-        d.findChild<QLineEdit *>("edtNewPassword")->setText(newPassword);
-        d.findChild<QLineEdit *>("edtConfirmPassword")->setText(newPassword);
-        d.findChild<QPushButton *>("btnOK")->click();
-    };
-}
-
 const QString kChosenPassword = "Fresh-Start1";
 
 // Types the name into the bank details dialog and presses OK.
@@ -1372,12 +1341,7 @@ TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
             ++shown;
             SCOPED_TRACE(button->objectName().toStdString());
             EXPECT_EQ(button->height(), c.height);
-            // 44 wide, wider only for a label that needs it, which then shows whole.
-            const int label = button->fontMetrics().horizontalAdvance(button->text());
-            if (!c.labels || label + 8 <= 44)
-                EXPECT_EQ(button->width(), 44) << button->text().toStdString();
-            else
-                EXPECT_GE(button->width() - 8, label) << button->text().toStdString();
+            EXPECT_EQ(button->width(), 44) << button->text().toStdString();
             EXPECT_LE(button->y() + button->height(), bar->height()) << "the button fits inside the bar";
             EXPECT_FALSE(button->icon().isNull());
             EXPECT_EQ(button->toolButtonStyle(), c.style);
@@ -1395,6 +1359,53 @@ TEST_F(MainWindowTest, ToolbarsTakeTheProgramsLookWithPicturesOnEveryButton)
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "TToolbar or TCoolbar instance must be passed");
     }
+}
+
+// With text labels every button of every view's toolbar keeps the 44 x 58 of the program's look, and its label
+// fits inside it: drawn smaller while that is enough, cut with an ellipsis only where even the smallest size is
+// too wide.
+TEST_F(MainWindowTest, EveryViewsToolbarButtonIsOfTheLooksSizeWithItsLabelInside)
+{
+    Defaults->ShowButtonText = true;
+    Defaults->ShowManifests = true;
+    ASSERT_TRUE(OpenExamOverTree({{1, 1}}) > 0);
+    fMain->actViewUsersExecute(nullptr);
+    fMain->ApplyToolbarSettings();
+    QApplication::processEvents();
+    int checked = 0, smaller = 0;
+    QStringList bars;
+    for (const char *view : {"Banks", "Questions", "Exams", "Manifest", "ExamQns", "SubTests", "Users"}) {
+        TfrmBaseChild *child = fMain->View(view);
+        ASSERT_NE(child, nullptr) << view;
+        for (QToolBar *bar : child->findChildren<QToolBar *>()) {
+            bars << bar->objectName();
+            for (QAction *action : bar->actions()) {
+                auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+                if (!button || action->isSeparator())
+                    continue;
+                ++checked;
+                const QString whole = action->iconText();
+                SCOPED_TRACE(testing::Message() << view << " " << whole.toStdString());
+                EXPECT_EQ(button->size(), QSize(44, 58));
+                const QFontMetrics metrics(button->font());
+                EXPECT_LE(metrics.horizontalAdvance(button->text()), 42) << "inside the border";
+                smaller += button->font().pixelSize() < 14;
+                if (button->text() != whole) {
+                    QFont smallest = button->font();
+                    smallest.setPixelSize(9);
+                    EXPECT_EQ(button->font().pixelSize(), 9) << "cut only at the smallest size";
+                    EXPECT_GT(QFontMetrics(smallest).horizontalAdvance(whole), 42) << "cut only when too wide";
+                    EXPECT_TRUE(button->text().endsWith(QChar(0x2026))) << button->text().toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 30) << bars.join(", ").toStdString();
+    EXPECT_GT(smaller, 0) << "long labels such as Duplicate are drawn smaller";
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        for (const char *view : {"Banks", "Questions", "Exams", "ExamQns"})
+            for (QToolBar *bar : fMain->View(view)->findChildren<QToolBar *>())
+                bar->grab().save(dir + QStringLiteral("/toolbar-%1-%2.png").arg(view, bar->objectName()));
 }
 
 QImage ImageOf(const QIcon &icon, QIcon::Mode mode)

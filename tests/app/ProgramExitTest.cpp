@@ -127,27 +127,15 @@ TEST(ProgramRun, AFirstStartALaterOneAndTheirEndsWriteNothingToTheTerminal)
         return;
     }
     // On the shared server: a new database whose owner is no superuser.
-    using testsupport::ConnectionSetting;
     const QString name = QStringLiteral("th_plain_%1").arg(QCoreApplication::applicationPid());
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "th_admin");
-        admin.setHostName(ConnectionSetting(settings, "host"));
-        admin.setPort(ConnectionSetting(settings, "port").toInt());
-        admin.setDatabaseName(ConnectionSetting(settings, "dbname"));
-        admin.setUserName(ConnectionSetting(settings, "user"));
-        admin.setPassword(ConnectionSetting(settings, "password"));
-        ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+        QSqlDatabase admin = OpenServerAdmin(settings, "th_admin");
+        ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
         QSqlQuery q(admin);
         ASSERT_TRUE(q.exec("CREATE ROLE " + name + " LOGIN NOSUPERUSER")) << q.lastError().text().toStdString();
         ASSERT_TRUE(q.exec("CREATE DATABASE " + name + " OWNER " + name)) << q.lastError().text().toStdString();
     }
-    TUdlFile udl;
-    udl.SetProviderName("PostgreSQL");
-    udl.SetIntegratedSecurity("");
-    udl.SetDataSource(ConnectionSetting(settings, "host") + ":" + ConnectionSetting(settings, "port"));
-    udl.SetInitialCatalog(name);
-    udl.SetValue("User ID", name);
-    udl.SaveToFile(LocateUdlFile());
+    WriteServerLinkFile(settings, name, name);
 
     gOnServer = true;
     EXPECT_EQ(RunStart(true).Said, QStringList());

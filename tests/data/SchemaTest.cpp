@@ -17,14 +17,14 @@ namespace
 {
 
 const QStringList kAllTables = {
-    "admin",         "areas",   "audit",     "banks",   "candresps",   "cands",     "cat",      "config",
-    "customreports", "em",      "emit",      "emitst",  "emop",        "emopst",    "emresp",   "emst",
-    "essay",         "essayit", "essayitst", "essayst", "examiners",   "examitem",  "examqn",   "exams",
-    "extrafields",   "kwd",     "locks",     "login",   "manifestex",  "manifests", "mtf",      "mtfit",
-    "mtfitst",       "mtfst",   "objective", "osce",    "osceit",      "osceitst",  "osceresp", "oscerespst",
-    "oscest",        "pages",   "qn",        "qncat",   "qnobjective", "qnqn",      "sca",      "scait",
-    "scaitst",       "scast",   "sheets",    "stf",     "stfst",       "swa",       "swast",    "userconfig",
-    "version"};
+    "admin",         "areas",       "audit",      "banks",     "candresps", "cands",      "cat",         "config",
+    "customreports", "em",          "emit",       "emitst",    "emitstsum", "emop",       "emopst",      "emresp",
+    "emst",          "essay",       "essayit",    "essayitst", "essayst",   "examiners",  "examitem",    "examqn",
+    "exams",         "extrafields", "kwd",        "locks",     "login",     "manifestex", "manifests",   "mtf",
+    "mtfit",         "mtfitst",     "mtfitstsum", "mtfst",     "objective", "osce",       "osceit",      "osceitst",
+    "osceresp",      "oscerespst",  "oscest",     "pages",     "qn",        "qncat",      "qnobjective", "qnqn",
+    "sca",           "scait",       "scaitst",    "scast",     "sheets",    "stf",        "stfst",       "swa",
+    "swast",         "userconfig",  "version"};
 
 class SchemaTest : public DbTest
 {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using doctest::Click;
@@ -253,6 +254,25 @@ TEST_P(PrintOptionsTest, ForcedOutputsAndStationsLimitTheChoices)
             EXPECT_EQ(Find<QCheckBox>(form, "chkItemStats")->text(), Defaults->QuestLabel + " Statistics");
             EXPECT_TRUE(Enabled(form, "chkPersonnel"));
             EXPECT_FALSE(Enabled(form, "chkAnswers"));
+            Click(form, "btnCancel");
+        });
+}
+
+// An examination's print has its own options below the statistics; on a screen too low for one column they
+// stand beside it, and the whole dialog is within the screen with every choice reachable.
+TEST_P(PrintOptionsTest, AnExaminationsOptionsFitTheScreen)
+{
+    Run([](TfrmPrintOptions &d) { d.SetExamPrint(true); },
+        [](QDialog &form) {
+            const QRect area = form.screen()->availableGeometry();
+            EXPECT_LE(form.frameGeometry().height(), area.height());
+            EXPECT_LE(form.frameGeometry().width(), area.width());
+            EXPECT_TRUE(Shown(form, "pnlExamOptions"));
+            for (const char *name : {"chkExamNo", "chkExamVariableItems", "btnOK", "btnCancel"}) {
+                auto *w = Find<QWidget>(form, name);
+                const QRect at(w->mapTo(&form, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(form.rect().contains(at)) << name;
+            }
             Click(form, "btnCancel");
         });
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <cmath>
@@ -116,6 +117,31 @@ inline QByteArray PictureRtf(const QByteArray &text)
     image.save(&buffer, "PNG");
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + text +
            " {\\pict\\pngblip\\picw24\\pich16\\picwgoal720\\pichgoal480\r\n" + bytes.toHex() + "}\\par\r\n}";
+}
+
+// LibreOffice's PDF of a document, written into the folder with a profile of its own there; an empty name when
+// LibreOffice is not installed (the caller skips that check with a message) or the conversion made nothing.
+inline QString OfficePdf(const QString &document, const QString &folder)
+{
+    QProcess office;
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/lo-profile"),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), folder, document});
+    if (!office.waitForStarted(10000))
+        return QString();
+    if (!office.waitForFinished(50000)) {
+        office.kill();
+        office.waitForFinished();
+        return QString();
+    }
+    const QString pdf = folder + QLatin1Char('/') + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
+    return QFileInfo::exists(pdf) ? pdf : QString();
+}
+
+inline bool OfficeInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
 }
 
 // With TH_KEEP_TEST_OUTPUT naming a folder, a copy of the file goes there to be looked at.

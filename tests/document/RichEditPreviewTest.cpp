@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 namespace
@@ -310,6 +314,58 @@ TEST_F(RichEditPreviewTest, ALongFileShowsItsFirstPagesWhileTheRestIsPaged)
     closed.show();
     closed.done(mrCancel);
     EXPECT_TRUE(closed.PagingDone());
+}
+
+// The file the preview writes of a long report (its copy made a stretch at a time) is the report saved with its
+// margins, byte for byte: numbered lists and tables that run over where a stretch would end stay whole, and the
+// pictures go with the text that shows them.
+TEST_F(RichEditPreviewTest, TheFileOfALongReportIsTheReportSavedWithItsMargins)
+{
+    TOvRichEdit report;
+    QTextDocument &doc = *report.document();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QTextCursor c(&doc);
+    for (int section = 0; section < 40; ++section) {
+        for (int line = 0; line < 30; ++line)
+            c.insertText(QStringLiteral("Section %1 line %2 of the report, long enough to take some room.\n")
+                             .arg(section)
+                             .arg(line));
+        QTextListFormat numbered;
+        numbered.setStyle(QTextListFormat::ListDecimal);
+        c.insertList(numbered);
+        for (int item = 0; item < 60; ++item)
+            c.insertText(QStringLiteral("Item %1 of the list of section %2\n").arg(item).arg(section));
+        c.insertBlock(QTextBlockFormat());
+        QTextTable *table = c.insertTable(40, 2);
+        for (int r = 0; r < 40; ++r) {
+            table->cellAt(r, 0).firstCursorPosition().insertText(QStringLiteral("Row %1").arg(r));
+            table->cellAt(r, 1).firstCursorPosition().insertText(QStringLiteral("Finding %1").arg(section));
+        }
+        c.movePosition(QTextCursor::End);
+        const QString name = QStringLiteral("picture%1").arg(section % 3);
+        doc.addResource(QTextDocument::ImageResource, QUrl(name), picture);
+        QTextImageFormat image;
+        image.setName(name);
+        c.insertImage(image);
+        c.insertText(QStringLiteral("\n"));
+    }
+    report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
+    ASSERT_GT(doc.characterCount(), 150000);
+
+    TOvRichEditPreview preview;
+    preview.SetRichEdit(&report);
+    preview.show();
+    EXPECT_FALSE(preview.PagingDone());
+    for (int i = 0; i < 12000 && !preview.PagingDone(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(preview.PagingDone());
+    QFile file(preview.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written == TOvRichEdit::RtfWithPageSetup(doc, report.PageSetupWords()));
+    EXPECT_EQ(preview.PageCount(), PagesOfFile(preview.FileName()));
+    preview.done(mrOK);
 }
 
 // A long report shows its first pages before its whole file is written: the window answers while the file is

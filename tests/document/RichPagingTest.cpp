@@ -2,10 +2,12 @@
 // into PDF files and page images, explicit page breaks, pictures taller than the page.
 #include "document/RichPaging.h"
 #include "document/PrinterRegistry.h"
+#include "document/RichTablePainter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfFormat.h"
 #include "tests/document/PrintTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QMap>
@@ -14,9 +16,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -321,6 +325,147 @@ TEST(RichPagingTest, TableRowsAreNotCut)
     for (int i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], 1001 + i);
     EXPECT_TRUE(pages.last().contains(QStringLiteral("tail")));
+}
+
+// Tables the pager paints itself, one row of text before each: thin borders all round with a cell that wraps, thick
+// and coloured edges that meet thinner ones, merged cells across and down, sides without borders; and one table
+// without border words, which the layout still draws.
+QByteArray TablesRtf()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue0;"
+                     "\\red200\\green30\\blue30;}\\f0\\fs20 ";
+    const QByteArray thin =
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    for (int t = 0; t < 3; ++t) {
+        rtf += "\\pard Table " + QByteArray::number(t) + " follows.\\par\r\n";
+        for (int r = 0; r < 14; ++r) {
+            const QByteArray n = QByteArray::number(t * 100 + r);
+            if (t == 0) {
+                rtf += "\\trowd\\trgaph108" + thin + "\\cellx1440" + thin + "\\cellx5760" + thin +
+                       "\\cellx8640\\pard\\intbl Row " + n + "\\cell Finding " + n +
+                       (r % 3 == 0 ? " with words enough to wrap onto a second line inside its cell" : "") + "\\cell " +
+                       QByteArray::number(r * 7) + "\\cell\\row\r\n";
+            } else if (t == 1) {
+                const QByteArray thick = "\\clbrdrl\\brdrs\\brdrw40\\brdrcf2\\clbrdrt\\brdrs\\brdrw30\\clbrdrb\\brdrs"
+                                         "\\brdrw10\\clbrdrr\\brdrs\\brdrw20";
+                const QByteArray under = "\\clbrdrb\\brdrs\\brdrw15";
+                const QByteArray down = r % 4 == 1 ? "\\clvmgf" : r % 4 == 2 ? "\\clvmrg" : "";
+                if (r % 4 == 3)
+                    rtf += "\\trowd" + thick + "\\clmgf\\cellx1440" + thick + "\\clmrg\\cellx5760" + under +
+                           "\\cellx8640\\pard\\intbl Joined " + n + "\\cell\\cell tail\\cell\\row\r\n";
+                else
+                    rtf += "\\trowd" + thick + down + "\\cellx1440" + under + "\\cellx5760" + thin +
+                           "\\cellx8640\\pard\\intbl Left " + n + "\\cell Middle " + n + "\\cell Right\\cell\\row\r\n";
+            } else {
+                rtf += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Plain " + n + "\\cell grid\\cell\\row\r\n";
+            }
+        }
+    }
+    return rtf + "\\pard After the tables.\\par\r\n}";
+}
+
+// One page drawn by the pager, or (the reference) by the document layout alone as the pager drew it before.
+QImage DrawPage(const TRichPager &pager, const TPageFit &fit, const QSize &size, qreal margin, qreal width, bool own)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    if (own) {
+        pager.Render(painter, fit, QPointF(margin, margin), width);
+        return image;
+    }
+    painter.translate(margin, margin - fit.Top);
+    painter.setClipRect(QRectF(-width, fit.Top, 3 * width, fit.Height));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(-width, fit.Top + 0.5, 3 * width, std::max<qreal>(0.5, fit.Height - 1));
+    context.palette.setColor(QPalette::Text, Qt::black);
+    pager.Document().documentLayout()->draw(&painter, context);
+    return image;
+}
+
+// How far two pixels are apart in their furthest channel: where two edges overlap, the order in which their
+// antialiased fills are added can move a channel by one.
+int Apart(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+TEST(RichPagingTest, TablesPaintedFromTheirCellsLookAsTheLayoutDrawsThem)
+{
+    TRichDocument doc;
+    doc.LoadRtf(TablesRtf());
+    for (const int dpi : {96, 300, 1200}) {
+        SCOPED_TRACE(dpi);
+        // Pages short enough that every table runs over a page break.
+        const QImage device = MakeLayoutDevice(dpi);
+        const qreal width = 6.5 * dpi, height = 2.5 * dpi, margin = dpi / 4.0;
+        TRichPager pager(doc.Document(), const_cast<QImage *>(&device), width);
+        QList<bool> own;
+        for (QTextFrame *frame : pager.Document().rootFrame()->childFrames())
+            if (auto *table = qobject_cast<QTextTable *>(frame))
+                own.append(TTablePaint::Record(*table, *pager.Document().documentLayout()) != nullptr);
+        EXPECT_EQ(own, (QList<bool>{true, true, false}));
+        const QList<TPageFit> pages = pager.Paginate(height);
+        ASSERT_GE(pages.size(), 4);
+        const QSize size(int(width + 2 * margin), int(height + 2 * margin));
+        for (int i = 0; i < pages.size(); ++i) {
+            const QImage mine = DrawPage(pager, pages[i], size, margin, width, true);
+            const QImage layout = DrawPage(pager, pages[i], size, margin, width, false);
+            int differ = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    differ += Apart(mine.pixel(x, y), layout.pixel(x, y)) > 2;
+            EXPECT_EQ(differ, 0) << "page " << i + 1;
+            if (dpi == 96 && differ > 0) {
+                printtest::KeepImage(mine, QStringLiteral("tables-own-%1.png").arg(i + 1));
+                printtest::KeepImage(layout, QStringLiteral("tables-layout-%1.png").arg(i + 1));
+            }
+        }
+    }
+}
+
+// A document laid out a stretch at a time gives the pages and the page images of the document laid out at once:
+// tables, tab stops that the text reaches, explicit page breaks.
+TEST(RichPagingTest, SteppedLayoutGivesThePagesOfTheWholeLayout)
+{
+    QByteArray rtf = TablesRtf();
+    rtf.chop(3); // "}\r\n"
+    for (int i = 0; i < 200; ++i)
+        rtf += "\\pard\\tx1440\\tx2880 Label " + QByteArray::number(i) +
+               " that runs past its stop\\tvalue\\tmore\\par\r\n" + (i % 53 == 52 ? "\\page\r\n" : "");
+    rtf += "}\r\n";
+    TRichDocument whole, stepped;
+    whole.LoadRtf(rtf);
+    stepped.LoadRtf(rtf);
+    const int dpi = 300;
+    const QImage device = MakeLayoutDevice(dpi);
+    const qreal width = 6.5 * dpi, height = 3 * dpi;
+    TRichPager all(whole.Document(), const_cast<QImage *>(&device), width, TRichPager::TInPlace{});
+    const QList<TPageFit> expected = all.Paginate(height, true);
+    ASSERT_GE(expected.size(), 10);
+
+    TRichPager::PrepareForDevice(stepped.Document(), dpi, width);
+    TRichPager steps(stepped.Document(), const_cast<QImage *>(&device), width, TRichPager::TStepped{});
+    QList<TPageFit> pages;
+    int rounds = 0;
+    for (bool done = false; !done; ++rounds) {
+        done = steps.LayOutSome(1); // one stretch each time
+        const qsizetype before = pages.size();
+        const bool last = steps.PaginateSoFar(pages, height, true);
+        EXPECT_TRUE(!last || done);
+        for (qsizetype i = before; i < pages.size(); ++i)
+            ASSERT_LT(i, expected.size());
+    }
+    EXPECT_GE(rounds, 2);
+    ASSERT_EQ(pages.size(), expected.size());
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].Start, expected[i].Start);
+        EXPECT_EQ(pages[i].End, expected[i].End);
+        EXPECT_DOUBLE_EQ(pages[i].Height, expected[i].Height);
+        EXPECT_EQ(DrawPage(steps, pages[i], size, 0, width, true), DrawPage(all, expected[i], size, 0, width, true));
+    }
 }
 
 TEST(RichPagingTest, ImageTargetGivesWhitePagesAtItsResolution)

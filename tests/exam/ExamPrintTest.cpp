@@ -11,6 +11,7 @@
 #include "document/RichEditPreview.h"
 #include "exam/VersionReport.h"
 #include "model/SCAQuestion.h"
+#include "richtext/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -240,6 +242,46 @@ TEST_P(ExamPrint, ForcedRichTextPutsEveryQuestionOnANewPageAndNumbersThemOnByIte
     EXPECT_EQ(AuditLines, QStringList{QStringLiteral("Exam 7 exported to ") + file});
 }
 
+// Without a format style the rich-text file states all four margins, so a reader lays the page out as the
+// program's own preview does instead of falling back on its defaults; LibreOffice's page shows them.
+TEST_P(ExamPrint, ARichTextFileWithoutAFormatStyleStatesItsTopAndBottomMargins)
+{
+    SeedThreeVersions();
+    const QString file = File(QStringLiteral("plain.rtf"));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileRTF", file)).AnswerMessage(mrNo);
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    ASSERT_TRUE(Print(request));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    const QByteArray rtf = testsupport::ReadFileBytes(file);
+    EXPECT_TRUE(rtf.contains("\\paperw11907\\paperh16840\\margl1800\\margr1800\\margt1440\\margb1440"))
+        << rtf.left(400).toStdString();
+    TRichDocument back;
+    back.LoadRtf(rtf);
+    EXPECT_EQ(back.PageSetup().MarginTop, 1440);
+    EXPECT_EQ(back.PageSetup().MarginBottom, 1440);
+    if (!printtest::OfficeInstalled()) {
+        std::cout << "soffice is not installed: the file is not opened in LibreOffice here\n";
+        return;
+    }
+    const QString pdf = printtest::OfficePdf(file, fDir.path());
+    ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice made no PDF of " << file.toStdString();
+    printtest::KeepOutput(pdf);
+    const printtest::TPdfInfo info = printtest::PdfInfo(pdf);
+    EXPECT_NEAR(info.Width, 595.3, 1);
+    EXPECT_NEAR(info.Height, 841.9, 1);
+    // The first stem stands where the program's preview puts it.
+    const printtest::TPdfWord office = printtest::Word(printtest::PdfWords(pdf), QStringLiteral("Stem"));
+    PreviewPdf(-1, File(QStringLiteral("preview.pdf")));
+    const printtest::TPdfWord preview =
+        printtest::Word(printtest::PdfWords(File(QStringLiteral("preview.pdf"))), QStringLiteral("Stem"));
+    ASSERT_GT(preview.Top, 0);
+    EXPECT_NEAR(office.Top, preview.Top, 4);
+    EXPECT_NEAR(office.Left, preview.Left, 4);
+    EXPECT_GT(office.Top, 72) << "below the inch of the top margin";
+}
+
 // A station is numbered in the examination's running order like every other question; its items are not
 // numbered as questions, and an item left blank (the editor's default last item) prints nothing.
 TEST_P(ExamPrint, AStationCarriesItsExaminationNumberAndItsBlankItemPrintsNothing)
@@ -269,6 +311,67 @@ TEST_P(ExamPrint, AStationCarriesItsExaminationNumberAndItsBlankItemPrintsNothin
     // No line holding a number alone.
     EXPECT_FALSE(QRegularExpression(QStringLiteral("(?m)^\\s*\\d+\\.\\s*$")).match(text).hasMatch())
         << text.toStdString();
+}
+
+// The status bar's "Printing ... Please Wait..." goes when the work it names is over: before the preview it
+// built comes up (a station among the questions), when a file is written, when the options are cancelled and
+// when the file cannot be written.
+TEST_P(ExamPrint, TheStatusBarIsClearedWhenThePrintingWorkEnds)
+{
+    fExam = StoreExam(7);
+    fExam->SetStartQn(1);
+    fExamRows->Edit();
+    fExam->SaveToFile();
+    Place(*fExam, *Question(qsSingleCA, 21, 4), 1);
+    Place(*fExam, *Question(qsOSCE, 30, 3), 2);
+    Place(*fExam, *Question(qsSingleCA, 22, 4), 3);
+    TTestMainForm main({}, {});
+    struct TCase {
+        const char *Name;
+        std::function<void(TScriptedDialogService &, QString &)> Drive;
+    };
+    const QString rtf = File(QStringLiteral("status.rtf"));
+    const QString pdf = File(QStringLiteral("status.pdf"));
+    const TCase cases[] = {
+        {"preview, saved as PDF",
+         [&](TScriptedDialogService &dialogs, QString &whileShown) {
+             dialogs
+                 .DriveDialog([](QDialog &options) {
+                     Click(options, "rbPreview");
+                     Click(options, "btnOK");
+                 })
+                 .DriveDialog([&](QDialog &window) {
+                     whileShown = main.Status;
+                     static_cast<TOvRichEditPreview &>(window).SavePdfClick();
+                 })
+                 .AnswerFile({pdf});
+         }},
+        {"rich-text file", [&](TScriptedDialogService &dialogs,
+                               QString &) { dialogs.DriveDialog(FileOutput("rbFileRTF", rtf)).AnswerMessage(mrNo); }},
+        {"options cancelled",
+         [&](TScriptedDialogService &dialogs, QString &) {
+             dialogs.DriveDialog([](QDialog &options) { Click(options, "btnCancel"); });
+         }},
+        {"file not writable", [&](TScriptedDialogService &dialogs, QString &) {
+             QFile::setPermissions(fDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             dialogs.DriveDialog(FileOutput("rbFileRTF", File(QStringLiteral("locked.rtf")))).AnswerMessage(mrOK);
+         }}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedDialogService dialogs;
+        QString whileShown = QStringLiteral("not shown");
+        c.Drive(dialogs, whileShown);
+        main.Status = QStringLiteral("Ready");
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        Print(request);
+        EXPECT_EQ(dialogs.Remaining(), 0);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_FALSE(whileShown.contains(QStringLiteral("Wait"))) << whileShown.toStdString();
+        EXPECT_FALSE(main.Status.contains(QStringLiteral("Wait"))) << main.Status.toStdString();
+    }
+    QFile::setPermissions(fDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(printtest::PdfPages(pdf).join(QString()).contains(QStringLiteral("Stem of question 30")));
 }
 
 // Questions that each fit on a page are never split over a page turn: a question's stem and all its items are on

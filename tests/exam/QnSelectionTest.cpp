@@ -47,6 +47,7 @@ public:
     {
         for (TQuestion *q : request.QuestionList)
             Exported << q->Number();
+        AllowQTI = request.AllowQTI;
         LocksHeld = CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'");
         TQuestionExportOutcome outcome;
         outcome.ModalResult = mrOK;
@@ -54,6 +55,7 @@ public:
         return outcome;
     }
     QList<int> Exported;
+    bool AllowQTI = false;
     int LocksHeld = -1;
 };
 
@@ -279,6 +281,48 @@ TEST_P(QnSelection, ExportKeepsEveryLockUntilTheQuestionsAreMarkedAndSkipsOneBei
     }
     EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 42)->ExportStatus(), xstNone);
     other.Release();
+}
+
+// QTI is offered for the selection only when every question's style has an item form in it: an old multiple
+// correct answer question keeps it from being offered, as a station does, and several questions without it are
+// refused.
+TEST_P(QnSelection, QTIIsOfferedOnlyWhenEveryQuestionHasAQTIForm)
+{
+    Store(qsSingleCA, 41, 3);
+    Store(qsMultipleTF, 42, 3);
+    Store(qsOSCE, 44, 2);
+    // A row of the old style: it has no text class, only its question row.
+    auto old = NewStyleQuestion(qsMultipleCA, 1, 0, 43);
+    old->SetTitle(QStringLiteral("Title 43"));
+    old->SetStatus(qstActive);
+    InsertQuestion(*old);
+    TFakeExport exporter;
+    TExchangeWindowsScope installed(exporter);
+    const struct {
+        QList<int> Numbers;
+        bool Shown, AllowQTI;
+    } cases[] = {{{41, 42}, true, true}, {{43}, true, false}, {{44}, true, false}, {{41, 43}, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Numbers.last());
+        TDisplayQuestionList questions;
+        Found(questions, c.Numbers);
+        ASSERT_EQ(questions.Count(), c.Numbers.size());
+        TfrmQnSelection &form = Show(questions);
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrOK);
+        exporter.Exported.clear();
+        exporter.AllowQTI = !c.AllowQTI;
+        form.actExport->trigger();
+        if (!c.Shown) {
+            EXPECT_TRUE(exporter.Exported.isEmpty());
+            ASSERT_FALSE(dialogs.Requests().empty());
+            EXPECT_EQ(dialogs.Last().Text,
+                      QStringLiteral("Cannot export Questions.\nThey must all be of a multiple-choice type."));
+            continue;
+        }
+        EXPECT_EQ(exporter.Exported, c.Numbers);
+        EXPECT_EQ(exporter.AllowQTI, c.AllowQTI);
+    }
 }
 
 } // namespace

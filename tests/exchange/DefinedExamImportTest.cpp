@@ -144,6 +144,27 @@ TEST_P(DefinedExamImportTest, ReportsAnswerAndStyleErrors)
     EXPECT_EQ(Report[0][5], QStringLiteral("Wrong Question Style"));
     EXPECT_EQ(outcome.Saved, 0);
     ASSERT_EQ(outcome.StyleMismatch.size(), 1);
+    // So is a file of extended-matching (or clinical) records against it: the report finds the style error that
+    // keeps the import from taking the row, rather than comparing answers.
+    for (int style : {3, 2}) {
+        TExpWriter other;
+        other.Header();
+        other.Exam(0, "01/04/2026", "Mock", 1);
+        other.Question(1, "", 1, style, 0, style == 3 ? 1 : 0, 3, 1, 30);
+        if (style == 3) {
+            other.EMIQuestion(1, 1, 0.5f);
+            other.EMIItem(1, 1, true, 1, 30);
+        } else {
+            other.OSCEQuestion(1, 0, 30, 20, 0.6f);
+        }
+        const TStatsImportOutcome refused = Run(other.Data, 47, &checked);
+        SCOPED_TRACE(style);
+        EXPECT_FALSE(checked);
+        ASSERT_EQ(Report.size(), 1u);
+        EXPECT_EQ(Report[0][5], QStringLiteral("Wrong Question Style"));
+        EXPECT_EQ(refused.Saved, 0);
+        EXPECT_EQ(refused.StyleMismatch.size(), 1);
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(DefinedExamImportTest);

@@ -1,6 +1,7 @@
 // The shared record tables of the exchange files: sizes and the offsets the delivery products read, the range
 // checks on writing, the Windows-1252 strings, and the style test.
 #include "exchange/ExchangeRecords.h"
+#include "model/QuestionStyleFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,12 @@ TEST(ExchangeRecords, StyleCompatibleFollowsTheFileStyles)
             got += StyleCompatible(file, s) ? QLatin1Char('1') : QLatin1Char('0');
         EXPECT_EQ(got, QLatin1String(expected[file])) << ExchangeStyleNames[file];
     }
+    // Read without its bank question, a record stands for the one style of its code that the file holds whole.
+    const TQuestionStyle readAs[] = {qsMultipleTF, qsSingleCA, qsOSCE, qsExtended};
+    for (int file = 0; file < ExchangeStyleCount; ++file)
+        EXPECT_EQ(QuestionStyleOfExchangeStyle(file), readAs[file]) << ExchangeStyleNames[file];
+    EXPECT_EQ(QuestionStyleOfExchangeStyle(-1), qsNone);
+    EXPECT_EQ(QuestionStyleOfExchangeStyle(ExchangeStyleCount), qsNone);
     EXPECT_EQ(ExchangeStyleName(3), QStringLiteral("EMI"));
     EXPECT_EQ(ExchangeStyleName(7), QStringLiteral("7"));
 }

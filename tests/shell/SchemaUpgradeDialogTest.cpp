@@ -27,16 +27,26 @@ TEST_P(UpgradeDialog, ANewDatabaseIsInstalledWithStart)
     TScriptedDialogService dialogs;
     QString caption, info;
     bool importantShown = true;
+    int linesHeight = 0, shownHeight = 0;
     dialogs.DriveDialog([&](QDialog &d) {
         caption = d.windowTitle();
-        info = d.findChild<QLabel *>("lbInfo")->text();
+        auto *label = d.findChild<QLabel *>("lbInfo");
+        info = label->text();
+        // Every line of the text is inside the dialog.
+        linesHeight = label->heightForWidth(label->width());
+        shownHeight = label->height();
+        EXPECT_LE(label->geometry().bottom(), d.height());
         importantShown = d.findChild<QLabel *>("lbImportant")->isVisible();
         d.findChild<QPushButton *>("btnStart")->click();
     });
     ASSERT_TRUE(CheckAndUpgradeDatabase(Db(), 0, "", "", fNew));
     EXPECT_TRUE(fNew);
     EXPECT_EQ(caption, "Database Installation");
-    EXPECT_TRUE(info.startsWith("The '" + GetSQLDatabaseName(Db()) + "' database needs to be updated.\r\n"));
+    EXPECT_TRUE(info.startsWith("The '" + GetSQLDatabaseName(Db()) + "' database is new and will be created.\r\n"))
+        << info.toStdString();
+    EXPECT_FALSE(info.contains("update")) << "a new database is not updated";
+    EXPECT_GT(linesHeight, 0);
+    EXPECT_GE(shownHeight, linesHeight) << "the text's three lines are shown whole";
     EXPECT_FALSE(importantShown);
     EXPECT_TRUE(HasVersion(HighestSchemaScript));
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("|").toStdString();
