@@ -1,7 +1,6 @@
 #include "app/Main.h"
 
 #include "app/AppData.h"
-#include "app/CrashReport.h"
 #include "app/MainActions.h"
 #include "app/SideBar.h"
 #include "app/Startup.h"
@@ -9,45 +8,28 @@
 #include "app/TollhavenUserChild.h"
 #include "app/ToolbarImages.h"
 #include "bankui/BankChild.h"
-#include "bankui/BankOverview.h"
-#include "bankui/BankOverviewOptions.h"
 #include "bankui/CategoryChild.h"
 #include "bankui/Columns.h"
 #include "bankui/HigherWindows.h"
-#include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
-#include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
-#include "data/Passwords.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
 #include "document/Formatting.h"
-#include "document/Reports.h"
 #include "exam/ExamChild.h"
-#include "exam/ExamChildLogic.h"
 #include "exam/ExamQnChild.h"
-#include "exam/ExamTemplate.h"
 #include "exam/ManifestChild.h"
 #include "exam/SubTestChild.h"
-#include "exchange/Import.h"
 #include "model/Bank.h"
-#include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"
-#include "model/exam/ExamStore.h"
 #include "richtext/BlobStorage.h"
-#include "shell/AuditMaintenance.h"
 #include "shell/ConnectionDialog.h"
-#include "shell/DatabaseMaintenance.h"
-#include "shell/LoggedInUsers.h"
 #include "shell/Login.h"
-#include "shell/Options.h"
-#include "shell/Password.h"
 #include "shell/PleaseWait.h"
-#include "shell/ShellLauncher.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/OvPaths.h"
@@ -56,7 +38,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -65,16 +46,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 TfrmMain *frmMain = nullptr;
 std::function<bool()> TfrmMain::ShiftKeyDown = [] {
@@ -223,185 +201,6 @@ void TfrmMain::BuildLayout()
     connect(sbMain, &TSideBar::ContextMenuAt, this, [this](const QPoint &at) { pupSidebar->popup(at); });
 }
 
-void TfrmMain::BuildActions()
-{
-    for (const TActionSpec &spec : MainActionSpecs()) {
-        QAction *action = CreateAction(spec, this);
-        action->setIcon(ToolbarImage(ActionImageName(action->objectName())));
-        MainActionList.append(action);
-    }
-    for (QAction *a : {Action("actViewSidebar"), Action("actViewToolbar"), Action("actViewLabels"),
-                       Action("actViewBanks"), Action("actViewQuestions"), Action("actViewExams"),
-                       Action("actViewUsers"), Action("actExamQnShowBankNo"), Action("actExamQnShowTestQns")})
-        a->setCheckable(true);
-    fDispatcher = new TShortcutDispatcher(this);
-    fDispatcher->SetActions(MainActionList);
-}
-
-QAction *TfrmMain::Action(const QString &name) const
-{
-    for (QAction *a : MainActionList)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
-}
-
-QMenu *TfrmMain::Menu(const QString &name) const
-{
-    for (QMenu *m : fMenus)
-        if (m->objectName() == name)
-            return m;
-    return nullptr;
-}
-
-void TfrmMain::BuildMenus()
-{
-    auto menu = [this](QWidget *parent, const QString &name, const QString &caption, bool visible) {
-        auto *m = new QMenu(caption, parent);
-        m->setObjectName(name);
-        m->menuAction()->setObjectName(name + QStringLiteral("Item"));
-        m->menuAction()->setVisible(visible);
-        fMenus.append(m);
-        return m;
-    };
-    auto add = [this](QMenu *m, std::initializer_list<const char *> names) {
-        for (const char *n : names)
-            m->addAction(Action(QString::fromLatin1(n)));
-    };
-    QMenu *file = menu(mnuMain, "mnuFile", "&File", true);
-    add(file, {"actLogOff"});
-    file->addSeparator();
-    add(file, {"actFileExit"});
-    QMenu *view = menu(mnuMain, "mnuView", "&View", true);
-    add(view, {"actViewBanks", "actViewQuestions", "actViewExams", "actViewUsers"});
-    QMenu *bank = menu(mnuMain, "mnuBank", "&Bank", false);
-    add(bank, {"actBankNew", "actBankDelete", "actBankEdit", "actBankOpen", "actBankObjectives", "actBankSaveAs"});
-    QMenu *cat = menu(mnuMain, "mnuCategory", "&Category", false);
-    add(cat, {"actAddCategory", "actDeleteCategory", "actEditCategory"});
-    QMenu *qn = menu(mnuMain, "mnuQuestion", "&Question", false);
-    add(qn, {"actAddQuestion", "actDeleteQuestion", "actDuplicateQuestion", "actEditQuestion", "actFindQuestion",
-             "actImportQuestion", "actExportQuestion", "actPrintQuestion", "actPreviewQuestion", "actSelectAllQuestion",
-             "actCutQuestion", "actCopyQuestion", "actPasteQuestion", "actFindText", "actReplaceText",
-             "actSelectionWizard"});
-    QMenu *qnShow = menu(qn, "mnuQuestionShow", "Show", false);
-    add(qnShow, {"actShowStatus", "actShowCrossRef", "actShowStyle", "actShowBiserial", "actShowLastUsed"});
-    qn->addMenu(qnShow);
-    add(qn, {"actShowColumns"});
-    QMenu *examQn = menu(mnuMain, "mnuExamQn", "&Question", false);
-    add(examQn, {"actExamQnSelect", "actExamQnRemove", "actExamQnView", "actExamQnItems", "actExamQnPrint",
-                 "actExamQnPreview", "actExamQnMoveUp", "actExamQnMoveDown", "actExamQnMove"});
-    QAction *randomise = examQn->addAction(QStringLiteral("Rando&mise"));
-    randomise->setObjectName(QStringLiteral("mnuExamQnRandomise"));
-    connect(randomise, &QAction::triggered, Action("actExamQnRandomise"), &QAction::trigger);
-    // The item has its own caption, so it follows the shared action's state by hand.
-    QAction *random = Action("actExamQnRandomise");
-    const auto follow = [randomise, random] { randomise->setEnabled(random->isEnabled()); };
-    connect(random, &QAction::changed, randomise, follow);
-    follow();
-    QMenu *examQnShow = menu(examQn, "mnuExamQnShow", "Show", false);
-    add(examQnShow, {"actExamQnShowBankNo", "actExamQnShowTestQns"});
-    examQn->addMenu(examQnShow);
-    add(examQn, {"actExamQnShowColumns"});
-    examQn->addSeparator()->setObjectName(QStringLiteral("mnuExamQnBreakTest"));
-    add(examQn, {"actExamQnTest"});
-    QMenu *manifest = menu(mnuMain, "mnuManifest", "&Manifest", false);
-    add(manifest, {"actManifestNew", "actManifestDelete", "actManifestEdit", "actManifestOpen", "actManifestAddExam",
-                   "actManifestRemoveExam", "actManifestExamUp", "actManifestExamDown", "actManifestExport",
-                   "actManifestImport"});
-    QMenu *exam = menu(mnuMain, "mnuExam", "&Examination", false);
-    add(exam, {"actExamNew", "actExamDelete"});
-    exam->addMenu(menu(exam, "mnuExamDeleteVersion", "Delete Version", false));
-    add(exam, {"actExamEdit", "actExamSaveAs", "actExamOpen"});
-    exam->setDefaultAction(Action("actExamOpen"));
-    QMenu *open = menu(exam, "mnuExamOpenVersion", "Open", true);
-    open->addAction(QStringLiteral("Version 1"));
-    exam->addMenu(open);
-    add(exam, {"actExamNewVersion", "actExamPrint"});
-    QMenu *print = menu(exam, "mnuExamPrintVersion", "Print", true);
-    print->menuAction()->setProperty("Tag", -1);
-    print->addAction(QStringLiteral("Version 1"));
-    exam->addMenu(print);
-    add(exam,
-        {"actExamVersionReport", "actExamLock", "actExamUnlock", "actExamExport", "actExamImport", "actExamOverview"});
-    QMenu *user = menu(mnuMain, "mnuUser", "&User", false);
-    add(user, {"actNewUser", "actDeleteUser", "actEditUser"});
-    QMenu *tools = menu(mnuMain, "mnuTools", "&Tools", true);
-    add(tools, {"actOptions", "actFormatting"});
-    QMenu *appearance = menu(tools, "mnuAppearance", "&Appearance", true);
-    appearance->menuAction()->setStatusTip(QStringLiteral("Configure Screen Appearance"));
-    add(appearance, {"actViewSidebar", "actViewToolbar", "actViewLabels"});
-    tools->addMenu(appearance);
-    add(tools, {"actChangePassword", "actImportStats", "actReports", "actBankOverview"});
-    tools->addSeparator();
-    add(tools, {"actDatabaseMaintenance", "actViewAuditLog", "actToolsAuditMaintenance"});
-    QMenu *help = menu(mnuMain, "mnuHelp", "&Help", true);
-    help->menuAction()->setStatusTip(QStringLiteral("Help topics"));
-    add(help, {"actHelpIntroduction", "actHelpContents", "actHelpSupport"});
-    for (QMenu *m : {file, view, bank, cat, qn, examQn, manifest, exam, user, tools, help})
-        mnuMain->addMenu(m);
-
-    pupToolbar = new QMenu(this);
-    pupToolbar->setObjectName(QStringLiteral("pupToolbar"));
-    pupToolbar->addAction(Action("actViewToolbar"));
-    pupToolbar->addAction(Action("actViewLabels"));
-    pupSidebar = new QMenu(this);
-    pupSidebar->setObjectName(QStringLiteral("pupSidebar"));
-    pupSidebar->addAction(Action("actViewSidebar"));
-}
-
-void TfrmMain::BindMainHandlers()
-{
-    auto bind = [this](const char *name, void (TfrmMain::*handler)(QObject *)) {
-        QAction *a = Action(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, a, handler] {
-            // An error of a command is reported and the program goes on; only what escapes this is a crash.
-            try {
-                (this->*handler)(a);
-            } catch (const Exception &e) {
-                ShowErrorDialog(e.Message(), &e, 0);
-            } catch (const std::exception &e) {
-                const Exception error(QString::fromUtf8(e.what()));
-                ShowErrorDialog(error.Message(), &error, 0);
-            }
-        });
-    };
-    bind("actViewBanks", &TfrmMain::actViewBanksExecute);
-    bind("actViewQuestions", &TfrmMain::actViewQuestionsExecute);
-    bind("actViewExams", &TfrmMain::actViewExamsExecute);
-    bind("actViewUsers", &TfrmMain::actViewUsersExecute);
-    bind("actRefresh", &TfrmMain::actRefreshExecute);
-    bind("actViewSidebar", &TfrmMain::actViewSidebarExecute);
-    bind("actViewToolbar", &TfrmMain::actViewToolbarExecute);
-    bind("actViewLabels", &TfrmMain::actViewLabelsExecute);
-    bind("actLogOff", &TfrmMain::actLogOffExecute);
-    bind("actFileExit", &TfrmMain::actFileExitExecute);
-    bind("actOptions", &TfrmMain::actOptionsExecute);
-    bind("actFormatting", &TfrmMain::actFormattingExecute);
-    bind("actChangePassword", &TfrmMain::actChangePasswordExecute);
-    bind("actViewAuditLog", &TfrmMain::actViewAuditLogExecute);
-    bind("actToolsAuditMaintenance", &TfrmMain::actToolsAuditMaintenanceExecute);
-    bind("actDatabaseMaintenance", &TfrmMain::actDatabaseMaintenanceExecute);
-    bind("actReports", &TfrmMain::actReportsExecute);
-    bind("actBankObjectives", &TfrmMain::actBankObjectivesExecute);
-    bind("actBankOverview", &TfrmMain::actBankOverviewExecute);
-    bind("actImportStats", &TfrmMain::actImportStatsExecute);
-    bind("actHelpContents", &TfrmMain::actHelpContentsExecute);
-    bind("actHelpIntroduction", &TfrmMain::actHelpIntroductionExecute);
-    bind("actHelpSupport", &TfrmMain::actHelpSupportExecute);
-    bind("actForceBug", &TfrmMain::actForceBugExecute);
-    // The standard clipboard actions work on the edit control that has the focus.
-    auto clip = [this](const char *name, const char *slot) {
-        QAction *a = Action(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [slot] {
-            if (QWidget *w = QApplication::focusWidget())
-                QMetaObject::invokeMethod(w, slot);
-        });
-    };
-    clip("actEditCut", "cut");
-    clip("actEditCopy", "copy");
-    clip("actEditPaste", "paste");
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Status bar
 
@@ -456,377 +255,6 @@ int TfrmMain::WorkAreaWidth() const
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Views
-
-bool TfrmMain::ViewShowing(const QWidget *view) const
-{
-    return view && view->isVisibleTo(this) && view->isVisible();
-}
-
-void TfrmMain::RegisterView(const QString &category, TfrmBaseChild *view)
-{
-    fViews.append({category, view});
-}
-
-TfrmBaseChild *TfrmMain::View(const QString &category) const
-{
-    for (const auto &entry : fViews)
-        if (entry.first == category)
-            return entry.second;
-    return nullptr;
-}
-
-TfrmBaseChild *TfrmMain::ActiveChild() const
-{
-    for (const char *category : {"Banks", "Users", "Exams", "Questions", "ExamQns"})
-        if (TfrmBaseChild *view = View(QString::fromLatin1(category)); view && !view->isHidden())
-            return view;
-    return nullptr;
-}
-
-void TfrmMain::DockView(TfrmBaseChild *view, QWidget *panel)
-{
-    view->Embed(panel);
-    view->show();
-    panel->show();
-}
-
-void TfrmMain::SetSelectedView(TMainFormView view)
-{
-    FSelectedView = view;
-    if (view != mvNone)
-        sbMain->SelectItem(int(view) - 1);
-}
-
-void TfrmMain::EnableSideBarInteraction(bool enable)
-{
-    sbMain->move(0, sbMain->y());
-    sbMain->setEnabled(enable);
-}
-
-void TfrmMain::EnableAll(bool enable)
-{
-    if (!enable)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The panels only: their controls follow them while they are off and keep their own state, so a command that
-    // was unavailable before a long operation is still unavailable after it.
-    pnlDockLeft->setEnabled(enable);
-    pnlDock->setEnabled(enable);
-    clbMain->setEnabled(enable);
-    sbMain->setEnabled(enable);
-    for (QAction *top : mnuMain->actions())
-        top->setEnabled(enable);
-    EnableSideBarInteraction(enable);
-    if (enable) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        if (ViewShowing(fBankChild.get()))
-            fBankChild->setFocus();
-    }
-}
-
-int TfrmMain::GetHelpContext(QWidget *control)
-{
-    for (QWidget *panel : {pnlDock, pnlDockLeft}) {
-        for (QObject *child : panel->children()) {
-            auto *form = qobject_cast<TfrmBase *>(child);
-            if (form && !form->isHidden()) {
-                const int context = form->GetHelpContext(control);
-                if (context != 0)
-                    return context;
-                break;
-            }
-        }
-    }
-    return 0;
-}
-
-void TfrmMain::RefreshActiveView(QObject *sender, bool reopen)
-{
-    if (TfrmBaseChild *child = ActiveChild())
-        child->RefreshData(sender);
-    if (reopen)
-        UpdateManifestsView();
-}
-
-void TfrmMain::UpdateManifestsView()
-{
-    auto *pane = static_cast<TfrmManifestChild *>(View(QStringLiteral("Manifest")));
-    auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
-    if (!pane || !exams || exams->isHidden())
-        return;
-    if (!Defaults->ShowManifests) {
-        pane->hide();
-        pnlDockLeft->hide();
-        return;
-    }
-    pane->SetManifestTable(dmTHData ? dmTHData->dsManifests.get() : nullptr);
-    pane->SetCurrentUser(fUser.get());
-    pane->SetExamView(exams);
-    pane->SetShowToolbar(Defaults->ShowToolbar);
-    pane->SetShowToolbarCaptions(Defaults->ShowButtonText);
-    const bool hadWidth = pnlDockLeft->isVisible() && pnlDockLeft->width() > 0;
-    DockView(pane, pnlDockLeft);
-    if (!hadWidth) {
-        const int third = WorkAreaWidth() / 3;
-        splMain->setSizes({third, std::max(1, splMain->width() - third)});
-    }
-}
-
-void TfrmMain::actRefreshExecute(QObject *sender)
-{
-    // The users view is handed the action itself and refreshes on it; refreshing it here too would read twice.
-    TfrmBaseChild *child = ActiveChild();
-    if (child && child != fUserChild.get())
-        child->RefreshData(sender);
-}
-
-void TfrmMain::sbMainItemClick(int tag)
-{
-    switch (tag) {
-    case 10:
-        actViewBanksExecute(sbMain);
-        break;
-    case 20:
-        actViewQuestionsExecute(sbMain);
-        break;
-    case 30:
-        actViewExamsExecute(sbMain);
-        break;
-    case 40:
-        actViewUsersExecute(sbMain);
-        break;
-    default:
-        break;
-    }
-}
-
-bool TfrmMain::BeginViewChange()
-{
-    if (FChanging)
-        return false;
-    FChanging = true;
-    setUpdatesEnabled(false);
-    EnableSideBarInteraction(false);
-    CloseChildren();
-    return true;
-}
-
-void TfrmMain::EndViewChange()
-{
-    setUpdatesEnabled(true);
-    EnableSideBarInteraction(true);
-    FChanging = false;
-}
-
-void TfrmMain::actViewBanksExecute(QObject *)
-{
-    if (ViewShowing(fBankChild.get()))
-        return;
-    SetSelectedView(mvBanks);
-    if (!BeginViewChange())
-        return;
-    {
-        const TScopeExit endChange([this] { EndViewChange(); });
-        if (UserMay(fUser->Privileges().CanViewBank)) {
-            pnlDockLeft->hide();
-            pnlDock->hide();
-            if (DuringViewChange)
-                DuringViewChange();
-            TfrmBankChild &banks = *fBankChild;
-            banks.SetCurrentUser(fUser.get());
-            banks.SetBankTable(AppBankTable());
-            banks.SetShowToolbar(Defaults->ShowToolbar);
-            banks.SetShowToolbarCaptions(Defaults->ShowButtonText);
-            DockView(&banks, pnlDock);
-        }
-    }
-}
-
-void TfrmMain::actBankOpenExecute(QObject *sender)
-{
-    if (!FCurrentBank)
-        FCurrentBank = fBankChild->CurrentBank();
-    SetQuestionLabel();
-    actViewQuestionsExecute(sender);
-}
-
-void TfrmMain::actViewQuestionsExecute(QObject *)
-{
-    SetSelectedView(mvQuestions);
-    if (!BeginViewChange())
-        return;
-    {
-        const TScopeExit endChange([this] { EndViewChange(); });
-        if (UserMay(fUser->Privileges().CanViewQn)) {
-            if (FCurrentBank && !FCurrentBank->OpenQuestionTables()) {
-                const QString bank = Defaults->BankLabel;
-                MessageDlg(QStringLiteral("%1 Files not found in %2.").arg(bank, FCurrentBank->Directory()) +
-                               QStringLiteral("\n") + QStringLiteral("Please edit %1 details.").arg(bank),
-                           mtError, 0, mbOK);
-                EnableAll(true);
-                EndViewChange();
-                actViewBanksExecute(nullptr);
-                return;
-            }
-            pnlDockLeft->hide();
-            pnlDock->hide();
-            if (DuringViewChange)
-                DuringViewChange();
-            if (FCurrentBank) {
-                TovDataset *categories = dmTHData ? dmTHData->dsQuestionCat.get() : nullptr;
-                TfrmCategoryChild &pane = *fCategoryChild;
-                pane.SetCurrentBank(FCurrentBank);
-                pane.SetCurrentUser(fUser.get());
-                pane.SetCategoryTable(categories);
-                pane.SetEditing(true);
-                pane.SetCurrentCategory(0);
-                pane.SetShowToolbar(Defaults->ShowToolbar);
-                pane.SetShowToolbarCaptions(Defaults->ShowButtonText);
-                TfrmQuestionChild &questions = *fQuestionChild;
-                questions.SetCurrentBank(FCurrentBank);
-                questions.SetCurrentUser(fUser.get());
-                questions.SetQuestionTable(dmTHData ? dmTHData->dsQuestion.get() : nullptr);
-                questions.SetCategoryTable(categories);
-                questions.SetEditing(true);
-                questions.SetShowToolbar(Defaults->ShowToolbar);
-                questions.SetShowToolbarCaptions(Defaults->ShowButtonText);
-                // The pane first: the questions view lists the category the pane has selected.
-                DockView(&pane, pnlDockLeft);
-                DockView(&questions, pnlDock);
-            }
-            SetActions();
-        }
-    }
-}
-
-void TfrmMain::actViewExamsExecute(QObject *)
-{
-    SetSelectedView(mvExaminations);
-    if (!BeginViewChange())
-        return;
-    {
-        const TScopeExit endChange([this] { EndViewChange(); });
-        if (UserMay(fUser->Privileges().CanViewExam)) {
-            pnlDockLeft->hide();
-            pnlDock->hide();
-            if (DuringViewChange)
-                DuringViewChange();
-            auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
-            exams->SetCurrentUser(fUser.get());
-            exams->SetExamTable(dmTHData ? dmTHData->dsExam.get() : nullptr);
-            exams->SetCurrentBank(FCurrentBank);
-            exams->SetShowToolbar(Defaults->ShowToolbar);
-            exams->SetShowToolbarCaptions(Defaults->ShowButtonText);
-            DockView(exams, pnlDock);
-            UpdateManifestsView();
-        }
-    }
-}
-
-void TfrmMain::actExamOpenExecute(QObject *sender)
-{
-    auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
-    const TExamRow *row = exams ? exams->SelectedRow() : nullptr;
-    if (!row || !dmTHData)
-        return;
-    auto *action = qobject_cast<QAction *>(sender);
-    const int version = action ? ActionTag(action) : -1;
-    const int examNo = row->ExamNo;
-    const int versions = row->Versions;
-    std::unique_ptr<TExam> exam = TExamStore().LoadVersion(examNo, version);
-    if (!exam || exam->Status() == esDeleted) {
-        MessageDlg(QStringLiteral("%1 '%2' not found.").arg(Defaults->ExamLabel).arg(examNo), mtWarning, 0, mbOK);
-        exams->RefreshData(nullptr);
-        return;
-    }
-    SetSelectedView(mvExaminations);
-    if (!BeginViewChange())
-        return;
-    {
-        const TScopeExit endChange([this] { EndViewChange(); });
-        pnlDockLeft->hide();
-        pnlDock->hide();
-        fOpenExam = std::move(exam);
-        TfrmExamQnChild &view = *fExamQnChild;
-        view.SetCurrentUser(fUser.get());
-        view.SetCurrentExam(fOpenExam.get());
-        view.SetCurrentBank(FCurrentBank);
-        view.SetCurrentVersion(version);
-        view.SetCurrentSubTest(QString());
-        view.SetVersions(versions);
-        view.SetExamQnTable(dmTHData->dsExamQn.get());
-        view.SetExamItemTable(dmTHData->dsExamItem.get());
-        view.SetShowToolbar(Defaults->ShowToolbar);
-        view.SetShowToolbarCaptions(Defaults->ShowButtonText);
-        fSubTestChild->SetExam(fOpenExam.get());
-        DockView(&view, pnlDock);
-        fSubTestChild->SetShowToolbar(Defaults->ShowToolbar);
-        fSubTestChild->ConfigureToolbar();
-        view.lvExamQns->setFocus();
-    }
-    SetActions();
-}
-
-void TfrmMain::UpdateSubtestsView()
-{
-    if (!fSubTestChild || !fExamQnChild || fExamQnChild->isHidden())
-        return;
-    if (!Defaults->ShowSubTests) {
-        fSubTestChild->hide();
-        pnlDockLeft->hide();
-        return;
-    }
-    if (fSubTestChild->parentWidget() != pnlDockLeft)
-        fSubTestChild->Embed(pnlDockLeft);
-    fSubTestChild->show();
-    pnlDockLeft->show();
-    if (!fSubTestWidthSet) {
-        fSubTestWidthSet = true;
-        const int third = std::max(1, WorkAreaWidth() / 3);
-        splMain->setSizes({third, std::max(1, splMain->width() - third)});
-    }
-}
-
-void TfrmMain::actViewUsersExecute(QObject *)
-{
-    if (ViewShowing(fUserChild.get()))
-        return;
-    SetSelectedView(mvUsers);
-    if (!BeginViewChange())
-        return;
-    {
-        const TScopeExit endChange([this] { EndViewChange(); });
-        if (Defaults->ForceLogon || fUser->Privileges().CanEditUser) {
-            pnlDock->hide();
-            if (DuringViewChange)
-                DuringViewChange();
-            ShowUsersList();
-            pnlDock->show();
-        }
-    }
-}
-
-void TfrmMain::ShowUsersList()
-{
-    if (!fUserChild) {
-        fUserChild = std::make_unique<TTollhavenUserChildForm>(this);
-        RegisterView(QStringLiteral("Users"), fUserChild.get());
-    }
-    TTollhavenUserChildForm &users = *fUserChild;
-    users.SetCurrentUser(fUser.get());
-    users.SetUserTable(AppUserTable());
-    users.SetUserActions(Action("actNewUser"), Action("actDeleteUser"), Action("actEditUser"), Action("actRefresh"));
-    users.SetUserMenu(Menu("mnuUser"));
-    users.SetShowToolbar(Defaults->ShowToolbar);
-    users.SetShowToolbarCaptions(Defaults->ShowButtonText);
-    users.SetLabels(Defaults->BankLabel, Defaults->ExamLabel, Defaults->QuestionLabel);
-    users.SetUserEditOptions(ueBank | ueExam | ueQuestion);
-    DockView(&users, pnlDock);
-    users.RefreshData(this);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Actions
 
 QString TfrmMain::Label(const QString &label) const
@@ -842,82 +270,18 @@ bool TfrmMain::UserMay(bool right) const
 void TfrmMain::SetActions()
 {
     TDefaults &d = *Defaults;
-    const QString bank = d.BankLabel, qn = d.QuestionLabel, exam = d.ExamLabel, cat = d.CategoryLabel;
-    const QString man = d.ManifestLabel, item = d.ItemLabel, testQn = d.TestQnLabel, cross = d.CrossRefLabel;
-    auto cap = [this](const char *name, const QString &caption) { SetActionCaption(Action(name), caption); };
-    auto hint = [this](const char *name, const QString &text) { SetActionHint(Action(name), text); };
-    cap("actViewBanks", "&" + bank + "s");
-    hint("actViewBanks", bank + "s|View list of " + bank + "s");
-    Menu("mnuBank")->setTitle("&" + bank);
-    hint("actBankNew", "New " + bank + "|Create a new " + bank);
-    hint("actBankOpen", "Open " + bank + "|Open the selected " + bank);
-    hint("actBankSaveAs", "Copy " + bank + "|Copy the selected " + bank);
-    hint("actBankEdit", "Edit " + bank + "|Edit the selected " + bank);
-    hint("actBankDelete", "Delete " + bank + "|Delete the selected " + bank);
-    cap("actBankOverview", bank + " Overview");
-    hint("actBankOverview", bank + " Overview|" + bank + " Overview Report");
-    cap("actSelectionWizard", qn + " Selector");
-    cap("actViewQuestions", "&" + qn + "s");
-    hint("actViewQuestions", qn + "s|View list of " + qn + "s");
-    Menu("mnuCategory")->setTitle("&" + cat);
-    hint("actAddCategory", "Add " + cat + "|Add child " + cat);
-    hint("actDeleteCategory", "Delete " + cat + "|Delete selected " + cat);
-    hint("actEditCategory", "Edit " + cat + "|Edit " + cat + " text");
-    Menu("mnuQuestion")->setTitle("&" + qn);
-    hint("actAddQuestion", "Add " + qn + "|Add a new " + qn);
-    hint("actDeleteQuestion", "Remove " + qn + "|Remove the selected " + qn);
-    hint("actEditQuestion", "Edit " + qn + "|Edit the selected " + qn);
-    hint("actDuplicateQuestion", "Duplicate " + qn + "|Duplicate the selected " + qn);
-    hint("actFindQuestion", "Find " + qn + "|Find " + qn);
-    hint("actImportQuestion", "Import " + qn + "|Import " + qn + " from Microsoft Word");
-    hint("actCutQuestion", "Cut " + qn + "|Cut " + qn);
-    hint("actCopyQuestion", "Copy " + qn + "|Copy " + qn);
-    hint("actPasteQuestion", "Paste " + qn + "|Paste " + qn);
-    hint("actSelectAllQuestion", "Select All " + qn + "s|Select All " + qn + "s");
-    cap("actShowStyle", qn + " Style");
-    cap("actShowCrossRef", cross);
-    cap("actViewExams", "&" + exam + "s");
-    hint("actViewExams", exam + "s|View list of " + exam + "s");
-    Menu("mnuExam")->setTitle("&" + exam);
-    hint("actExamNew", "New " + exam + "|Create a new " + exam);
-    hint("actExamOpen", "Open " + exam + "|Open the selected " + exam);
-    hint("actExamSaveAs", "Copy " + exam + "|Copy the selected " + exam);
-    hint("actExamEdit", "Edit " + exam + "|Edit the selected " + exam);
-    hint("actExamDelete", "Delete " + exam + "|Delete the selected " + exam);
-    hint("actExamPrint", "Print " + exam + "|Print the selected " + exam);
-    hint("actExamLock", "Lock " + exam + "|Lock the selected " + exam);
-    hint("actExamUnlock", "Unlock " + exam + "|Unlock the selected " + exam);
-    Menu("mnuManifest")->setTitle("&" + man);
-    hint("actManifestNew", "New " + man + "|Create a new " + man);
-    hint("actManifestDelete", "Delete " + man + "|Delete the selected " + man);
-    hint("actManifestEdit", "Edit " + man + "|Edit the selected " + man);
-    hint("actManifestOpen", "Open " + man + "|Open the selected " + man);
-    hint("actManifestAddExam", "Add " + exam + "|Add " + exam + " to " + man);
-    hint("actManifestRemoveExam", "Remove " + exam + "|Remove " + exam + " from " + man);
-    hint("actManifestExamUp", "Up|Move the " + exam + " up");
-    hint("actManifestExamDown", "Down|Move the " + exam + " down");
-    hint("actManifestExport", "Export " + man + "|Export " + man + " to Ferncast");
-    hint("actManifestImport", "Import " + man + "|Import " + man + " Statistics from Ferncast");
-    Menu("mnuExamQn")->setTitle("&" + qn);
-    hint("actExamQnSelect", "Add " + qn + "s|Add " + qn + "(s) to the " + exam);
-    hint("actExamQnRemove", "Remove " + qn + "|Remove " + qn + " from the " + exam);
-    hint("actExamQnView", "View " + qn + "|View " + qn + " details");
-    cap("actExamQnItems", item + "s");
-    hint("actExamQnItems", "Show Chosen " + item + "s");
-    hint("actExamQnMoveUp", "Move " + qn + " Up");
-    hint("actExamQnMoveDown", "Move " + qn + " Down");
-    hint("actExamQnMove", "Move " + qn + "(s)");
-    hint("actExamQnRandomise", "Randomise " + qn + " Order");
-    cap("actExamQnTest", testQn + " " + qn);
-    hint("actExamQnTest", testQn + " " + qn + "|Set " + qn + " as " + testQn + " " + qn);
-    cap("actExamQnShowBankNo", bank + " " + qn + " Numbers");
-    hint("actExamQnShowBankNo", "Show " + bank + " " + qn + " Numbers");
-    cap("actExamQnShowTestQns", testQn + " " + qn + "s");
-    hint("actExamQnShowTestQns", "Show " + testQn + " " + qn + "s");
+    const TMainTexts texts = TMainActionRules::Texts(d);
+    for (const TMainActionText &text : texts.Actions) {
+        if (text.Caption)
+            SetActionCaption(Action(text.Name), *text.Caption);
+        if (text.Hint)
+            SetActionHint(Action(text.Name), *text.Hint);
+    }
+    for (const auto &[menu, title] : texts.MenuTitles)
+        Menu(menu)->setTitle(title);
     const QAction *sideSource[] = {Action("actViewBanks"), Action("actViewQuestions"), Action("actViewExams")};
-    const QString sideCaptions[] = {bank + "s", qn + "s", exam + "s"};
     for (int i = 0; i < 3; ++i) {
-        sbMain->SetItemCaption(i, sideCaptions[i]);
+        sbMain->SetItemCaption(i, texts.SideBarCaptions[i]);
         sbMain->Item(i)->setToolTip(sideSource[i]->toolTip());
         sbMain->Item(i)->setStatusTip(sideSource[i]->statusTip());
     }
@@ -966,200 +330,38 @@ void TfrmMain::SetActions()
 void TfrmMain::MainActionListUpdate()
 {
     const TDefaults &d = *Defaults;
-    const TUserPrivs &rights = fUser->Privileges();
-    const int level = int(fUser->UserLevel());
-    const bool examOpen = ViewShowing(fExamQnChild.get());
-    const bool haveBank = FCurrentBank != nullptr;
-    const TMainFormView view = FSelectedView;
-    Action("actBankOverview")
-        ->setEnabled(haveBank && rights.CanViewQn &&
-                     (view == mvBanks || view == mvQuestions || (view == mvExaminations && !examOpen)));
-    Action("actImportStats")
-        ->setEnabled(rights.CanModifyQn && (view == mvQuestions || (view == mvExaminations && !examOpen)));
-    Action("actReports")
-        ->setEnabled(rights.CanViewBank && (view == mvQuestions || (view == mvExaminations && !examOpen)));
-    Action("actOptions")->setVisible(!(d.ForceLogon && level != ulAdministrator));
-    Action("actFormatting")->setVisible(TfrmFormatting::MayEditStyles(d.ForceLogon, level));
-    Action("actDatabaseMaintenance")->setVisible(!(d.ForceLogon && level != ulAdministrator && !rights.CanBackup));
-    const bool auditHidden = !d.AuditEnabled || (d.ForceLogon && level != ulAdministrator);
-    Action("actViewAuditLog")->setVisible(!auditHidden);
-    Action("actToolsAuditMaintenance")->setVisible(!auditHidden);
-    QWidget *focus = QApplication::focusWidget();
-    const bool editFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
-                                     focus->inherits("QPlainTextEdit") || focus->inherits("QAbstractSpinBox"));
-    for (const char *name : {"actEditCut", "actEditCopy", "actEditPaste"})
-        Action(name)->setEnabled(editFocus);
-    Action("actViewBanks")->setChecked(view == mvBanks);
-    Action("actViewQuestions")->setChecked(view == mvQuestions);
-    Action("actViewExams")->setChecked(view == mvExaminations);
-    Action("actViewUsers")->setChecked(view == mvUsers);
-    Action("actViewLabels")->setChecked(d.ShowButtonText);
-
+    TMainWindowState state;
+    state.Rights = fUser->Privileges();
+    state.UserLevel = int(fUser->UserLevel());
+    state.ForceLogon = d.ForceLogon;
+    state.AuditEnabled = d.AuditEnabled;
+    state.MayEditStyles = TfrmFormatting::MayEditStyles(d.ForceLogon, state.UserLevel);
+    state.View = FSelectedView;
+    state.ExamOpen = ViewShowing(fExamQnChild.get());
+    state.HaveBank = FCurrentBank != nullptr;
+    const QWidget *focus = QApplication::focusWidget();
+    state.EditFocus = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
+                                focus->inherits("QPlainTextEdit") || focus->inherits("QAbstractSpinBox"));
+    state.ShowButtonText = d.ShowButtonText;
+    state.UsersShowing = fUserChild && !fUserChild->isHidden() && fUserChild->isVisibleTo(this);
+    for (const auto &[name, action] : TMainActionRules::Compute(state)) {
+        QAction *a = Action(name);
+        if (action.Enabled)
+            a->setEnabled(*action.Enabled);
+        if (action.Visible)
+            a->setVisible(*action.Visible);
+        if (action.Checked)
+            a->setChecked(*action.Checked);
+    }
     // An action of a view that is not showing is off; the views enable their own.
-    static const QStringList viewCategories = {"Banks",    "Categories", "ExamQns", "Exams",
-                                               "Manifest", "Questions",  "Users"};
     for (QAction *a : MainActionList) {
         const QString category = ActionCategory(a);
-        if (!viewCategories.contains(category))
+        if (!TMainActionRules::ViewCategories().contains(category))
             continue;
         const TfrmBaseChild *child = View(category);
         if (!child || child->isHidden() || !child->isVisibleTo(this))
             a->setEnabled(false);
     }
-    const bool usersShowing = fUserChild && !fUserChild->isHidden() && fUserChild->isVisibleTo(this);
-    // Change Password has no view of its own to turn it back on: it is usable while the users view shows.
-    Action("actChangePassword")->setEnabled(usersShowing);
-}
-
-namespace
-{
-
-// Keeps a toolbar's buttons 44 pixels wide, also for buttons added and captions changed after the bar took its
-// look. A text label too long for the button is drawn smaller, down to a size still read with ease, and cut with
-// an ellipsis only when even that is too wide; the button's tip names the command whole.
-class TToolbarButtonWidths : public QObject
-{
-public:
-    explicit TToolbarButtonWidths(QToolBar *bar) : QObject(bar), fBar(bar)
-    {
-        setObjectName(QStringLiteral("ToolbarButtonWidths"));
-        bar->installEventFilter(this);
-    }
-
-    static TToolbarButtonWidths &Of(QToolBar *bar)
-    {
-        auto *widths = dynamic_cast<TToolbarButtonWidths *>(
-            bar->findChild<QObject *>(QStringLiteral("ToolbarButtonWidths"), Qt::FindDirectChildrenOnly));
-        return widths ? *widths : *new TToolbarButtonWidths(bar);
-    }
-
-    void Apply()
-    {
-        const bool labels = fBar->toolButtonStyle() != Qt::ToolButtonIconOnly;
-        for (QAction *action : fBar->actions()) {
-            auto *button = qobject_cast<QToolButton *>(fBar->widgetForAction(action));
-            if (!button)
-                continue;
-            button->setFixedWidth(kWidth);
-            int size = kLabelPixels;
-            if (labels) {
-                button->ensurePolished();
-                QFont font = button->font();
-                const QString text = action->iconText(); // the button's own may be cut already
-                const auto wide = [&font, &text](int pixels) {
-                    font.setPixelSize(pixels);
-                    return QFontMetrics(font).horizontalAdvance(text);
-                };
-                while (size > kSmallestLabelPixels && wide(size) > kLabelRoom)
-                    --size;
-                const QString shown =
-                    wide(size) > kLabelRoom ? QFontMetrics(font).elidedText(text, Qt::ElideRight, kLabelRoom) : text;
-                if (button->text() != shown)
-                    button->setText(shown);
-            }
-            const QString look = size == kLabelPixels ? QString() : QStringLiteral("font-size: %1px;").arg(size);
-            if (button->styleSheet() != look)
-                button->setStyleSheet(look);
-        }
-    }
-
-    static constexpr int kWidth = 44;
-    static constexpr int kLabelPixels = 14;
-    static constexpr int kSmallestLabelPixels = 9;
-    // Inside the button's border of one pixel a side.
-    static constexpr int kLabelRoom = kWidth - 2;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The bar makes a new action's button after the event, so the widths follow once it is there.
-        if (watched == fBar && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged))
-            QMetaObject::invokeMethod(this, &TToolbarButtonWidths::Apply, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    QToolBar *fBar;
-};
-
-} // namespace
-
-void TfrmMain::ConfigureToolbar(QWidget *bar)
-{
-    auto *toolbar = qobject_cast<QToolBar *>(bar);
-    if (!toolbar)
-        throw std::runtime_error("TToolbar or TCoolbar instance must be passed");
-    const bool captions = Defaults->ShowButtonText;
-    const int height = 44 + (captions ? 14 : 0);
-    // The owning form is not re-laid out button by button while the look changes, also when a step fails.
-    QWidget *form = toolbar->window();
-    const bool formUpdates = form->updatesEnabled();
-    form->setUpdatesEnabled(false);
-    struct TResume {
-        QWidget *Form;
-        bool Updates;
-        ~TResume() { Form->setUpdatesEnabled(Updates); }
-    } resume{form, formUpdates};
-    toolbar->setMovable(false);
-    toolbar->setFloatable(false);
-    toolbar->setOrientation(Qt::Horizontal);
-    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    toolbar->setIconSize(QSize(32, 32));
-    toolbar->setContentsMargins(0, 0, 0, 0);
-    toolbar->setFixedHeight(height);
-    toolbar->setToolTip(QString());
-    toolbar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    // Flat buttons on the button face; with text labels the bar is transparent and the hot button takes the
-    // highlight colour in a gradient, without labels the hot colour is a light blue.
-    const QString hot = captions ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(light), "
-                                                  "stop:1 palette(button))")
-                                 : QStringLiteral("rgb(198, 211, 239)");
-    toolbar->setStyleSheet(
-        QStringLiteral("QToolBar { border: none; padding: 0px; margin: 0px; spacing: 0px; background: %1; }"
-                       "QToolBar QToolButton { font-size: 14px; min-width: 42px; min-height: %2px; max-height: %2px;"
-                       " padding: 0px; margin: 0px; border: 1px solid transparent; border-radius: 3px; }"
-                       "QToolBar QToolButton:hover { background: %3; border-color: rgb(120, 150, 200); }"
-                       "QToolBar QToolButton:pressed, QToolBar QToolButton:checked {"
-                       " background: rgb(170, 190, 230); border-color: rgb(90, 120, 180); }"
-                       "QToolBar QToolButton:disabled { color: palette(mid); }")
-            .arg(captions ? QStringLiteral("transparent") : QStringLiteral("palette(button)"))
-            .arg(height - 2) // the sizes count inside the border of one pixel
-            .arg(hot));
-    TToolbarButtonWidths::Of(toolbar).Apply();
-    toolbar->update();
-}
-
-void TfrmMain::ApplyToolbarSettings()
-{
-    for (const auto &entry : fViews) {
-        entry.second->SetShowToolbar(Defaults->ShowToolbar);
-        entry.second->SetShowToolbarCaptions(Defaults->ShowButtonText);
-    }
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *toolbar = qobject_cast<QToolBar *>(w))
-            ConfigureToolbar(toolbar);
-    SetActions();
-}
-
-void TfrmMain::actViewSidebarExecute(QObject *)
-{
-    Defaults->ShowSidebar = !Defaults->ShowSidebar;
-    Defaults->SaveSettings();
-    ApplyToolbarSettings();
-}
-
-void TfrmMain::actViewToolbarExecute(QObject *)
-{
-    Defaults->ShowToolbar = !Defaults->ShowToolbar;
-    Defaults->SaveSettings();
-    ApplyToolbarSettings();
-}
-
-void TfrmMain::actViewLabelsExecute(QObject *)
-{
-    Defaults->ShowButtonText = !Defaults->ShowButtonText;
-    Defaults->SaveSettings();
-    ApplyToolbarSettings();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1394,40 +596,6 @@ bool TfrmMain::LogOn(bool canAutoLogin)
     return result;
 }
 
-std::unique_ptr<TBank> TfrmMain::OpenLastBank()
-{
-    TovDataset *banks = AppBankTable();
-    if (!banks)
-        return nullptr;
-    if (!banks->Active())
-        banks->Open();
-    banks->First();
-    if (banks->Eof())
-        return nullptr;
-    auto bank = std::make_unique<TBank>(banks);
-    TDefaults &d = *Defaults;
-    if (!d.LastBank.isEmpty() && !bank->FindBank(banks, d.LastBank))
-        banks->First();
-    try {
-        if (!bank->LoadFromFile(banks) || !bank->OpenQuestionTables())
-            return bank;
-    } catch (const Exception &) {
-        return bank;
-    }
-    d.SetBank(bank->FileName(), bank->DefaultQnStyle());
-    d.LastBank = bank->FileName();
-    d.LoadSettings(false);
-    ApplyLargeContentPolicy();
-    SetQuestionLabel();
-    return bank;
-}
-
-void TfrmMain::SetQuestionLabel()
-{
-    TDefaults &d = *Defaults;
-    d.QuestionLabel = FCurrentBank && FCurrentBank->DefaultQnStyle() == qsOSCE ? d.StationLabel : d.QuestLabel;
-}
-
 void TfrmMain::ApplyLargeContentPolicy()
 {
     TCompressSettings policy;
@@ -1578,296 +746,4 @@ void TfrmMain::keyPressEvent(QKeyEvent *event)
         return;
     }
     TfrmBase::keyPressEvent(event);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Commands
-
-void TfrmMain::actFormattingExecute(QObject *)
-{
-    // The styles are every user's: the rule that hides the command also holds when it is reached another way.
-    if (!TfrmFormatting::MayEditStyles(Defaults->ForceLogon, int(fUser->UserLevel())))
-        return;
-    TfrmFormatting formatting(this);
-    DialogService().ExecDialog(formatting);
-}
-
-void TfrmMain::actOptionsExecute(QObject *)
-{
-    TDefaults &d = *Defaults;
-    const bool showToolbar = d.ShowToolbar, showButtonText = d.ShowButtonText;
-    if (!CheckLoggedInUsers(MainConnection()))
-        return;
-    TfrmOptions options(this);
-    options.SetCurrentUser(fUser.get());
-    TOptionsBank bank;
-    if (FCurrentBank) {
-        bank.FileName = FCurrentBank->FileName();
-        bank.Name = FCurrentBank->Name();
-        bank.DefaultStyle = FCurrentBank->DefaultQnStyle();
-        bank.ContainsMultipleStyles = FCurrentBank->ContainsMultipleStyles();
-        bank.LoadConfiguration = [this] { FCurrentBank->LoadConfiguration(AppBankTable()); };
-        bank.BuildObjectiveList = [this] { FCurrentBank->BuildObjectiveList(true); };
-        options.SetCurrentBank(&bank);
-    }
-    options.SetLogon(d.ForceLogon);
-    options.SetAudit(d.AuditEnabled);
-    if (DialogService().ExecDialog(options) == mrOK) {
-        d.SaveSettings();
-        ApplyLargeContentPolicy();
-        // The sub-test setting may have changed while an examination is open.
-        UpdateSubtestsView();
-        if (fSubTestChild && fSubTestChild->isVisible())
-            fSubTestChild->BuildSubTestList();
-        EnableAll(false);
-        {
-            const TScopeExit enable([this] { EnableAll(true); });
-            if (options.Audit() != d.AuditEnabled) {
-                if (d.AuditEnabled) {
-                    d.Audit(QStringLiteral("Audit disabled."), QString(), 0);
-                } else {
-                    d.AuditEnabled = true;
-                    d.Audit(QStringLiteral("Audit enabled."), QString(), 0);
-                }
-                d.AuditEnabled = options.Audit();
-            }
-            if (options.Logon() && !d.ForceLogon) {
-                if (d.AuditEnabled)
-                    d.Audit(QStringLiteral("Logon enforced."), QString(), 0);
-                d.ForceLogon = true;
-                LogOn(false);
-            } else if (!options.Logon() && d.ForceLogon) {
-                fUser->LogoutUser(AppUserTable());
-                if (d.AuditEnabled) {
-                    d.Audit(QStringLiteral("Logon no longer enforced."), QString(), 0);
-                    d.Audit(QStringLiteral("User logged off."), QString(), 0);
-                }
-            }
-            d.ForceLogon = options.Logon();
-            if (FCurrentBank)
-                FCurrentBank->SaveConfiguration(AppBankTable());
-            if (options.BrowsePressed()) {
-                if (d.ForceLogon)
-                    fUser->LogoutUser(AppUserTable());
-                if (d.AuditEnabled)
-                    d.Audit(QStringLiteral("User logged off."), QString(), 0);
-                CloseChildren();
-                fBankChild->SetCurrentBank(nullptr);
-                SetAppUsersActive(false);
-                if (!options.ApplyUDLChange()) {
-                    MessageDlg(QStringLiteral("File error when changing database"), mtWarning, 0, mbOK);
-                    EnableAll(true);
-                    SetQuestionLabel();
-                    SetActions();
-                    return;
-                }
-                if (!ConnectToDatabase()) {
-                    Terminate(fExitCode ? fExitCode : 1);
-                    return;
-                }
-                if (!LogOn(false)) {
-                    Terminate(0);
-                    return;
-                }
-                actViewBanksExecute(nullptr);
-                fBankChild->LoadSelectedBank();
-            }
-            if (!d.DeletedVisible() && FCurrentBank && FCurrentBank->Status() == bsDeleted) {
-                actViewBanksExecute(nullptr);
-                SetActions();
-            }
-            if (d.ShowToolbar != showToolbar || d.ShowButtonText != showButtonText)
-                ApplyToolbarSettings();
-        }
-        RefreshActiveView(nullptr, options.ManifestsChanged());
-    }
-    SetQuestionLabel();
-    SetActions();
-}
-
-void TfrmMain::actChangePasswordExecute(QObject *)
-{
-    TfrmPassword dialog(this);
-    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    dialog.SetPassword(fUser->StoredPassword());
-    if (DialogService().ExecDialog(dialog) != mrOK)
-        return;
-    fUser->SetPassword(dialog.NewPassword());
-    if (fUser->ExpiryCycle() != 0) {
-        fUser->SetExpiryDate(PasswordExpiryDate(Date(), fUser->ExpiryCycle()));
-        MessageDlg(QStringLiteral("Your new password expires on %1.")
-                       .arg(FormatDateTime(QStringLiteral("d mmmm yyyy"), fUser->ExpiryDate())),
-                   mtInformation, 0, mbOK);
-    }
-    SetAppUsersActive(true);
-    {
-        const TScopeExit close([] { SetAppUsersActive(false); });
-        TRecordset *users = AppUserTable();
-        if (!users->Active())
-            users->Open();
-        if (fUser->FindUser(users, fUser->UserName())) {
-            users->Edit();
-            fUser->SaveToFile(users, fUser.get());
-        }
-    }
-    if (Defaults->AuditEnabled) {
-        Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
-        if (fUser->ExpiryCycle() != 0)
-            Defaults->Audit(QStringLiteral("New password expires on ") +
-                                FormatDateTime(Defaults->DateFormat, fUser->ExpiryDate()) + QStringLiteral("."),
-                            QString(), 0);
-    }
-}
-
-void TfrmMain::actViewAuditLogExecute(QObject *)
-{
-    ViewAuditLog(QString(), 0);
-}
-
-void TfrmMain::actToolsAuditMaintenanceExecute(QObject *)
-{
-    TAudit audit(MainConnection());
-    audit.SetUser(fUser->UserName());
-    TfrmAuditMaintain dialog(this);
-    dialog.SetAudit(&audit);
-    DialogService().ExecDialog(dialog);
-}
-
-void TfrmMain::actReportsExecute(QObject *)
-{
-    TfrmReports form(this);
-    form.SetCurrentBank(CurrentBank());
-    DialogService().ExecDialog(form);
-}
-
-void TfrmMain::actBankObjectivesExecute(QObject *)
-{
-    if (!CurrentBank())
-        return;
-    TfrmObjectives form(this);
-    form.SetBank(CurrentBank());
-    form.SetUser(fUser.get());
-    form.SetLoadBank(false);
-    form.SetShowMenus(true);
-    form.HideCloseButton();
-    DialogService().ExecDialog(form);
-}
-
-void TfrmMain::actBankOverviewExecute(QObject *)
-{
-    if (!FCurrentBank)
-        return;
-    if (fCategoryChild->isVisible())
-        fCategoryChild->SaveCategories();
-    // The examination selected in the examinations view, when that view is shown.
-    std::unique_ptr<TExam> exam;
-    auto *exams = static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")));
-    if (exams && exams->isVisible() && exams->CurrentExam() > 0)
-        exam = TExamStore().Load(exams->CurrentExam());
-    TfrmExamTemplate form(this);
-    TDisplayQuestionList questions;
-    form.SetCurrentBank(FCurrentBank);
-    form.SetCurrentExam(exam.get());
-    form.SetQuestionList(&questions);
-    form.SetReadOnly(fUser->UserLevel() < ulSupervisor);
-    form.SetSelecting(false);
-    form.SetOverview(true);
-    form.OverviewOptions()->SetEnableObjectives(Defaults->ObjectivesTable);
-    if (DialogService().ExecDialog(form) != mrOK || questions.Count() == 0)
-        return;
-    TfrmBankOverview overview(this);
-    FCurrentBank->BuildSkillList();
-    overview.SetBank(FCurrentBank);
-    overview.SetSelecting(false);
-    overview.SetQuestionList(&questions);
-    EnableAll(false);
-    {
-        const TScopeExit enable([this] { EnableAll(true); });
-        overview.BuildGrid();
-    }
-    DialogService().ExecDialog(overview);
-}
-
-void TfrmMain::actImportStatsExecute(QObject *)
-{
-    if (!FCurrentBank)
-        return;
-    static_cast<TfrmExamChild *>(View(QStringLiteral("Exams")))->SetCurrentUser(fUser.get());
-    if (!CheckLoggedInUsers(MainConnection()))
-        return;
-    TfrmImportStats form(this);
-    form.fCurrentBank = FCurrentBank;
-    form.fUserName = fUser->UserName();
-    form.Import(impsTLHV);
-}
-
-void TfrmMain::actDatabaseMaintenanceExecute(QObject *)
-{
-    if (!CheckLoggedInUsers(MainConnection()))
-        return;
-    TfrmMaintain dialog(this);
-    dialog.SetCurrentUser(fUser.get());
-    dialog.SetBackupCompression(Defaults->BackupCompression);
-    dialog.SetBackupInit(Defaults->BackupInit);
-    TMaintainBank bank;
-    if (FCurrentBank) {
-        bank.FileName = FCurrentBank->FileName();
-        bank.CloseQuestionTables = [this] { FCurrentBank->CloseQuestionTables(); };
-        bank.OpenQuestionTables = [this] { FCurrentBank->OpenQuestionTables(); };
-        dialog.SetCurrentBank(&bank);
-    }
-    // A restore reconnects along the start's path, so the schema check runs on the restored database.
-    dialog.ReopenDatabaseHook = [this] { OpenDatabase(); };
-    DialogService().ExecDialog(dialog);
-    if (dialog.DatabaseRestored()) {
-        Defaults->LoadSettings(true);
-        actLogOffExecute(nullptr);
-    } else if (!dialog.Jobs().Empty()) {
-        RefreshActiveView(nullptr, false);
-    }
-}
-
-QString TfrmMain::HtmlHelpFile()
-{
-    for (const QString &name : {GetProductName() + QStringLiteral(".html"), QStringLiteral("help/index.html")}) {
-        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        if (QFileInfo(file).isFile())
-            return file;
-    }
-    return QString();
-}
-
-QString TfrmMain::UserGuideFile()
-{
-    const QString file =
-        QDir(QCoreApplication::applicationDirPath()).filePath(GetProductName() + QStringLiteral(" User Guide.pdf"));
-    return QFileInfo(file).isFile() ? file : QString();
-}
-
-void TfrmMain::actHelpContentsExecute(QObject *)
-{
-    const QString file = UserGuideFile();
-    if (!file.isEmpty())
-        ShellLauncher().OpenDocument(file);
-}
-
-void TfrmMain::actHelpIntroductionExecute(QObject *)
-{
-    const QString file = HtmlHelpFile();
-    if (!file.isEmpty())
-        ShellLauncher().OpenDocument(file);
-}
-
-void TfrmMain::actHelpSupportExecute(QObject *)
-{
-    const QString url = GetUrl();
-    if (url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("http://")))
-        QDesktopServices::openUrl(QUrl(url));
-}
-
-void TfrmMain::actForceBugExecute(QObject *)
-{
-    // A report written and shown without ending the program, so that nothing unsaved is lost trying it out.
-    if (WriteCrashReport(QStringLiteral("Report requested with Ctrl+Shift+Alt+F11")))
-        MessageDlg(QStringLiteral("A bug report was written to %1").arg(CrashReportFile()), mtInformation, 0, mbOK);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one top-level window of the program: side bar, two dock panels for the views, main menu, the shared
 // action list and the status bar; its first show connects and logs on, its close logs off and saves.
+#include "app/MainActionRules.h"
 #include "shell/BaseChildForm.h"
 #include "shell/BaseForm.h"
 #include "shell/MainFormIntf.h"
@@ -30,8 +31,6 @@ class TSideBar;
 class TStatusPanels;
 class TTollhavenUserChildForm;
 class TUser;
-
-enum TMainFormView { mvNone, mvBanks, mvQuestions, mvExaminations, mvUsers };
 
 class TfrmMain : public TfrmBase, public IMainForm
 {

@@ -9,7 +9,6 @@
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
-#include "exam/ExchangeWindows.h"
 #include "exam/SelectionWizard.h"
 #include "exchange/ExamExport.h"
 #include "exchange/ExamStatsImport.h"
@@ -34,7 +33,7 @@
 namespace
 {
 
-// The windows of the libraries above the bank windows that the program holds.
+// The windows and writers of the libraries above the bank windows that the program holds.
 class TProgramWindows : public THigherWindows
 {
 public:
@@ -48,6 +47,10 @@ public:
         case hwSelection:
         case hwStationItem:
         case hwStation:
+        case hwExamExport:
+        case hwImportStatistics:
+        case hwManifestExport:
+        case hwManifestImport:
             return true;
         default:
             return THigherWindows::Available(window);
@@ -55,7 +58,6 @@ public:
     }
     void PreviewMarkSheet(TMarkSheetRequest &request) override { PreviewStationMarkSheet(request); }
     bool ImportQuestions(TfrmQuestionChild &view) override { return ImportQuestionsInto(view); }
-    int ExportQuestions(TQuestionExportRequest &request) override { return ExportQuestionsWindow(request); }
     void SelectionWizard(TfrmQuestionChild &view) override { RunSelectionWizard(view); }
     bool EditStationBorders(TStationBordersRequest &request) override { return RunStationBordersDialog(request); }
     bool EditStationScores(TStationScoresRequest &request) override { return RunStationScoresDialog(request); }
@@ -63,25 +65,6 @@ public:
     int StationSettings(TBank &bank, TQuestion *station, bool readOnly) override
     {
         return EditStationSettings(QApplication::activeWindow(), bank, station, readOnly);
-    }
-};
-
-// The exchange windows and writers of the examination windows that the program holds.
-class TProgramExchangeWindows : public TExchangeWindows
-{
-public:
-    bool Available(TExchangeWindow window) const override
-    {
-        switch (window) {
-        case xwExamExport:
-        case xwImportStatistics:
-        case xwQuestionExport:
-        case xwManifestExport:
-        case xwManifestImport:
-            return true;
-        default:
-            return TExchangeWindows::Available(window);
-        }
     }
     void ExportExam(QWidget *parent, int examNo, TUser *user) override
     {
@@ -136,14 +119,10 @@ struct TInstalledServices {
     // The question grids' selectable fields follow the bank's vocabulary, so they are rebuilt with it.
     TFieldSelectionService FieldRegistry;
     TProgramServicesScope Scope{{&UpgradeDialogs, &ConnectionPrompts, &ReportViewer, &FieldRegistry, &FormSettings}};
-    // The examination, station, selection and exchange windows that the bank and question windows open; an entry
-    // stays unavailable until its library overrides it here.
+    // The examination, station, selection and exchange windows that the bank, question and examination windows
+    // open; an entry stays unavailable until its library overrides it here.
     TProgramWindows HigherWindows;
     THigherWindowsScope HigherWindowsScope{HigherWindows};
-    // The exchange windows and writers that the examination windows call; an entry stays unavailable until the
-    // exchange library overrides it here.
-    TProgramExchangeWindows ExchangeWindows;
-    TExchangeWindowsScope ExchangeWindowsScope{ExchangeWindows};
 };
 
 std::unique_ptr<TInstalledServices> gServices;

@@ -36,13 +36,21 @@ QString THigherWindows::UnavailableHint(THigherWindow window)
     case hwStationItem:
         return QStringLiteral("The ") + d.QuestLabel.toLower() + QStringLiteral(" dialogs of a ") + d.StationLabel +
                QStringLiteral(" are not available in this version.");
+    case hwExamExport:
+        return QStringLiteral("The %1 export window is not available in this version").arg(d.ExamLabel.toLower());
+    case hwImportStatistics:
+        return QStringLiteral("The statistics import is not available in this version");
+    case hwManifestExport:
+        return QStringLiteral("The manifest export is not available in this version");
+    case hwManifestImport:
+        return QStringLiteral("The manifest statistics import is not available in this version");
     }
     return QString();
 }
 
-int THigherWindows::ExportQuestions(TQuestionExportRequest &)
+TQuestionExportOutcome THigherWindows::ExportQuestions(QWidget *, TQuestionExportRequest &)
 {
-    return mrCancel;
+    return {};
 }
 
 bool THigherWindows::ImportQuestions(TfrmQuestionChild &)
@@ -73,6 +81,16 @@ bool THigherWindows::EditStationResponses(TStationResponsesRequest &)
 {
     return false;
 }
+
+bool THigherWindows::WriteManifestExchangeFile(QWidget *, int, TQuestionStyle, const QString &, QString &error)
+{
+    error = UnavailableHint(hwManifestExport);
+    return false;
+}
+
+void THigherWindows::ImportManifestStatistics(QWidget *, TManifest &) {}
+void THigherWindows::ExportExam(QWidget *, int, TUser *) {}
+void THigherWindows::ImportStatistics(QWidget *, int, bool, const QString &) {}
 
 THigherWindows &HigherWindows()
 {

@@ -1,9 +1,12 @@
 #pragma once
-// The windows of the libraries above bankui (examinations, station settings and mark sheets, the selection
-// wizard, question imports and exports) that a bank or question window may open, in one interface that bankui
-// owns and the program installs once at start beside its other services. An entry whose window is not in the
-// program reports itself unavailable: the command that would open it stays disabled with the entry's hint and
-// its entry is never called. A library brings its window by overriding Available and the entry.
+// The windows and writers of the libraries above bankui (examinations, station settings and mark sheets, the
+// selection wizard, question imports and exports, and the exchange windows of the examination views: the export
+// of an examination, the statistics imports, the exchange files of a manifest's bundle) that a lower window may
+// open, in one interface that bankui owns and the program installs once at start beside its other services. An
+// entry whose window is not in the program reports itself unavailable: the command that would open it stays
+// disabled with the entry's hint and its entry is never called. A library brings its window by overriding
+// Available and the entry.
+#include "shell/DialogService.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 
@@ -13,11 +16,25 @@
 
 class QWidget;
 class TBank;
+class TManifest;
 class TOSCEStation;
 class TfrmQuestionChild;
 class TQuestion;
+class TUser;
 
-enum THigherWindow { hwExamination, hwStation, hwMarkSheet, hwSelection, hwImport, hwExport, hwStationItem };
+enum THigherWindow {
+    hwExamination,
+    hwStation,
+    hwMarkSheet,
+    hwSelection,
+    hwImport,
+    hwExport,
+    hwStationItem,
+    hwExamExport,
+    hwImportStatistics,
+    hwManifestExport,
+    hwManifestImport
+};
 
 // What the questions view hands to the question export window: the checked questions, loaded in full and
 // locked for as long as the window is open.
@@ -35,6 +52,14 @@ struct TQuestionExportRequest {
     // The opener holds every listed question's lock until the export window has closed.
     bool LocksHeld = false;
     std::vector<TQuestion *> QuestionList; // the view's entries, in list order
+};
+
+// What the question export window answers: its modal result, and whether a QTI package was written with its
+// "Lock Question" box on, so that the caller marks the questions as locked for export.
+struct TQuestionExportOutcome {
+    int ModalResult = mrCancel;
+    bool QTIPackage = false;
+    bool LockQuestions = false;
 };
 
 // What the question editor hands to the mark-sheet preview of a station: the station it edits (changed in place
@@ -98,8 +123,8 @@ public:
     // Why the command that opens an unavailable window cannot be run, in the labels of the open bank.
     static QString UnavailableHint(THigherWindow window);
 
-    // The question export window, modal over the request; its modal result.
-    virtual int ExportQuestions(TQuestionExportRequest &request);
+    // The question export window over the request's questions (locked by the caller), modal over owner.
+    virtual TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request);
     // The question import window into the view's bank and category; true when questions were imported.
     virtual bool ImportQuestions(TfrmQuestionChild &view);
     // The selection wizard over the view's questions.
@@ -115,6 +140,18 @@ public:
     virtual bool EditStationScores(TStationScoresRequest &request);
     // The responses dialog, modal; true after OK, when the working station is to replace the edited one.
     virtual bool EditStationResponses(TStationResponsesRequest &request);
+
+    // The delivery product's exchange file of one examination at path, written whole or not at all with no
+    // dialog of its own (for a manifest's bundle); false with the reason when it cannot be written.
+    virtual bool WriteManifestExchangeFile(QWidget *parent, int examNo, TQuestionStyle style, const QString &path,
+                                           QString &error);
+    // The statistics import of every examination of the manifest (loaded with its examinations).
+    virtual void ImportManifestStatistics(QWidget *parent, TManifest &manifest);
+    // The export of an examination: the export dialog and the output chosen in it.
+    virtual void ExportExam(QWidget *parent, int examNo, TUser *user);
+    // The statistics import into an examination: the examination's number, whether its row is marked in use, and
+    // the user whose locks the import takes.
+    virtual void ImportStatistics(QWidget *owner, int examNo, bool inUse, const QString &userName);
 };
 
 // The windows installed now; while none are, every entry is unavailable.

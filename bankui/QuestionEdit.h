@@ -2,7 +2,9 @@
 // The question editor: the modal window in which one question or station of any style is viewed or edited. It
 // only fills the TQuestion it is given (the caller locks, saves and records history): the fixed pages when it is
 // shown and on OK, the Question page and item pages as the user leaves them. What the fields mean and how they
-// are checked lives in TQuestionEditLogic; this form builds the pages and copies values in and out.
+// are checked lives in TQuestionEditLogic, which commands are offered in TQuestionEditActionRules; this form puts
+// the pages together, copies values in and out and applies the rules.
+#include "bankui/QuestionEditActionRules.h"
 #include "bankui/QuestionEditLogic.h"
 #include "shell/BaseDialogForm.h"
 
@@ -146,14 +148,10 @@ public:
     // The option list (and the responses of multi-answer items) in step with the option count.
     void SyncOptionCount();
     void FillChangeHistory(const QStringList &lines);
-    void LoadObjectivesList();
-    void btnAddObjectiveClick();
     // Details (tag 1), Edit (2), Add (3) and a double click (0) on the examination history.
     void btnDetailsClick(int tag);
     // The styles whose statistics can be typed in.
-    bool StatsEntryStyle() const;
-    // The keyword panel's lists share its height.
-    void splQuestionMoved();
+    bool StatsEntryStyle() const { return TQuestionEditActionRules::StatsEntryStyle(CurrentStyle()); }
 
     // The controls the other parts of the form and the tests reach by name.
     QTabWidget *MainPageControl = nullptr;
@@ -197,10 +195,8 @@ private:
     void ApplyLayout(const TSheetLayout &layout);
     void FocusSheetEdit();
 
-    // A control showing a damaged stored value: empty, read-only, and saying why.
-    static void MarkDamaged(TOvCustomRichEdit *edit, bool damaged);
-    static bool IsDamaged(const TOvCustomRichEdit *edit);
-    // Edit on such a control: asks, then lets the user type a value that replaces the damaged one.
+    // Edit on a control showing a damaged stored value: asks, then lets the user type a value that replaces the damaged
+    // one.
     void ReplaceDamaged(TOvCustomRichEdit *edit);
 
     // --- values in and out of the controls ---
@@ -213,31 +209,19 @@ private:
     void OnNumberingChanged();
     void OnAnswerExit(QLineEdit *edit);
     void OnEditAction();
-    void OnAddAction();
-    void OnDeleteAction();
-    void OnMoveAction(bool left);
+    enum TListAction { laAdd, laDelete, laMoveLeft, laMoveRight };
+    void OnListAction(TListAction action);
+    // What the command rules look at, from the page shown and the focus.
+    TEditorCommandState CommandState() const;
+    void ApplyCommand(const QString &name, const TEditorCommand &command);
+    // The shown page's tab text without its mnemonic.
+    QString PageCaption() const;
     // The single correct answer of the text into the answer edit, after items moved or went.
     void ShowSingleAnswer();
     // The option edit that has the focus (its number), 0 for none.
     int FocusedOption() const;
-    void AddOption();
-    void DeleteOption(int n);
-    void MoveOption(int n, bool up);
-    void seOptionsChange(int value);
-    void chkOptionsOnPictureClick();
     // A category the picker chose, by number: its description, false when the bank has none of that number.
     bool LookupCategory(int number, QString &description) const;
-    void AddCategoryTo(QListWidget *list);
-    void btnAddItemKeywordClick();
-    void DeleteSelected(QListWidget *list, bool keepOne);
-    void actOpenDocumentExecute();
-    void actPrintDocumentExecute();
-    void actNewDocumentExecute();
-    void actRemoveDocumentExecute();
-    void btnDeleteObjectiveClick();
-    void lvObjectivesClick();
-    void lbxItemCategoriesClick();
-    void rbEMMultipleCorrectClick();
     void actEditResponsesExecute();
     void actBordersExecute();
     void EditStationResponses(int itemNo);
@@ -247,9 +231,6 @@ private:
     void cbxOSCEStationStyleChange(int index);
     // The station settings window over the station as the Style page shows it.
     void btnBordersClick();
-    void btnEMItemScoresClick();
-    void btnHotspotClick();
-    void btnSCALayoutClick();
     void DeleteImageFile();
     TQuestionPrintSource PrintSource();
 

@@ -7,6 +7,13 @@ class TQuestionEditCommentsPage : public TQuestionEditPage
 {
 public:
     explicit TQuestionEditCommentsPage(TfrmQuestionEdit &editor);
+
+private:
+    // The documents' commands: opening and printing go to the desktop, adding and removing change only the list.
+    void OpenDocument();
+    void PrintDocument();
+    void NewDocument();
+    void RemoveDocument();
 };
 
 class TQuestionEditReviewPage : public TQuestionEditPage

@@ -5,6 +5,7 @@
 #include "bankui/QuestionEditLists.h"
 #include "data/Defaults.h"
 #include "model/Question.h"
+#include "shell/FormBuilder.h"
 #include "util/DateTime.h"
 
 #include <QApplication>
@@ -73,8 +74,8 @@ TQuestionEditHistoryPage::TQuestionEditHistoryPage(TfrmQuestionEdit &editor)
 {
     QWidget *page = this;
     auto *box = new QVBoxLayout(page);
-    box->addWidget(NewEditorLabel(QStringLiteral("lblExamHistory"), QStringLiteral("History"), page));
-    auto *list = Named(new QTreeWidget(page), QStringLiteral("lvHistory"));
+    box->addWidget(TFormBuilder(page).Label(QStringLiteral("lblExamHistory"), QStringLiteral("History")));
+    auto *list = TFormBuilder(page).Make<QTreeWidget>(QStringLiteral("lvHistory"));
     list->setRootIsDecorated(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->header()->setSectionsClickable(true);
@@ -85,18 +86,20 @@ TQuestionEditHistoryPage::TQuestionEditHistoryPage(TfrmQuestionEdit &editor)
         int Tag;
     } const buttons[] = {{"btnDetails", "Details", 1}, {"btnEdit", "Edit", 2}, {"btnAdd", "Add", 3}};
     for (const auto &b : buttons) {
-        auto *button = Named(new QPushButton(QString::fromLatin1(b.Caption), page), QString::fromLatin1(b.Name));
+        auto *button = TFormBuilder(page).Button(QString::fromLatin1(b.Name), QString::fromLatin1(b.Caption),
+                                                 TFormBuilder::adOnFocus);
         button->setProperty(kEditorTag, b.Tag);
         row->addWidget(button);
         const int tag = b.Tag;
         connect(button, &QPushButton::clicked, this, [this, tag] { btnDetailsClick(tag); });
     }
-    auto *del = Named(new QPushButton(QStringLiteral("Delete"), page), QStringLiteral("btnDelete"));
+    auto *del =
+        TFormBuilder(page).Button(QStringLiteral("btnDelete"), QStringLiteral("Delete"), TFormBuilder::adOnFocus);
     row->addWidget(del);
     row->addStretch();
     box->addLayout(row);
-    box->addWidget(NewEditorLabel(QStringLiteral("lblChangeHistory"), QStringLiteral("Change History"), page));
-    auto *changes = Named(new QListWidget(page), QStringLiteral("lbHistory"));
+    box->addWidget(TFormBuilder(page).Label(QStringLiteral("lblChangeHistory"), QStringLiteral("Change History")));
+    auto *changes = TFormBuilder(page).Make<QListWidget>(QStringLiteral("lbHistory"));
     changes->setItemDelegate(new TTabStopDelegate(changes));
     box->addWidget(changes, 1);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &TQuestionEditHistoryPage::lvHistoryClick);

@@ -1,6 +1,16 @@
 #include "bankui/QuestionEditItems.h"
 
+#include "bankui/EMItemScores.h"
+#include "bankui/EMResponses.h"
+#include "bankui/Hotspots.h"
 #include "bankui/QuestionEdit.h"
+#include "bankui/VarelLayout.h"
+#include "data/Defaults.h"
+#include "model/Bank.h"
+#include "model/EMQuestion.h"
+#include "model/Question.h"
+#include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -18,15 +28,15 @@ TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
 {
     auto *score = new QVBoxLayout(this);
     score->setContentsMargins(0, 0, 0, 0);
-    pgcItems = Named(new QStackedWidget(this), QStringLiteral("pgcItems"));
+    pgcItems = TFormBuilder(this).Make<QStackedWidget>(QStringLiteral("pgcItems"));
     score->addWidget(pgcItems);
     auto columns = [this](QHBoxLayout *h, QWidget *parent, const QString &panel, const QString &button) {
-        auto *p = Named(new QWidget(parent), panel);
+        auto *p = TFormBuilder(parent).Make<QWidget>(panel);
         auto *ph = new QHBoxLayout(p);
         ph->setContentsMargins(0, 0, 0, 0);
-        auto *b = Named(new QPushButton(QStringLiteral("QTI Layout"), p), button);
+        auto *b = TFormBuilder(p).Button(button, QStringLiteral("QTI Layout"), TFormBuilder::adOnFocus);
         b->hide();
-        connect(b, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnSCALayoutClick);
+        connect(b, &QPushButton::clicked, this, &TQuestionEditItemPanel::btnSCALayoutClick);
         ph->addWidget(b);
         h->addWidget(p);
     };
@@ -38,21 +48,21 @@ TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
     h = AddItemPage(QStringLiteral("tbsMTFItem"));
     QWidget *mtf = h->parentWidget();
     columns(h, mtf, QStringLiteral("pnlMTFColumns"), QStringLiteral("btnMTFLayout"));
-    auto *correct = Named(new QWidget(mtf), QStringLiteral("pnlMTFCorrect"));
+    auto *correct = TFormBuilder(mtf).Make<QWidget>(QStringLiteral("pnlMTFCorrect"));
     auto *ch = new QHBoxLayout(correct);
     ch->setContentsMargins(0, 0, 0, 0);
-    ch->addWidget(NewEditorLabel(QStringLiteral("lblMTFCorrectResponse"), QStringLiteral("Answer"), correct));
+    ch->addWidget(TFormBuilder(correct).Label(QStringLiteral("lblMTFCorrectResponse"), QStringLiteral("Answer")));
     auto *tfGroup = new QButtonGroup(correct);
     for (const char *name : {"rbTrue", "rbFalse"}) {
-        auto *rb = Named(new QRadioButton(QString::fromLatin1(name + 2), correct), QString::fromLatin1(name));
+        auto *rb = TFormBuilder(correct).Radio(QString::fromLatin1(name), QString::fromLatin1(name + 2));
         tfGroup->addButton(rb);
         ch->addWidget(rb);
     }
     h->addWidget(correct);
-    auto *omit = Named(new QWidget(mtf), QStringLiteral("pnlMTFOmit"));
+    auto *omit = TFormBuilder(mtf).Make<QWidget>(QStringLiteral("pnlMTFOmit"));
     auto *oh = new QHBoxLayout(omit);
     oh->setContentsMargins(0, 0, 0, 0);
-    oh->addWidget(Named(new QCheckBox(QStringLiteral("Omit"), omit), QStringLiteral("chkMTFOmit")));
+    oh->addWidget(TFormBuilder(omit).Check(QStringLiteral("chkMTFOmit"), QStringLiteral("Omit")));
     h->addWidget(omit);
     h->addStretch();
     // Single true/false
@@ -63,40 +73,41 @@ TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
     h = AddItemPage(QStringLiteral("tbsEMItem"));
     QWidget *em = h->parentWidget();
     auto *emGroup = new QButtonGroup(em);
-    auto *single = Named(new QRadioButton(QStringLiteral("Single Answer"), em), QStringLiteral("rbEMSingleCorrect"));
-    auto *multi =
-        Named(new QRadioButton(QStringLiteral("Multiple Answers"), em), QStringLiteral("rbEMMultipleCorrect"));
+    auto *single = TFormBuilder(em).Radio(QStringLiteral("rbEMSingleCorrect"), QStringLiteral("Single Answer"));
+    auto *multi = TFormBuilder(em).Radio(QStringLiteral("rbEMMultipleCorrect"), QStringLiteral("Multiple Answers"));
     emGroup->addButton(single);
     emGroup->addButton(multi);
     h->addWidget(single);
-    auto *pnlEMSingleCorrect = Named(new QWidget(em), QStringLiteral("pnlEMSingleCorrect"));
+    auto *pnlEMSingleCorrect = TFormBuilder(em).Make<QWidget>(QStringLiteral("pnlEMSingleCorrect"));
     auto *sh = new QHBoxLayout(pnlEMSingleCorrect);
     sh->setContentsMargins(0, 0, 0, 0);
-    sh->addWidget(NewEditorLabel(QStringLiteral("lblEMItemCorrect"), QStringLiteral("Answer"), pnlEMSingleCorrect));
-    auto *emAnswer = NewEdit(QStringLiteral("edtEMItemAnswer"), pnlEMSingleCorrect);
+    sh->addWidget(TFormBuilder(pnlEMSingleCorrect).Label(QStringLiteral("lblEMItemCorrect"), QStringLiteral("Answer")));
+    auto *emAnswer = TFormBuilder(pnlEMSingleCorrect).Edit(QStringLiteral("edtEMItemAnswer"));
     emAnswer->setMaximumWidth(50);
     emAnswer->installEventFilter(&fForm);
     sh->addWidget(emAnswer);
     h->addWidget(pnlEMSingleCorrect);
     h->addWidget(multi);
     // "Set" runs the responses action and follows its state.
-    auto *emResponses = Named(new QPushButton(QStringLiteral("Set"), em), QStringLiteral("btnEMResponses"));
+    auto *emResponses =
+        TFormBuilder(em).Button(QStringLiteral("btnEMResponses"), QStringLiteral("Set"), TFormBuilder::adOnFocus);
     QAction *editResponses = fForm.fActions.value(QStringLiteral("actEditResponses"));
     connect(emResponses, &QPushButton::clicked, editResponses, &QAction::trigger);
     connect(editResponses, &QAction::changed, emResponses,
             [emResponses, editResponses] { emResponses->setEnabled(editResponses->isEnabled()); });
     h->addWidget(emResponses);
     h->addStretch();
-    auto *scoresButton = Named(new QPushButton(QStringLiteral("Scores"), em), QStringLiteral("btnEMItemScores"));
+    auto *scoresButton =
+        TFormBuilder(em).Button(QStringLiteral("btnEMItemScores"), QStringLiteral("Scores"), TFormBuilder::adOnFocus);
     h->addWidget(scoresButton);
-    connect(single, &QRadioButton::toggled, &fForm, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
-    connect(multi, &QRadioButton::toggled, &fForm, &TfrmQuestionEdit::rbEMMultipleCorrectClick);
-    connect(scoresButton, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnEMItemScoresClick);
+    connect(single, &QRadioButton::toggled, this, &TQuestionEditItemPanel::rbEMMultipleCorrectClick);
+    connect(multi, &QRadioButton::toggled, this, &TQuestionEditItemPanel::rbEMMultipleCorrectClick);
+    connect(scoresButton, &QPushButton::clicked, this, &TQuestionEditItemPanel::btnEMItemScoresClick);
     // Essay part
     h = AddItemPage(QStringLiteral("tbsEssayItem"));
     QWidget *essay = h->parentWidget();
     h->addWidget(new QLabel(QStringLiteral("Marks"), essay));
-    auto *marks = NewEdit(QStringLiteral("edtMarks"), essay);
+    auto *marks = TFormBuilder(essay).Edit(QStringLiteral("edtMarks"));
     marks->setMaximumWidth(80);
     marks->installEventFilter(&fForm);
     h->addWidget(marks);
@@ -106,9 +117,92 @@ TQuestionEditItemPanel::TQuestionEditItemPanel(TfrmQuestionEdit &editor)
 
 QHBoxLayout *TQuestionEditItemPanel::AddItemPage(const QString &name)
 {
-    auto *w = Named(new QWidget, name);
+    auto *w = TFormBuilder::Named(new QWidget, name);
     pgcItems->addWidget(w);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(2, 2, 2, 2);
     return h;
+}
+
+void TQuestionEditItemPanel::rbEMMultipleCorrectClick()
+{
+    auto *multiple = findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"));
+    if (!multiple)
+        return;
+    const bool many = multiple->isChecked();
+    findChild<QWidget *>(QStringLiteral("pnlEMSingleCorrect"))->setVisible(!many);
+    findChild<QWidget *>(QStringLiteral("btnEMResponses"))->setVisible(many);
+    if (fForm.fLoaded && fForm.CurrentStyle() == qsExtended)
+        fForm.fActions.value(QStringLiteral("actEditResponses"))->setEnabled(many && fForm.ActiveTag() > 0);
+}
+
+void TQuestionEditItemPanel::EditResponses(int n)
+{
+    fForm.MainPageControlChanging();
+    fForm.StoreForm();
+    auto *em = dynamic_cast<TEMQuestion *>(fForm.fQuestion->Text(fForm.fLanguage));
+    TEMItem *item = em ? em->Stem(n - 1) : nullptr;
+    if (!item)
+        return;
+    if (fForm.fCurrentBank)
+        em->SetQnNumbering(fForm.fCurrentBank->QnNumbering());
+    TfrmEMResponses dialog(&fForm);
+    dialog.setWindowTitle(Defaults->ItemLabel + QLatin1Char(' ') + em->GetItemString(n) + QStringLiteral(" - ") +
+                          Defaults->CorrectLabel + QStringLiteral("s"));
+    item->SetItemNo(n);
+    dialog.SetItemNo(n);
+    dialog.SetOptionNumbering(em->ItemNumbering());
+    dialog.SetOptionList(&em->Options());
+    dialog.SetResponseList(&item->Responses());
+    dialog.SetBank(fForm.fCurrentBank);
+    dialog.SetMaxResponses(item->MaxAnswers());
+    dialog.SetReadOnly(fForm.fReadOnly);
+    if (DialogService().ExecDialog(dialog) == mrOK && !fForm.fReadOnly)
+        item->SetMaxAnswers(dialog.MaxResponses());
+    fForm.SetCaptions();
+}
+
+void TQuestionEditItemPanel::btnEMItemScoresClick()
+{
+    const int n = fForm.ActiveTag();
+    if (!fForm.fLoaded || fForm.CurrentStyle() != qsExtended || n <= 0)
+        return;
+    fForm.MainPageControlChanging();
+    auto *em = dynamic_cast<TEMQuestion *>(fForm.fQuestion->Text(fForm.fLanguage));
+    TEMItem *item = em ? em->Stem(n - 1) : nullptr;
+    if (!item)
+        return;
+    TfrmEMItemScores dialog(&fForm);
+    dialog.setWindowTitle(fForm.PageCaption() + QStringLiteral(" Scores"));
+    dialog.SetBank(fForm.fCurrentBank);
+    dialog.SetMultipleCorrect(findChild<QRadioButton *>(QStringLiteral("rbEMMultipleCorrect"))->isChecked());
+    if (fForm.fReadOnly)
+        dialog.SetFormReadOnly(true);
+    dialog.EMItem().Assign(item);
+    if (DialogService().ExecDialog(dialog) == mrOK && !fForm.fReadOnly)
+        item->Assign(&dialog.EMItem());
+}
+
+void TQuestionEditItemPanel::btnHotspotClick()
+{
+    fForm.MainPageControlChanging();
+    fForm.StoreForm();
+    TfrmHotspots::Define(fForm.fQuestion, std::max(1, fForm.ActiveTag()), fForm.fImageFileName, &fForm);
+}
+
+void TQuestionEditItemPanel::btnSCALayoutClick()
+{
+    fForm.MainPageControlChanging();
+    fForm.StoreForm();
+    TfrmVarelLayout dialog(&fForm);
+    dialog.SetQuestion(fForm.fQuestion);
+    dialog.SetImageFileName(fForm.fImageFileName);
+    auto *hotspots = fForm.findChild<QCheckBox *>(QStringLiteral("chkSCAHotspots"));
+    dialog.LoadFromQuestion(hotspots->isChecked());
+    if (DialogService().ExecDialog(dialog) == mrOK) {
+        const bool on = dialog.StoreToQuestion();
+        if (fForm.CurrentStyle() == qsSingleCA)
+            hotspots->setChecked(on);
+    }
+    fForm.fImageFileName = dialog.ImageFileName();
 }

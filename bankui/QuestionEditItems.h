@@ -14,7 +14,17 @@ public:
 
     QStackedWidget *pgcItems = nullptr;
 
+    // Single or multiple answers of an extended-matching item: the answer edit or the responses button.
+    void rbEMMultipleCorrectClick();
+    // The responses dialog of extended-matching item n.
+    void EditResponses(int n);
+    // The rectangle of the single-correct item shown (the first on the Question page) on the question's picture.
+    void btnHotspotClick();
+
 private:
+    void btnEMItemScoresClick();
+    // The layout dialog: columns, placement and whether the items are hotspots.
+    void btnSCALayoutClick();
     QHBoxLayout *AddItemPage(const QString &name);
     void BuildStationItem();
 };

@@ -312,3 +312,120 @@ QString PersonSheetCaption(int sheet)
 {
     return PersonTypeCaptions[TPersonType(sheet)] + QStringLiteral("  ");
 }
+
+QString StylePageName(TQuestionStyle style)
+{
+    switch (style) {
+    case qsMultipleTF:
+        return QStringLiteral("tbsMTFQuestion");
+    case qsSingleTF:
+        return QStringLiteral("tbsSTFQuestion");
+    case qsExtended:
+        return QStringLiteral("tbsEMQuestion");
+    case qsEssay:
+    case qsShortEssay:
+    case qsPMP:
+        return QStringLiteral("tbsEssayQuestion");
+    case qsOSCE:
+        return QStringLiteral("tbsOSCEQuestion");
+    default:
+        return QStringLiteral("tbsSCAQuestion");
+    }
+}
+
+QStringList FixedPageFocus(const QString &pageName)
+{
+    static const std::pair<const char *, QStringList> table[] = {
+        {"tbsOSCE", {QStringLiteral("memPersonnel")}},
+        {"tbsComment", {QStringLiteral("memComments")}},
+        {"tbsLinks", {QStringLiteral("lbxCategories")}},
+        {"tbsStyle", {QStringLiteral("edtTime")}},
+        {"tbsProperties", {QStringLiteral("edtQnTitle")}},
+        {"tbsReview",
+         {QStringLiteral("memWriterCode"), QStringLiteral("memAccessNo"), QStringLiteral("memStage2Ref"),
+          QStringLiteral("memProofReadingQA"), QStringLiteral("memSyllabusQA"), QStringLiteral("memStructuralQA")}}};
+    for (const auto &[page, controls] : table)
+        if (pageName == QLatin1String(page))
+            return controls;
+    return {};
+}
+
+TKeyFilter KeyFilterOf(const QString &name)
+{
+    if (name == QLatin1String("edtTime"))
+        return kfTime;
+    if (name == QLatin1String("edtAnswer") || name == QLatin1String("edtEMItemAnswer"))
+        return kfAnswer;
+    if (!name.startsWith(QLatin1String("edt")))
+        return kfNone;
+    for (const char *part : {"Score", "Correct", "Incorrect", "Void", "PassMark"})
+        if (name.contains(QLatin1String(part)))
+            return kfScore;
+    return name == QLatin1String("edtMarks") ? kfScore : kfNone;
+}
+
+std::vector<TReviewField> ReviewFields(const TDefaults &d)
+{
+    return {{QStringLiteral("WriterCode"), d.ShowWriterCode, d.WriterCodeLabel},
+            {QStringLiteral("AccessNo"), d.ShowAccessNo, d.AccessNoLabel},
+            {QStringLiteral("Stage2Ref"), d.ShowStage2Ref, d.Stage2RefLabel},
+            {QStringLiteral("ProofReadingQA"), d.ShowProofReadingQA, d.ProofReadingQALabel},
+            {QStringLiteral("SyllabusQA"), d.ShowSyllabusQA, d.SyllabusQALabel},
+            {QStringLiteral("StructuralQA"), d.ShowStructuralQA, d.StructuralQALabel}};
+}
+
+std::vector<std::pair<QString, QString>> EditorVocabulary(const TDefaults &d)
+{
+    std::vector<std::pair<QString, QString>> v;
+    auto set = [&v](std::initializer_list<const char *> names, const QString &caption) {
+        for (const char *name : names)
+            v.emplace_back(QString::fromLatin1(name), caption);
+    };
+    const QString options = d.OptionLabel.endsWith(QLatin1Char('s')) ? d.OptionLabel : d.OptionLabel + QLatin1Char('s');
+    set({"lblResponse"}, d.ItemLabel + QLatin1Char('s'));
+    set({"lblPassMark", "lblMTFPassMark", "lblSTFPassMark", "lblEssayPassMark", "lblOSCEPassMark"}, d.PassMarkLabel);
+    set({"lblSCACCTScore", "lblMTFCCTScore", "lblSTFCCTScore", "lblEssayCCTScore", "lblOSCECCTScore"}, d.CCTScoreLabel);
+    set({"lblOptions"}, options);
+    set({"chkOptionsOnPicture"}, options + QStringLiteral(" are on Picture"));
+    set({"lblNoOfOptions"}, QStringLiteral("Number of ") + options);
+    set({"chkExport"}, d.QuestionLabel + QStringLiteral(" is locked for Export"));
+    set({"chkExam"}, d.QuestionLabel + QStringLiteral(" is locked for ") + d.ExamLabel);
+    set({"lblQnSynopsis"}, d.SynopsisLabel);
+    set({"lblCourse"}, d.CourseLabel);
+    set({"lblSkill"}, d.SkillLabel);
+    set({"lblSubject"}, d.SubjectLabel);
+    set({"lblObjective"}, d.ObjectiveLabel);
+    set({"lblCrossRef"}, d.CrossRefLabel);
+    set({"chkQnOmit", "chkMTFOmit"}, d.OmitLabel);
+    set({"lblAnswer", "lblMTFCorrectResponse", "lblSTFAnswer", "lblEMItemCorrect"}, d.CorrectLabel);
+    set({"lblExamHistory"}, d.ExamLabel + QStringLiteral(" History"));
+    set({"lblCategories", "lblItemCategories"}, d.CategoryLabel);
+    set({"lblLinked"}, QStringLiteral("Linked ") + d.QuestionLabel + QLatin1Char('s'));
+    set({"lblRelated"}, QStringLiteral("Related ") + d.QuestionLabel + QLatin1Char('s'));
+    set({"lblSCAItemNumbering", "lblMTFItemNumbering", "lblEssayItemNumbering", "lblOSCERespNumbering"},
+        d.ItemLabel + QStringLiteral(" Number Style"));
+    set({"lblEMItemNumbering"}, d.OptionLabel + QStringLiteral(" Number Style"));
+    set({"lblOSCEStationStyle"}, d.StationLabel + QStringLiteral(" Style"));
+    set({"lblOSCEQnNumbering"}, d.QuestLabel + QStringLiteral(" Number Style"));
+    set({"lblOSCEQnSeparator"}, d.QuestLabel + QStringLiteral(" Separator"));
+    set({"lblOSCERespSeparator"}, d.ItemLabel + QStringLiteral(" Separator"));
+    for (const TReviewField &field : ReviewFields(d))
+        v.emplace_back(QStringLiteral("lbl") + field.Name, field.Label);
+    set({"lblPersonnel"}, d.PersonnelLabel);
+    set({"lblEquipment"}, d.EquipmentLabel);
+    set({"rbEMMultipleCorrect"}, QStringLiteral("Multiple ") + d.CorrectLabel + QLatin1Char('s'));
+    set({"rbEMSingleCorrect"}, QStringLiteral("Single ") + d.CorrectLabel);
+    return v;
+}
+
+QString ChangeLine(const QString &start, const QString &who, TDateTime when)
+{
+    QString text = start;
+    if (!who.isEmpty())
+        text += QStringLiteral(" by ") + QString(who)
+                                             .replace(QStringLiteral("\r\n"), QStringLiteral(", "))
+                                             .replace(QLatin1Char('\n'), QStringLiteral(", "));
+    if (when != 0)
+        text += QStringLiteral(" on ") + FormatDateTime(QStringLiteral("d mmm yyyy"), when);
+    return text;
+}

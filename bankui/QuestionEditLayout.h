@@ -1,8 +1,10 @@
 #pragma once
 // The fixed tables of the question editor: its pages and their identities (Tags), the help keys by style and
 // page, the panels each style shows on the Question page and on item pages, the keys the answer and number
-// edits accept, and where the flag check boxes go. None of this needs a widget, so it is tested on its own.
+// edits accept, where the flag check boxes go, which control a page focuses and the captions the vocabulary
+// gives. None of this needs a widget, so it is tested on its own.
 #include "data/Defaults.h"
+#include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
 #include <QChar>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 enum TPageKind : int {
@@ -109,3 +112,25 @@ QStringList NumberStyleCaptions();
 QStringList StationStyleCaptions();
 // "Can&didate", "E&xaminer", "R&ole Player" followed by two blanks.
 QString PersonSheetCaption(int sheet);
+
+// The page of the Style page's stack that holds a style's settings.
+QString StylePageName(TQuestionStyle style);
+// The control that takes the focus when a fixed page is shown: the first of these that shows on the page (a
+// single one takes it either way); none for a page without one.
+QStringList FixedPageFocus(const QString &pageName);
+
+// Which key filter an edit of the editor has, by its name.
+enum TKeyFilter { kfNone, kfTime, kfAnswer, kfScore };
+TKeyFilter KeyFilterOf(const QString &controlName);
+
+// The review fields: the stem of their label and memo names, whether the settings show them and their caption.
+struct TReviewField {
+    QString Name;
+    bool Shown = false;
+    QString Label;
+};
+std::vector<TReviewField> ReviewFields(const TDefaults &d);
+// The captions the editor's labels, boxes and buttons take from the settings' vocabulary, by object name.
+std::vector<std::pair<QString, QString>> EditorVocabulary(const TDefaults &d);
+// "Last changed by anna, bob on 3 Feb 2025": who (one name a line) and when, each left out when unknown.
+QString ChangeLine(const QString &start, const QString &who, TDateTime when);

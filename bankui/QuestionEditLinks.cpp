@@ -1,12 +1,15 @@
 #include "bankui/QuestionEditLinks.h"
 
+#include "bankui/CategoryChild.h"
 #include "bankui/Keyword.h"
 #include "bankui/QuestionEdit.h"
 #include "bankui/QuestionEditLists.h"
+#include "bankui/QuestionEditSheet.h"
 #include "bankui/QuestionList.h"
 #include "data/Defaults.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,8 +32,8 @@ TQuestionEditLinksPage::TQuestionEditLinksPage(TfrmQuestionEdit &editor)
     int i = 0;
     for (const auto &l : lists) {
         auto *cell = new QVBoxLayout;
-        cell->addWidget(NewEditorLabel(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption), page));
-        auto *list = Named(new QListWidget(page), QString::fromLatin1(l.List));
+        cell->addWidget(TFormBuilder(page).Label(QString::fromLatin1(l.Label), QString::fromLatin1(l.Caption)));
+        auto *list = TFormBuilder(page).Make<QListWidget>(QString::fromLatin1(l.List));
         // Linked and related questions are removed several at once.
         if (i >= 2)
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -38,8 +41,9 @@ TQuestionEditLinksPage::TQuestionEditLinksPage(TfrmQuestionEdit &editor)
         cell->addWidget(list, 1);
         auto *buttons = new QHBoxLayout;
         for (const char *caption : {"Add", "Delete"})
-            buttons->addWidget(Named(new QPushButton(QString::fromLatin1(caption), page),
-                                     QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem)));
+            TFormBuilder(page).AddButton(buttons,
+                                         QStringLiteral("btn") + QLatin1String(caption) + QLatin1String(l.Stem),
+                                         QString::fromLatin1(caption), TFormBuilder::adOnFocus);
         buttons->addStretch();
         cell->addLayout(buttons);
         grid->addLayout(cell, i / 2, i % 2);
@@ -47,18 +51,18 @@ TQuestionEditLinksPage::TQuestionEditLinksPage(TfrmQuestionEdit &editor)
     }
     auto button = [page](const char *name) { return page->findChild<QPushButton *>(QString::fromLatin1(name)); };
     connect(button("btnAddCategory"), &QPushButton::clicked, this,
-            [this] { fForm.AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxCategories"))); });
+            [this] { AddCategoryTo(findChild<QListWidget *>(QStringLiteral("lbxCategories"))); });
     connect(button("btnDeleteCategory"), &QPushButton::clicked, this,
-            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxCategories")), true); });
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxCategories")), true); });
     connect(button("btnAddKeyword"), &QPushButton::clicked, this, &TQuestionEditLinksPage::btnAddKeywordClick);
     connect(button("btnDeleteKeyword"), &QPushButton::clicked, this,
-            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxKeywords")), false); });
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxKeywords")), false); });
     connect(button("btnAddLinked"), &QPushButton::clicked, this, [this] { AddLinks(true); });
     connect(button("btnAddRelated"), &QPushButton::clicked, this, [this] { AddLinks(false); });
     connect(button("btnDeleteLinked"), &QPushButton::clicked, this,
-            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxLinked")), false); });
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxLinked")), false); });
     connect(button("btnDeleteRelated"), &QPushButton::clicked, this,
-            [this] { fForm.DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxRelated")), false); });
+            [this] { DeleteSelected(findChild<QListWidget *>(QStringLiteral("lbxRelated")), false); });
 }
 
 void TQuestionEditLinksPage::btnAddKeywordClick()
@@ -133,4 +137,41 @@ void TQuestionEditLinksPage::UpdateLinkButtons()
     button("btnAddKeyword")->setEnabled(!fForm.fReadOnly);
     button("btnAddLinked")->setEnabled(!fForm.fReadOnly);
     button("btnAddRelated")->setEnabled(!fForm.fReadOnly);
+}
+
+void TQuestionEditLinksPage::AddCategoryTo(QListWidget *list)
+{
+    if (fForm.fReadOnly || !list)
+        return;
+    int number = 0;
+    if (fForm.fCategoryPicker)
+        number = fForm.fCategoryPicker();
+    else {
+        TfrmCategoryChild picker(&fForm);
+        picker.SetFormPurpose(fpCategoryPicker);
+        picker.SetCurrentBank(fForm.fCurrentBank);
+        picker.SetCurrentUser(fForm.fCurrentUser);
+        picker.SetCategoryTable(fForm.fCategoryTable);
+        picker.SetEditing(false);
+        picker.SetCurrentCategory(0);
+        number = picker.Pick();
+    }
+    QString description;
+    if (fForm.LookupCategory(number, description) && list->findItems(description, Qt::MatchExactly).isEmpty()) {
+        auto *item = new QListWidgetItem(description, list);
+        item->setData(Qt::UserRole, number);
+    }
+    if (list->objectName() == QLatin1String("lbxItemCategories"))
+        fForm.fSheetPanel->lbxItemCategoriesClick();
+    else
+        UpdateLinkButtons();
+}
+
+void TQuestionEditLinksPage::DeleteSelected(QListWidget *list, bool keepOne)
+{
+    if (fForm.fReadOnly || !list || list->selectedItems().isEmpty() || (keepOne && list->count() <= 1))
+        return;
+    for (QListWidgetItem *item : list->selectedItems())
+        delete item;
+    UpdateLinkButtons();
 }

@@ -2,6 +2,7 @@
 
 #include "bankui/QuestionEdit.h"
 #include "document/OvCustomRichEdit.h"
+#include "shell/FormBuilder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -16,14 +17,14 @@
 
 const char *const kEditorTag = "Tag";
 
-QLabel *NewEditorLabel(const QString &name, const QString &caption, QWidget *parent)
+int EditorTag(const QWidget *w)
 {
-    return Named(new QLabel(caption, parent), name);
+    return w ? w->property(kEditorTag).toInt() : -100;
 }
 
 QPlainTextEdit *NewEditorMemo(const QString &name, QWidget *parent)
 {
-    auto *m = Named(new QPlainTextEdit(parent), name);
+    auto *m = TFormBuilder(parent).Memo(name);
     m->setTabChangesFocus(true);
     return m;
 }
@@ -35,15 +36,10 @@ TQuestionEditPage::TQuestionEditPage(const QString &name, TfrmQuestionEdit &edit
 
 TOvCustomRichEdit *TQuestionEditPage::NewRichEdit(const QString &name, QWidget *parent)
 {
-    auto *edit = Named(new TOvCustomRichEdit(parent), name);
+    auto *edit = TFormBuilder::Named(new TOvCustomRichEdit(parent), name);
     edit->SetMaxLength(2147483646);
     edit->installEventFilter(&fForm);
     return edit;
-}
-
-QLineEdit *TQuestionEditPage::NewEdit(const QString &name, QWidget *parent)
-{
-    return Named(new QLineEdit(parent), name);
 }
 
 void TQuestionEditPage::LoadValues(const TEditorValues &v)
@@ -158,4 +154,20 @@ void TQuestionEditPage::StoreValues(TEditorValues &v) const
         } else if (name == QLatin1String("imgHotspot"))
             v.Rich[name] = w->property("Stream").toByteArray();
     }
+}
+
+void MarkDamaged(TOvCustomRichEdit *edit, bool damaged)
+{
+    edit->setProperty("Damaged", damaged);
+    edit->setReadOnly(damaged);
+    edit->setPlaceholderText(
+        damaged ? QStringLiteral("The stored value of this field is damaged and could not be "
+                                 "read. It is left empty and kept as it is stored; choose Edit to type a new "
+                                 "value instead.")
+                : QString());
+}
+
+bool IsDamaged(const TOvCustomRichEdit *edit)
+{
+    return edit && edit->property("Damaged").toBool();
 }

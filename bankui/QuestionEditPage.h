@@ -28,7 +28,6 @@ public:
 
 protected:
     TOvCustomRichEdit *NewRichEdit(const QString &name, QWidget *parent);
-    QLineEdit *NewEdit(const QString &name, QWidget *parent);
 
     TfrmQuestionEdit &fForm;
 
@@ -39,10 +38,10 @@ private:
 
 // The property name of the page number ("Tag": negative for fixed pages, 0 the Question page, n item n).
 extern const char *const kEditorTag;
-QLabel *NewEditorLabel(const QString &name, const QString &caption, QWidget *parent);
+// A control's Tag; -100 for none.
+int EditorTag(const QWidget *w);
+// A rich edit showing a damaged stored value: empty, read-only, and saying why.
+void MarkDamaged(TOvCustomRichEdit *edit, bool damaged);
+bool IsDamaged(const TOvCustomRichEdit *edit);
+// A memo of the editor: Tab moves on to the next control.
 QPlainTextEdit *NewEditorMemo(const QString &name, QWidget *parent);
-template <typename W> W *Named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}

@@ -1,6 +1,10 @@
 #include "bankui/QuestionEditProperties.h"
 
+#include "bankui/Objectives.h"
 #include "bankui/QuestionEdit.h"
+#include "data/Defaults.h"
+#include "model/Question.h"
+#include "shell/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,61 +20,128 @@
 TQuestionEditPropertiesPage::TQuestionEditPropertiesPage(TfrmQuestionEdit &editor)
     : TQuestionEditPage(QStringLiteral("tbsProperties"), editor)
 {
-    QWidget *page = this;
-    auto *form = new QFormLayout(page);
-    auto *number = NewEdit(QStringLiteral("edtQnNumber"), page);
+    const TFormBuilder b(this);
+    auto *form = new QFormLayout(this);
+    QLineEdit *number = b.Edit(QStringLiteral("edtQnNumber"));
     number->setReadOnly(true);
     form->addRow(QStringLiteral("Number"), number);
-    auto *title = NewEdit(QStringLiteral("edtQnTitle"), page);
-    title->setMaxLength(100);
-    form->addRow(QStringLiteral("Title"), title);
-    auto *pnlProperties = Named(new QWidget(page), QStringLiteral("pnlProperties"));
+    form->addRow(QStringLiteral("Title"), b.Edit(QStringLiteral("edtQnTitle"), 100));
+    auto *pnlProperties = b.Make<QWidget>(QStringLiteral("pnlProperties"));
+    const TFormBuilder properties = b.In(pnlProperties);
     auto *props = new QFormLayout(pnlProperties);
     props->setContentsMargins(0, 0, 0, 0);
-    auto *synopsis = NewEditorMemo(QStringLiteral("memSynopsis"), pnlProperties);
+    QPlainTextEdit *synopsis = NewEditorMemo(QStringLiteral("memSynopsis"), pnlProperties);
     synopsis->setMaximumHeight(70);
-    props->addRow(NewEditorLabel(QStringLiteral("lblQnSynopsis"), QStringLiteral("Synopsis"), pnlProperties), synopsis);
-    auto *pnlObjectives = Named(new QWidget(pnlProperties), QStringLiteral("pnlObjectives"));
+    properties.AddRow(props, QStringLiteral("Synopsis"), synopsis, QStringLiteral("lblQnSynopsis"));
+    auto *pnlObjectives = properties.Make<QWidget>(QStringLiteral("pnlObjectives"));
+    const TFormBuilder single = b.In(pnlObjectives);
     auto *objectives = new QFormLayout(pnlObjectives);
     objectives->setContentsMargins(0, 0, 0, 0);
     for (const char *name : {"Course", "Skill", "Subject", "Objective"}) {
-        auto *combo = Named(new QComboBox(pnlObjectives), QStringLiteral("cbx") + QLatin1String(name));
+        QComboBox *combo = single.Combo(QStringLiteral("cbx") + QLatin1String(name));
         combo->setEditable(true);
-        objectives->addRow(
-            NewEditorLabel(QStringLiteral("lbl") + QLatin1String(name), QLatin1String(name), pnlObjectives), combo);
+        single.AddRow(objectives, QLatin1String(name), combo, QStringLiteral("lbl") + QLatin1String(name));
     }
     props->addRow(pnlObjectives);
-    auto *pnlMultiple = Named(new QWidget(pnlProperties), QStringLiteral("pnlMultiple"));
-    auto *multiple = new QVBoxLayout(pnlMultiple);
-    multiple->setContentsMargins(0, 0, 0, 0);
-    auto *list = Named(new QTreeWidget(pnlMultiple), QStringLiteral("lvObjectives"));
+    auto *pnlMultiple = properties.Make<QWidget>(QStringLiteral("pnlMultiple"));
+    const TFormBuilder multiple = b.In(pnlMultiple);
+    auto *box = new QVBoxLayout(pnlMultiple);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *list = TFormBuilder::Add(box, multiple.Make<QTreeWidget>(QStringLiteral("lvObjectives")));
     list->setRootIsDecorated(false);
     list->setMaximumHeight(110);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    multiple->addWidget(list);
-    auto *objectiveButtons = new QHBoxLayout;
-    auto *addObjective = Named(new QPushButton(QStringLiteral("Add"), pnlMultiple), QStringLiteral("btnAddObjective"));
+    QPushButton *addObjective = multiple.Button(QStringLiteral("btnAddObjective"), QStringLiteral("Add"));
     addObjective->setToolTip(QStringLiteral("Choose from the objectives window"));
-    auto *deleteObjective =
-        Named(new QPushButton(QStringLiteral("Delete"), pnlMultiple), QStringLiteral("btnDeleteObjective"));
+    QPushButton *deleteObjective = multiple.Button(QStringLiteral("btnDeleteObjective"), QStringLiteral("Delete"));
     deleteObjective->setEnabled(false);
-    objectiveButtons->addWidget(addObjective);
-    objectiveButtons->addWidget(deleteObjective);
-    objectiveButtons->addStretch();
-    multiple->addLayout(objectiveButtons);
-    connect(addObjective, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnAddObjectiveClick);
-    connect(deleteObjective, &QPushButton::clicked, &fForm, &TfrmQuestionEdit::btnDeleteObjectiveClick);
-    connect(list, &QTreeWidget::itemSelectionChanged, &fForm, &TfrmQuestionEdit::lvObjectivesClick);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(addObjective);
+    buttons->addWidget(deleteObjective);
+    buttons->addStretch();
+    box->addLayout(buttons);
+    connect(addObjective, &QPushButton::clicked, this, &TQuestionEditPropertiesPage::btnAddObjectiveClick);
+    connect(deleteObjective, &QPushButton::clicked, this, &TQuestionEditPropertiesPage::btnDeleteObjectiveClick);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TQuestionEditPropertiesPage::lvObjectivesClick);
     pnlMultiple->hide();
     props->addRow(pnlMultiple);
     form->addRow(pnlProperties);
-    auto *cross = NewEditorMemo(QStringLiteral("memCrossRef"), page);
+    QPlainTextEdit *cross = NewEditorMemo(QStringLiteral("memCrossRef"), this);
     cross->setMaximumHeight(50);
-    form->addRow(NewEditorLabel(QStringLiteral("lblCrossRef"), QStringLiteral("Cross Reference"), page), cross);
-    form->addRow(QStringLiteral("Status"), Named(new QComboBox(page), QStringLiteral("edtStatus")));
-    form->addRow(Named(new QCheckBox(QStringLiteral("Omit"), page), QStringLiteral("chkQnOmit")));
-    form->addRow(Named(new QCheckBox(page), QStringLiteral("chkExport")));
-    form->addRow(Named(new QCheckBox(page), QStringLiteral("chkExam")));
-    form->addRow(NewEditorLabel(QStringLiteral("lblCreated"), QString(), page));
-    form->addRow(NewEditorLabel(QStringLiteral("lblChanged"), QString(), page));
+    b.AddRow(form, QStringLiteral("Cross Reference"), cross, QStringLiteral("lblCrossRef"));
+    form->addRow(QStringLiteral("Status"), b.Combo(QStringLiteral("edtStatus")));
+    form->addRow(b.Check(QStringLiteral("chkQnOmit"), QStringLiteral("Omit")));
+    form->addRow(b.Check(QStringLiteral("chkExport"), QString()));
+    form->addRow(b.Check(QStringLiteral("chkExam"), QString()));
+    form->addRow(b.Label(QStringLiteral("lblCreated")));
+    form->addRow(b.Label(QStringLiteral("lblChanged")));
+}
+
+void TQuestionEditPropertiesPage::LoadObjectives()
+{
+    // The objectives list, or a single value of each level.
+    findChild<QWidget *>(QStringLiteral("pnlObjectives"))->setVisible(!Defaults->ObjectivesTable);
+    findChild<QWidget *>(QStringLiteral("pnlMultiple"))->setVisible(Defaults->ObjectivesTable);
+    if (Defaults->ObjectivesTable)
+        findChild<QTreeWidget *>(QStringLiteral("lvObjectives"))
+            ->setHeaderLabels({Defaults->DomainLabel, Defaults->CourseLabel, Defaults->SkillLabel,
+                               Defaults->SubjectLabel, Defaults->ObjectiveLabel});
+    for (const char *name : {"cbxCourse", "cbxSkill", "cbxSubject", "cbxObjective"})
+        findChild<QComboBox *>(QString::fromLatin1(name))->setEditable(true);
+}
+
+void TQuestionEditPropertiesPage::LoadObjectivesList()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    list->setUpdatesEnabled(false);
+    list->clear();
+    const TStringListOf<TCourse> &objectives = fForm.fQuestion->Objectives();
+    for (int i = 0; i < objectives.Count(); ++i) {
+        QStringList cells = {objectives[i]};
+        for (const TCourse *node = objectives.Items(i); node && node->Items().Count() > 0;) {
+            node = node->Items().Items(0);
+            if (!node)
+                break;
+            cells << node->Name();
+        }
+        new QTreeWidgetItem(list, cells);
+    }
+    list->setUpdatesEnabled(true);
+}
+
+void TQuestionEditPropertiesPage::lvObjectivesClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    QTreeWidgetItem *row = list->currentItem();
+    findChild<QPushButton *>(QStringLiteral("btnDeleteObjective"))
+        ->setEnabled(!fForm.fReadOnly && row && row->isSelected());
+}
+
+void TQuestionEditPropertiesPage::btnAddObjectiveClick()
+{
+    if (fForm.fReadOnly || !fForm.fQuestion)
+        return;
+    std::unique_ptr<TCourse> chain = PickCourseObjective(&fForm, fForm.fCurrentBank, fForm.fCurrentUser);
+    if (!chain)
+        return;
+    TStringListOf<TCourse> &objectives = fForm.fQuestion->Objectives();
+    for (int i = 0; i < objectives.Count(); ++i)
+        if (objectives.Items(i) && objectives.Items(i)->Compare(chain.get()))
+            return;
+    const QString name = chain->Name();
+    objectives.AddObject(name, std::move(chain));
+    LoadObjectivesList();
+}
+
+void TQuestionEditPropertiesPage::btnDeleteObjectiveClick()
+{
+    auto *list = findChild<QTreeWidget *>(QStringLiteral("lvObjectives"));
+    QTreeWidgetItem *row = list->currentItem();
+    if (fForm.fReadOnly || !row)
+        return;
+    const int index = list->indexOfTopLevelItem(row);
+    delete row;
+    TStringListOf<TCourse> &objectives = fForm.fQuestion->Objectives();
+    if (index >= 0 && index < objectives.Count())
+        objectives.Delete(index);
 }

@@ -18,4 +18,15 @@ public:
     TOvCustomRichEdit *redQuestion = nullptr;
     TOvCustomRichEdit *redPosFeedback = nullptr;
     TOvCustomRichEdit *redNegFeedback = nullptr;
+
+    // One tab a language or person sheet, the first chosen; the strip shows when asked to.
+    void ShowSheetTabs(const QStringList &captions, bool visible);
+    // The item's keyword and category buttons follow the selection and the mode.
+    void lbxItemCategoriesClick();
+    // The item's two lists share the keyword panel's height.
+    void splQuestionMoved();
+
+private:
+    // A keyword of the bank's, or of another item of the text, for the item.
+    void btnAddItemKeywordClick();
 };

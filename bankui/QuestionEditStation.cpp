@@ -113,3 +113,118 @@ TBorder TQuestionEditStation::StoredHeaderBorder(TBorder sides) const
         return TBorder{bsDefault};
     return sides;
 }
+
+TStationDialogResult TQuestionEditStation::EditBorders(int language, int itemNo, TStationBordersRequest request,
+                                                       const TDialog<TStationBordersRequest> &dialog)
+{
+    TStationDialogResult result;
+    TOSCEStation *station = Sheet(itemNo > 0 ? language : 0);
+    TOSCEItem *item = station && itemNo > 0 ? station->Item(itemNo - 1) : nullptr;
+    if (!station || (itemNo > 0 && !item))
+        return result;
+    result.Found = true;
+    const TBorder inherits{bsDefault};
+    if (item) {
+        request.Sides = item->BorderStyle();
+        if (request.Sides == inherits && fBank)
+            request.Sides = fBank->QuestionBorder();
+        request.Line = item->BorderLine();
+        request.Width = item->BorderWidth();
+    } else {
+        request.Sides = station->HeaderBorder();
+        if (request.Sides == inherits && fBank)
+            request.Sides = fBank->HeaderBorder();
+        request.Line = station->HeaderBorderLine();
+        request.Width = station->HeaderBorderWidth();
+    }
+    if (!dialog(request) || request.ReadOnly)
+        return result;
+    result.Accepted = true;
+    if (item) {
+        item->SetBorderStyle(request.Sides);
+        item->SetBorderLine(request.Line);
+        item->SetBorderWidth(request.Width);
+    } else {
+        station->SetHeaderBorder(StoredHeaderBorder(request.Sides));
+        station->SetHeaderBorderLine(request.Line);
+        station->SetHeaderBorderWidth(request.Width);
+    }
+    return result;
+}
+
+TStationDialogResult TQuestionEditStation::EditResponses(int language, int itemNo, int settingsLanguage,
+                                                         TStationResponsesRequest request,
+                                                         const TDialog<TStationResponsesRequest> &dialog)
+{
+    TStationDialogResult result;
+    TOSCEStation *text = Sheet(language);
+    if (!text || (itemNo > 0 && !text->Item(itemNo - 1)))
+        return result;
+    result.Found = true;
+    TOSCEStation working(&fQuestion);
+    working.Assign(text);
+    const TOSCEStation *settings = Sheet(settingsLanguage);
+    if (!settings)
+        settings = text;
+    request.Station = &working;
+    request.ItemNo = itemNo;
+    request.ResponseBorderStyle = itemNo > 0 ? text->Item(itemNo - 1)->RespBorderStyle() : rbsDefault;
+    if (request.ResponseBorderStyle == rbsDefault)
+        request.ResponseBorderStyle = settings->ResponseBorder();
+    if (request.ResponseBorderStyle == rbsDefault && fBank)
+        request.ResponseBorderStyle = fBank->ResponseBorder();
+    request.DefaultBorderLine = text->ResponseBorderLine();
+    if (request.DefaultBorderLine == blDefault && fBank)
+        request.DefaultBorderLine = fBank->RespBorderLine();
+    request.DefaultBorderWidth = text->ResponseBorderWidth();
+    if (request.DefaultBorderWidth == blwDefault && fBank)
+        request.DefaultBorderWidth = fBank->RespBorderWidth();
+    if (!dialog(request))
+        return result;
+    result.Accepted = true;
+    if (itemNo > 0)
+        result.Responses = int(working.Item(itemNo - 1)->Responses().size());
+    text->Assign(&working);
+    return result;
+}
+
+TStationDialogResult TQuestionEditStation::EditScores(int language, int itemNo, TCustomBank *bank,
+                                                      TStationScoresRequest request,
+                                                      const TDialog<TStationScoresRequest> &dialog)
+{
+    TStationDialogResult result;
+    TOSCEStation *station = Sheet(language);
+    TOSCEItem *item = station && itemNo > 0 ? station->Item(itemNo - 1) : nullptr;
+    if (!item)
+        return result;
+    result.Found = true;
+    const std::unique_ptr<TCustomItem> kept = station->NewItem();
+    kept->Assign(item);
+    item->GetDefaultScores(bank, *station);
+    request.MaxScore = item->MaxScore();
+    request.BonusMarks = item->BonusMarks();
+    request.Weighted = item->WeightedScore();
+    request.PassMark = item->PassMark();
+    request.TextList = item->GradeText();
+    request.ScoreList = item->GradeScore();
+    request.StnTickBox = (language == 1 && station->TickBoxEx()) || (language == 2 && station->TickBoxRP());
+    request.QnTickBox = item->NoTickBox();
+    request.LowestScore = item->LowestScore();
+    request.HighestScore = item->HighestScore();
+    request.Topic = item->Topic();
+    if (!dialog(request) || request.ReadOnly) {
+        item->Assign(kept.get());
+        return result;
+    }
+    result.Accepted = true;
+    item->SetMaxScore(request.MaxScore);
+    item->SetBonusMarks(request.BonusMarks);
+    item->SetWeightedScore(request.Weighted);
+    item->SetPassMark(request.PassMark);
+    item->SetNoTickBox(request.QnTickBox);
+    item->SetTopic(request.Topic);
+    item->SetGradeText(request.TextList);
+    item->SetGradeScore(request.ScoreList);
+    item->SetDefaultScores(bank, *station);
+    return result;
+}

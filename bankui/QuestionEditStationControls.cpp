@@ -3,6 +3,7 @@
 #include "bankui/QuestionEdit.h"
 #include "bankui/QuestionEditItems.h"
 #include "bankui/QuestionEditStyle.h"
+#include "shell/FormBuilder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -21,26 +22,28 @@
 void TQuestionEditStylePage::BuildStationSettings()
 {
     // Station
-    auto *osce = Named(new QWidget, QStringLiteral("tbsOSCEQuestion"));
+    auto *osce = TFormBuilder::Named(new QWidget, QStringLiteral("tbsOSCEQuestion"));
     auto *f = new QFormLayout(osce);
-    auto *stnStyle = Named(new QComboBox(osce), QStringLiteral("cbxOSCEStationStyle"));
+    auto *stnStyle = TFormBuilder(osce).Combo(QStringLiteral("cbxOSCEStationStyle"));
     connect(stnStyle, &QComboBox::currentIndexChanged, &fForm, &TfrmQuestionEdit::cbxOSCEStationStyleChange);
-    f->addRow(NewEditorLabel(QStringLiteral("lblOSCEStationStyle"), QStringLiteral("Station Style"), osce), stnStyle);
+    f->addRow(TFormBuilder(osce).Label(QStringLiteral("lblOSCEStationStyle"), QStringLiteral("Station Style")),
+              stnStyle);
     AddNumbering(f, osce, QStringLiteral("cbxOSCEQnNumbering"), QStringLiteral("lblOSCEQnNumbering"), QString());
-    auto *qsep = NewEdit(QStringLiteral("edtOSCEQnSeparator"), osce);
+    auto *qsep = TFormBuilder(osce).Edit(QStringLiteral("edtOSCEQnSeparator"));
     qsep->setMaximumWidth(60);
-    f->addRow(NewEditorLabel(QStringLiteral("lblOSCEQnSeparator"), QStringLiteral("Separator"), osce), qsep);
+    f->addRow(TFormBuilder(osce).Label(QStringLiteral("lblOSCEQnSeparator"), QStringLiteral("Separator")), qsep);
     AddNumbering(f, osce, QStringLiteral("cbxOSCERespNumbering"), QStringLiteral("lblOSCERespNumbering"), QString());
-    auto *rsep = NewEdit(QStringLiteral("edtOSCERespSeparator"), osce);
+    auto *rsep = TFormBuilder(osce).Edit(QStringLiteral("edtOSCERespSeparator"));
     rsep->setMaximumWidth(60);
-    f->addRow(NewEditorLabel(QStringLiteral("lblOSCERespSeparator"), QStringLiteral("Separator"), osce), rsep);
+    f->addRow(TFormBuilder(osce).Label(QStringLiteral("lblOSCERespSeparator"), QStringLiteral("Separator")), rsep);
     AddScores(f, osce,
               {"edtOSCEMaxScore", "edtOSCEWeightedScore", "edtOSCEPassMark", "edtOSCEEbelScore", "edtOSCECCTScore"},
               {"Maximum Score", "Weighted Score", "Pass Mark", "Ebel Score", "CCT Score"},
               {"", "", "lblOSCEPassMark", "", "lblOSCECCTScore"});
-    f->addRow(Named(new QCheckBox(QStringLiteral("Pass mark uses grade"), osce), QStringLiteral("chkOSCEUsesGrade")));
-    f->addRow(Named(new QCheckBox(osce), QStringLiteral("chkOSCEDoubleStation")));
-    auto *borders = Named(new QPushButton(QStringLiteral("Station Settings"), osce), QStringLiteral("btnBorders"));
+    f->addRow(TFormBuilder(osce).Check(QStringLiteral("chkOSCEUsesGrade"), QStringLiteral("Pass mark uses grade")));
+    f->addRow(TFormBuilder(osce).Check(QStringLiteral("chkOSCEDoubleStation"), QString()));
+    auto *borders = TFormBuilder(osce).Button(QStringLiteral("btnBorders"), QStringLiteral("Station Settings"),
+                                              TFormBuilder::adOnFocus);
     const bool stationSettings = HigherWindows().Available(hwStation);
     borders->setEnabled(stationSettings);
     if (!stationSettings)
@@ -56,8 +59,8 @@ void TQuestionEditItemPanel::BuildStationItem()
     AddItemPage(QStringLiteral("tbsOSCEHeader"))->addStretch();
     QHBoxLayout *h = AddItemPage(QStringLiteral("tbsOSCEItem"));
     QWidget *osce = h->parentWidget();
-    h->addWidget(NewEditorLabel(QStringLiteral("lblResponse"), QStringLiteral("Responses"), osce));
-    auto *responses = Named(new QSpinBox(osce), QStringLiteral("speResponses"));
+    h->addWidget(TFormBuilder(osce).Label(QStringLiteral("lblResponse"), QStringLiteral("Responses")));
+    auto *responses = TFormBuilder(osce).Make<QSpinBox>(QStringLiteral("speResponses"));
     responses->setRange(0, 9999);
     // The count applies once typed, not digit by digit: the box closes as soon as the item has responses.
     responses->setKeyboardTracking(false);

@@ -1,8 +1,13 @@
-// The question editor's handlers that change a station's person sheets and responses at once, and its column
-// headings of the examiner's and role player's sheets.
+// The question editor's handlers of a station: the person sheets and responses its boxes change at once, the
+// column headings of the examiner's and role player's sheets, and the settings, borders, scores and responses
+// dialogs.
 #include "bankui/ColumnHeadings.h"
+#include "bankui/HigherWindows.h"
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditItems.h"
+#include "bankui/QuestionEditSheet.h"
 #include "bankui/QuestionEditStation.h"
+#include "data/Defaults.h"
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "shell/DialogService.h"
@@ -64,19 +69,97 @@ void TfrmQuestionEdit::cbxOSCEStationStyleChange(int index)
         return;
     MainPageControlChanging();
     const int sheets = TQuestionEditStation(*fQuestion, fCurrentBank).ApplyStationStyle(index);
-    {
-        const QSignalBlocker block(tabLanguage);
-        while (tabLanguage->count() > 0)
-            tabLanguage->removeTab(0);
-        for (int k = 0; k < sheets; ++k)
-            tabLanguage->addTab(PersonTypeCaptions[TPersonType(k)]);
-        tabLanguage->setVisible(true);
-        tabLanguage->setCurrentIndex(0);
-        tabLanguage->updateGeometry();
-    }
+    QStringList captions;
+    for (int k = 0; k < sheets; ++k)
+        captions << PersonTypeCaptions[TPersonType(k)];
+    fSheetPanel->ShowSheetTabs(captions, true);
     fLanguages = tabLanguage->count();
     fLanguageTab = 0;
     fLanguage = 0;
     ShowItemPages();
     SetCaptions();
+}
+
+void TfrmQuestionEdit::actEditResponsesExecute()
+{
+    const int n = ActiveTag();
+    if (fLoaded && CurrentStyle() == qsOSCE && n >= 0)
+        return EditStationResponses(n);
+    if (fLoaded && CurrentStyle() == qsExtended && n > 0)
+        fItemPanel->EditResponses(n);
+}
+
+void TfrmQuestionEdit::EditStationResponses(int n)
+{
+    if (!HigherWindows().Available(hwStationItem))
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    TStationResponsesRequest request;
+    request.ReadOnly = fReadOnly;
+    request.ReadOnlyReason = fReadOnlyReason;
+    request.Owner = this;
+    const TStationDialogResult result = TQuestionEditStation(*fQuestion, fCurrentBank)
+                                            .EditResponses(fLanguage, n, Defaults->Language, request, [](auto &r) {
+                                                return HigherWindows().EditStationResponses(r);
+                                            });
+    if (!result.Found)
+        return;
+    if (result.Accepted && n > 0)
+        if (auto *spin = findChild<QSpinBox *>(QStringLiteral("speResponses"))) {
+            const QSignalBlocker block(spin);
+            spin->setValue(result.Responses);
+        }
+    SetCaptions();
+}
+
+void TfrmQuestionEdit::actBordersExecute()
+{
+    const int n = ActiveTag();
+    if (!fLoaded || CurrentStyle() != qsOSCE || n < 0 || !HigherWindows().Available(hwStationItem))
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    TStationBordersRequest request;
+    request.Caption = PageCaption() + QStringLiteral(" Borders");
+    request.ReadOnly = fReadOnly;
+    request.Owner = this;
+    if (TQuestionEditStation(*fQuestion, fCurrentBank)
+            .EditBorders(fLanguage, n, request, [](auto &r) { return HigherWindows().EditStationBorders(r); })
+            .Found)
+        SetCaptions();
+}
+
+void TfrmQuestionEdit::btnBordersClick()
+{
+    if (!fCurrentBank || !fQuestion)
+        return;
+    // The page's edits go into the station first, so the settings work on what the user sees.
+    MainPageControlChanging();
+    HigherWindows().StationSettings(*fCurrentBank, fQuestion, fReadOnly);
+}
+
+void TfrmQuestionEdit::actScoresExecute()
+{
+    const int n = ActiveTag();
+    if (fLoaded && CurrentStyle() == qsOSCE && n == 0)
+        return EditColumnHeadings();
+    if (!fLoaded || CurrentStyle() != qsOSCE || n <= 0 || !HigherWindows().Available(hwStationItem))
+        return;
+    MainPageControlChanging();
+    StoreForm();
+    if (fCurrentBank && fCurrentBank->ObjectiveList().IsEmpty() &&
+        TQuestionEditStation(*fQuestion, fCurrentBank).ResponseCount(fLanguage, n) >= 0)
+        fCurrentBank->BuildObjectiveList(true);
+    TStationScoresRequest request;
+    request.Caption = PageCaption() + QStringLiteral(" Scores");
+    request.QuestionLabel = Defaults->QuestionLabel;
+    request.TopicLabel = QStringLiteral("Learning Objective");
+    request.ReadOnly = fReadOnly;
+    request.Owner = this;
+    if (TQuestionEditStation(*fQuestion, fCurrentBank)
+            .EditScores(fLanguage, n, fCurrentBank, request,
+                        [](auto &r) { return HigherWindows().EditStationScores(r); })
+            .Found)
+        SetCaptions();
 }

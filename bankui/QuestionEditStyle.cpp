@@ -1,7 +1,10 @@
 #include "bankui/QuestionEditStyle.h"
 
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLayout.h"
+#include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
+#include "shell/FormBuilder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,33 +25,33 @@ TQuestionEditStylePage::TQuestionEditStylePage(TfrmQuestionEdit &editor)
     QWidget *page = this;
     auto *box = new QVBoxLayout(page);
     auto *top = new QFormLayout;
-    auto *style = Named(new QComboBox(page), QStringLiteral("cbxStyle"));
+    auto *style = TFormBuilder(page).Combo(QStringLiteral("cbxStyle"));
     style->setEnabled(false);
     top->addRow(QStringLiteral("Style"), style);
-    auto *time = NewEdit(QStringLiteral("edtTime"), page);
+    auto *time = TFormBuilder(page).Edit(QStringLiteral("edtTime"));
     time->installEventFilter(&fForm);
     time->setMaximumWidth(90);
     top->addRow(QStringLiteral("Time (seconds)"), time);
     box->addLayout(top);
-    pgcQnStyle = Named(new QStackedWidget(page), QStringLiteral("pgcQnStyle"));
+    pgcQnStyle = TFormBuilder(page).Make<QStackedWidget>(QStringLiteral("pgcQnStyle"));
     box->addWidget(pgcQnStyle, 1);
 
     // Single correct answer
-    auto *sca = Named(new QWidget, QStringLiteral("tbsSCAQuestion"));
+    auto *sca = TFormBuilder::Named(new QWidget, QStringLiteral("tbsSCAQuestion"));
     auto *f = new QFormLayout(sca);
     AddNumbering(f, sca, QStringLiteral("cbxSCAItemNumbering"), QStringLiteral("lblSCAItemNumbering"),
                  QStringLiteral("edtSCAItemSeparator"));
-    auto *answer = NewEdit(QStringLiteral("edtAnswer"), sca);
+    auto *answer = TFormBuilder(sca).Edit(QStringLiteral("edtAnswer"));
     answer->setMaximumWidth(60);
     answer->installEventFilter(&fForm);
-    f->addRow(NewEditorLabel(QStringLiteral("lblAnswer"), QStringLiteral("Answer"), sca), answer);
+    f->addRow(TFormBuilder(sca).Label(QStringLiteral("lblAnswer"), QStringLiteral("Answer")), answer);
     AddScores(f, sca, {"edtCorrect", "edtIncorrect", "edtVoid", "edtPassMark", "edtSCAEbelScore", "edtSCACCTScore"},
               {"Correct", "Incorrect", "Void", "Pass Mark", "Ebel Score", "CCT Score"},
               {"", "", "", "lblPassMark", "", "lblSCACCTScore"});
-    f->addRow(Named(new QCheckBox(QStringLiteral("Hotspots"), sca), QStringLiteral("chkSCAHotspots")));
+    f->addRow(TFormBuilder(sca).Check(QStringLiteral("chkSCAHotspots"), QStringLiteral("Hotspots")));
     pgcQnStyle->addWidget(sca);
     // Multiple true/false
-    auto *mtf = Named(new QWidget, QStringLiteral("tbsMTFQuestion"));
+    auto *mtf = TFormBuilder::Named(new QWidget, QStringLiteral("tbsMTFQuestion"));
     f = new QFormLayout(mtf);
     AddNumbering(f, mtf, QStringLiteral("cbxMTFItemNumbering"), QStringLiteral("lblMTFItemNumbering"),
                  QStringLiteral("edtMTFItemSeparator"));
@@ -58,29 +61,29 @@ TQuestionEditStylePage::TQuestionEditStylePage(TfrmQuestionEdit &editor)
               {"", "", "", "lblMTFPassMark", "", "lblMTFCCTScore"});
     pgcQnStyle->addWidget(mtf);
     // Single true/false
-    auto *stf = Named(new QWidget, QStringLiteral("tbsSTFQuestion"));
+    auto *stf = TFormBuilder::Named(new QWidget, QStringLiteral("tbsSTFQuestion"));
     f = new QFormLayout(stf);
     auto *tf = new QHBoxLayout;
     auto *group = new QButtonGroup(stf);
     for (const char *name : {"rbSTFTrue", "rbSTFFalse"}) {
-        auto *rb = Named(new QRadioButton(QString::fromLatin1(name + 5), stf), QString::fromLatin1(name));
+        auto *rb = TFormBuilder(stf).Radio(QString::fromLatin1(name), QString::fromLatin1(name + 5));
         group->addButton(rb);
         tf->addWidget(rb);
     }
-    f->addRow(NewEditorLabel(QStringLiteral("lblSTFAnswer"), QStringLiteral("Answer"), stf), tf);
+    f->addRow(TFormBuilder(stf).Label(QStringLiteral("lblSTFAnswer"), QStringLiteral("Answer")), tf);
     AddScores(f, stf,
               {"edtSTFCorrect", "edtSTFIncorrect", "edtSTFVoid", "edtSTFPassMark", "edtSTFEbelScore", "edtSTFCCTScore"},
               {"Correct", "Incorrect", "Void", "Pass Mark", "Ebel Score", "CCT Score"},
               {"", "", "", "lblSTFPassMark", "", "lblSTFCCTScore"});
     pgcQnStyle->addWidget(stf);
     // Extended matching
-    auto *em = Named(new QWidget, QStringLiteral("tbsEMQuestion"));
+    auto *em = TFormBuilder::Named(new QWidget, QStringLiteral("tbsEMQuestion"));
     f = new QFormLayout(em);
     AddNumbering(f, em, QStringLiteral("cbxEMItemNumbering"), QStringLiteral("lblEMItemNumbering"),
                  QStringLiteral("edtEMItemSeparator"));
     pgcQnStyle->addWidget(em);
     // Modified essay, short written answer, patient management problem
-    auto *essay = Named(new QWidget, QStringLiteral("tbsEssayQuestion"));
+    auto *essay = TFormBuilder::Named(new QWidget, QStringLiteral("tbsEssayQuestion"));
     f = new QFormLayout(essay);
     AddNumbering(f, essay, QStringLiteral("cbxEssayItemNumbering"), QStringLiteral("lblEssayItemNumbering"),
                  QStringLiteral("edtEssayItemSeparator"));
@@ -95,11 +98,11 @@ void TQuestionEditStylePage::AddScores(QFormLayout *form, QWidget *parent, const
                                        const QStringList &captions, const QStringList &labels)
 {
     for (int i = 0; i < names.size(); ++i) {
-        auto *edit = NewEdit(names[i], parent);
+        auto *edit = TFormBuilder(parent).Edit(names[i]);
         edit->setMaximumWidth(90);
         edit->installEventFilter(&fForm);
         form->addRow(labels[i].isEmpty() ? new QLabel(captions[i], parent)
-                                         : NewEditorLabel(labels[i], captions[i], parent),
+                                         : TFormBuilder(parent).Label(labels[i], captions[i]),
                      edit);
     }
 }
@@ -107,56 +110,38 @@ void TQuestionEditStylePage::AddScores(QFormLayout *form, QWidget *parent, const
 void TQuestionEditStylePage::AddNumbering(QFormLayout *form, QWidget *parent, const QString &combo,
                                           const QString &label, const QString &separator)
 {
-    auto *c = Named(new QComboBox(parent), combo);
+    auto *c = TFormBuilder(parent).Combo(combo);
     connect(c, &QComboBox::currentIndexChanged, &fForm, &TfrmQuestionEdit::OnNumberingChanged);
-    form->addRow(NewEditorLabel(label, QStringLiteral("Number Style"), parent), c);
+    form->addRow(TFormBuilder(parent).Label(label, QStringLiteral("Number Style")), c);
     if (!separator.isEmpty()) {
-        auto *s = NewEdit(separator, parent);
+        auto *s = TFormBuilder(parent).Edit(separator);
         s->setMaximumWidth(60);
         form->addRow(QStringLiteral("Separator"), s);
     }
 }
 
-TQuestionEditOptionsPage::TQuestionEditOptionsPage(TfrmQuestionEdit &editor)
-    : TQuestionEditPage(QStringLiteral("tbsOptions"), editor)
+void TQuestionEditStylePage::ShowStyle(TQuestionStyle qs)
 {
-    QWidget *page = this;
-    auto *box = new QVBoxLayout(page);
-    auto *top = new QHBoxLayout;
-    top->addWidget(NewEditorLabel(QStringLiteral("lblOptions"), QStringLiteral("Options"), page));
-    top->addStretch();
-    top->addWidget(NewEditorLabel(QStringLiteral("lblNoOfOptions"), QStringLiteral("Number of Options"), page));
-    auto *spin = Named(new QSpinBox(page), QStringLiteral("seOptions"));
-    spin->setRange(0, 99);
-    connect(spin, &QSpinBox::valueChanged, &fForm, &TfrmQuestionEdit::seOptionsChange);
-    top->addWidget(spin);
-    auto *onPicture = Named(new QCheckBox(page), QStringLiteral("chkOptionsOnPicture"));
-    top->addWidget(onPicture);
-    box->addLayout(top);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    pnlOptions = Named(new QWidget, QStringLiteral("pnlOptions"));
-    auto *rows = new QVBoxLayout(pnlOptions);
-    rows->addStretch();
-    scroll->setWidget(pnlOptions);
-    box->addWidget(scroll, 1);
-    connect(onPicture, &QCheckBox::clicked, &fForm, &TfrmQuestionEdit::chkOptionsOnPictureClick);
+    auto *style = findChild<QComboBox *>(QStringLiteral("cbxStyle"));
+    style->clear();
+    TStringList styles;
+    FillQuestionStyles(styles, false);
+    for (int i = 0; i < styles.Count(); ++i)
+        style->addItem(styles[i], int(QuestionStyleFromList(styles, i)));
+    if (style->findData(int(qs)) < 0 && qs != qsNone)
+        style->addItem(QuestionStyleNames[qs], int(qs));
+    style->setCurrentIndex(style->findData(int(qs)));
+    style->setEnabled(false);
 }
 
-void TQuestionEditOptionsPage::AddOptionRow(int number, const QString &numberText)
+void TQuestionEditStylePage::ShowStylePage(TQuestionStyle qs)
 {
-    auto *row = Named(new QWidget(pnlOptions), QStringLiteral("pnlOption") + QString::number(number));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *label = NewEditorLabel(QStringLiteral("lblOption") + QString::number(number), numberText, row);
-    label->setProperty(kEditorTag, number);
-    label->setMinimumWidth(30);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    h->addWidget(label);
-    auto *edit = NewRichEdit(QStringLiteral("redOption") + QString::number(number), row);
-    edit->setProperty(kEditorTag, number);
-    edit->setFixedHeight(48);
-    h->addWidget(edit, 1);
-    auto *rows = static_cast<QVBoxLayout *>(pnlOptions->layout());
-    rows->insertWidget(rows->count() - 1, row);
+    pgcQnStyle->setCurrentWidget(findChild<QWidget *>(StylePageName(qs)));
+    const bool numbered = qs != qsShortEssay;
+    for (const char *name : {"lblEssayItemNumbering", "cbxEssayItemNumbering", "edtEssayItemSeparator"})
+        if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name))) {
+            w->setVisible(numbered);
+            if (auto *form = qobject_cast<QFormLayout *>(w->parentWidget()->layout()))
+                form->setRowVisible(w, numbered);
+        }
 }

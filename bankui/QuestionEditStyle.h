@@ -1,7 +1,9 @@
 #pragma once
-// The editor's Style page (the time and each style's numbering, answer and scores, on a page of its own per style)
-// and its Options page (the options of extended matching): the values of the text in the settings' language.
+// The editor's Style page: the time and each style's numbering, answer and scores, on a page of its own per style;
+// the values of the text in the settings' language.
 #include "bankui/QuestionEditPage.h"
+
+#include "util/TLHVDefs.h"
 
 #include <QStringList>
 
@@ -15,6 +17,11 @@ public:
 
     QStackedWidget *pgcQnStyle = nullptr;
 
+    // The style box offers the styles with the question's own selected; it is never changed here.
+    void ShowStyle(TQuestionStyle style);
+    // The settings page of the style; a short written answer has no item numbering.
+    void ShowStylePage(TQuestionStyle style);
+
 private:
     // Score edits in rows of the form; a row's label gets the name given, when there is one, for the vocabulary.
     void AddScores(QFormLayout *form, QWidget *parent, const QStringList &names, const QStringList &captions,
@@ -23,15 +30,4 @@ private:
     void AddNumbering(QFormLayout *form, QWidget *parent, const QString &combo, const QString &label,
                       const QString &separator);
     void BuildStationSettings();
-};
-
-class TQuestionEditOptionsPage : public TQuestionEditPage
-{
-public:
-    explicit TQuestionEditOptionsPage(TfrmQuestionEdit &editor);
-
-    // Appends the row of option `number`: its number label and rich edit.
-    void AddOptionRow(int number, const QString &numberText);
-
-    QWidget *pnlOptions = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionCommands.h"
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionExportFlow.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
@@ -17,9 +18,8 @@
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
 #include "shell/MainFormIntf.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
-
-#include "shell/DialogService.h"
 #include "util/SysUtils.h"
 
 #include <QAction>
@@ -225,72 +225,42 @@ void TQuestionViewPrint::ExportQuestions()
     SetStatus(QString());
     const QString q = Label();
     TUser *user = fView.CurrentUser();
-    TLocks locks(MainConnection(), q, user ? user->UserName() : QString(), QStringLiteral("qn"));
     TQuestionExportRequest request;
     request.Bank = fView.CurrentBank();
     request.SenderForm = &fView;
-    request.LocksHeld = true;
-    const QList<TDisplayQuestion *> selected = fView.SelectedQuestions();
-    bool go = true;
-    for (TDisplayQuestion *entry : selected) {
-        if (!go)
-            break;
-        SetStatus(QStringLiteral("Checking ") + q + QLatin1Char(' ') + entry->Name() +
-                  QStringLiteral(". Please Wait..."));
-        TLock *lock = locks.AddLock(entry->LockObject(), 0);
-        if (lock->Obtain()) {
-            auto row = TQuestionCommands::QuestionRow(entry->BankName(), entry->Number());
-            if (!row->IsEmpty()) {
-                entry->LoadFromFile(row.get());
-                entry->SetTable(nullptr);
-            }
-            const TQuestionStyle style = entry->Style();
-            request.AllowQTI = request.AllowQTI && QuestionStyleTraits(style).QTI;
-            request.AllowOSCE = request.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
-            if (style == qsOSCE)
-                request.OsceExam = true;
-            request.QuestionList.push_back(entry);
-            continue;
+    TQuestionExportFlow flow;
+    flow.CheckingText = [&q](int, TDisplayQuestion &entry) {
+        return QStringLiteral("Checking ") + q + QLatin1Char(' ') + entry.Name() + QStringLiteral(". Please Wait...");
+    };
+    flow.EditedText = QStringLiteral(", it is being edited by another user. ");
+    flow.MixedText = QStringLiteral("OSCE style ") + q + QStringLiteral("s must be exported separately.");
+    flow.Take = [](TDisplayQuestion &entry, TQuestionExportRequest &into) {
+        auto row = TQuestionCommands::QuestionRow(entry.BankName(), entry.Number());
+        if (!row->IsEmpty()) {
+            entry.LoadFromFile(row.get());
+            entry.SetTable(nullptr);
         }
-        TMessageRequest refused;
-        refused.Text = QStringLiteral("Cannot export ") + q + QLatin1Char(' ') + entry->Name() +
-                       QStringLiteral(", it is being edited by another user. \n(") + lock->Message() + QLatin1Char(')');
-        refused.Type = mtWarning;
-        if (selected.size() == 1) {
-            refused.Buttons = mbOK;
-            DialogService().MessageDlg(refused);
-            go = false;
-        } else {
-            refused.Text += QStringLiteral("\nContinue with the remaining ") + q + QStringLiteral("s?");
-            refused.Buttons = TMsgDlgButtons(mbYes) | mbNo;
-            go = DialogService().MessageDlg(refused) == mrYes;
-        }
-    }
-    SetStatus(QString());
-    bool refresh = go;
-    bool exported = false;
-    if (go && !request.QuestionList.empty()) {
-        if (!request.AllowQTI && request.QuestionList.size() > 1) {
-            TMessageRequest separately;
-            separately.Text = QStringLiteral("OSCE style ") + q + QStringLiteral("s must be exported separately.");
-            separately.Type = mtWarning;
-            separately.Buttons = mbOK;
-            DialogService().MessageDlg(separately);
-        } else {
-            request.MultipleQuestions = request.QuestionList.size() > 1;
-            exported = HigherWindows().ExportQuestions(request) == mrOK;
-            refresh = exported;
-            if (exported && Defaults->AuditEnabled)
-                for (TQuestion *question : request.QuestionList)
-                    Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
-                                           {q, question->Number(), Defaults->BankLabel, question->BankName()}),
-                                    question->BankName(), 0);
-        }
-    }
-    locks.ReleaseAll();
-    if (refresh)
+        const TQuestionStyle style = entry.Style();
+        into.AllowQTI = into.AllowQTI && QuestionStyleTraits(style).QTI;
+        into.AllowOSCE = into.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
+        if (style == qsOSCE)
+            into.OsceExam = true;
+    };
+    flow.Exported = [&q](const TQuestionExportOutcome &, TQuestionExportRequest &done) {
+        if (Defaults->AuditEnabled)
+            for (TQuestion *question : done.QuestionList)
+                Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
+                                       {q, question->Number(), Defaults->BankLabel, question->BankName()}),
+                                question->BankName(), 0);
+    };
+    flow.Status = [this](const QString &text) { SetStatus(text); };
+    TQtPrompts prompts(&fView);
+    const TQuestionExportResult result = RunQuestionExport(fView.SelectedQuestions(), request, flow,
+                                                           user ? user->UserName() : QString(), prompts, &fView);
+    // The view is read again unless a refusal stopped the export or its window was cancelled.
+    if (!result.Stopped && (!result.Shown || result.Exported))
         fView.RefreshData(nullptr);
     // After the refresh, whose count would cover it.
-    if (exported)
+    if (result.Exported)
         SetStatus(QStringLiteral("Export Complete"));
 }

@@ -2,6 +2,7 @@
 
 #include "bankui/BankOverview.h"
 #include "bankui/BankOverviewOptions.h"
+#include "bankui/HigherWindows.h"
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -11,9 +12,8 @@
 #include "exam/ExamEdit.h"
 #include "exam/ExamLock.h"
 #include "exam/ExamNew.h"
-#include "exam/ExamPrint.h"
+#include "exam/ExamPrintCommand.h"
 #include "exam/ExamSave.h"
-#include "exam/ExchangeWindows.h"
 #include "exam/VersionReport.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
@@ -441,14 +441,14 @@ void TfrmExamChild::SetActions()
     bind("actExamPrint", [this] { PrintVersion(-1); });
     bind("actExamVersionReport", [this] { VersionReport(); });
     if (QAction *exportExam = bind("actExamExport", [this] { ExportExam(); });
-        exportExam && !ExchangeWindows().Available(xwExamExport)) {
+        exportExam && !HigherWindows().Available(hwExamExport)) {
         exportExam->setEnabled(false);
-        exportExam->setStatusTip(TExchangeWindows::UnavailableHint(xwExamExport));
+        exportExam->setStatusTip(THigherWindows::UnavailableHint(hwExamExport));
     }
     if (QAction *import = bind("actExamImport", [this] { ImportStatistics(); });
-        import && !ExchangeWindows().Available(xwImportStatistics)) {
+        import && !HigherWindows().Available(hwImportStatistics)) {
         import->setEnabled(false);
-        import->setStatusTip(TExchangeWindows::UnavailableHint(xwImportStatistics));
+        import->setStatusTip(THigherWindows::UnavailableHint(hwImportStatistics));
     }
     RebuildVersionMenus(rules);
     UpdateToolProxies(row && row->Stored());
@@ -817,7 +817,7 @@ void TfrmExamChild::VersionReport()
 void TfrmExamChild::ImportStatistics()
 {
     if (const TExamRow *row = SelectedRow(); row && fCurrentUser)
-        ExchangeWindows().ImportStatistics(this, row->ExamNo, row->InUse, fCurrentUser->UserName());
+        HigherWindows().ImportStatistics(this, row->ExamNo, row->InUse, fCurrentUser->UserName());
 }
 
 void TfrmExamChild::ShowOverview()
@@ -871,8 +871,8 @@ void TfrmExamChild::ViewAuditLog()
 void TfrmExamChild::ExportExam()
 {
     const int examNo = CurrentExam();
-    if (examNo <= 0 || !ExchangeWindows().Available(xwExamExport) || RefusedInUse(QStringLiteral("export")))
+    if (examNo <= 0 || !HigherWindows().Available(hwExamExport) || RefusedInUse(QStringLiteral("export")))
         return;
-    ExchangeWindows().ExportExam(this, examNo, fCurrentUser);
+    HigherWindows().ExportExam(this, examNo, fCurrentUser);
     AfterChange(examNo);
 }

@@ -188,6 +188,10 @@ void TfrmExamEdit::ShowExam()
         for (int s = nsNone; s <= nsRomanUpper; ++s)
             box->addItem(NumberStyleNames[s]);
     }
+    // The entries come while the dialog is shown, after its size was settled on empty boxes; a box's width for
+    // its entries is held as its minimum, so the dialog widens for them whatever the font and the captions.
+    for (QComboBox *box : {cbxStyle, cbxStatus, cbxQnNumbering, cbxItemNumbering})
+        box->setMinimumWidth(box->sizeHint().width());
     setWindowTitle(QStringLiteral("Edit ") + exam);
     lblNumber->setText(exam + QStringLiteral(" Number"));
     lblFirstQn->setText(QStringLiteral("First ") + qn + QStringLiteral(" Number"));

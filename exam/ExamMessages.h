@@ -1,7 +1,6 @@
 #pragma once
-// The plain messages and labels the examination outputs share.
+// The labels the examination outputs share.
 #include "data/Defaults.h"
-#include "shell/DialogService.h"
 
 #include <QString>
 
@@ -9,14 +8,4 @@
 inline QString QuestionLabelText()
 {
     return Defaults->QuestionLabel.isEmpty() ? QStringLiteral("Question") : Defaults->QuestionLabel;
-}
-
-// A message through the dialog service; the button pressed.
-inline int ShowExamMessage(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons = mbOK)
-{
-    TMessageRequest request;
-    request.Text = text;
-    request.Type = type;
-    request.Buttons = buttons;
-    return DialogService().MessageDlg(request);
 }

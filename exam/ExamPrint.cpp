@@ -1,11 +1,10 @@
 #include "exam/ExamPrint.h"
 
 #include "bankui/ExportStaging.h"
-#include "bankui/QuestionPrint.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
 #include "document/OvRichEdit.h"
-#include "document/PrintOptions.h"
+#include "document/PrintDefs.h"
 #include "document/QuestionStyleList.h"
 #include "document/RichEditReportBuilder.h"
 #include "exam/ExamMessages.h"
@@ -18,16 +17,13 @@
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamStore.h"
 #include "richtext/QTITools.h"
-#include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
-#include "shell/UIHelpers.h"
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 #include "util/ZipAdapter.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -54,26 +50,10 @@ void AuditLine(const QString &text, int examNo)
         Defaults->Audit(text, QString(), examNo);
 }
 
-// The view's parent is disabled while the version is walked and enabled again however the walk ends.
-class TDisabled
+QString NotPrinted(int examNo)
 {
-public:
-    explicit TDisabled(QWidget *widget) : fWidget(widget && widget->isEnabled() ? widget : nullptr)
-    {
-        if (fWidget)
-            fWidget->setEnabled(false);
-    }
-    ~TDisabled()
-    {
-        if (fWidget)
-            fWidget->setEnabled(true);
-    }
-    TDisabled(const TDisabled &) = delete;
-    TDisabled &operator=(const TDisabled &) = delete;
-
-private:
-    QWidget *fWidget;
-};
+    return ExamLabel() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" could not be printed.");
+}
 
 bool PrintKind(TOvOutputDevice device)
 {
@@ -145,11 +125,14 @@ struct TMissing {
     int Number;
 };
 
-class TVersionPrint
+} // namespace
+
+// The walk of one version, with what it has written so far.
+class TExamVersionPrint::TWalk
 {
 public:
-    TVersionPrint(QWidget *parent, TExamPrintRequest &request) : fParent(parent), fRequest(request) {}
-    bool Run();
+    TWalk(TExamVersionPrint &print) : fRequest(print.fRequest), fExam(*print.fExam), fOutcome(print.fOutcome) {}
+    void Run(const TReportOptions &chosen);
 
 private:
     bool Delivery() const
@@ -164,11 +147,11 @@ private:
     bool DeliverPrint();
     bool DeliverQti();
     bool DeliverCsv();
-    void ReportMissing() const;
+    void ReportMissing();
 
-    QWidget *fParent;
     TExamPrintRequest &fRequest;
-    std::unique_ptr<TExam> fExam;
+    TExam &fExam;
+    TPrintOutcome &fOutcome;
     TReportOptions fOptions;
     std::unique_ptr<TOvRichEdit> fReport;
     TQuestionStyleList fLists;
@@ -184,41 +167,57 @@ private:
     int fWritten = 0;
 };
 
-} // namespace
+TPrintOutcome::TPrintOutcome() = default;
+TPrintOutcome::~TPrintOutcome() = default;
+TPrintOutcome::TPrintOutcome(TPrintOutcome &&) noexcept = default;
+TPrintOutcome &TPrintOutcome::operator=(TPrintOutcome &&) noexcept = default;
 
-bool TVersionPrint::Run()
+TExamVersionPrint::TExamVersionPrint(TExamPrintRequest &request) : fRequest(request) {}
+
+TExamVersionPrint::~TExamVersionPrint() = default;
+
+bool TExamVersionPrint::Open()
 {
-    const QString label = ExamLabel();
-    fExam = TExamStore().Load(fRequest.ExamNo);
+    fRequest.LastPrintCancelled = false;
+    if (fRequest.ExamNo < 1)
+        return false;
+    try {
+        fExam = TExamStore().Load(fRequest.ExamNo);
+    } catch (const std::exception &e) {
+        fOutcome.Failure(NotPrinted(fRequest.ExamNo), e);
+        return false;
+    }
     if (!fExam)
         return false;
     if (fExam->InUse()) {
-        ShowExamMessage(QStringLiteral("Cannot print ") + label +
-                            QStringLiteral(".\nIt is currently in use by someone else."),
-                        mtWarning);
+        fOutcome.Note(QStringLiteral("Cannot print ") + ExamLabel() +
+                          QStringLiteral(".\nIt is currently in use by someone else."),
+                      TPromptKind::Warning);
+        fExam.reset();
         return false;
     }
-    fRequest.LastPrintCancelled = false;
+    return true;
+}
 
-    TfrmPrintOptions dialog(fParent);
-    dialog.SetExamPrint(true);
-    dialog.SetExamName(fExam->Name());
-    dialog.SetStyle(fExam->Style() == qsNone ? qsSingleCA : fExam->Style());
-    dialog.SetAllowHTML(true);
-    dialog.SetForceRTF(fRequest.ForceRTF);
-    dialog.SetForceVarel(fRequest.ForceVarel);
-    dialog.SetForceExport(fRequest.ForceExport);
-    dialog.SetForceVUE(fRequest.ForceVUE);
-    dialog.SetExportFile(fRequest.OutputFile);
-    dialog.SetQnNumbering(fExam->QnNumbering());
-    dialog.SetQnSeparator(fExam->QnSeparator());
-    if (!fRequest.ForceVarel && !fRequest.ForceVUE) {
-        if (DialogService().ExecDialog(dialog) != mrOK) {
-            fRequest.LastPrintCancelled = true;
-            return false;
-        }
+bool TExamVersionPrint::Run(const TReportOptions &options)
+{
+    if (!fExam)
+        return false;
+    try {
+        TWalk(*this).Run(options);
+    } catch (const std::exception &e) {
+        SetStatus(QString());
+        fOutcome.Done = false;
+        fOutcome.Report.reset();
+        fOutcome.Failure(NotPrinted(fRequest.ExamNo), e);
     }
-    fOptions = dialog.ReportOptions();
+    return fOutcome.Done;
+}
+
+void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
+{
+    const QString label = ExamLabel();
+    fOptions = chosen;
     fOptions.ExamPrint = true;
     if (fOptions.OutputDevice == sodExcel && !fRequest.OutputFile.isEmpty() &&
         (fRequest.ForceExport || fRequest.ForceVUE))
@@ -226,45 +225,45 @@ bool TVersionPrint::Run()
     if ((fRequest.ForceRTF || fRequest.ForceVarel) && !fRequest.OutputFile.isEmpty())
         fOptions.FileName = fRequest.OutputFile;
     const TOvOutputDevice device = fOptions.OutputDevice;
+    fOutcome.Device = device;
     if (device != sodPreview && device != sodPrinter) {
         const QFileInfo target(fOptions.FileName);
         if (fOptions.FileName.trimmed().isEmpty() || target.fileName().trimmed().isEmpty() ||
             target.completeBaseName().trimmed().isEmpty() || !target.absoluteDir().exists()) {
-            ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
-                                QStringLiteral("\r\nThe folder does not exist or the name is empty."),
-                            mtError);
-            return false;
+            fOutcome.Note(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
+                              QStringLiteral("\r\nThe folder does not exist or the name is empty."),
+                          TPromptKind::Error);
+            return;
         }
     }
 
-    TDisabled disabled(fParent);
     auto rows = TExamStore().VersionTable(fRequest.ExamNo, fRequest.Version);
     if (rows->IsEmpty()) {
-        ShowExamMessage(Format(QStringLiteral("%s %d version %d has no %ss to print."),
-                               {label, fExam->ExamNo(), fRequest.Version + 2, QuestionLabelText()}),
-                        mtWarning);
-        return false;
+        fOutcome.Note(Format(QStringLiteral("%s %d version %d has no %ss to print."),
+                             {label, fExam.ExamNo(), fRequest.Version + 2, QuestionLabelText()}),
+                      TPromptKind::Warning);
+        return;
     }
     SetStatus(QStringLiteral("Opening ") + label + QStringLiteral(". Please Wait..."));
     TExamQn qn(rows.get());
-    qn.SetCurrentExam(fExam.get());
-    qn.SetExamNo(fExam->ExamNo());
+    qn.SetCurrentExam(&fExam);
+    qn.SetExamNo(fExam.ExamNo());
 
-    fOptions.SequentialItems = fRequest.ForceVarel || fExam->Style() == qsSingleTF ||
-                               (fOptions.ExamQnNo && fOptions.ExamVariableItems && fExam->ItemsPerQn() < 0);
+    fOptions.SequentialItems = fRequest.ForceVarel || fExam.Style() == qsSingleTF ||
+                               (fOptions.ExamQnNo && fOptions.ExamVariableItems && fExam.ItemsPerQn() < 0);
     fReport = std::make_unique<TOvRichEdit>(nullptr);
     fReport->setVisible(false);
     fOptions.PrinterRect = fReport->PageRect();
 
     if (PrintKind(device)) {
         TRichEditReportBuilder heading(*fReport, fOptions);
-        if (fExam->PrintToFile(heading, fOptions) && fOptions.ExamQnNewPage)
+        if (fExam.PrintToFile(heading, fOptions) && fOptions.ExamQnNewPage)
             NewPage(*fReport, fOptions);
     } else if (device == sodExport) {
         if (!fWork.isValid()) {
             SetStatus(QString());
-            ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName, mtError);
-            return false;
+            fOutcome.Note(QStringLiteral("Cannot creating file: ") + fOptions.FileName, TPromptKind::Error);
+            return;
         }
         SetStatus(QStringLiteral("Exporting ") + label + QStringLiteral(". Please Wait..."));
         // The texts and pictures are made in a folder of their own, named after the target's base name.
@@ -272,18 +271,18 @@ bool TVersionPrint::Run()
         fQtiBase = fWork.filePath(base + QStringLiteral(".xml"));
         TReportOptions qtiOptions = fOptions;
         qtiOptions.FileName = fQtiBase;
-        fExam->PrintToExport(fQti, qtiOptions);
+        fExam.PrintToExport(fQti, qtiOptions);
     }
 
-    fOptions.QnNumbering = fExam->QnNumbering();
-    fOptions.QnSeparator = fExam->QnSeparator();
-    fOptions.EMQnNumber = fExam->StartQn() - 1;
+    fOptions.QnNumbering = fExam.QnNumbering();
+    fOptions.QnSeparator = fExam.QnSeparator();
+    fOptions.EMQnNumber = fExam.StartQn() - 1;
 
     int number = TExamItem::StoredNumber(fRequest.Version, 1);
-    while (qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version)) {
+    while (qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version)) {
         qn.ItemList().Clear();
         qn.LoadFromFile(eqoSubtests | eqoItems);
-        const int firstShown = fExam->GetExamQnNo(ExamKey::Position(number));
+        const int firstShown = fExam.GetExamQnNo(ExamKey::Position(number));
         const QString bank = qn.BankName();
         const int bankQnNo = qn.BankQnNo();
         // The rows that place the same bank question one after the other are one run; the first row's
@@ -292,7 +291,7 @@ bool TVersionPrint::Run()
             if (rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() > 0)
                 qn.ItemList().Add(QString::number(rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() - 1));
             ++number;
-            if (!qn.FindExamQn(fExam->ExamNo(), number, fRequest.Version))
+            if (!qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version))
                 break;
             if (rows->FieldByName(QStringLiteral("bankqnno"))->AsInteger() != bankQnNo ||
                 rows->FieldByName(QStringLiteral("bankname"))->AsString().compare(bank, Qt::CaseInsensitive) != 0)
@@ -313,7 +312,7 @@ bool TVersionPrint::Run()
         ReportMissing();
         if (Delivery()) {
             SetStatus(QString());
-            return false;
+            return;
         }
     }
     bool ok = false;
@@ -323,10 +322,10 @@ bool TVersionPrint::Run()
         ok = DeliverQti();
     else if (device == sodExcel)
         ok = DeliverCsv();
-    return ok;
+    fOutcome.Done = ok;
 }
 
-bool TVersionPrint::WriteRun(TExamQn &qn)
+bool TExamVersionPrint::TWalk::WriteRun(TExamQn &qn)
 {
     TQuestion question;
     if (!qn.GetFullQn(&question))
@@ -356,12 +355,12 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
         text->SetItemNumbering(fOptions.Format->ItemStyle);
         text->SetItemSeparator(fOptions.Format->ItemSeparator);
     } else {
-        text->SetItemNumbering(fExam->ItemNumbering());
-        text->SetItemSeparator(fExam->ItemSeparator());
+        text->SetItemNumbering(fExam.ItemNumbering());
+        text->SetItemSeparator(fExam.ItemSeparator());
     }
     QString sectionName = question.Skill();
     const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
-    if (traits.ItemsAreExamQuestions && fExam->VarelStyle() == weSubject)
+    if (traits.ItemsAreExamQuestions && fExam.VarelStyle() == weSubject)
         sectionName = question.Title();
     int section = fSections.indexOf(sectionName);
     if (section < 0) {
@@ -406,14 +405,14 @@ bool TVersionPrint::WriteRun(TExamQn &qn)
     return true;
 }
 
-void TVersionPrint::OpenSection(int section)
+void TExamVersionPrint::TWalk::OpenSection(int section)
 {
     fQti.DoStartTag(QStringLiteral("section"),
                     Format(QStringLiteral("ident=\"S%2.2d\" title=\"%s\""), {section, Attr(fSections[section])}));
     ++fQti.Level;
     fQti.DoStartTag(QStringLiteral("sectionmetadata"), QString());
     ++fQti.Level;
-    const bool feedback = fExam->Feedback() && fExam->VarelStyle() == weSubject;
+    const bool feedback = fExam.Feedback() && fExam.VarelStyle() == weSubject;
     fQti.DoElement(QStringLiteral("qmd_feedbackavailable"), QString(),
                    feedback ? QStringLiteral("Yes") : QStringLiteral("No"));
     --fQti.Level;
@@ -421,12 +420,12 @@ void TVersionPrint::OpenSection(int section)
     fOpenSection = section;
 }
 
-void TVersionPrint::CloseSection()
+void TExamVersionPrint::TWalk::CloseSection()
 {
     if (fOpenSection < 0)
         return;
     --fQti.Level;
-    if (fExam->VarelStyle() == weSubject) {
+    if (fExam.VarelStyle() == weSubject) {
         fQti.AddStringList(fDeferred);
         fDeferred.Clear();
     }
@@ -434,7 +433,7 @@ void TVersionPrint::CloseSection()
     fOpenSection = -1;
 }
 
-void TVersionPrint::ReportMissing() const
+void TExamVersionPrint::TWalk::ReportMissing()
 {
     QString list;
     for (const TMissing &m : fMissing)
@@ -443,13 +442,13 @@ void TVersionPrint::ReportMissing() const
     const QString head =
         Delivery()
             ? Format(QStringLiteral("%s %d was not exported: these %ss could not be loaded from their %s.\r\n\r\n"),
-                     {ExamLabel(), fExam->ExamNo(), QuestionLabelText(), Defaults->BankLabel})
+                     {ExamLabel(), fExam.ExamNo(), QuestionLabelText(), Defaults->BankLabel})
             : Format(QStringLiteral("These %ss could not be loaded from their %s and are left out:\r\n\r\n"),
                      {QuestionLabelText(), Defaults->BankLabel});
-    ShowExamMessage(head + list, Delivery() ? mtError : mtWarning);
+    fOutcome.Note(head + list, Delivery() ? TPromptKind::Error : TPromptKind::Warning);
 }
 
-bool TVersionPrint::DeliverPrint()
+bool TExamVersionPrint::TWalk::DeliverPrint()
 {
     const TRect margins = ReportPageMargins(fOptions);
     fReport->SetShowPage(PaperWidths[fOptions.PaperSize], PaperHeights[fOptions.PaperSize], margins);
@@ -458,32 +457,32 @@ bool TVersionPrint::DeliverPrint()
     SetStatus(QString());
     const TOvOutputDevice device = fOptions.OutputDevice;
     bool ok = true;
-    if (device == sodPreview) {
-        fReport->ShowPrintPreview();
-    } else if (device == sodPrinter) {
-        fReport->ShowPrint();
+    if (device == sodPreview || device == sodPrinter) {
+        // Shown by the window, after what the walk has to say.
+        fOutcome.Report = std::move(fReport);
     } else {
         ok = fReport->SaveWithMargins(fOptions.FileName, false);
         if (ok) {
+            fOutcome.Written << fOptions.FileName;
             if (!fRequest.ForceVarel)
-                TQuestionPrint::ConfirmExport({fOptions.FileName});
-            AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam->ExamNo(), fOptions.FileName}),
-                      fExam->ExamNo());
+                fOutcome.OfferToOpen = fOptions.FileName;
+            AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam.ExamNo(), fOptions.FileName}),
+                      fExam.ExamNo());
         }
     }
     SetStatus(QString());
     return ok;
 }
 
-bool TVersionPrint::DeliverQti()
+bool TExamVersionPrint::TWalk::DeliverQti()
 {
     CloseSection();
-    if (fExam->VarelStyle() == weFormal && !fDeferred.IsEmpty()) {
+    if (fExam.VarelStyle() == weFormal && !fDeferred.IsEmpty()) {
         --fQti.Level;
         fQti.AddStringList(fDeferred);
         ++fQti.Level;
     }
-    fExam->CloseExport(fQti, fOptions);
+    fExam.CloseExport(fQti, fOptions);
     const QFileInfo target(fOptions.FileName);
     const QString base = QFileInfo(fQtiBase).completeBaseName();
     QString error;
@@ -513,45 +512,49 @@ bool TVersionPrint::DeliverQti()
         ok = staging.Commit(moved, error);
     if (!ok) {
         SetStatus(QString());
-        ShowExamMessage(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
-                            (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
-                        mtError);
+        fOutcome.Note(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
+                          (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                      TPromptKind::Error);
         return false;
     }
+    fOutcome.Written << fOptions.FileName;
     SetStatus(ExamLabel() + QStringLiteral(" written to file."));
-    AuditLine(Format(QStringLiteral("%s %d exported to QTI"), {ExamLabel(), fExam->ExamNo()}), fExam->ExamNo());
+    AuditLine(Format(QStringLiteral("%s %d exported to QTI"), {ExamLabel(), fExam.ExamNo()}), fExam.ExamNo());
     return true;
 }
 
-bool TVersionPrint::DeliverCsv()
+bool TExamVersionPrint::TWalk::DeliverCsv()
 {
-    const QStringList written = WriteStyleFiles(fLists, fOptions.FileName, QStringLiteral("Cannot creating file: "));
+    const QStringList written =
+        WriteStyleFiles(fLists, fOptions.FileName, QStringLiteral("Cannot creating file: "), fOutcome);
     SetStatus(QString());
     if (written.isEmpty())
         return false;
     if (fRequest.ExportedFiles)
         *fRequest.ExportedFiles << written;
-    AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam->ExamNo()}), fExam->ExamNo());
+    AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam.ExamNo()}), fExam.ExamNo());
+    fOutcome.Written << written;
     if (!fRequest.ForceVUE) {
         fRequest.OutputFile = written.first();
         if (written.size() == 1)
-            TQuestionPrint::ConfirmExport(written);
+            fOutcome.OfferToOpen = written.first();
         if (!fRequest.HideCompletedDialog) {
             QString list;
             for (const QString &file : written)
                 list += file + QStringLiteral("\r\n");
-            ShowExamMessage(QStringLiteral("Export Complete.\r\n\r\n") + list, mtInformation);
+            fOutcome.Completed = QStringLiteral("Export Complete.\r\n\r\n") + list;
         }
     }
     return true;
 }
 
-QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText)
+QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText,
+                            TWorkOutcome &outcome)
 {
     const QFileInfo chosen(fileName);
     TExportStaging staging(chosen.absolutePath());
     const QStringList staged = lists.SaveToFiles(
-        fileName, [&](const QString &target, const std::exception &e) { ShowErrorDialog(failText + target, &e, 0); },
+        fileName, [&](const QString &target, const std::exception &e) { outcome.Failure(failText + target, e); },
         [&](const QString &target, const TStringList &rows) { StageCsvFile(staging, target, rows); });
     QStringList written;
     if (staged.isEmpty())
@@ -569,27 +572,8 @@ QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &file
         QString done;
         for (const QString &file : written)
             done += file + QStringLiteral("\r\n");
-        ShowExamMessage(failText + error +
-                            (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
-                        mtError);
+        outcome.Note(failText + error + (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
+                     TPromptKind::Error);
     }
     return written;
-}
-
-bool PrintExamVersion(QWidget *parent, const QString &userName, TExamPrintRequest &request)
-{
-    Q_UNUSED(userName);
-    request.LastPrintCancelled = false;
-    if (request.ExamNo < 1)
-        return false;
-    try {
-        TVersionPrint print(parent, request);
-        return print.Run();
-    } catch (const std::exception &e) {
-        SetStatus(QString());
-        ShowErrorDialog(ExamLabel() + QStringLiteral(" ") + QString::number(request.ExamNo) +
-                            QStringLiteral(" could not be printed."),
-                        &e, 0);
-        return false;
-    }
 }

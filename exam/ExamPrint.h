@@ -1,10 +1,18 @@
 #pragma once
-// Printing and exporting one version of an examination, usable without the examinations view's widgets: the
-// view's Print and Print-version items call it, and so does the export dispatcher with its forced modes.
+// Printing and exporting one version of an examination, with no window of its own: the examinations view's
+// Print and Print-version items run it through the print command (ExamPrintCommand.h), which asks for the
+// output, and so does the export dispatcher with its forced modes. The walk asks nothing: what it wrote, what
+// it left out and why, and the report to show come back in its outcome.
+#include "document/PrintDefs.h"
+#include "model/Prompts.h"
+
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+#include <memory>
+
+class TExam;
+class TOvRichEdit;
 class TQuestionStyleList;
 
 struct TExamPrintRequest {
@@ -17,12 +25,51 @@ struct TExamPrintRequest {
     bool LastPrintCancelled = false;      // out
 };
 
-// Prints or exports one version of an examination as the examinations view's Print does; false when
-// nothing was written (the reason shown to the user).
-bool PrintExamVersion(QWidget *parent, const QString &userName, TExamPrintRequest &request);
+// What a print or export of examination questions did. Notes: why nothing or less was written, in the order it
+// arose.
+struct TPrintOutcome : TWorkOutcome {
+    TOvOutputDevice Device = sodPreview;
+    // The report made for the preview or the printer, for the window to show.
+    std::unique_ptr<TOvRichEdit> Report;
+    // The one document written, which the user may open now.
+    QString OfferToOpen;
+    // The closing message of an export, after the offer.
+    QString Completed;
+
+    TPrintOutcome();
+    ~TPrintOutcome();
+    TPrintOutcome(TPrintOutcome &&) noexcept;
+    TPrintOutcome &operator=(TPrintOutcome &&) noexcept;
+};
+
+class TExamVersionPrint
+{
+public:
+    explicit TExamVersionPrint(TExamPrintRequest &request);
+    ~TExamVersionPrint();
+    TExamVersionPrint(const TExamVersionPrint &) = delete;
+    TExamVersionPrint &operator=(const TExamVersionPrint &) = delete;
+
+    // Loads the examination; false, with the reason in the outcome, when it cannot be printed now.
+    bool Open();
+    // The examination opened, whose settings the output options start from; only after Open succeeded.
+    const TExam &Exam() const { return *fExam; }
+    // Walks the version into the output the options name; false when nothing was written or shown (the outcome
+    // says why).
+    bool Run(const TReportOptions &options);
+
+    TPrintOutcome &Outcome() { return fOutcome; }
+
+private:
+    class TWalk;
+    TExamPrintRequest &fRequest;
+    std::unique_ptr<TExam> fExam;
+    TPrintOutcome fOutcome;
+};
 
 // Writes every non-empty list of a CSV export (none for qsNone and qsMultipleCA): under the chosen name when it is
 // the only one, else under the name with the style's caption. The files are built beside the target and moved in
 // once written, and the style files an earlier export of that name left are removed then; a file that cannot be
-// written is reported with failText and its name. Gives the files written.
-QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText);
+// written is noted in the outcome with failText and its name. Gives the files written.
+QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText,
+                            TWorkOutcome &outcome);

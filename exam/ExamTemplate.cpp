@@ -226,6 +226,7 @@ TfrmExamTemplate::TfrmExamTemplate(QWidget *owner) : TfrmBaseDialog(owner)
     const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmExamTemplate"));
     setWindowTitle(QStringLiteral("Template"));
+    fLogic.Prompts = &fPrompts;
     resize(720, 600);
     auto *layout = new QVBoxLayout(this);
     pcTemplate = TFormBuilder(this).Make<QStackedWidget>("pcTemplate");

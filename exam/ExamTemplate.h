@@ -7,6 +7,7 @@
 #include "exam/ExamTemplateLogic.h"
 #include "exam/ExamTemplateStore.h"
 #include "shell/BaseDialogForm.h"
+#include "shell/QtPrompts.h"
 
 #include <memory>
 #include <vector>
@@ -172,6 +173,7 @@ private:
     bool fShown = false;
     std::unique_ptr<TfrmExamTemplateOptions> fTemplateOptions;
     std::unique_ptr<TfrmBankOverviewOptions> fOverviewOptions;
+    TQtPrompts fPrompts{this};
     TTemplateSelection fLogic;
     TReportSystem rpsTemplate;
 };

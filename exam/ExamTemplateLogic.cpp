@@ -1,8 +1,8 @@
 #include "exam/ExamTemplateLogic.h"
 
 #include "data/Defaults.h"
+#include "model/Prompts.h"
 #include "model/QuestionStyleFactory.h"
-#include "shell/DialogService.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -163,11 +163,7 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
         fNumbersValid = false;
     }
     if (list.Count() == 0) {
-        TMessageRequest r;
-        r.Text = Format(QStringLiteral("No %ss found."), {Defaults->QuestionLabel});
-        r.Type = mtWarning;
-        r.Buttons = mbOK;
-        DialogService().MessageDlg(r);
+        Prompts->Tell(Format(QStringLiteral("No %ss found."), {Defaults->QuestionLabel}), TPromptKind::Warning);
         return false;
     }
     if (UseTemplate && s.TestQuestions >= 1)
@@ -516,13 +512,11 @@ bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGrou
             fresh->SetVersion(q.Version());
             if (!fresh->PartialLoadFromDatabase(q.BankName(), n, 999, q.Version()) || fresh->Status() != qstActive)
                 continue;
-            TMessageRequest r;
-            r.Text = QStringLiteral("Linked ") + label + QLatin1Char(' ') + QString::number(n) +
-                     QStringLiteral(" is not in the current selection.") + QLatin1Char('\n') +
-                     QStringLiteral("Do you want to add it?");
-            r.Type = mtConfirmation;
-            r.Buttons = mbYes | mbNo;
-            if (DialogService().MessageDlg(r) != mrYes)
+            TPromptQuestion add;
+            add.Text = QStringLiteral("Linked ") + label + QLatin1Char(' ') + QString::number(n) +
+                       QStringLiteral(" is not in the current selection.") + QLatin1Char('\n') +
+                       QStringLiteral("Do you want to add it?");
+            if (!Prompts->AskYes(add))
                 continue;
             fresh->SetExamStatus(estSelected);
             TDisplayQuestion *added = fresh.get();
@@ -547,14 +541,13 @@ bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGrou
         }
         if (other->ExamStatus() == estSelected || other->Status() == qstDeleted)
             continue;
-        TMessageRequest r;
-        r.Text = label + QLatin1Char(' ') + q.Name() + QStringLiteral(" is linked to ") + label + QLatin1Char(' ') +
-                 other->Name() + QLatin1Char('.') + QLatin1Char('\n') + QStringLiteral("Add ") + label +
-                 QLatin1Char(' ') + other->Name() + QLatin1Char('?');
-        r.Type = mtConfirmation;
-        r.Buttons = mbYes | mbNo | mbHelp;
-        r.HelpContext = HelpContext;
-        if (DialogService().MessageDlg(r) == mrYes)
+        TPromptQuestion add;
+        add.Text = label + QLatin1Char(' ') + q.Name() + QStringLiteral(" is linked to ") + label + QLatin1Char(' ') +
+                   other->Name() + QLatin1Char('.') + QLatin1Char('\n') + QStringLiteral("Add ") + label +
+                   QLatin1Char(' ') + other->Name() + QLatin1Char('?');
+        add.Help = true;
+        add.HelpContext = HelpContext;
+        if (Prompts->AskYes(add))
             MarkSelected(*other, &group);
     }
     return true;

@@ -87,6 +87,8 @@ struct TTemplateSettings {
 // The count a percentage of the required total gives: rounded half to even (12.5 gives 12, 13.5 gives 14).
 int TemplatePercentCount(int required, float percent);
 
+class IPrompts;
+
 class TTemplateSelection
 {
 public:
@@ -112,6 +114,8 @@ public:
     std::function<std::uint32_t()> SeedSource = &TTemplateRandom::ClockSeed;
     // The help context of the linked-question question.
     int HelpContext = 0;
+    // Who is told of an empty result and asked about linked questions during a run; the caller's, required.
+    IPrompts *Prompts = nullptr;
 
     // The list's options for a run, from the preview's display options.
     TDisplayQuestionOptions RunOptions(TDisplayQuestionOptions preview) const;

@@ -1,12 +1,12 @@
 #include "exam/ManifestChild.h"
 
 #include "bankui/ExportStaging.h"
+#include "bankui/HigherWindows.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "exam/ExamChild.h"
-#include "exam/ExchangeWindows.h"
 #include "exam/ManifestEdit.h"
 #include "exam/ManifestView.h"
 #include "model/QuestionStyleFactory.h"
@@ -159,8 +159,8 @@ bool ExportManifestBundle(QWidget *parent, TManifest &manifest, const QString &z
     zip.SetStoredExtensions(QStringLiteral(".ZIP;.LZH;.ARC;.ARJ;.ZOO"));
     for (std::size_t i = 0; i < manifest.ExamList.size(); ++i) {
         const TManifestExam &exam = *manifest.ExamList[i];
-        if (!ExchangeWindows().WriteManifestExchangeFile(parent, exam.ExamNo, exam.ExamStyle, folder + names[int(i)],
-                                                         error))
+        if (!HigherWindows().WriteManifestExchangeFile(parent, exam.ExamNo, exam.ExamStyle, folder + names[int(i)],
+                                                       error))
             return false;
         zip.FilesToProcess().Add(folder + names[int(i)]);
     }
@@ -341,15 +341,15 @@ void TfrmManifestChild::SetActions()
     bind("actManifestDelete", rights.CanDeleteExam && selected, [this] { DeleteManifest(); });
     bind("actManifestOpen", rights.CanViewExam && selected, [this] { OpenManifest(); });
     bind("actManifestAddExam", rights.CanModifyExam && selected && examShown, [this] { AddCurrentExam(); });
-    const bool exporting = ExchangeWindows().Available(xwManifestExport);
+    const bool exporting = HigherWindows().Available(hwManifestExport);
     bind("actManifestExport", rights.CanModifyExam && selected && exporting, [this] { ExportManifest(); });
-    const bool importing = ExchangeWindows().Available(xwManifestImport);
+    const bool importing = HigherWindows().Available(hwManifestImport);
     bind("actManifestImport", rights.CanModifyExam && selected && importing, [this] { ImportManifest(); });
     // The commands whose exchange library entry is not in the program say why they stay off.
-    for (const auto &[name, window, available] : {std::tuple{"actManifestExport", xwManifestExport, exporting},
-                                                  std::tuple{"actManifestImport", xwManifestImport, importing}})
+    for (const auto &[name, window, available] : {std::tuple{"actManifestExport", hwManifestExport, exporting},
+                                                  std::tuple{"actManifestImport", hwManifestImport, importing}})
         if (QAction *a = Shared(name); a && !available)
-            a->setStatusTip(TExchangeWindows::UnavailableHint(window));
+            a->setStatusTip(THigherWindows::UnavailableHint(window));
 }
 
 void TfrmManifestChild::ShowError(const std::exception &error)
@@ -534,7 +534,7 @@ void TfrmManifestChild::ImportManifest()
     if (fExamView && fExamView->isVisible())
         fExamView->setEnabled(false);
     try {
-        ExchangeWindows().ImportManifestStatistics(this, *m);
+        HigherWindows().ImportManifestStatistics(this, *m);
     } catch (const std::exception &e) {
         ShowError(e);
     }

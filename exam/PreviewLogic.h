@@ -6,7 +6,7 @@
 // shows the rows and forwards clicks; questions are asked through IPreviewPrompts.
 #include "data/ShowType.h"
 #include "model/DisplayQuestion.h"
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 
 #include <QString>
 

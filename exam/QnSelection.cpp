@@ -1,5 +1,6 @@
 #include "exam/QnSelection.h"
 
+#include "bankui/HigherWindows.h"
 #include "bankui/OverviewWindowHelpers.h"
 #include "bankui/QuestionEdit.h"
 #include "data/DbTransaction.h"
@@ -9,10 +10,12 @@
 #include "data/dmTHADOData.h"
 #include "data/dmTHData.h"
 #include "data/ovDataset.h"
+#include "document/OvRichEdit.h"
+#include "document/PrintOptions.h"
 #include "exam/ExamEdit.h"
 #include "exam/ExamMessages.h"
 #include "exam/ExamNew.h"
-#include "exam/ExchangeWindows.h"
+#include "exam/ExamPrintCommand.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"
@@ -20,6 +23,7 @@
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 
@@ -213,7 +217,7 @@ void TfrmQnSelection::UpdateActions()
         return;
     }
     const bool mayCreate = fUser && fUser->Privileges().CanCreateExam;
-    const bool exportAvailable = ExchangeWindows().Available(xwQuestionExport);
+    const bool exportAvailable = HigherWindows().Available(hwExport);
     const TQnSelectionActions a = fLogic->Actions(FocusedRow(), mayCreate, bool(fSelectorSearch), exportAvailable);
     actView->setEnabled(a.View);
     actUp->setEnabled(a.Up);
@@ -225,7 +229,7 @@ void TfrmQnSelection::UpdateActions()
     actExport->setEnabled(a.Export);
     actSave->setEnabled(a.Save);
     if (!exportAvailable) {
-        const QString hint = TExchangeWindows::UnavailableHint(xwQuestionExport);
+        const QString hint = THigherWindows::UnavailableHint(hwExport);
         actExport->setToolTip(hint);
         actExport->setStatusTip(hint);
     }
@@ -302,15 +306,32 @@ void TfrmQnSelection::PrintQuestions()
 {
     if (!fLogic)
         return;
+    if (fLogic->Count() == 0)
+        return;
     TDisabledWhile disabled(*this);
-    TQnSelectionPrintRequest request;
-    request.Bank = fBank;
-    request.Owner = this;
-    request.ForceRTF = fForceRTF;
-    request.ForceExport = fForceExport;
-    request.ExportFile = fExportFile;
-    request.Status = [this](const QString &text) { SetStatus(text); };
-    fLogic->Print(request);
+    TfrmPrintOptions dialog(this);
+    dialog.SetExamName(fBank ? fBank->FileName() : QString());
+    dialog.SetExamPrint(false);
+    dialog.SetForceRTF(fForceRTF);
+    dialog.SetForceVarel(false);
+    dialog.SetForceExport(fForceExport);
+    dialog.SetAllowHTML(false);
+    dialog.SetExportFile(fExportFile);
+    dialog.SetStyle(qsNone);
+    dialog.SetQnNumbering(nsNone);
+    dialog.SetQnSeparator(QString());
+    dialog.SetBankName(fBank ? fBank->Name() : QString());
+    dialog.SetSequentialItems(false);
+    dialog.SetMultipleQuestions(fLogic->Count() > 1);
+    if (DialogService().ExecDialog(dialog) != mrOK)
+        return;
+    TPrintOutcome outcome;
+    {
+        TWaitCursor wait;
+        outcome = fLogic->Print(fBank, dialog.ReportOptions(), [this](const QString &text) { SetStatus(text); });
+    }
+    TQtPrompts prompts(this);
+    ReportPrintOutcome(outcome, prompts);
 }
 
 void TfrmQnSelection::ExportQuestions()
@@ -319,7 +340,8 @@ void TfrmQnSelection::ExportQuestions()
         return;
     TDisabledWhile disabled(*this);
     const auto clear = qScopeGuard([this] { SetStatus(QString()); });
-    fLogic->Export(this, fBank, fUser, [this](const QString &text) { SetStatus(text); });
+    TQtPrompts prompts(this);
+    fLogic->Export(prompts, this, fBank, fUser, [this](const QString &text) { SetStatus(text); });
 }
 
 void TfrmQnSelection::SaveAsExam()

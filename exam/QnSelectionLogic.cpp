@@ -3,19 +3,17 @@
 #include "bankui/HigherWindows.h"
 #include "bankui/QuestionClipboard.h"
 #include "bankui/QuestionCommands.h"
+#include "bankui/QuestionExportFlow.h"
 #include "bankui/QuestionPrint.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
-#include "data/Lock.h"
 #include "data/Recordset.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "document/OvRichEdit.h"
-#include "document/PrintOptions.h"
 #include "document/QuestionStyleList.h"
 #include "exam/ExamMessages.h"
 #include "exam/ExamPrint.h"
-#include "exam/ExchangeWindows.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/Item.h"
@@ -25,12 +23,8 @@
 #include "model/exam/ExamItem.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamStore.h"
-#include "shell/DialogService.h"
-#include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
-
-#include <QApplication>
 
 #include <memory>
 
@@ -177,45 +171,30 @@ int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::fu
     return placed;
 }
 
-bool TQnSelectionLogic::Print(const TQnSelectionPrintRequest &request)
+TPrintOutcome TQnSelectionLogic::Print(TBank *bank, const TReportOptions &chosen,
+                                       const std::function<void(const QString &)> &status)
 {
+    TPrintOutcome outcome;
     if (Count() == 0)
-        return false;
-    TBank *bank = request.Bank;
-    TfrmPrintOptions dialog(request.Owner);
-    dialog.SetExamName(bank ? bank->FileName() : QString());
-    dialog.SetExamPrint(false);
-    dialog.SetForceRTF(request.ForceRTF);
-    dialog.SetForceVarel(false);
-    dialog.SetForceExport(request.ForceExport);
-    dialog.SetAllowHTML(false);
-    dialog.SetExportFile(request.ExportFile);
-    dialog.SetStyle(qsNone);
-    dialog.SetQnNumbering(nsNone);
-    dialog.SetQnSeparator(QString());
-    dialog.SetBankName(bank ? bank->Name() : QString());
-    dialog.SetSequentialItems(false);
-    dialog.SetMultipleQuestions(Count() > 1);
-    if (DialogService().ExecDialog(dialog) != mrOK)
-        return false;
-
+        return outcome;
     auto report = std::make_unique<TOvRichEdit>(nullptr);
     report->setVisible(false);
     TQuestionStyleList lists;
-    TReportOptions options = dialog.ReportOptions();
+    TReportOptions options = chosen;
     options.PrinterRect = report->PageRect();
     const TOvOutputDevice device = options.OutputDevice;
+    outcome.Device = device;
     const bool csv = device == sodExcel;
     const QString verb = device == sodPreview   ? QStringLiteral("Preparing")
                          : device == sodPrinter ? QStringLiteral("Printing")
                          : device == sodFile    ? QStringLiteral("Writing")
                                                 : QStringLiteral("Exporting");
     {
-        TWaitCursor wait;
+        // The wait cursor is the window's.
         for (int i = 0; i < Count(); ++i) {
             TDisplayQuestion *entry = fQuestions->Items(i);
             LoadFully(*entry);
-            Tell(request.Status, fQuestions->Progress(i, verb));
+            Tell(status, fQuestions->Progress(i, verb));
             // The report is made from a copy, so the bank's default scores never reach the list's question.
             TQuestion copy;
             copy.Assign(entry);
@@ -246,97 +225,85 @@ bool TQnSelectionLogic::Print(const TQnSelectionPrintRequest &request)
             }
         }
     }
-    Tell(request.Status, QString());
+    Tell(status, QString());
     if (csv) {
-        const QStringList written = WriteStyleFiles(lists, options.FileName, QStringLiteral("Cannot create file "));
+        const QStringList written =
+            WriteStyleFiles(lists, options.FileName, QStringLiteral("Cannot create file "), outcome);
         if (written.isEmpty())
-            return false;
+            return outcome;
         QString list;
         for (const QString &file : written)
             list += file + QStringLiteral("\r\n");
-        ShowExamMessage(QStringLiteral("Export Complete.\r\n") + list, mtInformation);
-        return true;
+        outcome.Written = written;
+        outcome.Completed = QStringLiteral("Export Complete.\r\n") + list;
+        outcome.Done = true;
+        return outcome;
     }
     const TRect margins = ReportPageMargins(options);
     report->SetShowPage(PaperWidths[options.PaperSize], PaperHeights[options.PaperSize], margins);
-    if (device == sodPreview) {
-        report->ShowPrintPreview();
-    } else if (device == sodPrinter) {
-        report->ShowPrint();
+    if (device == sodPreview || device == sodPrinter) {
+        outcome.Report = std::move(report);
     } else if (device == sodFile) {
         if (!report->SaveWithMargins(options.FileName, false))
-            return false;
-        TQuestionPrint::ConfirmExport({options.FileName});
+            return outcome;
+        outcome.Written << options.FileName;
+        outcome.OfferToOpen = options.FileName;
     }
-    return true;
+    outcome.Done = true;
+    return outcome;
 }
 
-bool TQnSelectionLogic::Export(QWidget *owner, TBank *bank, TUser *user,
+bool TQnSelectionLogic::Export(IPrompts &prompts, QWidget *owner, TBank *bank, TUser *user,
                                const std::function<void(const QString &)> &status)
 {
-    if (Count() == 0 || !ExchangeWindows().Available(xwQuestionExport))
+    if (Count() == 0 || !HigherWindows().Available(hwExport))
         return false;
     const QString q = QuestionLabelText();
-    // Every lock stays in the list until the questions' export marks are written back.
-    TLocks locks(MainConnection(), q, user ? user->UserName() : QString(), QStringLiteral("qn"));
     TQuestionExportRequest request;
     request.Bank = bank;
     request.FromExam = false;
     request.AllowQTI = true;
-    request.LocksHeld = true;
-    bool go = true;
-    for (int i = 0; i < Count() && go; ++i) {
-        TDisplayQuestion *entry = fQuestions->Items(i);
-        Tell(status, fQuestions->Progress(i, QStringLiteral("Locking")));
-        TLock *lock = locks.AddLock(entry->LockObject(), 0);
-        if (lock->Obtain()) {
-            request.AllowQTI = request.AllowQTI && QuestionStyleTraits(entry->Style()).QTI;
-            LoadFully(*entry);
-            request.QuestionList.push_back(entry);
+    TQuestionExportFlow flow;
+    flow.CheckingText = [this](int index, TDisplayQuestion &) {
+        return fQuestions->Progress(index, QStringLiteral("Locking"));
+    };
+    flow.EditedText = QStringLiteral(", it is being edited by another user.");
+    flow.ContinueKind = TPromptKind::Confirmation;
+    flow.MixedText =
+        QStringLiteral("Cannot export ") + q + QStringLiteral("s.\nThey must all be of a multiple-choice type.");
+    flow.Take = [](TDisplayQuestion &entry, TQuestionExportRequest &into) {
+        into.AllowQTI = into.AllowQTI && QuestionStyleTraits(entry.Style()).QTI;
+        LoadFully(entry);
+    };
+    flow.Exported = [&](const TQuestionExportOutcome &outcome, TQuestionExportRequest &done) {
+        if (outcome.QTIPackage && outcome.LockQuestions)
+            MarkLockedForExport(done.QuestionList, user);
+        Tell(status, QStringLiteral("Export Complete"));
+    };
+    flow.Status = status;
+    QList<TDisplayQuestion *> entries;
+    for (int i = 0; i < Count(); ++i)
+        entries << fQuestions->Items(i);
+    return RunQuestionExport(entries, request, flow, user ? user->UserName() : QString(), prompts, owner).Exported;
+}
+
+void TQnSelectionLogic::MarkLockedForExport(const std::vector<TQuestion *> &questions, TUser *user)
+{
+    const QString q = QuestionLabelText();
+    for (TQuestion *question : questions) {
+        if (question->ExportStatus() == xstExported)
             continue;
-        }
-        QString text = QStringLiteral("Cannot export ") + q + QLatin1Char(' ') + entry->Name() +
-                       QStringLiteral(", it is being edited by another user.\n(") + lock->Message() + QLatin1Char(')');
-        if (Count() == 1) {
-            ShowExamMessage(text, mtWarning);
-            go = false;
-        } else {
-            text += QStringLiteral("\nContinue with the remaining ") + q + QStringLiteral("s?");
-            go = ShowExamMessage(text, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) == mrYes;
-        }
+        auto row = TQuestionCommands::QuestionRow(question->BankName(), question->Number());
+        if (row->IsEmpty())
+            continue;
+        question->SetExportStatus(xstExported);
+        question->SetChanger(user ? user->Description() : QString());
+        question->SetChangedDate(Date());
+        question->AddChange(user ? user->UserName() : QString(), q + QStringLiteral(" locked for export."));
+        TTransaction transaction(MainConnection());
+        row->Edit();
+        question->PartialSaveToFile(row.get(), question->BankName(), 1);
+        question->SetTable(nullptr);
+        transaction.Commit();
     }
-    Tell(status, QString());
-    bool exported = false;
-    if (go && !request.QuestionList.empty()) {
-        if (!request.AllowQTI && request.QuestionList.size() > 1) {
-            ShowExamMessage(QStringLiteral("Cannot export ") + q +
-                                QStringLiteral("s.\nThey must all be of a multiple-choice type."),
-                            mtWarning);
-        } else {
-            request.MultipleQuestions = request.QuestionList.size() > 1;
-            const TQuestionExportOutcome outcome = ExchangeWindows().ExportQuestions(owner, request);
-            exported = outcome.ModalResult == mrOK;
-            if (exported && outcome.QTIPackage && outcome.LockQuestions)
-                for (TQuestion *question : request.QuestionList) {
-                    if (question->ExportStatus() == xstExported)
-                        continue;
-                    auto row = TQuestionCommands::QuestionRow(question->BankName(), question->Number());
-                    if (row->IsEmpty())
-                        continue;
-                    question->SetExportStatus(xstExported);
-                    question->SetChanger(user ? user->Description() : QString());
-                    question->SetChangedDate(Date());
-                    question->AddChange(user ? user->UserName() : QString(), q + QStringLiteral(" locked for export."));
-                    TTransaction transaction(MainConnection());
-                    row->Edit();
-                    question->PartialSaveToFile(row.get(), question->BankName(), 1);
-                    question->SetTable(nullptr);
-                    transaction.Commit();
-                }
-            if (exported)
-                Tell(status, QStringLiteral("Export Complete"));
-        }
-    }
-    locks.ReleaseAll();
-    return exported;
 }

@@ -3,31 +3,27 @@
 // entries added from a search of the selector and removed, the copy to the program's question clipboard, the
 // enabling rules of its commands, writing the list into a new examination, printing it (preview, printer, rich
 // text, CSV per style) and exporting it through the question export dialog while every question stays locked.
+// It opens no window itself: the print's options come from the window, and what it has to say comes back in its
+// outcome or goes to the prompts the window gives.
 #include "document/PrintDefs.h"
+#include "exam/ExamPrint.h"
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
+class IPrompts;
 class QWidget;
 class TBank;
 class TDisplayQuestionList;
 class TExam;
+class TQuestion;
 class TUser;
 
 struct TQnSelectionActions {
     bool View = false, Up = false, Down = false, Add = false, Remove = false, Copy = false, Print = false,
          Export = false, Save = false;
-};
-
-// What the dialog's Print takes besides the list.
-struct TQnSelectionPrintRequest {
-    TBank *Bank = nullptr;
-    QWidget *Owner = nullptr;
-    bool ForceRTF = false;
-    bool ForceExport = false;
-    QString ExportFile;
-    std::function<void(const QString &)> Status;
 };
 
 class TQnSelectionLogic
@@ -57,13 +53,18 @@ public:
     // skipping a bank question the examination already holds, each with its audit line; status is told the
     // progress. Gives how many were placed.
     int PlaceInExam(TExam &exam, const TBank &bank, const std::function<void(const QString &)> &status = {});
-    // The print-options dialog and the output it asks for; false when nothing was written or shown.
-    bool Print(const TQnSelectionPrintRequest &request);
+    // The entries written in list order into the output the options name (chosen in the print-options dialog by
+    // the window): the report to show, the files written, and why nothing was when it was not.
+    TPrintOutcome Print(TBank *bank, const TReportOptions &options,
+                        const std::function<void(const QString &)> &status = {});
     // Locks every entry, hands the lockable ones to the export dialog and marks them locked for export when the
-    // dialog wrote a QTI package with its lock box on; every lock is held until then. False when nothing was
-    // exported.
-    bool Export(QWidget *owner, TBank *bank, TUser *user, const std::function<void(const QString &)> &status = {});
+    // dialog wrote a QTI package with its lock box on; every lock is held until then. The prompts are asked
+    // about a question another user edits. False when nothing was exported.
+    bool Export(IPrompts &prompts, QWidget *owner, TBank *bank, TUser *user,
+                const std::function<void(const QString &)> &status = {});
 
 private:
+    static void MarkLockedForExport(const std::vector<TQuestion *> &questions, TUser *user);
+
     TDisplayQuestionList *fQuestions;
 };

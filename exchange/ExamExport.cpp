@@ -5,7 +5,7 @@
 #include "data/Defaults.h"
 #include "data/Recordset.h"
 #include "data/User.h"
-#include "exam/ExamPrint.h"
+#include "exam/ExamPrintCommand.h"
 #include "exchange/FCtoTHPreview.h"
 #include "exchange/QTIExport.h"
 #include "model/Bank.h"

@@ -6,7 +6,6 @@
 // CSV and pictures. Each output replaces its target only when it was written whole; completion is reported and
 // audited only then.
 #include "bankui/HigherWindows.h"
-#include "exam/ExchangeWindows.h"
 #include "exchange/FerncastExport.h"
 #include "exchange/QTIExportLogic.h"
 

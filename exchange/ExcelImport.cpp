@@ -222,10 +222,10 @@ bool TExcelImport::SaveRow(TQuestion &q, int row)
     const QString label = ImportQuestionLabel();
     bool overwrite = false;
     if (ImportedNumberExists(fBank.FileName(), q.Number())) {
-        const TYesNoToAll answer = OverwriteAnswer(AskOverwrite, fOverwrite, q.Number());
-        if (answer == ynSkip || answer == ynSkipAll || answer == ynNone)
+        const TPromptAnswer answer = OverwriteAnswer(Prompts, fOverwrite, q.Number(), true);
+        if (answer == TPromptAnswer::Skip || answer == TPromptAnswer::SkipToAll || answer == TPromptAnswer::Cancel)
             return false;
-        overwrite = answer == ynYes || answer == ynYesToAll;
+        overwrite = IsYes(answer);
         if (overwrite && TLock::IsLocked(dmTHADOData->dbADOMain, QStringLiteral("qn"), q.LockObject())) {
             fProblems << QStringLiteral("Row %1: %2 %3 is in use by another user and was not overwritten.")
                              .arg(row + 1)
@@ -236,10 +236,11 @@ bool TExcelImport::SaveRow(TQuestion &q, int row)
         if (!overwrite)
             q.SetNumber(0);
     }
-    if (Progress)
+    if (Prompts)
         // A question whose number was taken gets its own only when it is saved.
-        Progress(q.Number() > 0 ? QStringLiteral("Saving ") + label + QLatin1Char(' ') + QString::number(q.Number())
-                                : QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
+        Prompts->Progress(q.Number() > 0
+                              ? QStringLiteral("Saving ") + label + QLatin1Char(' ') + QString::number(q.Number())
+                              : QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
     SaveImportedQuestion(q, fBank.FileName(), overwrite);
     fImported << q.Number();
     if (Defaults->AuditEnabled)
@@ -256,11 +257,11 @@ bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping
         fProblems << problem;
         return false;
     }
-    fOverwrite = ynNone;
+    fOverwrite.Reset();
     for (int row = mapping.NamesInFirstRow ? 1 : 0; row < cells.RowCount(); ++row) {
         if (cells.Text(row, 0).trimmed().isEmpty())
             break;
-        if (Cancelled && Cancelled())
+        if (Prompts && Prompts->Cancelled())
             return false;
         TQuestion q;
         QStringList findings;

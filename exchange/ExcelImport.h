@@ -4,7 +4,7 @@
 // fields (an answer that names no item, text in a score) is reported with its row and column and left out
 // whole; an existing question is overwritten only when the user says so and nobody has it open.
 #include "exchange/ExcelValueRules.h"
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 #include "util/DateTime.h"
 
 #include <QList>
@@ -86,18 +86,17 @@ public:
     const QList<int> &Imported() const { return fImported; }
     const QStringList &Problems() const { return fProblems; }
 
-    // Asked when a row's number is taken; by default nothing is overwritten.
-    std::function<TYesNoToAll(const QString &message)> AskOverwrite;
-    // Checked between rows: true stops the run after the row in hand.
-    std::function<bool()> Cancelled;
-    std::function<void(const QString &)> Progress;
+    // Asked whether a row whose number is taken overwrites the question (or is skipped), told each row saved, and
+    // asked between rows whether the run was cancelled, which stops it after the row in hand. Without prompts
+    // nothing is overwritten.
+    IPrompts *Prompts = nullptr;
 
 private:
     bool SaveRow(TQuestion &question, int row);
 
     TBank &fBank;
     int fCategory;
-    TYesNoToAll fOverwrite = ynNone;
+    TToAllAnswer fOverwrite;
     QList<int> fImported;
     QStringList fProblems;
 };

@@ -7,9 +7,8 @@
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
-#include "shell/PleaseWait.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
-#include "shell/YesNoToAll.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -512,28 +511,20 @@ void TfrmExcelImport::fraButtonsbtnOKClick()
         DialogService().MessageDlg(request);
         return;
     }
-    TfrmPleaseWait wait(this);
-    wait.SetMaxValue(0);
-    wait.SetShowCancel(true);
-    wait.SetText(QStringLiteral("Reading Questions."));
-    wait.Show();
+    TQtPrompts prompts(this);
+    prompts.ToAllHelp = QStringLiteral("IMPORTEXCEL");
     TExcelImport run(*fCurrentBank, fCurrentCategory);
-    run.Progress = [&wait](const QString &text) { wait.SetText(text); };
-    run.Cancelled = [&wait] { return wait.Cancelled(); };
-    run.AskOverwrite = [this](const QString &message) {
-        TfrmYesNoToAll ask(this);
-        ask.SetHelpSubContext(QStringLiteral("IMPORTEXCEL"));
-        ask.SetShowSkip(true);
-        ask.SetText(message);
-        return ask.Execute();
-    };
-    try {
-        if (!run.Import(fCells, mapping, QDateTimeToDateTime(QFileInfo(fFileName).lastModified())) && wait.Cancelled())
-            fStopped = QStringLiteral("The import was cancelled.");
-    } catch (const std::exception &e) {
-        fStopped = QStringLiteral("The import stopped: ") + QString::fromUtf8(e.what());
+    run.Prompts = &prompts;
+    {
+        TPromptProgress progress(prompts, QStringLiteral("Reading Questions."), 0, true);
+        try {
+            if (!run.Import(fCells, mapping, QDateTimeToDateTime(QFileInfo(fFileName).lastModified())) &&
+                prompts.Cancelled())
+                fStopped = QStringLiteral("The import was cancelled.");
+        } catch (const std::exception &e) {
+            fStopped = QStringLiteral("The import stopped: ") + QString::fromUtf8(e.what());
+        }
     }
-    wait.hide();
     fImported = run.Imported();
     fProblems = run.Problems();
     done(mrOK);

@@ -134,18 +134,17 @@ QByteArray RichTextFromPlain(const QString &text, const TFont &font, QString *fi
     return rtf::WriteRtf(doc);
 }
 
-TYesNoToAll OverwriteAnswer(const std::function<TYesNoToAll(const QString &)> &ask, TYesNoToAll &toAll, int number)
+TPromptAnswer OverwriteAnswer(IPrompts *prompts, TToAllAnswer &standing, int number, bool skip)
 {
-    if (toAll == ynYesToAll || toAll == ynNoToAll || toAll == ynSkipAll)
-        return toAll;
-    const TYesNoToAll answer = ask ? ask(QStringLiteral("%1 number %2 already exists in this %3.\nOverwrite it?")
-                                             .arg(ImportQuestionLabel())
-                                             .arg(number)
-                                             .arg(Defaults->BankLabel))
-                                   : ynNo;
-    if (answer == ynYesToAll || answer == ynNoToAll || answer == ynSkipAll)
-        toAll = answer;
-    return answer;
+    if (!prompts)
+        return TPromptAnswer::No;
+    TPromptQuestion question;
+    question.Text = QStringLiteral("%1 number %2 already exists in this %3.\nOverwrite it?")
+                        .arg(ImportQuestionLabel())
+                        .arg(number)
+                        .arg(Defaults->BankLabel);
+    question.Skip = skip;
+    return standing.Ask(*prompts, question);
 }
 
 void CopyItemFeedback(TBaseQuestion &text)

@@ -2,7 +2,7 @@
 // What the Word and Excel imports share: the category paths and objectives a question names, plain text made
 // rich in a font, and the save of one imported question in its own transaction, so a question that fails
 // leaves nothing behind while the ones saved before it stay.
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 #include <QByteArray>
 
 #include <QString>
@@ -36,9 +36,9 @@ QByteArray RichTextFromPlain(const QString &text, const TFont &font, QString *fi
 // number is the one it was saved under.
 void SaveImportedQuestion(TQuestion &question, const QString &bank, bool overwrite);
 
-// The answer to whether the question of that number is overwritten: a "to all" answer given earlier in the run
-// stands without asking, and one given now is kept in toAll. Without ask nothing is overwritten (No).
-TYesNoToAll OverwriteAnswer(const std::function<TYesNoToAll(const QString &)> &ask, TYesNoToAll &toAll, int number);
+// The answer to whether the question of that number is overwritten (Skip offered when skip is set): a "to all"
+// answer given earlier in the run stands without asking. Without prompts nothing is overwritten (No).
+TPromptAnswer OverwriteAnswer(IPrompts *prompts, TToAllAnswer &standing, int number, bool skip);
 
 // Item feedback left empty takes the one of the item before, down the items (the copy-feedback setting).
 void CopyItemFeedback(TBaseQuestion &text);

@@ -16,6 +16,7 @@
 #include "shell/Options.h"
 #include "shell/OvdButtons.h"
 #include "shell/PleaseWait.h"
+#include "shell/QtPrompts.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -153,19 +154,11 @@ bool TfrmQLMImport::ImportFromWord()
         AskForFiles(QStringLiteral("Word Documents (*.doc;*.docx)|*.doc;*.docx"), QStringLiteral(".doc"), true);
     if (files.isEmpty() || !fCurrentBank)
         return false;
-    TfrmPleaseWait wait(this);
-    wait.SetShowCancel(true);
-    wait.SetMaxValue(int(files.size()));
-    wait.SetText(QStringLiteral("Reading Word Documents"));
-    wait.Show();
-    TWordImport run(*fCurrentBank, fCurrentCategory);
-    run.Progress = [&wait](const QString &text) {
-        wait.SetText(text);
-        SetStatus(text);
-    };
-    run.PickCategory = [this] {
+    TQtPrompts prompts(this);
+    prompts.Status = [](const QString &text) { SetStatus(text); };
+    prompts.CategoryPicker = [this](const QString &caption) {
         TfrmCategoryChild picker(this);
-        picker.setWindowTitle(QStringLiteral("Choose Category"));
+        picker.setWindowTitle(caption);
         picker.SetFormPurpose(fpCategoryPicker);
         picker.SetCurrentBank(fCurrentBank);
         picker.SetCurrentUser(fCurrentUser);
@@ -173,23 +166,26 @@ bool TfrmQLMImport::ImportFromWord()
         picker.SetCurrentCategory(0);
         return picker.Pick();
     };
+    TWordImport run(*fCurrentBank, fCurrentCategory, prompts);
     QString stopped;
-    int done = 0;
-    for (const QString &file : files) {
-        if (wait.Cancelled()) {
-            stopped = QStringLiteral("The import was cancelled.");
-            break;
+    {
+        TPromptProgress progress(prompts, QStringLiteral("Reading Word Documents"), int(files.size()), true);
+        int done = 0;
+        for (const QString &file : files) {
+            if (prompts.Cancelled()) {
+                stopped = QStringLiteral("The import was cancelled.");
+                break;
+            }
+            try {
+                run.ImportFile(file);
+            } catch (const std::exception &e) {
+                stopped = QFileInfo(file).fileName() + QStringLiteral(" could not be imported: ") +
+                          QString::fromUtf8(e.what());
+                break;
+            }
+            prompts.Progress(QString(), ++done);
         }
-        try {
-            run.ImportFile(file);
-        } catch (const std::exception &e) {
-            stopped =
-                QFileInfo(file).fileName() + QStringLiteral(" could not be imported: ") + QString::fromUtf8(e.what());
-            break;
-        }
-        wait.SetValue(++done);
     }
-    wait.hide();
     SetStatus(QString());
     if (!run.Imported().isEmpty()) {
         fLastQuestion = run.Imported().last();
@@ -233,19 +229,9 @@ bool TfrmQLMImport::ImportFromQTI()
     options.DefaultStyle = fCurrentBank->DefaultQnStyle();
     options.MayAdministerUsers = fCurrentUser && fCurrentUser->Privileges().CanEditUser;
     TQTIImporter importer(options);
-    importer.AskOverwrite = [this](const QString &message) {
-        TfrmYesNoToAll ask(this);
-        ask.SetHelpSubContext(QStringLiteral("IMPORTQUESTION"));
-        ask.SetText(message);
-        return ask.Execute();
-    };
-    importer.AskToGoOn = [](const QString &message) {
-        TMessageRequest request;
-        request.Text = message;
-        request.Type = mtConfirmation;
-        request.Buttons = TMsgDlgButtons(mbYes) | mbNo;
-        return DialogService().MessageDlg(request) == mrYes;
-    };
+    TQtPrompts prompts(this);
+    prompts.ToAllHelp = QStringLiteral("IMPORTQUESTION");
+    importer.Prompts = &prompts;
     TfrmPleaseWait wait(this);
     wait.SetText(QStringLiteral("Importing ") + ImportQuestionLabel() + QStringLiteral("s"));
     wait.Show();

@@ -220,7 +220,7 @@ bool TQTIImporter::ImportDocument(const QByteArray &bytes, const QString &name, 
 
 bool TQTIImporter::ImportQTI(const QString &fileName)
 {
-    fOverwrite = ynNone;
+    fOverwrite.Reset();
     const QFileInfo info(fileName);
     if (info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) {
         QFile file(fileName);
@@ -778,7 +778,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     const QDomElement choice = response.firstChildElement(QStringLiteral("render_choice"));
     QStringList idents;
     const auto goOn = [&](const QString &message) {
-        if (AskToGoOn && AskToGoOn(message + QStringLiteral("\nDo you still want to import it?")))
+        if (Prompts && Prompts->AskYes({message + QStringLiteral("\nDo you still want to import it?")}))
             return true;
         AddError(message);
         return false;
@@ -1003,8 +1003,7 @@ bool TQTIImporter::SaveImportedQuestion(TQuestion &q)
     if (q.Number() > 0) {
         row = TQuestionCommands::QuestionRow(fOptions.Bank, q.Number());
         if (!row->IsEmpty()) {
-            const TYesNoToAll answer = OverwriteAnswer(AskOverwrite, fOverwrite, q.Number());
-            if (answer == ynYes || answer == ynYesToAll) {
+            if (IsYes(OverwriteAnswer(Prompts, fOverwrite, q.Number(), false))) {
                 if (TLock::IsLocked(db, QStringLiteral("qn"), q.LockObject())) {
                     AddError(QStringLiteral("%1 %2 is in use and was not overwritten.").arg(label).arg(q.Number()));
                     return false;

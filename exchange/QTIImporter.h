@@ -5,7 +5,7 @@
 // document that declares entities is refused; a zip is read part by part straight from the archive, checked whole
 // before any part is read (util/Package.h). A question that fails is left out whole and listed; the others go on.
 #include "model/BaseQuestion.h"
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 
 #include <QDomDocument>
 #include <QString>
@@ -39,10 +39,9 @@ public:
     // The numbers the questions were saved under, in order.
     const QList<int> &Imported() const { return fImported; }
 
-    // Asked when a question of that number exists; by default nothing is overwritten.
-    std::function<TYesNoToAll(const QString &message)> AskOverwrite;
-    // Asked whether an item that lacks part of its answers is imported all the same; by default it is not.
-    std::function<bool(const QString &message)> AskToGoOn;
+    // Asked whether a question of a number that exists is overwritten, and whether an item that lacks part of its
+    // answers is imported all the same; without prompts neither is.
+    IPrompts *Prompts = nullptr;
 
     // One document read from text (the tests and the zip run use it); perItem as in the run.
     bool ImportDocument(const QByteArray &bytes, const QString &name, const QString &folder);
@@ -76,7 +75,7 @@ private:
     TQTIImportOptions fOptions;
     std::unique_ptr<TQTITextReader> fReader;
     QString fFolder;
-    TYesNoToAll fOverwrite = ynNone;
+    TToAllAnswer fOverwrite;
     QStringList fErrors;
     QList<int> fImported;
     QString fRubric;

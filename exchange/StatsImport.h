@@ -5,7 +5,7 @@
 // is written before the user has seen the differences, and everything one file brings is written in one
 // transaction, after every prompt: a failure on the way leaves the bank as it was.
 #include "exchange/StatsFile.h"
-#include "shell/YesNoToAll.h"
+#include "model/Prompts.h"
 #include "util/TLHVDefs.h"
 
 #include <QStringList>

@@ -7,12 +7,12 @@
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
+#include "model/Prompts.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/StyleVisitor.h"
-#include "shell/DialogService.h"
 #include "util/DateTime.h"
 #include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
@@ -121,22 +121,16 @@ TEMOption *EnsureOption(TEMQuestion &text, int index)
 
 } // namespace
 
-TWordImport::TWordImport(TBank &bank, int category) : fBank(bank), fCategory(category) {}
+TWordImport::TWordImport(TBank &bank, int category, IPrompts &prompts)
+    : fBank(bank), fCategory(category), fPrompts(prompts)
+{
+}
 
 TWordImport::~TWordImport() = default;
 
 void TWordImport::Problem(const QString &text)
 {
     fProblems << (fDocumentName.isEmpty() ? text : fDocumentName + QStringLiteral(": ") + text);
-}
-
-void TWordImport::Message(const QString &text, int type)
-{
-    TMessageRequest request;
-    request.Text = text;
-    request.Type = TMsgDlgType(type);
-    request.Buttons = mbOK;
-    DialogService().MessageDlg(request);
 }
 
 QString TWordImport::OfficeProgram()
@@ -191,8 +185,7 @@ bool TWordImport::ImportFile(const QString &fileName)
     q.SetDocuments(info.absoluteFilePath() + QStringLiteral("\r\n"));
     q.SetCreatedDate(QDateTimeToDateTime(info.lastModified()));
     q.SetNumber(q.GetNextNumber());
-    if (Progress)
-        Progress(QStringLiteral("Importing ") + label + QLatin1Char(' ') + QString::number(q.Number()));
+    fPrompts.Progress(QStringLiteral("Importing ") + label + QLatin1Char(' ') + QString::number(q.Number()));
     fDocumentName = info.fileName();
     const TScopeExit forget([this] { fDocumentName.clear(); });
     try {
@@ -216,11 +209,10 @@ bool TWordImport::ImportFile(const QString &fileName)
         return false;
     }
     if (ImportedNumberExists(fBank.FileName(), q.Number())) {
-        Message(QStringLiteral("%1 \"%2\" already exists.").arg(label).arg(q.Number()), mtError);
+        fPrompts.Tell(QStringLiteral("%1 \"%2\" already exists.").arg(label).arg(q.Number()), TPromptKind::Error);
         return false;
     }
-    if (Progress)
-        Progress(QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
+    fPrompts.Progress(QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
     SaveImportedQuestion(q, fBank.FileName(), false);
     fImported << q.Number();
     if (Defaults->AuditEnabled)
@@ -559,22 +551,22 @@ bool TWordImport::Finish(TWordImportState &s)
         }
     }
     if (badWriter) {
-        Message(QStringLiteral("The Item Writer code is not valid.") + notImported, mtError);
+        fPrompts.Tell(QStringLiteral("The Item Writer code is not valid.") + notImported, TPromptKind::Error);
         return false;
     }
     if (badAnswer) {
-        Message(QStringLiteral("The ") + Defaults->CorrectLabel + QStringLiteral(" is not valid.") + notImported,
-                mtError);
+        fPrompts.Tell(QStringLiteral("The ") + Defaults->CorrectLabel + QStringLiteral(" is not valid.") + notImported,
+                      TPromptKind::Error);
         return false;
     }
     if (badFlags) {
-        Message(QStringLiteral("The Quality Assurance flags are not valid.") + notImported, mtError);
+        fPrompts.Tell(QStringLiteral("The Quality Assurance flags are not valid.") + notImported, TPromptKind::Error);
         return false;
     }
     if (!rightStyle) {
-        Message(QStringLiteral("The ") + label + QStringLiteral(" is the wrong style for this ") + Defaults->BankLabel +
-                    QStringLiteral("\nand has not been imported."),
-                mtError);
+        fPrompts.Tell(QStringLiteral("The ") + label + QStringLiteral(" is the wrong style for this ") +
+                          Defaults->BankLabel + QStringLiteral("\nand has not been imported."),
+                      TPromptKind::Error);
         return false;
     }
 
@@ -597,14 +589,15 @@ bool TWordImport::Finish(TWordImportState &s)
         }
         if (status != QLatin1String("Validation")) {
             const bool review = status == QLatin1String("Review");
-            Message(QStringLiteral("This ") + label +
-                        (review ? QStringLiteral(" has been marked with review status.")
-                                : QStringLiteral(" has been marked with discard status.")) +
-                        QStringLiteral("\nPlease place this ") + label +
-                        (review ? QStringLiteral(" within the REVIEW ") : QStringLiteral(" within the DISCARD ")) +
-                        Defaults->CategoryLabel + QLatin1Char('.'),
-                    mtInformation);
-            const int chosen = PickCategory ? PickCategory() : 0;
+            fPrompts.Tell(
+                QStringLiteral("This ") + label +
+                    (review ? QStringLiteral(" has been marked with review status.")
+                            : QStringLiteral(" has been marked with discard status.")) +
+                    QStringLiteral("\nPlease place this ") + label +
+                    (review ? QStringLiteral(" within the REVIEW ") : QStringLiteral(" within the DISCARD ")) +
+                    Defaults->CategoryLabel + QLatin1Char('.'),
+                TPromptKind::Information);
+            const int chosen = fPrompts.ChooseCategory(QStringLiteral("Choose Category"));
             if (chosen > 0) {
                 q.Categories().Clear();
                 q.Categories().Add(QString::number(chosen));

@@ -10,8 +10,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
+class IPrompts;
 class TBank;
 class TBaseQuestion;
 class TQuestion;
@@ -20,7 +20,9 @@ struct TWordImportState;
 class TWordImport
 {
 public:
-    TWordImport(TBank &bank, int category);
+    // The prompts are told why a document is refused, asked for the category of a question marked for review or
+    // discard, and told the text of each step.
+    TWordImport(TBank &bank, int category, IPrompts &prompts);
     ~TWordImport();
 
     // Reads the document into a question and saves it when it is accepted; true then. Why a document was not
@@ -33,11 +35,6 @@ public:
     const QList<int> &Imported() const { return fImported; }
     const QStringList &Problems() const { return fProblems; }
 
-    // The category picker of a question marked for review or discard; 0 keeps its categories.
-    std::function<int()> PickCategory;
-    // Told the text of each step (the please-wait window's).
-    std::function<void(const QString &)> Progress;
-
     // "soffice" when LibreOffice can be started, else empty.
     static QString OfficeProgram();
     // The .doc converted into dir as .docx; empty with the reason in why when it cannot be.
@@ -48,7 +45,6 @@ private:
     void CommitHeader(TWordImportState &s, const QString &name, const QString &value, const QString &rawText);
     void CommitRich(TWordImportState &s, const QString &name, const QByteArray &rich, int length);
     bool Finish(TWordImportState &s);
-    void Message(const QString &text, int type);
     // A line of the problem list, naming the document it is about.
     void Problem(const QString &text);
     // The category a "Category" line names (-1, reported, when none).
@@ -58,6 +54,7 @@ private:
 
     TBank &fBank;
     int fCategory;
+    IPrompts &fPrompts;
     // The flags of the quality-assurance review last read; they last for the run.
     QString fSyllabusFlag, fStructuralFlag;
     QList<int> fImported;

@@ -162,9 +162,14 @@ void ShowErrorDialog(const QString &message, const std::exception *error, int he
         ShowMessage(message, mtError, mbOK, helpContext);
         return;
     }
+    ShowErrorDialog(message, ExceptionText(*error), helpContext);
+}
+
+void ShowErrorDialog(const QString &message, const QString &detail, int helpContext)
+{
     const QString text = message + QStringLiteral("\r\n\r\nDo you want to see the details of this problem ?");
     if (ShowMessage(text, mtError, TMsgDlgButtons(mbYes) | mbNo, helpContext) == mrYes)
-        ShowMessage(ExceptionText(*error), mtError, mbOK);
+        ShowMessage(detail, mtError, mbOK);
 }
 
 bool ExecuteOpenDialog(TOpenDialog &dialog)

@@ -52,6 +52,8 @@ void FitGridColumns(QTableView &grid, const QList<double> &fractions, bool onlyW
 // With an exception: the message, a blank line and "Do you want to see the details of this problem ?" (Yes, No);
 // Yes shows the exception's own message. Without one: a plain error box.
 void ShowErrorDialog(const QString &message, const std::exception *error, int helpContext);
+// The same for a failure whose reason was kept as text.
+void ShowErrorDialog(const QString &message, const QString &detail, int helpContext);
 
 // False when cancelled, and after a warning when the chosen file does not exist.
 bool ExecuteOpenDialog(TOpenDialog &dialog);

@@ -1,13 +1,12 @@
 #pragma once
 // The Yes / No / Skip question of loops over many objects, with "to all" answers when "Don't ask this question
 // again" is ticked.
+#include "model/Prompts.h"
 #include "shell/BaseForm.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-
-enum TYesNoToAll : int { ynNone, ynYes, ynYesToAll, ynNo, ynNoToAll, ynSkip, ynSkipAll };
 
 class TfrmYesNoToAll : public TfrmBase
 {

@@ -20,7 +20,7 @@
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
 #include "document/RichEditPreview.h"
-#include "exam/ExamPrint.h"
+#include "exam/ExamPrintCommand.h"
 #include "model/BaseQuestion.h"
 #include "model/Item.h"
 #include "model/LoadLevels.h"

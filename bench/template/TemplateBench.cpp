@@ -13,7 +13,7 @@
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "exam/ExamTemplateLogic.h"
-#include "shell/ScriptedDialogService.h"
+#include "model/ScriptedPrompts.h"
 
 #include <QSqlRecord>
 
@@ -68,7 +68,8 @@ void BM_Fill(benchmark::State &state)
 
 void RunDraw(benchmark::State &state, int min, int max, int limit)
 {
-    TScriptedDialogService declineLinked;
+    // A question about a linked question is answered as declined.
+    TScriptedPrompts declineLinked;
     TDisplayQuestionList list;
     list.SetBankName(Bank);
     list.Fill(RunOptions());
@@ -76,6 +77,7 @@ void RunDraw(benchmark::State &state, int min, int max, int limit)
     s.UseGrouping = true;
     s.BankName = Bank;
     s.QuestionList = &list;
+    s.Prompts = &declineLinked;
     std::uint32_t seed = 1;
     s.SeedSource = [&seed] { return seed++; };
     AddGroups(s, min, max);

@@ -21,6 +21,7 @@
 #include "exam/ExamChild.h"
 #include "exchange/ExchangeFileReader.h"
 #include "exchange/QTIImporter.h"
+#include "model/ScriptedPrompts.h"
 #include "richtext/RichDocument.h"
 #include "shell/Login.h"
 #include "shell/OvDBGrid.h"
@@ -631,7 +632,9 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     TQTIImportOptions read;
     read.Bank = QStringLiteral("ROAD");
     TQTIImporter importer(read);
-    importer.AskOverwrite = [](const QString &) { return ynNoToAll; };
+    TScriptedPrompts prompts;
+    prompts.Answer(TPromptAnswer::NoToAll);
+    importer.Prompts = &prompts;
     EXPECT_TRUE(importer.ImportQTI(zip)) << importer.Errors().join("; ").toStdString();
     EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join("; ").toStdString();
     EXPECT_EQ(importer.Imported().size(), Distinct(more).size()) << "every question of the examination read back";

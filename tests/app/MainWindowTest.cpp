@@ -13,6 +13,7 @@
 #include "bankui/BankOverview.h"
 #include "bankui/BankOverviewOptions.h"
 #include "bankui/CategoryChild.h"
+#include "bankui/HigherWindows.h"
 #include "bankui/Objectives.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionEdit.h"
@@ -30,7 +31,6 @@
 #include "exam/ExamQnChild.h"
 #include "exam/ExamQnListModel.h"
 #include "exam/ExamTemplate.h"
-#include "exam/ExchangeWindows.h"
 #include "exam/ManifestChild.h"
 #include "exam/SubTestChild.h"
 #include "exchange/DocxReader.h"
@@ -849,9 +849,9 @@ TEST_F(MainWindowTest, ManifestsPaneFollowsTheSettingBesideTheExaminationsViewAn
     EXPECT_EQ(tree->currentItem()->text(0), "June delivery");
     EXPECT_TRUE(fMain->Action("actManifestEdit")->isEnabled());
     // The bundle needs the exchange file writer; until it is in the program Export says so.
-    if (!ExchangeWindows().Available(xwManifestExport)) {
+    if (!HigherWindows().Available(hwManifestExport)) {
         EXPECT_FALSE(fMain->Action("actManifestExport")->isEnabled());
-        EXPECT_EQ(fMain->Action("actManifestExport")->statusTip(), TExchangeWindows::UnavailableHint(xwManifestExport));
+        EXPECT_EQ(fMain->Action("actManifestExport")->statusTip(), THigherWindows::UnavailableHint(hwManifestExport));
     }
     if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
         fMain->grab().save(dir + "/manifests-pane.png");
@@ -1989,7 +1989,7 @@ TEST_F(MainWindowTest, AManifestBundleHoldsTheRealExchangeFilesOfItsExaminations
     manifest.SaveToFile(true, true);
     const TManifestAddResult added = AddExamsToManifest(manifest, {1});
     ASSERT_EQ(added.Added, QList<int>({1})) << added.Refused.join("; ").toStdString();
-    ASSERT_TRUE(ExchangeWindows().Available(xwManifestExport));
+    ASSERT_TRUE(HigherWindows().Available(hwManifestExport));
     QTemporaryDir dir;
     const QString bundle = dir.filePath("June.mft");
     QString error;

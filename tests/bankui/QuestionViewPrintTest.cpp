@@ -153,7 +153,12 @@ class TExportWindow : public THigherWindows
 public:
     explicit TExportWindow(std::function<int(TQuestionExportRequest &)> show) : fShow(std::move(show)) {}
     bool Available(THigherWindow window) const override { return window == hwExport; }
-    int ExportQuestions(TQuestionExportRequest &request) override { return fShow(request); }
+    TQuestionExportOutcome ExportQuestions(QWidget *, TQuestionExportRequest &request) override
+    {
+        TQuestionExportOutcome outcome;
+        outcome.ModalResult = fShow(request);
+        return outcome;
+    }
 
 private:
     std::function<int(TQuestionExportRequest &)> fShow;

@@ -3,12 +3,12 @@
 // Version, Save As, New Version, Lock and Unlock of the bank questions; and its action table without a widget.
 #include "exam/ExamChild.h"
 #include "bankui/BankOverview.h"
+#include "bankui/HigherWindows.h"
 #include "data/Lock.h"
 #include "data/User.h"
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExamChildLogic.h"
-#include "exam/ExchangeWindows.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/ScriptedDialogService.h"
@@ -741,10 +741,10 @@ TEST_P(ExamChildView, PrintAndVersionReportRunFromTheView)
 }
 
 // The exchange windows as a program installs them, recording the examinations handed over.
-class TRecordingExchangeWindows : public TExchangeWindows
+class TRecordingExchangeWindows : public THigherWindows
 {
 public:
-    bool Available(TExchangeWindow window) const override { return window == xwExamExport; }
+    bool Available(THigherWindow window) const override { return window == hwExamExport; }
     void ExportExam(QWidget *, int examNo, TUser *user) override
     {
         Exported.push_back(examNo);
@@ -766,7 +766,7 @@ TEST_P(ExamChildView, ExportGoesToTheInstalledExchangeWindowAndRefusesAnExaminat
     EXPECT_EQ(Action("actExamExport")->statusTip(),
               QStringLiteral("The exam export window is not available in this version"));
     TRecordingExchangeWindows windows;
-    TExchangeWindowsScope installed(windows);
+    THigherWindowsScope installed(windows);
     view.SetActions();
     ASSERT_TRUE(Action("actExamExport")->isEnabled());
     Action("actExamExport")->trigger();

@@ -127,31 +127,50 @@ TEST_P(ExamSummaryDb, TheDetailsDialogPutsTheScoreInThePassMarkBoxAndKeepsTheOld
     EXPECT_FLOAT_EQ(fExam->Passmark(), 1.5f);
 }
 
-// Every entry of the details dialog's boxes shows whole, and so does every caption.
+// Every entry of the details dialog's boxes shows whole, and so does every caption ("First Marker Question"
+// among them), at the program's font and at a larger one.
 TEST_P(ExamSummaryDb, TheDetailsDialogShowsItsBoxesAndCaptionsWhole)
 {
     Defaults->ColumnTestQn->sVisible = true;
-    TfrmExamEdit edit;
-    edit.SetExam(fExam.get());
-    edit.show();
-    QCoreApplication::processEvents();
-    for (const char *name : {"cbxStyle", "cbxStatus", "cbxQnNumbering", "cbxItemNumbering"}) {
-        auto *box = edit.findChild<QComboBox *>(QLatin1String(name));
-        ASSERT_TRUE(box) << name;
-        int longest = 0;
-        for (int i = 0; i < box->count(); ++i)
-            longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
-        EXPECT_GE(box->width(), longest) << name;
-    }
-    for (QLabel *label : edit.findChildren<QLabel *>()) {
-        if (label->isVisible() && !label->wordWrap()) {
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text().remove('&')))
-                << label->objectName().toStdString() << " " << label->text().toStdString();
+    Defaults->TestQnLabel = QStringLiteral("Marker");
+    const QFont before = QApplication::font();
+    for (const double scale : {1.0, 1.15}) {
+        SCOPED_TRACE(scale);
+        QFont font = before;
+        font.setPointSizeF(before.pointSizeF() * scale);
+        QApplication::setFont(font);
+        TfrmExamEdit edit;
+        edit.SetExam(fExam.get());
+        edit.show();
+        QCoreApplication::processEvents();
+        for (const char *name : {"cbxStyle", "cbxStatus", "cbxQnNumbering", "cbxItemNumbering"}) {
+            auto *box = edit.findChild<QComboBox *>(QLatin1String(name));
+            ASSERT_TRUE(box) << name;
+            int longest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+            EXPECT_GE(box->width(), longest) << name;
         }
+        for (QLabel *label : edit.findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text().remove('&')))
+                    << label->objectName().toStdString() << " " << label->text().toStdString();
+            }
+        }
+        // No box runs over a caption beside it.
+        for (QLabel *label : edit.findChildren<QLabel *>())
+            for (QComboBox *box : edit.findChildren<QComboBox *>())
+                if (label->isVisible() && box->isVisible() && label->parentWidget() == box->parentWidget()) {
+                    EXPECT_FALSE(label->geometry().intersects(box->geometry()))
+                        << box->objectName().toStdString() << " over " << label->objectName().toStdString();
+                }
+        EXPECT_TRUE(edit.findChild<QLabel *>("lblValidationStart")->text().contains("Marker"));
+        if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+            edit.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") +
+                             QStringLiteral("/exam-edit-%1.png").arg(scale));
+        edit.hide();
     }
-    if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
-        edit.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/exam-edit.png");
-    edit.hide();
+    QApplication::setFont(before);
 }
 
 TH_INSTANTIATE_DB_TEST(ExamSummaryDb);

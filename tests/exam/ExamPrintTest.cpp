@@ -1,7 +1,6 @@
 // Printing and exporting a version of an examination, on both databases, read back from outside: the preview's
 // PDF through pdftotext, the rich-text file by its page breaks, the CSV files by name, the QTI zip through unzip
 // and xmllint; and the version report's pages.
-#include "exam/ExamPrint.h"
 #include "document/OvRichEdit.h"
 #include "document/PrintOptions.h"
 #include "document/QuestionExport.h"
@@ -9,6 +8,7 @@
 #include "document/ReportEngine.h"
 #include "document/ReportRenderers.h"
 #include "document/RichEditPreview.h"
+#include "exam/ExamPrintCommand.h"
 #include "exam/VersionReport.h"
 #include "model/SCAQuestion.h"
 #include "richtext/RichDocument.h"
@@ -614,6 +614,82 @@ TEST_P(ExamPrint, AMissingBankQuestionIsReportedAndStopsADeliveryExportButNotAPr
         << dialogs.Last().Text.toStdString();
     EXPECT_TRUE(Entries(fDir.path()).isEmpty());
     EXPECT_TRUE(AuditLines.isEmpty());
+}
+
+// The walk itself, given its options as the print-options dialog would: it shows and asks nothing, and what it
+// wrote, what it left out and why, and the report to show come back in its outcome.
+TEST_P(ExamPrint, TheWalkOpensNoWindowAndReturnsWhatItWroteAndWhatItLeftOut)
+{
+    SeedThreeVersions();
+    ExecSqlValues(Db(), "DELETE FROM [dbo].[qn] WHERE [number] = ?", {22});
+    TScriptedDialogService noDialogs;
+    const auto walk = [](TOvOutputDevice device, TOvOutputFileType type, const QString &file, TPrintOutcome &out) {
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        TExamVersionPrint print(request);
+        if (!print.Open()) {
+            out = std::move(print.Outcome());
+            return false;
+        }
+        TReportOptions options;
+        options.OutputDevice = device;
+        options.OutputFileType = type;
+        options.FileName = file;
+        const bool ok = print.Run(options);
+        out = std::move(print.Outcome());
+        return ok;
+    };
+    const QString missing = QStringLiteral("Question 6: Question 22 of Bank 'BANKA'");
+    {
+        SCOPED_TRACE("preview");
+        TPrintOutcome out;
+        EXPECT_TRUE(walk(sodPreview, ftNone, QString(), out));
+        EXPECT_TRUE(out.Done);
+        ASSERT_NE(out.Report, nullptr) << "the report is the window's to show";
+        EXPECT_EQ(out.Device, sodPreview);
+        ASSERT_EQ(out.Notes.size(), 1u);
+        EXPECT_EQ(out.Notes[0].Kind, TPromptKind::Warning);
+        EXPECT_TRUE(out.Notes[0].Text.startsWith(QStringLiteral("These Questions could not be loaded")))
+            << out.Notes[0].Text.toStdString();
+        EXPECT_TRUE(out.Notes[0].Text.contains(missing));
+        EXPECT_TRUE(out.Written.isEmpty());
+    }
+    {
+        SCOPED_TRACE("rich text");
+        const QString rtf = File(QStringLiteral("walk.rtf"));
+        TPrintOutcome out;
+        EXPECT_TRUE(walk(sodFile, ftRTF, rtf, out));
+        EXPECT_EQ(out.Written, QStringList{rtf});
+        EXPECT_EQ(out.OfferToOpen, rtf) << "the window offers to open the one document";
+        EXPECT_EQ(out.Report, nullptr);
+        ASSERT_EQ(out.Notes.size(), 1u);
+        EXPECT_TRUE(out.Notes[0].Text.contains(missing));
+        QFile::remove(rtf);
+    }
+    {
+        SCOPED_TRACE("delivery");
+        TPrintOutcome out;
+        EXPECT_FALSE(walk(sodExport, ftHTML, File(QStringLiteral("walk.zip")), out));
+        EXPECT_FALSE(out.Done);
+        ASSERT_EQ(out.Notes.size(), 1u);
+        EXPECT_EQ(out.Notes[0].Kind, TPromptKind::Error);
+        EXPECT_TRUE(out.Notes[0].Text.startsWith(Defaults->ExamLabel + QStringLiteral(" 7 was not exported")));
+        EXPECT_TRUE(out.Written.isEmpty());
+        EXPECT_TRUE(out.OfferToOpen.isEmpty());
+    }
+    {
+        SCOPED_TRACE("in use");
+        fExam->SetExamInUse(true);
+        TPrintOutcome out;
+        EXPECT_FALSE(walk(sodPreview, ftNone, QString(), out));
+        ASSERT_EQ(out.Notes.size(), 1u);
+        EXPECT_EQ(out.Notes[0], (TPromptNote{QStringLiteral("Cannot print ") + Defaults->ExamLabel +
+                                                 QStringLiteral(".\nIt is currently in use by someone else."),
+                                             TPromptKind::Warning, QString()}));
+        fExam->SetExamInUse(false);
+    }
+    EXPECT_TRUE(noDialogs.Requests().empty()) << "the walk opens no window";
+    EXPECT_TRUE(Entries(fDir.path()).isEmpty());
 }
 
 TEST_P(ExamPrint, BadTargetsAndAnEmptyVersionWriteNothing)

@@ -3,7 +3,7 @@
 // fill its groups) and the settings and grid rows in userconfig, also under a decimal-comma locale.
 #include "exam/ExamTemplateLogic.h"
 #include "exam/ExamTemplateStore.h"
-#include "shell/ScriptedDialogService.h"
+#include "model/ScriptedPrompts.h"
 #include "tests/common/TestSupport.h"
 #include "tests/exam/ExamTemplateTestSupport.h"
 
@@ -94,6 +94,7 @@ protected:
     {
         fSelection.BankName = QStringLiteral("CARD");
         fSelection.QuestionList = &fList;
+        fSelection.Prompts = &fPrompts;
         fSelection.UseGrouping = grouping;
         fSelection.SeedSource = [seed] { return seed; };
     }
@@ -109,7 +110,7 @@ protected:
 
     TDisplayQuestionList fList;
     TTemplateSelection fSelection;
-    TScriptedDialogService fDialogs;
+    TScriptedPrompts fPrompts;
 };
 
 TEST_P(ExamTemplateLogicTest, FixedSeedGivesTheBoundsAndTheSameQuestions)
@@ -136,7 +137,8 @@ TEST_P(ExamTemplateLogicTest, FixedSeedGivesTheBoundsAndTheSameQuestions)
     EXPECT_EQ(first, (QList<int>{1, 2, 3, 7, 8, 9, 10}));
     ASSERT_TRUE(fSelection.SelectQuestions({}));
     EXPECT_EQ(Selected(), first);
-    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_TRUE(fPrompts.Problems().isEmpty()) << fPrompts.Problems().join("; ").toStdString();
+    EXPECT_TRUE(fPrompts.Records().empty()) << "a run without linked questions asks nothing";
 }
 
 TEST_P(ExamTemplateLogicTest, RecursiveGroupsCountSubPathsOnly)
@@ -315,12 +317,12 @@ TEST_P(ExamTemplateLogicTest, EmptyResultWarnsAndSelectsNothing)
     Prepare(false);
     fSelection.UseTemplate = true;
     fSelection.Settings.UserStatus = QStringList{"Pilot"};
-    fDialogs.AnswerMessage(mrOK);
     EXPECT_FALSE(fSelection.SelectQuestions({}));
     EXPECT_EQ(fList.Count(), 0);
-    ASSERT_EQ(fDialogs.Requests().size(), 1u);
-    EXPECT_EQ(fDialogs.Last().Text, QStringLiteral("No Questions found."));
-    EXPECT_EQ(fDialogs.Last().Type, mtWarning);
+    ASSERT_EQ(fPrompts.Records().size(), 1u);
+    EXPECT_EQ(fPrompts.Records()[0].Kind, TScriptedPrompts::TKind::Note);
+    EXPECT_EQ(fPrompts.Records()[0].Text, QStringLiteral("No Questions found."));
+    EXPECT_EQ(fPrompts.Records()[0].PromptKind, TPromptKind::Warning);
 }
 
 TEST_P(ExamTemplateLogicTest, LinkedQuestionsAreOfferedAndDecliningChangesNothing)
@@ -336,16 +338,22 @@ TEST_P(ExamTemplateLogicTest, LinkedQuestionsAreOfferedAndDecliningChangesNothin
     ASSERT_EQ(fList.Count(), 2);
     TTemplateGroup pool;
     pool.Found = 1;
-    fDialogs.AnswerMessage(mrNo).AnswerMessage(mrNo);
+    fSelection.HelpContext = 4711;
+    fPrompts.Answer(TPromptAnswer::No).Answer(TPromptAnswer::No);
     EXPECT_TRUE(fSelection.CheckLinkedQuestions(*fList.FindNumber(1), pool));
     EXPECT_EQ(fList.Count(), 2);
     EXPECT_EQ(Selected(), QList<int>{});
-    ASSERT_EQ(fDialogs.Requests().size(), 2u);
-    EXPECT_EQ(fDialogs.Requests()[0].Text,
+    const auto asked = fPrompts.RecordsOf(TScriptedPrompts::TKind::Question);
+    ASSERT_EQ(fPrompts.Records().size(), 2u);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].Text,
               QStringLiteral("Linked Question 3 is not in the current selection.\nDo you want to add it?"));
-    EXPECT_EQ(fDialogs.Requests()[1].Text, QStringLiteral("Question 1 is linked to Question 2.\nAdd Question 2?"));
-    EXPECT_TRUE(fDialogs.Requests()[1].Buttons.testFlag(mbHelp));
-    fDialogs.AnswerMessage(mrYes).AnswerMessage(mrYes);
+    EXPECT_FALSE(asked[0].Help);
+    EXPECT_EQ(asked[1].Text, QStringLiteral("Question 1 is linked to Question 2.\nAdd Question 2?"));
+    EXPECT_TRUE(asked[1].Help);
+    EXPECT_EQ(asked[1].HelpContext, 4711);
+    EXPECT_EQ(asked[1].PromptKind, TPromptKind::Confirmation);
+    fPrompts.Answer(TPromptAnswer::Yes).Answer(TPromptAnswer::Yes);
     EXPECT_TRUE(fSelection.CheckLinkedQuestions(*fList.FindNumber(1), pool));
     EXPECT_EQ(fList.Count(), 3);
     EXPECT_EQ(Selected(), (QList<int>{2, 3}));

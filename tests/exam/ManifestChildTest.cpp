@@ -1,8 +1,8 @@
 // The manifest windows' work: adding examinations with their refusals, the numbers the add dialog names, the
 // bundle for the delivery product read from outside with unzip, and the manifest view's order saved on OK.
 #include "exam/ManifestChild.h"
+#include "bankui/HigherWindows.h"
 #include "exam/ExamAdd.h"
-#include "exam/ExchangeWindows.h"
 #include "exam/ManifestEdit.h"
 #include "exam/ManifestView.h"
 #include "model/exam/Manifest.h"
@@ -47,10 +47,10 @@ QStringList ZipEntries(const QString &zip)
 }
 
 // Writes "EXM <number>" where the exchange library would write the exchange file, or fails as asked.
-class TFakeExchange : public TExchangeWindows
+class TFakeExchange : public THigherWindows
 {
 public:
-    bool Available(TExchangeWindow window) const override { return window == xwManifestExport; }
+    bool Available(THigherWindow window) const override { return window == hwManifestExport; }
     bool WriteManifestExchangeFile(QWidget *, int examNo, TQuestionStyle, const QString &path, QString &error) override
     {
         if (examNo == FailOn) {
@@ -146,7 +146,7 @@ TEST_P(ManifestWindows, TheBundleHoldsTheExchangeFilesThenTheListAndTheIniAndLea
     auto m = NewManifest();
     AddExamsToManifest(*m, {5, 3});
     TFakeExchange exchange;
-    TExchangeWindowsScope scope(exchange);
+    THigherWindowsScope scope(exchange);
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     // The user's own files of those names stay as they are.
@@ -179,7 +179,7 @@ TEST_P(ManifestWindows, ABundleThatCannotBeMadeLeavesNothingAndTheOldFileWhole)
     LockedExam(5);
     LockedExam(6, true, qsOSCE);
     TFakeExchange exchange;
-    TExchangeWindowsScope scope(exchange);
+    THigherWindowsScope scope(exchange);
     QTemporaryDir dir;
     const QString target = dir.path() + "/Summer.mft";
     {

@@ -8,8 +8,9 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
-#include "exam/ExchangeWindows.h"
+#include "exam/QnSelectionLogic.h"
 #include "model/DisplayQuestion.h"
+#include "model/ScriptedPrompts.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
@@ -39,10 +40,10 @@ using printui::Click;
 
 // The export dialog as the exchange library will bring it: it records what it was given and whether the
 // questions were still locked while it ran.
-class TFakeExport : public TExchangeWindows
+class TFakeExport : public THigherWindows
 {
 public:
-    bool Available(TExchangeWindow window) const override { return window == xwQuestionExport; }
+    bool Available(THigherWindow window) const override { return window == hwExport; }
     TQuestionExportOutcome ExportQuestions(QWidget *, TQuestionExportRequest &request) override
     {
         for (TQuestion *q : request.QuestionList)
@@ -141,7 +142,7 @@ TEST_P(QnSelection, RowsMoveAndGoWithTheirRulesAndAddTakesOnlyNewQuestions)
     EXPECT_TRUE(form.actDown->isEnabled());
     EXPECT_FALSE(form.actAdd->isEnabled()) << "no selector search given";
     EXPECT_FALSE(form.actExport->isEnabled());
-    EXPECT_EQ(form.actExport->toolTip(), TExchangeWindows::UnavailableHint(xwQuestionExport));
+    EXPECT_EQ(form.actExport->toolTip(), THigherWindows::UnavailableHint(hwExport));
 
     form.actDown->trigger();
     EXPECT_EQ(Shown(), (QStringList{start[1], start[0], start[2]}));
@@ -253,7 +254,7 @@ TEST_P(QnSelection, ExportKeepsEveryLockUntilTheQuestionsAreMarkedAndSkipsOneBei
     Store(qsSingleCA, 42, 3);
     Store(qsSingleCA, 43, 3);
     TFakeExport exporter;
-    TExchangeWindowsScope installed(exporter);
+    THigherWindowsScope installed(exporter);
     TDisplayQuestionList questions;
     Found(questions, {41, 42, 43});
     TfrmQnSelection &form = Show(questions);
@@ -297,7 +298,7 @@ TEST_P(QnSelection, QTIIsOfferedOnlyWhenEveryQuestionHasAQTIForm)
     old->SetStatus(qstActive);
     InsertQuestion(*old);
     TFakeExport exporter;
-    TExchangeWindowsScope installed(exporter);
+    THigherWindowsScope installed(exporter);
     const struct {
         QList<int> Numbers;
         bool Shown, AllowQTI;
@@ -323,6 +324,81 @@ TEST_P(QnSelection, QTIIsOfferedOnlyWhenEveryQuestionHasAQTIForm)
         EXPECT_EQ(exporter.Exported, c.Numbers);
         EXPECT_EQ(exporter.AllowQTI, c.AllowQTI);
     }
+}
+
+// The list's own export and print, without the dialog: the questions are asked through the prompts given, and
+// the print's outcome says what it wrote for the window to report.
+TEST_P(QnSelection, TheListAsksThroughItsPromptsAndReturnsWhatItPrinted)
+{
+    Store(qsSingleCA, 51, 3);
+    Store(qsSingleCA, 52, 3);
+    Store(qsMultipleTF, 53, 3);
+    TFakeExport exporter;
+    THigherWindowsScope installed(exporter);
+    TDisplayQuestionList questions;
+    Found(questions, {51, 52, 53});
+    TQnSelectionLogic logic(&questions);
+    TScriptedDialogService noDialogs;
+    TLock other(MainConnection(), QStringLiteral("Question"), 0, QStringLiteral("someone"),
+                questions.Find(QStringLiteral("BANKA"), 52)->LockObject(), QStringLiteral("qn"));
+    ASSERT_TRUE(other.Obtain());
+    {
+        SCOPED_TRACE("declined");
+        TScriptedPrompts prompts;
+        prompts.Answer(TPromptAnswer::No);
+        EXPECT_FALSE(logic.Export(prompts, nullptr, &fBank, &fUser));
+        const auto asked = prompts.RecordsOf(TScriptedPrompts::TKind::Question);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].Text.startsWith(
+            QStringLiteral("Cannot export Question 52, it is being edited by another user.\n(")))
+            << asked[0].Text.toStdString();
+        EXPECT_TRUE(asked[0].Text.endsWith(QStringLiteral("\nContinue with the remaining Questions?")));
+        EXPECT_EQ(asked[0].PromptKind, TPromptKind::Confirmation);
+        EXPECT_TRUE(exporter.Exported.isEmpty()) << "No ends the export before the window";
+        EXPECT_EQ(CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'"), 1);
+    }
+    {
+        SCOPED_TRACE("one question another user edits");
+        TDisplayQuestionList one;
+        Found(one, {52});
+        TQnSelectionLogic single(&one);
+        TScriptedPrompts prompts;
+        EXPECT_FALSE(single.Export(prompts, nullptr, &fBank, &fUser));
+        ASSERT_EQ(prompts.Records().size(), 1u);
+        EXPECT_EQ(prompts.Records()[0].Kind, TScriptedPrompts::TKind::Note);
+        EXPECT_EQ(prompts.Records()[0].PromptKind, TPromptKind::Warning);
+        EXPECT_TRUE(prompts.Records()[0].Text.endsWith(QLatin1Char(')')));
+        EXPECT_TRUE(exporter.Exported.isEmpty());
+    }
+    other.Release();
+    {
+        SCOPED_TRACE("mixed styles");
+        Store(qsEssay, 54, 0);
+        TDisplayQuestionList mixed;
+        Found(mixed, {51, 54});
+        TQnSelectionLogic two(&mixed);
+        TScriptedPrompts prompts;
+        EXPECT_FALSE(two.Export(prompts, nullptr, &fBank, &fUser));
+        EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Note),
+                  QStringList{QStringLiteral("Cannot export Questions.\nThey must all be of a multiple-choice type.")});
+        EXPECT_TRUE(exporter.Exported.isEmpty());
+        EXPECT_EQ(CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'"), 0);
+    }
+    {
+        SCOPED_TRACE("csv");
+        QTemporaryDir dir;
+        TReportOptions options;
+        options.OutputDevice = sodExcel;
+        options.FileName = dir.filePath(QStringLiteral("picked.csv"));
+        const TPrintOutcome out = logic.Print(&fBank, options);
+        EXPECT_TRUE(out.Done);
+        EXPECT_TRUE(out.Notes.empty());
+        EXPECT_EQ(out.Written.size(), 2) << out.Written.join("; ").toStdString();
+        EXPECT_TRUE(out.Completed.startsWith(QStringLiteral("Export Complete.\r\n")));
+        EXPECT_TRUE(out.OfferToOpen.isEmpty()) << "CSV files are not offered for opening";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+    EXPECT_TRUE(noDialogs.Requests().empty()) << "the list opens no window";
 }
 
 } // namespace

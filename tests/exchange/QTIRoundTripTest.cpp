@@ -10,6 +10,7 @@
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/ScriptedPrompts.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 #include "util/ScopeGuard.h"
@@ -871,14 +872,14 @@ TEST_P(QTIPackage, ExistingNumberIsAskedAndNoToAllTakesNewNumbers)
     ASSERT_TRUE(Export(qs, tsRTF).Ok);
     for (int run = 0; run < 2; ++run) {
         TQTIImporter importer = Importer();
-        int asked = 0;
-        importer.AskOverwrite = [&asked](const QString &m) {
-            ++asked;
-            EXPECT_TRUE(m.contains("Question number 41 already exists in this ")) << m.toStdString();
-            return ynNoToAll;
-        };
+        TScriptedPrompts prompts;
+        prompts.Answer(TPromptAnswer::NoToAll);
+        importer.Prompts = &prompts;
         ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
-        EXPECT_EQ(asked, 1);
+        const QStringList asked = prompts.Texts(TScriptedPrompts::TKind::Question);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains("Question number 41 already exists in this ")) << asked[0].toStdString();
+        EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(importer.Imported().size(), 1);
         EXPECT_EQ(importer.Imported().first(), 42 + run) << "a new number at the end of the bank";
     }

@@ -15,6 +15,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/ScriptedPrompts.h"
 #include "richtext/RichDocument.h"
 #include "shell/Errors.h"
 #include "shell/OvdButtons.h"
@@ -259,10 +260,11 @@ protected:
     // The document imports without a word, and holds every part of the filled template.
     void ExpectFilledTemplateImports(const QString &file, TQuestionStyle style)
     {
-        TScriptedDialogService dialogs;
-        TWordImport run(*fBank, 3);
+        TScriptedPrompts prompts;
+        TWordImport run(*fBank, 3, prompts);
         ASSERT_TRUE(run.ImportFile(file)) << run.Problems().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompts.Texts(TScriptedPrompts::TKind::Note).isEmpty()) << "imports without a word";
         EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
         ExpectFilledTemplate(*Load(run.Imported().first()), style);
     }
@@ -431,17 +433,10 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = WriteDocument(fDir.filePath(QString::fromLatin1(c.name) + ".docx"), c.parts);
-        TScriptedDialogService dialogs;
-        if (!c.message.isEmpty())
-            dialogs.AnswerMessage(mrOK);
-        TWordImport run(*fBank, 2);
-        bool picked = false;
-        run.PickCategory = [&picked] {
-            picked = true;
-            return 0;
-        };
+        TScriptedPrompts prompts;
+        TWordImport run(*fBank, 2, prompts);
         EXPECT_EQ(run.ImportFile(file), c.imported == 1);
-        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        const auto messages = prompts.RecordsOf(TScriptedPrompts::TKind::Note);
         if (c.message.isEmpty())
             EXPECT_TRUE(messages.empty());
         else
@@ -450,7 +445,8 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         EXPECT_EQ(run.Problems().join(QLatin1Char('|')),
                   c.problem.isEmpty() ? QString() : QString::fromLatin1(c.name) + ".docx: " + c.problem)
             << "each line names the document it is about";
-        EXPECT_FALSE(picked);
+        EXPECT_TRUE(prompts.RecordsOf(TScriptedPrompts::TKind::Category).empty());
+        EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(Questions(), before + c.imported);
         before = Questions();
     }
@@ -461,7 +457,8 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a zip");
     junk.close();
-    TWordImport run(*fBank, 2);
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 2, prompts);
     EXPECT_FALSE(run.ImportFile(junk.fileName()));
     ASSERT_EQ(run.Problems().size(), 1);
     EXPECT_TRUE(run.Problems().first().contains(QStringLiteral("junk.docx"))) << run.Problems().first().toStdString();
@@ -473,7 +470,8 @@ TEST_P(QuestionImport, CategoryLinesMayLeaveOutTheBanksRoot)
     const QString file = WriteDocument(fDir.filePath("categories.docx"),
                                        {Part("SCA", {}), Part("Stem", {"Where is the lesion?"}), Part("ItemA", {"One"}),
                                         Part("Category", {"Renal", "cardiology\\Rhythm", "First bank\\Renal"})});
-    TWordImport run(*fBank, 2);
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 2, prompts);
     ASSERT_TRUE(run.ImportFile(file)) << run.Problems().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Load(run.Imported().first())->Categories().CommaText(), QStringLiteral("4,3"))
@@ -518,8 +516,8 @@ TEST_P(QuestionImport, TheTemplatesSurviveLibreOfficeHere)
     for (const auto &[style, name] : kStyleFiles) {
         SCOPED_TRACE(name.toStdString());
         // The empty template makes no question, and says which parts it lacks.
-        TScriptedDialogService dialogs;
-        TWordImport blank(*fBank, 3);
+        TScriptedPrompts prompts;
+        TWordImport blank(*fBank, 3, prompts);
         EXPECT_FALSE(blank.ImportFile(work.filePath("docx/" + name + "-template.docx")));
         ASSERT_EQ(blank.Problems().size(), 1);
         EXPECT_TRUE(blank.Problems().first().contains(QStringLiteral("\"Stem\"")))
@@ -539,9 +537,8 @@ TEST_P(QuestionImport, BlankPartsOfTheTemplateMakeNoItem)
                                         Part("FeedbackA", {"Right"}), Part("ItemB", {"Two"}), Part("FeedbackB", {}),
                                         Part("ItemC", {"Three"}), Part("ItemD", {" "}), Part("FeedbackD", {}),
                                         Part("ItemE", {}), Part("NegFeedbackE", {}), Part("Correct", {"B"})});
-    TScriptedDialogService dialogs;
-    TWordImport run(*fBank, 2);
-    run.PickCategory = [] { return 4; };
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 2, prompts);
     ASSERT_TRUE(run.ImportFile(file));
     ASSERT_EQ(run.Imported().size(), 1);
     const auto q = Load(run.Imported().first());
@@ -558,15 +555,24 @@ TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAccepted
                       {Part("SCA", {}), Part("Stem", {"Reviewed question"}), Part("ItemA", {"One"}),
                        Part("ItemB", {"Two"}), Part("Correct", {"B"}), Part("Month", {"03/2024"}),
                        Part("Writer", {"123"}), Part("SyllabusFlag", {"OK"}), Part("StructuralFlag", {"Review"})});
-    TScriptedDialogService dialogs;
-    dialogs.AnswerMessage(mrOK);
-    TWordImport run(*fBank, 2);
-    run.PickCategory = [] { return 4; };
+    TScriptedPrompts prompts;
+    prompts.ChooseCategoryAnswer(4);
+    TWordImport run(*fBank, 2, prompts);
     ASSERT_TRUE(run.ImportFile(file));
-    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
-    EXPECT_EQ(dialogs.Last().Text,
-              QStringLiteral("This Question has been marked with review status.\nPlease place this "
-                             "Question within the REVIEW Category."));
+    const auto notes = prompts.RecordsOf(TScriptedPrompts::TKind::Note);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].Text, QStringLiteral("This Question has been marked with review status.\nPlease place this "
+                                            "Question within the REVIEW Category."));
+    EXPECT_EQ(notes[0].PromptKind, TPromptKind::Information);
+    // Told first, then asked for the category, which the question then stands in.
+    QList<TScriptedPrompts::TKind> order;
+    for (const auto &r : prompts.Records())
+        if (r.Kind != TScriptedPrompts::TKind::Progress)
+            order << r.Kind;
+    EXPECT_EQ(order,
+              (QList<TScriptedPrompts::TKind>{TScriptedPrompts::TKind::Note, TScriptedPrompts::TKind::Category}));
+    EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Category), QStringList{QStringLiteral("Choose Category")});
+    EXPECT_EQ(prompts.Remaining(), 0);
     const auto q = Load(run.Imported().first());
     EXPECT_EQ(q->GetUserStatusString(), QStringLiteral("Review"));
     EXPECT_EQ(q->Categories().Text().trimmed(), QStringLiteral("4"));
@@ -596,7 +602,8 @@ TEST_P(QuestionImport, AWordDocumentOfTheOlderKindIsReadThroughLibreOffice)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    TWordImport run(*fBank, 2);
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 2, prompts);
     ASSERT_TRUE(run.ImportFile(doc)) << run.Problems().join(QLatin1Char('|')).toStdString();
     const auto q = Load(run.Imported().first());
     auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
@@ -720,7 +727,9 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
 
     // Cancel stops the run after the row in hand.
     TExcelImport cancelled(*fBank, 3);
-    cancelled.Cancelled = [&cancelled] { return !cancelled.Imported().isEmpty(); };
+    TScriptedPrompts cancelAfterOne;
+    cancelAfterOne.CancelAfter(1);
+    cancelled.Prompts = &cancelAfterOne;
     EXPECT_FALSE(cancelled.Import(cells, mapping, Now()));
     EXPECT_EQ(cancelled.Imported().size(), 1);
 
@@ -745,8 +754,14 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
                QStringLiteral("qn"));
     ASSERT_TRUE(lock.Obtain());
     TExcelImport held(*fBank, 3);
-    held.AskOverwrite = [](const QString &) { return ynYes; };
+    TScriptedPrompts overwrite;
+    overwrite.Answer(TPromptAnswer::Yes);
+    held.Prompts = &overwrite;
     ASSERT_TRUE(held.Import(one, byNumber, Now()));
+    const auto asked = overwrite.RecordsOf(TScriptedPrompts::TKind::Question);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Question number 3 already exists in this Bank.\nOverwrite it?"));
+    EXPECT_TRUE(asked[0].ToAll && asked[0].Skip) << "a row may be skipped, for this row or all the rest";
     EXPECT_TRUE(held.Imported().isEmpty());
     EXPECT_EQ(held.Problems(), QStringList{"Row 2: Question 3 is in use by another user and was not overwritten."});
     EXPECT_EQ(Load(3)->Title(), QStringLiteral("Kidney stones"));
@@ -754,10 +769,12 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
     // Kept beside the question of its number, the row is saved under a new one, and the progress says so.
     lock.Release();
     TExcelImport beside(*fBank, 3);
-    beside.AskOverwrite = [](const QString &) { return ynNo; };
-    QStringList steps;
-    beside.Progress = [&steps](const QString &text) { steps << text; };
+    TScriptedPrompts keep;
+    keep.Answer(TPromptAnswer::No);
+    beside.Prompts = &keep;
     ASSERT_TRUE(beside.Import(one, byNumber, Now()));
+    const QStringList steps = keep.Texts(TScriptedPrompts::TKind::Progress);
+    EXPECT_TRUE(keep.Problems().isEmpty()) << keep.Problems().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(beside.Imported().size(), 1);
     EXPECT_GT(beside.Imported().first(), 6);
     EXPECT_TRUE(steps.filter(QStringLiteral("Saving")).size() == 1 &&
@@ -800,14 +817,13 @@ TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)
 <setvar varname="Score" action="Set">1</setvar></respcondition></resprocessing></item></questestinterop>)";
     for (const bool goOn : {false, true}) {
         TQTIImporter asked(options);
-        QStringList questions;
-        asked.AskToGoOn = [&](const QString &message) {
-            questions << message;
-            return goOn;
-        };
+        TScriptedPrompts prompts;
+        prompts.Answer(goOn ? TPromptAnswer::Yes : TPromptAnswer::No);
+        asked.Prompts = &prompts;
         asked.ImportDocument(flow, QStringLiteral("flow.xml"), fDir.path());
-        EXPECT_EQ(questions,
+        EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Question),
                   QStringList{"Question does not contain flow item 2: Flow\nDo you still want to import it?"});
+        EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(asked.Imported().size(), goOn ? 1 : 0);
         if (goOn) {
             const auto q = Load(asked.Imported()[0]);

@@ -35,7 +35,10 @@ class TExportWindow : public THigherWindows
 {
 public:
     bool Available(THigherWindow window) const override { return window == hwExport; }
-    int ExportQuestions(TQuestionExportRequest &request) override { return ExportQuestionsWindow(request); }
+    TQuestionExportOutcome ExportQuestions(QWidget *owner, TQuestionExportRequest &request) override
+    {
+        return ExportQuestionsWindow(owner, request);
+    }
 };
 
 } // namespace
