@@ -1,5 +1,4 @@
 #include "bankui/BankOverview.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/OverviewSheetModel.h"
 #include "bankui/OverviewWindowHelpers.h"
@@ -13,6 +12,7 @@
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/PleaseWait.h"
 #include "shell/SharedActions.h"
 #include "shell/UIHelpers.h"

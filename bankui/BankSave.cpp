@@ -1,11 +1,11 @@
 #include "bankui/BankSave.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/BankEdit.h"
 #include "bankui/BankEditLogic.h"
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "model/Bank.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/DateTime.h"
 

@@ -1,6 +1,6 @@
 #include "bankui/ColumnHeadings.h"
-#include "shell/FormBuilder.h"
 
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QCheckBox>
@@ -22,8 +22,7 @@ TfrmColumnHeadings::TfrmColumnHeadings(QWidget *owner) : TfrmBaseDialog(owner)
     box->addWidget(memHeadings, 1);
     chkTickBox = build.Check(QStringLiteral("chkTickBox"), QStringLiteral("Print boxes for marks"));
     box->addWidget(chkTickBox);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     resize(320, 300);
 }

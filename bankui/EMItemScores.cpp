@@ -35,6 +35,7 @@ float ReadScore(const QLineEdit *edit, float fallback)
 
 TfrmEMItemScores::TfrmEMItemScores(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmEMItemScores"));
     setWindowTitle(QStringLiteral("Item Scores"));
     auto *box = new QVBoxLayout(this);
@@ -48,14 +49,14 @@ TfrmEMItemScores::TfrmEMItemScores(QWidget *owner) : TfrmBaseDialog(owner)
         QLabel *l = b.AddRow(form, caption, e, QString::fromLatin1(label), TFormBuilder::bdControl);
         return std::make_pair(e, l);
     };
-    pnlScores = TFormBuilder(this).Make<QWidget>(QStringLiteral("pnlScores"));
+    pnlScores = build.Make<QWidget>(QStringLiteral("pnlScores"));
     auto *scores = new QFormLayout(pnlScores);
     edtEMCorrect = edit(scores, pnlScores, "edtEMCorrect", "lblEMCorrect", QStringLiteral("Correct Score")).first;
     edtEMIncorrect =
         edit(scores, pnlScores, "edtEMIncorrect", "lblEMIncorrect", QStringLiteral("Incorrect Score")).first;
     edtEMVoid = edit(scores, pnlScores, "edtEMVoid", "lblEMVoid", QStringLiteral("Void Score")).first;
     row->addWidget(pnlScores);
-    pnlRestScores = TFormBuilder(this).Make<QWidget>(QStringLiteral("pnlRestScores"));
+    pnlRestScores = build.Make<QWidget>(QStringLiteral("pnlRestScores"));
     auto *rest = new QFormLayout(pnlRestScores);
     // The labels line up at their right edges.
     rest->setLabelAlignment(Qt::AlignRight);
@@ -67,8 +68,7 @@ TfrmEMItemScores::TfrmEMItemScores(QWidget *owner) : TfrmBaseDialog(owner)
         edit(rest, pnlRestScores, "edtEMCCTScore", "lblEMCCTScore", QStringLiteral("CCT Score"));
     row->addWidget(pnlRestScores);
     box->addLayout(row);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
 }
 

@@ -1,11 +1,11 @@
 #include "bankui/EMResponses.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/QuestionEditLayout.h"
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "richtext/RichDocument.h"
 #include "richtext/THOSCETools.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/SysUtils.h"
 
@@ -110,8 +110,7 @@ TfrmEMResponses::TfrmEMResponses(QWidget *owner) : TfrmBaseDialog(owner)
     scores->setContentsMargins(0, 0, 0, 0);
     lblTick = TFormBuilder(pnlScores).Label(QStringLiteral("lblTick"), QStringLiteral("Tick the correct options"));
     scores->addWidget(lblTick);
-    sgdResponses = new QTableWidget(0, colCount, pnlScores);
-    sgdResponses->setObjectName(QStringLiteral("sgdResponses"));
+    sgdResponses = TFormBuilder(pnlScores).Make<QTableWidget>(QStringLiteral("sgdResponses"), 0, colCount);
     sgdResponses->verticalHeader()->hide();
     sgdResponses->verticalHeader()->setDefaultSectionSize(20);
     sgdResponses->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -129,8 +128,7 @@ TfrmEMResponses::TfrmEMResponses(QWidget *owner) : TfrmBaseDialog(owner)
     responses->addWidget(speMaxResponses);
     responses->addStretch();
     box->addWidget(pnlResponses);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     connect(sgdResponses, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (column == colTick)

@@ -1,9 +1,9 @@
 #include "bankui/ExamStats.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "model/Question.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
@@ -160,8 +160,7 @@ QChartView *NewChart(const QString &name, const QString &title, QWidget *parent)
     auto *chart = new QChart;
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto *view = new QChartView(chart, parent);
-    view->setObjectName(name);
+    auto *view = TFormBuilder(parent).Make<QChartView>(name, chart);
     view->setRenderHint(QPainter::Antialiasing);
     view->setRubberBand(QChartView::NoRubberBand);
     view->setMinimumHeight(160);

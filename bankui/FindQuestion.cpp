@@ -1,11 +1,11 @@
 #include "bankui/FindQuestion.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "data/ovDataset.h"
 #include "model/QuestionNumbers.h"
+#include "shell/FormBuilder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "bankui/Hotspots.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/StyleVisitor.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QBuffer>
@@ -68,8 +68,7 @@ TfrmHotspots::TfrmHotspots(QWidget *owner) : TfrmBaseDialog(owner)
     sbxImage->setWidget(imgHotspot);
     row->addWidget(sbxImage, 1);
     box->addLayout(row, 1);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     fGroup = new QButtonGroup(this);
     connect(fGroup, &QButtonGroup::idClicked, this, [this](int id) { SelectItem(id); });

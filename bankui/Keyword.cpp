@@ -1,8 +1,8 @@
 #include "bankui/Keyword.h"
-#include "shell/FormBuilder.h"
 
 #include "data/dmTHADOData.h"
 #include "model/BankRows.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QComboBox>
@@ -31,8 +31,7 @@ TfrmKeyword::TfrmKeyword(QWidget *owner) : TfrmBaseDialog(owner)
     row->addWidget(cbxKeyword, 1);
     box->addLayout(row);
     box->addStretch();
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
 }
 

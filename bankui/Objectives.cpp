@@ -1,5 +1,4 @@
 #include "bankui/Objectives.h"
-#include "shell/FormBuilder.h"
 
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -13,6 +12,7 @@
 #include "model/Course.h"
 #include "model/ObjectiveStore.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"

@@ -9,6 +9,7 @@
 #include "data/User.h"
 #include "data/ovDataset.h"
 #include "model/Bank.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
 #include "util/SysUtils.h"
@@ -107,22 +108,20 @@ const QStringList &TfrmQuestionChild::SharedActionNames()
 
 TfrmQuestionChild::TfrmQuestionChild(QWidget *owner) : TfrmBaseChild(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmQuestionChild");
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    cbQuestions = new QWidget(this);
-    cbQuestions->setObjectName("cbQuestions");
+    cbQuestions = build.Make<QWidget>("cbQuestions");
     auto *barLayout = new QVBoxLayout(cbQuestions);
     barLayout->setContentsMargins(0, 0, 0, 0);
-    tbQuestion = new QToolBar(cbQuestions);
-    tbQuestion->setObjectName("tbQuestion");
+    tbQuestion = TFormBuilder(cbQuestions).Make<QToolBar>("tbQuestion");
     tbQuestion->setToolButtonStyle(Qt::ToolButtonIconOnly);
     barLayout->addWidget(tbQuestion);
     layout->addWidget(cbQuestions);
 
-    lvQuestions = new QTreeView(this);
-    lvQuestions->setObjectName("lvQuestions");
+    lvQuestions = build.Make<QTreeView>("lvQuestions");
     QuestionModel = new TQuestionListModel(this);
     QuestionModel->setObjectName("QuestionModel");
     QuestionModel->SetList(&fQuestionList);

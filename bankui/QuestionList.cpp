@@ -1,10 +1,10 @@
 #include "bankui/QuestionList.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/FindQuestion.h"
 #include "data/Defaults.h"
 #include "model/QuestionNumbers.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "util/TLHVDefs.h"
 
@@ -21,8 +21,7 @@ TfrmQuestionList::TfrmQuestionList(QWidget *owner) : TfrmBaseDialog(owner)
     const QString qn = QuestionNumbers::Label();
     setWindowTitle(QStringLiteral("Choose ") + qn);
     auto *layout = new QVBoxLayout(this);
-    sgdQuestions = new QTableWidget(1, 2, this);
-    sgdQuestions->setObjectName(QStringLiteral("sgdQuestions"));
+    sgdQuestions = TFormBuilder(this).Make<QTableWidget>(QStringLiteral("sgdQuestions"), 1, 2);
     sgdQuestions->setHorizontalHeaderLabels({QStringLiteral("Number"), qn + QStringLiteral(" Title")});
     sgdQuestions->verticalHeader()->hide();
     sgdQuestions->setColumnWidth(0, 85);

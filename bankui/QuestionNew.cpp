@@ -1,10 +1,10 @@
 #include "bankui/QuestionNew.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/DialogButtons.h"
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "model/QuestionNumbers.h"
+#include "shell/FormBuilder.h"
 #include "util/Exceptions.h"
 #include "util/StringList.h"
 

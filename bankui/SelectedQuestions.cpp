@@ -2,6 +2,7 @@
 
 #include "bankui/OverviewWindowHelpers.h"
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@ constexpr int SelectedWidth = 178;
 
 TfrmSelectedQuestions::TfrmSelectedQuestions(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmSelectedQuestions"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -24,16 +26,14 @@ TfrmSelectedQuestions::TfrmSelectedQuestions(QWidget *owner) : TfrmBaseDialog(ow
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    tbSelected = new QToolBar(this);
-    tbSelected->setObjectName(QStringLiteral("tbSelected"));
+    tbSelected = build.Make<QToolBar>(QStringLiteral("tbSelected"));
     tbbRemove = tbSelected->addAction(OverviewIcon(QStringLiteral("actExamQnRemove")), QStringLiteral("Remove"));
     tbbRemove->setObjectName(QStringLiteral("tbbRemove"));
     tbbRemove->setEnabled(false);
     tbbSave = tbSelected->addAction(OverviewIcon(QStringLiteral("actBankSaveAs")), QStringLiteral("Save"));
     tbbSave->setObjectName(QStringLiteral("tbbSave"));
     layout->addWidget(tbSelected);
-    lbxSelected = new QListWidget(this);
-    lbxSelected->setObjectName(QStringLiteral("lbxSelected"));
+    lbxSelected = build.Make<QListWidget>(QStringLiteral("lbxSelected"));
     layout->addWidget(lbxSelected, 1);
     setFixedWidth(SelectedWidth);
     // Without the main window's pictures the buttons show their captions.

@@ -4,6 +4,7 @@
 #include "bankui/OverviewSheetModel.h"
 #include "bankui/OverviewWindowHelpers.h"
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 #include "util/SysUtils.h"
 
 #include <QEvent>
@@ -24,8 +25,7 @@ TfrmShowKey::TfrmShowKey(QWidget *owner) : TfrmBaseDialog(owner)
     setModal(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    xlsKey = new QTableView(this);
-    xlsKey->setObjectName(QStringLiteral("xlsKey"));
+    xlsKey = TFormBuilder(this).Make<QTableView>(QStringLiteral("xlsKey"));
     xlsKey->horizontalHeader()->hide();
     xlsKey->verticalHeader()->hide();
     xlsKey->verticalHeader()->setDefaultSectionSize(TOverviewSheet::DefaultRowHeight);

@@ -1,5 +1,4 @@
 #include "bankui/VarelLayout.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/Hotspots.h"
 #include "data/Defaults.h"
@@ -9,6 +8,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/StyleVisitor.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 
@@ -94,8 +94,7 @@ TfrmVarelLayout::TfrmVarelLayout(QWidget *owner) : TfrmBaseDialog(owner)
     hot->addWidget(btnHotspots, 1, 1);
     box->addWidget(pnlHotspots);
     box->addStretch();
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
 
     connect(speColumns, &QSpinBox::valueChanged, this, &TfrmVarelLayout::speColumnsChange);

@@ -1,10 +1,10 @@
 #include "document/Formatting.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "document/Paragraph.h"
 #include "document/PrintDefs.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 #include "util/Exceptions.h"
@@ -27,14 +27,6 @@
 
 namespace
 {
-
-QPushButton *Button(QWidget *parent, const char *name, const char *caption)
-{
-    auto *button =
-        TFormBuilder(parent).Button(QString::fromLatin1(name), QString::fromLatin1(caption), TFormBuilder::adOnFocus);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QLineEdit *FontBox(QWidget *parent, const char *name)
 {
@@ -96,8 +88,8 @@ void TfrmFormatting::BuildForm()
     cbxFormat = build.Combo(QStringLiteral("cbxFormat"));
     cbxFormat->setMinimumWidth(260);
     top->addWidget(cbxFormat, 1);
-    btnNew = Button(this, "btnNew", "New");
-    btnDelete = Button(this, "btnDelete", "Delete");
+    btnNew = TFormBuilder(this).Button(QStringLiteral("btnNew"), QStringLiteral("New"));
+    btnDelete = TFormBuilder(this).Button(QStringLiteral("btnDelete"), QStringLiteral("Delete"));
     top->addWidget(btnNew);
     top->addWidget(btnDelete);
     layout->addLayout(top);
@@ -141,7 +133,7 @@ void TfrmFormatting::BuildForm()
         QLineEdit *edit = FontBox(gbFonts, box);
         fonts->addWidget(TFormBuilder(gbFonts).Label(QString(), QString::fromLatin1(caption)), row, 0);
         fonts->addWidget(edit, row, 1);
-        QPushButton *select = Button(gbFonts, button, "Select");
+        QPushButton *select = TFormBuilder(gbFonts).Button(QString::fromLatin1(button), QStringLiteral("Select"));
         fonts->addWidget(select, row, 2);
         connect(select, &QPushButton::clicked, this, handler);
         return edit;
@@ -189,10 +181,11 @@ void TfrmFormatting::BuildForm()
     auto *questions = new QGridLayout(gbQuestions);
     edtQuestionFont = FontBox(gbQuestions, "edtQuestionFont");
     questions->addWidget(edtQuestionFont, 0, 0, 1, 3);
-    QPushButton *select = Button(gbQuestions, "btnQuestionFont", "Select");
+    QPushButton *select = TFormBuilder(gbQuestions).Button(QStringLiteral("btnQuestionFont"), QStringLiteral("Select"));
     connect(select, &QPushButton::clicked, this, &TfrmFormatting::btnQuestionFontClick);
     questions->addWidget(select, 0, 3);
-    QPushButton *para = Button(gbQuestions, "btnQuestionPara", "Paragraph");
+    QPushButton *para =
+        TFormBuilder(gbQuestions).Button(QStringLiteral("btnQuestionPara"), QStringLiteral("Paragraph"));
     connect(para, &QPushButton::clicked, this, &TfrmFormatting::btnQuestionParaClick);
     questions->addWidget(para, 1, 3);
     columns->addWidget(gbQuestions, 0, 1);
@@ -204,7 +197,7 @@ void TfrmFormatting::BuildForm()
         auto *grid = new QGridLayout(group);
         font = FontBox(group, fontName);
         grid->addWidget(font, 0, 0, 1, 3);
-        QPushButton *choose = Button(group, selectName, "Select");
+        QPushButton *choose = TFormBuilder(group).Button(QString::fromLatin1(selectName), QStringLiteral("Select"));
         connect(choose, &QPushButton::clicked, this, fontHandler);
         grid->addWidget(choose, 0, 3);
         grid->addWidget(TFormBuilder(group).Label(QString(), QStringLiteral("Number Style")), 1, 0);
@@ -213,7 +206,7 @@ void TfrmFormatting::BuildForm()
         grid->addWidget(TFormBuilder(group).Label(QString(), QStringLiteral("Separator")), 2, 0);
         separator = SeparatorBox(group, separatorName);
         grid->addWidget(separator, 2, 1);
-        QPushButton *paragraph = Button(group, paraName, "Paragraph");
+        QPushButton *paragraph = TFormBuilder(group).Button(QString::fromLatin1(paraName), QStringLiteral("Paragraph"));
         connect(paragraph, &QPushButton::clicked, this, paraHandler);
         grid->addWidget(paragraph, 2, 3);
         grid->setColumnStretch(2, 1);

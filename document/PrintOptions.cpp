@@ -136,10 +136,10 @@ QCheckBox *TfrmPrintOptions::AddCheck(QWidget *group, const char *name, const ch
 
 void TfrmPrintOptions::BuildForm()
 {
+    const TFormBuilder build(this);
     auto *main = new QHBoxLayout(this);
     main->setSizeConstraint(QLayout::SetFixedSize);
-    pnlLeft = new QWidget(this);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    pnlLeft = build.Make<QWidget>(QStringLiteral("pnlLeft"));
     pnlLeft->setMinimumWidth(330);
     auto *left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
@@ -264,7 +264,7 @@ void TfrmPrintOptions::BuildForm()
     buttons->addWidget(btnHelp, 1, 2);
     left->addLayout(buttons);
 
-    gbQuestion = TFormBuilder(this).VGroup(QStringLiteral("gbQuestion"), QStringLiteral("More Question Options"));
+    gbQuestion = build.VGroup(QStringLiteral("gbQuestion"), QStringLiteral("More Question Options"));
     for (const auto &[name, caption] : std::initializer_list<std::pair<const char *, const char *>>{
              {"chkQnTitle", "Title"},
              {"chkQnSynopsis", "Synopsis"},
@@ -303,7 +303,7 @@ void TfrmPrintOptions::BuildForm()
                              "chkPersonnel", "chkShowCorrectStar"})
         Check(QString::fromLatin1(name))->setEnabled(false);
 
-    gbStatistics = TFormBuilder(this).VGroup(QStringLiteral("gbStatistics"), QStringLiteral("Statistics Options"));
+    gbStatistics = build.VGroup(QStringLiteral("gbStatistics"), QStringLiteral("Statistics Options"));
     for (const auto &[name, caption] :
          std::initializer_list<std::pair<const char *, const char *>>{{"chkStatsExam", "Examination Name and Number"},
                                                                       {"chkStatsDate", "Examination Date"},

@@ -1,8 +1,8 @@
 #include "document/PrintSetup.h"
-#include "shell/FormBuilder.h"
 
 #include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPaths.h"
 

@@ -53,8 +53,7 @@ TfrmReportPreview::TfrmReportPreview(TReportSystem &system, const TReportDocumen
     btnClose = button("btnClose", QStringLiteral("&Close"), QStringLiteral("Close the preview"));
     layout->addLayout(bar);
 
-    scrPage = new QScrollArea(this);
-    scrPage->setObjectName(QStringLiteral("scrPage"));
+    scrPage = TFormBuilder(this).Make<QScrollArea>(QStringLiteral("scrPage"));
     scrPage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scrPage->setBackgroundRole(QPalette::Dark);
     imgPage = new QLabel;

@@ -1,5 +1,4 @@
 #include "document/Reports.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "data/Field.h"
@@ -9,6 +8,7 @@
 #include "document/PrintSetup.h"
 #include "model/Bank.h"
 #include "model/Question.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 
@@ -207,10 +207,11 @@ void PrintWriterFeedback(TReportCanvas &c, const std::vector<std::unique_ptr<TQu
 
 TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("Report Selection"));
     auto *top = new QVBoxLayout(this);
-    pgcReports = TFormBuilder(this).Make<QStackedWidget>(QStringLiteral("pgcReports"));
+    pgcReports = build.Make<QStackedWidget>(QStringLiteral("pgcReports"));
     top->addWidget(pgcReports);
 
     tbsSelect = TFormBuilder(pgcReports).Make<QWidget>(QStringLiteral("tbsSelect"));
@@ -279,8 +280,7 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     writer->setRowStretch(row, 1);
     pgcReports->addWidget(tbsWriter);
 
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     fraButtons->btnOK->setText(QStringLiteral("Print"));
     fraButtons->btnOK->setEnabled(false);
     // Print runs the reports and decides itself whether the dialog closes.

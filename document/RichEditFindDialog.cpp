@@ -1,7 +1,7 @@
 #include "document/RichEditFindDialog.h"
-#include "shell/FormBuilder.h"
 
 #include "document/OvCustomRichEdit.h"
+#include "shell/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,5 +1,4 @@
 #include "document/RichEditForm.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Colours.h"
 #include "document/OvCustomRichEdit.h"
@@ -7,6 +6,7 @@
 #include "document/RichEditRuler.h"
 #include "document/SpellChecker.h"
 #include "document/SpellDialog.h"
+#include "shell/FormBuilder.h"
 
 #include <QAction>
 #include <QActionGroup>

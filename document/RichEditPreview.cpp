@@ -1,11 +1,11 @@
 #include "document/RichEditPreview.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
 #include "richtext/RichDocument.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"

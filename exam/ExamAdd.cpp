@@ -1,8 +1,8 @@
 #include "exam/ExamAdd.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QGridLayout>

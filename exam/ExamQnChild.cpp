@@ -27,6 +27,7 @@
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
@@ -79,8 +80,7 @@ TfrmExamQnChild::TfrmExamQnChild(QWidget *owner)
     tbExamQns = bar.ToolBar;
     ExamQnModel = new TExamQnListModel(this);
     ExamQnModel->setObjectName(QStringLiteral("ExamQnModel"));
-    lvExamQns = new QTableView(this);
-    lvExamQns->setObjectName(QStringLiteral("lvExamQns"));
+    lvExamQns = TFormBuilder(this).Make<QTableView>(QStringLiteral("lvExamQns"));
     lvExamQns->setModel(ExamQnModel);
     lvExamQns->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvExamQns->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,5 +1,4 @@
 #include "exam/ExamSave.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
@@ -8,6 +7,7 @@
 #include "exam/ExamChildLogic.h"
 #include "exam/ExamFields.h"
 #include "model/exam/Exam.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "util/DateTime.h"
 

@@ -15,6 +15,7 @@
 #include "model/exam/Manifest.h"
 #include "shell/DialogService.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
@@ -185,20 +186,18 @@ bool ExportManifestBundle(QWidget *parent, TManifest &manifest, const QString &z
 
 TfrmManifestChild::TfrmManifestChild(QWidget *owner) : TfrmBaseChild(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmManifestChild"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    cbManifest = new QWidget(this);
-    cbManifest->setObjectName(QStringLiteral("cbManifest"));
+    cbManifest = build.Make<QWidget>(QStringLiteral("cbManifest"));
     auto *bar = new QVBoxLayout(cbManifest);
     bar->setContentsMargins(0, 0, 0, 0);
-    tbManifest = new QToolBar(cbManifest);
-    tbManifest->setObjectName(QStringLiteral("tbManifest"));
+    tbManifest = TFormBuilder(cbManifest).Make<QToolBar>(QStringLiteral("tbManifest"));
     bar->addWidget(tbManifest);
     layout->addWidget(cbManifest);
-    tvManifests = new QTreeWidget(this);
-    tvManifests->setObjectName(QStringLiteral("tvManifests"));
+    tvManifests = build.Make<QTreeWidget>(QStringLiteral("tvManifests"));
     tvManifests->setHeaderHidden(true);
     tvManifests->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(tvManifests);

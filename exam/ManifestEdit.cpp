@@ -1,10 +1,10 @@
 #include "exam/ManifestEdit.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "exam/ExamFields.h"
 #include "model/exam/Manifest.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 #include "util/DateTime.h"

@@ -5,6 +5,7 @@
 #include "exam/ManifestChild.h"
 #include "model/exam/Manifest.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
 #include "shell/SharedActions.h"
@@ -21,14 +22,13 @@
 
 TfrmManifestView::TfrmManifestView(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmManifestView"));
     setWindowTitle(QStringLiteral("Manifest"));
     auto *layout = new QVBoxLayout(this);
-    tbManifestView = new QToolBar(this);
-    tbManifestView->setObjectName(QStringLiteral("tbManifestView"));
+    tbManifestView = build.Make<QToolBar>(QStringLiteral("tbManifestView"));
     layout->addWidget(tbManifestView);
-    lvExams = new QTreeWidget(this);
-    lvExams->setObjectName(QStringLiteral("lvExams"));
+    lvExams = build.Make<QTreeWidget>(QStringLiteral("lvExams"));
     lvExams->setRootIsDecorated(false);
     lvExams->setColumnCount(3);
     lvExams->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,7 +1,7 @@
 #include "exam/MoveQuestion.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QGuiApplication>

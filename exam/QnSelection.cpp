@@ -20,6 +20,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
 #include "shell/QtPrompts.h"
@@ -58,11 +59,11 @@ private:
 
 TfrmQnSelection::TfrmQnSelection(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmQnSelection"));
     setSizeGripEnabled(true);
     auto *layout = new QVBoxLayout(this);
-    tbQuestions = new QToolBar(this);
-    tbQuestions->setObjectName(QStringLiteral("tbQuestions"));
+    tbQuestions = build.Make<QToolBar>(QStringLiteral("tbQuestions"));
     auto action = [this](const char *name, const QString &caption, const char *icon) {
         auto *a = new QAction(OverviewIcon(QString::fromLatin1(icon)), caption, this);
         a->setObjectName(QString::fromLatin1(name));
@@ -86,8 +87,7 @@ TfrmQnSelection::TfrmQnSelection(QWidget *owner) : TfrmBaseDialog(owner)
     tbQuestions->addActions({actPrint, actExport, actSave});
     layout->addWidget(tbQuestions);
 
-    lvQuestions = new QTreeWidget(this);
-    lvQuestions->setObjectName(QStringLiteral("lvQuestions"));
+    lvQuestions = build.Make<QTreeWidget>(QStringLiteral("lvQuestions"));
     lvQuestions->setRootIsDecorated(false);
     lvQuestions->setSelectionMode(QAbstractItemView::SingleSelection);
     lvQuestions->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -102,8 +102,7 @@ TfrmQnSelection::TfrmQnSelection(QWidget *owner) : TfrmBaseDialog(owner)
     pupQuestions->addActions({actView, actUp, actDown, actRemove});
     pupQuestions->setDefaultAction(actView);
 
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     fraButtons->SetReadOnly(true);
     fraButtons->btnCancel->setText(QStringLiteral("Close"));
     layout->addWidget(fraButtons);

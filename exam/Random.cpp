@@ -1,6 +1,6 @@
 #include "exam/Random.h"
-#include "shell/FormBuilder.h"
 
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QHBoxLayout>

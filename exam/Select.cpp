@@ -1,5 +1,4 @@
 #include "exam/Select.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/BankOverview.h"
 #include "bankui/CategoryChild.h"
@@ -16,6 +15,7 @@
 #include "model/LoadLevels.h"
 #include "model/exam/Exam.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
 #include "util/ScopeGuard.h"

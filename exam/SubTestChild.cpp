@@ -3,6 +3,7 @@
 #include "exam/ExamQnChild.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQnList.h"
+#include "shell/FormBuilder.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "util/ScopeGuard.h"
@@ -28,8 +29,7 @@ TfrmSubTestChild::TfrmSubTestChild(QWidget *owner) : TfrmBaseChild(owner)
     const TCoolBar bar = BuildCoolBar(*this, layout, QStringLiteral("cbSubTests"), QStringLiteral("EmptyToolBar"));
     cbSubTests = bar.CoolBar;
     EmptyToolBar = bar.ToolBar;
-    tvwSubTests = new QTreeWidget(this);
-    tvwSubTests->setObjectName(QStringLiteral("tvwSubTests"));
+    tvwSubTests = TFormBuilder(this).Make<QTreeWidget>(QStringLiteral("tvwSubTests"));
     tvwSubTests->setHeaderHidden(true);
     tvwSubTests->setIndentation(19);
     tvwSubTests->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -279,8 +279,7 @@ TfrmExcelImport::TfrmExcelImport(QWidget *owner) : TfrmBaseDialog(owner)
         tbcItemChange(tab);
     });
 
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     fraButtons->btnOK->disconnect();
     connect(fraButtons->btnOK, &QPushButton::clicked, this, [this] { fraButtonsbtnOKClick(); });

@@ -108,8 +108,7 @@ TfrmFCtoTHPreview::TfrmFCtoTHPreview(QWidget *owner) : TfrmBaseDialog(owner)
     lvQuestions = ListView(this, "lvQuestions", true);
     lvItems = ListView(this, "lvItems", true);
     lvResponses = ListView(this, "lvResponses", true);
-    splResponses = new QSplitter(Qt::Vertical, this);
-    splResponses->setObjectName(QStringLiteral("splResponses"));
+    splResponses = build.Make<QSplitter>(QStringLiteral("splResponses"), Qt::Vertical);
     splResponses->addWidget(lvExams);
     splResponses->addWidget(lvQuestions);
     splResponses->addWidget(lvItems);

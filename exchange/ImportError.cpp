@@ -20,8 +20,7 @@ TfrmImportError::TfrmImportError(QWidget *owner) : TfrmBaseDialog(owner)
     lblHeading = form.Label(QStringLiteral("lblHeading"));
     lblHeading->setWordWrap(true);
     layout->addWidget(lblHeading);
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("pnlError"));
+    auto *panel = TFormBuilder(this).Make<QFrame>(QStringLiteral("pnlError"));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
     pnlError = panel;

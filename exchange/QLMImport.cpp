@@ -37,10 +37,11 @@ void SetStatus(const QString &text)
 
 TfrmQLMImport::TfrmQLMImport(QWidget *owner) : TfrmBaseDialog(owner)
 {
+    const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmQLMImport"));
     setWindowTitle(QStringLiteral("Import Questions"));
     auto *box = new QVBoxLayout(this);
-    gbImport = TFormBuilder(this).Group(QStringLiteral("gbImport"), QStringLiteral("Import Questions"));
+    gbImport = build.Group(QStringLiteral("gbImport"), QStringLiteral("Import Questions"));
     auto *sources = new QVBoxLayout(gbImport);
     const TFormBuilder inImport(gbImport);
     const auto radio = [&](const char *name, const QString &caption) {
@@ -62,8 +63,7 @@ TfrmQLMImport::TfrmQLMImport(QWidget *owner) : TfrmBaseDialog(owner)
     sources->addLayout(qtiRow);
     box->addWidget(gbImport);
     box->addStretch();
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     // OK runs this dialog's own step before the dialog closes.
     fraButtons->btnOK->disconnect();

@@ -190,8 +190,7 @@ TfrmQnBorder::TfrmQnBorder(QWidget *owner) : TfrmBaseDialog(owner)
               {{"Hairline", "&Hairline"}, {"Thin", "&Thin"}, {"Medium", "&Medium"}, {"Thick", "Thic&k"}}, fWidthItems);
     exclusive(QStringLiteral("Border Style"), QStringLiteral("&Style"), grpStyle,
               {{"Continuous", "&Continuous"}, {"Dot", "&Dot"}, {"Dash", "Das&h"}}, fStyleItems);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = TFormBuilder(this).Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
 }
 

@@ -82,8 +82,7 @@ TfrmQnScores::TfrmQnScores(QWidget *owner) : TfrmBaseDialog(owner)
     box->addLayout(topic);
     chkTickBox = build.Check(QStringLiteral("chkTickBox"), QString());
     box->addWidget(chkTickBox);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
 }
 

@@ -1,5 +1,4 @@
 #include "osce/OSCERespScores.h"
-#include "shell/FormBuilder.h"
 
 #include "bankui/EMResponses.h"
 #include "document/ScoreValidation.h"
@@ -7,6 +6,7 @@
 #include "model/OSCEStation.h"
 #include "model/OSCEStationDetail.h"
 #include "osce/StationScoreGrid.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvStringGrid.h"
 #include "shell/OvdButtons.h"
 
@@ -128,8 +128,7 @@ TfrmRespScores::TfrmRespScores(QWidget *owner) : TfrmBaseDialog(owner)
     right->addRow(pnlEnhanced);
     row->addLayout(right);
     box->addLayout(row, 1);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
 
     connect(chkPrintText, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });

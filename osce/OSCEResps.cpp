@@ -1,6 +1,5 @@
 #include "osce/OSCEResps.h"
 #include "bankui/HigherWindows.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
@@ -13,6 +12,7 @@
 #include "osce/OSCEStnPrint.h"
 #include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QAction>
@@ -88,8 +88,7 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     for (QAction *a : {actLeft, actRight, actAdd, actDelete, actEdit, actBorders, actScores})
         tbcResponse->addAction(a);
     box->addWidget(tbcResponse);
-    pnlResponse = new QSplitter(Qt::Vertical, this);
-    pnlResponse->setObjectName(QStringLiteral("pnlResponse"));
+    pnlResponse = build.Make<QSplitter>(QStringLiteral("pnlResponse"), Qt::Vertical);
     auto rich = [this](const char *name) {
         auto *e = TFormBuilder(pnlResponse).Make<TOvCustomRichEdit>(QString::fromLatin1(name));
         e->installEventFilter(this);
@@ -112,8 +111,7 @@ TfrmOSCEResps::TfrmOSCEResps(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     lblReadOnly->setWordWrap(true);
     lblReadOnly->hide();
     box->addWidget(lblReadOnly);
-    fraButtons = new TfraButtons(this);
-    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    fraButtons = build.Make<TfraButtons>(QStringLiteral("fraButtons"));
     box->addWidget(fraButtons);
     connect(tbcResponse, &QTabBar::currentChanged, this, [this] {
         SaveResponse();

@@ -1,8 +1,8 @@
 #include "osce/PrintPreview.h"
-#include "shell/FormBuilder.h"
 
 #include "osce/JpegImage.h"
 #include "shell/FileDialog.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"

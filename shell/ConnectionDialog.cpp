@@ -31,8 +31,8 @@ TfrmConnection::TfrmConnection(QWidget *owner) : TfrmBaseDialog(owner)
     edtUserName = build.Edit(QStringLiteral("edtUserName"));
     form->addRow(QStringLiteral("User name"), edtUserName);
     layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("fraButtons"));
+    auto *buttons =
+        build.Make<QDialogButtonBox>(QStringLiteral("fraButtons"), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(mrOK); });

@@ -1,11 +1,11 @@
 #include "shell/DatabaseMaintenance.h"
-#include "shell/FormBuilder.h"
 
 #include "data/Audit.h"
 #include "data/Defaults.h"
 #include "data/SqlDialect.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/DateTime.h"
@@ -39,13 +39,6 @@ QWidget *ButtonFrame(QDialog *dialog, const std::function<void()> &onOK)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, onOK);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, [dialog] { dialog->done(mrCancel); });
     return buttons;
-}
-
-QCheckBox *AddBox(QVBoxLayout *layout, QWidget *parent, const char *name, const QString &caption)
-{
-    auto *box = TFormBuilder(parent).Check(QString::fromLatin1(name), caption);
-    layout->addWidget(box);
-    return box;
 }
 
 } // namespace
@@ -161,9 +154,12 @@ TfrmMaintainDatabase::TfrmMaintainDatabase(QWidget *owner) : TfrmBaseDialog(owne
     layout->addWidget(lblSelect);
     pnlFunctions = build.Make<QWidget>(QStringLiteral("pnlFunctions"));
     auto *functions = new QVBoxLayout(pnlFunctions);
-    chkBackup = AddBox(functions, pnlFunctions, "chkBackup", QStringLiteral("Backup Database"));
-    chkRestore = AddBox(functions, pnlFunctions, "chkRestore", QStringLiteral("Restore Database"));
-    chkReindex = AddBox(functions, pnlFunctions, "chkReindex", QStringLiteral("Reindex Database"));
+    chkBackup =
+        TFormBuilder(pnlFunctions).AddCheck(functions, QStringLiteral("chkBackup"), QStringLiteral("Backup Database"));
+    chkRestore = TFormBuilder(pnlFunctions)
+                     .AddCheck(functions, QStringLiteral("chkRestore"), QStringLiteral("Restore Database"));
+    chkReindex = TFormBuilder(pnlFunctions)
+                     .AddCheck(functions, QStringLiteral("chkReindex"), QStringLiteral("Reindex Database"));
     layout->addWidget(pnlFunctions);
     pnlProgress = build.Make<QWidget>(QStringLiteral("pnlProgress"));
     auto *progress = new QVBoxLayout(pnlProgress);

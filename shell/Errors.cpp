@@ -1,7 +1,7 @@
 #include "shell/Errors.h"
-#include "shell/FormBuilder.h"
 
 #include "shell/DialogService.h"
+#include "shell/FormBuilder.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

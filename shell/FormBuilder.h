@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <utility>
 
 class QBoxLayout;
 class QCheckBox;
@@ -37,8 +38,12 @@ public:
         widget->setObjectName(name);
         return widget;
     }
-    // Any control without a caption: a list, grid, spin box or panel of the form.
-    template <class W> W *Make(const QString &name) const { return Named(new W(fParent), name); }
+    // Any control without a caption: a list, grid, spin box or panel of the form. Arguments given go before the
+    // parent, as the control's constructor takes them (a splitter's orientation, a grid's size).
+    template <class W, class... A> W *Make(const QString &name, A &&...args) const
+    {
+        return Named(new W(std::forward<A>(args)..., fParent), name);
+    }
 
     QLabel *Label(const QString &name, const QString &caption = QString()) const;
     // A text box; a maxLength of 0 leaves the length free.

@@ -1,6 +1,6 @@
 #include "shell/PleaseWait.h"
-#include "shell/FormBuilder.h"
 
+#include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 
 #include <QApplication>

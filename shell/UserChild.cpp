@@ -1,6 +1,7 @@
 #include "shell/UserChild.h"
 #include "data/Recordset.h"
 #include "data/User.h"
+#include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
 #include <QAction>
@@ -15,13 +16,12 @@
 
 TfrmUserChild::TfrmUserChild(QWidget *owner) : TfrmBaseChild(owner)
 {
+    const TFormBuilder build(this);
     setObjectName("frmUserChild");
     auto *layout = new QVBoxLayout(this);
-    tbUser = new QToolBar(this);
-    tbUser->setObjectName("tbUser");
+    tbUser = build.Make<QToolBar>("tbUser");
     layout->addWidget(tbUser);
-    dbgUsers = new QTableView(this);
-    dbgUsers->setObjectName("dbgUsers");
+    dbgUsers = build.Make<QTableView>("dbgUsers");
     dsUsers = new QStandardItemModel(this);
     dsUsers->setObjectName("dsUsers");
     dbgUsers->setModel(dsUsers);

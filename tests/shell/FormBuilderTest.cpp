@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -47,6 +48,11 @@ TEST(FormBuilder, ControlsCarryParentNameAndCaption)
     EXPECT_EQ(buttons[1]->objectName(), QStringLiteral("rgOrder_1"));
     EXPECT_EQ(buttons[1]->text(), QStringLiteral("Down"));
     EXPECT_EQ(radios->layout()->indexOf(buttons[1]), 1);
+
+    auto *splitter = b.Make<QSplitter>(QStringLiteral("splMain"), Qt::Vertical);
+    EXPECT_EQ(splitter->parentWidget(), &form);
+    EXPECT_EQ(splitter->objectName(), QStringLiteral("splMain"));
+    EXPECT_EQ(splitter->orientation(), Qt::Vertical) << "the arguments reach the control's constructor";
 }
 
 TEST(FormBuilder, RowsPlaceLabelBesideControlAndBuddyOnlyWhenAsked)
