@@ -474,7 +474,12 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
 
 QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder)
 {
-    if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL)
+    return NumberListSelect(TSqlDialect::ForDatabase(db).Backend(), placeholder);
+}
+
+QString NumberListSelect(TSqlBackend backend, const QString &placeholder)
+{
+    if (backend == TSqlBackend::PostgreSQL)
         return QStringLiteral("SELECT CAST(j.value AS integer) FROM json_array_elements_text(CAST(%1 AS json)) j")
             .arg(placeholder);
     return QStringLiteral("SELECT j.value FROM json_each(%1) j").arg(placeholder);

@@ -70,6 +70,7 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
 // placeholder, and that array. Hundreds of placeholders cost more to bind than a statement costs to run, and
 // one statement text serves every count.
 QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder);
+QString NumberListSelect(TSqlBackend backend, const QString &placeholder);
 QString NumberListValue(const QList<int> &numbers);
 
 // A table or column name that did not come from the program's own text: checked against the schema (raises

@@ -4,6 +4,7 @@
 // the writer, the readers and the viewer share, so a field is placed in one spot only. Records are packed,
 // little-endian, zero-filled before their fields are set; a short string is a length byte and its characters,
 // characters are Windows-1252 bytes.
+#include "model/QuestionStyleFactory.h"
 #include "util/Exceptions.h"
 #include "util/TLHVDefs.h"
 
@@ -32,8 +33,8 @@ inline constexpr char PurposeToFerncast[] = "TLHVtoFC";
 inline constexpr char PurposeToKTR[] = "TLHVtoEM";
 inline constexpr char PurposeStatistics[] = "FCtoTLHV";
 
-// The style byte of a question record.
-enum TExchangeStyle : int { xsTFD = 0, xsSCA = 1, xsOSCE = 2, xsEMI = 3 };
+// The style byte of a question record: the codes the styles' traits carry.
+enum TExchangeStyle : int { xsTFD = kExchangeTFD, xsSCA = kExchangeSCA, xsOSCE = kExchangeOSCE, xsEMI = kExchangeEMI };
 inline constexpr int ExchangeStyleCount = 4;
 // "TFD", "SCA", "OSCE", "EMI" by the code.
 extern const char *const ExchangeStyleNames[ExchangeStyleCount];

@@ -1,5 +1,6 @@
 #include "model/DisplayQuestionQuery.h"
 
+#include "data/SqlUtils.h"
 #include "model/QnStats.h"
 #include "util/TLHVDefs.h"
 
@@ -107,13 +108,7 @@ private:
     {
         if (values.size() <= 8)
             return IntList(values);
-        QStringList texts;
-        for (int v : values)
-            texts << QString::number(v);
-        const QString list = Bind(QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']'));
-        return fPg ? QStringLiteral("SELECT CAST(j.value AS integer) FROM json_array_elements_text(CAST(%1 AS json)) j")
-                         .arg(list)
-                   : QStringLiteral("SELECT j.value FROM json_each(%1) j").arg(list);
+        return NumberListSelect(fPg ? TSqlBackend::PostgreSQL : TSqlBackend::SQLite, Bind(NumberListValue(values)));
     }
     // The listed numbers of the styles (bit per style), in order, when the list gives them by style.
     QList<int> ListedOf(std::uint32_t styles) const
