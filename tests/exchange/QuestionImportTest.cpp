@@ -910,16 +910,28 @@ TEST_P(QuestionImport, QtiWrittenByAnotherToolImportsWithItsKeysFeedbackAndText)
 
 TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMappingByTheirHeaders)
 {
-    // openpyxl writes inline strings and leaves a formula without its value; LibreOffice, saving the same
-    // workbook, writes shared strings and the formula's value.
+    // openpyxl writes inline strings and leaves formulas without their values: such a formula is said, in any
+    // column, and a row that follows it still comes in. LibreOffice, saving the same workbook, writes shared
+    // strings and the formulas' values.
+    const auto unsaved = [](int row, char column, const char *formula) {
+        return QStringList{QStringLiteral("Row %1, column %2: the formula \"=%3\" was saved without its value (open "
+                                          "and save the workbook in a spreadsheet program)")
+                               .arg(row)
+                               .arg(QChar(column))
+                               .arg(QLatin1String(formula)),
+                           QStringLiteral("Row %1 was not imported.").arg(row)};
+    };
     struct TCase {
         const char *file;
         QStringList errors;
-        int questions;
+        // The rows that came in, from the second.
+        QList<int> rows;
     };
     const TCase cases[] = {
-        {"questions-openpyxl.xlsx", {"Row 4, column B: the correct answer is missing", "Row 4 was not imported."}, 2},
-        {"questions-openpyxl-libreoffice.xlsx", {}, 3},
+        {"questions-openpyxl.xlsx",
+         unsaved(4, 'B', "1+2") + unsaved(5, 'C', "1/2") + unsaved(6, 'A', "\"The text by a formula\""),
+         {2, 3, 7}},
+        {"questions-openpyxl-libreoffice.xlsx", {}, {2, 3, 4, 5, 6, 7}},
     };
     fBank->SetDefaultNoItems(3);
     fBank->SetItemNumbering(nsNumeric);
@@ -952,7 +964,7 @@ TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMa
             dialogs.DriveDialog([&listed](QDialog &d) { listed = static_cast<TfrmErrors &>(d).Errors(); });
         ImportThroughTheView(dialogs, 2);
         EXPECT_EQ(listed, c.errors) << listed.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(Questions(), next - 1 + c.questions);
+        EXPECT_EQ(Questions(), next - 1 + c.rows.size());
 
         // A number typed as a float is the item's number, a cell's new line a paragraph of the text.
         const auto first = Load(next);
@@ -973,13 +985,19 @@ TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMa
         EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QString());
         EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("Three"));
         EXPECT_EQ(sca->Answer(), 1);
-        if (c.questions == 3) {
-            const auto third = Load(next + 2);
-            sca = dynamic_cast<TSCAQuestion *>(third->Text(0));
-            ASSERT_TRUE(sca);
-            EXPECT_EQ(sca->Answer(), 3) << "the formula's value";
+        // The formulas' values, where they were saved; and the row after them.
+        QStringList titles;
+        for (int i = 2; i < c.rows.size(); ++i)
+            titles << Load(next + i)->Title();
+        if (c.rows.size() == 6) {
+            EXPECT_EQ(dynamic_cast<TSCAQuestion &>(*Load(next + 2)->Text(0)).Answer(), 3);
+            EXPECT_FLOAT_EQ(dynamic_cast<TSCAQuestion &>(*Load(next + 3)->Text(0)).Correct(), 0.5f);
+            EXPECT_EQ(titles, (QStringList{"The answer by a formula", "The score by a formula", "The text by a formula",
+                                           "After the formulas"}));
+        } else {
+            EXPECT_EQ(titles, QStringList{"After the formulas"});
         }
-        next += c.questions;
+        next += c.rows.size();
         fHost.reset();
     }
 }
