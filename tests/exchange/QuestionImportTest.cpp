@@ -912,7 +912,7 @@ TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMa
 {
     // openpyxl writes inline strings and leaves formulas without their values: such a formula is said, in any
     // column, and a row that follows it still comes in. LibreOffice, saving the same workbook, writes shared
-    // strings and the formulas' values.
+    // strings and the formulas' values, in .xlsx and in .xls.
     const auto unsaved = [](int row, char column, const char *formula) {
         return QStringList{QStringLiteral("Row %1, column %2: the formula \"=%3\" was saved without its value (open "
                                           "and save the workbook in a spreadsheet program)")
@@ -932,6 +932,7 @@ TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMa
          unsaved(4, 'B', "1+2") + unsaved(5, 'C', "1/2") + unsaved(6, 'A', "\"The text by a formula\""),
          {2, 3, 7}},
         {"questions-openpyxl-libreoffice.xlsx", {}, {2, 3, 4, 5, 6, 7}},
+        {"questions-openpyxl-libreoffice.xls", {}, {2, 3, 4, 5, 6, 7}},
     };
     fBank->SetDefaultNoItems(3);
     fBank->SetItemNumbering(nsNumeric);
