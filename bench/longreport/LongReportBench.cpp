@@ -180,8 +180,9 @@ int gFirstBuildQuestions = 0;
 void BM_Build(benchmark::State &state)
 {
     const int questions = int(state.range(0));
-    double held = 0, pictures = 0, peak = 0, seconds = 0;
-    std::vector<double> fastestBlocks;
+    double held = 0, pictures = 0, peak = 0;
+    // Each run's processor seconds, and its blocks' seconds.
+    std::vector<std::pair<double, std::vector<double>>> runs;
     for (auto _ : state) {
         std::vector<double> blocks;
         const double cpu = ThreadCpuSeconds();
@@ -192,13 +193,7 @@ void BM_Build(benchmark::State &state)
         held = double(HeapInUse() - before);
         peak = double(ResidentBytes("VmHWM:")) - double(resident);
         pictures = double(PictureBytes(*report->document()));
-        // The fastest of the runs: the first pays for the fonts and the charts' first use. Each size is run as
-        // often as the other, so that neither's fastest is drawn from more chances.
-        const double run = ThreadCpuSeconds() - cpu;
-        if (seconds <= 0 || run < seconds) {
-            seconds = run;
-            fastestBlocks = blocks;
-        }
+        runs.emplace_back(ThreadCpuSeconds() - cpu, std::move(blocks));
         state.PauseTiming();
         report.reset();
         state.ResumeTiming();
@@ -208,20 +203,26 @@ void BM_Build(benchmark::State &state)
     state.counters["KB_per_qn"] = (held - pictures) / 1024.0 / questions;
     state.counters["peak_KB_per_qn"] = (peak - pictures) / 1024.0 / questions;
     state.counters["picture_KB_per_qn"] = pictures / 1024.0 / questions;
+    // The median of the runs after the first, which pays for the fonts and the charts' first use: the fastest
+    // would favour the short build, which a quiet moment of a loaded machine covers more often than a long one.
+    if (runs.size() > 1)
+        runs.erase(runs.begin());
+    std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto &[seconds, medianBlocks] = runs[runs.size() / 2];
     state.counters["cpu_s"] = seconds;
-    if (fastestBlocks.size() >= 2) {
+    if (medianBlocks.size() >= 2) {
         // Goal: near 1, the later half of the blocks built as fast as the earlier half (halves, not single
         // blocks: one block's time moves with the machine's load, and blocks differ a little in their questions).
-        const size_t half = fastestBlocks.size() / 2;
+        const size_t half = medianBlocks.size() / 2;
         const auto mean = [](auto from, auto to) { return std::accumulate(from, to, 0.0) / double(to - from); };
-        const double early = mean(fastestBlocks.begin(), fastestBlocks.begin() + half);
-        const double late = mean(fastestBlocks.end() - half, fastestBlocks.end());
+        const double early = mean(medianBlocks.begin(), medianBlocks.begin() + half);
+        const double late = mean(medianBlocks.end() - half, medianBlocks.end());
         state.counters["early_block_ms"] = early * 1000;
         state.counters["late_block_ms"] = late * 1000;
         state.counters["block_x"] = late / early;
         if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE")) {
             std::cerr << "block ms:";
-            for (double b : fastestBlocks)
+            for (double b : medianBlocks)
                 std::cerr << ' ' << int(b * 1000);
             std::cerr << '\n';
         }
@@ -368,7 +369,7 @@ void BM_PdfSize(benchmark::State &state)
 void Register()
 {
     for (int size : Sizes)
-        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(4);
     for (int size : PageSizes) {
         benchmark::RegisterBenchmark("RtfAgainstPdf/SQLite", BM_RtfAgainstPdf)
             ->Arg(size)
