@@ -684,20 +684,6 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
     return testNo > otherTestNo;
 }
 
-// A detail statement's rows as they were read.
-class TTakenRows
-{
-public:
-    explicit TTakenRows(const TReadRows &rows) : fRows(rows) {}
-    bool Next() { return ++fRow < fRows.Count(); }
-    const QVariant &Value(int i) const { return fRows.At(fRow, i); }
-    bool IsNull(int i) const { return fRows.At(fRow, i).isNull(); }
-
-private:
-    const TReadRows &fRows;
-    int fRow = -1;
-};
-
 // What the details of a listed question are matched by, from its question row.
 struct TListedHead {
     QString Bank;
@@ -707,85 +693,237 @@ struct TListedHead {
     QString Key;
 };
 
-// Reads the rows of one detail statement into the staged details of the questions they belong to.
-void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const TObjectiveNodes &objectives, const std::vector<TListedHead> &heads,
-                     std::vector<TStagedDetails> &staged)
+// The question rows, read into what the list keeps of them: the first version of each number, packed.
+class THeadReader : public TRowReader
 {
-    const auto f = [&](int i) { return ValueFloat(q.Value(i)); };
-    // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
-    const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
-    while (q.Next()) {
-        const int at = oneBank >= 0 ? keys.Find(oneBank, q.Value(1).toInt(), q.Value(2).toInt())
-                                    : keys.Find(q.Value(0).toString(), q.Value(1).toInt(), q.Value(2).toInt());
-        if (at < 0)
-            continue;
-        // A question takes the rows of its own style's tables only.
-        if (!statement.Table.isEmpty()) {
-            const TQuestionStyle style = heads[size_t(at)].Style;
-            if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
-                continue;
+public:
+    void Start(const QSqlRecord &record, int rows) override
+    {
+        for (int c = 0; c < record.count(); ++c)
+            Columns << record.fieldName(c);
+        const auto column = [&](const char *name) {
+            for (int c = 0; c < Columns.size(); ++c)
+                if (Columns.at(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return c;
+            throw EDatabaseError(QStringLiteral("The question rows have no column %1").arg(QLatin1String(name)));
+        };
+        fBank = column("bank");
+        fNumber = column("number");
+        fVersion = column("version");
+        fStyle = column("style");
+        fValues.resize(Columns.size());
+        if (rows > 0) {
+            Heads.reserve(std::size_t(rows));
+            PackedRows.reserve(std::size_t(rows));
         }
-        TStagedDetails &d = staged[size_t(at)];
-        switch (statement.Detail) {
+    }
+    void Row(const QSqlQuery &q) override
+    {
+        ++Rows;
+        for (int c = 0; c < fValues.size(); ++c)
+            fValues[c] = q.value(c);
+        const QString bank = fValues.at(fBank).toString();
+        const int number = fValues.at(fNumber).toInt();
+        // The other versions of a question follow its first row.
+        if (!Heads.empty() && Heads.back().Number == number &&
+            Heads.back().Bank.compare(bank, Qt::CaseInsensitive) == 0)
+            return;
+        Heads.push_back({bank, number, fValues.at(fVersion).toInt(),
+                         static_cast<TQuestionStyle>(fValues.at(fStyle).toInt()),
+                         TDisplayQuestionList::Index(bank, number)});
+        PackedRows.push_back(PackValues(fValues));
+    }
+
+    QStringList Columns;
+    std::vector<TListedHead> Heads;
+    std::vector<QByteArray> PackedRows;
+    int Rows = 0;
+
+private:
+    int fBank = 0, fNumber = 0, fVersion = 0, fStyle = 0;
+    QVector<QVariant> fValues;
+};
+
+// One row of a detail statement, its values converted as its kind of detail reads them.
+struct TDetailRow {
+    int Number = 0, Version = 0;
+    // Of a list of every bank only: a list of one reads no bank names.
+    QString Bank;
+    int I0 = 0, I1 = 0, I2 = 0, I3 = 0;
+    bool NullItem = false;
+    float F0 = NAN, F1 = NAN, F2 = NAN;
+    QString Text;
+    QVariant Value;
+    const TObjectiveNode *Node = nullptr;
+};
+
+// The rows of one detail statement, converted on the thread that reads them.
+class TDetailReader : public TRowReader
+{
+public:
+    TDetailReader(TDisplayDetail detail, const QString &bankName, const TObjectiveNodes &objectives)
+        : fDetail(detail), fBankName(bankName), fObjectives(objectives)
+    {
+    }
+    void Start(const QSqlRecord &, int rows) override
+    {
+        if (rows > 0)
+            Rows.reserve(std::size_t(rows));
+    }
+    void Row(const QSqlQuery &q) override
+    {
+        TDetailRow r;
+        if (fBankName.isEmpty())
+            r.Bank = q.value(0).toString();
+        r.Number = q.value(1).toInt();
+        r.Version = q.value(2).toInt();
+        const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+        const auto stats = [&](int from) {
+            r.F0 = f(from);
+            r.F1 = f(from + 1);
+            r.F2 = f(from + 2);
+        };
+        const auto item = [&](int i) {
+            const QVariant v = q.value(i);
+            r.NullItem = v.isNull();
+            r.I1 = r.NullItem ? 0 : v.toInt();
+        };
+        switch (fDetail) {
         case TDisplayDetail::Categories:
-            d.Categories.push_back({q.Value(3).toInt(), q.IsNull(4) ? QVariant() : QVariant(q.Value(4).toInt())});
+            r.I0 = q.value(3).toInt();
+            item(4);
             break;
         case TDisplayDetail::Keywords:
-            d.Keywords.push_back({q.Value(3).toString(), q.IsNull(4) ? QVariant() : QVariant(q.Value(4).toInt()),
-                                  q.Value(5).toInt() != 0});
+            r.Text = q.value(3).toString();
+            item(4);
+            r.I2 = q.value(5).toInt();
             break;
         case TDisplayDetail::Links:
-            d.Links.push_back({q.Value(3).toInt(), q.Value(4).toInt()});
+        case TDisplayDetail::ItemCounts:
+            r.I0 = q.value(3).toInt();
+            r.I1 = q.value(4).toInt();
             break;
         case TDisplayDetail::Objectives:
+            r.I0 = q.value(3).toInt();
+            r.I1 = q.value(4).toInt();
+            r.I2 = q.value(5).toInt();
+            r.I3 = q.value(6).toInt();
             // A link to a node the bank does not have shows nothing.
-            if (const TObjectiveNode *node =
-                    objectives.Find(heads[size_t(at)].Bank, q.Value(5).toInt(), q.Value(4).toInt()))
-                d.Objectives.push_back(
-                    {q.Value(3).toInt(), q.Value(4).toInt(), q.Value(5).toInt(), q.Value(6).toInt(), node});
+            r.Node = fObjectives.Find(fBankName.isEmpty() ? r.Bank : fBankName, r.I2, r.I1);
+            if (!r.Node)
+                return;
             break;
         case TDisplayDetail::Base:
-            ++d.Languages;
-            if (q.Value(3).toInt() == 1 && !d.HasLanguageRow) {
-                d.HasLanguageRow = true;
-                d.Feedback = q.Value(4);
-                d.PassMark = f(5);
-                d.EbelScore = f(6);
-                d.CCTScore = f(7);
+            r.I0 = q.value(3).toInt();
+            if (r.I0 == 1) {
+                r.Value = q.value(4);
+                stats(5);
             }
             break;
         case TDisplayDetail::Stats:
-            d.Uses = q.Value(3).toInt();
-            d.MeanFacility = f(4);
-            d.MeanBiserial = f(5);
-            d.MeanDiscrimination = f(6);
-            break;
-        case TDisplayDetail::LastUse: {
-            const int testNo = q.Value(3).toInt();
-            const QVariant date = q.Value(4);
-            if (d.HasLastUse && !IsLaterUse(date, testNo, d.LastTestDate, d.LastTestNo))
-                break;
-            d.HasLastUse = true;
-            d.LastTestNo = testNo;
-            d.LastTestDate = date;
-            d.LastFacility = f(5);
-            d.LastBiserial = f(6);
-            d.LastDiscrimination = f(7);
-            break;
-        }
         case TDisplayDetail::LastItemStats:
-            d.LastItemStats.push_back({q.Value(3).toInt(), f(4), f(5), f(6)});
-            break;
         case TDisplayDetail::ItemMeans:
-            d.ItemMeans.push_back({q.Value(3).toInt(), f(4), f(5), f(6)});
+            r.I0 = q.value(3).toInt();
+            stats(4);
             break;
-        case TDisplayDetail::ItemCounts:
-            d.ItemCount = q.Value(3).toInt();
-            d.ItemMultiple = q.Value(4).toInt();
+        case TDisplayDetail::LastUse:
+            r.I0 = q.value(3).toInt();
+            r.Value = q.value(4);
+            stats(5);
             break;
         case TDisplayDetail::Items:
-            d.Items.push_back({q.Value(3).toInt(), q.Value(4).toInt(), f(5), f(6), f(7)});
+            r.I0 = q.value(3).toInt();
+            r.I1 = q.value(4).toInt();
+            stats(5);
+            break;
+        }
+        Rows.push_back(std::move(r));
+    }
+
+    std::vector<TDetailRow> Rows;
+
+private:
+    const TDisplayDetail fDetail;
+    const QString fBankName;
+    const TObjectiveNodes &fObjectives;
+};
+
+// Hands the converted rows of one detail statement to the staged details of the questions they belong to.
+void StageDetailRows(std::vector<TDetailRow> &rows, const TDisplayQuestionStatement &statement, const QString &bankName,
+                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged)
+{
+    // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
+    const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
+    // The rows of a question mostly come together, so its place is looked up once for them all.
+    const TDetailRow *previous = nullptr;
+    int at = -1;
+    for (TDetailRow &r : rows) {
+        if (!previous || r.Number != previous->Number || r.Version != previous->Version ||
+            (oneBank < 0 && r.Bank != previous->Bank)) {
+            at = oneBank >= 0 ? keys.Find(oneBank, r.Number, r.Version) : keys.Find(r.Bank, r.Number, r.Version);
+            // A question takes the rows of its own style's tables only.
+            if (at >= 0 && !statement.Table.isEmpty()) {
+                const TQuestionStyle style = heads[size_t(at)].Style;
+                if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
+                    at = -1;
+            }
+            previous = &r;
+        }
+        if (at < 0)
+            continue;
+        TStagedDetails &d = staged[size_t(at)];
+        const QVariant item = r.NullItem ? QVariant() : QVariant(r.I1);
+        switch (statement.Detail) {
+        case TDisplayDetail::Categories:
+            d.Categories.push_back({r.I0, item});
+            break;
+        case TDisplayDetail::Keywords:
+            d.Keywords.push_back({std::move(r.Text), item, r.I2 != 0});
+            break;
+        case TDisplayDetail::Links:
+            d.Links.push_back({r.I0, r.I1});
+            break;
+        case TDisplayDetail::Objectives:
+            d.Objectives.push_back({r.I0, r.I1, r.I2, r.I3, r.Node});
+            break;
+        case TDisplayDetail::Base:
+            ++d.Languages;
+            if (r.I0 == 1 && !d.HasLanguageRow) {
+                d.HasLanguageRow = true;
+                d.Feedback = std::move(r.Value);
+                d.PassMark = r.F0;
+                d.EbelScore = r.F1;
+                d.CCTScore = r.F2;
+            }
+            break;
+        case TDisplayDetail::Stats:
+            d.Uses = r.I0;
+            d.MeanFacility = r.F0;
+            d.MeanBiserial = r.F1;
+            d.MeanDiscrimination = r.F2;
+            break;
+        case TDisplayDetail::LastUse:
+            if (d.HasLastUse && !IsLaterUse(r.Value, r.I0, d.LastTestDate, d.LastTestNo))
+                break;
+            d.HasLastUse = true;
+            d.LastTestNo = r.I0;
+            d.LastTestDate = std::move(r.Value);
+            d.LastFacility = r.F0;
+            d.LastBiserial = r.F1;
+            d.LastDiscrimination = r.F2;
+            break;
+        case TDisplayDetail::LastItemStats:
+            d.LastItemStats.push_back({r.I0, r.F0, r.F1, r.F2});
+            break;
+        case TDisplayDetail::ItemMeans:
+            d.ItemMeans.push_back({r.I0, r.F0, r.F1, r.F2});
+            break;
+        case TDisplayDetail::ItemCounts:
+            d.ItemCount = r.I0;
+            d.ItemMultiple = r.I1;
+            break;
+        case TDisplayDetail::Items:
+            d.Items.push_back({r.I0, r.I1, r.F0, r.F1, r.F2});
             break;
         }
     }
@@ -1094,44 +1232,27 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     TQuestionKeys keys;
     std::vector<TStagedDetails> staged;
     int rows = 0;
-    const auto takeHeads = [&](const TReadRows &read) {
-        fill->Columns = read.Names();
-        const auto column = [&](const char *name) {
-            for (int c = 0; c < fill->Columns.size(); ++c)
-                if (fill->Columns.at(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                    return c;
-            throw EDatabaseError(QStringLiteral("The question rows have no column %1").arg(QLatin1String(name)));
-        };
-        const int bankColumn = column("bank"), numberColumn = column("number"), versionColumn = column("version"),
-                  styleColumn = column("style");
-        QVector<QVariant> values(read.Columns());
-        for (int r = 0; r < read.Count(); ++r) {
-            ++rows;
-            const QString bank = read.At(r, bankColumn).toString();
-            const int number = read.At(r, numberColumn).toInt();
-            const QString key = Index(bank, number);
-            // The other versions of a question follow its first row.
-            if (!heads.empty() && key.compare(heads.back().Key, Qt::CaseInsensitive) == 0)
-                continue;
-            heads.push_back({bank, number, read.At(r, versionColumn).toInt(),
-                             static_cast<TQuestionStyle>(read.At(r, styleColumn).toInt()), key});
-            for (int c = 0; c < values.size(); ++c)
-                values[c] = read.At(r, c);
-            packedRows.push_back(PackValues(values));
-        }
+    const auto takeHeads = [&](TRowReader &read) {
+        auto &h = static_cast<THeadReader &>(read);
+        fill->Columns = std::move(h.Columns);
+        heads = std::move(h.Heads);
+        packedRows = std::move(h.PackedRows);
+        rows = h.Rows;
     };
     const auto keyHeads = [&] {
         for (size_t i = 0; i < heads.size(); ++i)
             keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
         staged.resize(heads.size());
     };
-    const auto stage = [&](const TDisplayQuestionStatement &statement, const TReadRows &read) {
-        TTakenRows taken(read);
-        StageDetailRows(taken, statement, FBankName, keys, fill->Objectives, heads, staged);
+    const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
+        return std::make_unique<TDetailReader>(statement.Detail, FBankName, fill->Objectives);
+    };
+    const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
+        StageDetailRows(static_cast<TDetailReader &>(read).Rows, statement, FBankName, keys, heads, staged);
     };
     // A long list reads on several connections at once; a short one would spend more on opening them than it
     // saves.
-    constexpr int ExtraConnections = 3;
+    constexpr int ExtraConnections = 5;
     const bool parallel = CanReadInParallel(db);
     const auto questionRows = [&] {
         QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
@@ -1145,18 +1266,27 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads = {{header.Sql, header.Params}};
         for (const TDisplayQuestionStatement &statement : header.Details)
             reads.append({statement.Sql, statement.Params});
-        ReadInParallel(db, reads, ExtraConnections, [&](int index, const TReadRows &read) {
-            if (index == 0) {
-                takeHeads(read);
-                keyHeads();
-            } else {
-                stage(header.Details.at(index - 1), read);
-            }
-        });
+        ReadInParallel(
+            db, reads, ExtraConnections,
+            [&](int index) -> std::unique_ptr<TRowReader> {
+                if (index == 0)
+                    return std::make_unique<THeadReader>();
+                return detailReader(header.Details.at(index - 1));
+            },
+            [&](int index, TRowReader &read) {
+                if (index == 0) {
+                    takeHeads(read);
+                    keyHeads();
+                } else {
+                    stage(header.Details.at(index - 1), read);
+                }
+            });
         if (heads.empty())
             return 0;
     } else {
-        ReadInParallel(db, {{header.Sql, header.Params}}, 0, [&](int, const TReadRows &read) { takeHeads(read); });
+        ReadInParallel(
+            db, {{header.Sql, header.Params}}, 0, [](int) { return std::make_unique<THeadReader>(); },
+            [&](int, TRowReader &read) { takeHeads(read); });
         if (heads.empty())
             return 0;
         // A part that stopped at its limit may have cut the versions or banks of its last number short: that
@@ -1187,8 +1317,9 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads;
         for (const TDisplayQuestionStatement &statement : details.Details)
             reads.append({statement.Sql, statement.Params});
-        ReadInParallel(db, reads, extra,
-                       [&](int index, const TReadRows &read) { stage(details.Details.at(index), read); });
+        ReadInParallel(
+            db, reads, extra, [&](int index) { return detailReader(details.Details.at(index)); },
+            [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
     }
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
