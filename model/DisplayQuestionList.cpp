@@ -744,16 +744,13 @@ private:
     QVector<QVariant> fValues;
 };
 
-// One row of a detail statement, its values converted as its kind of detail reads them.
+// One row of a detail statement, its values converted as its kind of detail reads them. Kept small: the rows of
+// many statements can wait at once to be taken, so texts and stored values lie beside them, where read at all.
 struct TDetailRow {
     int Number = 0, Version = 0;
-    // Of a list of every bank only: a list of one reads no bank names.
-    QString Bank;
     int I0 = 0, I1 = 0, I2 = 0, I3 = 0;
-    bool NullItem = false;
     float F0 = NAN, F1 = NAN, F2 = NAN;
-    QString Text;
-    QVariant Value;
+    bool NullItem = false;
     const TObjectiveNode *Node = nullptr;
 };
 
@@ -767,14 +764,23 @@ public:
     }
     void Start(const QSqlRecord &, int rows) override
     {
-        if (rows > 0)
-            Rows.reserve(std::size_t(rows));
+        if (rows <= 0)
+            return;
+        Rows.reserve(std::size_t(rows));
+        if (fBankName.isEmpty())
+            Banks.reserve(std::size_t(rows));
+        if (fDetail == TDisplayDetail::Keywords)
+            Texts.reserve(std::size_t(rows));
+        if (fDetail == TDisplayDetail::Base || fDetail == TDisplayDetail::LastUse)
+            Values.reserve(std::size_t(rows));
     }
     void Row(const QSqlQuery &q) override
     {
         TDetailRow r;
+        // A list of one bank reads no bank names: every row is of that bank.
+        QString bank;
         if (fBankName.isEmpty())
-            r.Bank = q.value(0).toString();
+            bank = q.value(0).toString();
         r.Number = q.value(1).toInt();
         r.Version = q.value(2).toInt();
         const auto f = [&](int i) { return ValueFloat(q.value(i)); };
@@ -794,7 +800,7 @@ public:
             item(4);
             break;
         case TDisplayDetail::Keywords:
-            r.Text = q.value(3).toString();
+            Texts.push_back(q.value(3).toString());
             item(4);
             r.I2 = q.value(5).toInt();
             break;
@@ -809,16 +815,15 @@ public:
             r.I2 = q.value(5).toInt();
             r.I3 = q.value(6).toInt();
             // A link to a node the bank does not have shows nothing.
-            r.Node = fObjectives.Find(fBankName.isEmpty() ? r.Bank : fBankName, r.I2, r.I1);
+            r.Node = fObjectives.Find(fBankName.isEmpty() ? bank : fBankName, r.I2, r.I1);
             if (!r.Node)
                 return;
             break;
         case TDisplayDetail::Base:
             r.I0 = q.value(3).toInt();
-            if (r.I0 == 1) {
-                r.Value = q.value(4);
+            Values.push_back(r.I0 == 1 ? q.value(4) : QVariant());
+            if (r.I0 == 1)
                 stats(5);
-            }
             break;
         case TDisplayDetail::Stats:
         case TDisplayDetail::LastItemStats:
@@ -828,7 +833,7 @@ public:
             break;
         case TDisplayDetail::LastUse:
             r.I0 = q.value(3).toInt();
-            r.Value = q.value(4);
+            Values.push_back(q.value(4));
             stats(5);
             break;
         case TDisplayDetail::Items:
@@ -837,10 +842,15 @@ public:
             stats(5);
             break;
         }
-        Rows.push_back(std::move(r));
+        Rows.push_back(r);
+        if (fBankName.isEmpty())
+            Banks.push_back(std::move(bank));
     }
 
     std::vector<TDetailRow> Rows;
+    // Row by row, where the statement's kind of detail reads them.
+    std::vector<QString> Banks, Texts;
+    std::vector<QVariant> Values;
 
 private:
     const TDisplayDetail fDetail;
@@ -849,25 +859,25 @@ private:
 };
 
 // Hands the converted rows of one detail statement to the staged details of the questions they belong to.
-void StageDetailRows(std::vector<TDetailRow> &rows, const TDisplayQuestionStatement &statement, const QString &bankName,
+void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &statement, const QString &bankName,
                      TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged)
 {
     // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
     const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
     // The rows of a question mostly come together, so its place is looked up once for them all.
-    const TDetailRow *previous = nullptr;
+    const std::vector<TDetailRow> &rows = read.Rows;
     int at = -1;
-    for (TDetailRow &r : rows) {
-        if (!previous || r.Number != previous->Number || r.Version != previous->Version ||
-            (oneBank < 0 && r.Bank != previous->Bank)) {
-            at = oneBank >= 0 ? keys.Find(oneBank, r.Number, r.Version) : keys.Find(r.Bank, r.Number, r.Version);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TDetailRow &r = rows[i];
+        if (i == 0 || r.Number != rows[i - 1].Number || r.Version != rows[i - 1].Version ||
+            (oneBank < 0 && read.Banks[i] != read.Banks[i - 1])) {
+            at = oneBank >= 0 ? keys.Find(oneBank, r.Number, r.Version) : keys.Find(read.Banks[i], r.Number, r.Version);
             // A question takes the rows of its own style's tables only.
             if (at >= 0 && !statement.Table.isEmpty()) {
                 const TQuestionStyle style = heads[size_t(at)].Style;
                 if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
                     at = -1;
             }
-            previous = &r;
         }
         if (at < 0)
             continue;
@@ -878,7 +888,7 @@ void StageDetailRows(std::vector<TDetailRow> &rows, const TDisplayQuestionStatem
             d.Categories.push_back({r.I0, item});
             break;
         case TDisplayDetail::Keywords:
-            d.Keywords.push_back({std::move(r.Text), item, r.I2 != 0});
+            d.Keywords.push_back({std::move(read.Texts[i]), item, r.I2 != 0});
             break;
         case TDisplayDetail::Links:
             d.Links.push_back({r.I0, r.I1});
@@ -890,7 +900,7 @@ void StageDetailRows(std::vector<TDetailRow> &rows, const TDisplayQuestionStatem
             ++d.Languages;
             if (r.I0 == 1 && !d.HasLanguageRow) {
                 d.HasLanguageRow = true;
-                d.Feedback = std::move(r.Value);
+                d.Feedback = std::move(read.Values[i]);
                 d.PassMark = r.F0;
                 d.EbelScore = r.F1;
                 d.CCTScore = r.F2;
@@ -903,11 +913,11 @@ void StageDetailRows(std::vector<TDetailRow> &rows, const TDisplayQuestionStatem
             d.MeanDiscrimination = r.F2;
             break;
         case TDisplayDetail::LastUse:
-            if (d.HasLastUse && !IsLaterUse(r.Value, r.I0, d.LastTestDate, d.LastTestNo))
+            if (d.HasLastUse && !IsLaterUse(read.Values[i], r.I0, d.LastTestDate, d.LastTestNo))
                 break;
             d.HasLastUse = true;
             d.LastTestNo = r.I0;
-            d.LastTestDate = std::move(r.Value);
+            d.LastTestDate = std::move(read.Values[i]);
             d.LastFacility = r.F0;
             d.LastBiserial = r.F1;
             d.LastDiscrimination = r.F2;
@@ -1248,7 +1258,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         return std::make_unique<TDetailReader>(statement.Detail, FBankName, fill->Objectives);
     };
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
-        StageDetailRows(static_cast<TDetailReader &>(read).Rows, statement, FBankName, keys, heads, staged);
+        StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
     };
     // A long list reads on several connections at once; a short one would spend more on opening them than it
     // saves.
