@@ -28,6 +28,7 @@
 #endif
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -283,13 +284,47 @@ class TQuestionKeys
 public:
     void Add(const QString &bank, int number, int version, int index)
     {
-        fIndex.insert(Key(BankId(bank, true), number, version), index);
+        const int bankId = BankId(bank, true);
+        fIndex.insert(Key(bankId, number, version), index);
+        if (std::size_t(bankId) >= fBanksByNumber.size())
+            fBanksByNumber.resize(std::size_t(bankId) + 1);
+        TNumbers &numbers = fBanksByNumber[std::size_t(bankId)];
+        numbers.Min = std::min(numbers.Min, number);
+        numbers.Max = std::max(numbers.Max, number);
+        ++numbers.Count;
+    }
+    // After the last Add. A bank whose numbers lie close together finds a question by its number in a table;
+    // the many detail rows of a long list then cost no hashing.
+    void Seal()
+    {
+        for (TNumbers &numbers : fBanksByNumber)
+            if (numbers.Count > 0 && std::int64_t(numbers.Max) - numbers.Min < 4 * std::int64_t(numbers.Count) + 1024)
+                numbers.Slots.assign(std::size_t(numbers.Max - numbers.Min + 1), {});
+        for (auto it = fIndex.cbegin(); it != fIndex.cend(); ++it) {
+            TNumbers &numbers = fBanksByNumber[std::size_t(it.key().Bank)];
+            if (numbers.Slots.empty())
+                continue;
+            TSlot &slot = numbers.Slots[std::size_t(it.key().Number - numbers.Min)];
+            // Two versions of one number (bank names that differ in case only, listed apart) stay with the hash.
+            if (slot.Index >= 0)
+                numbers.Slots.clear();
+            else
+                slot = {it.key().Version, it.value()};
+        }
     }
     // -1 when the row belongs to no listed question.
     int Find(const QString &bank, int number, int version) { return Find(BankId(bank, false), number, version); }
     int Find(int bankId, int number, int version) const
     {
-        return bankId < 0 ? -1 : fIndex.value(Key(bankId, number, version), -1);
+        if (bankId < 0)
+            return -1;
+        const TNumbers &numbers = fBanksByNumber[std::size_t(bankId)];
+        if (numbers.Slots.empty())
+            return fIndex.value(Key(bankId, number, version), -1);
+        if (number < numbers.Min || number > numbers.Max)
+            return -1;
+        const TSlot &slot = numbers.Slots[std::size_t(number - numbers.Min)];
+        return slot.Index >= 0 && slot.Version == version ? slot.Index : -1;
     }
     // The id of a bank the list reads, -1 for another.
     int IdOf(const QString &bank) { return BankId(bank, false); }
@@ -318,7 +353,17 @@ private:
         return fLastId;
     }
 
+    // A list holds one version of a number, the first its question rows give.
+    struct TSlot {
+        int Version = 0, Index = -1;
+    };
+    struct TNumbers {
+        int Min = std::numeric_limits<int>::max(), Max = std::numeric_limits<int>::min(), Count = 0;
+        std::vector<TSlot> Slots;
+    };
+
     QHash<TKey, int> fIndex;
+    std::vector<TNumbers> fBanksByNumber;
     QHash<QString, int> fBanks;
     QString fLastText;
     int fLastId = -1;
@@ -1252,6 +1297,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     const auto keyHeads = [&] {
         for (size_t i = 0; i < heads.size(); ++i)
             keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
+        keys.Seal();
         staged.resize(heads.size());
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
