@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
 #include <set>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <thread>
 
@@ -147,6 +147,23 @@ TEST(ParallelReadsAlone, TheMainConnectionReadsWhatNoWorkerCan)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("parallel_alone"));
+}
+
+// Readers on connections of their own would otherwise queue for the one lock under which the embedded database
+// counts every allocation; the program switches the count off before its first connection opens.
+TEST(ParallelReadsAlone, TheEmbeddedDatabaseCountsNoAllocations)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("parallel_count"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (n INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
+        EXPECT_EQ(sqlite3_memory_used(), 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("parallel_count"));
 }
 
 } // namespace
