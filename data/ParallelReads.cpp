@@ -99,11 +99,6 @@ public:
         fChanged.notify_all();
     }
     bool Failed() const { return fFailed; }
-    bool IsReady(int index)
-    {
-        const std::lock_guard<std::mutex> lock(fMutex);
-        return fReady[std::size_t(index)];
-    }
     // A worker counts from its start until it ends, opened or not.
     void WorkerStarts()
     {
