@@ -1415,20 +1415,23 @@ CREATE OR REPLACE FUNCTION "mtfitstsum_rebuild"("banks" citext[], "numbers" inte
 RETURNS void LANGUAGE sql AS $body$
     DELETE FROM "mtfitstsum" m USING unnest("banks", "numbers", "versions") AS k("bank", "qnnumber", "version")
     WHERE m."bank" = k."bank" AND m."qnnumber" = k."qnnumber" AND m."version" = k."version";
+    -- Grouped by each question's place in the list rather than by its bank name, which compares without case
+    -- at a far higher cost.
     INSERT INTO "mtfitstsum"
-    SELECT i."bank", i."qnnumber", i."version", i."itemnumber", MIN(i."cands"),
+    SELECT MIN(i."qbank"), MIN(i."qnumber"), MIN(i."qversion"), i."itemnumber", MIN(i."cands"),
         COUNT(i."facility"), COUNT(NULLIF(i."facility", 0)), SUM(i."facility"), SUM(i."facility" * i."cands"),
         SUM(CASE WHEN i."facility" IS NOT NULL THEN i."cands" END),
         SUM(CASE WHEN i."facility" <> 0 THEN i."cands" END),
         COUNT(i."biserial"), COUNT(NULLIF(i."biserial", 0)), SUM(i."biserial"),
         COUNT(i."itemdisc"), COUNT(NULLIF(i."itemdisc", 0)), SUM(i."itemdisc")
-    FROM (SELECT t.*, CASE WHEN ABS(t."pointbiser") <= 1.0001 THEN t."pointbiser" END AS "biserial"
-          FROM "mtfitst" t
-          JOIN (SELECT DISTINCT * FROM unnest("banks", "numbers", "versions") AS u("bank", "qnnumber", "version")) k
-          ON t."bank" = k."bank" AND t."qnnumber" = k."qnnumber" AND t."version" = k."version") i
+    FROM (SELECT k."place", k."bank" AS "qbank", k."qnnumber" AS "qnumber", k."version" AS "qversion", t.*,
+              CASE WHEN ABS(t."pointbiser") <= 1.0001 THEN t."pointbiser" END AS "biserial"
+          FROM (SELECT row_number() OVER () AS "place", d.*
+                FROM (SELECT DISTINCT * FROM unnest("banks", "numbers", "versions") AS u("bank", "qnnumber", "version")) d) k
+          JOIN "mtfitst" t ON t."bank" = k."bank" AND t."qnnumber" = k."qnnumber" AND t."version" = k."version") i
     WHERE EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = i."bank" AND s."qnnumber" = i."qnnumber"
                   AND s."version" = i."version" AND s."testno" = i."testno")
-    GROUP BY i."bank", i."qnnumber", i."version", i."itemnumber";
+    GROUP BY i."place", i."itemnumber";
 $body$;
 CREATE OR REPLACE TRIGGER "mtfitst_sum_insert" AFTER INSERT ON "mtfitst" REFERENCING NEW TABLE AS "newrows"
     FOR EACH STATEMENT EXECUTE FUNCTION "stsum_changed"('mtfitstsum_rebuild', 'mtfst');
@@ -1474,20 +1477,23 @@ CREATE OR REPLACE FUNCTION "emitstsum_rebuild"("banks" citext[], "numbers" integ
 RETURNS void LANGUAGE sql AS $body$
     DELETE FROM "emitstsum" m USING unnest("banks", "numbers", "versions") AS k("bank", "qnnumber", "version")
     WHERE m."bank" = k."bank" AND m."qnnumber" = k."qnnumber" AND m."version" = k."version";
+    -- Grouped by each question's place in the list rather than by its bank name, which compares without case
+    -- at a far higher cost.
     INSERT INTO "emitstsum"
-    SELECT i."bank", i."qnnumber", i."version", i."itemnumber", MIN(i."cands"),
+    SELECT MIN(i."qbank"), MIN(i."qnumber"), MIN(i."qversion"), i."itemnumber", MIN(i."cands"),
         COUNT(i."facility"), COUNT(NULLIF(i."facility", 0)), SUM(i."facility"), SUM(i."facility" * i."cands"),
         SUM(CASE WHEN i."facility" IS NOT NULL THEN i."cands" END),
         SUM(CASE WHEN i."facility" <> 0 THEN i."cands" END),
         COUNT(i."biserial"), COUNT(NULLIF(i."biserial", 0)), SUM(i."biserial"),
         COUNT(i."itemdisc"), COUNT(NULLIF(i."itemdisc", 0)), SUM(i."itemdisc")
-    FROM (SELECT t.*, CASE WHEN ABS(t."pointbiser") <= 1.0001 THEN t."pointbiser" END AS "biserial"
-          FROM "emitst" t
-          JOIN (SELECT DISTINCT * FROM unnest("banks", "numbers", "versions") AS u("bank", "qnnumber", "version")) k
-          ON t."bank" = k."bank" AND t."qnnumber" = k."qnnumber" AND t."version" = k."version") i
+    FROM (SELECT k."place", k."bank" AS "qbank", k."qnnumber" AS "qnumber", k."version" AS "qversion", t.*,
+              CASE WHEN ABS(t."pointbiser") <= 1.0001 THEN t."pointbiser" END AS "biserial"
+          FROM (SELECT row_number() OVER () AS "place", d.*
+                FROM (SELECT DISTINCT * FROM unnest("banks", "numbers", "versions") AS u("bank", "qnnumber", "version")) d) k
+          JOIN "emitst" t ON t."bank" = k."bank" AND t."qnnumber" = k."qnnumber" AND t."version" = k."version") i
     WHERE EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = i."bank" AND s."qnnumber" = i."qnnumber"
                   AND s."version" = i."version" AND s."testno" = i."testno")
-    GROUP BY i."bank", i."qnnumber", i."version", i."itemnumber";
+    GROUP BY i."place", i."itemnumber";
 $body$;
 CREATE OR REPLACE TRIGGER "emitst_sum_insert" AFTER INSERT ON "emitst" REFERENCING NEW TABLE AS "newrows"
     FOR EACH STATEMENT EXECUTE FUNCTION "stsum_changed"('emitstsum_rebuild', 'emst');

@@ -1,7 +1,8 @@
 -- Change of this step: an index on the test number of every question statistics table, so that the records of a
--- sitting are found without reading every use of every question; and the triggers that keep the item-statistics
--- sums leave them alone for rows that cannot change them, as the embedded database's triggers do. CreateTables
--- gives both already; a database made before it gets them here.
+-- sitting are found without reading every use of every question; the triggers that keep the item-statistics sums
+-- leave them alone for rows that cannot change them, as the embedded database's triggers do, and make them anew
+-- grouping by the questions' places instead of their bank names. CreateTables gives these already; a database
+-- made before it gets them here.
 
 -- On a database that has them the statements below skip what is there; the server need not say so.
 SET LOCAL client_min_messages = warning;
@@ -49,6 +50,50 @@ BEGIN
     END IF;
     RETURN NULL;
 END
+$body$;
+CREATE OR REPLACE FUNCTION "mtfitstsum_rebuild"("banks" citext[], "numbers" integer[], "versions" integer[])
+RETURNS void LANGUAGE sql AS $body$
+    DELETE FROM "mtfitstsum" m USING unnest("banks", "numbers", "versions") AS k("bank", "qnnumber", "version")
+    WHERE m."bank" = k."bank" AND m."qnnumber" = k."qnnumber" AND m."version" = k."version";
+    -- Grouped by each question's place in the list rather than by its bank name, which compares without case
+    -- at a far higher cost.
+    INSERT INTO "mtfitstsum"
+    SELECT MIN(i."qbank"), MIN(i."qnumber"), MIN(i."qversion"), i."itemnumber", MIN(i."cands"),
+        COUNT(i."facility"), COUNT(NULLIF(i."facility", 0)), SUM(i."facility"), SUM(i."facility" * i."cands"),
+        SUM(CASE WHEN i."facility" IS NOT NULL THEN i."cands" END),
+        SUM(CASE WHEN i."facility" <> 0 THEN i."cands" END),
+        COUNT(i."biserial"), COUNT(NULLIF(i."biserial", 0)), SUM(i."biserial"),
+        COUNT(i."itemdisc"), COUNT(NULLIF(i."itemdisc", 0)), SUM(i."itemdisc")
+    FROM (SELECT k."place", k."bank" AS "qbank", k."qnnumber" AS "qnumber", k."version" AS "qversion", t.*,
+              CASE WHEN ABS(t."pointbiser") <= 1.0001 THEN t."pointbiser" END AS "biserial"
+          FROM (SELECT row_number() OVER () AS "place", d.*
+                FROM (SELECT DISTINCT * FROM unnest("banks", "numbers", "versions") AS u("bank", "qnnumber", "version")) d) k
+          JOIN "mtfitst" t ON t."bank" = k."bank" AND t."qnnumber" = k."qnnumber" AND t."version" = k."version") i
+    WHERE EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = i."bank" AND s."qnnumber" = i."qnnumber"
+                  AND s."version" = i."version" AND s."testno" = i."testno")
+    GROUP BY i."place", i."itemnumber";
+$body$;
+CREATE OR REPLACE FUNCTION "emitstsum_rebuild"("banks" citext[], "numbers" integer[], "versions" integer[])
+RETURNS void LANGUAGE sql AS $body$
+    DELETE FROM "emitstsum" m USING unnest("banks", "numbers", "versions") AS k("bank", "qnnumber", "version")
+    WHERE m."bank" = k."bank" AND m."qnnumber" = k."qnnumber" AND m."version" = k."version";
+    -- Grouped by each question's place in the list rather than by its bank name, which compares without case
+    -- at a far higher cost.
+    INSERT INTO "emitstsum"
+    SELECT MIN(i."qbank"), MIN(i."qnumber"), MIN(i."qversion"), i."itemnumber", MIN(i."cands"),
+        COUNT(i."facility"), COUNT(NULLIF(i."facility", 0)), SUM(i."facility"), SUM(i."facility" * i."cands"),
+        SUM(CASE WHEN i."facility" IS NOT NULL THEN i."cands" END),
+        SUM(CASE WHEN i."facility" <> 0 THEN i."cands" END),
+        COUNT(i."biserial"), COUNT(NULLIF(i."biserial", 0)), SUM(i."biserial"),
+        COUNT(i."itemdisc"), COUNT(NULLIF(i."itemdisc", 0)), SUM(i."itemdisc")
+    FROM (SELECT k."place", k."bank" AS "qbank", k."qnnumber" AS "qnumber", k."version" AS "qversion", t.*,
+              CASE WHEN ABS(t."pointbiser") <= 1.0001 THEN t."pointbiser" END AS "biserial"
+          FROM (SELECT row_number() OVER () AS "place", d.*
+                FROM (SELECT DISTINCT * FROM unnest("banks", "numbers", "versions") AS u("bank", "qnnumber", "version")) d) k
+          JOIN "emitst" t ON t."bank" = k."bank" AND t."qnnumber" = k."qnnumber" AND t."version" = k."version") i
+    WHERE EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = i."bank" AND s."qnnumber" = i."qnnumber"
+                  AND s."version" = i."version" AND s."testno" = i."testno")
+    GROUP BY i."place", i."itemnumber";
 $body$;
 CREATE OR REPLACE TRIGGER "mtfitst_sum_insert" AFTER INSERT ON "mtfitst" REFERENCING NEW TABLE AS "newrows"
     FOR EACH STATEMENT EXECUTE FUNCTION "stsum_changed"('mtfitstsum_rebuild', 'mtfst');
