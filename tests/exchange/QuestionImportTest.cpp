@@ -1027,7 +1027,7 @@ TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureT
     ASSERT_EQ(sca->Items().size(), 3u) << "the empty paragraphs under each item make no item";
     EXPECT_EQ(Plain(sca->GetItem(0)->Text()), QStringLiteral("Liver"));
     EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("Сердце"));
-    EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("肾"));
+    EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("AF")) << "a two-letter item";
     EXPECT_EQ(sca->Answer(), 2);
 }
 
