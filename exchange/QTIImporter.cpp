@@ -985,14 +985,14 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     if (mtf) {
         // True when a best condition chooses it, False when one leaves it or nothing names it. Of a statement the
         // conditions name but none of the best asks anything of, choosing scoring more or less than leaving tells
-        // the answer: other tools score each choice on its own and name a wrong one only where choosing it costs
-        // (an Add of -1); scoring alike either way, it is void, as we write a void one.
+        // the answer: other tools score each choice on its own and name a wrong one only as chosen, costing a mark
+        // or gaining nothing (an Add of -1 or 0). Named both ways and scoring alike, it is void, as we write one.
         for (size_t i = 0; i < statements.size(); ++i) {
             const int seen = statements[i];
             int key = (seen & kChosenBest) ? 1 : (seen & kLeftBest) || !(seen & kNamed) ? 0 : -1;
             if (key == -1) {
                 const float chosen = chosenScores[i].value_or(0), left = leftScores[i].value_or(0);
-                key = chosen > left ? 1 : chosen < left ? 0 : -1;
+                key = chosen > left ? 1 : chosen < left || !leftScores[i] ? 0 : -1;
             }
             mtf->MTFItem(int(i))->SetAnswer(key);
         }

@@ -52,14 +52,19 @@ bool ItemStyle(TQuestionStyle style)
     return QuestionStyleTraits(style).HasItems;
 }
 
-// The length the part has as text: one character a paragraph break between its paragraphs and one a picture.
+// The length the part has as text when all of it is selected: its characters, one a picture, and the mark that
+// ends each paragraph, so that a two-letter item ("AF", "No") is read and an empty paragraph is not; a part
+// with nothing visible in it has none.
 int RichLength(const std::vector<const TDocxParagraph *> &paragraphs)
 {
-    int length = paragraphs.empty() ? 0 : int(paragraphs.size()) - 1;
+    int length = int(paragraphs.size());
+    bool visible = false;
     for (const TDocxParagraph *p : paragraphs)
-        for (const TDocxRun &run : p->Runs)
+        for (const TDocxRun &run : p->Runs) {
             length += run.Picture.isEmpty() ? int(run.Text.size()) : 1;
-    return length;
+            visible = visible || !run.Picture.isEmpty() || !run.Text.trimmed().isEmpty();
+        }
+    return visible ? length : 0;
 }
 
 // The 1-based position a letter names ("A" 1), either case; 0 for anything else.

@@ -146,7 +146,7 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
             cells.Set(row, column, hasInline ? inlineText : value);
         } else if (type == QLatin1String("b")) {
             cells.Set(row, column, value.trimmed() == QLatin1String("1"));
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+        } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d")) {
             cells.Set(row, column, value);
         } else if (!value.isEmpty()) {
             bool ok = false;

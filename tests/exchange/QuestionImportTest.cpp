@@ -882,15 +882,16 @@ TEST_P(QuestionImport, QtiWrittenByAnotherToolImportsWithItsKeysFeedbackAndText)
         EXPECT_FLOAT_EQ(sca->Correct(), 2.0f);
         EXPECT_EQ(Plain(sca->GetItem(1)->Feedback()), QStringLiteral("By area, yes."));
 
-        // Multiple response scored by Add per choice, a wrong choice costing a mark: the wrong one is False.
+        // Multiple response scored by Add per choice, a wrong choice costing a mark or gaining nothing: False.
         const auto pairs = Load(importer.Imported()[1]);
         auto *mtf = dynamic_cast<TMTFQuestion *>(pairs->Text(0));
         ASSERT_TRUE(mtf);
         EXPECT_EQ(Plain(mtf->Text()), c.pairsStem);
-        ASSERT_EQ(mtf->Items().size(), 3u);
+        ASSERT_EQ(mtf->Items().size(), 4u);
         EXPECT_EQ(mtf->MTFItem(0)->Answer(), 1);
         EXPECT_EQ(mtf->MTFItem(1)->Answer(), 0);
         EXPECT_EQ(mtf->MTFItem(2)->Answer(), 1);
+        EXPECT_EQ(mtf->MTFItem(3)->Answer(), 0);
 
         // True/false by its two labels, scored on a variable of the default name.
         const auto statement = Load(importer.Imported()[2]);
@@ -1027,7 +1028,7 @@ TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureT
     ASSERT_EQ(sca->Items().size(), 3u) << "the empty paragraphs under each item make no item";
     EXPECT_EQ(Plain(sca->GetItem(0)->Text()), QStringLiteral("Liver"));
     EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("Сердце"));
-    EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("肾"));
+    EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("AF")) << "a two-letter item";
     EXPECT_EQ(sca->Answer(), 2);
 }
 

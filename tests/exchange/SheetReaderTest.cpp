@@ -69,11 +69,12 @@ TEST(SheetReader, ReadsTheFirstSheetsStringsNumbersAndBooleans)
     const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
                             "<row r=\"3\"><c r=\"B3\"><v>2.5</v></c><c r=\"C3\" t=\"b\"><v>1</v></c>"
                             "<c r=\"D3\" t=\"b\"><v>0</v></c><c r=\"E3\" t=\"inlineStr\"><is><t>inline</t></is></c>"
-                            "<c r=\"F3\" t=\"str\"><f>A1</f><v>formula text</v></c><c><v>7</v></c></row>";
+                            "<c r=\"F3\" t=\"str\"><f>A1</f><v>formula text</v></c><c><v>7</v></c>"
+                            "<c r=\"H3\" t=\"d\"><v>2024-03-01T09:30:00</v></c></row>";
     ASSERT_TRUE(WriteZip(file, Workbook(rows, shared)));
     const TSheetCells cells = TSheetReader::ForFile(file)->ReadFirstSheet(file);
     EXPECT_EQ(cells.RowCount(), 3);
-    EXPECT_EQ(cells.ColumnCount(), 7);
+    EXPECT_EQ(cells.ColumnCount(), 8);
     EXPECT_EQ(cells.Cell(0, 0), QVariant(QStringLiteral("Rich runs")));
     EXPECT_FALSE(cells.Cell(0, 1).isValid());
     EXPECT_EQ(cells.Cell(0, 2), QVariant(QStringLiteral("Plain")));
@@ -84,6 +85,9 @@ TEST(SheetReader, ReadsTheFirstSheetsStringsNumbersAndBooleans)
     EXPECT_EQ(cells.Text(2, 5), QStringLiteral("formula text"));
     // A cell without an address follows the one before it.
     EXPECT_EQ(cells.Text(2, 6), QStringLiteral("7"));
+    // A date written as its ISO text (openpyxl's iso_dates, strict workbooks) is that text, not a bad number that
+    // refuses the whole workbook.
+    EXPECT_EQ(cells.Text(2, 7), QStringLiteral("2024-03-01T09:30:00"));
 }
 
 TEST(SheetReader, ReadsBackAWorkbookTheProgramWrites)
