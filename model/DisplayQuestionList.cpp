@@ -692,6 +692,7 @@ public:
     bool Next() { return ++fRow < fRows.Count(); }
     const QVariant &Value(int i) const { return fRows.At(fRow, i); }
     bool IsNull(int i) const { return fRows.At(fRow, i).isNull(); }
+    int Columns() const { return fRows.Columns(); }
 
 private:
     const TReadRows &fRows;
@@ -722,8 +723,11 @@ void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, 
             continue;
         // A question takes the rows of its own style's tables only.
         if (!statement.Table.isEmpty()) {
+            const std::uint32_t styles = statement.PartStyles.isEmpty()
+                                             ? statement.Styles
+                                             : statement.PartStyles.value(q.Value(q.Columns() - 1).toInt(), 0);
             const TQuestionStyle style = heads[size_t(at)].Style;
-            if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
+            if (style < 0 || style >= QuestionStyleCount || !(styles & (1u << unsigned(style))))
                 continue;
         }
         TStagedDetails &d = staged[size_t(at)];
