@@ -58,7 +58,8 @@ public:
             sql += QStringLiteral(" WHERE [bank] = :b");
             params.append({QStringLiteral(":b"), bankName});
         }
-        QSqlQuery q = ExecSql(db, sql, params);
+        // Finished once read, so the connection keeps the statement for the next fill.
+        QSqlQuery q = ExecKeptSql(db, sql, params);
         while (q.next()) {
             TCatRow row;
             row.Number = q.value(1).toInt();
@@ -68,6 +69,7 @@ public:
             row.Active = q.value(5).toInt() == 1;
             fBanks[q.value(0).toString().toUpper()].insert(row.Number, row);
         }
+        q.finish();
     }
     const QHash<int, TCatRow> *Bank(const QString &bank) const
     {
@@ -178,7 +180,8 @@ public:
         if (!fActive)
             return;
         try {
-            ExecSql(fDb, QStringLiteral("SELECT set_config('jit', :v, false)"), {{QStringLiteral(":v"), fPrevious}});
+            ExecKeptSql(fDb, QStringLiteral("SELECT set_config('jit', :v, false)"), {{QStringLiteral(":v"), fPrevious}})
+                .finish();
         } catch (const std::exception &) {
             // A connection that failed meanwhile has no session setting left to restore.
         }
@@ -213,12 +216,13 @@ public:
             sql += QStringLiteral(" AND [bank] = :b");
             params.append({QStringLiteral(":b"), bankName});
         }
-        QSqlQuery q = ExecSql(db, sql, params);
+        QSqlQuery q = ExecKeptSql(db, sql, params);
         while (q.next()) {
             const TKey key{q.value(0).toString().toUpper(), q.value(1).toInt(), q.value(2).toInt()};
             if (!fNodes.contains(key))
                 fNodes.insert(key, {q.value(3).toString(), q.value(4).toInt(), q.value(5), q.value(6)});
         }
+        q.finish();
     }
     const TObjectiveNode *Find(const QString &bank, int level, int number) const
     {

@@ -107,10 +107,12 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
     // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
     QMap<QString, QPair<QString, QList<int>>> numbersOf;
     {
-        QSqlQuery q = ExecSqlValues(fConnection,
-                                    "SELECT DISTINCT e.[bankname], e.[bankqnno] FROM [dbo].[examqn] e WHERE "
-                                    "e.[examno] = ? AND e.[version] = ? ORDER BY e.[bankname], e.[bankqnno]",
-                                    {examNo, version});
+        // Finished once read, so the connection keeps the statement for the next time the view opens.
+        QSqlQuery q = ExecKeptSql(fConnection,
+                                  QStringLiteral("SELECT DISTINCT e.[bankname], e.[bankqnno] FROM [dbo].[examqn] e "
+                                                 "WHERE e.[examno] = :e AND e.[version] = :v ORDER BY e.[bankname], "
+                                                 "e.[bankqnno]"),
+                                  {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
         while (q.next()) {
             auto &entry = numbersOf[q.value(0).toString().toUpper()];
             if (entry.first.isEmpty())
@@ -118,6 +120,7 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
             if (!entry.second.contains(q.value(1).toInt()))
                 entry.second << q.value(1).toInt();
         }
+        q.finish();
     }
     const TDisplayQuestionOptions all =
         options | TDisplayQuestionOptions{dqoCategories, dqoItems, dqoObjectives, dqoBank};

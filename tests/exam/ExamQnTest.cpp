@@ -5,6 +5,8 @@
 #include "model/exam/ExamQnList.h"
 #include "tests/exam/ExamTestSupport.h"
 
+#include <QSqlQuery>
+
 namespace
 {
 
@@ -305,6 +307,20 @@ TEST_P(ExamQuestions, ListFillsBankQuestionsOnceWithSubTests)
     EXPECT_EQ(list.SubTests()[0], "Anatomy");
     EXPECT_TRUE(list.Items(0)->InSubTest());
     EXPECT_EQ(list.Items(0)->SubTest(), "Anatomy");
+
+    // Read again, as the view does on every refresh, through the statements the first reading left prepared:
+    // the same questions, and on the server no statement of the reading had to be prepared a second time.
+    list.FillBankQuestions(1, -1, {});
+    EXPECT_EQ(list.BankQuestions().Count(), 3);
+    EXPECT_EQ(list.SubTests().Count(), 1);
+    if (IsSQLite())
+        return;
+    QStringList prepared;
+    QSqlQuery q = ExecSql(MainConnection(), "SELECT statement FROM pg_prepared_statements");
+    while (q.next())
+        prepared << q.value(0).toString();
+    for (const char *read : {"SELECT DISTINCT e.\"bankname\"", "FROM \"cat\"", "set_config('jit', $1"})
+        EXPECT_EQ(prepared.filter(QString::fromLatin1(read)).size(), 1) << read;
 }
 
 TH_INSTANTIATE_DB_TEST(ExamQuestions);
