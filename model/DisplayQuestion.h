@@ -262,6 +262,9 @@ public:
     TDisplayQuestion *Items(int index) const override;
     // Whether the entry's question has been made.
     bool IsMade(int index) const;
+    // The bank and number of an entry, without making its question.
+    QString EntryBank(int index) const;
+    int EntryNumber(int index) const;
 
     // Runs the list query and appends an entry per question row taken, made into a display question when Items
     // first asks for it; the list is not emptied first.
@@ -335,8 +338,6 @@ private:
     TDisplayQuestion *Make(int index, TPendingDisplayQuestion *pending);
     int FillRows(TDisplayQuestionOptions options, const TDisplayQuestionCondition &condition,
                  std::optional<int> afterNumber, int limit, int &lastNumber);
-    QString EntryBank(int index) const;
-    int EntryNumber(int index) const;
 
     QString FBankName;
     TDisplayQuestionCondition FCondition;

@@ -59,7 +59,8 @@ public:
             sql += QStringLiteral(" WHERE [bank] = :b");
             params.append({QStringLiteral(":b"), bankName});
         }
-        QSqlQuery q = ExecSql(db, sql, params);
+        // Finished once read, so the connection keeps the statement for the next fill.
+        QSqlQuery q = ExecKeptSql(db, sql, params);
         while (q.next()) {
             TCatRow row;
             row.Number = q.value(1).toInt();
@@ -69,6 +70,7 @@ public:
             row.Active = q.value(5).toInt() == 1;
             fBanks[q.value(0).toString().toUpper()].insert(row.Number, row);
         }
+        q.finish();
     }
     const QHash<int, TCatRow> *Bank(const QString &bank) const
     {
@@ -179,7 +181,8 @@ public:
         if (!fActive)
             return;
         try {
-            ExecSql(fDb, QStringLiteral("SELECT set_config('jit', :v, false)"), {{QStringLiteral(":v"), fPrevious}});
+            ExecKeptSql(fDb, QStringLiteral("SELECT set_config('jit', :v, false)"), {{QStringLiteral(":v"), fPrevious}})
+                .finish();
         } catch (const std::exception &) {
             // A connection that failed meanwhile has no session setting left to restore.
         }
@@ -214,12 +217,13 @@ public:
             sql += QStringLiteral(" AND [bank] = :b");
             params.append({QStringLiteral(":b"), bankName});
         }
-        QSqlQuery q = ExecSql(db, sql, params);
+        QSqlQuery q = ExecKeptSql(db, sql, params);
         while (q.next()) {
             const TKey key{q.value(0).toString().toUpper(), q.value(1).toInt(), q.value(2).toInt()};
             if (!fNodes.contains(key))
                 fNodes.insert(key, {q.value(3).toString(), q.value(4).toInt(), q.value(5), q.value(6)});
         }
+        q.finish();
     }
     const TObjectiveNode *Find(const QString &bank, int level, int number) const
     {
@@ -796,6 +800,8 @@ struct TDetailRow {
     int I0 = 0, I1 = 0, I2 = 0, I3 = 0;
     float F0 = NAN, F1 = NAN, F2 = NAN;
     bool NullItem = false;
+    // The style table of a statement that reads several, by its place among them.
+    int Part = 0;
     const TObjectiveNode *Node = nullptr;
 };
 
@@ -803,12 +809,13 @@ struct TDetailRow {
 class TDetailReader : public TRowReader
 {
 public:
-    TDetailReader(TDisplayDetail detail, const QString &bankName, const TObjectiveNodes &objectives)
-        : fDetail(detail), fBankName(bankName), fObjectives(objectives)
+    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives)
+        : fDetail(detail), fParts(parts), fBankName(bankName), fObjectives(objectives)
     {
     }
-    void Start(const QSqlRecord &, int rows) override
+    void Start(const QSqlRecord &record, int rows) override
     {
+        fPartColumn = fParts ? record.count() - 1 : -1;
         if (rows <= 0)
             return;
         Rows.reserve(std::size_t(rows));
@@ -828,6 +835,8 @@ public:
             bank = q.value(0).toString();
         r.Number = q.value(1).toInt();
         r.Version = q.value(2).toInt();
+        if (fPartColumn >= 0)
+            r.Part = q.value(fPartColumn).toInt();
         const auto f = [&](int i) { return ValueFloat(q.value(i)); };
         const auto stats = [&](int from) {
             r.F0 = f(from);
@@ -899,6 +908,8 @@ public:
 
 private:
     const TDisplayDetail fDetail;
+    const bool fParts;
+    int fPartColumn = -1;
     const QString fBankName;
     const TObjectiveNodes &fObjectives;
 };
@@ -915,12 +926,14 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TDetailRow &r = rows[i];
         if (i == 0 || r.Number != rows[i - 1].Number || r.Version != rows[i - 1].Version ||
-            (oneBank < 0 && read.Banks[i] != read.Banks[i - 1])) {
+            r.Part != rows[i - 1].Part || (oneBank < 0 && read.Banks[i] != read.Banks[i - 1])) {
             at = oneBank >= 0 ? keys.Find(oneBank, r.Number, r.Version) : keys.Find(read.Banks[i], r.Number, r.Version);
             // A question takes the rows of its own style's tables only.
             if (at >= 0 && !statement.Table.isEmpty()) {
+                const std::uint32_t styles =
+                    statement.PartStyles.isEmpty() ? statement.Styles : statement.PartStyles.value(r.Part, 0);
                 const TQuestionStyle style = heads[size_t(at)].Style;
-                if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
+                if (style < 0 || style >= QuestionStyleCount || !(styles & (1u << unsigned(style))))
                     at = -1;
             }
         }
@@ -1301,7 +1314,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         staged.resize(heads.size());
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
-        return std::make_unique<TDetailReader>(statement.Detail, FBankName, fill->Objectives);
+        return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName,
+                                               fill->Objectives);
     };
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);

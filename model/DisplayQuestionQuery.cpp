@@ -48,7 +48,7 @@ public:
 private:
     QString Bind(const QVariant &value)
     {
-        const QString name = QStringLiteral(":p%1").arg(fParams.size());
+        const QString name = QStringLiteral(":p%1").arg(fBound + fParams.size());
         fParams.append({name, value});
         return name;
     }
@@ -164,6 +164,45 @@ private:
         fResult.Details.append(s);
     }
 
+    // One style table's share of a detail statement: Select (its columns) and From (FROM, WHERE, GROUP BY), an
+    // ORDER BY its own rows depend on (the server's DISTINCT ON), and the output column, of alias OrderAlias in
+    // a statement of its own, that the statement's rows come in the order of (none when empty).
+    struct TTablePart {
+        QString Select, From, OwnOrder, OrderColumn, OrderAlias;
+        QString Table;
+        TSqlParams Params;
+        std::uint32_t Styles = 0;
+    };
+    // A statement of its own for the table, or, once the listed numbers are known by style, a part of the one
+    // statement of that kind of detail: each style table then holds rows of its own questions only, and one
+    // round trip a kind of detail costs less than one a table.
+    void AddPart(TDisplayDetail detail, TTablePart part, const TSharedTable &table)
+    {
+        if (!fIn.NumbersByStyle) {
+            Add(detail,
+                part.Select + part.From + part.OwnOrder +
+                    (part.OrderColumn.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" ORDER BY %1.[%2]").arg(part.OrderAlias, part.OrderColumn)),
+                &table);
+            return;
+        }
+        // The parts of one statement must not share a parameter's name.
+        fBound += fParams.size();
+        part.Params = fParams;
+        part.Table = table.Name;
+        part.Styles = table.Styles;
+        fParams.clear();
+        auto it = std::find_if(fParts.begin(), fParts.end(), [&](const auto &p) { return p.first == detail; });
+        if (it == fParts.end()) {
+            fParts.append({detail, {}});
+            it = fParts.end() - 1;
+        }
+        it->second.append(part);
+    }
+    // The parts gathered for each kind of detail as one statement, a row's last column naming its part.
+    void AddUnited();
+
     void AddShared();
     void AddDetails();
     void AddStats();
@@ -174,6 +213,9 @@ private:
     // The styles whose questions take the rows of the table being read (bit per style).
     std::uint32_t fStyles = ~0u;
     TSqlParams fParams;
+    // Parameters named by the parts waiting to be united.
+    int fBound = 0;
+    QList<QPair<TDisplayDetail, QList<TTablePart>>> fParts;
     TDisplayQuestionQuery fResult;
 };
 
@@ -292,11 +334,11 @@ void TBuilder::AddDetails()
         QStringList scores;
         for (const QString &field : {StatsPassMarkFields[b.Style], StatsEbelFields[b.Style], StatsCCTFields[b.Style]})
             scores << (field.isEmpty() ? NullReal() : QStringLiteral("x.[%1]").arg(field));
-        Add(TDisplayDetail::Base,
-            QStringLiteral("SELECT %1, CASE WHEN x.[language] = %2 THEN 1 ELSE 0 END, %3, %4")
-                    .arg(Key("x"), language, feedback, scores.join(", ")) +
-                DetailFrom(b.Name, "x", "qnnumber", "version"),
-            &b);
+        TTablePart part;
+        part.Select = QStringLiteral("SELECT %1, CASE WHEN x.[language] = %2 THEN 1 ELSE 0 END, %3, %4")
+                          .arg(Key("x"), language, feedback, scores.join(", "));
+        part.From = DetailFrom(b.Name, "x", "qnnumber", "version");
+        AddPart(TDisplayDetail::Base, part, b);
     }
 }
 
@@ -319,17 +361,17 @@ void TBuilder::AddStats()
         const QString biserial = StatsBiserialFields[s.Style];
         const QString disc = StatsDiscriminationFields[s.Style];
         // The uses and their means, grouped in the order of the table's key index.
-        Add(TDisplayDetail::Stats,
+        TTablePart uses;
+        uses.Select =
             QStringLiteral("SELECT %1, COUNT(*), %2, %3, %4")
-                    .arg(Key("s"), WeightedMean(SkipNull(facility), QStringLiteral("s.[cands]")),
-                         biserial.isEmpty()
-                             ? NullReal()
-                             : Round4(QStringLiteral("AVG(%1)").arg(SkipNull(Correlation("s.[" + biserial + "]")))),
-                         disc.isEmpty() ? NullReal()
-                                        : Round4(QStringLiteral("AVG(%1)").arg(SkipNull("s.[" + disc + "]")))) +
-                DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")) +
-                QStringLiteral(" GROUP BY %1").arg(Partition("s")),
-            &s);
+                .arg(Key("s"), WeightedMean(SkipNull(facility), QStringLiteral("s.[cands]")),
+                     biserial.isEmpty()
+                         ? NullReal()
+                         : Round4(QStringLiteral("AVG(%1)").arg(SkipNull(Correlation("s.[" + biserial + "]")))),
+                     disc.isEmpty() ? NullReal() : Round4(QStringLiteral("AVG(%1)").arg(SkipNull("s.[" + disc + "]"))));
+        uses.From = DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")) +
+                    QStringLiteral(" GROUP BY %1").arg(Partition("s"));
+        AddPart(TDisplayDetail::Stats, uses, s);
         // The list finds the latest use of each question among the rows it reads. The embedded database hands
         // over every use faster than it sorts them; the server sorts faster than its rows are taken apart by
         // the driver, so it sends the latest use of each question only.
@@ -337,13 +379,16 @@ void TBuilder::AddStats()
             const QString values = QStringLiteral("%1, s.[testno], %2, %3, %4, %5")
                                        .arg(Key("s"), StoredText(QStringLiteral("s.[testdate]")),
                                             column(facilityColumn), column(biserial), column(disc));
-            const QString from = DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s"));
-            Add(TDisplayDetail::LastUse,
-                fPg ? QStringLiteral("SELECT DISTINCT ON (%1) %2%3 ORDER BY %1, s.[testdate] DESC NULLS LAST, "
-                                     "s.[testno] DESC")
-                          .arg(Partition("s"), values, from)
-                    : QStringLiteral("SELECT ") + values + from,
-                &s);
+            TTablePart last;
+            last.From = DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s"));
+            if (fPg) {
+                last.Select = QStringLiteral("SELECT DISTINCT ON (%1) %2").arg(Partition("s"), values);
+                last.OwnOrder =
+                    QStringLiteral(" ORDER BY %1, s.[testdate] DESC NULLS LAST, s.[testno] DESC").arg(Partition("s"));
+            } else {
+                last.Select = QStringLiteral("SELECT ") + values;
+            }
+            AddPart(TDisplayDetail::LastUse, last, s);
         }
 
         const QString items = StyleItemStatsTableNames[s.Style];
@@ -362,12 +407,13 @@ void TBuilder::AddStats()
                                "i.[testno]")
                     .arg(LastUseOrder("s"), DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")),
                          bankMatch);
-            Add(TDisplayDetail::LastItemStats,
-                QStringLiteral("SELECT %1, i.[itemnumber], i.[%2], i.[%3], i.[%4]")
-                        .arg(Key("i"), itemFacility, itemBiserial, itemDisc) +
-                    DetailFrom(items, "i", "qnnumber", "version", {QStringLiteral("l.[lastuse] = 1")}, last) +
-                    QStringLiteral(" ORDER BY i.[itemnumber]"),
-                &itemTable);
+            TTablePart lastItems;
+            lastItems.Select = QStringLiteral("SELECT %1, i.[itemnumber], i.[%2], i.[%3], i.[%4]")
+                                   .arg(Key("i"), itemFacility, itemBiserial, itemDisc);
+            lastItems.From = DetailFrom(items, "i", "qnnumber", "version", {QStringLiteral("l.[lastuse] = 1")}, last);
+            lastItems.OrderColumn = QStringLiteral("itemnumber");
+            lastItems.OrderAlias = QStringLiteral("i");
+            AddPart(TDisplayDetail::LastItemStats, lastItems, itemTable);
         }
         if (o.Contains(dqoStats) && !HasStatsConditions()) {
             // The sums the statistics writers keep per question and item (their triggers): a row per item to
@@ -376,17 +422,17 @@ void TBuilder::AddStats()
             const auto mean = [&](const QString &sum, const QString &count) {
                 return Round4(QStringLiteral("i.[%1] / NULLIF(i.[%2%3], 0)").arg(sum, count, nz));
             };
-            Add(TDisplayDetail::ItemMeans,
-                QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
-                        .arg(Key("i"),
-                             Round4(QStringLiteral("CASE WHEN i.[mincands] <= 0 THEN i.[facilitysum] / "
-                                                   "NULLIF(i.[facilities%1], 0) ELSE i.[weightedsum] / "
-                                                   "NULLIF(i.[weights%1], 0) END")
-                                        .arg(nz)),
-                             mean(QStringLiteral("biserialsum"), QStringLiteral("biserials")),
-                             mean(QStringLiteral("discsum"), QStringLiteral("discs"))) +
-                    DetailFrom(ItemStatsSummaryTable(s.Style), "i", "qnnumber", "version"),
-                &itemTable);
+            TTablePart means;
+            means.Select = QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
+                               .arg(Key("i"),
+                                    Round4(QStringLiteral("CASE WHEN i.[mincands] <= 0 THEN i.[facilitysum] / "
+                                                          "NULLIF(i.[facilities%1], 0) ELSE i.[weightedsum] / "
+                                                          "NULLIF(i.[weights%1], 0) END")
+                                               .arg(nz)),
+                                    mean(QStringLiteral("biserialsum"), QStringLiteral("biserials")),
+                                    mean(QStringLiteral("discsum"), QStringLiteral("discs")));
+            means.From = DetailFrom(ItemStatsSummaryTable(s.Style), "i", "qnnumber", "version");
+            AddPart(TDisplayDetail::ItemMeans, means, itemTable);
         } else if (o.Contains(dqoStats)) {
             const QString fi = SkipNull("i.[" + itemFacility + "]");
             // The uses each item row belongs to, found by a semi-join against the uses read once: an index
@@ -402,14 +448,15 @@ void TBuilder::AddStats()
                                "s.[testno] FROM [dbo].[%3] s%4)")
                     .arg(bankKey("i"), bankKey("s"), s.Name,
                          where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
-            Add(TDisplayDetail::ItemMeans,
+            TTablePart means;
+            means.Select =
                 QStringLiteral("SELECT %1, i.[itemnumber], %2, %3, %4")
-                        .arg(Key("i"), WeightedMean(fi, QStringLiteral("i.[cands]")),
-                             Round4(QStringLiteral("AVG(%1)").arg(SkipNull(Correlation("i.[" + itemBiserial + "]")))),
-                             Round4(QStringLiteral("AVG(%1)").arg(SkipNull("i.[" + itemDisc + "]")))) +
-                    DetailFrom(items, "i", "qnnumber", "version", {used}) +
-                    QStringLiteral(" GROUP BY %1, i.[itemnumber]").arg(Partition("i")),
-                &itemTable);
+                    .arg(Key("i"), WeightedMean(fi, QStringLiteral("i.[cands]")),
+                         Round4(QStringLiteral("AVG(%1)").arg(SkipNull(Correlation("i.[" + itemBiserial + "]")))),
+                         Round4(QStringLiteral("AVG(%1)").arg(SkipNull("i.[" + itemDisc + "]"))));
+            means.From = DetailFrom(items, "i", "qnnumber", "version", {used}) +
+                         QStringLiteral(" GROUP BY %1, i.[itemnumber]").arg(Partition("i"));
+            AddPart(TDisplayDetail::ItemMeans, means, itemTable);
         }
     }
 }
@@ -423,20 +470,49 @@ void TBuilder::AddItems()
         const QString multiple = t.Style == qsExtended
                                      ? QStringLiteral("SUM(CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END)")
                                      : QStringLiteral("0");
-        Add(TDisplayDetail::ItemCounts,
-            QStringLiteral("SELECT %1, COUNT(*), %2").arg(Key("x"), multiple) +
-                DetailFrom(t.Name, "x", "qnnumber", "version") + QStringLiteral(" GROUP BY %1").arg(Partition("x")),
-            &t);
+        TTablePart counts;
+        counts.Select = QStringLiteral("SELECT %1, COUNT(*), %2").arg(Key("x"), multiple);
+        counts.From =
+            DetailFrom(t.Name, "x", "qnnumber", "version") + QStringLiteral(" GROUP BY %1").arg(Partition("x"));
+        AddPart(TDisplayDetail::ItemCounts, counts, t);
         QStringList scores;
         for (const QString &field :
              {ItemStatsPassMarkFields[t.Style], ItemStatsEbelFields[t.Style], ItemStatsCCTFields[t.Style]})
             scores << (field.isEmpty() ? NullReal() : QStringLiteral("x.[%1]").arg(field));
-        Add(TDisplayDetail::Items,
-            QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2").arg(Key("x"), scores.join(", ")) +
-                DetailFrom(t.Name, "x", "qnnumber", "version", {QStringLiteral("x.[language] = 0")}) +
-                QStringLiteral(" ORDER BY x.[itemnumber]"),
-            &t);
+        TTablePart items;
+        items.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2").arg(Key("x"), scores.join(", "));
+        items.From = DetailFrom(t.Name, "x", "qnnumber", "version", {QStringLiteral("x.[language] = 0")});
+        items.OrderColumn = QStringLiteral("itemnumber");
+        items.OrderAlias = QStringLiteral("x");
+        AddPart(TDisplayDetail::Items, items, t);
     }
+}
+
+void TBuilder::AddUnited()
+{
+    for (const auto &[detail, parts] : fParts) {
+        TDisplayQuestionStatement s;
+        s.Detail = detail;
+        s.Style = qsNone;
+        s.Styles = 0;
+        QStringList branches, tables;
+        for (int k = 0; k < parts.size(); ++k) {
+            const TTablePart &part = parts.at(k);
+            // The server takes a part with an ORDER BY of its own in brackets; the embedded database has none.
+            const QString branch = part.Select + QStringLiteral(", %1 AS [part]").arg(k) + part.From + part.OwnOrder;
+            branches << (part.OwnOrder.isEmpty() ? branch : QStringLiteral("(%1)").arg(branch));
+            tables << part.Table;
+            s.Styles |= part.Styles;
+            s.PartStyles << part.Styles;
+            s.Params << part.Params;
+        }
+        s.Table = tables.join(QStringLiteral(", "));
+        s.Sql = branches.join(QStringLiteral(" UNION ALL "));
+        if (!parts.front().OrderColumn.isEmpty())
+            s.Sql += QStringLiteral(" ORDER BY [%1]").arg(parts.front().OrderColumn);
+        fResult.Details.append(s);
+    }
+    fParts.clear();
 }
 
 TDisplayQuestionQuery TBuilder::Build()
@@ -464,6 +540,7 @@ TDisplayQuestionQuery TBuilder::Build()
         AddStats();
     if (o.Contains(dqoItems))
         AddItems();
+    AddUnited();
     fStyles = ~0u;
     return fResult;
 }

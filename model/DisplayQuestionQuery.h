@@ -56,6 +56,9 @@ struct TDisplayQuestionStatement {
     QString Table;
     TQuestionStyle Style = qsNone;
     std::uint32_t Styles = ~0u;
+    // A statement that reads several style tables at once (Table names them all): the last column of a row
+    // says which one it came from, as a place in this list of each one's styles.
+    QList<std::uint32_t> PartStyles;
     QString Sql; // bracketed form
     TSqlParams Params;
 };

@@ -114,6 +114,8 @@ public:
     static QString IntegerString(int value);
     static QString FormatNumber(TNumberStyle style, int number, const QString &separator);
     QString GetObjective(const QString &kind) const;
+    // Whether GetObjective knows the kind (course, skill, subject, objective, in any case); it gives nothing else.
+    static bool IsObjectiveKind(const QString &kind);
     // Adds "label:<TAB>name" for the node and each node of its first-child chain, the label by level.
     static void AddCourse(TStringList &list, const TCourse *node, int level);
     // The feedback of the current language read from the style's text table; empty when there is none.

@@ -157,12 +157,25 @@ QString TQuestion::FormatNumber(TNumberStyle style, int number, const QString &s
     return FormatItemNumber(style, number, separator);
 }
 
+namespace
+{
+const QStringList &ObjectiveKinds()
+{
+    static const QStringList kinds{QStringLiteral("course"), QStringLiteral("skill"), QStringLiteral("subject"),
+                                   QStringLiteral("objective")};
+    return kinds;
+}
+} // namespace
+
+bool TQuestion::IsObjectiveKind(const QString &kind)
+{
+    return ObjectiveKinds().contains(kind.toLower());
+}
+
 QString TQuestion::GetObjective(const QString &kind) const
 {
     const QString k = kind.toLower();
-    const QStringList kinds{QStringLiteral("course"), QStringLiteral("skill"), QStringLiteral("subject"),
-                            QStringLiteral("objective")};
-    const int depth = int(kinds.indexOf(k)) + 1;
+    const int depth = int(ObjectiveKinds().indexOf(k)) + 1;
     if (depth >= 1 && Defaults->ObjectivesTable && fObjectives.Count() > 0) {
         const TCourse *node = fObjectives.Items(0);
         for (int d = 0; node && d < depth; ++d)

@@ -1,4 +1,5 @@
 #include "model/exam/ExamQnList.h"
+#include "data/Defaults.h"
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -107,10 +108,12 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
     // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
     QMap<QString, QPair<QString, QList<int>>> numbersOf;
     {
-        QSqlQuery q = ExecSqlValues(fConnection,
-                                    "SELECT DISTINCT e.[bankname], e.[bankqnno] FROM [dbo].[examqn] e WHERE "
-                                    "e.[examno] = ? AND e.[version] = ? ORDER BY e.[bankname], e.[bankqnno]",
-                                    {examNo, version});
+        // Finished once read, so the connection keeps the statement for the next time the view opens.
+        QSqlQuery q = ExecKeptSql(fConnection,
+                                  QStringLiteral("SELECT DISTINCT e.[bankname], e.[bankqnno] FROM [dbo].[examqn] e "
+                                                 "WHERE e.[examno] = :e AND e.[version] = :v ORDER BY e.[bankname], "
+                                                 "e.[bankqnno]"),
+                                  {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
         while (q.next()) {
             auto &entry = numbersOf[q.value(0).toString().toUpper()];
             if (entry.first.isEmpty())
@@ -118,6 +121,7 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
             if (!entry.second.contains(q.value(1).toInt()))
                 entry.second << q.value(1).toInt();
         }
+        q.finish();
     }
     const TDisplayQuestionOptions all =
         options | TDisplayQuestionOptions{dqoCategories, dqoItems, dqoObjectives, dqoBank};
@@ -128,10 +132,21 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
         fBankQuestions->Fill(all, condition);
     }
     fSubTests.Clear();
+    // Under a sub-test setting that names no field no question has sub-tests: its bank question is not made
+    // for them, only when its row is first drawn.
+    const QString &field = Defaults->SubTestField;
+    const bool named =
+        field.compare(QLatin1String("category"), Qt::CaseInsensitive) == 0 || TQuestion::IsObjectiveKind(field);
     for (const auto &qn : fItems) {
-        TDisplayQuestion *bankQuestion = FindBankQuestion(qn.get());
-        if (!bankQuestion)
+        const int index = BankQuestionIndex(qn.get());
+        if (index < 0)
             continue;
+        if (!named) {
+            qn->SubTests() = TStringList();
+            qn->SetInSubTest(false);
+            continue;
+        }
+        TDisplayQuestion *bankQuestion = fBankQuestions->Items(index);
         qn->SubTests() = bankQuestion->GetSubTestList();
         qn->SetInSubTest(qn->SubTests().Count() > 0);
         for (int i = 0; i < qn->SubTests().Count(); ++i)
@@ -142,16 +157,21 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
 
 TDisplayQuestion *TExamQnList::FindBankQuestion(const TExamQn *question) const
 {
+    const int index = BankQuestionIndex(question);
+    return index >= 0 ? fBankQuestions->Items(index) : nullptr;
+}
+
+int TExamQnList::BankQuestionIndex(const TExamQn *question) const
+{
     if (!question)
-        return nullptr;
-    if (TDisplayQuestion *found = fBankQuestions->Find(question->BankName(), question->BankQnNo()))
-        return found;
-    // Bank names compare without regard to case.
-    for (int i = 0; i < fBankQuestions->Count(); ++i) {
-        TDisplayQuestion *entry = fBankQuestions->Items(i);
-        if (entry->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
-            entry->Number() == question->BankQnNo())
-            return entry;
-    }
-    return nullptr;
+        return -1;
+    const int index = fBankQuestions->IndexOf(TDisplayQuestionList::Index(question->BankName(), question->BankQnNo()));
+    if (index >= 0)
+        return index;
+    // Bank names compare without regard to case; the entries answer without being made.
+    for (int i = 0; i < fBankQuestions->Count(); ++i)
+        if (fBankQuestions->EntryBank(i).compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+            fBankQuestions->EntryNumber(i) == question->BankQnNo())
+            return i;
+    return -1;
 }

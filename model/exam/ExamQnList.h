@@ -29,6 +29,9 @@ public:
     // bank; every question then takes its bank question's sub-tests.
     void FillBankQuestions(int examNo, int version, TDisplayQuestionOptions options);
     TDisplayQuestion *FindBankQuestion(const TExamQn *question) const;
+    // The place of the question's bank question in BankQuestions, -1 when the bank no longer holds it; the entry
+    // is not made into a question.
+    int BankQuestionIndex(const TExamQn *question) const;
 
     void Clear();
     int Count() const { return int(fItems.size()); }

@@ -5,6 +5,8 @@
 #include "model/exam/ExamQnList.h"
 #include "tests/exam/ExamTestSupport.h"
 
+#include <QSqlQuery>
+
 namespace
 {
 
@@ -305,6 +307,63 @@ TEST_P(ExamQuestions, ListFillsBankQuestionsOnceWithSubTests)
     EXPECT_EQ(list.SubTests()[0], "Anatomy");
     EXPECT_TRUE(list.Items(0)->InSubTest());
     EXPECT_EQ(list.Items(0)->SubTest(), "Anatomy");
+
+    // Read again, as the view does on every refresh, through the statements the first reading left prepared:
+    // the same questions, and on the server no statement of the reading had to be prepared a second time.
+    list.FillBankQuestions(1, -1, {});
+    EXPECT_EQ(list.BankQuestions().Count(), 3);
+    EXPECT_EQ(list.SubTests().Count(), 1);
+    if (IsSQLite())
+        return;
+    QStringList prepared;
+    QSqlQuery q = ExecSql(MainConnection(), "SELECT statement FROM pg_prepared_statements");
+    while (q.next())
+        prepared << q.value(0).toString();
+    for (const char *read : {"SELECT DISTINCT e.\"bankname\"", "FROM \"cat\"", "set_config('jit', $1"})
+        EXPECT_EQ(prepared.filter(QString::fromLatin1(read)).size(), 1) << read;
+}
+
+// Under a sub-test setting that names no field no question has sub-tests, so the bank questions are made only
+// for the rows that ask for theirs (as the view's rows do when drawn); a row's bank name in another case still
+// finds its own.
+TEST_P(ExamQuestions, WithoutASubTestFieldABankQuestionIsMadeOnlyForTheRowThatAsksForIt)
+{
+    Defaults->SubTestField = "none";
+    auto exam = StoreExam(1);
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    for (int i = 0; i < 3; ++i) {
+        questions.push_back(StoreQuestion(qsSingleCA, 60 + i, 3));
+        Place(*exam, *questions.back(), i + 1);
+    }
+    Sql("UPDATE [dbo].[examqn] SET [insubtest] = 'T' WHERE [examno] = 1");
+    Sql("UPDATE [dbo].[examqn] SET [bankname] = 'banka' WHERE [examno] = 1 AND [bankqnno] = 62");
+
+    TExamQnList list;
+    list.SetExam(exam.get());
+    list.Fill();
+    ASSERT_EQ(list.Count(), 3);
+    ASSERT_TRUE(list.Items(0)->InSubTest());
+    list.FillBankQuestions(1, -1, {});
+    ASSERT_EQ(list.BankQuestions().Count(), 3);
+    EXPECT_EQ(list.SubTests().Count(), 0);
+    for (int i = 0; i < list.Count(); ++i) {
+        EXPECT_FALSE(list.Items(i)->InSubTest()) << i;
+        EXPECT_EQ(list.Items(i)->SubTests().Count(), 0) << i;
+        EXPECT_FALSE(list.BankQuestions().IsMade(i)) << i;
+    }
+    const auto made = [&] {
+        int count = 0;
+        for (int i = 0; i < list.BankQuestions().Count(); ++i)
+            count += list.BankQuestions().IsMade(i) ? 1 : 0;
+        return count;
+    };
+    TDisplayQuestion *last = list.FindBankQuestion(list.Items(2));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Number(), 62);
+    EXPECT_EQ(last->Title(), "Question 62");
+    EXPECT_EQ(made(), 1);
+    EXPECT_EQ(list.FindBankQuestion(list.Items(0))->Title(), "Question 60");
+    EXPECT_EQ(made(), 2);
 }
 
 TH_INSTANTIATE_DB_TEST(ExamQuestions);

@@ -7,11 +7,13 @@
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/DisplayQuestion.h"
+#include "model/DisplayQuestionQuery.h"
 #include "richtext/RichDocument.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace
@@ -287,6 +289,39 @@ TEST_P(QuestionListStyles, ANamedListShowsOfItsQuestionsWhatTheWholeBanksListSho
         EXPECT_EQ(listed.value(n).toStdString(), all.value(n).toStdString()) << n;
     // The details were there to be compared: the extended matching question's item statistics among them.
     EXPECT_TRUE(listed.value(4).contains(QStringLiteral("0:0.5/"))) << listed.value(4).toStdString();
+}
+
+// Once a named list knows its questions by style, the style tables of one kind of detail are read in one
+// statement, a round trip per kind rather than per table; each row says which table, and so which styles, it is of.
+TEST(QuestionListStatements, ANamedListReadsEachKindOfDetailOnceAcrossTheStylesItHolds)
+{
+    TDisplayQuestionQueryInput input;
+    input.Options = TDisplayQuestionOptions::FromBits(~0u);
+    input.BankName = QStringLiteral("BANK1");
+    std::map<int, QList<int>> byStyle;
+    int number = 0;
+    for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended, qsEssay, qsOSCE, qsPMP})
+        byStyle[int(style)] << ++number;
+    for (const auto &[style, numbers] : byStyle)
+        input.Condition.Numbers << numbers;
+    input.NumbersByStyle = byStyle;
+    for (TSqlBackend backend : {TSqlBackend::SQLite, TSqlBackend::PostgreSQL}) {
+        const TDisplayQuestionQuery query = BuildDisplayQuestionQuery(backend, input);
+        QSet<int> kinds;
+        for (const TDisplayQuestionStatement &s : query.Details) {
+            EXPECT_FALSE(kinds.contains(int(s.Detail))) << int(s.Detail) << " read twice";
+            kinds.insert(int(s.Detail));
+        }
+        const auto base = std::find_if(query.Details.begin(), query.Details.end(),
+                                       [](const auto &s) { return s.Detail == TDisplayDetail::Base; });
+        ASSERT_NE(base, query.Details.end());
+        EXPECT_GT(base->PartStyles.size(), 1);
+        for (const auto &[style, numbers] : byStyle)
+            EXPECT_TRUE(base->Styles & (1u << unsigned(style))) << style;
+        for (int k = 0; k < base->PartStyles.size(); ++k)
+            for (int other = 0; other < k; ++other)
+                EXPECT_EQ(base->PartStyles[k] & base->PartStyles[other], 0u) << k << " " << other;
+    }
 }
 
 TEST_P(QuestionListStyles, NoOptionsLoadsHeadersOnlyWithUnsetStatistics)
