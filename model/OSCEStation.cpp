@@ -28,7 +28,8 @@ void RegisterOSCEStyle()
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
          .ReadFromExchangeStyle = true,
          .HasItems = true,
-         .ClinicalPackage = true});
+         .ClinicalPackage = true,
+         .NewStats = &NewStatsOf<TOSCEQnStats>});
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "model/EMStats.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/ScriptedPrompts.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
 
@@ -67,12 +68,13 @@ protected:
         if (checked)
             *checked = ok;
         Report = import.ReportRows();
-        TStatsImportPrompts prompts;
-        prompts.AskOverwrite = [this](const QString &text) {
-            Asked << text;
-            return ynYes;
-        };
-        return import.Import(examNo, QStringLiteral("Mock"), EncodeDate(2026, 4, 1), prompts, QStringLiteral("anna"));
+        TScriptedPrompts prompts;
+        for (int i = 0; i < 20; ++i)
+            prompts.Answer(TPromptAnswer::Yes);
+        const TStatsImportOutcome outcome =
+            import.Import(examNo, QStringLiteral("Mock"), EncodeDate(2026, 4, 1), prompts, QStringLiteral("anna"));
+        Asked << prompts.Texts(TScriptedPrompts::TKind::Question);
+        return outcome;
     }
 
     std::vector<TDefinedReportRow> Report;

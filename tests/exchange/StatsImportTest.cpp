@@ -8,6 +8,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/ScriptedPrompts.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
 
@@ -15,6 +16,19 @@
 
 namespace
 {
+
+// The scripted prompts with a look at every progress text as it comes, to act just before the writing.
+class TWatchedPrompts : public TScriptedPrompts
+{
+public:
+    std::function<void(const QString &)> BeforeProgress;
+    void Progress(const QString &text, int value = -1) override
+    {
+        if (BeforeProgress)
+            BeforeProgress(text);
+        TScriptedPrompts::Progress(text, value);
+    }
+};
 
 class StatsImportTest : public ExamDbTest
 {
@@ -119,8 +133,8 @@ protected:
 
     // The examination model counts neither essays nor written answers among an examination's questions, so the
     // examination record of this mixed examination differs in its count; the questions agree.
-    TStatsImportOutcome RunImport(const QByteArray &data, TYesNoToAll overwrite = ynYes, bool *agreed = nullptr,
-                                  const std::function<void()> &beforeWriting = nullptr)
+    TStatsImportOutcome RunImport(const QByteArray &data, TPromptAnswer overwrite = TPromptAnswer::Yes,
+                                  bool *agreed = nullptr, const std::function<void()> &beforeWriting = nullptr)
     {
         TRun run(data, *fExam);
         run.Import->CheckFile();
@@ -129,20 +143,27 @@ protected:
         const bool questions = run.Import->CheckImportQuestions();
         if (agreed)
             *agreed = questions;
-        TStatsImportPrompts prompts;
-        prompts.Status = [this](const QString &s) { Statuses << s; };
-        prompts.StyleWarning = [this](const QString &s) { Warnings << s; };
-        prompts.AskOverwrite = [this, overwrite](const QString &s) {
-            Asked << s;
-            return overwrite;
-        };
+        TWatchedPrompts prompts;
+        // More answers than questions: how many are asked is the test's to check.
+        for (int i = 0; i < 20; ++i)
+            prompts.Answer(overwrite);
+        bool saving = false;
         if (beforeWriting)
-            prompts.Status = [this, beforeWriting](const QString &s) {
-                if (s.startsWith(QLatin1String("Saving ")) && Statuses.filter(QStringLiteral("Saving ")).isEmpty())
+            prompts.BeforeProgress = [&saving, beforeWriting](const QString &s) {
+                if (s.startsWith(QLatin1String("Saving ")) && !saving) {
+                    saving = true;
                     beforeWriting();
-                Statuses << s;
+                }
             };
-        return run.Import->Import(prompts, QStringLiteral("anna"));
+        const TStatsImportOutcome outcome = run.Import->Import(prompts, QStringLiteral("anna"));
+        Statuses << prompts.Texts(TScriptedPrompts::TKind::Progress);
+        Warnings << prompts.Texts(TScriptedPrompts::TKind::Note);
+        for (const TScriptedPrompts::TRecord &r : prompts.RecordsOf(TScriptedPrompts::TKind::Question)) {
+            // The overwrite question offers its "to all" answers.
+            EXPECT_TRUE(r.ToAll) << r.Text.toStdString();
+            Asked << r.Text;
+        }
+        return outcome;
     }
 
     std::unique_ptr<TQuestion> Loaded(int number) { return LoadQuestion(QStringLiteral("BANKA"), number); }
@@ -157,7 +178,7 @@ TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
 {
     RecordAudit();
     bool agreed = false;
-    const TStatsImportOutcome outcome = RunImport(File(), ynYes, &agreed);
+    const TStatsImportOutcome outcome = RunImport(File(), TPromptAnswer::Yes, &agreed);
     EXPECT_TRUE(agreed);
     EXPECT_EQ(outcome.Saved, 7) << outcome.Report().toStdString();
     EXPECT_EQ(Statuses.last(), QStringLiteral("Import Complete"));
@@ -204,21 +225,21 @@ TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
     // The same delivery again: asked per question; Yes replaces, so nothing is doubled, and the history keeps
     // one line of the import.
     const int changes = Loaded(1)->GetChanges().Count();
-    RunImport(File(20), ynYes);
+    RunImport(File(20), TPromptAnswer::Yes);
     EXPECT_EQ(Asked.size(), 7);
     EXPECT_EQ(StatsRows("scast"), 1);
     EXPECT_FLOAT_EQ(Loaded(1)->Text(0)->Stats()[0]->Mean(), 20);
     EXPECT_EQ(Loaded(1)->GetChanges().Count(), changes);
     // No to all keeps every question as it was and asks once.
     Asked.clear();
-    const TStatsImportOutcome kept = RunImport(File(30), ynNoToAll);
+    const TStatsImportOutcome kept = RunImport(File(30), TPromptAnswer::NoToAll);
     EXPECT_EQ(Asked.size(), 1);
     EXPECT_EQ(kept.Saved, 0);
     EXPECT_FLOAT_EQ(Loaded(1)->Text(0)->Stats()[0]->Mean(), 20);
     // Statistics of another subject are another record.
     QByteArray otherSubject = File();
     otherSubject.replace(265 + 284, 7, "Surgery");
-    RunImport(otherSubject, ynYes);
+    RunImport(otherSubject, TPromptAnswer::Yes);
     EXPECT_EQ(StatsRows("scast"), 2);
 }
 
@@ -299,7 +320,7 @@ TEST_P(StatsImportTest, AFailureOnTheWayLeavesNoStatistics)
             ASSERT_TRUE(q.exec("CREATE TRIGGER refuse BEFORE INSERT ON swast FOR EACH ROW EXECUTE FUNCTION refuse()"));
         }
     };
-    EXPECT_ANY_THROW(RunImport(File(), ynYes, nullptr, refuse));
+    EXPECT_ANY_THROW(RunImport(File(), TPromptAnswer::Yes, nullptr, refuse));
     EXPECT_EQ(StatsRows("scast"), 0);
     EXPECT_EQ(StatsRows("mtfst"), 0);
     EXPECT_FALSE(Loaded(1)->GetChanges().Count() > 0 &&
@@ -348,8 +369,10 @@ TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistic
     const std::vector<TMapPair> pairs = import.MatchPairs();
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[1].Expected, QStringLiteral("F"));
-    const TStatsImportOutcome outcome = import.Import({}, QStringLiteral("anna"));
+    TScriptedPrompts prompts;
+    const TStatsImportOutcome outcome = import.Import(prompts, QStringLiteral("anna"));
     EXPECT_EQ(outcome.Saved, 1);
+    EXPECT_TRUE(prompts.RecordsOf(TScriptedPrompts::TKind::Question).empty());
     auto mtf = Loaded(2);
     ASSERT_EQ(mtf->Text(0)->Stats().size(), 1u);
     const auto &items = mtf->Text(0)->Stats()[0]->Items();
@@ -525,7 +548,9 @@ TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics
     EXPECT_TRUE(import.ReadImportExam()) << import.ExamRecord().TestName.toStdString();
     import.ReadImportQuestions();
     EXPECT_TRUE(import.CheckImportQuestions());
-    EXPECT_EQ(import.Import({}, QStringLiteral("anna")).Saved, 7);
+    TScriptedPrompts prompts;
+    EXPECT_EQ(import.Import(prompts, QStringLiteral("anna")).Saved, 7);
+    EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Loaded(1)->Text(0)->Stats()[0]->TestNo(), 500);
 }
 
