@@ -63,14 +63,7 @@ protected:
         store(qsEssay, 5, 2, nullptr);
         store(qsShortEssay, 6, 0, nullptr);
         store(qsOSCE, 7, 0, [](TQuestion &q) { TextOf<TOSCEStation>(q)->SetStnStyle(ossInteractive); });
-        fExamRows = TableRows(QStringLiteral("exams"));
-        fExam = std::make_unique<TExam>(fExamRows.get());
-        fExam->SetExamNo(10);
-        fExam->SetName(QStringLiteral("Finals 10"));
-        fExam->SetExamDate(EncodeDate(2026, 3, 5));
-        fExam->SetStartQn(1);
-        fExamRows->Append();
-        fExam->SaveToFile();
+        fExam = StoredExam(10, QStringLiteral("Finals 10"));
         int position = 1;
         for (auto &q : fQuestions) {
             if (q->Style() == qsExtended)
@@ -78,6 +71,21 @@ protected:
             Place(*fExam, *q, position);
             position += q->Style() == qsExtended ? 2 : 1;
         }
+    }
+
+    // A stored examination of the sitting's date.
+    std::unique_ptr<TExam> StoredExam(int number, const QString &name, TQuestionStyle style = qsNone)
+    {
+        fExamRows = TableRows(QStringLiteral("exams"));
+        auto exam = std::make_unique<TExam>(fExamRows.get());
+        exam->SetExamNo(number);
+        exam->SetName(name);
+        exam->SetExamDate(EncodeDate(2026, 3, 5));
+        exam->SetStartQn(1);
+        exam->SetStyle(style);
+        fExamRows->Append();
+        exam->SaveToFile();
+        return exam;
     }
 
     // The file of the sitting: one block per examination question, in order, with the bank's answers unless a
@@ -339,15 +347,8 @@ TEST_P(StatsImportTest, ADamagedFileWritesNothing)
 TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistics)
 {
     // A single true/false examination takes the statements of question 2 one by one.
-    fExamRows = TableRows(QStringLiteral("exams"));
-    TExam single(fExamRows.get());
-    single.SetExamNo(20);
-    single.SetName(QStringLiteral("Statements"));
-    single.SetExamDate(EncodeDate(2026, 3, 5));
-    single.SetStartQn(1);
-    single.SetStyle(qsSingleTF);
-    fExamRows->Append();
-    single.SaveToFile();
+    const std::unique_ptr<TExam> stored = StoredExam(20, QStringLiteral("Statements"), qsSingleTF);
+    TExam &single = *stored;
     Select(*fQuestions[1], {0, 1, 2});
     Place(single, *fQuestions[1], 1);
     TExpWriter w;
@@ -379,6 +380,58 @@ TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistic
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FLOAT_EQ(dynamic_cast<TMTFItemStats *>(items[2].get())->Facility(), 0.7f);
     EXPECT_EQ(dynamic_cast<TMTFItemStats *>(items[1].get())->Answer(), 0);
+}
+
+TEST_P(StatsImportTest, AQuestionFitsTheRecordsOfTheFileStylesItsStyleIsWrittenIn)
+{
+    // A patient management problem is delivered as a station and takes the station's records as an essay does; a
+    // record of the extended-matching kind fits an extended-matching question only. The differences say so
+    // before anything is written, as the import then does.
+    auto problem = NewStyleQuestion(qsPMP, 1, 2, 8);
+    problem->SetStatus(qstActive);
+    InsertQuestion(*problem);
+    const std::unique_ptr<TExam> stored = StoredExam(30, QStringLiteral("Mixed"));
+    TExam &mixed = *stored;
+    Place(mixed, *problem, 1);
+    Place(mixed, *fQuestions[0], 2);
+    TExpWriter w;
+    w.Header();
+    w.Exam(30, "05/03/2026", "Mixed", 2);
+    w.Question(1, "BANKA", 8, 2, 2, 0, 12, 3, 40);
+    w.OSCEQuestion(1, 0, 40, 30, 0.75f);
+    w.OSCEItem(1, 0, 0, 40, 5);
+    w.OSCEItem(1, 1, 0, 40, 7);
+    // The single correct answer question's own answer, the second option, in records of the other kind.
+    w.Question(2, "BANKA", 1, 3, 0, 4, 10, 2, 40);
+    w.EMIQuestion(2, 1, 0.7f);
+    for (int i = 1; i <= 4; ++i)
+        w.EMIItem(2, i, i == 2, 1, 10);
+    QByteArray data = w.Data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, ExamStatsTarget(mixed));
+    import.CheckFile();
+    import.ReadImportExam();
+    import.ReadImportQuestions();
+    EXPECT_FALSE(import.CheckImportQuestions());
+    const std::vector<TMapPair> pairs = import.MatchPairs();
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].Difference, mdNone);
+    EXPECT_EQ(pairs[1].Difference, mdStyle);
+    EXPECT_EQ(pairs[1].Expected, import.ImportMaps()[1].fAnswer);
+
+    TScriptedPrompts prompts;
+    const TStatsImportOutcome outcome = import.Import(prompts, QStringLiteral("anna"));
+    EXPECT_EQ(outcome.Saved, 1);
+    EXPECT_EQ(outcome.StyleMismatch, QStringList{QStringLiteral("Question BANKA 1")});
+    EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Note),
+              QStringList{QStringLiteral("Question 1 style (Single Correct Answer) does not match imported file style "
+                                         "(EMI). Statistics will not be imported.")});
+    EXPECT_EQ(StatsRows("essayst"), 1);
+    EXPECT_EQ(StatsRows("scast"), 0);
+    const auto problemLoaded = Loaded(8);
+    ASSERT_EQ(problemLoaded->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(problemLoaded->Text(0)->Stats()[0]->Items().size(), 2u);
 }
 
 TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOneLoadDid)
