@@ -114,10 +114,7 @@ bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::
                           },
                           // Only stations that are sat give statistics: header, preparation and rest stations
                           // are left out.
-                          [&sat](const TOSCEStation &station) {
-                              const TOSCEStnStyle style = station.StnStyle();
-                              sat = style == ossWritten || style == ossInteractive || style == ossRolePlay;
-                          },
+                          [&sat](const TOSCEStation &station) { sat = StationIsSat(station.StnStyle()); },
                           [](const auto &) {},
                       });
     return sat;

@@ -153,6 +153,11 @@ int StationSheetCount(TOSCEStnStyle style)
     }
 }
 
+bool StationIsSat(TOSCEStnStyle style)
+{
+    return style == ossWritten || style == ossInteractive || style == ossRolePlay;
+}
+
 // --- TOSCEStation ---
 
 TOSCEStation::TOSCEStation(TQuestion *owner)
