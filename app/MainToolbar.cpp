@@ -16,7 +16,9 @@ namespace
 
 // Keeps a toolbar's buttons 44 pixels wide, also for buttons added and captions changed after the bar took its
 // look. A text label too long for the button is drawn smaller, down to a size still read with ease, and cut with
-// an ellipsis only when even that is too wide; the button's tip names the command whole.
+// an ellipsis only when even that is too wide; the button's tip names the command whole. A bar of words only
+// (a dialog's, whose commands have no pictures) has nothing under its labels to line up with: its buttons grow
+// to their labels instead, so that every label there is drawn at one size.
 class TToolbarButtonWidths : public QObject
 {
 public:
@@ -24,6 +26,8 @@ public:
     {
         setObjectName(QStringLiteral("ToolbarButtonWidths"));
         bar->installEventFilter(this);
+        // Dialogs switch their bar to words only after it took the look.
+        connect(bar, &QToolBar::toolButtonStyleChanged, this, &TToolbarButtonWidths::Apply);
     }
 
     static TToolbarButtonWidths &Of(QToolBar *bar)
@@ -36,13 +40,19 @@ public:
     void Apply()
     {
         const bool labels = fBar->toolButtonStyle() != Qt::ToolButtonIconOnly;
+        const bool wordsOnly = fBar->toolButtonStyle() == Qt::ToolButtonTextOnly;
         for (QAction *action : fBar->actions()) {
             auto *button = qobject_cast<QToolButton *>(fBar->widgetForAction(action));
             if (!button)
                 continue;
-            button->setFixedWidth(kWidth);
             int size = kLabelPixels;
-            if (labels) {
+            if (wordsOnly) {
+                button->setMinimumWidth(kWidth);
+                button->setMaximumWidth(QWIDGETSIZE_MAX);
+                if (button->text() != action->iconText())
+                    button->setText(action->iconText());
+            } else if (labels) {
+                button->setFixedWidth(kWidth);
                 button->ensurePolished();
                 QFont font = button->font();
                 const QString text = action->iconText(); // the button's own may be cut already
@@ -56,6 +66,8 @@ public:
                     wide(size) > kLabelRoom ? QFontMetrics(font).elidedText(text, Qt::ElideRight, kLabelRoom) : text;
                 if (button->text() != shown)
                     button->setText(shown);
+            } else {
+                button->setFixedWidth(kWidth);
             }
             const QString look = size == kLabelPixels ? QString() : QStringLiteral("font-size: %1px;").arg(size);
             if (button->styleSheet() != look)

@@ -159,12 +159,12 @@ void TfrmColumns::StoreListViewColumnWidths(const QHeaderView *header)
     QList<int> widths;
     for (int i = 0; i < header->count(); ++i)
         widths << header->sectionSize(i);
-    StoreColumnWidths(widths);
+    StoreColumnWidths(CalledFrom(), widths);
 }
 
-void TfrmColumns::StoreColumnWidths(const QList<int> &widths)
+void TfrmColumns::StoreColumnWidths(TCalledFrom list, const QList<int> &widths)
 {
     QString note;
-    if (!fLogic->StoreWidths(widths, &note))
+    if (!fLogic->StoreWidths(list, widths, &note))
         qDebug().noquote() << note;
 }

@@ -29,8 +29,8 @@ public:
     TShowType *GetSelectedColumn(int index) const override;
     QString GetSelectedColumnName(int index) const override;
     TDisplayQuestionOptions DisplayOptions() const override { return fLogic->DisplayOptions(); }
-    void StoreColumnWidths(const QList<int> &widths) override;
-    // The widths of the grid's columns into the selected columns' settings.
+    void StoreColumnWidths(TCalledFrom list, const QList<int> &widths) override;
+    // The widths of a grid of the kind now served into its columns' settings.
     void StoreListViewColumnWidths(const QHeaderView *header);
     const TColumnsLogic &Logic() const { return *fLogic; }
 

@@ -60,21 +60,26 @@ TColumnEntries TColumnsLogic::AllColumns()
     return all;
 }
 
-void TColumnsLogic::Populate()
+void TColumnsLogic::FillLists(TCalledFrom list, TColumnEntries &available, TColumnEntries &selected)
 {
-    fSelected.clear();
-    fFilledForBank = fDefaults.LastBank;
-    fAvailable = AllColumns();
-    for (int i = int(fAvailable.size()) - 1; i >= 0; --i) {
-        const TShowType *setting = fAvailable[i].Setting;
-        if (!setting->InList(fCalledFrom))
-            fAvailable.removeAt(i);
+    selected.clear();
+    available = AllColumns();
+    for (int i = int(available.size()) - 1; i >= 0; --i) {
+        const TShowType *setting = available[i].Setting;
+        if (!setting->InList(list))
+            available.removeAt(i);
         else if (setting->sVisible)
-            fSelected.append(fAvailable.takeAt(i));
+            selected.append(available.takeAt(i));
     }
-    std::stable_sort(fSelected.begin(), fSelected.end(), [](const TColumnEntry &a, const TColumnEntry &b) {
+    std::stable_sort(selected.begin(), selected.end(), [](const TColumnEntry &a, const TColumnEntry &b) {
         return a.Setting->sPosition < b.Setting->sPosition;
     });
+}
+
+void TColumnsLogic::Populate()
+{
+    fFilledForBank = fDefaults.LastBank;
+    FillLists(fCalledFrom, fAvailable, fSelected);
     fDisplayOptions = OptionsFor(fSelected);
     fFilledFor = fCalledFrom;
 }
@@ -178,21 +183,19 @@ void TColumnsLogic::Confirm()
     fDisplayOptions = OptionsFor(fSelected);
 }
 
-bool TColumnsLogic::StoreWidths(const QList<int> &widths, QString *note)
+bool TColumnsLogic::StoreWidths(TCalledFrom list, const QList<int> &widths, QString *note)
 {
-    QString reason;
-    if (fDefaults.LastBank != fFilledForBank)
-        reason = QStringLiteral("Unable to save columns, expected bank ") + fFilledForBank +
-                 QStringLiteral(" and current bank is ") + fDefaults.LastBank;
-    else if (fCalledFrom != fFilledFor)
-        reason = QStringLiteral("Unable to save columns, originally called from ") + QString::number(fFilledFor) +
-                 QStringLiteral(" and now it is ") + QString::number(fCalledFrom);
-    if (!reason.isEmpty()) {
+    if (fDefaults.LastBank != fFilledForBank) {
         if (note)
-            *note = reason;
+            *note = QStringLiteral("Unable to save columns, expected bank ") + fFilledForBank +
+                    QStringLiteral(" and current bank is ") + fDefaults.LastBank;
         return false;
     }
-    for (int i = 0; i < int(fSelected.size()) && i < int(widths.size()); ++i)
-        fSelected[i].Setting->sWidth = widths[i];
+    // The one chooser serves three grids and was filled last for whichever asked last, so the grid's columns are
+    // found again for its own kind rather than taken from the lists it may have been refilled with since.
+    TColumnEntries available, shown;
+    FillLists(list, available, shown);
+    for (int i = 0; i < int(shown.size()) && i < int(widths.size()); ++i)
+        shown[i].Setting->SetWidth(list, widths[i]);
     return true;
 }

@@ -51,11 +51,14 @@ public:
     TDisplayQuestionOptions DisplayOptions() const { return fDisplayOptions; }
     // OK: the available columns hidden, the selected ones visible at their places; the settings are saved.
     void Confirm();
-    // Each selected column takes the grid's width of the column at its index; nothing when the lists were filled
-    // for another bank or kind (false then, with the reason in note).
-    bool StoreWidths(const QList<int> &widths, QString *note = nullptr);
+    // Each column a grid of the list kind shows takes, for that list, the grid's width of the column at its
+    // index; nothing when the lists were filled for another bank, whose settings are loaded now (false then,
+    // with the reason in note).
+    bool StoreWidths(TCalledFrom list, const QList<int> &widths, QString *note = nullptr);
 
 private:
+    // The offered and the selected columns of a list kind, the selected ones in the order of their positions.
+    void FillLists(TCalledFrom list, TColumnEntries &available, TColumnEntries &selected);
     static int IndexOfSetting(const TColumnEntries &list, const TShowType *setting);
 
     TDefaults &fDefaults;

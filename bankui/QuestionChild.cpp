@@ -376,7 +376,7 @@ void TfrmQuestionChild::SaveColumnWidths()
     QList<int> widths;
     for (int i = 0; i < QuestionModel->columnCount(); ++i)
         widths << lvQuestions->header()->sectionSize(i);
-    ColumnSource().StoreColumnWidths(widths);
+    ColumnSource().StoreColumnWidths(cfQnChild, widths);
 }
 
 void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceRefresh)

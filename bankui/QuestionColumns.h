@@ -19,6 +19,7 @@ public:
     virtual TShowType *GetSelectedColumn(int index) const = 0;
     virtual QString GetSelectedColumnName(int index) const = 0;
     virtual TDisplayQuestionOptions DisplayOptions() const = 0;
-    // Widths of the grid's columns, in column order, into the selected columns' settings.
-    virtual void StoreColumnWidths(const QList<int> &widths) = 0;
+    // Widths of a grid of the list kind, in column order, into that list's widths of the columns it shows;
+    // the selected list filled last may be another kind's.
+    virtual void StoreColumnWidths(TCalledFrom list, const QList<int> &widths) = 0;
 };

@@ -231,8 +231,11 @@ void TQuestionPrint::Deliver(TOvRichEdit &report, const TReportOptions &options,
 void TQuestionPrint::SaveRtf(TOvRichEdit &report, const TReportOptions &options)
 {
     // One file, replaced whole once it is written, so it needs no staging folder.
-    if (report.SaveWithMargins(options.FileName, false))
+    TPromptNote failure;
+    if (report.SaveWithMargins(options.FileName, false, &failure))
         ConfirmExport({options.FileName});
+    else
+        ShowErrorDialog(failure.Text, failure.Detail, 0);
 }
 
 void TQuestionPrint::SaveHtml(TOvRichEdit &report, const TReportOptions &options)

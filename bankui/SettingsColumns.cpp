@@ -62,18 +62,7 @@ QString CaptionOf(const TDefaults &d, const QString &field)
 
 void TSettingsColumns::PopulateListBoxes()
 {
-    TDefaults &d = *Defaults;
-    fSelected.clear();
-    std::vector<TShowType *> all = d.StandardColumns();
-    for (const auto &c : d.ColumnCategories)
-        all.push_back(c.get());
-    for (const auto &c : d.ColumnFlags)
-        all.push_back(c.get());
-    for (TShowType *c : all)
-        if (c && c->Visible() && c->InList(fCalledFrom))
-            fSelected.push_back(c);
-    std::stable_sort(fSelected.begin(), fSelected.end(),
-                     [](const TShowType *a, const TShowType *b) { return a->Position() < b->Position(); });
+    fSelected = ShownIn(*Defaults, fCalledFrom);
     QStringList names;
     for (const TShowType *c : fSelected)
         names << c->FieldName();
@@ -91,10 +80,27 @@ QString TSettingsColumns::GetSelectedColumnName(int index) const
     return c ? CaptionOf(*Defaults, c->FieldName()) : QString();
 }
 
-void TSettingsColumns::StoreColumnWidths(const QList<int> &widths)
+std::vector<TShowType *> TSettingsColumns::ShownIn(TDefaults &defaults, TCalledFrom list)
 {
-    for (int i = 0; i < SelectedCount() && i < widths.size(); ++i)
-        fSelected[std::size_t(i)]->sWidth = widths[i];
+    std::vector<TShowType *> all = defaults.StandardColumns();
+    for (const auto &c : defaults.ColumnCategories)
+        all.push_back(c.get());
+    for (const auto &c : defaults.ColumnFlags)
+        all.push_back(c.get());
+    std::vector<TShowType *> shown;
+    for (TShowType *c : all)
+        if (c && c->Visible() && c->InList(list))
+            shown.push_back(c);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const TShowType *a, const TShowType *b) { return a->Position() < b->Position(); });
+    return shown;
+}
+
+void TSettingsColumns::StoreColumnWidths(TCalledFrom list, const QList<int> &widths)
+{
+    const std::vector<TShowType *> shown = ShownIn(*Defaults, list);
+    for (int i = 0; i < int(shown.size()) && i < widths.size(); ++i)
+        shown[std::size_t(i)]->SetWidth(list, widths[i]);
 }
 
 TDisplayQuestionOptions TSettingsColumns::OptionsForFields(const QStringList &fieldNames)

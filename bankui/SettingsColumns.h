@@ -17,12 +17,15 @@ public:
     TShowType *GetSelectedColumn(int index) const override;
     QString GetSelectedColumnName(int index) const override;
     TDisplayQuestionOptions DisplayOptions() const override { return fOptions; }
-    void StoreColumnWidths(const QList<int> &widths) override;
+    void StoreColumnWidths(TCalledFrom list, const QList<int> &widths) override;
 
     // The display options a set of selected field names calls for.
     static TDisplayQuestionOptions OptionsForFields(const QStringList &fieldNames);
 
 private:
+    // The columns a grid of the list kind shows: the visible settings offered to it, by position.
+    static std::vector<TShowType *> ShownIn(TDefaults &defaults, TCalledFrom list);
+
     TCalledFrom fCalledFrom = cfQnChild;
     std::vector<TShowType *> fSelected;
     TDisplayQuestionOptions fOptions;

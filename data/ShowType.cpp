@@ -116,12 +116,15 @@ void TShowType::LoadFromIni(TDatabaseIniFile *iniFile, const TDefaults &defaults
         sVisible = def.visible;
         sPosition = def.position;
         sWidth = def.width;
+        sExamWidth = sPreviewWidth = 0;
         return;
     }
     const QString section = SectionName();
     sVisible = iniFile->ReadBool(section, QStringLiteral("Visible"), def.visible);
     sPosition = iniFile->ReadInteger(section, QStringLiteral("Position"), def.position);
     sWidth = iniFile->ReadInteger(section, QStringLiteral("Width"), def.width);
+    sExamWidth = iniFile->ReadInteger(section, QStringLiteral("Exam Width"), 0);
+    sPreviewWidth = iniFile->ReadInteger(section, QStringLiteral("Preview Width"), 0);
 }
 
 void TShowType::SaveToIni(TDatabaseIniFile *iniFile) const
@@ -130,4 +133,25 @@ void TShowType::SaveToIni(TDatabaseIniFile *iniFile) const
     iniFile->WriteBool(section, QStringLiteral("Visible"), sVisible);
     iniFile->WriteInteger(section, QStringLiteral("Position"), sPosition);
     iniFile->WriteInteger(section, QStringLiteral("Width"), sWidth);
+    // Written only once the list has a width of its own, so a bank that never had one reads as before.
+    if (sExamWidth > 0)
+        iniFile->WriteInteger(section, QStringLiteral("Exam Width"), sExamWidth);
+    if (sPreviewWidth > 0)
+        iniFile->WriteInteger(section, QStringLiteral("Preview Width"), sPreviewWidth);
+}
+
+int TShowType::Width(TCalledFrom list) const
+{
+    const int own = list == cfExamQnChild ? sExamWidth : list == cfPreview ? sPreviewWidth : 0;
+    return own > 0 ? own : sWidth;
+}
+
+void TShowType::SetWidth(TCalledFrom list, int width)
+{
+    if (list == cfExamQnChild)
+        sExamWidth = width;
+    else if (list == cfPreview)
+        sPreviewWidth = width;
+    else
+        sWidth = width;
 }

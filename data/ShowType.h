@@ -25,7 +25,11 @@ public:
     QString sFieldName;
     bool sVisible = false;
     int sPosition = -1; // -1 = not placed
+    // The questions view's width; the examination-questions view and the selector's preview keep their own
+    // once they have been resized, and until then show this one.
     int sWidth = 100;
+    int sExamWidth = 0;
+    int sPreviewWidth = 0;
     TShowDataType sColumnType = ctNone;
     TCalledFromSet sCalledFrom = cfAllLists;
 
@@ -33,12 +37,15 @@ public:
     bool Visible() const { return sVisible; }
     int Position() const { return sPosition; }
     int Width() const { return sWidth; }
+    int Width(TCalledFrom list) const;
+    void SetWidth(TCalledFrom list, int width);
     TShowDataType ColumnType() const { return sColumnType; }
     TCalledFromSet CalledFrom() const { return sCalledFrom; }
     bool InList(TCalledFrom list) const { return (sCalledFrom & CalledFromBit(list)) != 0; }
 
-    // Section "Column " + field name, keys Visible, Position and Width. The defaults come from the field name
-    // and the older "Selection" settings held by the settings object.
+    // Section "Column " + field name, keys Visible, Position and Width, and Exam Width and Preview Width once
+    // those lists have widths of their own. The defaults come from the field name and the older "Selection"
+    // settings held by the settings object.
     void LoadFromIni(TDatabaseIniFile *iniFile, const TDefaults &defaults);
     void SaveToIni(TDatabaseIniFile *iniFile) const;
     QString SectionName() const { return QStringLiteral("Column ") + sFieldName; }

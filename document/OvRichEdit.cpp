@@ -139,15 +139,16 @@ TPaintTarget &TOvRichEdit::PrinterCanvas()
     return *fPrinterCanvas;
 }
 
-bool TOvRichEdit::SetPrinterMargins(const TRect &margins)
+bool TOvRichEdit::SetPrinterMargins(const TRect &margins, QString *problem)
 {
-    return SetPrinterMargins(margins, PrinterCanvas());
+    return SetPrinterMargins(margins, PrinterCanvas(), problem);
 }
 
-bool TOvRichEdit::SetPrinterMargins(const TRect &margins, TPaintTarget &canvas)
+bool TOvRichEdit::SetPrinterMargins(const TRect &margins, TPaintTarget &canvas, QString *problem)
 {
     if (!canvas.Active() && !canvas.Begin()) {
-        ShowErrorDialog(QStringLiteral("Can't set printer margins: ") + canvas.ErrorText(), nullptr, 0);
+        if (problem)
+            *problem = QStringLiteral("Can't set printer margins: ") + canvas.ErrorText();
         return false;
     }
     fLogX = canvas.LogX();
@@ -437,14 +438,15 @@ QString TOvRichEdit::SaveProblem(const QString &fileName)
            QStringLiteral("\r\nPlease check if you have write permissions to this location.");
 }
 
-bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear)
+bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear, TPromptNote *failure)
 {
     const QByteArray out = RtfWithPageSetup(RichDocument().Document(), PageSetupWords());
     // Written whole or not at all: a file that was there stays as it was when the save fails.
     try {
         SaveWholeFile(fileName, out);
     } catch (const EFCreateError &error) {
-        ShowErrorDialog(SaveProblem(fileName), &error, 0);
+        if (failure)
+            *failure = TPromptNote{SaveProblem(fileName), TPromptKind::Error, error.Message()};
         return false;
     }
     if (clear)

@@ -7,6 +7,7 @@
 // A "canvas" here is a paint target (printer, PDF file or page images), whose device pixels PageRect counts.
 #include "data/Format.h"
 #include "document/OvCustomRichEdit.h"
+#include "model/Prompts.h"
 #include "model/QnStats.h" // ERangeError
 #include "richtext/FindReplaceOptions.h"
 #include "util/Exceptions.h"
@@ -81,10 +82,10 @@ public:
     void SetPreviewMargins(const TRect &margins);
     // Rendering on a canvas (the current printer when none is given): begins its job when none is running
     // (ending it is the caller's), takes its pixels per inch and offsets and sets PageRect within its page.
-    // A canvas that cannot begin (no printer) shows "Can't set printer margins: " and the reason and leaves
-    // PageRect as it was; false then.
-    bool SetPrinterMargins(const TRect &margins);
-    bool SetPrinterMargins(const TRect &margins, TPaintTarget &canvas);
+    // A canvas that cannot begin (no printer) leaves PageRect as it was and gives false, with "Can't set printer
+    // margins: " and the reason in problem for the caller to show.
+    bool SetPrinterMargins(const TRect &margins, QString *problem = nullptr);
+    bool SetPrinterMargins(const TRect &margins, TPaintTarget &canvas, QString *problem = nullptr);
     // The current printer as a canvas, made on first use; its job is ended by the caller (End()).
     TPaintTarget &PrinterCanvas();
 
@@ -114,9 +115,10 @@ public:
     void ShowPrint();
     void ShowPrintPreview();
     // The RTF with "\psz9", the paper and margin line before the "\viewkind" line, and "<<New Page>>" lines
-    // as "\page"; the control is cleared after a good save when asked. A file that cannot be written shows
-    // "Problem creating file: ..." and gives false.
-    bool SaveWithMargins(const QString &fileName, bool clear);
+    // as "\page"; the control is cleared after a good save when asked. A file that cannot be written gives
+    // false and, in failure, "Problem creating file: ..." with the reason as its detail: the save is done by
+    // prints that run without a window, so showing it is the caller's.
+    bool SaveWithMargins(const QString &fileName, bool clear, TPromptNote *failure = nullptr);
     // What SaveWithMargins writes, in two halves: the paper and margin words of this control, and the RTF of a
     // document (this control's or a part of it) with those words. The second reads only the document, so it may
     // run beside the interface while nothing changes the document.

@@ -427,6 +427,10 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
 void TQuestionReport::PrintOptions(TEMQuestion &em)
 {
     const TFormat *format = fOptions.Format.get();
+    // Options not written yet print nothing, and a heading with nothing under it reads as a lost page.
+    const auto &all = em.Options();
+    if (std::all_of(all.begin(), all.end(), [this](const auto &option) { return !LoadScratch(option->Text()); }))
+        return;
     // Without a vocabulary label for options there is no heading to print.
     if (!(em.Layout() & 2) && !Defaults->OptionLabel.trimmed().isEmpty()) {
         QString label = Defaults->OptionLabel;

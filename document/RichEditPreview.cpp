@@ -342,7 +342,9 @@ void TOvRichEditPreview::Start()
             StartAction();
             return;
         }
-        if (!fRichEdit->SaveWithMargins(fFileName, false)) {
+        TPromptNote failure;
+        if (!fRichEdit->SaveWithMargins(fFileName, false, &failure)) {
+            ShowErrorDialog(failure.Text, failure.Detail, 0);
             if (fOwnsFile)
                 QFile::remove(fFileName);
             fFileName.clear();

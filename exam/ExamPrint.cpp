@@ -461,13 +461,16 @@ bool TExamVersionPrint::TWalk::DeliverPrint()
         // Shown by the window, after what the walk has to say.
         fOutcome.Report = std::move(fReport);
     } else {
-        ok = fReport->SaveWithMargins(fOptions.FileName, false);
+        TPromptNote failure;
+        ok = fReport->SaveWithMargins(fOptions.FileName, false, &failure);
         if (ok) {
             fOutcome.Written << fOptions.FileName;
             if (!fRequest.ForceVarel)
                 fOutcome.OfferToOpen = fOptions.FileName;
             AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam.ExamNo(), fOptions.FileName}),
                       fExam.ExamNo());
+        } else {
+            fOutcome.Notes.push_back(failure);
         }
     }
     SetStatus(QString());

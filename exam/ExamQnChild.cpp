@@ -317,9 +317,10 @@ void TfrmExamQnChild::BuildColumns()
         if (!setting || !setting->InList(cfExamQnChild))
             continue;
         const QString caption = source.GetSelectedColumnName(i);
-        setting->sWidth = std::clamp(setting->sWidth, kMinColumnWidth, kMaxColumnWidth);
+        const int width = std::clamp(setting->Width(cfExamQnChild), kMinColumnWidth, kMaxColumnWidth);
+        setting->SetWidth(cfExamQnChild, width);
         columns.push_back({setting->FieldName(), caption});
-        widths.push_back(setting->sWidth);
+        widths.push_back(width);
         testColumn = testColumn || caption.contains(testCaption);
     }
     ExamQnModel->Reset(std::move(columns), {}, fExamQuestions.get(), fCurrentExam);
@@ -337,8 +338,7 @@ void TfrmExamQnChild::StoreColumnWidths()
     QList<int> widths;
     for (int i = 0; i < columns; ++i)
         widths << lvExamQns->columnWidth(i);
-    ColumnSource().SetCalledFrom(cfExamQnChild);
-    ColumnSource().StoreColumnWidths(widths);
+    ColumnSource().StoreColumnWidths(cfExamQnChild, widths);
 }
 
 std::vector<int> TfrmExamQnChild::SelectedRows() const

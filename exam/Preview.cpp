@@ -294,13 +294,13 @@ void TfrmPreview::BuildList()
         TShowType *column = source.GetSelectedColumn(i);
         if (!column || !column->InList(cfPreview))
             continue;
-        column->sWidth = std::clamp(column->sWidth, 25, 650);
+        column->SetWidth(cfPreview, std::clamp(column->Width(cfPreview), 25, 650));
         columns.push_back(column);
         captions << source.GetSelectedColumnName(i);
     }
     fModel->SetColumns(columns, captions);
     for (int i = 0; i < int(columns.size()); ++i)
-        lvQuestions->setColumnWidth(i, columns[std::size_t(i)]->sWidth);
+        lvQuestions->setColumnWidth(i, columns[std::size_t(i)]->Width(cfPreview));
     fLogic->Build();
     fSortColumn = -1;
     fSortDirection = 1;
@@ -411,7 +411,7 @@ void TfrmPreview::StoreColumns()
     QList<int> widths;
     for (int i = 0; i < int(fModel->Columns().size()); ++i)
         widths << lvQuestions->columnWidth(i);
-    Columns().StoreColumnWidths(widths);
+    Columns().StoreColumnWidths(cfPreview, widths);
 }
 
 void TfrmPreview::ViewQuestion()

@@ -244,8 +244,11 @@ TPrintOutcome TQnSelectionLogic::Print(TBank *bank, const TReportOptions &chosen
     if (device == sodPreview || device == sodPrinter) {
         outcome.Report = std::move(report);
     } else if (device == sodFile) {
-        if (!report->SaveWithMargins(options.FileName, false))
+        TPromptNote failure;
+        if (!report->SaveWithMargins(options.FileName, false, &failure)) {
+            outcome.Notes.push_back(failure);
             return outcome;
+        }
         outcome.Written << options.FileName;
         outcome.OfferToOpen = options.FileName;
     }

@@ -11,6 +11,7 @@
 #include "model/StyleVisitor.h"
 #include "util/SysUtils.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -68,6 +69,23 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
         findings << (col > 0 ? TCellFinding{row + 1, col, why}.Message()
                              : QStringLiteral("Row %1: %2").arg(row + 1).arg(why));
     };
+
+    // A formula whose value was never saved would come in as an empty cell: a missing text, a score of 0.
+    std::vector<int> mapped(m.Columns.begin(), m.Columns.end());
+    for (const TExcelItemMapping &im : m.Items)
+        mapped.insert(mapped.end(), {im.Text, im.Feedback, im.NegFeedback, im.Answer});
+    std::sort(mapped.begin(), mapped.end());
+    mapped.erase(std::unique(mapped.begin(), mapped.end()), mapped.end());
+    for (const int col : mapped) {
+        if (col <= 0)
+            continue;
+        if (cells.IsUnreadFormula(row, col - 1))
+            finding(col, QStringLiteral("the formula \"=%1\" was saved without its value (open and save the "
+                                        "workbook in a spreadsheet program)")
+                             .arg(cells.UnreadFormula(row, col - 1)));
+    }
+    if (!findings.isEmpty())
+        return false;
 
     q.SetDatabaseName(fBank.Directory());
     q.SetBankName(fBank.FileName());
@@ -261,7 +279,7 @@ bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping
     }
     fOverwrite.Reset();
     for (int row = mapping.NamesInFirstRow ? 1 : 0; row < cells.RowCount(); ++row) {
-        if (cells.Text(row, 0).trimmed().isEmpty())
+        if (cells.Text(row, 0).trimmed().isEmpty() && !cells.IsUnreadFormula(row, 0))
             break;
         if (Prompts && Prompts->Cancelled())
             return false;

@@ -32,6 +32,7 @@
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -181,7 +182,23 @@ QString DecodeXmlBytes(const QByteArray &bytes)
         return QStringDecoder(QStringConverter::Utf16LE)(bytes);
     if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<')
         return QStringDecoder(QStringConverter::Utf16BE)(bytes);
+    // Other tools write Latin-1 or a Windows code page and say so in the declaration; read as UTF-8, every
+    // accented letter of such a file would turn into a replacement character.
+    const QByteArray declared = DeclaredXmlEncoding(bytes);
+    if (!declared.isEmpty()) {
+        QStringDecoder named(declared.constData());
+        if (named.isValid())
+            return named(bytes);
+    }
     return QStringDecoder(QStringConverter::Utf8)(bytes);
+}
+
+QByteArray DeclaredXmlEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression kEncoding(
+        QStringLiteral("^\\s*<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"'][^>]*\\?>"));
+    const QRegularExpressionMatch m = kEncoding.match(QString::fromLatin1(bytes.left(256)));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
 }
 
 TQTIImporter::TQTIImporter(const TQTIImportOptions &options) : fOptions(options) {}
@@ -190,6 +207,11 @@ TQTIImporter::~TQTIImporter() = default;
 
 bool TQTIImporter::LoadDocument(const QByteArray &bytes, const QString &name, QDomDocument &doc)
 {
+    const QByteArray declared = DeclaredXmlEncoding(bytes);
+    if (!declared.isEmpty() && !QStringDecoder(declared.constData()).isValid()) {
+        AddError(QStringLiteral("%1: the encoding \"%2\" is not known.").arg(name, QString::fromLatin1(declared)));
+        return false;
+    }
     QString text = DecodeXmlBytes(bytes);
     // The declaration names the encoding of the bytes, which are text by now.
     static const QRegularExpression kDecl(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
@@ -889,6 +911,11 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     // Per statement of a multiple true/false question: what the best-scoring conditions ask of it.
     enum { kNamed = 1, kChosenBest = 2, kLeftBest = 4 };
     std::vector<int> statements(size_t(idents.size()), 0);
+    // And what the other conditions give for choosing it and for leaving it, nothing meaning no score.
+    std::vector<std::optional<float>> chosenScores(statements.size()), leftScores(statements.size());
+    const auto keepHigher = [](std::optional<float> &kept, float score) {
+        kept = std::max(kept.value_or(score), score);
+    };
     bool allOrNothing = false;
     for (size_t ci = 0; ci < conditions.size(); ++ci) {
         const TRespCondition &c = conditions[ci];
@@ -914,6 +941,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                 if (best)
                     statements[index] |= kChosenBest;
                 statements[index] |= kNamed;
+                keepHigher(chosenScores[size_t(index)], c.Score);
                 if (!c.ResponseFeedbackId.isEmpty())
                     text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
             }
@@ -924,6 +952,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                 if (best)
                     statements[index] |= kLeftBest;
                 statements[index] |= kNamed;
+                keepHigher(leftScores[size_t(index)], c.Score);
             }
             if (best && c.Options.size() + c.NotOptions.size() > 1)
                 allOrNothing = true;
@@ -954,11 +983,18 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         }
     }
     if (mtf) {
-        // True when a best condition chooses it, False when one leaves it or nothing names it; a statement the
-        // conditions name but none of the best asks anything of is void, as we write a void one.
+        // True when a best condition chooses it, False when one leaves it or nothing names it. Of a statement the
+        // conditions name but none of the best asks anything of, choosing scoring more or less than leaving tells
+        // the answer: other tools score each choice on its own and name a wrong one only where choosing it costs
+        // (an Add of -1); scoring alike either way, it is void, as we write a void one.
         for (size_t i = 0; i < statements.size(); ++i) {
             const int seen = statements[i];
-            mtf->MTFItem(int(i))->SetAnswer((seen & kChosenBest) ? 1 : (seen & kLeftBest) || !(seen & kNamed) ? 0 : -1);
+            int key = (seen & kChosenBest) ? 1 : (seen & kLeftBest) || !(seen & kNamed) ? 0 : -1;
+            if (key == -1) {
+                const float chosen = chosenScores[i].value_or(0), left = leftScores[i].value_or(0);
+                key = chosen > left ? 1 : chosen < left ? 0 : -1;
+            }
+            mtf->MTFItem(int(i))->SetAnswer(key);
         }
         if (allOrNothing && !statements.empty()) {
             // Our statements score each on its own: the score for all of them right is shared out among them.

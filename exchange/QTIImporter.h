@@ -86,5 +86,8 @@ private:
     QStringList fOptionTexts;
 };
 
-// The bytes of a QTI file as text: a byte-order mark, or failing one the first characters, tell UTF-16 from UTF-8.
+// The bytes of a QTI file as text: a byte-order mark, or failing one the first characters, tell UTF-16 from UTF-8;
+// without either, the encoding the declaration names, when it is one we know.
 QString DecodeXmlBytes(const QByteArray &bytes);
+// The encoding named by the XML declaration at the start of the bytes; empty when there is none.
+QByteArray DeclaredXmlEncoding(const QByteArray &bytes);

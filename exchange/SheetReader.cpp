@@ -30,6 +30,16 @@ void TSheetCells::Set(int row, int column, const QVariant &value)
     fColumns = std::max(fColumns, column + 1);
 }
 
+void TSheetCells::SetUnreadFormula(int row, int column, const QString &formula)
+{
+    if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
+        return;
+    fCells.remove(Key(row, column));
+    fUnreadFormulas.insert(Key(row, column), formula);
+    fRows = std::max(fRows, row + 1);
+    fColumns = std::max(fColumns, column + 1);
+}
+
 bool ParseCellAddress(QStringView address, int &row, int &column)
 {
     qsizetype i = 0;

@@ -20,6 +20,11 @@ public:
     // The cell as the user reads it: numbers without a trailing ".0", booleans as "TRUE"/"FALSE".
     QString Text(int row, int column) const;
     void Set(int row, int column, const QVariant &value);
+    // A formula saved without its value (as openpyxl and other writers that calculate nothing save one): the cell
+    // reads as empty, yet it is not, and its formula is kept to say so.
+    void SetUnreadFormula(int row, int column, const QString &formula);
+    bool IsUnreadFormula(int row, int column) const { return fUnreadFormulas.contains(Key(row, column)); }
+    QString UnreadFormula(int row, int column) const { return fUnreadFormulas.value(Key(row, column)); }
 
     // The limits of a sheet in the file formats read here.
     static constexpr int kMaxRows = 1048576;
@@ -29,6 +34,7 @@ private:
     static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
     // Sparse, so a cell addressed far out costs one entry and not a filled rectangle.
     QHash<quint64, QVariant> fCells;
+    QHash<quint64, QString> fUnreadFormulas;
     int fRows = 0;
     int fColumns = 0;
 };

@@ -111,14 +111,16 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
         row = cellRow;
         column = cellColumn;
         const QString type = a.value(QLatin1String("t")).toString();
-        QString value, inlineText;
-        bool hasInline = false;
+        QString value, inlineText, formula;
+        bool hasInline = false, hasValue = false, hasFormula = false;
         int depth = 1;
         while (depth > 0) {
             const auto t = xml.Next();
             if (t == QXmlStreamReader::StartElement) {
                 if (r.name() == QLatin1String("v"))
-                    value = xml.ElementText();
+                    value = xml.ElementText(), hasValue = true;
+                else if (r.name() == QLatin1String("f"))
+                    formula = xml.ElementText(), hasFormula = true;
                 else if (r.name() == QLatin1String("is"))
                     inlineText = StringItemText(xml), hasInline = true;
                 else
@@ -132,7 +134,9 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
         const auto bad = [&](const QString &why) {
             return ESheetError(package.Fault(sheet, QStringLiteral("cell %1: %2").arg(address, why)));
         };
-        if (type == QLatin1String("s")) {
+        if (hasFormula && !hasInline && (!hasValue || value.isEmpty()) && type != QLatin1String("str")) {
+            cells.SetUnreadFormula(row, column, formula);
+        } else if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= strings.size())

@@ -39,6 +39,7 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/CategoryStore.h"
+#include "model/DisplayQuestion.h"
 #include "model/Item.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
@@ -72,6 +73,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -84,6 +86,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStackedWidget>
@@ -1426,6 +1429,42 @@ TEST_F(MainWindowTest, EveryViewsToolbarButtonIsOfTheLooksSizeWithItsLabelInside
         for (const char *view : {"Banks", "Questions", "Exams", "ExamQns"})
             for (QToolBar *bar : fMain->View(view)->findChildren<QToolBar *>())
                 bar->grab().save(dir + QStringLiteral("/toolbar-%1-%2.png").arg(view, bar->objectName()));
+}
+
+// A dialog's bar of words only (the template grid's) takes the program's look too, with or without text labels:
+// there every label is drawn whole and at one size, its button as wide as it needs.
+TEST_F(MainWindowTest, ADialogsWordsOnlyToolbarDrawsEveryLabelWholeAtOneSize)
+{
+    for (const bool labels : {true, false}) {
+        SCOPED_TRACE(labels ? "labels" : "icons");
+        Defaults->ShowButtonText = labels;
+        TBank bank;
+        bank.SetFileName(QStringLiteral("ANATOMY"));
+        TDisplayQuestionList questions;
+        TfrmExamTemplate form(fMain.get());
+        form.SetCurrentBank(&bank);
+        form.SetQuestionList(&questions);
+        form.show();
+        form.pcTemplate->setCurrentWidget(form.tsTemplateGrid);
+        QApplication::processEvents();
+        ASSERT_EQ(form.tbTemplate->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        QSet<int> sizes;
+        int checked = 0;
+        for (QAction *action : form.tbTemplate->actions()) {
+            auto *button = qobject_cast<QToolButton *>(form.tbTemplate->widgetForAction(action));
+            if (!button || action->isSeparator())
+                continue;
+            ++checked;
+            SCOPED_TRACE(action->iconText().toStdString());
+            EXPECT_EQ(button->text(), action->iconText());
+            sizes << QFontInfo(button->font()).pixelSize();
+            EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text()));
+        }
+        EXPECT_EQ(checked, 6);
+        EXPECT_EQ(sizes.size(), 1) << "Refresh and Remove at the size of Up";
+        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+            form.grab().save(dir + QStringLiteral("/template-grid-%1.png").arg(labels ? "labels" : "icons"));
+    }
 }
 
 QImage ImageOf(const QIcon &icon, QIcon::Mode mode)

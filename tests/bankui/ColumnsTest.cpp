@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 
@@ -168,6 +170,20 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     dialog.StoreListViewColumnWidths(grid.horizontalHeader());
     EXPECT_EQ(d.ColumnTitle->sWidth, 240);
     EXPECT_EQ(d.ColumnStyle->sWidth, 130);
+
+    // The one chooser serves three grids, filled last for whichever asked last; each grid's widths still go to
+    // its own list, and a list without widths of its own shows the questions view's.
+    EXPECT_EQ(d.ColumnTitle->Width(cfPreview), 240);
+    dialog.SetCalledFrom(cfPreview);
+    dialog.PopulateListBoxes();
+    dialog.StoreColumnWidths(cfExamQnChild, {310, 90});
+    dialog.SetCalledFrom(cfQnChild);
+    dialog.StoreColumnWidths(cfPreview, {180, 70});
+    for (const auto &[list, title, style] :
+         {std::tuple{cfQnChild, 240, 130}, std::tuple{cfExamQnChild, 310, 90}, std::tuple{cfPreview, 180, 70}}) {
+        EXPECT_EQ(d.ColumnTitle->Width(list), title) << list;
+        EXPECT_EQ(d.ColumnStyle->Width(list), style) << list;
+    }
     d.SaveSettings();
 
     // Another bank has its own columns; a grid of the first bank's lists stores nothing into it.
@@ -176,11 +192,8 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     grid.horizontalHeader()->resizeSection(0, 77);
     dialog.StoreListViewColumnWidths(grid.horizontalHeader());
     EXPECT_NE(Defaults->ColumnTitle->sWidth, 77);
-    // Lists filled for another kind store nothing either.
-    dialog.PopulateListBoxes();
-    dialog.SetCalledFrom(cfExamQnChild);
-    dialog.StoreListViewColumnWidths(grid.horizontalHeader());
-    EXPECT_NE(Defaults->ColumnTitle->sWidth, 77);
+    dialog.StoreColumnWidths(cfPreview, {77, 77});
+    EXPECT_NE(Defaults->ColumnTitle->Width(cfPreview), 77);
 
     // Back at the first bank, its choice comes back from the database.
     OpenBank("ANATOMY");
@@ -191,6 +204,8 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     EXPECT_EQ(again.GetSelectedColumn(0), Defaults->ColumnTitle.get());
     EXPECT_EQ(again.GetSelectedColumn(0)->sWidth, 240);
     EXPECT_EQ(again.GetSelectedColumn(1)->sWidth, 130);
+    EXPECT_EQ(again.GetSelectedColumn(0)->Width(cfExamQnChild), 310);
+    EXPECT_EQ(again.GetSelectedColumn(1)->Width(cfPreview), 70);
     EXPECT_EQ(again.GetSelectedColumn(2), nullptr);
     EXPECT_EQ(again.GetSelectedColumnName(2), "");
 }

@@ -395,13 +395,13 @@ TEST_F(NoPrinter, PreviewMarginsUseA4AtScreenResolution)
 TEST_F(NoPrinter, PrinterMarginsWithoutAPrinterSaySoAndKeepThePage)
 {
     TScriptedDialogService dialogs;
-    dialogs.AnswerMessage(mrOK);
     TOvRichEdit edit;
     edit.SetPageRect(TRect{1, 2, 3, 4});
-    EXPECT_FALSE(edit.SetPrinterMargins(kInch));
+    QString problem;
+    EXPECT_FALSE(edit.SetPrinterMargins(kInch, &problem));
     EXPECT_EQ(edit.PageRect(), (TRect{1, 2, 3, 4}));
-    ASSERT_EQ(dialogs.Requests().size(), 1u);
-    EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Can't set printer margins: No printer has been installed."));
+    EXPECT_EQ(problem, QStringLiteral("Can't set printer margins: No printer has been installed."));
+    EXPECT_TRUE(dialogs.Requests().empty()) << "the caller shows the problem";
 }
 
 TEST(OvRichEditTest, SaveWithMarginsOfTheDefaultStyle)
@@ -466,19 +466,23 @@ TEST(OvRichEditTest, SaveWithMarginsOfACustomStyleAndWithout)
         }
 }
 
+// The save runs inside prints that have no window: the failure goes back to the caller, nothing is shown.
 TEST(OvRichEditTest, SaveWithMarginsToAFolderThatCannotBeWritten)
 {
     TScriptedDialogService dialogs;
-    dialogs.AnswerMessage(mrNo);
     TOvRichEdit edit;
     edit.SetText(QStringLiteral("kept"));
     const QString file = QStringLiteral("/nonexistent-folder/report.rtf");
-    EXPECT_FALSE(edit.SaveWithMargins(file, true));
+    TPromptNote failure;
+    EXPECT_FALSE(edit.SaveWithMargins(file, true, &failure));
     EXPECT_EQ(edit.Text(), QStringLiteral("kept"));
-    ASSERT_FALSE(dialogs.Requests().empty());
-    EXPECT_TRUE(dialogs.Requests()[0].Text.startsWith(
-        QStringLiteral("Problem creating file: /nonexistent-folder/report.rtf\r\nPlease check if you have write "
-                       "permissions to this location.")));
+    EXPECT_TRUE(dialogs.Requests().empty());
+    EXPECT_EQ(failure.Kind, TPromptKind::Error);
+    EXPECT_EQ(failure.Text, QStringLiteral("Problem creating file: /nonexistent-folder/report.rtf\r\nPlease check if "
+                                           "you have write permissions to this location."));
+    EXPECT_FALSE(failure.Detail.isEmpty());
+    EXPECT_FALSE(edit.SaveWithMargins(file, false)) << "a caller may not want the reason";
+    EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 TEST(OvRichEditTest, SaveToHtmlWritesUtf8WithBomAndItsPictures)

@@ -263,11 +263,19 @@ TEST_P(QuestionReportTest, ExtendedMatchingOptionsHeadingFollowsTheVocabulary)
 
     // A label already ending in a lower-case "s" gets no second one; an upper-case "S" gets one.
     // Without a label there is no heading.
+    const QString vocabulary = Defaults->OptionLabel;
     for (const auto &[label, heading] :
          {std::pair{"Answers", "Answers:"}, std::pair{"ANSWERS", "ANSWERSs:"}, std::pair{"", "A.\tHeart"}}) {
         Defaults->OptionLabel = QString::fromLatin1(label);
         EXPECT_EQ(Report({q.get()}).value(0), QString::fromLatin1(heading));
     }
+
+    // Options not written yet print nothing, so there is no heading above them either.
+    Defaults->OptionLabel = vocabulary;
+    for (auto &option : em->Options())
+        option->SetText(Rtf(QString()));
+    EXPECT_EQ(Report({q.get()}).join('|').toStdString(),
+              "Match the organ|1.\tPumps blood|2.\tFilters blood|Corrects:|Item 1:\tA|Item 2:\tB");
 }
 
 TEST_P(QuestionReportTest, EssayShortAnswerAndStationScores)
@@ -575,7 +583,7 @@ TEST_P(QuestionReportTest, ExaminationPrintsOnlyTheChosenItems)
     fOptions.QnNumbering = nsNumeric;
     fOptions.QnSeparator = QStringLiteral(".");
     all = Report({em.get()}).join('|');
-    EXPECT_TRUE(all.endsWith("|7.\tMatch|3.\tthird|Corrects:\tItem 3:\tC|Keyword(s):\tkw3")) << all.toStdString();
+    EXPECT_EQ(all.toStdString(), "7.\tMatch|3.\tthird|Corrects:\tItem 3:\tC|Keyword(s):\tkw3");
     EXPECT_FALSE(all.contains("first") || all.contains("kw1")) << all.toStdString();
 }
 

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -665,6 +666,22 @@ TEST_P(ExamPrint, TheWalkOpensNoWindowAndReturnsWhatItWroteAndWhatItLeftOut)
         ASSERT_EQ(out.Notes.size(), 1u);
         EXPECT_TRUE(out.Notes[0].Text.contains(missing));
         QFile::remove(rtf);
+    }
+    {
+        SCOPED_TRACE("rich text that cannot be written");
+        // A folder of the name stands where the file goes, so only the write itself can find the fault.
+        const QString rtf = File(QStringLiteral("taken.rtf"));
+        ASSERT_TRUE(QDir().mkpath(rtf));
+        const auto removeFolder = qScopeGuard([&rtf] { QDir(rtf).removeRecursively(); });
+        TPrintOutcome out;
+        EXPECT_FALSE(walk(sodFile, ftRTF, rtf, out));
+        EXPECT_FALSE(out.Done);
+        EXPECT_TRUE(out.Written.isEmpty());
+        EXPECT_TRUE(out.OfferToOpen.isEmpty());
+        ASSERT_EQ(out.Notes.size(), 2u);
+        EXPECT_EQ(out.Notes[1].Kind, TPromptKind::Error);
+        EXPECT_EQ(out.Notes[1].Text, TOvRichEdit::SaveProblem(rtf));
+        EXPECT_FALSE(out.Notes[1].Detail.isEmpty()) << "the reason is shown on request";
     }
     {
         SCOPED_TRACE("delivery");

@@ -4,11 +4,13 @@
 // flag while another workstation edits the bank question, sub-test filtering, adding chosen questions, and that
 // a refresh writes nothing.
 #include "exam/ExamQnChild.h"
+#include "bankui/Columns.h"
 #include "data/Lock.h"
 #include "data/User.h"
 #include "exam/ExamQnListModel.h"
 #include "exam/MoveQuestion.h"
 #include "exam/SubTestChild.h"
+#include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/exam/ExamQnList.h"
 #include "shell/MainFormIntf.h"
@@ -17,9 +19,11 @@
 #include "tests/exam/ExamTestSupport.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -197,7 +201,7 @@ TEST_P(ExamQnChildView, AVersionIsListedWithItsColumnsAndCommandsAndARefreshWrit
     EXPECT_EQ(Cell(2, 2), "Question 13");
     // A width beyond the limit is shown and kept at the limit.
     EXPECT_EQ(view.lvExamQns->columnWidth(2), 650);
-    EXPECT_EQ(Defaults->ColumnTitle->sWidth, 650);
+    EXPECT_EQ(Defaults->ColumnTitle->Width(cfExamQnChild), 650);
     EXPECT_EQ(fMain->Status, "5 Questions in this Exam");
     // The first row is selected: no Up, but everything else an administrator may do.
     EXPECT_FALSE(Action("actExamQnMoveUp")->isEnabled());
@@ -518,6 +522,73 @@ TEST_P(ExamQnChildView, ChosenQuestionsAreAddedWithTheirItemsAndOnesAlreadyThere
     EXPECT_TRUE(AuditLines.contains("Added Question 62 from Bank 'BANKA' to Exam 6 version 1"));
     EXPECT_EQ(Changer(6), "Ada Administrator");
     EXPECT_EQ(fDialogs.Remaining(), 0) << "the lines are shown";
+}
+
+QStringList gDebugNotes;
+void CollectDebugNote(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    gDebugNotes << message;
+}
+
+// The selector's preview fills the program's one column chooser for itself while the view waits: the view still
+// stores its widths when the chosen questions come in, without a note, and each list keeps and shows its own.
+TEST_P(ExamQnChildView, TheSelectorsPreviewAndTheViewEachKeepTheirColumnWidths)
+{
+    TfrmColumns chooser; // the program's one chooser while it exists
+    auto exam = FiveQuestions();
+    StoreQuestion(qsSingleCA, 21, 4);
+    StoreQuestion(qsSingleCA, 22, 4);
+    TBank bank;
+    bank.SetFileName("BANKA");
+    // The bank is the open one already, so the selector keeps the columns set up here.
+    Defaults->SetBank(bank.FileName());
+    TfrmExamQnChild &view = Show(*exam);
+    view.SetCurrentBank(&bank);
+    ASSERT_EQ(view.ExamQnModel->headerData(2, Qt::Horizontal).toString(), "Title");
+    view.lvExamQns->horizontalHeader()->resizeSection(2, 300);
+
+    // Picks the question in the selector and ticks it in the preview, whose title column is first given
+    // width when that is not 0; the preview's title width as it opened.
+    const auto pick = [&](int number, int width) {
+        int opened = -1;
+        fDialogs.DriveDialog([number](QDialog &d) {
+            auto *numbers = d.findChild<QPlainTextEdit *>("edtNumber");
+            ASSERT_NE(numbers, nullptr);
+            numbers->clear(); // the last search is offered again
+            QTest::keyClicks(numbers, QString::number(number));
+            QTest::mouseClick(d.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        });
+        fDialogs.DriveDialog([&](QDialog &preview) {
+            auto *list = preview.findChild<QTableView *>("lvQuestions");
+            ASSERT_NE(list, nullptr);
+            int title = -1;
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                if (list->model()->headerData(c, Qt::Horizontal).toString() == "Title")
+                    title = c;
+            ASSERT_GE(title, 0);
+            opened = list->columnWidth(title);
+            if (width > 0)
+                list->horizontalHeader()->resizeSection(title, width);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Space);
+            QTest::mouseClick(preview.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        });
+        Action("actExamQnSelect")->trigger();
+        return opened;
+    };
+    gDebugNotes.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectDebugNote);
+    pick(21, 180);
+    EXPECT_EQ(Listed(), "11 12 13 14 15 21");
+    EXPECT_EQ(view.lvExamQns->columnWidth(2), 300) << "the preview's width is not the view's";
+    EXPECT_EQ(pick(22, 0), 180) << "the preview reads back its own width";
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(Listed(), "11 12 13 14 15 21 22");
+    EXPECT_EQ(view.lvExamQns->columnWidth(2), 300);
+    EXPECT_EQ(Defaults->ColumnTitle->Width(cfExamQnChild), 300);
+    EXPECT_EQ(Defaults->ColumnTitle->Width(cfPreview), 180);
+    EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 // Items: the item preview shows the row's chosen items ticked; OK stores the new choice in one transaction with

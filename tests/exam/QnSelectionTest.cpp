@@ -398,6 +398,19 @@ TEST_P(QnSelection, TheListAsksThroughItsPromptsAndReturnsWhatItPrinted)
         EXPECT_TRUE(out.OfferToOpen.isEmpty()) << "CSV files are not offered for opening";
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
+    {
+        SCOPED_TRACE("rich text that cannot be written");
+        TReportOptions options;
+        options.OutputDevice = sodFile;
+        options.OutputFileType = ftRTF;
+        options.FileName = QStringLiteral("/nonexistent-folder/picked.rtf");
+        const TPrintOutcome out = logic.Print(&fBank, options);
+        EXPECT_FALSE(out.Done);
+        EXPECT_TRUE(out.Written.isEmpty());
+        ASSERT_EQ(out.Notes.size(), 1u);
+        EXPECT_EQ(out.Notes[0].Kind, TPromptKind::Error);
+        EXPECT_EQ(out.Notes[0].Text, TOvRichEdit::SaveProblem(options.FileName));
+    }
     EXPECT_TRUE(noDialogs.Requests().empty()) << "the list opens no window";
 }
 

@@ -83,6 +83,20 @@ QString Plain(const QByteArray &rich)
     return doc.Text().trimmed();
 }
 
+TQTIImportOptions QtiOptions(TBank &bank)
+{
+    TQTIImportOptions options;
+    options.Bank = QStringLiteral("BANK1");
+    options.Category = 2;
+    options.BankDefaults = QuestionBankDefaults(bank);
+    return options;
+}
+
+QStringList Paragraphs(const QByteArray &rich)
+{
+    return Plain(rich).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+}
+
 QImage RedSquare()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -833,6 +847,188 @@ TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)
             EXPECT_EQ(text->Answer(), 2);
         }
     }
+}
+
+// Files as other programs write them (tests/fixtures/exchange/README): QTI written by hand as another tool
+// writes it, workbooks from openpyxl and LibreOffice, a Word template filled by python-docx alone.
+
+TEST_P(QuestionImport, QtiWrittenByAnotherToolImportsWithItsKeysFeedbackAndText)
+{
+    // The same three items, bare in UTF-8 and inside an assessment and section in ISO-8859-1.
+    struct TCase {
+        const char *file;
+        QString pairsStem;
+    };
+    const TCase cases[] = {{"bare-items.xml", QStringLiteral("Which organs come in pairs?")},
+                           {"wrapped-latin1.xml", QStringLiteral("Quels organes vont par paires ? (rein, coeur) é")}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        TQTIImporter importer(QtiOptions(*fBank));
+        ASSERT_TRUE(importer.ImportQTI(testsupport::FixturePath(QStringLiteral("exchange/qti/") + c.file)))
+            << importer.Errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(importer.Imported().size(), 3);
+
+        // Multiple choice: HTML in CDATA, the key and the score set by the right condition, its feedback.
+        const auto choice = Load(importer.Imported()[0]);
+        EXPECT_EQ(choice->Title(), QStringLiteral("Largest organ"));
+        auto *sca = dynamic_cast<TSCAQuestion *>(choice->Text(0));
+        ASSERT_TRUE(sca);
+        EXPECT_EQ(Plain(sca->Text()), QStringLiteral("Which is the largest organ?"));
+        EXPECT_TRUE(sca->Text().contains("\\b")) << "the HTML's bold word stays bold";
+        ASSERT_EQ(sca->Items().size(), 3u);
+        EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("Skin"));
+        EXPECT_EQ(sca->Answer(), 2);
+        EXPECT_FLOAT_EQ(sca->Correct(), 2.0f);
+        EXPECT_EQ(Plain(sca->GetItem(1)->Feedback()), QStringLiteral("By area, yes."));
+
+        // Multiple response scored by Add per choice, a wrong choice costing a mark: the wrong one is False.
+        const auto pairs = Load(importer.Imported()[1]);
+        auto *mtf = dynamic_cast<TMTFQuestion *>(pairs->Text(0));
+        ASSERT_TRUE(mtf);
+        EXPECT_EQ(Plain(mtf->Text()), c.pairsStem);
+        ASSERT_EQ(mtf->Items().size(), 3u);
+        EXPECT_EQ(mtf->MTFItem(0)->Answer(), 1);
+        EXPECT_EQ(mtf->MTFItem(1)->Answer(), 0);
+        EXPECT_EQ(mtf->MTFItem(2)->Answer(), 1);
+
+        // True/false by its two labels, scored on a variable of the default name.
+        const auto statement = Load(importer.Imported()[2]);
+        auto *stf = dynamic_cast<TSTFQuestion *>(statement->Text(0));
+        ASSERT_TRUE(stf);
+        EXPECT_EQ(Plain(stf->Text()), QStringLiteral("The heart has four chambers."));
+        EXPECT_EQ(stf->Answer(), 1);
+    }
+
+    // An encoding nobody knows is said, not read as UTF-8 into replacement characters.
+    TQTIImporter unknown(QtiOptions(*fBank));
+    EXPECT_FALSE(unknown.ImportDocument(QByteArray("<?xml version=\"1.0\" encoding=\"x-nonesuch\"?><questestinterop/>"),
+                                        QStringLiteral("odd.xml"), QString()));
+    EXPECT_EQ(unknown.Errors(), QStringList{"odd.xml: the encoding \"x-nonesuch\" is not known."});
+    EXPECT_TRUE(unknown.Imported().isEmpty());
+}
+
+TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMappingByTheirHeaders)
+{
+    // openpyxl writes inline strings and leaves formulas without their values: such a formula is said, in any
+    // column, and a row that follows it still comes in. LibreOffice, saving the same workbook, writes shared
+    // strings and the formulas' values, in .xlsx and in .xls.
+    const auto unsaved = [](int row, char column, const char *formula) {
+        return QStringList{QStringLiteral("Row %1, column %2: the formula \"=%3\" was saved without its value (open "
+                                          "and save the workbook in a spreadsheet program)")
+                               .arg(row)
+                               .arg(QChar(column))
+                               .arg(QLatin1String(formula)),
+                           QStringLiteral("Row %1 was not imported.").arg(row)};
+    };
+    struct TCase {
+        const char *file;
+        QStringList errors;
+        // The rows that came in, from the second.
+        QList<int> rows;
+    };
+    const TCase cases[] = {
+        {"questions-openpyxl.xlsx",
+         unsaved(4, 'B', "1+2") + unsaved(5, 'C', "1/2") + unsaved(6, 'A', "\"The text by a formula\""),
+         {2, 3, 7}},
+        {"questions-openpyxl-libreoffice.xlsx", {}, {2, 3, 4, 5, 6, 7}},
+        {"questions-openpyxl-libreoffice.xls", {}, {2, 3, 4, 5, 6, 7}},
+    };
+    fBank->SetDefaultNoItems(3);
+    fBank->SetItemNumbering(nsNumeric);
+    int next = 5;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) {
+            d.findChild<QRadioButton *>(QStringLiteral("rbExcel"))->setChecked(true);
+            d.findChild<TfraButtons *>()->btnOK->click();
+        });
+        dialogs.AnswerFile({testsupport::FixturePath(QStringLiteral("exchange/") + c.file)});
+        dialogs.DriveDialog([](QDialog &d) {
+            auto &window = static_cast<TfrmExcelImport &>(d);
+            // Headers typed in other cases still name their fields.
+            EXPECT_EQ(window.Combo(QStringLiteral("cbxQuestionText"))->currentText(), QStringLiteral("QUESTION TEXT"));
+            EXPECT_EQ(window.Combo(QStringLiteral("cbxCorrectAnswer"))->currentText(),
+                      QStringLiteral("correct answer"));
+            EXPECT_EQ(window.Combo(QStringLiteral("cbxCorrectScore"))->currentText(), QStringLiteral("Correct SCORE"));
+            const QStringList items{"item 1 text", "Item 2 Text", "ITEM 3 TEXT"};
+            ASSERT_EQ(window.tbcItem->count(), 3 + items.size());
+            for (int i = 0; i < items.size(); ++i) {
+                window.tbcItem->setCurrentIndex(3 + i);
+                EXPECT_EQ(window.Combo(QStringLiteral("cbxItemText"))->currentText(), items[i]);
+            }
+            window.fraButtons->btnOK->click();
+        });
+        QStringList listed;
+        if (!c.errors.isEmpty())
+            dialogs.DriveDialog([&listed](QDialog &d) { listed = static_cast<TfrmErrors &>(d).Errors(); });
+        ImportThroughTheView(dialogs, 2);
+        EXPECT_EQ(listed, c.errors) << listed.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Questions(), next - 1 + c.rows.size());
+
+        // A number typed as a float is the item's number, a cell's new line a paragraph of the text.
+        const auto first = Load(next);
+        auto *sca = dynamic_cast<TSCAQuestion *>(first->Text(0));
+        ASSERT_TRUE(sca);
+        EXPECT_EQ(Paragraphs(sca->Text()), (QStringList{"Which organ", "filters blood?"}));
+        EXPECT_EQ(first->Title(), QStringLiteral("Which organ"));
+        EXPECT_EQ(sca->Answer(), 2);
+        EXPECT_FLOAT_EQ(sca->Correct(), 1.5f);
+        ASSERT_EQ(sca->Items().size(), 3u);
+        EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("Heart"));
+
+        // The empty cell between two items leaves that item blank and the next one in its place.
+        auto second = Load(next + 1);
+        sca = dynamic_cast<TSCAQuestion *>(second->Text(0));
+        ASSERT_TRUE(sca);
+        ASSERT_EQ(sca->Items().size(), 3u);
+        EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QString());
+        EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("Three"));
+        EXPECT_EQ(sca->Answer(), 1);
+        // The formulas' values, where they were saved; and the row after them.
+        QStringList titles;
+        for (int i = 2; i < c.rows.size(); ++i)
+            titles << Load(next + i)->Title();
+        if (c.rows.size() == 6) {
+            EXPECT_EQ(dynamic_cast<TSCAQuestion &>(*Load(next + 2)->Text(0)).Answer(), 3);
+            EXPECT_FLOAT_EQ(dynamic_cast<TSCAQuestion &>(*Load(next + 3)->Text(0)).Correct(), 0.5f);
+            EXPECT_EQ(titles, (QStringList{"The answer by a formula", "The score by a formula", "The text by a formula",
+                                           "After the formulas"}));
+        } else {
+            EXPECT_EQ(titles, QStringList{"After the formulas"});
+        }
+        next += c.rows.size();
+        fHost.reset();
+    }
+}
+
+TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureTableAndOtherScripts)
+{
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    ASSERT_TRUE(run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/python-docx-sca.docx"))))
+        << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(run.Imported().size(), 1);
+    const auto q = Load(run.Imported().first());
+    EXPECT_EQ(q->Title(), QStringLiteral("Organs ΑΒΓ"));
+    auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_TRUE(sca);
+    const QStringList stem = Paragraphs(sca->Text());
+    ASSERT_GE(stem.size(), 3);
+    EXPECT_EQ(stem[0], QStringLiteral("Which bold and italic organ?"));
+    EXPECT_EQ(stem[1], QStringLiteral("Ποιο όργανο; Какой орган? 哪个器官"));
+    EXPECT_TRUE(stem.contains(QStringLiteral("Liver\t1.5 kg"))) << "the table's rows come in as lines";
+    const QByteArray rtf = sca->Text();
+    EXPECT_TRUE(rtf.contains("\\pict")) << "the picture";
+    EXPECT_TRUE(rtf.contains("\\i ") || rtf.contains("\\i\\")) << "the italic word";
+    ASSERT_EQ(sca->Items().size(), 3u) << "the empty paragraphs under each item make no item";
+    EXPECT_EQ(Plain(sca->GetItem(0)->Text()), QStringLiteral("Liver"));
+    EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("Сердце"));
+    EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("肾"));
+    EXPECT_EQ(sca->Answer(), 2);
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionImport);

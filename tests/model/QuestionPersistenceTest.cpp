@@ -9,9 +9,12 @@
 #include "tests/model/QuestionTestSupport.h"
 
 #include <QProcess>
+#include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -460,6 +463,41 @@ TEST_P(QuestionPersistence, TwoProcessesSavingNewQuestionsAtOnceAllSucceedWithUn
     EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(DISTINCT [number]) FROM [dbo].[qn] WHERE [bank] = 'QCASE'")),
               200);
     EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[sca] WHERE [bank] = 'QCASE'")), 200);
+}
+
+TEST_P(QuestionPersistence, AUserKilledInTheMiddleOfSavingLeavesWholeQuestionsAndTheNextSaveGoesThrough)
+{
+    Exec(QStringLiteral("INSERT INTO [dbo].[banks] ([filename], [name]) VALUES ('QKILL', 'Bank')"));
+    const auto user = testsupport::StartTestChild("SaveNewQuestions", ChildDatabaseArguments() << "QKILL"
+                                                                                               << "100000");
+    ASSERT_TRUE(user);
+    ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    user->write("go\n");
+    user->waitForBytesWritten(10000);
+    const QString saved = QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'QKILL'");
+    for (int wait = 0; wait < 600 && CountRows(Db(), saved) < 20; ++wait)
+        QThread::msleep(50);
+    ASSERT_GE(CountRows(Db(), saved), 20) << "the other user is saving";
+    // Killed as the operating system kills a program, between or inside any of its writes.
+    ::kill(pid_t(user->processId()), SIGKILL);
+    ASSERT_TRUE(user->waitForFinished(10000));
+    EXPECT_EQ(user->exitStatus(), QProcess::CrashExit);
+
+    const int questions = CountRows(Db(), saved);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[sca] WHERE [bank] = 'QKILL'")), questions);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[scait] WHERE [bank] = 'QKILL'")),
+              2 * questions)
+        << "no question is left without its items";
+    if (IsSQLite()) {
+        QSqlQuery check(Db());
+        ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    }
+    // Nothing the killed program held (a write lock, a numbering lock) stops the next user's save.
+    auto next = MakeSCAQuestion(QStringLiteral("QKILL"), 1, 2, 0);
+    next->SetNumber(next->GetNextNumber());
+    InsertQuestion(*next);
+    EXPECT_EQ(CountRows(Db(), saved), questions + 1);
 }
 
 TEST_P(QuestionPersistence, DeleteRemovesEverythingOfTheQuestionInItsBankOnly)
