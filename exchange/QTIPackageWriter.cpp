@@ -444,7 +444,10 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     const TQuestionStyleTraits &traits = QuestionStyleTraits(q.Style());
     // A style whose items are questions of their own writes one item per stem, with the stem's text and scores.
     const TCustomItem *stem = text && traits.ItemsAreExamQuestions ? text->GetItem(stemNo - 1) : nullptr;
-    const std::optional<TAnswerScores> scores = text ? text->AnswerScores(stemNo - 1) : std::nullopt;
+    // Taken out of the optional at once: GCC at -O2 otherwise warns that the scores read below may be unset.
+    const std::optional<TAnswerScores> given = text ? text->AnswerScores(stemNo - 1) : std::nullopt;
+    const bool scored = given.has_value();
+    const TAnswerScores scores = given.value_or(TAnswerScores{});
     bool hotspots = false;
     if (text)
         VisitSomeStyles(*text, [&](const TSCAQuestion &) { hotspots = q.Hotspots(); });
@@ -453,12 +456,12 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
 
     QString correct = QStringLiteral("0.00"), incorrect = correct, voidScore = correct, maximum = correct;
     // Every scored style has the same three scores; only the maximum differs (all statements for MTF).
-    if (scores) {
-        correct = Score(scores->Correct, bank.CorrectScore);
-        incorrect = Score(scores->Incorrect, bank.IncorrectScore);
-        voidScore = Score(scores->Void, bank.VoidScore);
-        const float c = std::isnan(scores->Correct) && !fOptions.FromExam ? bank.CorrectScore : scores->Correct;
-        maximum = Score(float(scores->Answers) * c, NAN);
+    if (scored) {
+        correct = Score(scores.Correct, bank.CorrectScore);
+        incorrect = Score(scores.Incorrect, bank.IncorrectScore);
+        voidScore = Score(scores.Void, bank.VoidScore);
+        const float c = std::isnan(scores.Correct) && !fOptions.FromExam ? bank.CorrectScore : scores.Correct;
+        maximum = Score(float(scores.Answers) * c, NAN);
     }
 
     QDomElement item = Child(parent, QStringLiteral("item"));
@@ -537,14 +540,14 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     }
 
     // A style answered without items (single true/false) is still scored; any other needs items.
-    if (items == 0 && !(scores && !traits.HasItems))
+    if (items == 0 && !(scored && !traits.HasItems))
         return;
     QDomElement rp = Child(item, QStringLiteral("resprocessing"));
     QDomElement decvar = Child(Child(rp, QStringLiteral("outcomes")), QStringLiteral("decvar"));
     decvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
     decvar.setAttribute(QStringLiteral("vartype"), QStringLiteral("Decimal"));
     decvar.setAttribute(QStringLiteral("defaultval"), voidScore);
-    if (!scores)
+    if (!scored)
         return;
     const bool questionFeedback = text && !text->Feedback().isEmpty();
     auto lastCondition = [&rp] { return rp.lastChildElement(QStringLiteral("respcondition")); };

@@ -14,6 +14,7 @@
 #include "exchange/WordImport.h"
 #include "model/Bank.h"
 #include "model/Question.h"
+#include "model/ScriptedPrompts.h"
 #include "util/DateTime.h"
 
 #include <QApplication>
@@ -213,11 +214,13 @@ void BM_SaveAlone(benchmark::State &state, const std::function<QList<int>(TBank 
 void Register(const TBenchBackend &backend, const QStringList &documents, const QString &xlsx, const QString &xls)
 {
     const auto word = [documents](TBank &bank) {
-        TWordImport run(bank, 1);
+        // The generated documents are whole, so the import has nothing to ask; a question asked is a fault.
+        TScriptedPrompts prompts;
+        TWordImport run(bank, 1, prompts);
         for (const QString &file : documents)
             run.ImportFile(file);
-        if (run.Imported().size() != documents.size())
-            qFatal("%s", qPrintable(run.Problems().join(QLatin1Char('\n'))));
+        if (run.Imported().size() != documents.size() || !prompts.Problems().isEmpty())
+            qFatal("%s", qPrintable((run.Problems() + prompts.Problems()).join(QLatin1Char('\n'))));
         return run.Imported();
     };
     const auto excel = [](const QString &file) {

@@ -3,7 +3,9 @@
 // more. It reports, as Measure/Backend/size (the bank is in the embedded database):
 //   - Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
 //     path's own loop, with the heap it holds per question beyond its pictures (the pictures' bytes apart) and
-//     the peak of the process's resident memory while it is built, per question, beyond the pictures;
+//     the peak of the process's resident memory while it is built, per question, beyond the pictures, and the
+//     processor time of each block of 50 linked questions in turn, the later blocks set against the earlier
+//     (TOLLHAVEN_BENCH_PROFILE set prints every block's);
 //   - RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
 //     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
 //   - Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
@@ -44,6 +46,7 @@
 
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -89,8 +92,21 @@ TReportOptions Options()
     return o;
 }
 
-// The report of question 1 with questions 2..n linked to it, as the print path builds it.
-std::unique_ptr<TOvRichEdit> BuildReport(int questions)
+// The processor seconds of this thread so far: a machine that others load as well moves them less than the clock.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Questions of a block whose build is timed on its own: a block late in a long report costing more than an early
+// one is growth with the position, which a longer report alone cannot tell from the load of the machine.
+constexpr int BlockQuestions = 50;
+
+// The report of question 1 with questions 2..n linked to it, as the print path builds it; with `blocks`, the
+// processor seconds of each block of linked questions in turn.
+std::unique_ptr<TOvRichEdit> BuildReport(int questions, std::vector<double> *blocks = nullptr)
 {
     auto report = std::make_unique<TOvRichEdit>();
     report->setVisible(false);
@@ -102,7 +118,15 @@ std::unique_ptr<TOvRichEdit> BuildReport(int questions)
     for (int n = 2; n <= questions; ++n)
         first.Linked().Add(QString::number(n));
     first.PrintToFile(*report, options);
-    TQuestionPrint::PrintLinkedQuestions(first, *report, options, nullptr);
+    double blockStart = ThreadCpuSeconds();
+    TQuestionPrint::PrintLinkedQuestions(first, *report, options, nullptr, [&](int index, int, int) {
+        if (blocks && index > 0 && index % BlockQuestions == 0) {
+            const double now = ThreadCpuSeconds();
+            blocks->push_back(now - blockStart);
+            blockStart = now;
+        }
+        return true;
+    });
     const TRect margins = options.Format ? options.Format->PageMargins : TRect{125, 0, 125, 0};
     report->SetShowPage(PaperWidths[opsA4], PaperHeights[opsA4], margins);
     return report;
@@ -148,14 +172,6 @@ int WritePdf(const TOvRichEdit &report, const QString &file)
     return int(pages.size());
 }
 
-// The processor seconds of this thread so far: a machine that others load as well moves them less than the clock.
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 // The processor seconds of the first build measured, and its questions: a longer build is set against it, since
 // the assembly's floor is to grow no faster than its questions.
 double gFirstBuildSeconds = 0;
@@ -164,19 +180,20 @@ int gFirstBuildQuestions = 0;
 void BM_Build(benchmark::State &state)
 {
     const int questions = int(state.range(0));
-    double held = 0, pictures = 0, peak = 0, seconds = 0;
+    double held = 0, pictures = 0, peak = 0;
+    // Each run's processor seconds, and its blocks' seconds.
+    std::vector<std::pair<double, std::vector<double>>> runs;
     for (auto _ : state) {
+        std::vector<double> blocks;
         const double cpu = ThreadCpuSeconds();
         malloc_trim(0);
         ResetPeakResident();
         const size_t before = HeapInUse(), resident = ResidentBytes("VmRSS:");
-        auto report = BuildReport(questions);
+        auto report = BuildReport(questions, &blocks);
         held = double(HeapInUse() - before);
         peak = double(ResidentBytes("VmHWM:")) - double(resident);
         pictures = double(PictureBytes(*report->document()));
-        // The fastest of the runs: the first pays for the fonts and the charts' first use.
-        const double run = ThreadCpuSeconds() - cpu;
-        seconds = seconds > 0 ? std::min(seconds, run) : run;
+        runs.emplace_back(ThreadCpuSeconds() - cpu, std::move(blocks));
         state.PauseTiming();
         report.reset();
         state.ResumeTiming();
@@ -186,6 +203,30 @@ void BM_Build(benchmark::State &state)
     state.counters["KB_per_qn"] = (held - pictures) / 1024.0 / questions;
     state.counters["peak_KB_per_qn"] = (peak - pictures) / 1024.0 / questions;
     state.counters["picture_KB_per_qn"] = pictures / 1024.0 / questions;
+    // The median of the runs after the first, which pays for the fonts and the charts' first use: the fastest
+    // would favour the short build, which a quiet moment of a loaded machine covers more often than a long one.
+    if (runs.size() > 1)
+        runs.erase(runs.begin());
+    std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto &[seconds, medianBlocks] = runs[runs.size() / 2];
+    state.counters["cpu_s"] = seconds;
+    if (medianBlocks.size() >= 2) {
+        // Goal: near 1, the later half of the blocks built as fast as the earlier half (halves, not single
+        // blocks: one block's time moves with the machine's load, and blocks differ a little in their questions).
+        const size_t half = medianBlocks.size() / 2;
+        const auto mean = [](auto from, auto to) { return std::accumulate(from, to, 0.0) / double(to - from); };
+        const double early = mean(medianBlocks.begin(), medianBlocks.begin() + half);
+        const double late = mean(medianBlocks.end() - half, medianBlocks.end());
+        state.counters["early_block_ms"] = early * 1000;
+        state.counters["late_block_ms"] = late * 1000;
+        state.counters["block_x"] = late / early;
+        if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE")) {
+            std::cerr << "block ms:";
+            for (double b : medianBlocks)
+                std::cerr << ' ' << int(b * 1000);
+            std::cerr << '\n';
+        }
+    }
     if (gFirstBuildQuestions == 0) {
         gFirstBuildQuestions = questions;
         gFirstBuildSeconds = seconds;
@@ -328,10 +369,7 @@ void BM_PdfSize(benchmark::State &state)
 void Register()
 {
     for (int size : Sizes)
-        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(size <= 100 ? 3 : 1);
+        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(4);
     for (int size : PageSizes) {
         benchmark::RegisterBenchmark("RtfAgainstPdf/SQLite", BM_RtfAgainstPdf)
             ->Arg(size)
