@@ -55,8 +55,8 @@ TConnectionSettings SettingsOf(const QSqlDatabase &db)
 class TSharedWork
 {
 public:
-    explicit TSharedWork(const QList<TReadStatement> &statements)
-        : fStatements(statements), fRows(std::size_t(statements.size())), fReady(std::size_t(statements.size()), false)
+    TSharedWork(const QList<TReadStatement> &statements, std::vector<std::unique_ptr<TRowReader>> readers)
+        : fStatements(statements), fReaders(std::move(readers)), fReady(std::size_t(statements.size()), false)
     {
     }
     // The next statement nobody has taken, once fewer than `ahead` statements wait to be handed over; -1 when
@@ -78,7 +78,8 @@ public:
         fChanged.notify_all();
     }
     const TReadStatement &At(int index) const { return fStatements.at(index); }
-    TReadRows &Rows(int index) { return fRows[std::size_t(index)]; }
+    TRowReader &Reader(int index) { return *fReaders[std::size_t(index)]; }
+    void Free(int index) { fReaders[std::size_t(index)].reset(); }
     void Done(int index)
     {
         {
@@ -98,16 +99,27 @@ public:
         fChanged.notify_all();
     }
     bool Failed() const { return fFailed; }
-    bool IsReady(int index)
+    // A worker counts from its start until it ends, opened or not.
+    void WorkerStarts()
     {
         const std::lock_guard<std::mutex> lock(fMutex);
-        return fReady[std::size_t(index)];
+        ++fWorkers;
     }
-    // Waits until the statement's rows are read or a statement failed.
-    void WaitFor(int index)
+    void WorkerEnds()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            --fWorkers;
+        }
+        fChanged.notify_all();
+    }
+    // Waits until the statement's rows are read, a statement failed or no worker is left to read it; true when
+    // the statement is ready.
+    bool WaitFor(int index)
     {
         std::unique_lock<std::mutex> lock(fMutex);
-        fChanged.wait(lock, [&] { return fFailed || fReady[std::size_t(index)]; });
+        fChanged.wait(lock, [&] { return fFailed || fReady[std::size_t(index)] || fWorkers == 0; });
+        return fReady[std::size_t(index)];
     }
     QString Error() const
     {
@@ -117,10 +129,11 @@ public:
 
 private:
     const QList<TReadStatement> &fStatements;
-    std::vector<TReadRows> fRows;
+    std::vector<std::unique_ptr<TRowReader>> fReaders;
     std::vector<bool> fReady;
     int fNext = 0;
     int fHandedOver = 0;
+    int fWorkers = 0;
     std::atomic<bool> fFailed{false};
     mutable std::mutex fMutex;
     std::condition_variable fChanged;
@@ -132,23 +145,17 @@ private:
 class TParallelReader
 {
 public:
-    // Runs the prepared query and reads all values of every row into the slot. The embedded database keeps no
-    // copy of the rows when read forward only; the server's driver would then fetch them one round of the
-    // protocol at a time instead of all at once.
-    static void Take(QSqlQuery &q, TSqlBackend backend, TReadRows &rows)
+    // Runs the prepared query and gives every row to the reader. The embedded database keeps no copy of the
+    // rows when read forward only; the server's driver would then fetch them one round of the protocol at a time
+    // instead of all at once.
+    static void Take(QSqlQuery &q, TSqlBackend backend, TRowReader &reader)
     {
         q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
         if (!q.exec())
             throw ESqlError(q.lastError().text(), q.lastError());
-        const QSqlRecord record = q.record();
-        rows.fColumns = record.count();
-        for (int i = 0; i < rows.fColumns; ++i)
-            rows.fNames << record.fieldName(i);
-        if (q.size() > 0)
-            rows.fValues.reserve(std::size_t(q.size()) * std::size_t(rows.fColumns));
+        reader.Start(q.record(), q.size());
         while (q.next())
-            for (int i = 0; i < rows.fColumns; ++i)
-                rows.fValues.push_back(q.value(i));
+            reader.Row(q);
     }
 
     // Takes statements until none is left, on a connection of its own.
@@ -191,7 +198,7 @@ public:
             if (!q.prepare(dialect.Translate(s.Sql)))
                 throw ESqlError(q.lastError().text(), q.lastError());
             BindParams(q, s.Params);
-            Take(q, backend, work.Rows(i));
+            Take(q, backend, work.Reader(i));
             work.Done(i);
         }
     }
@@ -202,26 +209,25 @@ public:
     {
         const TReadStatement &s = work.At(index);
         QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
-        Take(q, TSqlDialect::ForDatabase(db).Backend(), work.Rows(index));
+        Take(q, TSqlDialect::ForDatabase(db).Backend(), work.Reader(index));
         q.finish();
         work.Done(index);
     }
 
-    // Hands the statements' rows over in order, each as soon as it is read, and frees them; while the next is
-    // not ready, reads one nobody has taken yet on the main connection.
+    // Hands the statements' rows over in order, each as soon as it is read, and frees them. The main connection
+    // reads only what no worker is left to read: the calling thread's time goes to taking what the workers made,
+    // and a statement it read itself would hold back the handing over of the others meanwhile.
     static void HandOver(const QSqlDatabase &db, TSharedWork &work, int count,
-                         const std::function<void(int, const TReadRows &)> &take)
+                         const std::function<void(int, TRowReader &)> &take)
     {
         for (int next = 0; next < count && !work.Failed();) {
-            if (work.IsReady(next)) {
-                take(next, work.Rows(next));
-                work.Rows(next) = TReadRows();
+            if (work.WaitFor(next)) {
+                take(next, work.Reader(next));
+                work.Free(next);
                 work.HandedOver(next);
                 ++next;
             } else if (const int index = work.Take(std::numeric_limits<int>::max()); index >= 0) {
                 RunMain(db, work, index);
-            } else {
-                work.WaitFor(next);
             }
         }
     }
@@ -238,10 +244,52 @@ bool CanReadInParallel(const QSqlDatabase &db)
     return !file.isEmpty() && file != QLatin1String(":memory:") && !file.contains(QLatin1String("mode=memory"));
 }
 
+void TRowReader::Start(const QSqlRecord &, int) {}
+
+// Keeps every value of every row, for the callers that take the rows as they were read.
+class TReadRowsReader : public TRowReader
+{
+public:
+    void Start(const QSqlRecord &record, int rows) override
+    {
+        fRows.fColumns = record.count();
+        for (int i = 0; i < fRows.fColumns; ++i)
+            fRows.fNames << record.fieldName(i);
+        if (rows > 0)
+            fRows.fValues.reserve(std::size_t(rows) * std::size_t(fRows.fColumns));
+    }
+    void Row(const QSqlQuery &q) override
+    {
+        for (int i = 0; i < fRows.fColumns; ++i)
+            fRows.fValues.push_back(q.value(i));
+    }
+    const TReadRows &Rows() const { return fRows; }
+
+private:
+    TReadRows fRows;
+};
+
 void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
                     const std::function<void(int, const TReadRows &)> &take)
 {
-    TSharedWork work(statements);
+    ReadInParallel(
+        db, statements, connections, [](int) { return std::make_unique<TReadRowsReader>(); },
+        [&](int index, TRowReader &rows) { take(index, static_cast<TReadRowsReader &>(rows).Rows()); });
+}
+
+// How many statements may wait to be handed over, per worker. A worker that stops at the limit idles until the
+// caller takes the first statement still waiting, which is often the longest of them.
+constexpr int AheadPerWorker = 4;
+
+void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
+                    const std::function<std::unique_ptr<TRowReader>(int index)> &reader,
+                    const std::function<void(int index, TRowReader &rows)> &take)
+{
+    std::vector<std::unique_ptr<TRowReader>> readers;
+    readers.reserve(std::size_t(statements.size()));
+    for (int i = 0; i < statements.size(); ++i)
+        readers.push_back(reader(i));
+    TSharedWork work(statements, std::move(readers));
     const TConnectionSettings settings = SettingsOf(db);
     std::exception_ptr failure;
     const int extra = std::max(0, std::min(connections, int(statements.size()) - 1));
@@ -249,7 +297,12 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
         std::vector<std::jthread> workers;
         workers.reserve(std::size_t(extra));
         for (int i = 0; i < extra; ++i)
-            workers.emplace_back([&] { TParallelReader::Work(settings, work, extra + 2); });
+            work.WorkerStarts();
+        for (int i = 0; i < extra; ++i)
+            workers.emplace_back([&] {
+                TParallelReader::Work(settings, work, AheadPerWorker * extra);
+                work.WorkerEnds();
+            });
         try {
             TParallelReader::HandOver(db, work, int(statements.size()), take);
         } catch (...) {

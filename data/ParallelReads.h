@@ -13,7 +13,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QSqlQuery;
+class QSqlRecord;
 
 // The rows of one statement, row after row, Columns values each.
 class TReadRows
@@ -26,7 +30,7 @@ public:
     const QVariant &At(int row, int column) const { return fValues[std::size_t(row) * std::size_t(fColumns) + column]; }
 
 private:
-    friend class TParallelReader;
+    friend class TReadRowsReader;
     int fColumns = 0;
     QStringList fNames;
     std::vector<QVariant> fValues;
@@ -41,9 +45,31 @@ struct TReadStatement {
 // transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.
 bool CanReadInParallel(const QSqlDatabase &db);
 
+// What one statement's rows are turned into while they are read, on the thread that reads them: a worker's, or
+// the caller's when it reads a statement itself. Converting there leaves the caller's thread only the taking of
+// what is made, instead of making and freeing a QVariant for every value.
+class TRowReader
+{
+public:
+    virtual ~TRowReader() = default;
+    // Before the first row; rows is their number where the driver knows it up front, else -1.
+    virtual void Start(const QSqlRecord &columns, int rows);
+    // Once per row, in the order read.
+    virtual void Row(const QSqlQuery &q) = 0;
+};
+
 // Runs the statements on db and at most `connections` extra connections like it (none: db alone), and gives `take` each
 // statement's rows on the calling thread, in the order given, as soon as they are read; they are freed after.
 // Raises EDatabaseError when a statement failed (or take raised). Extra connections that cannot be opened leave
 // their share to the others, and db reads whatever is left.
 void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
                     const std::function<void(int index, const TReadRows &rows)> &take);
+
+// The same, with each statement's rows going through the reader that `reader` makes for it; the readers are all
+// made on the calling thread before any statement runs, and what they read may only change through them. `take`
+// gets each reader, on the calling thread, in the order given, as soon as its statement is read; it is freed
+// after. While an extra connection is still reading, the calling thread only takes: the caller's share of the
+// work is then what it does with what is made.
+void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
+                    const std::function<std::unique_ptr<TRowReader>(int index)> &reader,
+                    const std::function<void(int index, TRowReader &rows)> &take);

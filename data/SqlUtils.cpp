@@ -17,6 +17,11 @@
 namespace
 {
 
+// The embedded database counts every allocation under one lock for the whole program; the program never asks
+// for the count, and the readers of a long list, each on a connection of its own, would spend a sixth of their
+// time waiting for that lock. Set before the first connection opens, which is the only time it can be.
+const bool NoMemoryCounting = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 const char *const kInsufficient =
     "Insufficient permissions for the database. Please add following permissions and try again: %1";
 

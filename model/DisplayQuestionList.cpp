@@ -28,6 +28,7 @@
 #endif
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -283,13 +284,47 @@ class TQuestionKeys
 public:
     void Add(const QString &bank, int number, int version, int index)
     {
-        fIndex.insert(Key(BankId(bank, true), number, version), index);
+        const int bankId = BankId(bank, true);
+        fIndex.insert(Key(bankId, number, version), index);
+        if (std::size_t(bankId) >= fBanksByNumber.size())
+            fBanksByNumber.resize(std::size_t(bankId) + 1);
+        TNumbers &numbers = fBanksByNumber[std::size_t(bankId)];
+        numbers.Min = std::min(numbers.Min, number);
+        numbers.Max = std::max(numbers.Max, number);
+        ++numbers.Count;
+    }
+    // After the last Add. A bank whose numbers lie close together finds a question by its number in a table;
+    // the many detail rows of a long list then cost no hashing.
+    void Seal()
+    {
+        for (TNumbers &numbers : fBanksByNumber)
+            if (numbers.Count > 0 && std::int64_t(numbers.Max) - numbers.Min < 4 * std::int64_t(numbers.Count) + 1024)
+                numbers.Slots.assign(std::size_t(numbers.Max - numbers.Min + 1), {});
+        for (auto it = fIndex.cbegin(); it != fIndex.cend(); ++it) {
+            TNumbers &numbers = fBanksByNumber[std::size_t(it.key().Bank)];
+            if (numbers.Slots.empty())
+                continue;
+            TSlot &slot = numbers.Slots[std::size_t(it.key().Number - numbers.Min)];
+            // Two versions of one number (bank names that differ in case only, listed apart) stay with the hash.
+            if (slot.Index >= 0)
+                numbers.Slots.clear();
+            else
+                slot = {it.key().Version, it.value()};
+        }
     }
     // -1 when the row belongs to no listed question.
     int Find(const QString &bank, int number, int version) { return Find(BankId(bank, false), number, version); }
     int Find(int bankId, int number, int version) const
     {
-        return bankId < 0 ? -1 : fIndex.value(Key(bankId, number, version), -1);
+        if (bankId < 0)
+            return -1;
+        const TNumbers &numbers = fBanksByNumber[std::size_t(bankId)];
+        if (numbers.Slots.empty())
+            return fIndex.value(Key(bankId, number, version), -1);
+        if (number < numbers.Min || number > numbers.Max)
+            return -1;
+        const TSlot &slot = numbers.Slots[std::size_t(number - numbers.Min)];
+        return slot.Index >= 0 && slot.Version == version ? slot.Index : -1;
     }
     // The id of a bank the list reads, -1 for another.
     int IdOf(const QString &bank) { return BankId(bank, false); }
@@ -318,7 +353,17 @@ private:
         return fLastId;
     }
 
+    // A list holds one version of a number, the first its question rows give.
+    struct TSlot {
+        int Version = 0, Index = -1;
+    };
+    struct TNumbers {
+        int Min = std::numeric_limits<int>::max(), Max = std::numeric_limits<int>::min(), Count = 0;
+        std::vector<TSlot> Slots;
+    };
+
     QHash<TKey, int> fIndex;
+    std::vector<TNumbers> fBanksByNumber;
     QHash<QString, int> fBanks;
     QString fLastText;
     int fLastId = -1;
@@ -684,20 +729,6 @@ bool IsLaterUse(const QVariant &date, int testNo, const QVariant &otherDate, int
     return testNo > otherTestNo;
 }
 
-// A detail statement's rows as they were read.
-class TTakenRows
-{
-public:
-    explicit TTakenRows(const TReadRows &rows) : fRows(rows) {}
-    bool Next() { return ++fRow < fRows.Count(); }
-    const QVariant &Value(int i) const { return fRows.At(fRow, i); }
-    bool IsNull(int i) const { return fRows.At(fRow, i).isNull(); }
-
-private:
-    const TReadRows &fRows;
-    int fRow = -1;
-};
-
 // What the details of a listed question are matched by, from its question row.
 struct TListedHead {
     QString Bank;
@@ -707,85 +738,247 @@ struct TListedHead {
     QString Key;
 };
 
-// Reads the rows of one detail statement into the staged details of the questions they belong to.
-void StageDetailRows(TTakenRows &q, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const TObjectiveNodes &objectives, const std::vector<TListedHead> &heads,
-                     std::vector<TStagedDetails> &staged)
+// The question rows, read into what the list keeps of them: the first version of each number, packed.
+class THeadReader : public TRowReader
 {
-    const auto f = [&](int i) { return ValueFloat(q.Value(i)); };
-    // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
-    const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
-    while (q.Next()) {
-        const int at = oneBank >= 0 ? keys.Find(oneBank, q.Value(1).toInt(), q.Value(2).toInt())
-                                    : keys.Find(q.Value(0).toString(), q.Value(1).toInt(), q.Value(2).toInt());
-        if (at < 0)
-            continue;
-        // A question takes the rows of its own style's tables only.
-        if (!statement.Table.isEmpty()) {
-            const TQuestionStyle style = heads[size_t(at)].Style;
-            if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
-                continue;
+public:
+    void Start(const QSqlRecord &record, int rows) override
+    {
+        for (int c = 0; c < record.count(); ++c)
+            Columns << record.fieldName(c);
+        const auto column = [&](const char *name) {
+            for (int c = 0; c < Columns.size(); ++c)
+                if (Columns.at(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return c;
+            throw EDatabaseError(QStringLiteral("The question rows have no column %1").arg(QLatin1String(name)));
+        };
+        fBank = column("bank");
+        fNumber = column("number");
+        fVersion = column("version");
+        fStyle = column("style");
+        fValues.resize(Columns.size());
+        if (rows > 0) {
+            Heads.reserve(std::size_t(rows));
+            PackedRows.reserve(std::size_t(rows));
         }
-        TStagedDetails &d = staged[size_t(at)];
-        switch (statement.Detail) {
+    }
+    void Row(const QSqlQuery &q) override
+    {
+        ++Rows;
+        for (int c = 0; c < fValues.size(); ++c)
+            fValues[c] = q.value(c);
+        const QString bank = fValues.at(fBank).toString();
+        const int number = fValues.at(fNumber).toInt();
+        // The other versions of a question follow its first row.
+        if (!Heads.empty() && Heads.back().Number == number &&
+            Heads.back().Bank.compare(bank, Qt::CaseInsensitive) == 0)
+            return;
+        Heads.push_back({bank, number, fValues.at(fVersion).toInt(),
+                         static_cast<TQuestionStyle>(fValues.at(fStyle).toInt()),
+                         TDisplayQuestionList::Index(bank, number)});
+        PackedRows.push_back(PackValues(fValues));
+    }
+
+    QStringList Columns;
+    std::vector<TListedHead> Heads;
+    std::vector<QByteArray> PackedRows;
+    int Rows = 0;
+
+private:
+    int fBank = 0, fNumber = 0, fVersion = 0, fStyle = 0;
+    QVector<QVariant> fValues;
+};
+
+// One row of a detail statement, its values converted as its kind of detail reads them. Kept small: the rows of
+// many statements can wait at once to be taken, so texts and stored values lie beside them, where read at all.
+struct TDetailRow {
+    int Number = 0, Version = 0;
+    int I0 = 0, I1 = 0, I2 = 0, I3 = 0;
+    float F0 = NAN, F1 = NAN, F2 = NAN;
+    bool NullItem = false;
+    const TObjectiveNode *Node = nullptr;
+};
+
+// The rows of one detail statement, converted on the thread that reads them.
+class TDetailReader : public TRowReader
+{
+public:
+    TDetailReader(TDisplayDetail detail, const QString &bankName, const TObjectiveNodes &objectives)
+        : fDetail(detail), fBankName(bankName), fObjectives(objectives)
+    {
+    }
+    void Start(const QSqlRecord &, int rows) override
+    {
+        if (rows <= 0)
+            return;
+        Rows.reserve(std::size_t(rows));
+        if (fBankName.isEmpty())
+            Banks.reserve(std::size_t(rows));
+        if (fDetail == TDisplayDetail::Keywords)
+            Texts.reserve(std::size_t(rows));
+        if (fDetail == TDisplayDetail::Base || fDetail == TDisplayDetail::LastUse)
+            Values.reserve(std::size_t(rows));
+    }
+    void Row(const QSqlQuery &q) override
+    {
+        TDetailRow r;
+        // A list of one bank reads no bank names: every row is of that bank.
+        QString bank;
+        if (fBankName.isEmpty())
+            bank = q.value(0).toString();
+        r.Number = q.value(1).toInt();
+        r.Version = q.value(2).toInt();
+        const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+        const auto stats = [&](int from) {
+            r.F0 = f(from);
+            r.F1 = f(from + 1);
+            r.F2 = f(from + 2);
+        };
+        const auto item = [&](int i) {
+            const QVariant v = q.value(i);
+            r.NullItem = v.isNull();
+            r.I1 = r.NullItem ? 0 : v.toInt();
+        };
+        switch (fDetail) {
         case TDisplayDetail::Categories:
-            d.Categories.push_back({q.Value(3).toInt(), q.IsNull(4) ? QVariant() : QVariant(q.Value(4).toInt())});
+            r.I0 = q.value(3).toInt();
+            item(4);
             break;
         case TDisplayDetail::Keywords:
-            d.Keywords.push_back({q.Value(3).toString(), q.IsNull(4) ? QVariant() : QVariant(q.Value(4).toInt()),
-                                  q.Value(5).toInt() != 0});
+            Texts.push_back(q.value(3).toString());
+            item(4);
+            r.I2 = q.value(5).toInt();
             break;
         case TDisplayDetail::Links:
-            d.Links.push_back({q.Value(3).toInt(), q.Value(4).toInt()});
+        case TDisplayDetail::ItemCounts:
+            r.I0 = q.value(3).toInt();
+            r.I1 = q.value(4).toInt();
             break;
         case TDisplayDetail::Objectives:
+            r.I0 = q.value(3).toInt();
+            r.I1 = q.value(4).toInt();
+            r.I2 = q.value(5).toInt();
+            r.I3 = q.value(6).toInt();
             // A link to a node the bank does not have shows nothing.
-            if (const TObjectiveNode *node =
-                    objectives.Find(heads[size_t(at)].Bank, q.Value(5).toInt(), q.Value(4).toInt()))
-                d.Objectives.push_back(
-                    {q.Value(3).toInt(), q.Value(4).toInt(), q.Value(5).toInt(), q.Value(6).toInt(), node});
+            r.Node = fObjectives.Find(fBankName.isEmpty() ? bank : fBankName, r.I2, r.I1);
+            if (!r.Node)
+                return;
+            break;
+        case TDisplayDetail::Base:
+            r.I0 = q.value(3).toInt();
+            Values.push_back(r.I0 == 1 ? q.value(4) : QVariant());
+            if (r.I0 == 1)
+                stats(5);
+            break;
+        case TDisplayDetail::Stats:
+        case TDisplayDetail::LastItemStats:
+        case TDisplayDetail::ItemMeans:
+            r.I0 = q.value(3).toInt();
+            stats(4);
+            break;
+        case TDisplayDetail::LastUse:
+            r.I0 = q.value(3).toInt();
+            Values.push_back(q.value(4));
+            stats(5);
+            break;
+        case TDisplayDetail::Items:
+            r.I0 = q.value(3).toInt();
+            r.I1 = q.value(4).toInt();
+            stats(5);
+            break;
+        }
+        Rows.push_back(r);
+        if (fBankName.isEmpty())
+            Banks.push_back(std::move(bank));
+    }
+
+    std::vector<TDetailRow> Rows;
+    // Row by row, where the statement's kind of detail reads them.
+    std::vector<QString> Banks, Texts;
+    std::vector<QVariant> Values;
+
+private:
+    const TDisplayDetail fDetail;
+    const QString fBankName;
+    const TObjectiveNodes &fObjectives;
+};
+
+// Hands the converted rows of one detail statement to the staged details of the questions they belong to.
+void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &statement, const QString &bankName,
+                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged)
+{
+    // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
+    const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
+    // The rows of a question mostly come together, so its place is looked up once for them all.
+    const std::vector<TDetailRow> &rows = read.Rows;
+    int at = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TDetailRow &r = rows[i];
+        if (i == 0 || r.Number != rows[i - 1].Number || r.Version != rows[i - 1].Version ||
+            (oneBank < 0 && read.Banks[i] != read.Banks[i - 1])) {
+            at = oneBank >= 0 ? keys.Find(oneBank, r.Number, r.Version) : keys.Find(read.Banks[i], r.Number, r.Version);
+            // A question takes the rows of its own style's tables only.
+            if (at >= 0 && !statement.Table.isEmpty()) {
+                const TQuestionStyle style = heads[size_t(at)].Style;
+                if (style < 0 || style >= QuestionStyleCount || !(statement.Styles & (1u << unsigned(style))))
+                    at = -1;
+            }
+        }
+        if (at < 0)
+            continue;
+        TStagedDetails &d = staged[size_t(at)];
+        const QVariant item = r.NullItem ? QVariant() : QVariant(r.I1);
+        switch (statement.Detail) {
+        case TDisplayDetail::Categories:
+            d.Categories.push_back({r.I0, item});
+            break;
+        case TDisplayDetail::Keywords:
+            d.Keywords.push_back({std::move(read.Texts[i]), item, r.I2 != 0});
+            break;
+        case TDisplayDetail::Links:
+            d.Links.push_back({r.I0, r.I1});
+            break;
+        case TDisplayDetail::Objectives:
+            d.Objectives.push_back({r.I0, r.I1, r.I2, r.I3, r.Node});
             break;
         case TDisplayDetail::Base:
             ++d.Languages;
-            if (q.Value(3).toInt() == 1 && !d.HasLanguageRow) {
+            if (r.I0 == 1 && !d.HasLanguageRow) {
                 d.HasLanguageRow = true;
-                d.Feedback = q.Value(4);
-                d.PassMark = f(5);
-                d.EbelScore = f(6);
-                d.CCTScore = f(7);
+                d.Feedback = std::move(read.Values[i]);
+                d.PassMark = r.F0;
+                d.EbelScore = r.F1;
+                d.CCTScore = r.F2;
             }
             break;
         case TDisplayDetail::Stats:
-            d.Uses = q.Value(3).toInt();
-            d.MeanFacility = f(4);
-            d.MeanBiserial = f(5);
-            d.MeanDiscrimination = f(6);
+            d.Uses = r.I0;
+            d.MeanFacility = r.F0;
+            d.MeanBiserial = r.F1;
+            d.MeanDiscrimination = r.F2;
             break;
-        case TDisplayDetail::LastUse: {
-            const int testNo = q.Value(3).toInt();
-            const QVariant date = q.Value(4);
-            if (d.HasLastUse && !IsLaterUse(date, testNo, d.LastTestDate, d.LastTestNo))
+        case TDisplayDetail::LastUse:
+            if (d.HasLastUse && !IsLaterUse(read.Values[i], r.I0, d.LastTestDate, d.LastTestNo))
                 break;
             d.HasLastUse = true;
-            d.LastTestNo = testNo;
-            d.LastTestDate = date;
-            d.LastFacility = f(5);
-            d.LastBiserial = f(6);
-            d.LastDiscrimination = f(7);
+            d.LastTestNo = r.I0;
+            d.LastTestDate = std::move(read.Values[i]);
+            d.LastFacility = r.F0;
+            d.LastBiserial = r.F1;
+            d.LastDiscrimination = r.F2;
             break;
-        }
         case TDisplayDetail::LastItemStats:
-            d.LastItemStats.push_back({q.Value(3).toInt(), f(4), f(5), f(6)});
+            d.LastItemStats.push_back({r.I0, r.F0, r.F1, r.F2});
             break;
         case TDisplayDetail::ItemMeans:
-            d.ItemMeans.push_back({q.Value(3).toInt(), f(4), f(5), f(6)});
+            d.ItemMeans.push_back({r.I0, r.F0, r.F1, r.F2});
             break;
         case TDisplayDetail::ItemCounts:
-            d.ItemCount = q.Value(3).toInt();
-            d.ItemMultiple = q.Value(4).toInt();
+            d.ItemCount = r.I0;
+            d.ItemMultiple = r.I1;
             break;
         case TDisplayDetail::Items:
-            d.Items.push_back({q.Value(3).toInt(), q.Value(4).toInt(), f(5), f(6), f(7)});
+            d.Items.push_back({r.I0, r.I1, r.F0, r.F1, r.F2});
             break;
         }
     }
@@ -1094,44 +1287,28 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     TQuestionKeys keys;
     std::vector<TStagedDetails> staged;
     int rows = 0;
-    const auto takeHeads = [&](const TReadRows &read) {
-        fill->Columns = read.Names();
-        const auto column = [&](const char *name) {
-            for (int c = 0; c < fill->Columns.size(); ++c)
-                if (fill->Columns.at(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                    return c;
-            throw EDatabaseError(QStringLiteral("The question rows have no column %1").arg(QLatin1String(name)));
-        };
-        const int bankColumn = column("bank"), numberColumn = column("number"), versionColumn = column("version"),
-                  styleColumn = column("style");
-        QVector<QVariant> values(read.Columns());
-        for (int r = 0; r < read.Count(); ++r) {
-            ++rows;
-            const QString bank = read.At(r, bankColumn).toString();
-            const int number = read.At(r, numberColumn).toInt();
-            const QString key = Index(bank, number);
-            // The other versions of a question follow its first row.
-            if (!heads.empty() && key.compare(heads.back().Key, Qt::CaseInsensitive) == 0)
-                continue;
-            heads.push_back({bank, number, read.At(r, versionColumn).toInt(),
-                             static_cast<TQuestionStyle>(read.At(r, styleColumn).toInt()), key});
-            for (int c = 0; c < values.size(); ++c)
-                values[c] = read.At(r, c);
-            packedRows.push_back(PackValues(values));
-        }
+    const auto takeHeads = [&](TRowReader &read) {
+        auto &h = static_cast<THeadReader &>(read);
+        fill->Columns = std::move(h.Columns);
+        heads = std::move(h.Heads);
+        packedRows = std::move(h.PackedRows);
+        rows = h.Rows;
     };
     const auto keyHeads = [&] {
         for (size_t i = 0; i < heads.size(); ++i)
             keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
+        keys.Seal();
         staged.resize(heads.size());
     };
-    const auto stage = [&](const TDisplayQuestionStatement &statement, const TReadRows &read) {
-        TTakenRows taken(read);
-        StageDetailRows(taken, statement, FBankName, keys, fill->Objectives, heads, staged);
+    const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
+        return std::make_unique<TDetailReader>(statement.Detail, FBankName, fill->Objectives);
+    };
+    const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
+        StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
     };
     // A long list reads on several connections at once; a short one would spend more on opening them than it
     // saves.
-    constexpr int ExtraConnections = 3;
+    constexpr int ExtraConnections = 5;
     const bool parallel = CanReadInParallel(db);
     const auto questionRows = [&] {
         QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
@@ -1145,18 +1322,27 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads = {{header.Sql, header.Params}};
         for (const TDisplayQuestionStatement &statement : header.Details)
             reads.append({statement.Sql, statement.Params});
-        ReadInParallel(db, reads, ExtraConnections, [&](int index, const TReadRows &read) {
-            if (index == 0) {
-                takeHeads(read);
-                keyHeads();
-            } else {
-                stage(header.Details.at(index - 1), read);
-            }
-        });
+        ReadInParallel(
+            db, reads, ExtraConnections,
+            [&](int index) -> std::unique_ptr<TRowReader> {
+                if (index == 0)
+                    return std::make_unique<THeadReader>();
+                return detailReader(header.Details.at(index - 1));
+            },
+            [&](int index, TRowReader &read) {
+                if (index == 0) {
+                    takeHeads(read);
+                    keyHeads();
+                } else {
+                    stage(header.Details.at(index - 1), read);
+                }
+            });
         if (heads.empty())
             return 0;
     } else {
-        ReadInParallel(db, {{header.Sql, header.Params}}, 0, [&](int, const TReadRows &read) { takeHeads(read); });
+        ReadInParallel(
+            db, {{header.Sql, header.Params}}, 0, [](int) { return std::make_unique<THeadReader>(); },
+            [&](int, TRowReader &read) { takeHeads(read); });
         if (heads.empty())
             return 0;
         // A part that stopped at its limit may have cut the versions or banks of its last number short: that
@@ -1187,8 +1373,9 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads;
         for (const TDisplayQuestionStatement &statement : details.Details)
             reads.append({statement.Sql, statement.Params});
-        ReadInParallel(db, reads, extra,
-                       [&](int index, const TReadRows &read) { stage(details.Details.at(index), read); });
+        ReadInParallel(
+            db, reads, extra, [&](int index) { return detailReader(details.Details.at(index)); },
+            [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
     }
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),

@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,6 +39,13 @@ QString BankOf(int size)
     return QStringLiteral("B%1").arg(size);
 }
 
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 TDisplayQuestionOptions AllOptions()
 {
     return TDisplayQuestionOptions::FromBits(~0u);
@@ -46,15 +55,27 @@ TDisplayQuestionOptions AllOptions()
 // does: what the deferred making of questions costs when nothing is left deferred.
 void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
 {
+    // The CPU column is the interface thread's time; this is the whole program's, the readers' included (a
+    // server's own work is not).
+    double processSeconds = 0;
+    long peakGrowthKb = 0;
     TimeFill(state, [&](int &count) {
+        ResetPeakResident();
+        const long resident = ProcStatusKb("VmRSS:");
+        const double start = ProcessCpuSeconds();
         auto list = std::make_shared<TDisplayQuestionList>();
         list->SetBankName(bank);
         count = list->Fill(AllOptions());
         if (makeAll)
             for (int i = 0; i < list->Count(); ++i)
                 benchmark::DoNotOptimize(list->Items(i));
+        processSeconds += ProcessCpuSeconds() - start;
+        peakGrowthKb = std::max(peakGrowthKb, ProcStatusKb("VmHWM:") - resident);
         return list;
     });
+    state.counters["process_cpu_ms"] = benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
+    // The most the resident memory rose above where a fill started, the rows waiting to be taken included.
+    state.counters["peak_growth_mb"] = double(peakGrowthKb) / 1024.0;
     const double count = state.counters["questions"];
     state.counters["us_per_question"] =
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

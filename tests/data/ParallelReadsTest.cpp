@@ -10,7 +10,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <set>
+#include <sqlite3.h>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -47,6 +51,42 @@ TEST_P(ParallelReads, EveryStatementComesBackInItsPlaceWithAllItsRows)
         EXPECT_EQ(r.At(r.Count() - 1, 1).toString(), QStringLiteral("n%1").arg(200 / k * k));
     });
     EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+// Rows are converted where they are read; the calling thread reads nothing while a worker can, and only takes.
+TEST_P(ParallelReads, ReadersConvertOnTheWorkersAndTheCallerOnlyTakes)
+{
+    struct TSumReader : TRowReader {
+        void Row(const QSqlQuery &q) override
+        {
+            Threads.insert(std::this_thread::get_id());
+            Sum += q.value(0).toInt();
+            ++Rows;
+        }
+        std::set<std::thread::id> Threads;
+        int Sum = 0, Rows = 0;
+    };
+    QList<TReadStatement> statements;
+    for (int k = 1; k <= 12; ++k)
+        statements.append(
+            {QStringLiteral("SELECT [n] FROM [dbo].[numbers] WHERE [n] % :k = 0"), {{QStringLiteral(":k"), k}}});
+    const std::thread::id caller = std::this_thread::get_id();
+    QList<int> order;
+    std::set<std::thread::id> readers;
+    ReadInParallel(
+        Db(), statements, 3, [](int) { return std::make_unique<TSumReader>(); },
+        [&](int index, TRowReader &read) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            order << index;
+            const auto &r = static_cast<const TSumReader &>(read);
+            const int k = index + 1, count = 200 / k;
+            EXPECT_EQ(r.Rows, count) << k;
+            EXPECT_EQ(r.Sum, k * count * (count + 1) / 2) << k;
+            readers.insert(r.Threads.begin(), r.Threads.end());
+        });
+    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_FALSE(readers.empty());
+    EXPECT_EQ(readers.count(caller), 0u);
 }
 
 TEST_P(ParallelReads, AFailingStatementRaisesAndLeavesTheConnectionFit)
@@ -107,6 +147,23 @@ TEST(ParallelReadsAlone, TheMainConnectionReadsWhatNoWorkerCan)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("parallel_alone"));
+}
+
+// Readers on connections of their own would otherwise queue for the one lock under which the embedded database
+// counts every allocation; the program switches the count off before its first connection opens.
+TEST(ParallelReadsAlone, TheEmbeddedDatabaseCountsNoAllocations)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("parallel_count"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (n INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
+        EXPECT_EQ(sqlite3_memory_used(), 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("parallel_count"));
 }
 
 } // namespace

@@ -419,9 +419,15 @@ TEST_P(QuestionListFill, OneBankOrAllAndDuplicateKeysAcrossBanks)
     AddQuestion("BANK2", 1, qsSingleCA, qstActive, -1, "other");
     AddQuestion("BANK2", 1, qsSingleCA, qstOldVersion, 3, "other old");
     AddQuestion("BANK1", 1, qsSingleCA, qstOldVersion, 2, "old");
+    // The old version's details stay with it: the listed question is the current version.
+    AddKeyword(1, "now");
+    Sql("INSERT INTO [dbo].[kwd] ([bank], [qnnumber], [qnversion], [keyword], [itemnumber]) VALUES "
+        "('BANK1', 1, 2, 'then', -1)");
     TDisplayQuestionList all;
-    EXPECT_EQ(all.Fill({dqoAnyStatus, dqoBank}), 2);
+    EXPECT_EQ(all.Fill({dqoAnyStatus, dqoBank, dqoKeywords}), 2);
     EXPECT_EQ(all.Find("BANK1", 1)->Title(), "Q1");
+    EXPECT_EQ(all.Find("BANK1", 1)->Keywords().Text().trimmed(), "now");
+    EXPECT_EQ(all.Find("BANK2", 1)->Keywords().Count(), 0);
     EXPECT_EQ(all.Find("BANK2", 1)->Title(), "other");
     EXPECT_EQ(all.Find("BANK2", 1)->BankLabel(), "Second bank");
     EXPECT_FALSE(all.SameBank());
@@ -429,6 +435,10 @@ TEST_P(QuestionListFill, OneBankOrAllAndDuplicateKeysAcrossBanks)
     one.SetBankName("BANK2");
     EXPECT_EQ(one.Fill({}), 1);
     EXPECT_TRUE(one.SameBank());
+    TDisplayQuestionList first;
+    first.SetBankName("BANK1");
+    EXPECT_EQ(first.Fill({dqoAnyStatus, dqoKeywords}), 1);
+    EXPECT_EQ(first.Items(0)->Keywords().Text().trimmed(), "now");
 }
 
 TEST_P(QuestionListFill, QuestionsAreMadeWhenFirstAskedForAndLookUpsMakeNone)
