@@ -133,7 +133,8 @@ void TShowType::SaveToIni(TDatabaseIniFile *iniFile) const
     iniFile->WriteBool(section, QStringLiteral("Visible"), sVisible);
     iniFile->WriteInteger(section, QStringLiteral("Position"), sPosition);
     iniFile->WriteInteger(section, QStringLiteral("Width"), sWidth);
-    // Written only once the list has a width of its own, so a bank that never had one reads as before.
+    // Written only once the list has a width of its own, so a bank whose lists never showed the column reads as
+    // before.
     if (sExamWidth > 0)
         iniFile->WriteInteger(section, QStringLiteral("Exam Width"), sExamWidth);
     if (sPreviewWidth > 0)

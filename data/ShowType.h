@@ -25,8 +25,8 @@ public:
     QString sFieldName;
     bool sVisible = false;
     int sPosition = -1; // -1 = not placed
-    // The questions view's width; the examination-questions view and the selector's preview keep their own
-    // once they have been resized, and until then show this one.
+    // The questions view's width; the examination-questions view and the selector's preview keep widths of
+    // their own from the first time they show the column, starting from this one (0: not shown there yet).
     int sWidth = 100;
     int sExamWidth = 0;
     int sPreviewWidth = 0;

@@ -455,6 +455,16 @@ bool TStatsWriter::Declined(const QString &bankName, int number) const
     return fDeclined.contains(QuestionName(bankName, number));
 }
 
+void TStatsWriter::ReadStored(const std::map<QString, std::unique_ptr<TQnStats>> &stats)
+{
+    std::map<std::pair<int, QString>, QList<int>> numbersOf;
+    for (const auto &entry : stats)
+        if (entry.second && entry.second->TestNo() != 0)
+            numbersOf[{entry.second->TestNo(), entry.second->BankName().trimmed().toUpper()}] << entry.second->Number();
+    for (const auto &[sitting, numbers] : numbersOf)
+        fStored->ReadStored(sitting.first, sitting.second, numbers);
+}
+
 bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
                        TStatsImportOutcome &outcome)
 {
@@ -462,7 +472,7 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
     if (fDeclined.contains(name))
         return false;
     if (question->Text(Defaults->Language) && stats->TestNo() != 0) {
-        fStored->ReadStored({stats->TestNo()});
+        fStored->ReadStored(stats->TestNo(), question->BankName(), {question->Number()});
         if (fStored->Stored(*question, *stats)) {
             TPromptQuestion ask;
             ask.Text = QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
@@ -677,6 +687,7 @@ void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWrit
         }
     }
 
+    writer.ReadStored(built);
     // Saving pass, without writing: which questions take their statistics, after the user's word.
     for (const QString &key : order) {
         std::unique_ptr<TQnStats> &stats = built[key];

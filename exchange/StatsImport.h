@@ -104,6 +104,9 @@ public:
     // for all questions at once). False when it is passed over (declined); one that another user holds is passed
     // over when the writing takes the locks.
     bool Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
+    // Reads the records stored of the sittings of these statistics for their questions, a statement per sitting
+    // and bank, before they are added one by one.
+    void ReadStored(const std::map<QString, std::unique_ptr<TQnStats>> &stats);
     // Whether the user kept this bank question's statistics as they were earlier in the run.
     bool Declined(const QString &bankName, int number) const;
     // Takes the locks, writes everything and gives the locks back in one transaction and, after the commit, the

@@ -19,18 +19,6 @@
 namespace
 {
 
-// Placeholders for the values, appended to params.
-QString IntList(const QList<int> &values, TSqlParams &params)
-{
-    QStringList names;
-    for (int v : values) {
-        const QString name = QStringLiteral(":i%1").arg(params.size());
-        names << name;
-        params.append({name, v});
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 QStringList DistinctStatsTables()
 {
     QStringList tables;
@@ -73,31 +61,41 @@ QString TSittingStats::Key(const QString &table, const QString &bank, int number
         .arg(subject.trimmed(), filter.trimmed());
 }
 
-void TSittingStats::ReadStored(const QList<int> &testNos)
+QString TSittingStats::ReadKey(int testNo, const QString &bank, int number)
+{
+    return QStringLiteral("%1|%2|%3").arg(testNo).arg(bank.trimmed().toUpper()).arg(number);
+}
+
+void TSittingStats::ReadStored(int testNo, const QString &bank, const QList<int> &numbers)
 {
     QList<int> wanted;
-    for (int t : testNos)
-        if (!fRead.contains(t) && !wanted.contains(t))
-            wanted << t;
+    for (int n : numbers)
+        if (!fRead.contains(ReadKey(testNo, bank, n)) && !wanted.contains(n))
+            wanted << n;
     if (wanted.isEmpty())
         return;
-    // Every statistics table in one statement, each row named by its table.
+    // Every statistics table in one statement, each row named by its table; each part has its own placeholders,
+    // as a name used twice is bound once per use by neither driver alike.
+    const QSqlDatabase &db = MainConnection();
     TSqlParams params;
-    const QString in = IntList(wanted, params);
     const QStringList tables = DistinctStatsTables();
     QStringList parts;
-    for (qsizetype i = 0; i < tables.size(); ++i)
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString n = QString::number(i);
         parts << QStringLiteral("SELECT %1, [bank], [qnnumber], [version], [testno], [subject], [filter] FROM "
-                                "[dbo].[%2] WHERE [testno] IN (%3)")
-                     .arg(i)
-                     .arg(tables.at(i), in);
-    QSqlQuery q = ExecKeptSql(MainConnection(), parts.join(QStringLiteral(" UNION ALL ")), params);
+                                "[dbo].[%2] WHERE [testno] = :t%1 AND [bank] = :b%1 AND [qnnumber] IN (%3)")
+                     .arg(n, tables.at(i), NumberListSelect(db, QStringLiteral(":ns") + n));
+        params.append({QStringLiteral(":t") + n, testNo});
+        params.append({QStringLiteral(":b") + n, bank.trimmed()});
+        params.append({QStringLiteral(":ns") + n, NumberListValue(wanted)});
+    }
+    QSqlQuery q = ExecKeptSql(db, parts.join(QStringLiteral(" UNION ALL ")), params);
     while (q.next())
         fStored.insert(Key(tables.value(q.value(0).toInt()), q.value(1).toString(), q.value(2).toInt(),
                            q.value(3).toInt(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toString()));
     q.finish();
-    for (int t : wanted)
-        fRead.insert(t);
+    for (int n : wanted)
+        fRead.insert(ReadKey(testNo, bank, n));
 }
 
 bool TSittingStats::Stored(const TQuestion &question, const TQnStats &stats) const

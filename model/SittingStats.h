@@ -20,10 +20,13 @@ public:
     // The numbers among these that the bank holds a current version of.
     static QSet<int> CurrentNumbers(const QString &bank, const QList<int> &numbers);
 
-    // Reads which records of these test numbers every statistics table keeps.
-    void ReadStored(const QList<int> &testNos);
+    // Reads which records of the test number every statistics table keeps for these questions of the bank, those
+    // not read before, in one statement: a test number alone would read every bank question sat in a test of that
+    // number.
+    void ReadStored(int testNo, const QString &bank, const QList<int> &numbers);
     // Whether the statistics table of the question's style keeps a record of the sitting the statistics are of
-    // (test number, subject and filter) for the question's version; false for a test number ReadStored was not given.
+    // (test number, subject and filter) for the question's version; false for a question and test number
+    // ReadStored was not given.
     bool Stored(const TQuestion &question, const TQnStats &stats) const;
 
     // Writes, in the caller's transaction, each question's change date, change notes and status into its row,
@@ -34,6 +37,7 @@ public:
 private:
     static QString Key(const QString &table, const QString &bank, int number, int version, int testNo,
                        const QString &subject, const QString &filter);
-    QSet<int> fRead;
+    static QString ReadKey(int testNo, const QString &bank, int number);
+    QSet<QString> fRead;
     QSet<QString> fStored;
 };

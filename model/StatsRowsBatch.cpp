@@ -160,6 +160,8 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, const QString &ban
                                    .arg(version)
                                    .arg(testNo)
                                    .arg(subject.trimmed().toLower(), filter.trimmed().toLower());
+        if (!fReplacedOrder.contains(name))
+            fReplacedOrder << name;
         TReplaced &replaced = fReplaced[name][shared];
         if (replaced.Numbers.isEmpty())
             replaced = {bank.trimmed(), version, testNo, subject.trimmed(), filter.trimmed(), {}};
@@ -185,8 +187,10 @@ void TStatsRowsBatch::ApplyAppends()
     // The table names come from the style classes' own saves, never from data.
     const QSqlDatabase db =
         fConnectionName.isEmpty() ? MainConnection() : QSqlDatabase::database(fConnectionName, false);
-    for (auto &[table, groups] : fReplaced)
-        for (auto &[shared, r] : groups) {
+    // The records go before the rows below them: the item rows of a use already deleted count in no sum the
+    // triggers keep, so their deletion has nothing to make anew.
+    for (const QString &table : fReplacedOrder)
+        for (auto &[shared, r] : fReplaced[table]) {
             // Statements of up to 64 numbers, so that a few statement texts serve every count and stay prepared.
             for (qsizetype at = 0; at < r.Numbers.size();) {
                 qsizetype count = 64;
@@ -212,6 +216,7 @@ void TStatsRowsBatch::ApplyAppends()
             }
         }
     fReplaced.clear();
+    fReplacedOrder.clear();
     for (auto &entry : fRows)
         entry.second->ApplyAppends();
 }

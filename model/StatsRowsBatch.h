@@ -87,4 +87,6 @@ private:
         QList<int> Numbers;
     };
     std::map<QString, std::map<QString, TReplaced>> fReplaced;
+    // The tables of fReplaced as first appended to: a record's table before the tables of its rows below.
+    QStringList fReplacedOrder;
 };

@@ -268,11 +268,26 @@ void BM_FloorExamLoad(benchmark::State &state, const QString &)
     PerQuestion(state, questions);
 }
 
+// The bank numbers of the examination's questions.
+QList<int> ExamBankNumbers()
+{
+    QList<int> numbers;
+    QSqlQuery q = ExecSql(MainConnection(), QStringLiteral("SELECT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = :e"),
+                          {{QStringLiteral(":e"), ExamNo}});
+    while (q.next())
+        numbers << q.value(0).toInt();
+    q.finish();
+    return numbers;
+}
+
 void BM_FloorStoredRead(benchmark::State &state, const QString &)
 {
+    // The generated bank's questions were all sat in tests 1 to 5 before: the examination's test number alone
+    // names the records of every one of them.
+    const QList<int> numbers = ExamBankNumbers();
     for (auto _ : state) {
         TSittingStats stored;
-        stored.ReadStored({ExamNo});
+        stored.ReadStored(ExamNo, Bank, numbers);
     }
 }
 
@@ -292,12 +307,7 @@ void BM_FloorWrite(benchmark::State &state, const QString &backend)
         TOverwriteAll prompts;
         import.Import(prompts, QStringLiteral("bench"));
     }
-    QList<int> numbers;
-    QSqlQuery q = ExecSql(MainConnection(), QStringLiteral("SELECT [bankqnno] FROM [dbo].[examqn] WHERE [examno] = :e"),
-                          {{QStringLiteral(":e"), ExamNo}});
-    while (q.next())
-        numbers << q.value(0).toInt();
-    q.finish();
+    const QList<int> numbers = ExamBankNumbers();
     std::vector<std::shared_ptr<TQuestion>> questions;
     std::vector<std::pair<TQuestion *, TQnStats *>> records;
     for (auto &[number, question] : TQuestionStore::LoadCurrent(Bank, numbers, llAll)) {

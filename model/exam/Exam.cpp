@@ -420,7 +420,7 @@ void TExam::SetExamInUse(bool inUse)
     fInUse = inUse;
 }
 
-void TExam::ScanCounts()
+void TExam::ScanCounts(bool questionsOnly)
 {
     fCountQuestions = fCountResponses = fCountTestQuestions = fItemsPerQn = fRestStations = fLastPosition = 0;
     if (fExamNo < 1 || !IsConnected(Db()))
@@ -449,8 +449,12 @@ void TExam::ScanCounts()
     std::map<QString, QList<int>> wanted;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         qn.SetCurrentExam(this);
-        if (qn.LoadFromFile() && ((qn.Style() == qsMultipleTF && chosen.value(qn.ExamQnNo(), 0) <= 0) ||
-                                  qn.Style() == qsExtended || qn.Style() == qsOSCE))
+        if (!qn.LoadFromFile())
+            continue;
+        const TQuestionStyle style = qn.Style();
+        const bool read = questionsOnly ? style == qsMultipleTF && fStyle == qsSingleTF
+                                        : style == qsExtended || style == qsOSCE || style == qsMultipleTF;
+        if (read && (style != qsMultipleTF || chosen.value(qn.ExamQnNo(), 0) <= 0))
             wanted[qn.BankName().trimmed().toUpper()] << qn.BankQnNo();
     }
     std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> light;
@@ -517,13 +521,15 @@ void TExam::ScanCounts()
         }
         ++fLastPosition;
     }
+    if (questionsOnly)
+        fItemsPerQn = fRestStations = 0;
 }
 
 int TExam::NoOfQuestions()
 {
     if (fNoOfQuestions != 0)
         return fNoOfQuestions;
-    ScanCounts();
+    ScanCounts(true);
     return fCountQuestions;
 }
 
@@ -531,7 +537,7 @@ int TExam::NoOfTestQuestions()
 {
     if (!Defaults->ShowTestQns() || fNoOfTestQuestions != 0)
         return fNoOfTestQuestions;
-    ScanCounts();
+    ScanCounts(true);
     return fCountTestQuestions;
 }
 

@@ -178,8 +178,11 @@ private:
     static const std::vector<TColumn> &Columns();
     // Writes the properties into the current row of the table (in edit or append state) without posting.
     void WriteColumns(TRecordset &table) const;
-    // The six computed counts, recomputed together from the working copy's rows.
-    void ScanCounts();
+    // The six computed counts, recomputed together from the working copy's rows. With questionsOnly only the
+    // question and test question counts, which read the bank questions only where an examination sets each
+    // statement of a true/false question as a question of its own; the other counts are left to be scanned
+    // again when asked for.
+    void ScanCounts(bool questionsOnly = false);
     QSqlDatabase &Db() const;
 
     TRecordset *fExamTable = nullptr;

@@ -353,6 +353,7 @@ TEST_P(ExamModel, CountScanOfTrueFalseExaminations)
         EXPECT_EQ(exam->LastExamQuestionNo(), 1);
         // A question without chosen items counts the bank question's items; disagreement gives -1.
         Place(*exam, *wide, 2);
+        EXPECT_EQ(exam->NoOfQuestions(), c.questions + (c.style == qsSingleTF ? 3 : 1)) << c.style;
         EXPECT_EQ(exam->NoOfResponses(), c.responses + 3);
         EXPECT_EQ(exam->ItemsPerQn(), -1);
         Place(*exam, *stf, 3);

@@ -2,12 +2,14 @@
 // after every kind of write to the item or question statistics tables (the question's own save, edits, moved and
 // deleted uses, a copy into another bank, a renamed or deleted bank, a purge) and after the schema step fills them
 // on an older database, a list reading them shows the same item means as one grouping the rows themselves.
+#include "data/DbTransaction.h"
 #include "data/Maintenance.h"
 #include "data/SchemaScripts.h"
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
 #include "model/MTFQuestion.h"
 #include "model/QuestionStore.h"
+#include "model/SittingStats.h"
 #include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,18 @@ TEST_P(ItemStatsSummary, EveryWriterLeavesTheSumsAsTheRowsGroupedGiveThem)
              stats->SetFacility(0.95f);
              stats->SetItemDisc(-0.2f);
              ASSERT_TRUE(TQuestionStore::Save(*q, 999));
+         }},
+        {"a sitting's statistics were imported again",
+         [&] {
+             // As an import writes them: the use's record and its item rows replaced together.
+             auto q = LoadQuestion(QStringLiteral("BANKA"), 1);
+             TQnStats *use = TextOf<TMTFQuestion>(*q)->Stats()[0].get();
+             auto *item = dynamic_cast<TMTFItemStats *>(use->Items()[2].get());
+             ASSERT_NE(item, nullptr);
+             item->SetFacility(0.6f);
+             TTransaction transaction(MainConnection());
+             ASSERT_EQ(TSittingStats::Write({{q.get(), use}}), std::vector<bool>{true});
+             transaction.Commit();
          }},
         {"the question was copied into another bank",
          [&] {

@@ -30,8 +30,11 @@ TEST_P(SittingStats, TellsWhichQuestionsAndRecordsAreStored)
     EXPECT_EQ(TSittingStats::CurrentNumbers(QStringLiteral("BANKA"), {1, 3, 4}), (QSet<int>{1, 3}));
     EXPECT_TRUE(TSittingStats::CurrentNumbers(QStringLiteral("BANKB"), {1}).isEmpty());
     TSittingStats stored;
-    stored.ReadStored({2, 7});
+    // The bank as the file may spell it.
+    stored.ReadStored(2, QStringLiteral("banka "), {2});
+    stored.ReadStored(7, QStringLiteral("BANKA"), {2, 3});
     auto q = LoadQuestion(QStringLiteral("BANKA"), 2, 1);
+    auto notRead = LoadQuestion(QStringLiteral("BANKA"), 1, 1);
     const auto second = MakeStats(2, EncodeDate(2025, 1, 1), 5, 0.5f, QString(), 0);
     const auto seventh = MakeStats(7, EncodeDate(2025, 1, 1), 5, 0.5f, QString(), 0);
     const auto otherFilter = MakeStats(2, EncodeDate(2025, 1, 1), 5, 0.5f, QStringLiteral("girls"), 0);
@@ -40,6 +43,9 @@ TEST_P(SittingStats, TellsWhichQuestionsAndRecordsAreStored)
     EXPECT_FALSE(stored.Stored(*q, *seventh));
     EXPECT_FALSE(stored.Stored(*q, *otherFilter));
     EXPECT_FALSE(stored.Stored(*q, *unread));
+    EXPECT_FALSE(stored.Stored(*notRead, *second));
+    stored.ReadStored(2, QStringLiteral("BANKA"), {1, 2});
+    EXPECT_TRUE(stored.Stored(*notRead, *second));
 }
 
 TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)

@@ -315,6 +315,7 @@ CREATE TABLE IF NOT EXISTS "scast" (
     "filter" TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS "ix_scast_bank_qnnumber_version_testno" ON "scast" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_scast_testno" ON "scast" ("testno");
 
 CREATE TABLE IF NOT EXISTS "scaitst" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -395,6 +396,7 @@ CREATE TABLE IF NOT EXISTS "mtfst" (
     "filter" TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS "ix_mtfst_bank_qnnumber_version_testno" ON "mtfst" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_mtfst_testno" ON "mtfst" ("testno");
 
 CREATE TABLE IF NOT EXISTS "mtfitst" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -513,6 +515,7 @@ CREATE TABLE IF NOT EXISTS "stfst" (
     "filter" TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS "ix_stfst_bank_qnnumber_version_testno" ON "stfst" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_stfst_testno" ON "stfst" ("testno");
 
 CREATE TABLE IF NOT EXISTS "em" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -593,6 +596,7 @@ CREATE TABLE IF NOT EXISTS "emst" (
     "filter" TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS "ix_emst_bank_qnnumber_version_testno" ON "emst" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_emst_testno" ON "emst" ("testno");
 
 CREATE TABLE IF NOT EXISTS "emitst" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -681,6 +685,7 @@ CREATE TABLE IF NOT EXISTS "swast" (
     "filter" TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS "ix_swast_bank_qnnumber_version_testno" ON "swast" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_swast_testno" ON "swast" ("testno");
 
 CREATE TABLE IF NOT EXISTS "essay" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -736,6 +741,7 @@ CREATE TABLE IF NOT EXISTS "essayst" (
     "filter" TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS "ix_essayst_bank_qnnumber_version_testno" ON "essayst" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_essayst_testno" ON "essayst" ("testno");
 
 CREATE TABLE IF NOT EXISTS "essayitst" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -925,6 +931,7 @@ CREATE TABLE IF NOT EXISTS "oscest" (
     "passmark" REAL
 );
 CREATE INDEX IF NOT EXISTS "ix_oscest_bank_qnnumber_version_testno" ON "oscest" ("bank", "qnnumber", "version", "testno");
+CREATE INDEX IF NOT EXISTS "ix_oscest_testno" ON "oscest" ("testno");
 
 CREATE TABLE IF NOT EXISTS "osceitst" (
     "id" INTEGER PRIMARY KEY AUTOINCREMENT,
