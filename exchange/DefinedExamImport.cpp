@@ -136,14 +136,13 @@ std::vector<TDefinedReportRow> TDefinedExamImport::ReportRows() const
 }
 
 TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &examName, TDateTime examDate,
-                                               const TStatsImportPrompts &prompts, const QString &userName)
+                                               IPrompts &prompts, const QString &userName)
 {
     const TDefaults &d = *Defaults;
     if (examNumber < 1)
         throw EImportError(d.ExamLabel + QStringLiteral(" number is required, so that the statistics of this "
                                                         "sitting can be told from those of another."));
-    if (prompts.Status)
-        prompts.Status(QStringLiteral("Importing Statistics"));
+    prompts.Progress(QStringLiteral("Importing Statistics"));
     TStatsImportOutcome outcome;
     TStatsWriter writer(prompts, userName);
     fReader.Seek(0);
@@ -160,8 +159,7 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
         stats.reset();
     };
     for (size_t p = 0; p < fMaps.size(); ++p) {
-        if (prompts.Status)
-            prompts.Status(QStringLiteral("Importing %1 %2").arg(d.QuestionLabel).arg(p + 1));
+        prompts.Progress(QStringLiteral("Importing %1 %2").arg(d.QuestionLabel).arg(p + 1));
         const TStatsQuestionBlock block = fReader.ReadBlock();
         const TQuestionMap &m = fMaps[p];
         const bool sameAsBefore = p > 0 && SameBankQuestion(fMaps[p - 1], m) && question;
@@ -188,17 +186,16 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
         if (!hasText || !fits) {
             const QString name = QStringLiteral("%1 %2").arg(d.QuestionLabel).arg(m.fBankQnNo);
             outcome.StyleMismatch << name;
-            if (prompts.StyleWarning)
-                prompts.StyleWarning(
-                    !hasText
-                        ? QStringLiteral("%1 %2 has some missing data and it's statistics cannot be imported.")
-                              .arg(d.QuestionLabel)
-                              .arg(m.fBankQnNo)
-                        : QStringLiteral("%1 %2 style (%3) does not match imported file style (%4). Statistics "
-                                         "will not be imported.")
-                              .arg(d.QuestionLabel)
-                              .arg(m.fBankQnNo)
-                              .arg(QuestionStyleNames[question->Style()], ExchangeStyleName(block.Question.QnStyle)));
+            prompts.Tell(
+                !hasText ? QStringLiteral("%1 %2 has some missing data and it's statistics cannot be imported.")
+                               .arg(d.QuestionLabel)
+                               .arg(m.fBankQnNo)
+                         : QStringLiteral("%1 %2 style (%3) does not match imported file style (%4). Statistics "
+                                          "will not be imported.")
+                               .arg(d.QuestionLabel)
+                               .arg(m.fBankQnNo)
+                               .arg(QuestionStyleNames[question->Style()], ExchangeStyleName(block.Question.QnStyle)),
+                TPromptKind::Warning);
             ++stem;
             continue;
         }
@@ -234,7 +231,6 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
     }
     hand();
     writer.Write(outcome, QStringLiteral("%1 %2 in %3 %4 statistics imported"), false);
-    if (prompts.Status)
-        prompts.Status(outcome.StatusText());
+    prompts.Progress(outcome.StatusText());
     return outcome;
 }

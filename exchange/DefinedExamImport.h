@@ -38,8 +38,8 @@ public:
 
     // Stores the statistics of every row whose question is on file, fits the file's style and has a text, in one
     // transaction. An examination number is required: without one, repeated imports could not be told apart.
-    TStatsImportOutcome Import(int examNumber, const QString &examName, TDateTime examDate,
-                               const TStatsImportPrompts &prompts, const QString &userName);
+    TStatsImportOutcome Import(int examNumber, const QString &examName, TDateTime examDate, IPrompts &prompts,
+                               const QString &userName);
 
 private:
     QString RowError(size_t row) const;

@@ -14,8 +14,8 @@
 #include "shell/FileDialog.h"
 #include "shell/LoggedInUsers.h"
 #include "shell/MainFormIntf.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
-#include "shell/YesNoToAll.h"
 #include "util/OvPathFunctions.h"
 
 #include <QFile>
@@ -83,16 +83,10 @@ bool ImportFile(QFile &file, const TStatsTarget &target, const TExamImportReques
                 0);
         import.ClearImportMatches();
     }
-    TfrmYesNoToAll overwrite(request.Owner);
-    overwrite.setWindowTitle(d.ExamLabel + QStringLiteral(" Statistics Already Imported"));
-    overwrite.SetHelpSubContext(QStringLiteral("IMPORTSTATS"));
-    TStatsImportPrompts prompts;
+    TQtPrompts prompts(request.Owner);
     prompts.Status = Status;
-    prompts.StyleWarning = [](const QString &text) { Ask(text, mtWarning, QString(), mbOK); };
-    prompts.AskOverwrite = [&overwrite](const QString &text) {
-        overwrite.SetText(text);
-        return overwrite.Execute();
-    };
+    prompts.ToAllCaption = d.ExamLabel + QStringLiteral(" Statistics Already Imported");
+    prompts.ToAllHelp = QStringLiteral("IMPORTSTATS");
     const TStatsImportOutcome outcome = import.Import(prompts, request.UserName);
     const QString passedOver = outcome.Report();
     if (!passedOver.isEmpty())

@@ -11,8 +11,8 @@
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvdButtons.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
-#include "shell/YesNoToAll.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -233,16 +233,10 @@ void TfrmOldImport::fraButtonsbtnOKClick()
             return;
         }
     }
-    TfrmYesNoToAll overwrite(this);
-    overwrite.setWindowTitle(d.ExamLabel + QStringLiteral(" Statistics Already Imported"));
-    overwrite.SetHelpSubContext(QStringLiteral("IMPORTSTATS"));
-    TStatsImportPrompts prompts;
+    TQtPrompts prompts(this);
     prompts.Status = Status;
-    prompts.StyleWarning = [this](const QString &text) { MessageDlg(text, mtWarning, 0, mbOK); };
-    prompts.AskOverwrite = [&overwrite](const QString &text) {
-        overwrite.SetText(text);
-        return overwrite.Execute();
-    };
+    prompts.ToAllCaption = d.ExamLabel + QStringLiteral(" Statistics Already Imported");
+    prompts.ToAllHelp = QStringLiteral("IMPORTSTATS");
     try {
         const TStatsImportOutcome outcome =
             fImport->Import(number, edtDescription->text(), QDateTimeToDateTime(QDateTime(dtpDate->date(), QTime())),

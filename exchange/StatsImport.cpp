@@ -13,9 +13,11 @@
 #include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SittingStats.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
@@ -39,116 +41,83 @@ QString Key(const QString &bankName, int number)
     return bankName.trimmed().toUpper() + QString::number(number);
 }
 
-bool StylesFit(TQuestionStyle file, TQuestionStyle exam)
-{
-    if (file == qsMultipleTF)
-        return exam == qsMultipleTF || exam == qsSingleTF;
-    if (file == qsSingleCA)
-        return exam == qsSingleCA || exam == qsExtended;
-    if (file == qsOSCE)
-        return exam == qsEssay || exam == qsShortEssay || exam == qsOSCE;
-    return true;
-}
-
 QString QuestionName(const QString &bank, int number)
 {
     return QStringLiteral("%1 %2 %3").arg(Defaults->QuestionLabel, bank.trimmed()).arg(number);
 }
 
-// A single correct answer question whose new statistics lie within the live bounds.
-bool IsLive(const TQnStats *stats)
+// A question is live when its new statistics lie within the live bounds; only the single correct answer
+// statistics carry the figures the bounds are set for.
+bool IsLive(const TQnStats &stats)
 {
-    const auto *sca = dynamic_cast<const TSCAQnStats *>(stats);
-    if (!sca)
-        return false;
-    const TDefaults &d = *Defaults;
-    const float facility = sca->Facility();
-    const float biserial = sca->PointBiser();
-    if (std::isnan(facility) || std::isnan(biserial))
-        return false;
-    if (!std::isnan(d.LiveFacilityLow) && facility < d.LiveFacilityLow)
-        return false;
-    if (!std::isnan(d.LiveFacilityHigh) && facility > d.LiveFacilityHigh)
-        return false;
-    return std::isnan(d.LiveBiserial) || biserial >= d.LiveBiserial;
+    bool live = false;
+    VisitSomeStyles(stats, [&live](const TSCAQnStats &sca) {
+        const TDefaults &d = *Defaults;
+        const float facility = sca.Facility();
+        const float biserial = sca.PointBiser();
+        live = !std::isnan(facility) && !std::isnan(biserial) &&
+               (std::isnan(d.LiveFacilityLow) || facility >= d.LiveFacilityLow) &&
+               (std::isnan(d.LiveFacilityHigh) || facility <= d.LiveFacilityHigh) &&
+               (std::isnan(d.LiveBiserial) || biserial >= d.LiveBiserial);
+    });
+    return live;
 }
 
 } // namespace
-
-TQuestionStyle ImportMapStyle(int fileStyle)
-{
-    switch (fileStyle) {
-    case xsTFD:
-        return qsMultipleTF;
-    case xsSCA:
-        return qsSingleCA;
-    case xsOSCE:
-        return qsOSCE;
-    case xsEMI:
-        return qsExtended;
-    }
-    return qsNone;
-}
 
 bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::vector<int> &chosenItems,
                          TQuestionStyle examStyle)
 {
     e.fVersion = question.Version();
     const TBaseQuestion *text = question.Text(Defaults->Language);
-    if (text)
-        e.fNumberStyle = text->ItemNumbering();
-    switch (question.Style()) {
-    case qsSingleCA:
-        if (auto *sca = dynamic_cast<const TSCAQuestion *>(text); sca && sca->Answer() > 0)
-            e.fAnswer = QChar(char16_t(sca->Answer()));
-        e.fSetItems = 1;
-        break;
-    case qsMultipleTF: {
-        auto *mtf = dynamic_cast<const TMTFQuestion *>(text);
-        const int count = text ? int(text->Items().size()) : 0;
-        std::vector<int> chosen = chosenItems;
-        if (chosen.empty())
-            for (int i = 0; i < count; ++i)
-                chosen.push_back(i);
-        for (int i : chosen)
-            if (auto *item = mtf ? dynamic_cast<const TMTFItem *>(mtf->GetItem(i)) : nullptr)
-                e.fAnswer += Letter(item->Answer());
-        e.fSetItems = 1;
-        if (examStyle == qsSingleTF) {
-            e.fSetItems = int(chosen.size());
-            e.fItems = count;
-        }
-        break;
-    }
-    case qsSingleTF:
-        if (auto *stf = dynamic_cast<const TSTFQuestion *>(text))
-            e.fAnswer = Letter(stf->Answer());
-        e.fSetItems = 1;
-        break;
-    case qsExtended:
-        if (auto *em = dynamic_cast<const TEMQuestion *>(text)) {
-            if (const TEMItem *stem = em->Stem(e.fBankItemNo - 1)) {
-                if (stem->Multiple()) {
-                    for (size_t r = 0; r < stem->Responses().size(); ++r)
-                        if (stem->Responses()[r]->Correct())
-                            e.fAnswer += QChar(char16_t(r + 1));
-                } else if (stem->Answer() > 0)
-                    e.fAnswer = QChar(char16_t(stem->Answer()));
-            }
-            e.fItems = int(em->Items().size());
-            e.fSetItems = int(em->Options().size());
-        }
-        break;
-    case qsOSCE: {
-        // Only stations that are sat give statistics: header, preparation and rest stations are left out.
-        auto *station = dynamic_cast<const TOSCEStation *>(text);
-        const TOSCEStnStyle style = station ? station->StnStyle() : ossNone;
-        return style == ossWritten || style == ossInteractive || style == ossRolePlay;
-    }
-    default:
-        break;
-    }
-    return true;
+    if (!text)
+        return true;
+    e.fNumberStyle = text->ItemNumbering();
+    bool sat = true;
+    VisitStyle(*text, TStyleCases{
+                          [&e](const TSCAQuestion &sca) {
+                              if (sca.Answer() > 0)
+                                  e.fAnswer = QChar(char16_t(sca.Answer()));
+                              e.fSetItems = 1;
+                          },
+                          [&](const TMTFQuestion &mtf) {
+                              const int count = int(mtf.Items().size());
+                              std::vector<int> chosen = chosenItems;
+                              if (chosen.empty())
+                                  for (int i = 0; i < count; ++i)
+                                      chosen.push_back(i);
+                              for (int i : chosen)
+                                  if (const TMTFItem *item = mtf.MTFItem(i))
+                                      e.fAnswer += Letter(item->Answer());
+                              e.fSetItems = 1;
+                              // Set item by item, each item is a question of the examination with its own answer.
+                              if (ItemsCountAsQuestions(question.Style(), examStyle)) {
+                                  e.fSetItems = int(chosen.size());
+                                  e.fItems = count;
+                              }
+                          },
+                          [&e](const TSTFQuestion &stf) {
+                              e.fAnswer = Letter(stf.Answer());
+                              e.fSetItems = 1;
+                          },
+                          [&e](const TEMQuestion &em) {
+                              if (const TEMItem *stem = em.Stem(e.fBankItemNo - 1)) {
+                                  if (stem->Multiple()) {
+                                      for (size_t r = 0; r < stem->Responses().size(); ++r)
+                                          if (stem->Responses()[r]->Correct())
+                                              e.fAnswer += QChar(char16_t(r + 1));
+                                  } else if (stem->Answer() > 0)
+                                      e.fAnswer = QChar(char16_t(stem->Answer()));
+                              }
+                              e.fItems = int(em.Items().size());
+                              e.fSetItems = int(em.Options().size());
+                          },
+                          // Only stations that are sat give statistics: header, preparation and rest stations
+                          // are left out.
+                          [&sat](const TOSCEStation &station) { sat = StationIsSat(station.StnStyle()); },
+                          [](const auto &) {},
+                      });
+    return sat;
 }
 
 TStatsTarget ExamStatsTarget(TExam &exam)
@@ -172,7 +141,9 @@ int MapDifference(const TQuestionMap &e, const TQuestionMap &m, const QString &e
         return mdBankName;
     if (m.fBankQnNo != 0 && m.fBankQnNo != e.fBankQnNo)
         return mdBankNumber;
-    if (!StylesFit(m.fStyle, e.fStyle))
+    // The import map's style stands for its file style code, whose records fit the styles the exchange file's
+    // table names.
+    if (!StyleFitsExchangeStyle(QuestionStyleTraits(m.fStyle).ExchangeStyle, e.fStyle))
         return mdStyle;
     if (expected != m.fAnswer)
         return mdAnswer;
@@ -263,7 +234,7 @@ void TExamStatsImport::ReadImportQuestions()
         m.fExamQnNo = block.Question.ExamQnNo;
         m.fBankName = block.Question.BankName;
         m.fBankQnNo = block.Question.BankQnNo;
-        m.fStyle = ImportMapStyle(block.Question.QnStyle);
+        m.fStyle = QuestionStyleOfExchangeStyle(block.Question.QnStyle);
         m.fAnswer = block.Answer();
         fImport.push_back(m);
     }
@@ -378,7 +349,8 @@ bool TExamStatsImport::FindImportMatches(const TQuestionMap &e, std::vector<int>
             continue;
         m.fHandled = true;
         matches.push_back(int(i));
-        if (e.fStyle == qsExtended)
+        // Each stem is an examination question of its own, matched with a block of its own.
+        if (QuestionStyleTraits(e.fStyle).ItemsAreExamQuestions)
             break;
     }
     return !matches.empty();
@@ -458,7 +430,7 @@ struct TStatsWriter::TPlanned {
     bool Saved = false;
 };
 
-TStatsWriter::TStatsWriter(const TStatsImportPrompts &prompts, const QString &userName)
+TStatsWriter::TStatsWriter(IPrompts &prompts, const QString &userName)
     : fPrompts(prompts),
       fLocks(std::make_unique<TLocks>(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn"))),
       fStored(std::make_unique<TSittingStats>())
@@ -502,16 +474,12 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
     if (question->Text(Defaults->Language) && stats->TestNo() != 0) {
         fStored->ReadStored(stats->TestNo(), question->BankName(), {question->Number()});
         if (fStored->Stored(*question, *stats)) {
-            TYesNoToAll answer = fOverwriteAll;
-            if (answer != ynYesToAll && answer != ynNoToAll && fPrompts.AskOverwrite)
-                answer = fPrompts.AskOverwrite(
-                    QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
-                                   "statistics?")
-                        .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
-                        .arg(question->Number()));
-            if (answer == ynYesToAll || answer == ynNoToAll)
-                fOverwriteAll = answer;
-            if (answer != ynYes && answer != ynYesToAll) {
+            TPromptQuestion ask;
+            ask.Text = QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
+                                      "statistics?")
+                           .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
+                           .arg(question->Number());
+            if (!IsYes(fOverwrite.Ask(fPrompts, ask))) {
                 fDeclined << name;
                 outcome.Declined << name;
                 return false;
@@ -566,9 +534,7 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
         for (TPlanned &p : fPlan) {
             TQuestion &q = *p.Question;
-            if (fPrompts.Status)
-                fPrompts.Status(
-                    QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
+            fPrompts.Progress(QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
             q.SetChangedDate(Date());
             bool noted = false;
             for (int line = 0; line < q.GetChanges().Count(); ++line)
@@ -576,7 +542,7 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
             if (!noted)
                 q.AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
             if (Defaults->CheckStatus)
-                q.SetUserStatusString(IsLive(p.Stats.get()) ? Defaults->LiveStatus : Defaults->ReviewStatus);
+                q.SetUserStatusString(IsLive(*p.Stats) ? Defaults->LiveStatus : Defaults->ReviewStatus);
             records.emplace_back(&q, p.Stats.get());
         }
         const std::vector<bool> written = TSittingStats::Write(records);
@@ -613,7 +579,7 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
     fPlan.clear();
 }
 
-TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts, const QString &userName)
+TStatsImportOutcome TExamStatsImport::Import(IPrompts &prompts, const QString &userName)
 {
     TStatsImportOutcome outcome;
     if (fSections.empty())
@@ -632,12 +598,11 @@ TStatsImportOutcome TExamStatsImport::Import(const TStatsImportPrompts &prompts,
     }
     // Everything is asked; now it is written, all or nothing.
     writer.Write(outcome, QStringLiteral("%1 %2 in %3 %4 statistics imported for %5 %6"), true);
-    if (prompts.Status)
-        prompts.Status(outcome.StatusText());
+    prompts.Progress(outcome.StatusText());
     return outcome;
 }
 
-void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &prompts, TStatsWriter &writer,
+void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWriter &writer,
                                      TStatsImportOutcome &outcome)
 {
     fReader.Seek(start);
@@ -646,8 +611,7 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
     TDateTime date = 0;
     if (!section.DecodeDate(date))
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(section.TestDate));
-    if (prompts.Status)
-        prompts.Status(QStringLiteral("Reading %1 Statistics.").arg(Defaults->QuestionLabel));
+    prompts.Progress(QStringLiteral("Reading %1 Statistics.").arg(Defaults->QuestionLabel));
 
     // The bank question of each block: the file's, or the examination question's where the file leaves it out.
     struct TBlockQn {
@@ -694,8 +658,10 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
         c.BankItemNo = e.fBankItemNo;
         c.Style = e.fStyle;
         c.Items = e.fItems;
-        // A multiple true/false question carries its item count only in a single true/false examination.
-        c.ExamStyle = e.fStyle == qsMultipleTF && e.fItems > 0 ? qsSingleTF : e.fStyle;
+        // A question carries its item count only where the examination set its items one by one, as questions of
+        // its item style.
+        const TQuestionStyle itemStyle = QuestionStyleTraits(e.fStyle).ItemStyle;
+        c.ExamStyle = itemStyle != qsNone && e.fItems > 0 ? itemStyle : e.fStyle;
         c.NewQuestion = i == 0 || !sameQn(qns[size_t(i - 1)], qn);
         c.LastBlock = i + 1 >= blocks || !sameQn(qns[size_t(i + 1)], qn);
         if (!StyleCompatible(block.Question.QnStyle, e.fStyle)) {
@@ -703,13 +669,12 @@ void TExamStatsImport::ImportSection(qint64 start, const TStatsImportPrompts &pr
             if (!warned.contains(name)) {
                 warned << name;
                 outcome.StyleMismatch << name;
-                if (prompts.StyleWarning)
-                    prompts.StyleWarning(
-                        QStringLiteral("%1 %2 style (%3) does not match imported file style (%4). Statistics will "
-                                       "not be imported.")
-                            .arg(Defaults->QuestionLabel)
-                            .arg(qn.Number)
-                            .arg(QuestionStyleNames[e.fStyle], ExchangeStyleName(block.Question.QnStyle)));
+                prompts.Tell(QStringLiteral("%1 %2 style (%3) does not match imported file style (%4). Statistics will "
+                                            "not be imported.")
+                                 .arg(Defaults->QuestionLabel)
+                                 .arg(qn.Number)
+                                 .arg(QuestionStyleNames[e.fStyle], ExchangeStyleName(block.Question.QnStyle)),
+                             TPromptKind::Warning);
             }
             continue;
         }

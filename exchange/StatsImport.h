@@ -39,9 +39,6 @@ struct TQuestionMap {
     bool fHandled = false;
 };
 
-// The file style code's question style in an import map.
-TQuestionStyle ImportMapStyle(int fileStyle);
-
 // What the file is compared with: an examination, or a manifest standing for its examinations.
 struct TStatsTarget {
     bool Manifest = false;
@@ -66,15 +63,6 @@ struct TMapPair {
     int Index = 0;
     QString Expected;
     int Difference = mdNone;
-};
-
-// The prompts of the import; the command answers them with dialogs, the tests from a script.
-struct TStatsImportPrompts {
-    std::function<void(const QString &)> Status;
-    // The style of a question does not fit the file's: the warning, once per question.
-    std::function<void(const QString &)> StyleWarning;
-    // The statistics of this sitting are already stored with a question: overwrite them?
-    std::function<TYesNoToAll(const QString &)> AskOverwrite;
 };
 
 // What an import did, for the status and the closing message.
@@ -102,11 +90,12 @@ class TQuestion;
 
 // Collects the statistics to store, one bank question at a time, and writes them all in one transaction: a
 // question whose statistics of the same sitting are stored already is asked about first (an answer "to all"
-// holds for the whole run), and one that another user holds is passed over.
+// holds for the whole run), and one that another user holds is passed over. The prompts are told the status of
+// the run as progress texts, and asked the overwrite question with "to all" answers.
 class TStatsWriter
 {
 public:
-    TStatsWriter(const TStatsImportPrompts &prompts, const QString &userName);
+    TStatsWriter(IPrompts &prompts, const QString &userName);
     ~TStatsWriter();
     TStatsWriter(const TStatsWriter &) = delete;
     TStatsWriter &operator=(const TStatsWriter &) = delete;
@@ -131,12 +120,12 @@ private:
     // Takes the planned questions' locks, all at once, in the caller's transaction, and leaves out of the plan
     // those another user holds.
     void TakeLocks(TStatsImportOutcome &outcome);
-    const TStatsImportPrompts &fPrompts;
+    IPrompts &fPrompts;
     std::unique_ptr<TLocks> fLocks;
     std::vector<TPlanned> fPlan;
     std::unique_ptr<TSittingStats> fStored;
     QStringList fDeclined;
-    TYesNoToAll fOverwriteAll = ynNone;
+    TToAllAnswer fOverwrite;
 };
 
 class TExamStatsImport
@@ -165,8 +154,10 @@ public:
     // The pairs of the matching, as the report prints them.
     std::vector<TMapPair> MatchPairs();
 
-    // Stores the statistics of every section (Check... first). userName takes the questions' locks.
-    TStatsImportOutcome Import(const TStatsImportPrompts &prompts, const QString &userName);
+    // Stores the statistics of every section (Check... first). userName takes the questions' locks. The prompts
+    // are told the status as progress texts and, once per question, a warning where its style does not fit the
+    // file's.
+    TStatsImportOutcome Import(IPrompts &prompts, const QString &userName);
 
     std::vector<TQuestionMap> &ImportMaps() { return fImport; }
     std::vector<TQuestionMap> &ExamMaps() { return fExam; }
@@ -175,8 +166,7 @@ public:
 private:
     void BuildExamQuestionMaps(int examNo);
     bool FindImportMatches(const TQuestionMap &exam, std::vector<int> &matches);
-    void ImportSection(qint64 start, const TStatsImportPrompts &prompts, TStatsWriter &writer,
-                       TStatsImportOutcome &outcome);
+    void ImportSection(qint64 start, IPrompts &prompts, TStatsWriter &writer, TStatsImportOutcome &outcome);
 
     QIODevice &fFile;
     TStatsTarget fTarget;

@@ -4,39 +4,14 @@
 #include "model/EssayQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/OSCEStats.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 
 namespace
 {
-
-enum TMapping { mpNone, mpSCA, mpMTF, mpSTF, mpEMFromSCA, mpEMFromEMI, mpEssay, mpSWA, mpOSCE };
-
-TMapping MappingOf(TQuestionStyle style, int fileStyle)
-{
-    if (!StyleCompatible(fileStyle, style))
-        return mpNone;
-    switch (style) {
-    case qsSingleCA:
-        return mpSCA;
-    case qsMultipleTF:
-        return mpMTF;
-    case qsSingleTF:
-        return mpSTF;
-    case qsExtended:
-        return fileStyle == xsEMI ? mpEMFromEMI : mpEMFromSCA;
-    case qsEssay:
-    case qsPMP:
-        return mpEssay;
-    case qsShortEssay:
-        return mpSWA;
-    case qsOSCE:
-        return mpOSCE;
-    default:
-        return mpNone;
-    }
-}
 
 float V(float value)
 {
@@ -83,14 +58,11 @@ void FillSCAItem(TSCAItemStats &item, const TTLHVExportSCAItem &r, int candCount
     item.SetItemDisc(V(r.ItemDiscrimination));
 }
 
-std::unique_ptr<TQnStats> AddSCA(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TQnStats *found)
+void AddSCA(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TSCAQnStats &stats, bool fresh)
 {
     const TTLHVExportQuestion &q = b.Question;
-    std::unique_ptr<TSCAQnStats> made;
-    TSCAQnStats *s = dynamic_cast<TSCAQnStats *>(found);
-    if (!s) {
-        made = std::make_unique<TSCAQnStats>(c.BankName, c.Table);
-        s = made.get();
+    TSCAQnStats *s = &stats;
+    if (fresh) {
         Header(*s, c, q.NoOfCands);
         s->SetTestQnNo(b.SCA.ExamQnNo);
         s->SetMean(V(q.QMean));
@@ -115,8 +87,8 @@ std::unique_ptr<TQnStats> AddSCA(const TStatsQuestionBlock &b, const TStatsBlock
     for (size_t k = 0; k < b.SCAItems.size(); ++k) {
         const TTLHVExportSCAItem &r = b.SCAItems[k];
         responders += r.NoOfCands;
-        auto *stored = k < s->Items().size() ? dynamic_cast<TSCAItemStats *>(s->Items()[k].get()) : nullptr;
-        if (!made && stored) {
+        TSCAItemStats *stored = s->SCAItem(int(k));
+        if (!fresh && stored) {
             stored->SetCandCount(s->NoOfCands());
             if (r.NoOfCands > 0) {
                 stored->SetLowThird(-1);
@@ -137,7 +109,6 @@ std::unique_ptr<TQnStats> AddSCA(const TStatsQuestionBlock &b, const TStatsBlock
     }
     if (s->NoOfCands() == 0)
         s->SetNoOfCands(responders);
-    return made;
 }
 
 // --- true/false ---
@@ -295,20 +266,106 @@ template <class I> void CombineWrittenFigures(I &item, int cands, int passed, fl
     item.SetCandCount(item.CandCount() + cands);
 }
 
-template <class S>
-S *WrittenQuestion(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TQnStats *found,
-                   std::unique_ptr<TQnStats> &made)
+template <class S> void AddWrittenQuestion(const TStatsQuestionBlock &b, const TStatsBlockContext &c, S &s, bool fresh)
 {
-    if (S *s = dynamic_cast<S *>(found)) {
-        CombineWrittenQuestion(*s, b);
-        return s;
+    if (fresh) {
+        Header(s, c, b.OSCE.NoOfCands);
+        FillWrittenQuestion(s, b);
+    } else
+        CombineWrittenQuestion(s, b);
+}
+
+// Every item of the block's sheets in order, with its position k: a later delivery of the question combines with
+// the item at the same position.
+template <class F> void ForEachSheetItem(const TStatsQuestionBlock &b, F &&each)
+{
+    int k = 0;
+    for (size_t sheetNo = 0; sheetNo < b.Sheets.size(); ++sheetNo)
+        for (const TOSCEItemGroup &g : b.Sheets[sheetNo].Items)
+            each(int(sheetNo), g, k++);
+}
+
+void AddEssayParts(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TEssayQnStats &s, bool fresh)
+{
+    ForEachSheetItem(b, [&](int, const TOSCEItemGroup &g, int k) {
+        const TTLHVExportOSCEItem &r = g.Item;
+        if (!fresh && k < int(s.Items().size())) {
+            if (TEssayItemStats *item = s.Part(k))
+                CombineWrittenFigures(*item, r.NoOfCands, r.NoPassed, r.ItemMean, r.ItemFacility);
+            return;
+        }
+        auto item = std::make_unique<TEssayItemStats>(c.Table);
+        ItemHeader(*item, s, c, r.ItemNo);
+        FillWrittenItem(*item, r);
+        s.Items().push_back(std::move(item));
+    });
+}
+
+void AddStationItems(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TOSCEQnStats &s, bool fresh)
+{
+    ForEachSheetItem(b, [&](int sheetNo, const TOSCEItemGroup &g, int k) {
+        const TTLHVExportOSCEItem &r = g.Item;
+        if (!fresh && k < int(s.Items().size())) {
+            if (TOSCEItemStats *item = s.OSCEItem(k)) {
+                CombineWrittenFigures(*item, r.NoOfCands, r.NoPassed, r.ItemMean, r.ItemFacility);
+                for (size_t j = 0; j < g.Resps.size() && j < item->Resps().size(); ++j) {
+                    const TTLHVExportOSCEResponse &rr = g.Resps[j];
+                    CombineWrittenFigures(*item->Resps()[j], rr.NoOfCands, rr.NoPassed, rr.RespMean, rr.RespFacility);
+                }
+            }
+            return;
+        }
+        auto item = std::make_unique<TOSCEItemStats>(c.BankName, c.Table);
+        ItemHeader(*item, s, c, r.ItemNo);
+        FillWrittenItem(*item, r);
+        if (c.SheetNumbers)
+            item->SetSheetNo(sheetNo);
+        for (const TTLHVExportOSCEResponse &rr : g.Resps) {
+            auto resp = std::make_unique<TOSCERespStats>(c.Table);
+            resp->SetBankName(c.BankName);
+            resp->SetNumber(s.Number());
+            resp->SetVersion(s.Version());
+            resp->SetItemNo(rr.ItemNo);
+            resp->SetRespNo(rr.RespNo);
+            resp->SetTestNo(c.TestNo);
+            resp->SetSubject(c.Subject);
+            resp->SetFilter(c.Filter);
+            if (c.SheetNumbers)
+                resp->SetSheetNo(sheetNo);
+            resp->SetCandCount(rr.NoOfCands);
+            resp->SetNoPassed(rr.NoPassed);
+            resp->SetMean(V(rr.RespMean));
+            resp->SetStdDev(V(rr.RespStdDev));
+            resp->SetFacility(V(rr.RespFacility));
+            resp->SetCorrCoeff(V(rr.RespCorrCoeff));
+            item->Resps().push_back(std::move(resp));
+        }
+        s.Items().push_back(std::move(item));
+    });
+}
+
+void AddSTF(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TSTFQnStats &s, bool fresh)
+{
+    const TTLHVExportQuestion &q = b.Question;
+    if (fresh) {
+        Header(s, c, q.NoOfCands);
+        s.SetTestQnNo(b.TFD.ExamQnNo);
+        s.SetMean(V(q.QMean));
+        s.SetStdDev(V(q.QStdDev));
+    } else if (q.NoOfCands > 0) {
+        s.SetMean(WeightedMean(s.Mean(), s.NoOfCands(), V(q.QMean), q.NoOfCands));
+        s.SetStdDev(NAN);
+        s.SetNoOfCands(s.NoOfCands() + q.NoOfCands);
     }
-    auto fresh = std::make_unique<S>(c.BankName, c.Table);
-    S *s = fresh.get();
-    Header(*s, c, b.OSCE.NoOfCands);
-    FillWrittenQuestion(*s, b);
-    made = std::move(fresh);
-    return s;
+    if (b.TFDItems.empty())
+        return;
+    const TTLHVExportTFDItem &r = b.TFDItems.front();
+    if (fresh) {
+        FillAnswerStats(s, r);
+        if (s.NoOfCands() == 0)
+            s.SetNoOfCands(r.NoOfCands);
+    } else
+        CombineAnswerStats(s, r);
 }
 
 } // namespace
@@ -325,289 +382,210 @@ float WeightedMean(float stored, int storedCount, float file, int fileCount)
 
 bool HasStatsMapping(TQuestionStyle style, int fileStyle)
 {
-    return MappingOf(style, fileStyle) != mpNone;
+    return StyleFitsExchangeStyle(fileStyle, style) && QuestionStyleTraits(style).NewStats;
 }
 
 std::unique_ptr<TQnStats> TStatsCombiner::AddBlock(const TStatsQuestionBlock &b, const TStatsBlockContext &c,
                                                    TQnStats *found)
 {
-    const TTLHVExportQuestion &q = b.Question;
-    std::unique_ptr<TQnStats> made;
-    switch (MappingOf(c.Style, q.QnStyle)) {
-    case mpNone:
+    if (!HasStatsMapping(c.Style, b.Question.QnStyle))
         return nullptr;
-    case mpSCA:
-        return AddSCA(b, c, found);
-    case mpMTF: {
-        auto *s = dynamic_cast<TMTFQnStats *>(found);
-        const bool ownStyle = c.ExamStyle == qsMultipleTF;
-        if (!s) {
-            made = std::make_unique<TMTFQnStats>(c.BankName, c.Table);
-            s = static_cast<TMTFQnStats *>(made.get());
-            Header(*s, c, q.NoOfCands);
-            s->SetTestQnNo(ownStyle ? b.TFD.ExamQnNo : 0);
-            s->SetMean(ownStyle ? V(q.QMean) : NAN);
-            s->SetStdDev(ownStyle ? V(q.QStdDev) : NAN);
-            s->SetQnCorr(ownStyle ? V(b.TFD.QnCorr) : NAN);
-            fLastItem = -1;
-        } else if (c.NewQuestion) {
-            if (q.NoOfCands > 0) {
-                if (ownStyle) {
-                    s->SetMean(WeightedMean(s->Mean(), s->NoOfCands(), V(q.QMean), q.NoOfCands));
-                    s->SetStdDev(NAN);
-                    s->SetQnCorr(NAN);
-                }
-                s->SetNoOfCands(s->NoOfCands() + q.NoOfCands);
-            }
-            fLastItem = -1;
-        }
-        auto &items = s->Items();
-        for (const TTLHVExportTFDItem &r : b.TFDItems) {
-            const int itemNo = std::max(0, r.ItemNo);
-            while (int(items.size()) < itemNo)
-                items.push_back(MTFPlaceholder(*s, c, int(items.size())));
-            auto *stored =
-                itemNo < int(items.size()) ? dynamic_cast<TMTFItemStats *>(items[size_t(itemNo)].get()) : nullptr;
-            if (!stored) {
-                auto item = MTFPlaceholder(*s, c, itemNo);
-                stored = item.get();
-                items.push_back(std::move(item));
-            }
-            if (stored->CandCount() == 0)
-                FillMTFItem(*stored, r);
-            else {
-                CombineAnswerStats(*stored, r);
-                stored->SetCandCount(stored->CandCount() + r.NoOfCands);
-            }
-            fLastItem = std::max(fLastItem, itemNo);
-            if (s->NoOfCands() == 0)
-                s->SetNoOfCands(stored->CandCount());
-        }
-        if (made)
-            while (int(items.size()) < c.Items)
-                items.push_back(MTFPlaceholder(*s, c, int(items.size())));
-        return made;
+    std::unique_ptr<TQnStats> made;
+    TQnStats *s = found;
+    if (!s) {
+        made = QuestionStyleTraits(c.Style).NewStats(c.BankName, c.Table);
+        s = made.get();
     }
-    case mpSTF: {
-        auto *s = dynamic_cast<TSTFQnStats *>(found);
-        if (!s) {
-            made = std::make_unique<TSTFQnStats>(c.BankName, c.Table);
-            s = static_cast<TSTFQnStats *>(made.get());
-            Header(*s, c, q.NoOfCands);
-            s->SetTestQnNo(b.TFD.ExamQnNo);
-            s->SetMean(V(q.QMean));
-            s->SetStdDev(V(q.QStdDev));
-        } else if (q.NoOfCands > 0) {
-            s->SetMean(WeightedMean(s->Mean(), s->NoOfCands(), V(q.QMean), q.NoOfCands));
-            s->SetStdDev(NAN);
+    const bool fresh = made != nullptr;
+    VisitStyle(*s, TStyleCases{
+                       [&](TSCAQnStats &sca) { AddSCA(b, c, sca, fresh); },
+                       [&](TMTFQnStats &mtf) { AddMTF(b, c, mtf, fresh); },
+                       [&](TSTFQnStats &stf) { AddSTF(b, c, stf, fresh); },
+                       [&](TEMQnStats &em) { AddEM(b, c, em, fresh); },
+                       [&](TEssayQnStats &essay) {
+                           AddWrittenQuestion(b, c, essay, fresh);
+                           AddEssayParts(b, c, essay, fresh);
+                       },
+                       [&](TSWAQnStats &swa) { AddWrittenQuestion(b, c, swa, fresh); },
+                       [&](TOSCEQnStats &station) {
+                           AddWrittenQuestion(b, c, station, fresh);
+                           AddStationItems(b, c, station, fresh);
+                       },
+                   });
+    return made;
+}
+
+void TStatsCombiner::AddMTF(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TMTFQnStats &stats, bool fresh)
+{
+    const TTLHVExportQuestion &q = b.Question;
+    TMTFQnStats *s = &stats;
+    // Set whole, the question has figures of its own; set item by item, only its items have.
+    const bool ownStyle = !ItemsCountAsQuestions(c.Style, c.ExamStyle);
+    if (fresh) {
+        Header(*s, c, q.NoOfCands);
+        s->SetTestQnNo(ownStyle ? b.TFD.ExamQnNo : 0);
+        s->SetMean(ownStyle ? V(q.QMean) : NAN);
+        s->SetStdDev(ownStyle ? V(q.QStdDev) : NAN);
+        s->SetQnCorr(ownStyle ? V(b.TFD.QnCorr) : NAN);
+        fLastItem = -1;
+    } else if (c.NewQuestion) {
+        if (q.NoOfCands > 0) {
+            if (ownStyle) {
+                s->SetMean(WeightedMean(s->Mean(), s->NoOfCands(), V(q.QMean), q.NoOfCands));
+                s->SetStdDev(NAN);
+                s->SetQnCorr(NAN);
+            }
             s->SetNoOfCands(s->NoOfCands() + q.NoOfCands);
         }
-        if (!b.TFDItems.empty()) {
-            const TTLHVExportTFDItem &r = b.TFDItems.front();
-            if (made) {
-                FillAnswerStats(*s, r);
-                if (s->NoOfCands() == 0)
-                    s->SetNoOfCands(r.NoOfCands);
-            } else
-                CombineAnswerStats(*s, r);
-        }
-        return made;
+        fLastItem = -1;
     }
-    case mpEMFromSCA:
-    case mpEMFromEMI: {
-        const bool fromEMI = q.QnStyle == xsEMI;
-        auto *s = dynamic_cast<TEMQnStats *>(found);
-        if (c.NewQuestion || !s) {
-            if (!s) {
-                made = std::make_unique<TEMQnStats>(c.BankName, c.Table);
-                s = static_cast<TEMQnStats *>(made.get());
-                Header(*s, c, q.NoOfCands);
-                s->SetTestQnNo(fromEMI ? b.EMI.ExamQnNo : b.SCA.ExamQnNo);
-            } else
-                s->SetNoOfCands(s->NoOfCands() + q.NoOfCands);
-            s->SetMean(NAN);
-            s->SetStdDev(NAN);
-            fMeanSum = 0;
-            fMeanCount = 0;
-            fMeanMissing = false;
-            fBlockCands = 0;
-            fLastItem = -1;
+    auto &items = s->Items();
+    for (const TTLHVExportTFDItem &r : b.TFDItems) {
+        const int itemNo = std::max(0, r.ItemNo);
+        while (int(items.size()) < itemNo)
+            items.push_back(MTFPlaceholder(*s, c, int(items.size())));
+        TMTFItemStats *stored = s->MTFItem(itemNo);
+        if (!stored) {
+            auto item = MTFPlaceholder(*s, c, itemNo);
+            stored = item.get();
+            items.push_back(std::move(item));
         }
-        if (StatMissing(q.QMean))
-            fMeanMissing = true;
-        else
-            fMeanSum += q.QMean;
-        ++fMeanCount;
-        auto &stems = s->Items();
-        auto placeholder = [&](int itemNo) {
-            auto stem = std::make_unique<TEMItemStats>(c.Table);
-            ItemHeader(*stem, *s, c, itemNo);
-            stem->SetTestQnNo(0);
-            stem->SetAnswer(-1);
-            stem->SetFacility(NAN);
-            stem->SetItemDisc(NAN);
-            stem->SetPointBiser(NAN);
-            return stem;
-        };
-        auto isPlaceholder = [](const TEMItemStats &stem) {
-            return stem.TestQnNo() == 0 && stem.CandCount() == 0 && stem.Answer() == -1;
-        };
-        // From an EMI file the stems come one block each in order; from an SCA file the placed stem says which.
-        const int stemNo = fromEMI ? int(stems.size()) : std::max(0, c.BankItemNo - 1);
-        while (int(stems.size()) <= stemNo)
-            stems.push_back(placeholder(int(stems.size())));
-        auto *stem = dynamic_cast<TEMItemStats *>(stems[size_t(stemNo)].get());
-        if (!stem)
-            return made;
-        const bool fill = isPlaceholder(*stem);
-        if (fill) {
-            stem->SetCandCount(q.NoOfCands);
-            stem->SetTestQnNo(fromEMI ? b.EMI.ExamQnNo : b.SCA.ExamQnNo);
-            stem->SetAnswer(fromEMI ? -b.EMI.MaxResponses : b.SCA.CorrectAnswer);
-            stem->SetFacility(V(fromEMI ? b.EMI.Facility : b.SCA.Facility));
-            stem->SetItemDisc(V(fromEMI ? b.EMI.Discrimination : b.SCA.Discrimination));
-            stem->SetPointBiser(V(fromEMI ? b.EMI.Correlation : b.SCA.PointBiserial));
-            for (int i = 1; i <= 5; ++i)
-                stem->SetPentile(i, V((fromEMI ? b.EMI.Pentiles : b.SCA.Pentiles)[size_t(i - 1)]));
+        if (stored->CandCount() == 0)
+            FillMTFItem(*stored, r);
+        else {
+            CombineAnswerStats(*stored, r);
+            stored->SetCandCount(stored->CandCount() + r.NoOfCands);
+        }
+        fLastItem = std::max(fLastItem, itemNo);
+        if (s->NoOfCands() == 0)
+            s->SetNoOfCands(stored->CandCount());
+    }
+    if (fresh)
+        while (int(items.size()) < c.Items)
+            items.push_back(MTFPlaceholder(*s, c, int(items.size())));
+}
+
+void TStatsCombiner::AddEM(const TStatsQuestionBlock &b, const TStatsBlockContext &c, TEMQnStats &stats, bool fresh)
+{
+    const TTLHVExportQuestion &q = b.Question;
+    TEMQnStats *s = &stats;
+    const bool fromEMI = q.QnStyle == xsEMI;
+    if (c.NewQuestion || fresh) {
+        if (fresh) {
+            Header(*s, c, q.NoOfCands);
+            s->SetTestQnNo(fromEMI ? b.EMI.ExamQnNo : b.SCA.ExamQnNo);
+        } else
+            s->SetNoOfCands(s->NoOfCands() + q.NoOfCands);
+        s->SetMean(NAN);
+        s->SetStdDev(NAN);
+        fMeanSum = 0;
+        fMeanCount = 0;
+        fMeanMissing = false;
+        fBlockCands = 0;
+        fLastItem = -1;
+    }
+    if (StatMissing(q.QMean))
+        fMeanMissing = true;
+    else
+        fMeanSum += q.QMean;
+    ++fMeanCount;
+    auto &stems = s->Items();
+    auto placeholder = [&](int itemNo) {
+        auto stem = std::make_unique<TEMItemStats>(c.Table);
+        ItemHeader(*stem, *s, c, itemNo);
+        stem->SetTestQnNo(0);
+        stem->SetAnswer(-1);
+        stem->SetFacility(NAN);
+        stem->SetItemDisc(NAN);
+        stem->SetPointBiser(NAN);
+        return stem;
+    };
+    auto isPlaceholder = [](const TEMItemStats &stem) {
+        return stem.TestQnNo() == 0 && stem.CandCount() == 0 && stem.Answer() == -1;
+    };
+    // From an EMI file the stems come one block each in order; from an SCA file the placed stem says which.
+    const int stemNo = fromEMI ? int(stems.size()) : std::max(0, c.BankItemNo - 1);
+    while (int(stems.size()) <= stemNo)
+        stems.push_back(placeholder(int(stems.size())));
+    TEMItemStats *stem = s->Stem(stemNo);
+    if (!stem)
+        return;
+    const bool fill = isPlaceholder(*stem);
+    if (fill) {
+        stem->SetCandCount(q.NoOfCands);
+        stem->SetTestQnNo(fromEMI ? b.EMI.ExamQnNo : b.SCA.ExamQnNo);
+        stem->SetAnswer(fromEMI ? -b.EMI.MaxResponses : b.SCA.CorrectAnswer);
+        stem->SetFacility(V(fromEMI ? b.EMI.Facility : b.SCA.Facility));
+        stem->SetItemDisc(V(fromEMI ? b.EMI.Discrimination : b.SCA.Discrimination));
+        stem->SetPointBiser(V(fromEMI ? b.EMI.Correlation : b.SCA.PointBiserial));
+        for (int i = 1; i <= 5; ++i)
+            stem->SetPentile(i, V((fromEMI ? b.EMI.Pentiles : b.SCA.Pentiles)[size_t(i - 1)]));
+    } else {
+        stem->SetFacility(WeightedMean(stem->Facility(), stem->CandCount(),
+                                       V(fromEMI ? b.EMI.Facility : b.SCA.Facility), q.NoOfCands));
+        stem->SetCandCount(stem->CandCount() + q.NoOfCands);
+        stem->SetItemDisc(NAN);
+        stem->SetPointBiser(NAN);
+        for (int i = 1; i <= 5; ++i)
+            stem->SetPentile(i, NAN);
+    }
+    fLastItem = std::max(fLastItem, stemNo);
+    int blockResponders = 0;
+    auto option = [&](int optionNo, int cands, int low, int mid, int top, float mean, float pcMean, float disc) {
+        blockResponders += cands;
+        TEMOptionStats *o = nullptr;
+        for (auto &existing : stem->Options())
+            if (existing->OptionNo() == optionNo)
+                o = existing.get();
+        if (!o) {
+            auto added = std::make_unique<TEMOptionStats>(c.Table);
+            o = added.get();
+            ItemHeader(*o, *s, c, stem->ItemNo());
+            o->SetOptionNo(optionNo);
+            o->SetTestMean(NAN);
+            stem->Options().push_back(std::move(added));
+        }
+        if (std::isnan(o->TestMean()) && o->ThisResp() == 0) {
+            o->SetCandCount(q.NoOfCands);
+            o->SetThisResp(cands);
+            o->SetLowThird(low);
+            o->SetMidThird(mid);
+            o->SetTopThird(top);
+            o->SetTestMean(V(mean));
+            o->SetTestPCMean(V(pcMean));
+            o->SetItemDisc(V(disc));
         } else {
-            stem->SetFacility(WeightedMean(stem->Facility(), stem->CandCount(),
-                                           V(fromEMI ? b.EMI.Facility : b.SCA.Facility), q.NoOfCands));
-            stem->SetCandCount(stem->CandCount() + q.NoOfCands);
-            stem->SetItemDisc(NAN);
-            stem->SetPointBiser(NAN);
-            for (int i = 1; i <= 5; ++i)
-                stem->SetPentile(i, NAN);
+            // The option came before in this file: counts add up, means are weighted, the rest is unknown.
+            o->SetTestMean(WeightedMean(o->TestMean(), o->ThisResp(), V(mean), cands));
+            o->SetTestPCMean(WeightedMean(o->TestPCMean(), o->ThisResp(), V(pcMean), cands));
+            o->SetThisResp(o->ThisResp() + cands);
+            o->SetCandCount(o->CandCount() + q.NoOfCands);
+            o->SetLowThird(-1);
+            o->SetMidThird(-1);
+            o->SetTopThird(-1);
+            o->SetItemDisc(NAN);
         }
-        fLastItem = std::max(fLastItem, stemNo);
-        int blockResponders = 0;
-        auto option = [&](int optionNo, int cands, int low, int mid, int top, float mean, float pcMean, float disc) {
-            blockResponders += cands;
-            TEMOptionStats *o = nullptr;
-            for (auto &existing : stem->Options())
-                if (existing->OptionNo() == optionNo)
-                    o = existing.get();
-            if (!o) {
-                auto fresh = std::make_unique<TEMOptionStats>(c.Table);
-                o = fresh.get();
-                ItemHeader(*o, *s, c, stem->ItemNo());
-                o->SetOptionNo(optionNo);
-                o->SetTestMean(NAN);
-                stem->Options().push_back(std::move(fresh));
-            }
-            if (std::isnan(o->TestMean()) && o->ThisResp() == 0) {
-                o->SetCandCount(q.NoOfCands);
-                o->SetThisResp(cands);
-                o->SetLowThird(low);
-                o->SetMidThird(mid);
-                o->SetTopThird(top);
-                o->SetTestMean(V(mean));
-                o->SetTestPCMean(V(pcMean));
-                o->SetItemDisc(V(disc));
-            } else {
-                // The option came before in this file: counts add up, means are weighted, the rest is unknown.
-                o->SetTestMean(WeightedMean(o->TestMean(), o->ThisResp(), V(mean), cands));
-                o->SetTestPCMean(WeightedMean(o->TestPCMean(), o->ThisResp(), V(pcMean), cands));
-                o->SetThisResp(o->ThisResp() + cands);
-                o->SetCandCount(o->CandCount() + q.NoOfCands);
-                o->SetLowThird(-1);
-                o->SetMidThird(-1);
-                o->SetTopThird(-1);
-                o->SetItemDisc(NAN);
-            }
-            return o;
-        };
-        if (fromEMI)
-            for (const TTLHVExportEMIItem &r : b.EMIItems) {
-                TEMOptionStats *o = option(r.ItemNo, r.NoOfCands, r.LowThird, r.MidThird, r.TopThird, r.MeanScore,
-                                           r.MeanPCScore, r.ItemDiscrimination);
-                o->SetCorrect(r.CorrectResp);
-                o->SetMarkedScore(r.ScoreIfMarked);
-                o->SetNotMarkedScore(r.ScoreIfNotMarked);
-            }
-        else
-            for (const TTLHVExportSCAItem &r : b.SCAItems)
-                option(r.ItemNo, r.NoOfCands, r.LowThird, r.MidThird, r.TopThird, r.MeanScore, r.MeanPCScore,
-                       r.ItemDiscrimination);
-        if (made && !fromEMI)
-            while (int(stems.size()) < c.Items)
-                stems.push_back(placeholder(int(stems.size())));
-        fBlockCands = blockResponders;
-        if (c.LastBlock && fMeanCount >= 1) {
-            if (s->NoOfCands() == 0)
-                s->SetNoOfCands(fBlockCands);
-            s->SetMean(fMeanMissing ? NAN : float(fMeanSum / fMeanCount));
+        return o;
+    };
+    if (fromEMI)
+        for (const TTLHVExportEMIItem &r : b.EMIItems) {
+            TEMOptionStats *o = option(r.ItemNo, r.NoOfCands, r.LowThird, r.MidThird, r.TopThird, r.MeanScore,
+                                       r.MeanPCScore, r.ItemDiscrimination);
+            o->SetCorrect(r.CorrectResp);
+            o->SetMarkedScore(r.ScoreIfMarked);
+            o->SetNotMarkedScore(r.ScoreIfNotMarked);
         }
-        return made;
+    else
+        for (const TTLHVExportSCAItem &r : b.SCAItems)
+            option(r.ItemNo, r.NoOfCands, r.LowThird, r.MidThird, r.TopThird, r.MeanScore, r.MeanPCScore,
+                   r.ItemDiscrimination);
+    if (fresh && !fromEMI)
+        while (int(stems.size()) < c.Items)
+            stems.push_back(placeholder(int(stems.size())));
+    fBlockCands = blockResponders;
+    if (c.LastBlock && fMeanCount >= 1) {
+        if (s->NoOfCands() == 0)
+            s->SetNoOfCands(fBlockCands);
+        s->SetMean(fMeanMissing ? NAN : float(fMeanSum / fMeanCount));
     }
-    case mpEssay:
-    case mpSWA:
-    case mpOSCE: {
-        const TMapping mapping = MappingOf(c.Style, q.QnStyle);
-        TQnStats *s = nullptr;
-        if (mapping == mpEssay)
-            s = WrittenQuestion<TEssayQnStats>(b, c, found, made);
-        else if (mapping == mpSWA)
-            s = WrittenQuestion<TSWAQnStats>(b, c, found, made);
-        else
-            s = WrittenQuestion<TOSCEQnStats>(b, c, found, made);
-        if (mapping == mpSWA)
-            return made;
-        size_t k = 0;
-        for (size_t sheetNo = 0; sheetNo < b.Sheets.size(); ++sheetNo)
-            for (const TOSCEItemGroup &g : b.Sheets[sheetNo].Items) {
-                const TTLHVExportOSCEItem &r = g.Item;
-                const bool combine = !made && k < s->Items().size();
-                if (mapping == mpEssay) {
-                    if (combine) {
-                        if (auto *item = dynamic_cast<TEssayItemStats *>(s->Items()[k].get()))
-                            CombineWrittenFigures(*item, r.NoOfCands, r.NoPassed, r.ItemMean, r.ItemFacility);
-                    } else {
-                        auto item = std::make_unique<TEssayItemStats>(c.Table);
-                        ItemHeader(*item, *s, c, r.ItemNo);
-                        FillWrittenItem(*item, r);
-                        s->Items().push_back(std::move(item));
-                    }
-                } else if (combine) {
-                    if (auto *item = dynamic_cast<TOSCEItemStats *>(s->Items()[k].get())) {
-                        CombineWrittenFigures(*item, r.NoOfCands, r.NoPassed, r.ItemMean, r.ItemFacility);
-                        for (size_t j = 0; j < g.Resps.size() && j < item->Resps().size(); ++j) {
-                            const TTLHVExportOSCEResponse &rr = g.Resps[j];
-                            CombineWrittenFigures(*item->Resps()[j], rr.NoOfCands, rr.NoPassed, rr.RespMean,
-                                                  rr.RespFacility);
-                        }
-                    }
-                } else {
-                    auto item = std::make_unique<TOSCEItemStats>(c.BankName, c.Table);
-                    ItemHeader(*item, *s, c, r.ItemNo);
-                    FillWrittenItem(*item, r);
-                    if (c.SheetNumbers)
-                        item->SetSheetNo(int(sheetNo));
-                    for (const TTLHVExportOSCEResponse &rr : g.Resps) {
-                        auto resp = std::make_unique<TOSCERespStats>(c.Table);
-                        resp->SetBankName(c.BankName);
-                        resp->SetNumber(s->Number());
-                        resp->SetVersion(s->Version());
-                        resp->SetItemNo(rr.ItemNo);
-                        resp->SetRespNo(rr.RespNo);
-                        resp->SetTestNo(c.TestNo);
-                        resp->SetSubject(c.Subject);
-                        resp->SetFilter(c.Filter);
-                        if (c.SheetNumbers)
-                            resp->SetSheetNo(int(sheetNo));
-                        resp->SetCandCount(rr.NoOfCands);
-                        resp->SetNoPassed(rr.NoPassed);
-                        resp->SetMean(V(rr.RespMean));
-                        resp->SetStdDev(V(rr.RespStdDev));
-                        resp->SetFacility(V(rr.RespFacility));
-                        resp->SetCorrCoeff(V(rr.RespCorrCoeff));
-                        item->Resps().push_back(std::move(resp));
-                    }
-                    s->Items().push_back(std::move(item));
-                }
-                ++k;
-            }
-        return made;
-    }
-    }
-    return made;
 }

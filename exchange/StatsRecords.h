@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class TEMQnStats;
+class TMTFQnStats;
 class TQnStats;
 class TRecordset;
 
@@ -51,6 +53,8 @@ public:
                                        TQnStats *found);
 
 private:
+    void AddMTF(const TStatsQuestionBlock &block, const TStatsBlockContext &context, TMTFQnStats &stats, bool fresh);
+    void AddEM(const TStatsQuestionBlock &block, const TStatsBlockContext &context, TEMQnStats &stats, bool fresh);
     // Per bank question while its blocks come in a row: the last item or stem placed, and the running mean of
     // the extended-matching stems.
     int fLastItem = -1;

@@ -28,7 +28,8 @@ void RegisterEMStyle()
          .ItemsChosenPerExam = true,
          .ItemsAreExamQuestions = true,
          .SameStyleAs = qsSingleCA,
-         .WordMarker = "EMQ"});
+         .WordMarker = "EMQ",
+         .NewStats = &NewStatsOf<TEMQnStats>});
 }
 
 // --- TEMOption ---

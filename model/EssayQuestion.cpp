@@ -22,7 +22,8 @@ void RegisterEssayStyles()
                                       .ExchangeStyle = kExchangeOSCE,
                                       .ExchangeFile = false,
                                       .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
-                                      .HasItems = true};
+                                      .HasItems = true,
+                                      .NewStats = &NewStatsOf<TEssayQnStats>};
     RegisterQuestionStyle(qsEssay, creator, traits);
     RegisterQuestionStyle(qsPMP, creator, traits);
 }
@@ -117,6 +118,11 @@ void TEssayItemStats::Assign(const TItemStats *other)
 }
 
 // --- TEssayQnStats ---
+
+TEssayItemStats *TEssayQnStats::Part(int index) const
+{
+    return ItemOf<TEssayItemStats>(index);
+}
 
 bool TEssayQnStats::Compare(const TQnStats *other) const
 {

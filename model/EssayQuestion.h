@@ -72,6 +72,8 @@ public:
     bool PartialLoadFromFile(int level) override;
     void Assign(const TQnStats *other) override;
     void SaveToFile() override;
+    // The statistics of the item at index; nullptr past the last.
+    TEssayItemStats *Part(int index) const;
 
 public:
     // --- statistics window ---

@@ -22,7 +22,8 @@ void RegisterMTFStyle()
          .MultipleResponse = true,
          .ItemsChosenPerExam = true,
          .ItemStyle = qsSingleTF,
-         .WordMarker = "MTF"});
+         .WordMarker = "MTF",
+         .NewStats = &NewStatsOf<TMTFQnStats>});
 }
 
 QString TrueFalseAnswerString(int value)
@@ -220,6 +221,11 @@ void TMTFItemStats::Assign(const TItemStats *other)
 }
 
 // --- TMTFQnStats ---
+
+TMTFItemStats *TMTFQnStats::MTFItem(int index) const
+{
+    return ItemOf<TMTFItemStats>(index);
+}
 
 bool TMTFQnStats::Compare(const TQnStats *other) const
 {

@@ -138,6 +138,8 @@ public:
     void SaveToFile() override;
 
     TH_TF_PROPERTY(float, QnCorr)
+    // The statistics of the item at index; nullptr past the last.
+    TMTFItemStats *MTFItem(int index) const;
 
 protected:
     void Columns(TStyleColumns &c) override;

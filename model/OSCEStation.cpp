@@ -28,7 +28,8 @@ void RegisterOSCEStyle()
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
          .ReadFromExchangeStyle = true,
          .HasItems = true,
-         .ClinicalPackage = true});
+         .ClinicalPackage = true,
+         .NewStats = &NewStatsOf<TOSCEQnStats>});
 }
 
 namespace
@@ -150,6 +151,11 @@ int StationSheetCount(TOSCEStnStyle style)
     default:
         return 1;
     }
+}
+
+bool StationIsSat(TOSCEStnStyle style)
+{
+    return style == ossWritten || style == ossInteractive || style == ossRolePlay;
 }
 
 // --- TOSCEStation ---

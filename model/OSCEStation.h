@@ -34,6 +34,9 @@ void ApplyImportanceChanges(const TOvTupleList &pairs, TCustomItemList &items);
 // How many person sheets a station of the style has: the candidate's, then the examiner's for written and
 // interactive stations, then the role player's for role play.
 int StationSheetCount(TOSCEStnStyle style);
+// Whether candidates sit a station of the style (written, interactive, role play): the others (header,
+// preparation, rest) give no statistics and count as rest stations.
+bool StationIsSat(TOSCEStnStyle style);
 
 class TOSCEStation : public TBaseQuestion
 {

@@ -238,6 +238,11 @@ void TOSCEItemStats::TakeImage(TColumnImage &image)
 
 TOSCEQnStats::TOSCEQnStats(const QString &bankName, TRecordset *table) : TQnStats(bankName, table) {}
 
+TOSCEItemStats *TOSCEQnStats::OSCEItem(int index) const
+{
+    return ItemOf<TOSCEItemStats>(index);
+}
+
 bool TOSCEQnStats::Compare(const TQnStats *other) const
 {
     const auto *o = dynamic_cast<const TOSCEQnStats *>(other);

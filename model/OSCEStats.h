@@ -136,6 +136,8 @@ public:
     // Writes the current row and replaces the item statistics of the record's subject and filter.
     void SaveToFile() override;
     void TakeImage(TColumnImage &image) override;
+    // The statistics of the item at index; nullptr past the last.
+    TOSCEItemStats *OSCEItem(int index) const;
 
     float CorrCoeff() const { return fCorrCoeff; }
     void SetCorrCoeff(float v) { fCorrCoeff = v; }

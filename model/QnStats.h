@@ -113,12 +113,20 @@ public:
     virtual void Accept(TQnStatsVisitor &visitor) const = 0;
 
     // --- statistics window ---
-    // Hands the record, as its own class, to the window's page.
+    // Hands the record, as its own class, to a visitor that changes it: the window's page, an import filling it.
     virtual void AcceptStatsWindow(TStatsWindowVisitor &page) = 0;
 
     const std::vector<std::unique_ptr<TItemStats>> &Items() const { return fItems; }
     std::vector<std::unique_ptr<TItemStats>> &Items() { return fItems; }
 
+protected:
+    // The item statistics at index as the class a style keeps them in; nullptr past the last.
+    template <class I> I *ItemOf(int index) const
+    {
+        return index >= 0 && index < int(fItems.size()) ? dynamic_cast<I *>(fItems[size_t(index)].get()) : nullptr;
+    }
+
+public:
     const QString &BankName() const { return fBankName; }
     void SetBankName(const QString &v) { fBankName = v; }
     const QString &Filter() const { return fFilter; }

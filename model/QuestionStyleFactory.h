@@ -48,7 +48,15 @@ struct TQuestionStyleTraits {
     // The first part of a Word document of the style (its template and its import) names the style so; nullptr
     // for a style without a Word template.
     const char *WordMarker = nullptr;
+    // A new, empty statistics entry of the style, for the records of a statistics file to fill; nullptr for a
+    // style that keeps no statistics (none, multiple correct answer).
+    std::unique_ptr<TQnStats> (*NewStats)(const QString &bankName, TRecordset *table) = nullptr;
 };
+// The NewStats of a style whose statistics entries are of class S.
+template <class S> std::unique_ptr<TQnStats> NewStatsOf(const QString &bankName, TRecordset *table)
+{
+    return std::make_unique<S>(bankName, table);
+}
 inline constexpr int kExchangeTFD = 0, kExchangeSCA = 1, kExchangeOSCE = 2, kExchangeEMI = 3;
 inline constexpr unsigned ExchangeStyleBit(int code)
 {

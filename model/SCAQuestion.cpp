@@ -23,7 +23,8 @@ void RegisterSCAStyle()
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),
          .ReadFromExchangeStyle = true,
          .HasItems = true,
-         .WordMarker = "SCA"});
+         .WordMarker = "SCA",
+         .NewStats = &NewStatsOf<TSCAQnStats>});
 }
 
 // --- TSCAItem ---
@@ -124,6 +125,11 @@ void TSCAItemStats::Assign(const TItemStats *other)
 // --- TSCAQnStats ---
 
 TSCAQnStats::TSCAQnStats(const QString &bankName, TRecordset *statsTable) : TQnStats(bankName, statsTable) {}
+
+TSCAItemStats *TSCAQnStats::SCAItem(int index) const
+{
+    return ItemOf<TSCAItemStats>(index);
+}
 
 bool TSCAQnStats::Compare(const TQnStats *other) const
 {

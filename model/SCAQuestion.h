@@ -87,6 +87,8 @@ public:
     // Index 1 to 5; anything else raises ERangeError.
     float Pentiles(int index) const { return fPentiles[index]; }
     void SetPentiles(int index, float v) { fPentiles[index] = v; }
+    // The statistics of the item at index; nullptr past the last.
+    TSCAItemStats *SCAItem(int index) const;
 
 protected:
     void Columns(TStyleColumns &c) override;

@@ -16,7 +16,8 @@ void RegisterSTFStyle()
          .ExchangeStyle = kExchangeTFD,
          .ExchangeFile = true,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
-         .WordMarker = "STF"});
+         .WordMarker = "STF",
+         .NewStats = &NewStatsOf<TSTFQnStats>});
 }
 
 // --- TSTFQnStats ---

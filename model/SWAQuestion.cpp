@@ -16,7 +16,8 @@ void RegisterSWAStyle()
         {.QTI = false,
          .ExchangeStyle = kExchangeOSCE,
          .ExchangeFile = false,
-         .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE)});
+         .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
+         .NewStats = &NewStatsOf<TSWAQnStats>});
 }
 
 // --- TSWAQnStats ---

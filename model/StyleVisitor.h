@@ -104,6 +104,22 @@ private:
     F &fCases;
 };
 
+template <class F> class TQnStatsChangeCases final : public TQnStatsVisitorOf<false>
+{
+public:
+    explicit TQnStatsChangeCases(F &cases) : fCases(cases) {}
+    void Visit(TSCAQnStats &stats) override { fCases(stats); }
+    void Visit(TMTFQnStats &stats) override { fCases(stats); }
+    void Visit(TSTFQnStats &stats) override { fCases(stats); }
+    void Visit(TEMQnStats &stats) override { fCases(stats); }
+    void Visit(TEssayQnStats &stats) override { fCases(stats); }
+    void Visit(TSWAQnStats &stats) override { fCases(stats); }
+    void Visit(TOSCEQnStats &stats) override { fCases(stats); }
+
+private:
+    F &fCases;
+};
+
 template <class F> class TItemStatsCases final : public TItemStatsVisitor
 {
 public:
@@ -137,6 +153,13 @@ template <class F> void VisitStyle(const TQnStats &stats, F &&cases)
 {
     StyleVisitorDetail::TQnStatsCases<std::remove_reference_t<F>> visitor(cases);
     stats.Accept(visitor);
+}
+
+// A statistics entry that the cases change (an import filling it).
+template <class F> void VisitStyle(TQnStats &stats, F &&cases)
+{
+    StyleVisitorDetail::TQnStatsChangeCases<std::remove_reference_t<F>> visitor(cases);
+    stats.AcceptStatsWindow(visitor);
 }
 
 template <class F> void VisitStyle(const TItemStats &stats, F &&cases)

@@ -58,6 +58,8 @@ TPromptAnswer TQtPrompts::Ask(const TPromptQuestion &question)
         dialog.SetShowSkip(question.Skip);
         if (!ToAllHelp.isEmpty())
             dialog.SetHelpSubContext(ToAllHelp);
+        if (!ToAllCaption.isEmpty())
+            dialog.setWindowTitle(ToAllCaption);
         TYesNoToAll result = ynNone;
         return FromYesNoToAll(dialog.Execute(question.Text, result));
     }

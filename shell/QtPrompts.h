@@ -23,8 +23,9 @@ public:
     std::function<int(const QString &caption)> CategoryPicker;
     // Told every progress text as well (the main window's status line).
     std::function<void(const QString &)> Status;
-    // The help page of the questions that offer "to all" answers.
+    // The help page and the window title of the questions that offer "to all" answers.
     QString ToAllHelp;
+    QString ToAllCaption;
 
     TPromptAnswer Ask(const TPromptQuestion &question) override;
     void Tell(const TPromptNote &note) override;

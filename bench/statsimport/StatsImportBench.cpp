@@ -145,9 +145,24 @@ void BM_ReadFile(benchmark::State &state, const QString &backend)
     PerQuestion(state, questions);
 }
 
+// Every sitting is imported again and again: the overwrite question is answered Yes to all, and nothing else
+// is shown.
+class TOverwriteAll final : public IPrompts
+{
+public:
+    TPromptAnswer Ask(const TPromptQuestion &) override { return TPromptAnswer::YesToAll; }
+    void Tell(const TPromptNote &) override {}
+    int ChooseCategory(const QString &) override { return 0; }
+    void StartProgress(const QString &, int, bool) override {}
+    void Progress(const QString &, int) override {}
+    bool Cancelled() override { return false; }
+    void EndProgress() override {}
+    using IPrompts::Tell;
+};
+
 // One import, each step timed and its statements counted. With TOLLHAVEN_BENCH_PROFILE set, the steps of one
 // import before the timed ones, and each statement text with its runs, go to standard error.
-int RunImport(QByteArray &data, TExam &exam, const TStatsImportPrompts &prompts, bool profile)
+int RunImport(QByteArray &data, TExam &exam, IPrompts &prompts, bool profile)
 {
     std::map<QString, long long> statements;
     if (profile)
@@ -198,8 +213,7 @@ void BM_Import(benchmark::State &state, const QString &backend)
     TExam exam(&examRows);
     exam.FindExam(ExamNo);
     exam.LoadFromFile();
-    TStatsImportPrompts prompts;
-    prompts.AskOverwrite = [](const QString &) { return ynYesToAll; };
+    TOverwriteAll prompts;
     if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
         RunImport(data, exam, prompts, true);
     int saved = 0;
@@ -290,8 +304,7 @@ void BM_FloorWrite(benchmark::State &state, const QString &backend)
         import.ReadImportExam();
         import.ReadImportQuestions();
         import.CheckImportQuestions();
-        TStatsImportPrompts prompts;
-        prompts.AskOverwrite = [](const QString &) { return ynYesToAll; };
+        TOverwriteAll prompts;
         import.Import(prompts, QStringLiteral("bench"));
     }
     const QList<int> numbers = ExamBankNumbers();

@@ -12,6 +12,7 @@
 #include "model/BaseQuestion.h"
 #include "model/EMQuestion.h"
 #include "model/ModelError.h"
+#include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
 #include "model/ReportBuilder.h"
@@ -511,8 +512,7 @@ void TExam::ScanCounts(bool questionsOnly)
         case qsOSCE: {
             ++fCountQuestions;
             fCountTestQuestions += test;
-            const TOSCEStnStyle style = TExamQn::StnStyleOf(lightOf(qn));
-            if (style != ossWritten && style != ossInteractive && style != ossRolePlay)
+            if (!StationIsSat(TExamQn::StnStyleOf(lightOf(qn))))
                 ++fRestStations;
             break;
         }

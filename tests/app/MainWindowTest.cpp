@@ -69,12 +69,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMap>
@@ -939,6 +941,24 @@ TEST_F(MainWindowTest, ImportStatisticsOfTheExaminationsViewStoresTheFilesStatis
     EXPECT_EQ(stored->Text(0)->Stats()[0]->TestNo(), 21);
     EXPECT_EQ(stored->Text(0)->Stats()[0]->NoOfCands(), 120);
     EXPECT_EQ(stored->Text(0)->Stats()[0]->Subject(), "Year 1");
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+
+    // The same file again: the overwrite question comes up in the yes/no-to-all window under its title, and No
+    // keeps the statistics stored.
+    QString title, text;
+    fDialogs.AnswerFile({path});
+    fDialogs.DriveDialog([&title, &text](QDialog &d) {
+        title = d.windowTitle();
+        text = d.findChild<QLabel *>("lblMessage")->text();
+        QTest::mouseClick(d.findChild<QPushButton *>("btnNo"), Qt::LeftButton);
+    });
+    fMain->Action("actExamImport")->trigger();
+    EXPECT_EQ(fDialogs.Last().DialogName, "frmYesNoToAll");
+    EXPECT_EQ(title, Defaults->ExamLabel + " Statistics Already Imported");
+    EXPECT_EQ(text, Defaults->ExamLabel + " statistics for " + Defaults->QuestionLabel +
+                        " 7 have already been imported.\nOverwrite with these statistics?");
+    EXPECT_EQ(fMain->Status(), "Import Complete");
+    EXPECT_EQ(LoadQuestion("ANATOMY", 7)->Text(0)->Stats().size(), 1u);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 

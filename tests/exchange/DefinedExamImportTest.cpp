@@ -1,12 +1,23 @@
 // The statistics import for an examination the database does not hold, on both backends.
 #include "exchange/DefinedExamImport.h"
+#include "exchange/OldImport.h"
+#include "model/Bank.h"
 #include "model/EMStats.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
+#include "model/ScriptedPrompts.h"
+#include "shell/OvdButtons.h"
+#include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
 
 #include <QBuffer>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace
 {
@@ -67,12 +78,13 @@ protected:
         if (checked)
             *checked = ok;
         Report = import.ReportRows();
-        TStatsImportPrompts prompts;
-        prompts.AskOverwrite = [this](const QString &text) {
-            Asked << text;
-            return ynYes;
-        };
-        return import.Import(examNo, QStringLiteral("Mock"), EncodeDate(2026, 4, 1), prompts, QStringLiteral("anna"));
+        TScriptedPrompts prompts;
+        for (int i = 0; i < 20; ++i)
+            prompts.Answer(TPromptAnswer::Yes);
+        const TStatsImportOutcome outcome =
+            import.Import(examNo, QStringLiteral("Mock"), EncodeDate(2026, 4, 1), prompts, QStringLiteral("anna"));
+        Asked << prompts.Texts(TScriptedPrompts::TKind::Question);
+        return outcome;
     }
 
     std::vector<TDefinedReportRow> Report;
@@ -165,6 +177,58 @@ TEST_P(DefinedExamImportTest, ReportsAnswerAndStyleErrors)
         EXPECT_EQ(refused.Saved, 0);
         EXPECT_EQ(refused.StyleMismatch.size(), 1);
     }
+}
+
+TEST_P(DefinedExamImportTest, TheWindowAsksBeforeOverwritingUnderItsOwnTitle)
+{
+    // One row, the single correct answer question with the bank's answer, imported twice through the window.
+    TExpWriter w;
+    w.Header();
+    w.Exam(0, "00/00/0000", "Mock", 1);
+    w.Question(1, "", 1, 1, 0, 2, 10, 2, 30);
+    w.SCAQuestion(1, 1, 0.6f, 0.3f, 0.25f);
+    w.SCAItem(1, 1, 12, 1, 2, 3, 10, 0.1f, 50);
+    w.SCAItem(1, 2, 18, 1, 2, 3, 12, 0.2f, 60);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mock.exp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(w.Data);
+    file.close();
+    TBank bank;
+    ASSERT_TRUE(bank.LoadFromDatabase(MainConnection(), QStringLiteral("BANKA")));
+    TScriptedDialogService dialogs;
+    const auto importOnce = [&] {
+        TfrmOldImport form;
+        form.fFileName = path;
+        form.fCurrentBank = &bank;
+        form.fUserName = QStringLiteral("anna");
+        form.show();
+        form.edtNumber->clear();
+        QTest::keyClicks(form.edtNumber, QStringLiteral("44"));
+        QTest::mouseClick(form.fraButtons->btnOK, Qt::LeftButton);
+        return form.result();
+    };
+    EXPECT_EQ(importOnce(), int(QDialog::Accepted));
+    EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).empty());
+    auto first = LoadQuestion(QStringLiteral("BANKA"), 1);
+    ASSERT_EQ(first->Text(0)->Stats().size(), 1u);
+    EXPECT_FLOAT_EQ(first->Text(0)->Stats()[0]->Mean(), 10);
+
+    QString title, text;
+    dialogs.DriveDialog([&title, &text](QDialog &d) {
+        title = d.windowTitle();
+        text = d.findChild<QLabel *>(QStringLiteral("lblMessage"))->text();
+        QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnNo")), Qt::LeftButton);
+    });
+    EXPECT_EQ(importOnce(), int(QDialog::Accepted));
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u);
+    EXPECT_EQ(dialogs.Last().DialogName, QStringLiteral("frmYesNoToAll"));
+    EXPECT_EQ(title, QStringLiteral("Exam Statistics Already Imported"));
+    EXPECT_EQ(text, QStringLiteral("Exam statistics for Question 1 have already been imported.\nOverwrite with these "
+                                   "statistics?"));
+    EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 1)->Text(0)->Stats().size(), 1u);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QStringLiteral("; ")).toStdString();
 }
 
 TH_INSTANTIATE_DB_TEST(DefinedExamImportTest);

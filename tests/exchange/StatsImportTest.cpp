@@ -8,6 +8,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/ScriptedPrompts.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
 
@@ -15,6 +16,19 @@
 
 namespace
 {
+
+// The scripted prompts with a look at every progress text as it comes, to act just before the writing.
+class TWatchedPrompts : public TScriptedPrompts
+{
+public:
+    std::function<void(const QString &)> BeforeProgress;
+    void Progress(const QString &text, int value = -1) override
+    {
+        if (BeforeProgress)
+            BeforeProgress(text);
+        TScriptedPrompts::Progress(text, value);
+    }
+};
 
 class StatsImportTest : public ExamDbTest
 {
@@ -49,14 +63,7 @@ protected:
         store(qsEssay, 5, 2, nullptr);
         store(qsShortEssay, 6, 0, nullptr);
         store(qsOSCE, 7, 0, [](TQuestion &q) { TextOf<TOSCEStation>(q)->SetStnStyle(ossInteractive); });
-        fExamRows = TableRows(QStringLiteral("exams"));
-        fExam = std::make_unique<TExam>(fExamRows.get());
-        fExam->SetExamNo(10);
-        fExam->SetName(QStringLiteral("Finals 10"));
-        fExam->SetExamDate(EncodeDate(2026, 3, 5));
-        fExam->SetStartQn(1);
-        fExamRows->Append();
-        fExam->SaveToFile();
+        fExam = StoredExam(10, QStringLiteral("Finals 10"));
         int position = 1;
         for (auto &q : fQuestions) {
             if (q->Style() == qsExtended)
@@ -64,6 +71,21 @@ protected:
             Place(*fExam, *q, position);
             position += q->Style() == qsExtended ? 2 : 1;
         }
+    }
+
+    // A stored examination of the sitting's date.
+    std::unique_ptr<TExam> StoredExam(int number, const QString &name, TQuestionStyle style = qsNone)
+    {
+        fExamRows = TableRows(QStringLiteral("exams"));
+        auto exam = std::make_unique<TExam>(fExamRows.get());
+        exam->SetExamNo(number);
+        exam->SetName(name);
+        exam->SetExamDate(EncodeDate(2026, 3, 5));
+        exam->SetStartQn(1);
+        exam->SetStyle(style);
+        fExamRows->Append();
+        exam->SaveToFile();
+        return exam;
     }
 
     // The file of the sitting: one block per examination question, in order, with the bank's answers unless a
@@ -119,8 +141,8 @@ protected:
 
     // The examination model counts neither essays nor written answers among an examination's questions, so the
     // examination record of this mixed examination differs in its count; the questions agree.
-    TStatsImportOutcome RunImport(const QByteArray &data, TYesNoToAll overwrite = ynYes, bool *agreed = nullptr,
-                                  const std::function<void()> &beforeWriting = nullptr)
+    TStatsImportOutcome RunImport(const QByteArray &data, TPromptAnswer overwrite = TPromptAnswer::Yes,
+                                  bool *agreed = nullptr, const std::function<void()> &beforeWriting = nullptr)
     {
         TRun run(data, *fExam);
         run.Import->CheckFile();
@@ -129,20 +151,27 @@ protected:
         const bool questions = run.Import->CheckImportQuestions();
         if (agreed)
             *agreed = questions;
-        TStatsImportPrompts prompts;
-        prompts.Status = [this](const QString &s) { Statuses << s; };
-        prompts.StyleWarning = [this](const QString &s) { Warnings << s; };
-        prompts.AskOverwrite = [this, overwrite](const QString &s) {
-            Asked << s;
-            return overwrite;
-        };
+        TWatchedPrompts prompts;
+        // More answers than questions: how many are asked is the test's to check.
+        for (int i = 0; i < 20; ++i)
+            prompts.Answer(overwrite);
+        bool saving = false;
         if (beforeWriting)
-            prompts.Status = [this, beforeWriting](const QString &s) {
-                if (s.startsWith(QLatin1String("Saving ")) && Statuses.filter(QStringLiteral("Saving ")).isEmpty())
+            prompts.BeforeProgress = [&saving, beforeWriting](const QString &s) {
+                if (s.startsWith(QLatin1String("Saving ")) && !saving) {
+                    saving = true;
                     beforeWriting();
-                Statuses << s;
+                }
             };
-        return run.Import->Import(prompts, QStringLiteral("anna"));
+        const TStatsImportOutcome outcome = run.Import->Import(prompts, QStringLiteral("anna"));
+        Statuses << prompts.Texts(TScriptedPrompts::TKind::Progress);
+        Warnings << prompts.Texts(TScriptedPrompts::TKind::Note);
+        for (const TScriptedPrompts::TRecord &r : prompts.RecordsOf(TScriptedPrompts::TKind::Question)) {
+            // The overwrite question offers its "to all" answers.
+            EXPECT_TRUE(r.ToAll) << r.Text.toStdString();
+            Asked << r.Text;
+        }
+        return outcome;
     }
 
     std::unique_ptr<TQuestion> Loaded(int number) { return LoadQuestion(QStringLiteral("BANKA"), number); }
@@ -157,7 +186,7 @@ TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
 {
     RecordAudit();
     bool agreed = false;
-    const TStatsImportOutcome outcome = RunImport(File(), ynYes, &agreed);
+    const TStatsImportOutcome outcome = RunImport(File(), TPromptAnswer::Yes, &agreed);
     EXPECT_TRUE(agreed);
     EXPECT_EQ(outcome.Saved, 7) << outcome.Report().toStdString();
     EXPECT_EQ(Statuses.last(), QStringLiteral("Import Complete"));
@@ -204,21 +233,21 @@ TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
     // The same delivery again: asked per question; Yes replaces, so nothing is doubled, and the history keeps
     // one line of the import.
     const int changes = Loaded(1)->GetChanges().Count();
-    RunImport(File(20), ynYes);
+    RunImport(File(20), TPromptAnswer::Yes);
     EXPECT_EQ(Asked.size(), 7);
     EXPECT_EQ(StatsRows("scast"), 1);
     EXPECT_FLOAT_EQ(Loaded(1)->Text(0)->Stats()[0]->Mean(), 20);
     EXPECT_EQ(Loaded(1)->GetChanges().Count(), changes);
     // No to all keeps every question as it was and asks once.
     Asked.clear();
-    const TStatsImportOutcome kept = RunImport(File(30), ynNoToAll);
+    const TStatsImportOutcome kept = RunImport(File(30), TPromptAnswer::NoToAll);
     EXPECT_EQ(Asked.size(), 1);
     EXPECT_EQ(kept.Saved, 0);
     EXPECT_FLOAT_EQ(Loaded(1)->Text(0)->Stats()[0]->Mean(), 20);
     // Statistics of another subject are another record.
     QByteArray otherSubject = File();
     otherSubject.replace(265 + 284, 7, "Surgery");
-    RunImport(otherSubject, ynYes);
+    RunImport(otherSubject, TPromptAnswer::Yes);
     EXPECT_EQ(StatsRows("scast"), 2);
 }
 
@@ -299,7 +328,7 @@ TEST_P(StatsImportTest, AFailureOnTheWayLeavesNoStatistics)
             ASSERT_TRUE(q.exec("CREATE TRIGGER refuse BEFORE INSERT ON swast FOR EACH ROW EXECUTE FUNCTION refuse()"));
         }
     };
-    EXPECT_ANY_THROW(RunImport(File(), ynYes, nullptr, refuse));
+    EXPECT_ANY_THROW(RunImport(File(), TPromptAnswer::Yes, nullptr, refuse));
     EXPECT_EQ(StatsRows("scast"), 0);
     EXPECT_EQ(StatsRows("mtfst"), 0);
     EXPECT_FALSE(Loaded(1)->GetChanges().Count() > 0 &&
@@ -318,15 +347,8 @@ TEST_P(StatsImportTest, ADamagedFileWritesNothing)
 TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistics)
 {
     // A single true/false examination takes the statements of question 2 one by one.
-    fExamRows = TableRows(QStringLiteral("exams"));
-    TExam single(fExamRows.get());
-    single.SetExamNo(20);
-    single.SetName(QStringLiteral("Statements"));
-    single.SetExamDate(EncodeDate(2026, 3, 5));
-    single.SetStartQn(1);
-    single.SetStyle(qsSingleTF);
-    fExamRows->Append();
-    single.SaveToFile();
+    const std::unique_ptr<TExam> stored = StoredExam(20, QStringLiteral("Statements"), qsSingleTF);
+    TExam &single = *stored;
     Select(*fQuestions[1], {0, 1, 2});
     Place(single, *fQuestions[1], 1);
     TExpWriter w;
@@ -348,14 +370,68 @@ TEST_P(StatsImportTest, TrueFalseItemsDeliveredOneByOneFillOneQuestionsStatistic
     const std::vector<TMapPair> pairs = import.MatchPairs();
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[1].Expected, QStringLiteral("F"));
-    const TStatsImportOutcome outcome = import.Import({}, QStringLiteral("anna"));
+    TScriptedPrompts prompts;
+    const TStatsImportOutcome outcome = import.Import(prompts, QStringLiteral("anna"));
     EXPECT_EQ(outcome.Saved, 1);
+    EXPECT_TRUE(prompts.RecordsOf(TScriptedPrompts::TKind::Question).empty());
     auto mtf = Loaded(2);
     ASSERT_EQ(mtf->Text(0)->Stats().size(), 1u);
     const auto &items = mtf->Text(0)->Stats()[0]->Items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FLOAT_EQ(dynamic_cast<TMTFItemStats *>(items[2].get())->Facility(), 0.7f);
     EXPECT_EQ(dynamic_cast<TMTFItemStats *>(items[1].get())->Answer(), 0);
+}
+
+TEST_P(StatsImportTest, AQuestionFitsTheRecordsOfTheFileStylesItsStyleIsWrittenIn)
+{
+    // A patient management problem is delivered as a station and takes the station's records as an essay does; a
+    // record of the extended-matching kind fits an extended-matching question only. The differences say so
+    // before anything is written, as the import then does.
+    auto problem = NewStyleQuestion(qsPMP, 1, 2, 8);
+    problem->SetStatus(qstActive);
+    InsertQuestion(*problem);
+    const std::unique_ptr<TExam> stored = StoredExam(30, QStringLiteral("Mixed"));
+    TExam &mixed = *stored;
+    Place(mixed, *problem, 1);
+    Place(mixed, *fQuestions[0], 2);
+    TExpWriter w;
+    w.Header();
+    w.Exam(30, "05/03/2026", "Mixed", 2);
+    w.Question(1, "BANKA", 8, 2, 2, 0, 12, 3, 40);
+    w.OSCEQuestion(1, 0, 40, 30, 0.75f);
+    w.OSCEItem(1, 0, 0, 40, 5);
+    w.OSCEItem(1, 1, 0, 40, 7);
+    // The single correct answer question's own answer, the second option, in records of the other kind.
+    w.Question(2, "BANKA", 1, 3, 0, 4, 10, 2, 40);
+    w.EMIQuestion(2, 1, 0.7f);
+    for (int i = 1; i <= 4; ++i)
+        w.EMIItem(2, i, i == 2, 1, 10);
+    QByteArray data = w.Data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, ExamStatsTarget(mixed));
+    import.CheckFile();
+    import.ReadImportExam();
+    import.ReadImportQuestions();
+    EXPECT_FALSE(import.CheckImportQuestions());
+    const std::vector<TMapPair> pairs = import.MatchPairs();
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].Difference, mdNone);
+    EXPECT_EQ(pairs[1].Difference, mdStyle);
+    EXPECT_EQ(pairs[1].Expected, import.ImportMaps()[1].fAnswer);
+
+    TScriptedPrompts prompts;
+    const TStatsImportOutcome outcome = import.Import(prompts, QStringLiteral("anna"));
+    EXPECT_EQ(outcome.Saved, 1);
+    EXPECT_EQ(outcome.StyleMismatch, QStringList{QStringLiteral("Question BANKA 1")});
+    EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Note),
+              QStringList{QStringLiteral("Question 1 style (Single Correct Answer) does not match imported file style "
+                                         "(EMI). Statistics will not be imported.")});
+    EXPECT_EQ(StatsRows("essayst"), 1);
+    EXPECT_EQ(StatsRows("scast"), 0);
+    const auto problemLoaded = Loaded(8);
+    ASSERT_EQ(problemLoaded->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(problemLoaded->Text(0)->Stats()[0]->Items().size(), 2u);
 }
 
 TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOneLoadDid)
@@ -525,7 +601,9 @@ TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics
     EXPECT_TRUE(import.ReadImportExam()) << import.ExamRecord().TestName.toStdString();
     import.ReadImportQuestions();
     EXPECT_TRUE(import.CheckImportQuestions());
-    EXPECT_EQ(import.Import({}, QStringLiteral("anna")).Saved, 7);
+    TScriptedPrompts prompts;
+    EXPECT_EQ(import.Import(prompts, QStringLiteral("anna")).Saved, 7);
+    EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Loaded(1)->Text(0)->Stats()[0]->TestNo(), 500);
 }
 

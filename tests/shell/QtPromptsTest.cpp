@@ -42,13 +42,17 @@ TEST(QtPrompts, AToAllQuestionIsTheYesNoToAllWindowAndItsStandingAnswerIsNotAske
 {
     TScriptedDialogService dialogs;
     TQtPrompts prompts;
-    dialogs.DriveDialog([](QDialog &d) {
+    QString title;
+    dialogs.DriveDialog([&title](QDialog &d) {
+        title = d.windowTitle();
         QTest::mouseClick(d.findChild<QCheckBox *>(QStringLiteral("chkDontAsk")), Qt::LeftButton);
         QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnNo")), Qt::LeftButton);
     });
     prompts.ToAllHelp = QStringLiteral("IMPORTEXCEL");
+    prompts.ToAllCaption = QStringLiteral("Exam Statistics Already Imported");
     TToAllAnswer answer;
     EXPECT_EQ(answer.Ask(prompts, {QStringLiteral("Replace 1?")}), TPromptAnswer::NoToAll);
+    EXPECT_EQ(title, QStringLiteral("Exam Statistics Already Imported"));
     EXPECT_EQ(answer.Ask(prompts, {QStringLiteral("Replace 2?")}), TPromptAnswer::NoToAll);
     ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u);
     EXPECT_EQ(dialogs.Last().DialogName, QStringLiteral("frmYesNoToAll"));
