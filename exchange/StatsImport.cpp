@@ -70,8 +70,9 @@ bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::
 {
     e.fVersion = question.Version();
     const TBaseQuestion *text = question.Text(Defaults->Language);
+    // A station without a text in this language cannot say that it is sat, so it gives no statistics.
     if (!text)
-        return true;
+        return question.Style() != qsOSCE;
     e.fNumberStyle = text->ItemNumbering();
     bool sat = true;
     VisitStyle(*text, TStyleCases{

@@ -558,6 +558,20 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
     EXPECT_EQ(answer(*b.at(21), 1, 0), QStringLiteral("3/0"));
 }
 
+TEST(StatsImportMaps, AQuestionWithoutATextInTheLanguageIsMappedUnlessItIsAStation)
+{
+    for (const TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsExtended, qsOSCE}) {
+        SCOPED_TRACE(int(style));
+        TQuestion q;
+        q.SetStyle(style);
+        ASSERT_EQ(q.Text(Defaults->Language), nullptr);
+        TQuestionMap m;
+        m.fBankItemNo = 1;
+        EXPECT_EQ(FillMapFromQuestion(m, q, {}, style), style != qsOSCE);
+        EXPECT_TRUE(m.fAnswer.isEmpty());
+    }
+}
+
 TEST_P(StatsImportTest, AQuestionOfBothSectionsOfAFileTakesBothRecordsUnderOneLock)
 {
     // Two sittings of other subjects in one file: each question is read once and stores two records.
