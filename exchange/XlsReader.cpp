@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <algorithm>
 #include <cstring>
 #include <freexl.h>
 #include <functional>
@@ -103,8 +104,11 @@ private:
         std::vector<quint32> fatSectors;
         for (int i = 0; i < 109; ++i)
             fatSectors.push_back(U32(fFile, 0x4C + 4 * i));
+        // The header's count of list sectors is believed only as far as the file has sectors: a damaged count
+        // with a list that names itself as its next would otherwise grow the list without end.
+        const quint32 sectors = quint32(std::min<qint64>(fFile.size() >> fShift, 0xFFFFFFFF));
         quint32 dif = U32(fFile, 0x44);
-        for (quint32 n = 0; dif != kEnd && dif < 0xFFFFFFFA && n < U32(fFile, 0x48); ++n) {
+        for (quint32 n = 0; dif != kEnd && dif < 0xFFFFFFFA && n < std::min(U32(fFile, 0x48), sectors); ++n) {
             const QByteArray s = Sector(dif);
             if (s.isEmpty())
                 return {};

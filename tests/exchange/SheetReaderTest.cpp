@@ -239,3 +239,26 @@ TEST(SheetReader, ReadsTheSameCellsFromXlsAndXlsxMadeByASpreadsheetProgram)
     const QString message = ImportErrorOf([&] { TSheetReader::ForFile(bad)->ReadFirstSheet(bad); });
     EXPECT_TRUE(message.contains(bad)) << message.toStdString();
 }
+
+TEST(SheetReader, AnXlsWhoseListOfFatSectorsLoopsIsStillRead)
+{
+    // The header claims ever more sectors of the list of FAT sectors, and the last one names itself as the next.
+    QFile fixture(testsupport::FixturePath("exchange/questions.xls"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = fixture.readAll();
+    const auto put = [&bytes](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const quint32 last = quint32(bytes.size() >> 9) - 2;
+    put(0x44, last);
+    put(0x48, 0xFFFFFFFF);
+    put((qsizetype(last) + 1) * 512 + 508, last);
+    QTemporaryDir dir;
+    const QString looped = dir.filePath("looped.xls");
+    ASSERT_TRUE(testsupport::WriteFileBytes(looped, bytes));
+    // freexl takes the file; the saved formula values are then looked for within the file's own sectors only.
+    const TSheetCells cells = TSheetReader::ForFile(looped)->ReadFirstSheet(looped);
+    EXPECT_EQ(cells.Text(0, 0), QStringLiteral("Stem"));
+    EXPECT_EQ(cells.Cell(1, 2), QVariant(2.5));
+}
