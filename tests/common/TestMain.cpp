@@ -21,6 +21,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TH_XLS_READER
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_XLS_READER"))
+        qputenv("TOLLHAVEN_XLS_READER", TH_XLS_READER);
+#endif
     // Tests that depend on the user's locale set it themselves; everything else sees a fixed one.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     QApplication app(argc, argv);
