@@ -270,6 +270,9 @@ int main(int argc, char **argv)
 {
     NameSystemTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The benchmark stands apart from the program, so it names the .xls reader the program finds beside itself.
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_XLS_READER"))
+        qputenv("TOLLHAVEN_XLS_READER", TH_XLS_READER);
     TakeSizes(argc, argv, "--documents=", Documents);
     TakeSizes(argc, argv, "--rows=", Rows);
     QApplication app(argc, argv);
