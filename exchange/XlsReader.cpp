@@ -19,13 +19,13 @@ constexpr qsizetype kMaxOutput = qsizetype(1) << 30;
 
 QString TXlsReader::ReaderProgram()
 {
-    if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kReaderName);
-        if (QFileInfo(beside).isExecutable())
-            return beside;
-    }
+    // Never looked up on the search path, where another program of that name may stand.
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString beside = QDir(folder).absoluteFilePath(kReaderName);
+    if (QFileInfo(beside).isExecutable())
+        return beside;
     const QString named = qEnvironmentVariable("TOLLHAVEN_XLS_READER");
-    return named.isEmpty() ? kReaderName : named;
+    return named.isEmpty() ? beside : named;
 }
 
 TSheetCells TXlsReader::ReadFirstSheet(const QString &fileName) const
