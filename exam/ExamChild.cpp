@@ -608,7 +608,11 @@ void TfrmExamChild::EditExam()
         try {
             // The number moves with all the examination's questions, items and manifest entries, and the details
             // are written with it, or nothing is.
-            TTransaction transaction(MainConnection());
+            TExamWrite transaction(MainConnection(), oldNo);
+            // The dialog shows the status but cannot change it; a lock or delete made elsewhere while it was
+            // open is kept.
+            if (const int stored = TExamStore().Status(oldNo); stored != esNone)
+                exam->SetStatus(TExamStatus(stored));
             if (newNo != oldNo) {
                 exam->SetExamNo(oldNo);
                 exam->ChangeExamNo(newNo);

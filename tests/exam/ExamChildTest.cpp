@@ -544,6 +544,33 @@ TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedBy
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
+// The details dialog shows the status it read and cannot change it: another workstation locking or deleting the
+// examination while the dialog is open keeps its status when the details are saved over it.
+TEST_P(ExamChildView, DetailsSavedOverALockOrDeleteMadeMeanwhileKeepTheStatus)
+{
+    StoreExam(3);
+    TfrmExamChild &view = Show(fAdmin);
+    for (const TExamStatus meanwhile : {esActive, esDeleted}) {
+        SCOPED_TRACE(int(meanwhile));
+        ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [status] = ? WHERE [examno] = ?", {int(esInactive), 3});
+        view.RefreshData(nullptr);
+        ASSERT_TRUE(view.SelectExam(3));
+        view.SetActions();
+        const QString name = QStringLiteral("Renamed %1").arg(int(meanwhile));
+        fDialogs.DriveDialog([&](QDialog &d) {
+            QSqlDatabase other = OpenSecondConnection();
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE exams SET status = %1 WHERE examno = 3").arg(int(meanwhile))));
+            Type(d, "edtName", name);
+            PressOK(d);
+        });
+        Action("actExamEdit")->trigger();
+        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(Status(3), int(meanwhile));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {3, name}), 1);
+    }
+}
+
 TEST_P(ExamChildView, TheToolBarKeepsItsButtonsInPlaceAndOffersTheVersionsOnTheSameButtons)
 {
     auto plain = StoreExam(3);
