@@ -477,6 +477,10 @@ void TfrmBankChild::mnuBankEditClick()
             TBank row(fBankTable);
             if (!row.FindBank(fBankTable, file))
                 throw Exception(QStringLiteral("%1 \"%2\" is no longer on file.").arg(Defaults->BankLabel, file));
+            // The dialog cannot change the status; a delete or restore made elsewhere since the list was read is
+            // kept.
+            if (const TBankStatus stored = BankRows::StoredStatus(file); stored != bsNone)
+                bank.SetStatus(stored);
             fBankTable->Edit();
             try {
                 bank.SaveToFile(fBankTable);

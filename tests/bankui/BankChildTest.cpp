@@ -193,6 +193,27 @@ TEST_P(BankChildView, ABankIsCreatedEditedDeletedRestoredAndOpenedFromAnEmptyDat
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
+// Another user deletes the bank while its details dialog is open here: OK keeps it deleted instead of bringing it
+// back with the list's old status.
+TEST_P(BankChildView, DetailsSavedOverADeleteMadeMeanwhileKeepTheBankDeleted)
+{
+    AddBank("CARDIO", "Cardiology");
+    TfrmBankChild &view = Show(fAdmin);
+    ASSERT_EQ(view.dbgBanks->model()->rowCount(), 1);
+    view.SetActions();
+    fDialogs.DriveDialog([&](QDialog &d) {
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("UPDATE banks SET status = %1 WHERE filename = 'CARDIO'").arg(int(bsDeleted))));
+        d.findChild<QPlainTextEdit *>("memDescription")->setPlainText("Written meanwhile");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Action("actBankEdit")->trigger();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(Status("CARDIO"), bsDeleted);
+}
+
 TEST_P(BankChildView, NewBankNamesThatAreTakenDeletedOrEmptyAreRefused)
 {
     AddBank("ANATOMY", "Anatomy");
