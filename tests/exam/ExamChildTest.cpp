@@ -515,6 +515,37 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     EXPECT_EQ(Status(6), int(esActive));
 }
 
+// Marking the bank questions fails (a full disk, the server gone): the examination is not left locked with its
+// questions unmarked, and the user is told.
+TEST_P(ExamChildView, ALockWhoseQuestionsCannotBeMarkedLeavesTheExaminationUnlocked)
+{
+    auto exam = StoreExam(6);
+    auto q1 = StoreQuestion(qsSingleCA, 31, 4);
+    Place(*exam, *q1, 1);
+    if (IsSQLite()) {
+        Exec("CREATE TRIGGER refuse BEFORE UPDATE OF [exam] ON qn BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    } else {
+        Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disk full'; END $$ LANGUAGE "
+             "plpgsql");
+        Exec("CREATE TRIGGER refuse BEFORE UPDATE OF exam ON qn FOR EACH ROW EXECUTE FUNCTION refuse()");
+    }
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(6));
+    view.SetActions();
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QCheckBox *>("chkLock")->setChecked(true);
+            PressOK(d);
+        })
+        .AnswerMessage(mrOK);
+    Action("actExamLock")->trigger();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_TRUE(LastMessage().contains("disk full")) << LastMessage().toStdString();
+    EXPECT_EQ(Status(6), int(esInactive));
+    EXPECT_TRUE(AuditLines.filter("locked").isEmpty()) << AuditLines.join('\n').toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
+}
+
 TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedByOpenPrintAndLock)
 {
     auto exam = StoreExam(3);
