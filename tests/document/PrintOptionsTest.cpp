@@ -108,14 +108,7 @@ TEST_P(PrintOptionsTest, OKSavesTheChoicesAndTheNextDialogShowsThem)
 // print, rather than letting the failure out of the button's click.
 TEST_P(PrintOptionsTest, OptionsThatCannotBeKeptAreSaidAndStillServeThePrint)
 {
-    if (IsSQLite()) {
-        Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON userconfig BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        Exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON userconfig BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    } else {
-        Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disk full'; END $$ LANGUAGE "
-             "plpgsql");
-        Exec("CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON userconfig FOR EACH ROW EXECUTE FUNCTION refuse()");
-    }
+    RefuseWrites("userconfig", {"INSERT", "UPDATE"}, "disk full");
     TReportOptions result;
     int modal = mrNone;
     EXPECT_NO_THROW(modal = Run(

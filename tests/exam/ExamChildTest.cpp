@@ -522,13 +522,7 @@ TEST_P(ExamChildView, ALockWhoseQuestionsCannotBeMarkedLeavesTheExaminationUnloc
     auto exam = StoreExam(6);
     auto q1 = StoreQuestion(qsSingleCA, 31, 4);
     Place(*exam, *q1, 1);
-    if (IsSQLite()) {
-        Exec("CREATE TRIGGER refuse BEFORE UPDATE OF [exam] ON qn BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    } else {
-        Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disk full'; END $$ LANGUAGE "
-             "plpgsql");
-        Exec("CREATE TRIGGER refuse BEFORE UPDATE OF exam ON qn FOR EACH ROW EXECUTE FUNCTION refuse()");
-    }
+    RefuseWrites("qn", {"UPDATE OF exam"}, "disk full");
     TfrmExamChild &view = Show(fAdmin);
     ASSERT_TRUE(view.SelectExam(6));
     view.SetActions();
