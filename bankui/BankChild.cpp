@@ -513,6 +513,16 @@ void TfrmBankChild::ChangeRowStatus(bool deleting)
         deleting ? QStringLiteral("Do you want to delete %1 '%2'.") : QStringLiteral("Do you want to restore %1 '%2'.");
     if (MessageDlg(question.arg(label, name), mtConfirmation, 0, mbYes | mbNo) == mrYes) {
         try {
+            // Questions open in someone's editor would have nowhere to be saved.
+            if (const QStringList held = deleting ? BankRows::HeldQuestions(file) : QStringList(); !held.isEmpty()) {
+                MessageDlg(QStringLiteral("%1 '%2' cannot be deleted while these %3s of it are being edited:\n%4")
+                               .arg(label, name,
+                                    Defaults->QuestionLabel.isEmpty() ? Defaults->QuestLabel : Defaults->QuestionLabel,
+                                    held.join(QStringLiteral("\n"))),
+                           mtWarning, 0, mbOK);
+                SetActions();
+                return;
+            }
             // The status is written to the row whatever the list's filter hides.
             BankRows::WriteStatus(file, deleting ? bsDeleted : bsActive);
             Audit(label + QStringLiteral(" '") + file +
