@@ -477,6 +477,10 @@ void TfrmBankChild::mnuBankEditClick()
             TBank row(fBankTable);
             if (!row.FindBank(fBankTable, file))
                 throw Exception(QStringLiteral("%1 \"%2\" is no longer on file.").arg(Defaults->BankLabel, file));
+            // The dialog cannot change the status; a delete or restore made elsewhere since the list was read is
+            // kept.
+            if (const TBankStatus stored = BankRows::StoredStatus(file); stored != bsNone)
+                bank.SetStatus(stored);
             fBankTable->Edit();
             try {
                 bank.SaveToFile(fBankTable);
@@ -509,6 +513,16 @@ void TfrmBankChild::ChangeRowStatus(bool deleting)
         deleting ? QStringLiteral("Do you want to delete %1 '%2'.") : QStringLiteral("Do you want to restore %1 '%2'.");
     if (MessageDlg(question.arg(label, name), mtConfirmation, 0, mbYes | mbNo) == mrYes) {
         try {
+            // Questions open in someone's editor would have nowhere to be saved.
+            if (const QStringList held = deleting ? BankRows::HeldQuestions(file) : QStringList(); !held.isEmpty()) {
+                MessageDlg(QStringLiteral("%1 '%2' cannot be deleted while these %3s of it are being edited:\n%4")
+                               .arg(label, name,
+                                    Defaults->QuestionLabel.isEmpty() ? Defaults->QuestLabel : Defaults->QuestionLabel,
+                                    held.join(QStringLiteral("\n"))),
+                           mtWarning, 0, mbOK);
+                SetActions();
+                return;
+            }
             // The status is written to the row whatever the list's filter hides.
             BankRows::WriteStatus(file, deleting ? bsDeleted : bsActive);
             Audit(label + QStringLiteral(" '") + file +

@@ -49,8 +49,15 @@ void OpenConfigured(QSqlDatabase &db)
     dialect.PrepareConnection(db);
     // Statements and table layouts kept under this name belong to an earlier session.
     ForgetTransactionStatements(db.connectionName());
-    if (!db.open())
-        throw EDatabaseError(db.lastError().text());
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        if (db.driverName() == QLatin1String("QPSQL") && why.contains(QLatin1String("timeout expired")))
+            throw EDatabaseError(QStringLiteral("The database server %1:%2 did not answer in time. Please check that "
+                                                "it is running and can be reached from this computer.")
+                                     .arg(db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName())
+                                     .arg(db.port() > 0 ? db.port() : 5432));
+        throw EDatabaseError(why);
+    }
     dialect.ConfigureOpenConnection(db);
 }
 

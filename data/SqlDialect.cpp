@@ -335,7 +335,12 @@ public:
         const QString app = UdlProductName() + "@" + QSysInfo::machineHostName();
         QString options = db.connectOptions();
         if (!options.contains("application_name"))
-            db.setConnectOptions((options.isEmpty() ? QString() : options + ";") + PgApplicationNameOption(app));
+            options = (options.isEmpty() ? QString() : options + ";") + PgApplicationNameOption(app);
+        // Without a limit a server machine that takes the connection and never answers (hung, or behind a network
+        // that still accepts) holds the program for good.
+        if (!options.contains("connect_timeout"))
+            options += QStringLiteral(";connect_timeout=15");
+        db.setConnectOptions(options);
     }
     void ConfigureOpenConnection(QSqlDatabase &) const override {}
     QString NullSafeEquals(const QString &column, const QString &ph) const override

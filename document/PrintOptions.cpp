@@ -448,7 +448,14 @@ void TfrmPrintOptions::LoadOptions(TOvOutputDevice outputDevice)
 
 void TfrmPrintOptions::SaveOptions()
 {
-    Store().Save(fReportOptions);
+    // The options chosen serve this print whether or not they can be kept for the next one (a full disk, a
+    // database gone read-only); a failure thrown out of a click would go through Qt's event loop.
+    try {
+        Store().Save(fReportOptions);
+    } catch (const std::exception &e) {
+        MessageDlg(QStringLiteral("The print options could not be kept for next time:\n") + QString::fromUtf8(e.what()),
+                   mtWarning, 0, mbOK);
+    }
 }
 
 // --- showing --------------------------------------------------------------------------------------------------

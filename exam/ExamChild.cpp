@@ -608,7 +608,11 @@ void TfrmExamChild::EditExam()
         try {
             // The number moves with all the examination's questions, items and manifest entries, and the details
             // are written with it, or nothing is.
-            TTransaction transaction(MainConnection());
+            TExamWrite transaction(MainConnection(), oldNo);
+            // The dialog shows the status but cannot change it; a lock or delete made elsewhere while it was
+            // open is kept.
+            if (const int stored = TExamStore().Status(oldNo); stored != esNone)
+                exam->SetStatus(TExamStatus(stored));
             if (newNo != oldNo) {
                 exam->SetExamNo(oldNo);
                 exam->ChangeExamNo(newNo);
@@ -755,14 +759,17 @@ void TfrmExamChild::ChangeLock(bool locking)
     const int examNo = exam->ExamNo();
     const QString label = Label();
     QStringList skipped;
+    bool changed = false;
     try {
+        // The status and the marks of the bank questions go in together or not at all: a lock whose questions
+        // could not be marked would leave them free to change under a locked examination.
+        TExamWrite write(MainConnection(), examNo);
         if (locking)
             exam->SetStartQn(ask.FirstQn);
         exam->SetChanger(fCurrentUser->Description());
         exam->SetChangeDate(Date());
         exam->SetStatus(locking ? esActive : (ask.Complete ? esComplete : esInactive));
         SaveExisting(*exam);
-        Audit(QStringLiteral("%1 %2 %3").arg(label).arg(examNo).arg(locking ? "locked" : "unlocked"), examNo);
         const QString comment = locking ? (ask.LockQuestions ? d.QuestionLabel + QStringLiteral(" locked for ") +
                                                                    label + QStringLiteral(" ") + QString::number(examNo)
                                                              : d.QuestionLabel + QStringLiteral(" selected."))
@@ -779,9 +786,13 @@ void TfrmExamChild::ChangeLock(bool locking)
             marking.Unlock(line, ask.ChangeStatus, status, blank ? 0 : d.GetUserStatusNo(ask.TestQnLockStatus),
                            d.LockExportQuestions);
         skipped = marking.Skipped();
+        write.Commit();
+        changed = true;
     } catch (const std::exception &e) {
         ShowError(e);
     }
+    if (changed)
+        Audit(QStringLiteral("%1 %2 %3").arg(label).arg(examNo).arg(locking ? "locked" : "unlocked"), examNo);
     if (!skipped.isEmpty())
         MessageDlg(QStringLiteral("These ") + d.QuestionLabel +
                        QStringLiteral("s are being edited by someone else and were left unchanged:\n") +

@@ -250,6 +250,9 @@ TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &li
         return result;
     TExamWrite write(fDb, fExam.ExamNo());
     TExamStore store(fDb);
+    // A stored version keeps being reordered while locked; the working copy does not.
+    if (fVersion < 0)
+        store.RefuseLocked(fExam.ExamNo());
     // The order was worked out on the list shown; under the lock it must still be what is stored.
     const std::vector<TExamQnRef> stored = store.Rows(fExam.ExamNo(), fVersion);
     bool same = int(stored.size()) == list.Count();
@@ -280,6 +283,7 @@ bool TExamQuestionsLogic::Remove(const QString &bankName, int bankQnNo, int posi
     TExamStore store(fDb);
     // Which rows go is decided from what the examination holds once its lock is taken.
     TExamWrite write(fDb, examNo);
+    store.RefuseLocked(examNo);
     auto rowsOf = [&](int version) {
         std::vector<std::pair<int, bool>> out; // stored number, whether it goes
         for (const TExamQnRef &row : store.Rows(examNo, version)) {
@@ -335,6 +339,7 @@ QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
         // The next position, the versions and the questions already placed are read under the examination's
         // lock, so a second workstation adding at the same time goes after this one.
         TExamWrite write(fDb, examNo);
+        store.RefuseLocked(examNo);
         const int lastVersion = store.LastVersion(examNo);
         int position = store.NextPosition(examNo);
         auto rows = store.QuestionTable(examNo);
@@ -422,6 +427,7 @@ TExamQuestionsLogic::TTestResult TExamQuestionsLogic::ToggleTest(int position, c
     }
     {
         TExamWrite write(fDb, examNo);
+        store.RefuseLocked(examNo);
         // Read again under the lock: when another workstation toggled the row meanwhile, this toggle inverts
         // what it wrote, and the bank question's status, which that one moved, stays as it is.
         TExamQnRef stored;

@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+#include <map>
+
 namespace BankRows
 {
 
@@ -31,6 +33,31 @@ void WriteStatus(const QString &fileName, TBankStatus status)
 {
     ExecSqlValues(MainConnection(), QStringLiteral("UPDATE [dbo].[banks] SET [status] = ? WHERE [filename] = ?"),
                   {int(status), fileName.toUpper()});
+}
+
+QStringList HeldQuestions(const QString &fileName)
+{
+    // A question's lock is named "<bank>_<number>"; the underscore of the name is literal here, and a bank whose
+    // name only begins with this one's is told apart by the number that must follow.
+    QString prefix = fileName.trimmed();
+    for (const QChar c : {QLatin1Char('!'), QLatin1Char('_'), QLatin1Char('%')})
+        prefix.replace(c, QStringLiteral("!") + c);
+    QSqlQuery q = ExecSqlValues(MainConnection(),
+                                QStringLiteral("SELECT [object], [lockedby] FROM [dbo].[locks] WHERE [type] = ? AND "
+                                               "[object] LIKE ? ESCAPE '!'"),
+                                {QStringLiteral("qn"), prefix + QStringLiteral("!_%")});
+    std::map<int, QString> held;
+    const int start = int(fileName.trimmed().size()) + 1;
+    while (q.next()) {
+        bool number = false;
+        const int n = q.value(0).toString().mid(start).toInt(&number);
+        if (number)
+            held[n] = QStringLiteral("%1 (%2)").arg(n).arg(q.value(1).toString());
+    }
+    QStringList out;
+    for (const auto &[n, line] : held)
+        out << line;
+    return out;
 }
 
 QStringList Keywords(const QSqlDatabase &db, const QString &bank)

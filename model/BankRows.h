@@ -15,6 +15,8 @@ QHash<QString, int> QuestionCounts(const QSqlDatabase &db);
 // The status of the bank of that file name; bsNone when there is no such bank.
 TBankStatus StoredStatus(const QString &fileName);
 void WriteStatus(const QString &fileName, TBankStatus status);
+// "number (user)" of each question of the bank that someone holds in the editor now, in number order.
+QStringList HeldQuestions(const QString &fileName);
 // The distinct keywords stored for the bank's questions and items, by keyword; NULL values left out.
 QStringList Keywords(const QSqlDatabase &db, const QString &bank);
 } // namespace BankRows

@@ -6,6 +6,7 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "model/BankRows.h"
 #include "model/BankRowsBatch.h"
 #include "model/ItemListsBatch.h"
 #include "model/Objective.h"
@@ -565,6 +566,14 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
         else
             t.Edit();
     }
+    // A bank another user deleted while this one had it open still has its rows; a question written there now
+    // would be out of everyone's sight until the bank is restored. The header marks that examinations and
+    // exports set on questions they already hold still go in.
+    if ((t.State() == dsInsert || lvl != llHeader) && BankRows::StoredStatus(fBankName.trimmed()) == bsDeleted)
+        throw EDatabaseError(QStringLiteral("%1 '%2' has been deleted, so %3 %4 cannot be saved in it. A user who "
+                                            "may delete %1s can restore it in the %1s view.")
+                                 .arg(Defaults->BankLabel, fBankName.trimmed(), Defaults->QuestionLabel)
+                                 .arg(fNumber));
     // A new row takes its number inside this transaction, so two users saving new questions at the same time
     // never share one; a number another user has taken since it was shown is replaced the same way. The check
     // and the new number are made under the number lock, which stays held until the row is written.

@@ -114,6 +114,16 @@ int TExamStore::Status(int examNo)
     return q.next() ? std::max(q.value(0).toInt(), int(esInactive)) : int(esNone);
 }
 
+void TExamStore::RefuseLocked(int examNo)
+{
+    if (Status(examNo) == esActive)
+        throw EExamError(QStringLiteral("%1 %2 has been locked since it was opened here, so its %3s cannot be changed. "
+                                        "Close it and open it again to see it as it is now.")
+                             .arg(Defaults->ExamLabel)
+                             .arg(examNo)
+                             .arg(Defaults->QuestionLabel));
+}
+
 bool TExamStore::InUse(int examNo)
 {
     QSqlQuery q =
@@ -414,6 +424,9 @@ void TExamStore::SetTestFlag(int examNo, int version, int storedNumber, bool tes
 void TExamStore::Randomise(int examNo, int version, QRandomGenerator *random)
 {
     TExamWrite write(fDb, examNo);
+    // A stored version keeps being reordered while locked; the working copy does not.
+    if (version < 0)
+        RefuseLocked(examNo);
     sp_ExamRandomize(fDb, examNo, version, random);
     write.Commit();
 }

@@ -82,6 +82,9 @@ public:
     int Status(int examNo);
     // Whether the examination is in use as its row says now, which may have changed since a list was read.
     bool InUse(int examNo);
+    // Raises EExamError when the examination is locked as its row says now: a window works from the status it
+    // read when it opened the examination, and another workstation may have locked it since.
+    void RefuseLocked(int examNo);
     // Gives every row of the examination's number the status; the number of rows changed.
     int SetStatus(int examNo, int status);
     // The number proposed for a new examination: the highest of every row (deleted ones included) + 1; 1 for

@@ -3,6 +3,7 @@
 #include "bankui/BankChild.h"
 #include "bankui/BankEdit.h"
 #include "bankui/BankSave.h"
+#include "data/Lock.h"
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
@@ -190,6 +191,59 @@ TEST_P(BankChildView, ABankIsCreatedEditedDeletedRestoredAndOpenedFromAnEmptyDat
     EXPECT_EQ(fSettings->AuditLines.last(), "CARDYEAR: Bank 'CARDYEAR' undeleted.");
     EXPECT_NE(view.dbgBanks->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_TRUE(Action("actBankOpen")->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// Another user deletes the bank while its details dialog is open here: OK keeps it deleted instead of bringing it
+// back with the list's old status.
+TEST_P(BankChildView, DetailsSavedOverADeleteMadeMeanwhileKeepTheBankDeleted)
+{
+    AddBank("CARDIO", "Cardiology");
+    TfrmBankChild &view = Show(fAdmin);
+    ASSERT_EQ(view.dbgBanks->model()->rowCount(), 1);
+    view.SetActions();
+    fDialogs.DriveDialog([&](QDialog &d) {
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("UPDATE banks SET status = %1 WHERE filename = 'CARDIO'").arg(int(bsDeleted))));
+        d.findChild<QPlainTextEdit *>("memDescription")->setPlainText("Written meanwhile");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Action("actBankEdit")->trigger();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(Status("CARDIO"), bsDeleted);
+}
+
+// A bank whose questions are open in someone's editor is not deleted under them, where their save would have
+// nowhere to go: the delete is refused, naming the questions and who has them; once they are closed it goes.
+TEST_P(BankChildView, ABankIsNotDeletedWhileItsQuestionsAreBeingEdited)
+{
+    AddBank("CARDIO", "Cardiology");
+    AddBank("CARDIOLOGY", "Cardiology old");
+    QSqlDatabase other = OpenSecondConnection();
+    TLock editing(other, "Question", 0, "writer", "CARDIO_4", "qn");
+    ASSERT_TRUE(editing.Obtain());
+    TLock elsewhere(other, "Question", 0, "writer", "CARDIOLOGY_5", "qn");
+    ASSERT_TRUE(elsewhere.Obtain());
+    TfrmBankChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectRow("CARDIO"));
+    view.SetActions();
+    fDialogs.AnswerMessage(mrYes).AnswerMessage(mrOK);
+    Action("actBankDelete")->trigger();
+    EXPECT_EQ(fDialogs.Last().Type, mtWarning);
+    EXPECT_EQ(fDialogs.Last().Text, "Bank 'Cardiology' cannot be deleted while these Questions of it are being "
+                                    "edited:\n4 (writer)");
+    EXPECT_EQ(Status("CARDIO"), bsActive);
+    EXPECT_TRUE(fSettings->AuditLines.filter("deleted").isEmpty());
+
+    editing.Release();
+    ASSERT_TRUE(view.SelectRow("CARDIO"));
+    view.SetActions();
+    fDialogs.AnswerMessage(mrYes);
+    Action("actBankDelete")->trigger();
+    EXPECT_EQ(Status("CARDIO"), bsDeleted);
+    EXPECT_EQ(Status("CARDIOLOGY"), bsActive);
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 

@@ -257,6 +257,61 @@ TEST_P(QuestionCommands, AFailedSaveIsShownAndTheEditIsKeptForAnotherTry)
     EXPECT_EQ(Locks(), 0);
 }
 
+// Another user deletes the bank while this one has it open: neither an edit nor a new question is stored under
+// it, where the user would no longer find it, and the refusal names the bank and where it is restored.
+TEST_P(QuestionCommands, ABankDeletedByAnotherUserTakesNoEditAndNoNewQuestion)
+{
+    Open();
+    ListBankAndSelect({4});
+    const QString title = Column("title", 4);
+    const auto deleteBank = [&] {
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("UPDATE banks SET status = 3 WHERE filename = 'BANK1'"))
+            << q.lastError().text().toStdString();
+    };
+    const auto expectRefusal = [](const TScriptedDialogService &dialogs) {
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Type, mtError);
+        EXPECT_TRUE(messages[0].Text.contains("Bank 'BANK1' has been deleted")) << messages[0].Text.toStdString();
+        EXPECT_TRUE(messages[0].Text.contains("can restore it in the Banks view")) << messages[0].Text.toStdString();
+    };
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                deleteBank();
+                Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Written after the delete");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, "late")
+            .AnswerMessage(mrOK)
+            .DriveDialog([](QDialog &d) {
+                // The user's text is still there to be copied out.
+                EXPECT_EQ(Editor(d).findChild<QLineEdit *>("edtQnTitle")->text(), "Written after the delete");
+                Editor(d).btnCancel->click();
+            });
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        expectRefusal(dialogs);
+    }
+    EXPECT_EQ(Column("title", 4), title);
+    EXPECT_EQ(ChangeLines(4), 0);
+
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmQuestionNew &>(d).btnOK->click(); }).AnswerMessage(mrOK);
+        Trigger("actAddQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        expectRefusal(dialogs);
+        EXPECT_EQ(dialogs.RequestsOf(TKind::Dialog).size(), 1u) << "the editor does not open";
+    }
+    EXPECT_EQ(Status(5), -1) << "no header row of a new question";
+    EXPECT_EQ(Locks(), 0);
+    EXPECT_TRUE(AuditLines.isEmpty());
+}
+
 TEST_P(QuestionCommands, DuplicateChecksTheNumberBeforeWritingAnyHistory)
 {
     Open();

@@ -5,11 +5,18 @@
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -50,6 +57,76 @@ TEST(ConnectionPostgres, OpensFromTheDataLinkFileAndNamesItsSessions)
             << users.join("|").toStdString();
     }
     CloseAndRemoveConnection("th_conn_test");
+}
+
+// A workstation opening the database named by its first argument (a connection string); says "opened", or
+// "refused: " and why, and how long it took in seconds.
+TH_TEST_CHILD(OpenConnection)
+{
+    QElapsedTimer took;
+    took.start();
+    try {
+        OpenConnectionString(arguments.value(0), QStringLiteral("th_silent"));
+        std::printf("opened %lld\n", took.elapsed() / 1000);
+        return 0;
+    } catch (const std::exception &e) {
+        std::printf("refused %lld: %s\n", took.elapsed() / 1000, e.what());
+        return 1;
+    }
+}
+
+// A server machine that takes the connection and then never answers (hung, or cut off behind a network that
+// still accepts) is given up after a while with a message, instead of holding the program forever.
+// A port on this machine whose connections the system completes but nobody ever reads or answers.
+class TSilentServer
+{
+public:
+    TSilentServer()
+    {
+        fSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fSocket < 0 || ::bind(fSocket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(fSocket, 4) != 0 || ::getsockname(fSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        fPort = ntohs(address.sin_port);
+    }
+    ~TSilentServer()
+    {
+        if (fSocket >= 0)
+            ::close(fSocket);
+    }
+    TSilentServer(const TSilentServer &) = delete;
+    TSilentServer &operator=(const TSilentServer &) = delete;
+    // 0 when it could not be set up.
+    int Port() const { return fPort; }
+
+private:
+    int fSocket = -1;
+    int fPort = 0;
+};
+
+TEST(ConnectionPostgres, AServerThatNeverAnswersIsGivenUpWithAMessage)
+{
+    TSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    const auto user = testsupport::StartTestChild(
+        "OpenConnection", {QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial Catalog=silent;"
+                                          "User ID=nobody")
+                               .arg(silent.Port())});
+    ASSERT_TRUE(user);
+    const bool ended = user->waitForFinished(45000);
+    if (!ended) {
+        user->kill();
+        user->waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "still waiting for the server after 45 seconds";
+    const QString said = QString::fromUtf8(user->readAllStandardOutput());
+    EXPECT_EQ(user->exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("did not answer")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("127.0.0.1:%1").arg(silent.Port()))) << said.toStdString();
 }
 
 TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)

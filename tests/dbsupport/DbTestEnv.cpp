@@ -136,6 +136,25 @@ QSqlDatabase DbTest::OpenSecondConnection()
     return db;
 }
 
+void DbTest::RefuseWrites(const QString &table, const QStringList &events, const QString &message)
+{
+    const QString name = QStringLiteral("refuse_") + table;
+    if (IsSQLite()) {
+        // One trigger per event: the embedded database takes no OR between them.
+        for (int i = 0; i < events.size(); ++i)
+            Exec(QStringLiteral("CREATE TRIGGER %1_%2 BEFORE %3 ON %4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                     .arg(name)
+                     .arg(i)
+                     .arg(events[i], table, message));
+        return;
+    }
+    Exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '%2'; END $$ LANGUAGE "
+                        "plpgsql")
+             .arg(name, message));
+    Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+             .arg(name, events.join(QStringLiteral(" OR ")), table));
+}
+
 void DbTest::Exec(const QString &bracketSql)
 {
     try {

@@ -36,6 +36,9 @@ protected:
     QSqlDatabase OpenSecondConnection();
     // Runs bracketed SQL on the main connection and fails the test when it does not succeed.
     void Exec(const QString &bracketSql);
+    // From now on the database refuses each of these writes of the table ("INSERT", "UPDATE", "UPDATE OF col")
+    // with the message, as a full disk or a failing server would.
+    void RefuseWrites(const QString &table, const QStringList &events, const QString &message);
     // Runs bracketed SQL with positional values, failing the test (not throwing) when it does not succeed.
     QSqlQuery Sql(const QString &bracketSql, const QVariantList &values = {});
     // The database file (SQLite) or database name (PostgreSQL).

@@ -104,6 +104,30 @@ TEST_P(PrintOptionsTest, OKSavesTheChoicesAndTheNextDialogShowsThem)
     EXPECT_TRUE(fScript.Problems().isEmpty()) << fScript.Problems().join("; ").toStdString();
 }
 
+// The database refuses the options (a full disk): OK says they could not be kept and still gives them to the
+// print, rather than letting the failure out of the button's click.
+TEST_P(PrintOptionsTest, OptionsThatCannotBeKeptAreSaidAndStillServeThePrint)
+{
+    RefuseWrites("userconfig", {"INSERT", "UPDATE"}, "disk full");
+    TReportOptions result;
+    int modal = mrNone;
+    EXPECT_NO_THROW(modal = Run(
+                        nullptr,
+                        [](QDialog &form) {
+                            Click(form, "chkQnTitle");
+                            Click(form, "btnOK");
+                        },
+                        [](TScriptedDialogService &s) { s.AnswerMessage(mrOK); }, &result));
+    EXPECT_EQ(modal, mrOK);
+    EXPECT_TRUE(result.Title);
+    const auto messages = fScript.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Type, mtWarning);
+    EXPECT_TRUE(messages[0].Text.startsWith("The print options could not be kept for next time:"))
+        << messages[0].Text.toStdString();
+    EXPECT_TRUE(messages[0].Text.contains("disk full")) << messages[0].Text.toStdString();
+}
+
 TEST_P(PrintOptionsTest, CancelWritesNothingAndLeavesNoItemsSelected)
 {
     const QStringList before = StoredRows("Printing");

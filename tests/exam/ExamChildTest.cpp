@@ -515,6 +515,31 @@ TEST_P(ExamChildView, LockAndUnlockMarkTheBankQuestionsAndSkipOneHeldByAnotherUs
     EXPECT_EQ(Status(6), int(esActive));
 }
 
+// Marking the bank questions fails (a full disk, the server gone): the examination is not left locked with its
+// questions unmarked, and the user is told.
+TEST_P(ExamChildView, ALockWhoseQuestionsCannotBeMarkedLeavesTheExaminationUnlocked)
+{
+    auto exam = StoreExam(6);
+    auto q1 = StoreQuestion(qsSingleCA, 31, 4);
+    Place(*exam, *q1, 1);
+    RefuseWrites("qn", {"UPDATE OF exam"}, "disk full");
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(6));
+    view.SetActions();
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QCheckBox *>("chkLock")->setChecked(true);
+            PressOK(d);
+        })
+        .AnswerMessage(mrOK);
+    Action("actExamLock")->trigger();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_TRUE(LastMessage().contains("disk full")) << LastMessage().toStdString();
+    EXPECT_EQ(Status(6), int(esInactive));
+    EXPECT_TRUE(AuditLines.filter("locked").isEmpty()) << AuditLines.join('\n').toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
+}
+
 TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedByOpenPrintAndLock)
 {
     auto exam = StoreExam(3);
@@ -542,6 +567,33 @@ TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedBy
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(Status(3), int(esInactive));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// The details dialog shows the status it read and cannot change it: another workstation locking or deleting the
+// examination while the dialog is open keeps its status when the details are saved over it.
+TEST_P(ExamChildView, DetailsSavedOverALockOrDeleteMadeMeanwhileKeepTheStatus)
+{
+    StoreExam(3);
+    TfrmExamChild &view = Show(fAdmin);
+    for (const TExamStatus meanwhile : {esActive, esDeleted}) {
+        SCOPED_TRACE(int(meanwhile));
+        ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [status] = ? WHERE [examno] = ?", {int(esInactive), 3});
+        view.RefreshData(nullptr);
+        ASSERT_TRUE(view.SelectExam(3));
+        view.SetActions();
+        const QString name = QStringLiteral("Renamed %1").arg(int(meanwhile));
+        fDialogs.DriveDialog([&](QDialog &d) {
+            QSqlDatabase other = OpenSecondConnection();
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE exams SET status = %1 WHERE examno = 3").arg(int(meanwhile))));
+            Type(d, "edtName", name);
+            PressOK(d);
+        });
+        Action("actExamEdit")->trigger();
+        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(Status(3), int(meanwhile));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {3, name}), 1);
+    }
 }
 
 TEST_P(ExamChildView, TheToolBarKeepsItsButtonsInPlaceAndOffersTheVersionsOnTheSameButtons)

@@ -451,6 +451,61 @@ TEST_P(ExamQnChildView, TheTestFlagChangesTheStatusUnlessAnotherWorkstationEdits
     EXPECT_EQ(UserStatus(12), 1) << "A";
 }
 
+// Another workstation locks the examination while this view still shows it open to changes: adding, removing,
+// moving and the test flag are refused with a message instead of changing a locked examination behind the
+// lock's back.
+TEST_P(ExamQnChildView, AnExaminationLockedElsewhereMeanwhileTakesNoChangeOfItsQuestions)
+{
+    auto exam = FiveQuestions(8);
+    StoreQuestion(qsSingleCA, 16, 4);
+    TfrmExamQnChild &view = Show(*exam);
+    {
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE exams SET status = %1 WHERE examno = 8").arg(int(esActive))));
+    }
+    size_t seen = 0;
+    const auto refused = [&](const char *what) {
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_GT(messages.size(), seen) << what << ": nothing was said";
+        seen = messages.size();
+        EXPECT_TRUE(messages.back().Text.contains("Exam 8 has been locked"))
+            << what << ": " << messages.back().Text.toStdString();
+        EXPECT_EQ(Order(8), "11 12 13 14 15") << what;
+    };
+
+    TDisplayQuestionList chosen;
+    chosen.SetBankName("BANKA");
+    TDisplayQuestionCondition numbers;
+    numbers.Numbers = {16};
+    chosen.Fill({dqoItems}, numbers);
+    ASSERT_EQ(chosen.Count(), 1);
+    chosen.Items(0)->SetExamStatus(estSelected);
+    fDialogs.AnswerMessage(mrOK);
+    view.AddChosenQuestions(chosen);
+    refused("add");
+
+    view.SelectRows({0});
+    fDialogs.AnswerMessage(mrYes).AnswerMessage(mrOK);
+    Action("actExamQnRemove")->trigger();
+    refused("remove");
+
+    fDialogs.AnswerMessage(mrOK);
+    view.SelectRows({1});
+    Action("actExamQnMoveUp")->trigger();
+    refused("move");
+
+    fDialogs.AnswerMessage(mrOK);
+    view.SelectRows({1});
+    QAction *test = Action("actExamQnTest");
+    ASSERT_TRUE(test->isEnabled()) << "the view still shows the examination as it was opened";
+    test->trigger();
+    refused("test flag");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[examqn] WHERE [examno] = 8 AND [testqn] = 'T'"), 0);
+    EXPECT_EQ(fDialogs.Remaining(), 0);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 TEST_P(ExamQnChildView, TheSubTestPaneNarrowsTheListAndTellsASubTestFromTheRootByItsNode)
 {
     Defaults->SubTestField = "course";

@@ -248,13 +248,7 @@ TEST_P(ExamModel, AFailedVersionDeletionChangesNothing)
     exam->NewVersion();
     exam->NewVersion();
     // The move of the later version's items fails after the version's rows are gone.
-    if (IsSQLite()) {
-        Exec("CREATE TRIGGER [block_items] BEFORE UPDATE ON [examitem] BEGIN SELECT RAISE(ABORT, 'blocked'); END");
-    } else {
-        Exec("CREATE FUNCTION block_items() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'blocked'; END $$ "
-             "LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER block_items BEFORE UPDATE ON examitem FOR EACH ROW EXECUTE FUNCTION block_items()");
-    }
+    RefuseWrites("examitem", {"UPDATE"}, "blocked");
     EXPECT_ANY_THROW(exam->DeleteVersion(0));
     EXPECT_EQ(QuestionRows(1, 0), QStringList({"10001:12:0"}));
     EXPECT_EQ(QuestionRows(1, 1), QStringList({"20001:12:0"}));

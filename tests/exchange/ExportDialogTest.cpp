@@ -11,6 +11,7 @@
 #include "model/SCAQuestion.h"
 #include "shell/Options.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 #include "tests/exchange/ExchangeExamTestSupport.h"
 #include "util/ScopeGuard.h"
@@ -28,6 +29,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <string_view>
 
 namespace
 {
@@ -322,6 +325,46 @@ TEST_P(ExportDialog, AFailedExchangeFileIsReportedNotCompleted)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
     EXPECT_TRUE(AuditLines.filter("exported").isEmpty()) << AuditLines.join('\n').toStdString();
+}
+
+// Every choice of the examination export onto a full disk: the failure is said, nothing is reported complete or
+// audited as exported, and the folder holds what it held before.
+TEST_P(ExportDialog, EveryChoiceOntoAFullDiskIsReportedAndLeavesTheFolderAsItWas)
+{
+    InstallQuestionReport();
+    InstallQuestionExport();
+    InstallRichEditPrinting();
+    MakeExam(24);
+    TUser user;
+    const struct {
+        const char *Choice, *Extension;
+    } cases[] = {
+        {"rbFerncast", ".exm"}, {"rbQTI", ".zip"}, {"rbVarel", ".zip"}, {"rbRichText", ".rtf"}, {"rbCSV", ".csv"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Choice);
+        const QString target = fDir.filePath(QStringLiteral("full_%1").arg(QLatin1String(c.Choice)));
+        ASSERT_TRUE(testsupport::WriteFileBytes(target + QLatin1String(c.Extension), "old"));
+        const QStringList before = QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        AuditLines.clear();
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(Choose(c.Choice, target));
+        if (std::string_view(c.Choice) == "rbRichText" || std::string_view(c.Choice) == "rbCSV")
+            dialogs.DriveDialog([](QDialog &options) { options.findChild<QPushButton *>("btnOK")->click(); });
+        dialogs.AnswerMessage(mrOK).AnswerMessage(mrOK).AnswerMessage(mrOK);
+        {
+            const testsupport::TFileSizeLimit full(2);
+            ASSERT_TRUE(full.Active());
+            TExamExportDispatcher(nullptr, &user).Run(24);
+        }
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_FALSE(messages.empty()) << "the failure is said";
+        for (const auto &m : messages)
+            EXPECT_FALSE(m.Text.startsWith("Export Complete")) << m.Text.toStdString();
+        EXPECT_EQ(messages.back().Type, mtError) << messages.back().Text.toStdString();
+        EXPECT_EQ(testsupport::ReadFileBytes(target + QLatin1String(c.Extension)), QByteArray("old"));
+        EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_TRUE(AuditLines.filter("exported").isEmpty()) << AuditLines.join('\n').toStdString();
+    }
 }
 
 TEST_P(ExportDialog, TheQuestionsViewExportWritesAPackage)

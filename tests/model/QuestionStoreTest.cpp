@@ -40,16 +40,7 @@ protected:
             list << q.value(0).toString();
         return list;
     }
-    void RefuseCategoryRows()
-    {
-        if (IsSQLite()) {
-            Exec("CREATE TRIGGER [refuse_qncat] BEFORE INSERT ON [qncat] BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        } else {
-            Exec("CREATE FUNCTION refuse_qncat() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
-                 "LANGUAGE plpgsql");
-            Exec("CREATE TRIGGER refuse_qncat BEFORE INSERT ON qncat FOR EACH ROW EXECUTE FUNCTION refuse_qncat()");
-        }
-    }
+    void RefuseCategoryRows() { RefuseWrites("qncat", {"INSERT"}, "refused"); }
 };
 
 TEST_P(QuestionStore, ALoadReadsTheQuestionAndLeavesNoTableBehind)
