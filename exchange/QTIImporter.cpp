@@ -720,15 +720,16 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                              .firstChildElement(QStringLiteral("qtimetadata"))
                              .firstChildElement(QStringLiteral("qtimetadatafield"));
          !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield"))) {
-        const QString fl = f.firstChildElement(QStringLiteral("fieldlabel")).text();
-        const QString fe = f.firstChildElement(QStringLiteral("fieldentry")).text();
+        // Hand-indented metadata puts the label and the entry on lines of their own.
+        const QString fl = f.firstChildElement(QStringLiteral("fieldlabel")).text().trimmed();
+        const QString fe = f.firstChildElement(QStringLiteral("fieldentry")).text().trimmed();
         if (perItem)
             q.AddChange(QString(),
                         QString(fl + QStringLiteral(" = ") + fe).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         if (fl.compare(QLatin1String("qmd_itemtype"), Qt::CaseInsensitive) == 0 &&
             fe.compare(QLatin1String("logical identifier"), Qt::CaseInsensitive) != 0) {
             AddError(QStringLiteral("At present, only Logical Identifier ") + label +
-                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1)").arg(name));
+                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1: %2)").arg(name, fe));
             return false;
         }
     }
@@ -752,6 +753,12 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         if (response.isNull() ||
             (r.tagName() == QLatin1String("response_lid") && response.tagName() != QLatin1String("response_lid")))
             response = r;
+    }
+    // Read as one choice, an order asked for would give a wrong key.
+    if (response.attribute(QStringLiteral("rcardinality")).compare(QLatin1String("Ordered"), Qt::CaseInsensitive) ==
+        0) {
+        AddError(label + QStringLiteral(" not supported: ") + name + QStringLiteral(" (its choices are put in order)"));
+        return false;
     }
     int stemNo = 0;
     if (inSection) {
@@ -903,6 +910,10 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         highest = std::max(highest, c.Score);
         conditions.push_back(c);
     }
+    if (conditions.empty())
+        AddError(QStringLiteral("%1 %2 has no <resprocessing> that scores an answer: it was imported without an answer "
+                                "key.")
+                     .arg(label, name));
     auto feedbackOf = [&](const QString &id) {
         return id.isEmpty() || !feedbacks.contains(id.toLower()) ? QByteArray()
                                                                  : fReader->ReadMaterial(feedbacks.value(id.toLower()));
