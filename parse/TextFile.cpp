@@ -41,7 +41,27 @@ QString DecodeText(const QByteArray &ABytes)
     case TTextEncoding::teASCII:
         break;
     }
-    return QString::fromUtf8(ABytes);
+    // Without a mark a file is UTF-8, as this system writes text; bytes that cannot be UTF-8 come from a Windows
+    // program, which wrote its code page.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(ABytes);
+    return utf8.hasError() ? FromWindows1252(ABytes) : text;
+}
+
+QString FromWindows1252(const QByteArray &ABytes)
+{
+    // 0x80 to 0x9F, where the code page differs from Latin-1; its five unused bytes keep their control codes.
+    static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(ABytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < ABytes.size(); ++i) {
+        const uchar b = uchar(ABytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return text;
 }
 
 QStringList SplitLines(const QString &AText)

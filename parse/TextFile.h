@@ -19,8 +19,10 @@ namespace textfile
 // The encoding a byte-order mark at the start of the bytes names; teASCII when there is none.
 TTextEncoding EncodingFromBom(const QByteArray &AHead);
 
-// Decodes bytes with byte-order-mark detection; without a mark the locale's encoding (UTF-8) is used.
+// Decodes bytes with byte-order-mark detection; without a mark UTF-8, or Windows-1252 when they are no UTF-8.
 QString DecodeText(const QByteArray &ABytes);
+
+QString FromWindows1252(const QByteArray &ABytes);
 
 // Lines of a text as a string list holds them: breaks at CR LF, CR or LF, and a trailing break
 // opens no empty last line.

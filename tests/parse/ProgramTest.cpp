@@ -182,6 +182,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TFileCase{"EmptyUtf8Template", "\xEF\xBB\xBF", "\xEF\xBB\xBF"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+// Configuration files and included files as other programs write them, filled into a UTF-8 template (an included
+// file's every line ends with CR LF, its last one too).
+TEST_F(ParseProgram, FilesWithoutAMarkAreUtf8OrTheWindowsCodePage)
+{
+    WriteFile(Dir, "t.txt", "\xEF\xBB\xBF${name} ${note:file}\r\n");
+    struct TCase {
+        const char *Name;
+        QByteArray Ini, Note, Result;
+    };
+    const TCase cases[] = {
+        {"UTF-8 without a mark", "name=Zo\xC3\xAB\n", "\xE2\x82\xAC 5\n", "Zo\xC3\xAB \xE2\x82\xAC 5\r\n\r\n"},
+        {"Windows code page", "name=M\xFCller\r\n", "\x80 5 \x93quoted\x94\r\n",
+         "M\xC3\xBCller \xE2\x82\xAC 5 \xE2\x80\x9Cquoted\xE2\x80\x9D\r\n\r\n"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBFname=K\xC3\xB6ln\r\n", "\xEF\xBB\xBFok", "K\xC3\xB6ln ok\r\n\r\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Dir, "w.ini", c.Ini);
+        WriteFile(Dir, "note.txt", c.Note);
+        const TRunResult r = Run({"t.txt", "w.ini", "note=note.txt", "out.txt"});
+        EXPECT_EQ(r.ExitCode, 0) << r.Out.toStdString();
+        EXPECT_EQ(ReadBytes(Dir.filePath("out.txt")), QByteArray("\xEF\xBB\xBF") + c.Result);
+    }
+}
+
 TEST_F(ParseProgram, ResultFileIsReplacedOnlyOnSuccess)
 {
     const QString result = WriteFile(Dir, "result.txt", "old contents that are longer");
