@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -310,6 +311,7 @@ void TLineReader::Fill()
     }
     FAtEnd = FFile.atEnd();
     FText.remove(0, FPos);
+    FScan -= FPos;
     FPos = 0;
     if (FEncoding == TTextEncoding::teUTF16LE || FEncoding == TTextEncoding::teUTF16BE) {
         FText += FDecoder(bytes);
@@ -333,7 +335,8 @@ bool TLineReader::Next(QString &ALine)
     while (true) {
         const QChar *d = FText.constData();
         const qsizetype n = FText.size();
-        for (qsizetype i = FPos; i < n; ++i) {
+        qsizetype i = std::max(FPos, FScan);
+        for (; i < n; ++i) {
             const QChar c = d[i];
             if (c != u'\r' && c != u'\n')
                 continue;
@@ -344,6 +347,7 @@ bool TLineReader::Next(QString &ALine)
             FPos = (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ? i + 2 : i + 1;
             return true;
         }
+        FScan = i;
         if (FAtEnd) {
             if (FPos >= FText.size())
                 return false;

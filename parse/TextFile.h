@@ -65,6 +65,8 @@ private:
     QByteArray FPending;
     QString FText;
     qsizetype FPos = 0;
+    // Where the search for the end of the line at FPos goes on, so that a long line is searched once.
+    qsizetype FScan = 0;
     bool FAtEnd = false;
     bool FStarted = false;
 };
