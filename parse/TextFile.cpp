@@ -361,10 +361,15 @@ bool TLineReader::Next(QString &ALine)
 
 // --- TLineWriter ---
 
-TLineWriter::TLineWriter(const QString &AFileName, TTextEncoding AEncoding)
-    : FFileName(AFileName), FEncoding(AEncoding), FFile(std::make_unique<QTemporaryFile>(AFileName + ".XXXXXX"))
+TLineWriter::TLineWriter(const QString &AFileName, TTextEncoding AEncoding) : FFileName(AFileName), FEncoding(AEncoding)
 {
-    if (!FFile->open())
+    const QFileInfo target(AFileName);
+    FDirect = target.exists() && !target.isFile() && !target.isDir();
+    if (FDirect)
+        FFile = std::make_unique<QFile>(AFileName);
+    else
+        FFile = std::make_unique<QTemporaryFile>(AFileName + ".XXXXXX");
+    if (!(FDirect ? FFile->open(QIODevice::WriteOnly) : static_cast<QTemporaryFile &>(*FFile).open()))
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, FFile->errorString()));
     FBuffer = ByteOrderMark(AEncoding);
 }
@@ -388,7 +393,13 @@ void TLineWriter::Flush()
 void TLineWriter::Commit()
 {
     Flush();
-    if (QString reason; !PutInPlace(*FFile, FFileName, reason))
+    if (FDirect) {
+        FFile->close();
+        if (FFile->error() != QFileDevice::NoError)
+            throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
+        return;
+    }
+    if (QString reason; !PutInPlace(static_cast<QTemporaryFile &>(*FFile), FFileName, reason))
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, reason));
 }
 

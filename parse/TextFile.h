@@ -90,7 +90,10 @@ private:
 
     QString FFileName;
     TTextEncoding FEncoding;
-    std::unique_ptr<QTemporaryFile> FFile;
+    // The new file beside the target; or the target itself when it is a device or a pipe, which is written into
+    // rather than replaced.
+    std::unique_ptr<QFile> FFile;
+    bool FDirect = false;
     QByteArray FBuffer;
 };
 

@@ -1,6 +1,8 @@
 // The built parse binary, run as a user runs it: arguments, standard output, files, exit code.
 #include "tests/parse/ParseTestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -220,6 +222,20 @@ TEST_F(ParseProgram, ResultFileIsReplacedOnlyOnSuccess)
     const TRunResult bad = Run({"tmpl.txt", "one.ini", Dir.filePath("missing/folder/result.txt")});
     EXPECT_EQ(bad.ExitCode, 1);
     EXPECT_TRUE(bad.Out.startsWith("Cannot create file")) << bad.Out.toStdString();
+}
+
+// A result named by a link to a device goes into the device; the link and the device stay what they were.
+TEST_F(ParseProgram, AResultNamingADeviceIsWrittenIntoIt)
+{
+    const QString link = Dir.filePath("discard");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    const TRunResult r = Run({"tmpl.txt", "one.ini", link});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).filter("discard"),
+              QStringList{"discard"})
+        << "nothing staged beside it";
 }
 
 TEST_F(ParseProgram, EnvironmentTargetIsWrittenForLaterSessions)
