@@ -711,6 +711,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     const QString title = item.attribute(QStringLiteral("title"));
     // Messages name the item by its title, else by its identifier.
     const QString name = !title.isEmpty() ? title : !ident.isEmpty() ? ident : QStringLiteral("(no title)");
+    fReader->TakeMissingPictures();
     if (perItem) {
         const TQTIOwnIdentifier id = ParseOwnIdentifier(ident, false);
         if (id.Own)
@@ -1030,6 +1031,9 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         stf->SetAnswer(answer);
     else if (stem)
         stem->SetAnswer(answer);
+    if (const QStringList missing = fReader->TakeMissingPictures(); !missing.isEmpty())
+        AddError(QStringLiteral("%1 %2: the picture \"%3\" was not found in the file or its package and was left out.")
+                     .arg(label, name, missing.join(QStringLiteral("\", \""))));
     return true;
 }
 

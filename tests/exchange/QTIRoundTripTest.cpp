@@ -914,8 +914,12 @@ TEST_P(QTIPackage, BadItemsAreListedAndTheOthersGoOn)
     EXPECT_TRUE(errors.contains("At present, only Logical Identifier Questions may be imported."))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains("Question not supported: Tempty")) << errors.toStdString();
-    // The two that came in have no scoring, which is said of each.
-    EXPECT_EQ(importer.Errors().size(), 5);
+    // The pictures that could not be had are named; and the two that came in have no scoring, which is said of
+    // each.
+    EXPECT_TRUE(errors.contains("Question Tnopic: the picture \"missing.png\", \"../../etc/x.png\" was not found in "
+                                "the file or its package and was left out."))
+        << errors.toStdString();
+    EXPECT_EQ(importer.Errors().size(), 6) << errors.toStdString();
     EXPECT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 2);
 }
 
