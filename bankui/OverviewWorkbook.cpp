@@ -119,8 +119,13 @@ void WriteSheet(lxw_workbook *workbook, TFormats &formats, const TOverviewSheet 
             if (!cell || sheet.MergeAt(c, r))
                 continue;
             lxw_format *format = formats.Of(*cell);
+            // A question's number is a number to the spreadsheet, so that it sorts and counts as one.
+            bool whole = false;
+            const qlonglong number = cell->Text.toLongLong(&whole);
             if (cell->Text.isEmpty())
                 worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), format);
+            else if (whole && QString::number(number) == cell->Text)
+                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), double(number), format);
             else
                 worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), cell->Text.toUtf8().constData(), format);
         }

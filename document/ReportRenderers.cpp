@@ -323,17 +323,39 @@ QByteArray ReportToRtf(const TReportDocument &document, const TReportRenderOptio
 {
     const TPageRange range = RangeOf(document, options.FirstPage, options.LastPage);
     constexpr double px = 96.0; // the document's layout unit
+    // The report prints headers and footers inside the page's margins, where a word processor puts no text of the
+    // body: the file's margins leave room for every line, so that each page's lines stay on their page.
+    double marginTop = 0, marginBottom = 0;
+    for (int p = range.First; p <= range.Last; ++p) {
+        const TReportPage &page = document.Pages[size_t(p)];
+        if (p == range.First)
+            marginTop = page.MarginTop, marginBottom = page.MarginBottom;
+        for (const TTextLine &line : LinesOf(document, p)) {
+            marginTop = std::min(marginTop, line.Top);
+            marginBottom = std::min(marginBottom, page.Height - (line.Top + line.Height));
+        }
+    }
+    marginTop = std::max(0.0, marginTop);
+    // A little below the last line, for the word processor's rounding of each line to its own units.
+    marginBottom = std::max(0.0, marginBottom - 0.02);
     QTextDocument doc;
     QTextCursor cursor(&doc);
     bool firstBlock = true;
     for (int p = range.First; p <= range.Last; ++p) {
         const TReportPage &page = document.Pages[size_t(p)];
-        double previousBottom = page.MarginTop;
+        double previousBottom = marginTop;
         bool firstOnPage = true;
         for (const TTextLine &line : LinesOf(document, p)) {
             QTextBlockFormat bf;
             QList<QTextOption::Tab> tabs;
+            // Word processors take no tab stop at the margin itself, and a tab would carry the text to the next
+            // stop: a line's first run that starts at the margin goes in without one.
+            const auto atMargin = [&](const TReportItem *run) {
+                return run == line.Runs.front() && run->Justify == pjLeft && run->Anchor - page.MarginLeft < 0.005;
+            };
             for (const TReportItem *run : line.Runs) {
+                if (atMargin(run))
+                    continue;
                 const double at = std::max(0.0, run->Anchor - page.MarginLeft) * px;
                 const QTextOption::TabType type = run->Justify == pjRight    ? QTextOption::RightTab
                                                   : run->Justify == pjCenter ? QTextOption::CenterTab
@@ -342,6 +364,9 @@ QByteArray ReportToRtf(const TReportDocument &document, const TReportRenderOptio
             }
             bf.setTabPositions(tabs);
             bf.setTopMargin(std::max(0.0, line.Top - previousBottom) * px);
+            // Each line as high as on the report's page: a word processor's own line height for the font would
+            // add up down the page and push its last lines (the footer) onto a page of their own.
+            bf.setLineHeight(line.Height * px, QTextBlockFormat::FixedHeight);
             if (firstOnPage && p > range.First)
                 bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             if (firstBlock)
@@ -359,7 +384,7 @@ QByteArray ReportToRtf(const TReportDocument &document, const TReportRenderOptio
                 cf.setFontItalic(f.Italic);
                 cf.setFontUnderline(f.Underline);
                 cf.setForeground(f.Color);
-                cursor.insertText(QStringLiteral("\t") + run->Content, cf);
+                cursor.insertText(atMargin(run) ? run->Content : QStringLiteral("\t") + run->Content, cf);
             }
             previousBottom = line.Top + line.Height;
         }
@@ -370,8 +395,8 @@ QByteArray ReportToRtf(const TReportDocument &document, const TReportRenderOptio
         const TReportPage &page = document.Pages[size_t(range.First)];
         auto tw = [](double inches) { return QByteArray::number(int(std::lround(inches * 1440))); };
         QByteArray setup = "\\paperw" + tw(page.Width) + "\\paperh" + tw(page.Height) + "\\margl" +
-                           tw(page.MarginLeft) + "\\margr" + tw(page.MarginRight) + "\\margt" + tw(page.MarginTop) +
-                           "\\margb" + tw(page.MarginBottom);
+                           tw(page.MarginLeft) + "\\margr" + tw(page.MarginRight) + "\\margt" + tw(marginTop) +
+                           "\\margb" + tw(marginBottom);
         if (page.Width > page.Height)
             setup += "\\landscape";
         const qsizetype at = rtf.indexOf("\\viewkind4");

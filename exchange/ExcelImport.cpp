@@ -270,6 +270,18 @@ bool TExcelImport::SaveRow(TQuestion &q, int row)
     return true;
 }
 
+namespace
+{
+bool HoldsAnything(const TSheetCells &cells, int fromRow)
+{
+    for (int row = fromRow; row < cells.RowCount(); ++row)
+        for (int column = 0; column < cells.ColumnCount(); ++column)
+            if (!cells.Text(row, column).trimmed().isEmpty() || cells.IsUnreadFormula(row, column))
+                return true;
+    return false;
+}
+} // namespace
+
 bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping, TDateTime workbookDate)
 {
     const QString problem = mapping.Problem(fBank);
@@ -279,8 +291,15 @@ bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping
     }
     fOverwrite.Reset();
     for (int row = mapping.NamesInFirstRow ? 1 : 0; row < cells.RowCount(); ++row) {
-        if (cells.Text(row, 0).trimmed().isEmpty() && !cells.IsUnreadFormula(row, 0))
+        if (cells.Text(row, 0).trimmed().isEmpty() && !cells.IsUnreadFormula(row, 0)) {
+            // The rows from here on are not read; when they hold anything (below a cell merged down, after a blank
+            // row), that is said rather than left for the user to find out.
+            if (HoldsAnything(cells, row))
+                fProblems << QStringLiteral("Row %1 has nothing in column A, where the import ends: it and the rows "
+                                            "below it were not imported.")
+                                 .arg(row + 1);
             break;
+        }
         if (Prompts && Prompts->Cancelled())
             return false;
         TQuestion q;

@@ -711,6 +711,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     const QString title = item.attribute(QStringLiteral("title"));
     // Messages name the item by its title, else by its identifier.
     const QString name = !title.isEmpty() ? title : !ident.isEmpty() ? ident : QStringLiteral("(no title)");
+    fReader->TakeMissingPictures();
     if (perItem) {
         const TQTIOwnIdentifier id = ParseOwnIdentifier(ident, false);
         if (id.Own)
@@ -720,15 +721,16 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                              .firstChildElement(QStringLiteral("qtimetadata"))
                              .firstChildElement(QStringLiteral("qtimetadatafield"));
          !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield"))) {
-        const QString fl = f.firstChildElement(QStringLiteral("fieldlabel")).text();
-        const QString fe = f.firstChildElement(QStringLiteral("fieldentry")).text();
+        // Hand-indented metadata puts the label and the entry on lines of their own.
+        const QString fl = f.firstChildElement(QStringLiteral("fieldlabel")).text().trimmed();
+        const QString fe = f.firstChildElement(QStringLiteral("fieldentry")).text().trimmed();
         if (perItem)
             q.AddChange(QString(),
                         QString(fl + QStringLiteral(" = ") + fe).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         if (fl.compare(QLatin1String("qmd_itemtype"), Qt::CaseInsensitive) == 0 &&
             fe.compare(QLatin1String("logical identifier"), Qt::CaseInsensitive) != 0) {
             AddError(QStringLiteral("At present, only Logical Identifier ") + label +
-                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1)").arg(name));
+                     QStringLiteral("s may be imported.") + QStringLiteral(" (%1: %2)").arg(name, fe));
             return false;
         }
     }
@@ -752,6 +754,12 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         if (response.isNull() ||
             (r.tagName() == QLatin1String("response_lid") && response.tagName() != QLatin1String("response_lid")))
             response = r;
+    }
+    // Read as one choice, an order asked for would give a wrong key.
+    if (response.attribute(QStringLiteral("rcardinality")).compare(QLatin1String("Ordered"), Qt::CaseInsensitive) ==
+        0) {
+        AddError(label + QStringLiteral(" not supported: ") + name + QStringLiteral(" (its choices are put in order)"));
+        return false;
     }
     int stemNo = 0;
     if (inSection) {
@@ -903,6 +911,10 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         highest = std::max(highest, c.Score);
         conditions.push_back(c);
     }
+    if (conditions.empty())
+        AddError(QStringLiteral("%1 %2 has no <resprocessing> that scores an answer: it was imported without an answer "
+                                "key.")
+                     .arg(label, name));
     auto feedbackOf = [&](const QString &id) {
         return id.isEmpty() || !feedbacks.contains(id.toLower()) ? QByteArray()
                                                                  : fReader->ReadMaterial(feedbacks.value(id.toLower()));
@@ -1019,6 +1031,9 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         stf->SetAnswer(answer);
     else if (stem)
         stem->SetAnswer(answer);
+    if (const QStringList missing = fReader->TakeMissingPictures(); !missing.isEmpty())
+        AddError(QStringLiteral("%1 %2: the picture \"%3\" was not found in the file or its package and was left out.")
+                     .arg(label, name, missing.join(QStringLiteral("\", \""))));
     return true;
 }
 

@@ -304,6 +304,12 @@ TQTITextReader::TQTITextReader(std::shared_ptr<const TPackage> package, int impo
 {
 }
 
+void TQTITextReader::Missing(const QString &name) const
+{
+    if (!fMissing.contains(name))
+        fMissing.append(name);
+}
+
 QString TQTITextReader::PartName(const QString &name) const
 {
     const auto existing = [&](const QString &from) {
@@ -369,8 +375,10 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
         QTextCursor found = doc.Document().find(Placeholder(i));
         const QString path = PartName(pictures[i]);
         if (found.isNull()) {
-            if (path.isEmpty())
+            if (path.isEmpty()) {
+                Missing(pictures[i]);
                 continue;
+            }
             found = QTextCursor(&doc.Document());
             found.movePosition(QTextCursor::End);
         } else {
@@ -379,6 +387,8 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
         if (!path.isEmpty() && InsertPicture(found, *fPackage, path)) {
             used.append(path);
             placed = true;
+        } else {
+            Missing(pictures[i]);
         }
     }
     // An RTF text carries its own pictures; the matimage files beside it are the same ones.
@@ -386,14 +396,17 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
     if (!material.isNull() && !rtfWithPictures) {
         for (QDomElement img = material.firstChildElement(QStringLiteral("matimage")); !img.isNull();
              img = img.nextSiblingElement(QStringLiteral("matimage"))) {
-            const QString path = PartName(img.attribute(QStringLiteral("uri")));
-            if (path.isEmpty() || used.contains(path))
+            const QString uri = img.attribute(QStringLiteral("uri"));
+            const QString path = PartName(uri);
+            if (used.contains(path) && !path.isEmpty())
                 continue;
             QTextCursor end(&doc.Document());
             end.movePosition(QTextCursor::End);
-            if (InsertPicture(end, *fPackage, path)) {
+            if (!path.isEmpty() && InsertPicture(end, *fPackage, path)) {
                 used.append(path);
                 placed = true;
+            } else {
+                Missing(uri.isEmpty() ? QStringLiteral("(a picture held in the document)") : uri);
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TPackage;
@@ -61,9 +62,15 @@ public:
     const TPackage &Package() const { return *fPackage; }
     // The folder of the document being read, relative to the package's top ("" for the top itself).
     void SetDocumentFolder(const QString &relative) { fDocumentFolder = relative; }
+    // The pictures the texts read since the last call named but could not have (missing, outside the package, no
+    // picture), each once.
+    QStringList TakeMissingPictures() const { return std::exchange(fMissing, {}); }
 
 private:
+    void Missing(const QString &name) const;
+
     std::shared_ptr<const TPackage> fPackage;
     QString fDocumentFolder;
     int fOptions;
+    mutable QStringList fMissing;
 };

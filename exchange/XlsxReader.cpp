@@ -1,7 +1,10 @@
 #include "exchange/OfficePackage.h"
 #include "exchange/SheetReader.h"
 
+#include <QDateTime>
 #include <QStringList>
+
+#include <cmath>
 
 namespace
 {
@@ -55,21 +58,132 @@ QString StringItemText(TPackageXml &xml)
     return text;
 }
 
+// The entry of a part of the workbook as its relationships name it, else where it usually stands; empty when the
+// package lacks it.
+QString WorkbookPart(const TOfficePackage &package, const QString &name)
+{
+    const QHash<QString, QString> rels = package.Relationships(kWorkbook);
+    QString entry = QStringLiteral("xl/") + name;
+    for (auto it = rels.cbegin(); it != rels.cend(); ++it)
+        if (it.value().endsWith(name))
+            entry = it.value();
+    return package.Has(entry) ? entry : QString();
+}
+
 QStringList SharedStrings(const TOfficePackage &package)
 {
     QStringList strings;
-    const QHash<QString, QString> rels = package.Relationships(kWorkbook);
-    QString entry = QStringLiteral("xl/sharedStrings.xml");
-    for (auto it = rels.cbegin(); it != rels.cend(); ++it)
-        if (it.value().endsWith(QLatin1String("sharedStrings.xml")))
-            entry = it.value();
-    if (!package.Has(entry))
+    const QString entry = WorkbookPart(package, QStringLiteral("sharedStrings.xml"));
+    if (entry.isEmpty())
         return strings;
     TPackageXml xml(package, entry);
     while (xml.Next() != QXmlStreamReader::EndDocument)
         if (xml.Reader().isStartElement() && xml.Reader().name() == QLatin1String("si"))
             strings << StringItemText(xml);
     return strings;
+}
+
+// What a cell's number format shows of a number: a date, a time of day, both, or neither.
+enum TDateParts { dpNone = 0, dpDate = 1, dpTime = 2 };
+
+int DatePartsOfFormat(int id, const QString &code)
+{
+    if (id >= 14 && id <= 17)
+        return dpDate;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return dpTime;
+    if (id == 22)
+        return dpDate | dpTime;
+    // Only the format's own letters count: not quoted or escaped text, nor colours and locales in brackets, of
+    // the section for positive numbers.
+    QString letters;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char(';'))
+            break;
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inside = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            // Elapsed hours, minutes or seconds.
+            if (!inside.isEmpty() && inside.count(inside[0]) == inside.size() &&
+                QStringLiteral("hms").contains(inside[0]))
+                letters += inside;
+            i = end < 0 ? code.size() : end;
+        } else {
+            letters += c.toLower();
+        }
+    }
+    int parts = dpNone;
+    if (letters.contains(QLatin1Char('d')) || letters.contains(QLatin1Char('y')))
+        parts |= dpDate;
+    if (letters.contains(QLatin1Char('h')) || letters.contains(QLatin1Char('s')))
+        parts |= dpTime;
+    return parts;
+}
+
+// Per cell style, in the order the cells number them, which parts of a date its number format shows.
+QList<int> StyleDateParts(const TOfficePackage &package)
+{
+    QList<int> styles;
+    const QString entry = WorkbookPart(package, QStringLiteral("styles.xml"));
+    if (entry.isEmpty())
+        return styles;
+    QHash<int, QString> codes;
+    bool cellFormats = false;
+    TPackageXml xml(package, entry);
+    while (xml.Next() != QXmlStreamReader::EndDocument) {
+        QXmlStreamReader &r = xml.Reader();
+        if (r.isEndElement() && r.name() == QLatin1String("cellXfs"))
+            cellFormats = false;
+        if (!r.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = r.attributes();
+        if (r.name() == QLatin1String("numFmt")) {
+            codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+        } else if (r.name() == QLatin1String("cellXfs")) {
+            cellFormats = true;
+        } else if (cellFormats && r.name() == QLatin1String("xf")) {
+            const int id = a.value(QLatin1String("numFmtId")).toInt();
+            styles << DatePartsOfFormat(id, codes.value(id));
+        }
+    }
+    return styles;
+}
+
+// Whether the workbook counts its days from 1904, as workbooks made on old Macintosh computers do.
+bool CountsFrom1904(const TOfficePackage &package)
+{
+    TPackageXml xml(package, kWorkbook);
+    while (xml.Next() != QXmlStreamReader::EndDocument) {
+        QXmlStreamReader &r = xml.Reader();
+        if (r.isStartElement() && r.name() == QLatin1String("workbookPr")) {
+            const auto v = r.attributes().value(QLatin1String("date1904"));
+            return v == QLatin1String("1") || v == QLatin1String("true");
+        }
+        if (r.isStartElement() && r.name() == QLatin1String("sheets"))
+            break;
+    }
+    return false;
+}
+
+// A date or time as the .xls reader gives it, so that a workbook reads alike in either form.
+QString DateText(double serial, int parts, bool from1904)
+{
+    qint64 seconds = qint64(std::llround(serial * 86400.0));
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    seconds -= days * 86400;
+    const QDate date = (from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(days);
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    if (parts == dpTime)
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    if (parts == dpDate)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace
@@ -81,6 +195,8 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
         throw ESheetError(package.Fault(kWorkbook, QStringLiteral("it is not an Excel workbook")));
     const QString sheet = FirstSheetEntry(package);
     const QStringList strings = SharedStrings(package);
+    const QList<int> styleDates = StyleDateParts(package);
+    const bool from1904 = CountsFrom1904(package);
 
     TSheetCells cells;
     TPackageXml xml(package, sheet);
@@ -153,7 +269,11 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
             const double number = value.toDouble(&ok);
             if (!ok)
                 throw bad(QStringLiteral("\"%1\" is not a number").arg(value));
-            cells.Set(row, column, number);
+            const int parts = styleDates.value(a.value(QLatin1String("s")).toInt());
+            if (parts != dpNone && number >= 0)
+                cells.Set(row, column, DateText(number, parts, from1904));
+            else
+                cells.Set(row, column, number);
         }
     }
     xml.Finish();

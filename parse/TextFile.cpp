@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,27 @@ QString DecodeText(const QByteArray &ABytes)
     case TTextEncoding::teASCII:
         break;
     }
-    return QString::fromUtf8(ABytes);
+    // Without a mark a file is UTF-8, as this system writes text; bytes that cannot be UTF-8 come from a Windows
+    // program, which wrote its code page.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(ABytes);
+    return utf8.hasError() ? FromWindows1252(ABytes) : text;
+}
+
+QString FromWindows1252(const QByteArray &ABytes)
+{
+    // 0x80 to 0x9F, where the code page differs from Latin-1; its five unused bytes keep their control codes.
+    static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(ABytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < ABytes.size(); ++i) {
+        const uchar b = uchar(ABytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return text;
 }
 
 QStringList SplitLines(const QString &AText)
@@ -290,6 +311,7 @@ void TLineReader::Fill()
     }
     FAtEnd = FFile.atEnd();
     FText.remove(0, FPos);
+    FScan -= FPos;
     FPos = 0;
     if (FEncoding == TTextEncoding::teUTF16LE || FEncoding == TTextEncoding::teUTF16BE) {
         FText += FDecoder(bytes);
@@ -313,7 +335,8 @@ bool TLineReader::Next(QString &ALine)
     while (true) {
         const QChar *d = FText.constData();
         const qsizetype n = FText.size();
-        for (qsizetype i = FPos; i < n; ++i) {
+        qsizetype i = std::max(FPos, FScan);
+        for (; i < n; ++i) {
             const QChar c = d[i];
             if (c != u'\r' && c != u'\n')
                 continue;
@@ -324,6 +347,7 @@ bool TLineReader::Next(QString &ALine)
             FPos = (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ? i + 2 : i + 1;
             return true;
         }
+        FScan = i;
         if (FAtEnd) {
             if (FPos >= FText.size())
                 return false;
@@ -337,10 +361,15 @@ bool TLineReader::Next(QString &ALine)
 
 // --- TLineWriter ---
 
-TLineWriter::TLineWriter(const QString &AFileName, TTextEncoding AEncoding)
-    : FFileName(AFileName), FEncoding(AEncoding), FFile(std::make_unique<QTemporaryFile>(AFileName + ".XXXXXX"))
+TLineWriter::TLineWriter(const QString &AFileName, TTextEncoding AEncoding) : FFileName(AFileName), FEncoding(AEncoding)
 {
-    if (!FFile->open())
+    const QFileInfo target(AFileName);
+    FDirect = target.exists() && !target.isFile() && !target.isDir();
+    if (FDirect)
+        FFile = std::make_unique<QFile>(AFileName);
+    else
+        FFile = std::make_unique<QTemporaryFile>(AFileName + ".XXXXXX");
+    if (!(FDirect ? FFile->open(QIODevice::WriteOnly) : static_cast<QTemporaryFile &>(*FFile).open()))
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, FFile->errorString()));
     FBuffer = ByteOrderMark(AEncoding);
 }
@@ -364,7 +393,13 @@ void TLineWriter::Flush()
 void TLineWriter::Commit()
 {
     Flush();
-    if (QString reason; !PutInPlace(*FFile, FFileName, reason))
+    if (FDirect) {
+        FFile->close();
+        if (FFile->error() != QFileDevice::NoError)
+            throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile->errorString()));
+        return;
+    }
+    if (QString reason; !PutInPlace(static_cast<QTemporaryFile &>(*FFile), FFileName, reason))
         throw EParseError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, reason));
 }
 

@@ -19,8 +19,10 @@ namespace textfile
 // The encoding a byte-order mark at the start of the bytes names; teASCII when there is none.
 TTextEncoding EncodingFromBom(const QByteArray &AHead);
 
-// Decodes bytes with byte-order-mark detection; without a mark the locale's encoding (UTF-8) is used.
+// Decodes bytes with byte-order-mark detection; without a mark UTF-8, or Windows-1252 when they are no UTF-8.
 QString DecodeText(const QByteArray &ABytes);
+
+QString FromWindows1252(const QByteArray &ABytes);
 
 // Lines of a text as a string list holds them: breaks at CR LF, CR or LF, and a trailing break
 // opens no empty last line.
@@ -63,6 +65,8 @@ private:
     QByteArray FPending;
     QString FText;
     qsizetype FPos = 0;
+    // Where the search for the end of the line at FPos goes on, so that a long line is searched once.
+    qsizetype FScan = 0;
     bool FAtEnd = false;
     bool FStarted = false;
 };
@@ -86,7 +90,10 @@ private:
 
     QString FFileName;
     TTextEncoding FEncoding;
-    std::unique_ptr<QTemporaryFile> FFile;
+    // The new file beside the target; or the target itself when it is a device or a pipe, which is written into
+    // rather than replaced.
+    std::unique_ptr<QFile> FFile;
+    bool FDirect = false;
     QByteArray FBuffer;
 };
 

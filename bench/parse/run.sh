@@ -5,7 +5,8 @@
 # configuration, or from the environment (option e). envsubst always reads the environment. The short-line
 # configuration template is filled a second time at a quarter of its size, so that the two peaks show whether
 # memory grows with the template. A fifth, of 32 MB, has one environment tag with its option on each line and
-# short key names (K0 to K999), so that finding the value is a large share of each tag's cost.
+# short key names (K0 to K999), so that finding the value is a large share of each tag's cost. A sixth is the
+# 20 MB of tags on one line, as a template holding a picture or a minified page has it.
 #   run.sh PARSE_BINARY [WORK_FOLDER]
 set -euo pipefail
 parse=${1:?usage: run.sh PARSE_BINARY [WORK_FOLDER]}
@@ -80,8 +81,9 @@ template short-env 500000 1 ":e"
 template long-config 500000 100 ""
 template long-env 500000 100 ":e"
 template short-quarter 125000 1 ""
+template one-line 500000 500000 ""
 short_key_template short-key-env
-for name in short-config short-env long-config long-env short-quarter; do
+for name in short-config short-env long-config long-env short-quarter one-line; do
     measure "$name"
 done
 # The short keys, and only they, in the environment of both.

@@ -439,6 +439,12 @@ TEST_P(BankOverviewTest, SaveAsWritesTheSheetAndItsKeyAsAWorkbook)
     EXPECT_TRUE(sheet.contains("<mergeCell ref=\"C1:D1\"/>"));
     EXPECT_TRUE(sheet.contains("<mergeCell ref=\"D2:D3\"/>"));
     EXPECT_TRUE(sheet.contains("<sheetProtection"));
+    // The questions' numbers are numbers to the spreadsheet, not texts.
+    for (const char *cell : {"B4\"[^>]*><v>3<", "C4\"[^>]*><v>1<", "D6\"[^>]*><v>5<"})
+        EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"") + QLatin1String(cell))))
+            << cell << "\n"
+            << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"[B-D][4-6]\"[^>]* t=\"s\""))));
     const QString strings = ZipMember(file, "xl/sharedStrings.xml");
     for (const char *s : {"First bank", "Cardiology", "Rhythm", "Renal", "No History", "Out Of Range",
                           "Mean Point Biserial", "&lt; 0.2", "&gt;= 0.2", "  0.20 to   0.50", "Facility"})

@@ -4,6 +4,7 @@
 #include "document/ReportOutput.h"
 #include "richtext/RtfReader.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/PrintTestSupport.h"
 #include "tests/document/ReportTestSupport.h"
 #include "util/Exceptions.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <iostream>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -179,6 +181,31 @@ TEST_F(ReportRenderers, RtfReadsBackWithPaperTabsAndAPageBreakBeforeEachPage)
     }
     EXPECT_TRUE(sawRow);
     EXPECT_EQ(breaks, doc->PageCount() - 1);
+}
+
+// A word processor lays the file out as the report's pages: each page's rows and its footer, printed inside the
+// page's margin and starting at the margin, stay on that page.
+TEST_F(ReportRenderers, RtfOpenedByAWordProcessorKeepsEachPageWithItsFooter)
+{
+    if (!printtest::OfficeInstalled()) {
+        std::cout << "soffice is not installed: the file is not opened in LibreOffice here\n";
+        return;
+    }
+    for (const auto &[rows, orientation] : {std::pair{60, QPageLayout::Portrait}, std::pair{130, QPageLayout::Portrait},
+                                            std::pair{100, QPageLayout::Landscape}}) {
+        SCOPED_TRACE(rows);
+        const auto doc = Sample(rows, orientation);
+        const QString file = Path(QStringLiteral("r%1.rtf").arg(rows));
+        RenderReportToRtf(*doc, file, {});
+        const QString pdf = printtest::OfficePdf(file, fDir.path());
+        ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice made no PDF of " << file.toStdString();
+        const QStringList pages = printtest::PdfPages(pdf);
+        ASSERT_EQ(pages.size(), doc->PageCount()) << pages.join("\n----\n").toStdString();
+        for (int p = 0; p < doc->PageCount(); ++p)
+            EXPECT_TRUE(
+                QRegularExpression(QStringLiteral("Printed on .*Page %1\\s*$").arg(p + 1)).match(pages[p]).hasMatch())
+                << pages[p].toStdString();
+    }
 }
 
 TEST_F(ReportRenderers, HtmlAndTextCarryTheTextEscapedAndInColumns)

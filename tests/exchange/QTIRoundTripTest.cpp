@@ -914,8 +914,58 @@ TEST_P(QTIPackage, BadItemsAreListedAndTheOthersGoOn)
     EXPECT_TRUE(errors.contains("At present, only Logical Identifier Questions may be imported."))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains("Question not supported: Tempty")) << errors.toStdString();
-    EXPECT_EQ(importer.Errors().size(), 3);
+    // The pictures that could not be had are named; and the two that came in have no scoring, which is said of
+    // each.
+    EXPECT_TRUE(errors.contains("Question Tnopic: the picture \"missing.png\", \"../../etc/x.png\" was not found in "
+                                "the file or its package and was left out."))
+        << errors.toStdString();
+    EXPECT_EQ(importer.Errors().size(), 6) << errors.toStdString();
     EXPECT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'MY_BANK'"), 2);
+}
+
+// Items as people indent them by hand and as other tools type them: the metadata's words stand on lines of their
+// own, an item type is one we do not read, the choices are to be put in order, nothing scores the answers.
+TEST_P(QTIPackage, HandWrittenItemsAreReadByTheirMeaningAndWhatIsLeftOutIsSaid)
+{
+    const auto item = [](const char *ident, const char *itemType, const char *cardinality, bool scored) {
+        const QString meta =
+            itemType
+                ? QStringLiteral("<itemmetadata><qtimetadata><qtimetadatafield>\n  <fieldlabel>\n    qmd_itemtype\n"
+                                 "  </fieldlabel>\n  <fieldentry>\n    %1\n  </fieldentry>\n"
+                                 "</qtimetadatafield></qtimetadata></itemmetadata>")
+                      .arg(QLatin1String(itemType))
+                : QString();
+        const QString scoring = scored ? QStringLiteral("<resprocessing><respcondition><conditionvar><varequal "
+                                                        "respident=\"R\">B</varequal></conditionvar><setvar>1</setvar>"
+                                                        "</respcondition></resprocessing>")
+                                       : QString();
+        return QStringLiteral("<item ident=\"%1\" title=\"%1\">%2<presentation><material><mattext>Pick one"
+                              "</mattext></material><response_lid ident=\"R\" rcardinality=\"%3\"><render_choice>"
+                              "<response_label ident=\"A\"><material><mattext>a</mattext></material></response_label>"
+                              "<response_label ident=\"B\"><material><mattext>b</mattext></material></response_label>"
+                              "<response_label ident=\"C\"><material><mattext>c</mattext></material></response_label>"
+                              "</render_choice></response_lid></presentation>%4</item>")
+            .arg(QLatin1String(ident), meta, QLatin1String(cardinality), scoring);
+    };
+    const QString doc = "<questestinterop>" + item("indented", "Logical Identifier", "Single", true) +
+                        item("typed", "Multiple Choice", "Single", true) + item("ordered", nullptr, "Ordered", true) +
+                        item("survey", nullptr, "Single", false) + "</questestinterop>";
+    TQTIImporter importer = Importer();
+    importer.ImportDocument(doc.toUtf8(), "doc.xml", fDir.path());
+    EXPECT_EQ(importer.Errors(),
+              (QStringList{"At present, only Logical Identifier Questions may be imported. (typed: Multiple Choice)",
+                           "Question not supported: ordered (its choices are put in order)",
+                           "Question survey has no <resprocessing> that scores an answer: it was imported without an "
+                           "answer key."}))
+        << importer.Errors().join('\n').toStdString();
+    ASSERT_EQ(importer.Imported().size(), 2);
+    auto indented = LoadQuestion("MY_BANK", importer.Imported()[0]);
+    EXPECT_EQ(indented->Title(), "indented");
+    ASSERT_NE(dynamic_cast<TSCAQuestion *>(indented->Text(0)), nullptr);
+    EXPECT_EQ(dynamic_cast<TSCAQuestion *>(indented->Text(0))->Answer(), 2);
+    EXPECT_TRUE(indented->GetChanges().Text().contains("qmd_itemtype = Logical Identifier"))
+        << indented->GetChanges().Text().toStdString();
+    EXPECT_EQ(LoadQuestion("MY_BANK", importer.Imported()[1])->Title(), "survey");
 }
 
 TEST_P(QTIPackage, LockForExportMarksOnlyAfterTheZipAndSkipsAHeldQuestion)

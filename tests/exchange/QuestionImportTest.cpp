@@ -796,6 +796,39 @@ TEST_P(QuestionImport, AWorkbookSavedByASpreadsheetProgramImportsAndAHeldQuestio
         << steps.join(QLatin1Char('|')).toStdString();
 }
 
+// A workbook saved by LibreOffice with a hidden row and a question text merged down over two rows: the import
+// reads down to the merged cell's empty lower half, as it always ends at an empty first column, and says which rows
+// it did not read.
+TEST_P(QuestionImport, RowsAfterAnEmptyFirstColumnAreNamedAsNotImported)
+{
+    TExcelMapping mapping;
+    mapping.Columns[efQuestionText] = 1;
+    mapping.Columns[efCorrectAnswer] = 4;
+    mapping.Items.resize(2);
+    mapping.Items[0].Text = 2;
+    mapping.Items[1].Text = 3;
+    const QString file = testsupport::FixturePath(QStringLiteral("exchange/merged-libreoffice.xlsx"));
+    const TSheetCells cells = TSheetReader::ForFile(file)->ReadFirstSheet(file);
+    TExcelImport run(*fBank, 3);
+    ASSERT_TRUE(run.Import(cells, mapping, Now())) << run.Problems().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(run.Imported().size(), 3);
+    EXPECT_EQ(Load(run.Imported()[1])->Title(), QStringLiteral("A hidden row"));
+    EXPECT_EQ(Load(run.Imported()[2])->Title(), QStringLiteral("Merged down over two rows"));
+    EXPECT_EQ(run.Problems(), QStringList{"Row 5 has nothing in column A, where the import ends: it and the rows below "
+                                          "it were not imported."});
+
+    // Blank rows at the end of a sheet are nothing left out.
+    TSheetCells tail;
+    tail.Set(0, 0, QStringLiteral("Stem"));
+    tail.Set(1, 0, QStringLiteral("Only question"));
+    tail.Set(1, 3, 1.0);
+    tail.Set(3, 1, QStringLiteral(" "));
+    TExcelImport whole(*fBank, 3);
+    ASSERT_TRUE(whole.Import(tail, mapping, Now()));
+    EXPECT_EQ(whole.Imported().size(), 1);
+    EXPECT_TRUE(whole.Problems().isEmpty()) << whole.Problems().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_P(QuestionImport, TheShippedQtiExampleAndTheQtiOptionsImport)
 {
     TQTIImportOptions options;

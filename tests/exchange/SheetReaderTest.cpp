@@ -241,6 +241,42 @@ TEST(SheetReader, ReadsTheSameCellsFromXlsAndXlsxMadeByASpreadsheetProgram)
     EXPECT_TRUE(message.contains(bad)) << message.toStdString();
 }
 
+TEST(SheetReader, ADateReadsAsTheSameTextFromXlsAndXlsx)
+{
+    // A date, a time, or both, by the cell's number format, from a workbook saved by LibreOffice Calc; letters
+    // that are quoted or stand in brackets make no date of a number.
+    const QStringList shown{"2024-03-01", "2024-03-01 09:30:00", "14:05:00", "2023-12-31", "45352", "45352", "12.5"};
+    for (const char *name : {"exchange/dates-libreoffice.xls", "exchange/dates-libreoffice.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString fixture = testsupport::FixturePath(name);
+        const TSheetCells cells = TSheetReader::ForFile(fixture)->ReadFirstSheet(fixture);
+        QStringList texts;
+        for (int row = 1; row < cells.RowCount(); ++row)
+            texts << cells.Text(row, 1);
+        EXPECT_EQ(texts, shown) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(cells.Cell(5, 1), QVariant(45352.0)) << "a number stays a number";
+    }
+
+    // A format the workbook does not spell out, and days counted from 1904.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("mac.xlsx");
+    TParts parts = Workbook("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>1.5</v></c>"
+                            "<c r=\"C1\"><v>1.5</v></c></row>",
+                            "");
+    for (auto &part : parts)
+        if (part.first == "xl/workbook.xml")
+            part.second.replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
+    parts.push_back({"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/"
+                                      "spreadsheetml/2006/main\"><cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/>"
+                                      "</cellStyleXfs><cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+                                      "<xf numFmtId=\"22\"/></cellXfs></styleSheet>"});
+    ASSERT_TRUE(WriteZip(file, parts));
+    const TSheetCells mac = TSheetReader::ForFile(file)->ReadFirstSheet(file);
+    EXPECT_EQ(mac.Text(0, 0), QStringLiteral("1904-01-01"));
+    EXPECT_EQ(mac.Text(0, 1), QStringLiteral("1904-01-02 12:00:00"));
+    EXPECT_EQ(mac.Cell(0, 2), QVariant(1.5));
+}
+
 TEST(SheetReader, AnXlsWhoseListOfFatSectorsLoopsIsStillRead)
 {
     // The header claims ever more sectors of the list of FAT sectors, and the last one names itself as the next.

@@ -1,6 +1,8 @@
 // The built parse binary, run as a user runs it: arguments, standard output, files, exit code.
 #include "tests/parse/ParseTestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TFileCase{"EmptyUtf8Template", "\xEF\xBB\xBF", "\xEF\xBB\xBF"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+// Configuration files and included files as other programs write them, filled into a UTF-8 template (an included
+// file's every line ends with CR LF, its last one too).
+TEST_F(ParseProgram, FilesWithoutAMarkAreUtf8OrTheWindowsCodePage)
+{
+    WriteFile(Dir, "t.txt", "\xEF\xBB\xBF${name} ${note:file}\r\n");
+    struct TCase {
+        const char *Name;
+        QByteArray Ini, Note, Result;
+    };
+    const TCase cases[] = {
+        {"UTF-8 without a mark", "name=Zo\xC3\xAB\n", "\xE2\x82\xAC 5\n", "Zo\xC3\xAB \xE2\x82\xAC 5\r\n\r\n"},
+        {"Windows code page", "name=M\xFCller\r\n", "\x80 5 \x93quoted\x94\r\n",
+         "M\xC3\xBCller \xE2\x82\xAC 5 \xE2\x80\x9Cquoted\xE2\x80\x9D\r\n\r\n"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBFname=K\xC3\xB6ln\r\n", "\xEF\xBB\xBFok", "K\xC3\xB6ln ok\r\n\r\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Dir, "w.ini", c.Ini);
+        WriteFile(Dir, "note.txt", c.Note);
+        const TRunResult r = Run({"t.txt", "w.ini", "note=note.txt", "out.txt"});
+        EXPECT_EQ(r.ExitCode, 0) << r.Out.toStdString();
+        EXPECT_EQ(ReadBytes(Dir.filePath("out.txt")), QByteArray("\xEF\xBB\xBF") + c.Result);
+    }
+}
+
 TEST_F(ParseProgram, ResultFileIsReplacedOnlyOnSuccess)
 {
     const QString result = WriteFile(Dir, "result.txt", "old contents that are longer");
@@ -195,6 +222,20 @@ TEST_F(ParseProgram, ResultFileIsReplacedOnlyOnSuccess)
     const TRunResult bad = Run({"tmpl.txt", "one.ini", Dir.filePath("missing/folder/result.txt")});
     EXPECT_EQ(bad.ExitCode, 1);
     EXPECT_TRUE(bad.Out.startsWith("Cannot create file")) << bad.Out.toStdString();
+}
+
+// A result named by a link to a device goes into the device; the link and the device stay what they were.
+TEST_F(ParseProgram, AResultNamingADeviceIsWrittenIntoIt)
+{
+    const QString link = Dir.filePath("discard");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    const TRunResult r = Run({"tmpl.txt", "one.ini", link});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).filter("discard"),
+              QStringList{"discard"})
+        << "nothing staged beside it";
 }
 
 TEST_F(ParseProgram, EnvironmentTargetIsWrittenForLaterSessions)

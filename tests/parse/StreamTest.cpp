@@ -44,6 +44,7 @@ TEST(ParseStream, WhatFallsOnTheEdgeOfAReadComesOutAsFromTheWholeFile)
     const Case cases[] = {
         {"crlf", filler, "\r\nnext ${k}\r\n"},
         {"lone cr then lf", filler + "\r", "\nnext\r"},
+        {"line of several reads, cr on the last edge", QByteArray(3 * kRead - 1, 'x') + "\r", "\nnext ${k}"},
         {"two-byte character", filler, "\xC3\xA9 ${k}\n"},
         {"three-byte character", QByteArray(kRead - 2, 'x'), "\xE2\x82\xAC${k}"},
         {"tag", QByteArray(kRead - 3, 'x'), "${k} ${{k}\n"},
