@@ -162,39 +162,23 @@ void *IntObject(int value)
 }
 
 // The list statement is large but cheap to run; PostgreSQL's just-in-time compiler would spend many times its
-// running time compiling it. The session's setting is put back when the fill ends.
-class TNoJitScope
+// running time compiling it. The compiler is turned off once for the session, which then keeps it off: reading,
+// setting and restoring it around every fill cost more round trips than some fills' statements. A session is
+// known by the driver's handle of it, so a connection opened again is set again.
+void TurnOffJit(const QSqlDatabase &db)
 {
-public:
-    explicit TNoJitScope(const QSqlDatabase &db) : fDb(db)
-    {
-        if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL)
-            return;
-        QSqlQuery q = ExecSql(db, QStringLiteral("SELECT current_setting('jit')"));
-        if (q.next())
-            fPrevious = q.value(0).toString();
-        ExecSql(db, QStringLiteral("SELECT set_config('jit', 'off', false)"));
-        fActive = true;
-    }
-    ~TNoJitScope()
-    {
-        if (!fActive)
-            return;
-        try {
-            ExecKeptSql(fDb, QStringLiteral("SELECT set_config('jit', :v, false)"), {{QStringLiteral(":v"), fPrevious}})
-                .finish();
-        } catch (const std::exception &) {
-            // A connection that failed meanwhile has no session setting left to restore.
-        }
-    }
-    TNoJitScope(const TNoJitScope &) = delete;
-    TNoJitScope &operator=(const TNoJitScope &) = delete;
-
-private:
-    QSqlDatabase fDb;
-    QString fPrevious = QStringLiteral("on");
-    bool fActive = false;
-};
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL)
+        return;
+    thread_local QHash<QString, const void *> sessions;
+    const void *handle = NativeHandle(db);
+    auto it = sessions.constFind(db.connectionName());
+    if (handle && it != sessions.constEnd() && it.value() == handle)
+        return;
+    ExecKeptSql(db, QStringLiteral("SELECT set_config('jit', :v, false)"),
+                {{QStringLiteral(":v"), QStringLiteral("off")}})
+        .finish();
+    sessions.insert(db.connectionName(), handle);
+}
 
 // One row of a bank's objective table.
 struct TObjectiveNode {
@@ -1286,9 +1270,11 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     input.ObjectivesTable = Defaults->ObjectivesTable;
     input.AfterNumber = afterNumber;
     input.Limit = limit;
+    input.QuestionRowsOnly = true;
     const TDisplayQuestionQuery header = BuildDisplayQuestionQuery(backend, input);
+    input.QuestionRowsOnly = false;
 
-    TNoJitScope noJit(db);
+    TurnOffJit(db);
     auto fill = std::make_shared<TDisplayFillContext>();
     if (options.Contains(dqoObjectives) && input.ObjectivesTable)
         fill->Objectives.Load(db, FBankName);
@@ -1330,25 +1316,28 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         q.finish();
         return count;
     };
-    if (limit <= 0 && parallel && questionRows() >= ParallelReadsFrom) {
+    // A list of fewer named numbers than that holds fewer questions: no count need tell.
+    const bool fewNumbers = !condition.Numbers.isEmpty() && std::size_t(condition.Numbers.size()) < ParallelReadsFrom;
+    if (limit <= 0 && parallel && !fewNumbers && questionRows() >= ParallelReadsFrom) {
         // Read whole, the details depend on nothing the question rows say: they are read beside them, and taken
         // once the question rows, which come first, are.
-        QList<TReadStatement> reads = {{header.Sql, header.Params}};
-        for (const TDisplayQuestionStatement &statement : header.Details)
+        const TDisplayQuestionQuery whole = BuildDisplayQuestionQuery(backend, input);
+        QList<TReadStatement> reads = {{whole.Sql, whole.Params}};
+        for (const TDisplayQuestionStatement &statement : whole.Details)
             reads.append({statement.Sql, statement.Params});
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
                 if (index == 0)
                     return std::make_unique<THeadReader>();
-                return detailReader(header.Details.at(index - 1));
+                return detailReader(whole.Details.at(index - 1));
             },
             [&](int index, TRowReader &read) {
                 if (index == 0) {
                     takeHeads(read);
                     keyHeads();
                 } else {
-                    stage(header.Details.at(index - 1), read);
+                    stage(whole.Details.at(index - 1), read);
                 }
             });
         if (heads.empty())

@@ -33,6 +33,8 @@ struct TDisplayQuestionQueryInput {
     // detail statements then read the rows of those numbers, each style's tables those of its own questions
     // only (and none for a style the list does not hold), instead of picking the listed questions again.
     std::optional<std::map<int, QList<int>>> NumbersByStyle;
+    // The statements of the question rows only (Sql and CountSql), for a caller that reads the details later.
+    bool QuestionRowsOnly = false;
 };
 
 enum class TDisplayDetail {
