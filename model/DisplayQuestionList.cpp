@@ -156,6 +156,20 @@ float ValueFloat(const QVariant &v)
     return float(v.toDouble());
 }
 
+float ValueFloat(const TReadRow &row, int column)
+{
+    switch (row.Kind(column)) {
+    case TReadRow::Null:
+        return NAN;
+    case TReadRow::Integer:
+        return float(double(row.IntegerAt(column)));
+    case TReadRow::Real:
+        return float(row.RealAt(column));
+    default:
+        return ValueFloat(row.Value(column));
+    }
+}
+
 void *IntObject(int value)
 {
     return reinterpret_cast<void *>(static_cast<std::intptr_t>(value));
@@ -750,11 +764,11 @@ public:
             PackedRows.reserve(std::size_t(rows));
         }
     }
-    void Row(const QSqlQuery &q) override
+    void Row(const TReadRow &row) override
     {
         ++Rows;
         for (int c = 0; c < fValues.size(); ++c)
-            fValues[c] = q.value(c);
+            fValues[c] = row.Value(c);
         const QString bank = fValues.at(fBank).toString();
         const int number = fValues.at(fNumber).toInt();
         // The other versions of a question follow its first row.
@@ -810,73 +824,72 @@ public:
         if (fDetail == TDisplayDetail::Base || fDetail == TDisplayDetail::LastUse)
             Values.reserve(std::size_t(rows));
     }
-    void Row(const QSqlQuery &q) override
+    void Row(const TReadRow &row) override
     {
         TDetailRow r;
         // A list of one bank reads no bank names: every row is of that bank.
         QString bank;
         if (fBankName.isEmpty())
-            bank = q.value(0).toString();
-        r.Number = q.value(1).toInt();
-        r.Version = q.value(2).toInt();
+            bank = row.String(0);
+        r.Number = row.Int(1);
+        r.Version = row.Int(2);
         if (fPartColumn >= 0)
-            r.Part = q.value(fPartColumn).toInt();
-        const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+            r.Part = row.Int(fPartColumn);
+        const auto f = [&](int i) { return ValueFloat(row, i); };
         const auto stats = [&](int from) {
             r.F0 = f(from);
             r.F1 = f(from + 1);
             r.F2 = f(from + 2);
         };
         const auto item = [&](int i) {
-            const QVariant v = q.value(i);
-            r.NullItem = v.isNull();
-            r.I1 = r.NullItem ? 0 : v.toInt();
+            r.NullItem = row.Kind(i) == TReadRow::Null;
+            r.I1 = r.NullItem ? 0 : row.Int(i);
         };
         switch (fDetail) {
         case TDisplayDetail::Categories:
-            r.I0 = q.value(3).toInt();
+            r.I0 = row.Int(3);
             item(4);
             break;
         case TDisplayDetail::Keywords:
-            Texts.push_back(q.value(3).toString());
+            Texts.push_back(row.String(3));
             item(4);
-            r.I2 = q.value(5).toInt();
+            r.I2 = row.Int(5);
             break;
         case TDisplayDetail::Links:
         case TDisplayDetail::ItemCounts:
-            r.I0 = q.value(3).toInt();
-            r.I1 = q.value(4).toInt();
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
             break;
         case TDisplayDetail::Objectives:
-            r.I0 = q.value(3).toInt();
-            r.I1 = q.value(4).toInt();
-            r.I2 = q.value(5).toInt();
-            r.I3 = q.value(6).toInt();
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
+            r.I2 = row.Int(5);
+            r.I3 = row.Int(6);
             // A link to a node the bank does not have shows nothing.
             r.Node = fObjectives.Find(fBankName.isEmpty() ? bank : fBankName, r.I2, r.I1);
             if (!r.Node)
                 return;
             break;
         case TDisplayDetail::Base:
-            r.I0 = q.value(3).toInt();
-            Values.push_back(r.I0 == 1 ? q.value(4) : QVariant());
+            r.I0 = row.Int(3);
+            Values.push_back(r.I0 == 1 ? row.Value(4) : QVariant());
             if (r.I0 == 1)
                 stats(5);
             break;
         case TDisplayDetail::Stats:
         case TDisplayDetail::LastItemStats:
         case TDisplayDetail::ItemMeans:
-            r.I0 = q.value(3).toInt();
+            r.I0 = row.Int(3);
             stats(4);
             break;
         case TDisplayDetail::LastUse:
-            r.I0 = q.value(3).toInt();
-            Values.push_back(q.value(4));
+            r.I0 = row.Int(3);
+            Values.push_back(row.Value(4));
             stats(5);
             break;
         case TDisplayDetail::Items:
-            r.I0 = q.value(3).toInt();
-            r.I1 = q.value(4).toInt();
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
             stats(5);
             break;
         }
