@@ -892,6 +892,13 @@ public:
             r.I1 = row.Int(4);
             stats(5);
             break;
+        case TDisplayDetail::ItemRows:
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
+            stats(5);
+            r.I2 = row.Int(8);
+            r.I3 = row.Int(9);
+            break;
         }
         Rows.push_back(r);
         if (fBankName.isEmpty())
@@ -989,6 +996,12 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
             break;
         case TDisplayDetail::Items:
             d.Items.push_back({r.I0, r.I1, r.F0, r.F1, r.F2});
+            break;
+        case TDisplayDetail::ItemRows:
+            ++d.ItemCount;
+            d.ItemMultiple += r.I3;
+            if (r.I2 == 1)
+                d.Items.push_back({r.I0, r.I1, r.F0, r.F1, r.F2});
             break;
         }
     }
@@ -1396,6 +1409,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });
+        std::stable_sort(d.Items.begin(), d.Items.end(), [](const auto &a, const auto &b) { return a.Item < b.Item; });
         std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
             return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
         });

@@ -468,6 +468,23 @@ void TBuilder::AddItems()
         fStyles = t.Styles;
         if (!Reads(fStyles))
             continue;
+        QStringList scores;
+        for (const QString &field :
+             {ItemStatsPassMarkFields[t.Style], ItemStatsEbelFields[t.Style], ItemStatsCCTFields[t.Style]})
+            scores << (field.isEmpty() ? NullReal() : QStringLiteral("x.[%1]").arg(field));
+        // Once the listed numbers are known the item table is read once, for its counts and its rows of language 0
+        // alike; the whole bank's list keeps its counts apart, as its languages' rows together are many.
+        if (fIn.NumbersByStyle) {
+            TTablePart rows;
+            rows.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2, CASE WHEN x.[language] = 0 THEN 1 "
+                                         "ELSE 0 END, %3")
+                              .arg(Key("x"), scores.join(", "),
+                                   t.Style == qsExtended ? QStringLiteral("CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END")
+                                                         : QStringLiteral("0"));
+            rows.From = DetailFrom(t.Name, "x", "qnnumber", "version");
+            AddPart(TDisplayDetail::ItemRows, rows, t);
+            continue;
+        }
         const QString multiple = t.Style == qsExtended
                                      ? QStringLiteral("SUM(CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END)")
                                      : QStringLiteral("0");
@@ -476,10 +493,6 @@ void TBuilder::AddItems()
         counts.From =
             DetailFrom(t.Name, "x", "qnnumber", "version") + QStringLiteral(" GROUP BY %1").arg(Partition("x"));
         AddPart(TDisplayDetail::ItemCounts, counts, t);
-        QStringList scores;
-        for (const QString &field :
-             {ItemStatsPassMarkFields[t.Style], ItemStatsEbelFields[t.Style], ItemStatsCCTFields[t.Style]})
-            scores << (field.isEmpty() ? NullReal() : QStringLiteral("x.[%1]").arg(field));
         TTablePart items;
         items.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2").arg(Key("x"), scores.join(", "));
         items.From = DetailFrom(t.Name, "x", "qnnumber", "version", {QStringLiteral("x.[language] = 0")});
