@@ -564,16 +564,13 @@ TDisplayQuestionOptions TfrmSelect::PrepareList(TDisplayQuestionOptions options)
     fQuestions->SetSorted(true);
     if (TCustomBank *bank = ChosenBank())
         fQuestions->SetBankName(bank->FileName());
-    if (frmColumns) {
-        frmColumns->SetCalledFrom(cfPreview);
-        options = options | frmColumns->DisplayOptions();
-    } else {
-        TSettingsColumns columns;
-        columns.SetCalledFrom(cfPreview);
-        columns.PopulateListBoxes();
-        options = options | columns.DisplayOptions();
-    }
-    return options;
+    // The one chooser may stand filled for another list, whose options miss the preview's own columns (its
+    // category levels), so it is filled for the preview before its options are taken.
+    TSettingsColumns settings;
+    IQuestionColumns &columns = frmColumns ? static_cast<IQuestionColumns &>(*frmColumns) : settings;
+    columns.SetCalledFrom(cfPreview);
+    columns.PopulateListBoxes();
+    return options | columns.DisplayOptions();
 }
 
 void TfrmSelect::DropEntries(const std::function<bool(TDisplayQuestion &)> &drop)

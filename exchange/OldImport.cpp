@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -117,6 +118,9 @@ void TfrmOldImport::FormShow()
     lblDescription->setText(d.ExamLabel + QStringLiteral(" Description"));
     lblNumber->setText(d.ExamLabel + QStringLiteral(" Number"));
     lblQuestions->setText(d.QuestionLabel + QStringLiteral(" Numbers"));
+    // The window's layout was made for its show before these captions came, with the label column as narrow as
+    // "Date" and "Bank"; made again now, its first frame shows them whole instead of cut until a later event.
+    layout()->activate();
     cbxBanks->clear();
     if (fCurrentBank)
         cbxBanks->addItem(fCurrentBank->Name());

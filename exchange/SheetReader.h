@@ -55,10 +55,26 @@ public:
     TSheetCells ReadFirstSheet(const QString &fileName) const override;
 };
 
+// freexl can fault on a damaged workbook, so .xls is read by a program of its own (tollhaven-xls-read, beside this
+// one) under a time and memory limit; its fault, hang or garbled output is a read error like any other.
 class TXlsReader : public TSheetReader
 {
 public:
+    struct TLimits {
+        int TimeoutMs = 60000;
+        int MemoryMb = 2048;
+    };
+    TXlsReader() = default;
+    // Another reader program or other limits, as the tests give them.
+    TXlsReader(QString program, TLimits limits) : fProgram(std::move(program)), fLimits(limits) {}
     TSheetCells ReadFirstSheet(const QString &fileName) const override;
+    // The reader beside the running program; else the one TOLLHAVEN_XLS_READER names (a test binary stands
+    // elsewhere in the build).
+    static QString ReaderProgram();
+
+private:
+    QString fProgram;
+    TLimits fLimits;
 };
 
 // "B12" into row 11, column 1; false when it is no cell address within the limits.

@@ -2,6 +2,8 @@
 // The databases a benchmark runs on: a fresh embedded database in a temporary folder always, and a fresh
 // database on the PostgreSQL server that TOLLHAVEN_TEST_PG names (libpq key/value text of a role that may
 // create databases), dropped again at the end.
+#include "bench/common/BenchFolder.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -30,7 +32,7 @@ public:
     const std::vector<TBenchBackend> &Backends() const { return fBackends; }
 
 private:
-    QTemporaryDir fDir;
+    QTemporaryDir fDir{BenchFolderTemplate()};
     QString fAdminConnection;
     std::vector<TBenchBackend> fBackends;
 };

@@ -7,6 +7,7 @@
 // water mark: run one benchmark per process, --benchmark_filter=..., to read it for that benchmark alone; the
 // argument is the number of questions, so 100 against 300 shows whether memory grows with the pages).
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchFolder.h"
 #include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "bench/exam/GeneratedExam.h"
@@ -236,7 +237,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TdmTHADOData data;
-    QTemporaryDir folder;
+    QTemporaryDir folder(BenchFolderTemplate());
     Folder = &folder;
     Defaults->SubTestField = QStringLiteral("none");
     Defaults->ObjectivesTable = true;

@@ -3,6 +3,7 @@
 // exchange file; beside it the load of the same bank questions alone, so the time per question the writer adds
 // (examination rows, version maps, records, the file) is seen against the load it cannot avoid.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchFolder.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -41,7 +42,7 @@ QList<int> &Placed()
 
 QTemporaryDir &Folder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(BenchFolderTemplate());
     return dir;
 }
 

@@ -4,6 +4,7 @@
 // the import reports its time as a ratio to SaveToFile alone ("ratio_to_save"). The peak resident memory of an import
 // is counted from a reset of the peak (Linux clear_refs), so it shows whether the import grows with the source.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchFolder.h"
 #include "bench/common/BenchMeasures.h"
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
@@ -41,7 +42,7 @@ std::vector<int> Rows = {5000};
 
 QTemporaryDir &Folder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(BenchFolderTemplate());
     return dir;
 }
 
@@ -107,7 +108,7 @@ QString ConvertToXls(const QString &xlsx)
     const QString office = TWordImport::OfficeProgram();
     if (office.isEmpty())
         return QString();
-    QTemporaryDir profile;
+    QTemporaryDir profile(BenchFolderTemplate());
     QProcess p;
     p.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
                      QStringLiteral("--convert-to"), QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"),
@@ -270,6 +271,9 @@ int main(int argc, char **argv)
 {
     NameSystemTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The benchmark stands apart from the program, so it names the .xls reader the program finds beside itself.
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_XLS_READER"))
+        qputenv("TOLLHAVEN_XLS_READER", TH_XLS_READER);
     TakeSizes(argc, argv, "--documents=", Documents);
     TakeSizes(argc, argv, "--rows=", Rows);
     QApplication app(argc, argv);

@@ -16,6 +16,7 @@
 // --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
 #include "bankui/QuestionPrint.h"
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchFolder.h"
 #include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
@@ -430,7 +431,7 @@ int main(int argc, char **argv)
     Defaults->NegFeedbacklabel = QStringLiteral("Negative Feedback");
     InstallQuestionReport();
     InstallRichEditPrinting();
-    QTemporaryDir dir;
+    QTemporaryDir dir(BenchFolderTemplate());
     gDir = &dir;
     TOvRichEditPreview::SetTempFolder(dir.path());
     benchmark::Initialize(&argc, argv);

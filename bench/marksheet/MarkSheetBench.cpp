@@ -4,6 +4,7 @@
 // response texts rendered one after the other with PrintRTFText and no sheet give the reference rate; the ratio
 // is the sheet's own cost (areas, borders, boxes, shading, stamps). Memory is the resident set the process
 // gained per laid-out page, with the pages kept (the preview keeps every page as an image).
+#include "bench/common/BenchFolder.h"
 #include "document/OvRichEdit.h"
 #include "document/RichPaging.h"
 #include "model/OSCEItem.h"
@@ -181,7 +182,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
+    QTemporaryDir dir(BenchFolderTemplate());
     gDir = &dir;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 // the goal is at most 1.5.
 #include "bankui/BankOverview.h"
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchFolder.h"
 #include "bench/common/BulkInsert.h"
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
@@ -145,7 +146,7 @@ int main(int argc, char **argv)
     TakeBankSizes(argc, argv, BankSizes);
     QApplication app(argc, argv);
     TdmTHADOData data;
-    QTemporaryDir dir;
+    QTemporaryDir dir(BenchFolderTemplate());
     try {
         QSqlDatabase lite = QSqlDatabase::addDatabase("QSQLITE", "bench_overview");
         lite.setDatabaseName(dir.filePath("bench.db"));

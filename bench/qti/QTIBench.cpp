@@ -5,6 +5,7 @@
 // import's peak resident memory is counted from a reset of the peak (Linux clear_refs), so it shows whether the
 // import grows with the package.
 #include "bench/common/BenchDatabases.h"
+#include "bench/common/BenchFolder.h"
 #include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
@@ -98,7 +99,7 @@ std::vector<std::unique_ptr<TQuestion>> LoadAll(const QString &bank, const QList
 
 QTemporaryDir &Folder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(BenchFolderTemplate());
     return dir;
 }
 

@@ -2,6 +2,7 @@
 // a footer with the page number on every page) generated, then written to PDF and to a workbook. The PDF time
 // is set against QTextDocument::print of a document holding the same text into QPdfWriter, in the same run, and
 // the memory the recorded pages hold is measured at 125, 250 and 500 pages to show how it grows.
+#include "bench/common/BenchFolder.h"
 #include "document/ReportEngine.h"
 #include "document/ReportRenderers.h"
 
@@ -176,7 +177,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
+    QTemporaryDir dir(BenchFolderTemplate());
     gDir = &dir;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 // the first ten and the last ten pages, so whether it stays flat from the first page to the last shows, and the
 // tables' rate is set against the text-only one of the same length. --dump=DIR writes the PDF of the shorter
 // document with tables there and runs no benchmark, so the output of two builds can be compared.
+#include "bench/common/BenchFolder.h"
 #include "document/RichPaging.h"
 #include "richtext/RtfReader.h"
 
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
+    QTemporaryDir dir(BenchFolderTemplate());
     gDir = &dir;
     for (int i = 1; i < argc; ++i)
         if (const QString arg = QString::fromLocal8Bit(argv[i]); arg.startsWith(QStringLiteral("--dump="))) {

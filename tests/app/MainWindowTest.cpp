@@ -727,7 +727,8 @@ TEST_F(MainWindowTest, ImportStatisticsOfTheToolsMenuOpensDefineExaminationOnThe
              << d.findChild<QLineEdit *>("edtDescription")->text()
              << d.findChild<QComboBox *>("cbxBanks")->currentText() << QString::number(grid ? grid->rowCount() : -1)
              << (grid ? grid->item(1, 1)->text() : QString());
-        d.grab().save(QDir::temp().filePath("define-examination.png"));
+        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+            d.grab().save(QDir(dir).filePath("define-examination.png"));
         d.findChild<QPushButton *>("btnCancel")->click();
     });
     fMain->Action("actImportStats")->trigger();

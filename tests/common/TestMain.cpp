@@ -1,4 +1,5 @@
 // One main for every test binary: widgets need a QApplication, and tests never need a display.
+#include "tests/common/EndedRuns.h"
 #include "tests/common/TestSupport.h"
 #include <QApplication>
 #include <QLocale>
@@ -21,11 +22,19 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TH_XLS_READER
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_XLS_READER"))
+        qputenv("TOLLHAVEN_XLS_READER", TH_XLS_READER);
+#endif
     // Tests that depend on the user's locale set it themselves; everything else sees a fixed one.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orvendel");
-    QApplication::setApplicationName("Tollhaven-tests");
+    // Temporary names carry the run's process id, so that what a killed run (a helper a test kills, a test the
+    // runner stops at its time limit) leaves behind is removed by the next run.
+    QApplication::setApplicationName(endedruns::RunName("Tollhaven-tests"));
+    QApplication::setApplicationDisplayName("Tollhaven-tests");
+    endedruns::RemoveLeftovers("Tollhaven-tests");
     int childExit = 0;
     if (testsupport::RunTestChild(argc, argv, childExit))
         return childExit;

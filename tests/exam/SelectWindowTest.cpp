@@ -619,6 +619,43 @@ TEST_P(SelectWindows, ShowColumnsAddsAColumnAndKeepsTheTicks)
     EXPECT_TRUE(stillTicked);
 }
 
+TEST_P(SelectWindows, APreviewOnlyCategoryColumnHasItsDataAfterTheChooserServedAnotherList)
+{
+    Store(1, "One");
+    Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+        "VALUES ('BANKA', 1, 0, 1, -1, 'Anatomy', 1)");
+    Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) "
+        "VALUES ('BANKA', 1, -1, 1, -1)");
+    TDefaults &d = *Defaults;
+    // The bank's settings are in place, as once a window has opened it, so the column set here stays.
+    d.SetBank(QStringLiteral("BANKA"), qsSingleCA);
+    d.ColumnCategories.clear();
+    auto &category = *d.ColumnCategories.emplace_back(std::make_unique<TShowType>("category0", ctString));
+    category.sVisible = true;
+    category.sPosition = 0;
+    category.sCalledFrom = CalledFromBit(cfPreview);
+    TfrmColumns chooser; // the program's one chooser while it exists
+    // The questions view fills its list first, so the chooser stands filled for that list.
+    chooser.SetCalledFrom(cfQnChild);
+    chooser.PopulateListBoxes();
+    QString shown = QStringLiteral("no category column");
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &select) {
+        TypeLines(select, {"1"});
+        Click(select, "btnOK");
+    });
+    script.DriveDialog([&](QDialog &preview) {
+        const QAbstractItemModel *model = preview.findChild<QTableView *>("lvQuestions")->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Category"))
+                shown = model->index(0, c).data().toString();
+        Click(preview, "btnCancel");
+    });
+    SelectBankQuestions(fBank, nullptr, &fUser);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+    EXPECT_EQ(shown, QStringLiteral("Anatomy"));
+}
+
 } // namespace
 
 TH_INSTANTIATE_DB_TEST(SelectWindows);

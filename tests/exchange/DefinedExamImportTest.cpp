@@ -231,6 +231,38 @@ TEST_P(DefinedExamImportTest, TheWindowAsksBeforeOverwritingUnderItsOwnTitle)
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QStringLiteral("; ")).toStdString();
 }
 
+TEST_P(DefinedExamImportTest, EveryLabelOfTheWindowShowsWholeFromItsFirstFrame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mock.exp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(File());
+    file.close();
+    TBank bank;
+    ASSERT_TRUE(bank.LoadFromDatabase(MainConnection(), QStringLiteral("BANKA")));
+    Defaults->ExamLabel = QStringLiteral("Examination");
+    TScriptedDialogService dialogs;
+    TfrmOldImport form;
+    form.fFileName = path;
+    form.fCurrentBank = &bank;
+    // The captions that name the examination and the questions are set as the window shows; what it shows first,
+    // before any later event, must fit them.
+    form.show();
+    int checked = 0;
+    for (const QLabel *label : form.findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        SCOPED_TRACE(label->objectName().toStdString());
+        ++checked;
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
+    EXPECT_EQ(checked, 5);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QStringLiteral("; ")).toStdString();
+}
+
 TH_INSTANTIATE_DB_TEST(DefinedExamImportTest);
 
 } // namespace

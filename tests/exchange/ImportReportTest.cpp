@@ -93,8 +93,11 @@ TEST(ImportReport, TheReportFitsTheLandscapePageAndRepeatsItsHeader)
     // A long bank name is cut to its column rather than run into the next.
     EXPECT_TRUE(bbox.contains(">...</word>"));
     EXPECT_FALSE(bbox.contains(">Medicine</word>"));
-    RenderReportPage(*document, 0, 60).save(QDir::temp().filePath("import-discrepancies.png"));
-    QFile::copy(pdf, QDir::temp().filePath("import-discrepancies.pdf"));
+    // Pictures for a person to look at, when the run asks for them.
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty()) {
+        RenderReportPage(*document, 0, 60).save(QDir(dir).filePath("import-discrepancies.png"));
+        QFile::copy(pdf, QDir(dir).filePath("import-discrepancies.pdf"));
+    }
     Defaults.Replace(previous);
 }
 
@@ -123,7 +126,8 @@ TEST(ImportReport, TheDifferencesDialogShowsBothSidesAndTheExcludedTestQuestions
         EXPECT_EQ(dialog.lblTestQuestions->text(), "Test Questions excluded");
         EXPECT_EQ(dialog.lblFileDate->text(), "06/03/2026");
         dialog.resize(dialog.sizeHint());
-        dialog.grab().save(QDir::temp().filePath("import-differences.png"));
+        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+            dialog.grab().save(QDir(dir).filePath("import-differences.png"));
         dialog.fImportRec.TestQnsIncluded = true;
         dialog.fManifest = true;
         Defaults->ManifestLabel = "Manifest";

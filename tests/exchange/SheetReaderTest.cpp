@@ -7,6 +7,7 @@
 #include "tests/exchange/PackageTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -261,4 +262,100 @@ TEST(SheetReader, AnXlsWhoseListOfFatSectorsLoopsIsStillRead)
     const TSheetCells cells = TSheetReader::ForFile(looped)->ReadFirstSheet(looped);
     EXPECT_EQ(cells.Text(0, 0), QStringLiteral("Stem"));
     EXPECT_EQ(cells.Cell(1, 2), QVariant(2.5));
+}
+
+namespace
+{
+
+// The LibreOffice fixture with bytes put in; empty when the fixture cannot be read.
+QByteArray PatchedFixture(const QList<QPair<qsizetype, QByteArray>> &patches)
+{
+    QByteArray bytes =
+        testsupport::ReadFileBytes(testsupport::FixturePath("exchange/questions-openpyxl-libreoffice.xls"));
+    for (const auto &[at, put] : patches) {
+        if (at + put.size() > bytes.size())
+            return {};
+        bytes.replace(at, put.size(), put);
+    }
+    return bytes;
+}
+
+QString FakeReader(const QTemporaryDir &dir, const QString &name, const QByteArray &script)
+{
+    const QString path = dir.filePath(name);
+    if (!testsupport::WriteFileBytes(path, "#!/bin/sh\n" + script + "\n"))
+        return {};
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(SheetReader, AnXlsOnWhichTheLibraryFaultsIsAReadErrorAndTheProgramStaysUp)
+{
+    // One byte of the workbook changed, each found among randomly damaged copies (make-damaged-xls.py) as one on
+    // which freexl reads outside its memory.
+    const QList<QPair<qsizetype, char>> faults{
+        {0x19fc, char(0x85)}, {0x14fb, char(0x27)}, {0x2380, char(0x5f)}, {0x1d05, char(0x95)}, {0x2299, char(0x8e)}};
+    QTemporaryDir dir;
+    for (const auto &[at, byte] : faults) {
+        const QString file = dir.filePath(QStringLiteral("damaged-%1.xls").arg(at, 0, 16));
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, PatchedFixture({{at, QByteArray(1, byte)}})));
+        const QString message = ImportErrorOf([&] { TSheetReader::ForFile(file)->ReadFirstSheet(file); });
+        EXPECT_EQ(message, QStringLiteral("The file \"%1\" cannot be read:\nthe workbook is damaged.").arg(file));
+    }
+    const QString whole = testsupport::FixturePath("exchange/questions-openpyxl-libreoffice.xls");
+    EXPECT_GT(TXlsReader().ReadFirstSheet(whole).RowCount(), 1);
+}
+
+TEST(SheetReader, AnXlsReaderThatHangsStopsOrWritesAnythingButCellsGivesAReadError)
+{
+    QTemporaryDir dir;
+    const QString file = testsupport::FixturePath("exchange/questions.xls");
+    const QByteArray real = QFile::encodeName(TXlsReader::ReaderProgram());
+    const TXlsReader::TLimits quick{300, 2048};
+    const struct {
+        QString program;
+        QString why;
+    } cases[] = {
+        {FakeReader(dir, "hangs", "exec sleep 30"), "reading it took longer than 0.3 seconds"},
+        {FakeReader(dir, "faults", "kill -SEGV $$"), "the workbook is damaged"},
+        {FakeReader(dir, "garbage", "echo 'Stem,Answer'"), "the workbook is damaged"},
+        {FakeReader(dir, "cut", "\"" + real + "\" \"$@\" | head -c 40"), "the workbook is damaged"},
+        {FakeReader(dir, "fails", "\"" + real + "\" \"$@\"; exit 3"), "the workbook is damaged"},
+        {dir.filePath("missing"),
+         QStringLiteral("the reader of .xls workbooks \"%1\" cannot be started").arg(dir.filePath("missing"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        ASSERT_FALSE(c.program.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = ImportErrorOf([&] { TXlsReader(c.program, quick).ReadFirstSheet(file); });
+        EXPECT_EQ(message, QStringLiteral("The file \"%1\" cannot be read:\n%2.").arg(file, c.why));
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+    // The real reader with the same limits reads the file.
+    EXPECT_EQ(TXlsReader(QString::fromLocal8Bit(real), quick).ReadFirstSheet(file).Text(0, 0), QStringLiteral("Stem"));
+}
+
+TEST(SheetReader, AnXlsThatNeedsMoreMemoryThanTheReaderMayTakeIsAReadError)
+{
+    // The first sheet's dimensions claim every row and column an .xls sheet can have (rows 0 to 65536 and columns 0
+    // to 256, each as the end after the last), so freexl sets aside room for 16 million cells.
+    const QByteArray dimensions = QByteArray::fromHex("00000000"
+                                                      "00000100"
+                                                      "0000"
+                                                      "0001"
+                                                      "0000");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wide.xls");
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, PatchedFixture({{0x2d0d + 4, dimensions}})));
+    const QString message = ImportErrorOf([&] {
+        TXlsReader(TXlsReader::ReaderProgram(), {60000, 64}).ReadFirstSheet(file);
+    });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The file \"%1\" cannot be read:\n").arg(file)))
+        << message.toStdString();
+    EXPECT_EQ(TXlsReader().ReadFirstSheet(file).Text(0, 0), QStringLiteral("QUESTION TEXT"));
 }
