@@ -6,15 +6,19 @@
 #include "util/Exceptions.h"
 
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 namespace
@@ -140,22 +144,212 @@ private:
     QString fError;
 };
 
+// A row of a query the driver reads. The server's driver converts a value each time it is asked for it, so the
+// column last asked for is kept for the reads of it that follow.
+class TQueryRow final : public TReadRow
+{
+public:
+    explicit TQueryRow(const QSqlQuery &q) : fQuery(q) {}
+    // Before each row.
+    void Next() { fColumn = -1; }
+    QVariant Value(int column) const override
+    {
+        if (column != fColumn) {
+            fValue = fQuery.value(column);
+            fColumn = column;
+        }
+        return fValue;
+    }
+    int Int(int column) const override { return Value(column).toInt(); }
+
+private:
+    const QSqlQuery &fQuery;
+    mutable int fColumn = -1;
+    mutable QVariant fValue;
+};
+
+// A row of a statement of the embedded database, read through its own handle of the statement: the driver
+// would first make a QVariant of every column of every row, and for text a copy in another encoding. Value
+// makes the value the driver makes.
+class TSqliteRow final : public TReadRow
+{
+public:
+    explicit TSqliteRow(sqlite3_stmt *statement) : fStatement(statement) {}
+    QVariant Value(int column) const override
+    {
+        switch (sqlite3_column_type(fStatement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(fStatement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(fStatement, column));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(fStatement, column)),
+                                       sqlite3_column_bytes(fStatement, column)));
+        default:
+            return QVariant(TextAt(column));
+        }
+    }
+    TKind Kind(int column) const override
+    {
+        switch (sqlite3_column_type(fStatement, column)) {
+        case SQLITE_INTEGER:
+            return Integer;
+        case SQLITE_FLOAT:
+            return Real;
+        case SQLITE_NULL:
+            return Null;
+        case SQLITE_BLOB:
+            return Blob;
+        default:
+            return Text;
+        }
+    }
+    qint64 IntegerAt(int column) const override { return sqlite3_column_int64(fStatement, column); }
+    double RealAt(int column) const override { return sqlite3_column_double(fStatement, column); }
+    QString String(int column) const override
+    {
+        switch (sqlite3_column_type(fStatement, column)) {
+        case SQLITE_TEXT:
+            return TextAt(column);
+        case SQLITE_NULL:
+            return QString();
+        default:
+            return Value(column).toString();
+        }
+    }
+
+private:
+    QString TextAt(int column) const
+    {
+        const void *text = sqlite3_column_text16(fStatement, column);
+        return QString(static_cast<const QChar *>(text),
+                       sqlite3_column_bytes16(fStatement, column) / qsizetype(sizeof(QChar)));
+    }
+    sqlite3_stmt *fStatement;
+};
+
+// The embedded database's statement of a prepared query, null for another driver's.
+sqlite3_stmt *SqliteStatement(const QSqlQuery &q)
+{
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// Binds the values as the driver binds them; false when the statement has a placeholder they do not name.
+bool BindSqlite(sqlite3_stmt *statement, const TSqlParams &params)
+{
+    std::vector<bool> bound(std::size_t(sqlite3_bind_parameter_count(statement)), false);
+    for (const auto &[name, raw] : params) {
+        const QByteArray key = (name.startsWith(':') ? name : ':' + name).toUtf8();
+        const int index = sqlite3_bind_parameter_index(statement, key.constData());
+        if (index <= 0)
+            continue;
+        const QVariant value = SqlBindValue(raw);
+        int result = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            result = sqlite3_bind_null(statement, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                result = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Bool:
+            case QMetaType::Int:
+                result = sqlite3_bind_int(statement, index, value.toInt());
+                break;
+            case QMetaType::Double:
+                result = sqlite3_bind_double(statement, index, value.toDouble());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                result = sqlite3_bind_int64(statement, index, value.toLongLong());
+                break;
+            default: {
+                const QString text = value.toString();
+                result = sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                             SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (result != SQLITE_OK)
+            return false;
+        bound[std::size_t(index - 1)] = true;
+    }
+    return std::all_of(bound.begin(), bound.end(), [](bool b) { return b; });
+}
+
+ESqlError SqliteError(sqlite3_stmt *statement, int code)
+{
+    const QSqlError error(QStringLiteral("Unable to fetch row"),
+                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))), QSqlError::StatementError,
+                          QString::number(code));
+    return ESqlError(error.text(), error);
+}
+
+// The columns as the driver names them: without quotes, and without a table before a dot.
+QSqlRecord SqliteColumns(sqlite3_stmt *statement)
+{
+    QSqlRecord record;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        QString name = QString::fromUtf8(sqlite3_column_name(statement, c)).remove(QLatin1Char('"'));
+        record.append(QSqlField(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1)));
+    }
+    return record;
+}
+
 } // namespace
 
 class TParallelReader
 {
 public:
-    // Runs the prepared query and gives every row to the reader. The embedded database keeps no copy of the
-    // rows when read forward only; the server's driver would then fetch them one round of the protocol at a time
-    // instead of all at once.
-    static void Take(QSqlQuery &q, TSqlBackend backend, TRowReader &reader)
+    // Runs the prepared query and gives every row to the reader. The embedded database's statement is run through
+    // its own handle, the query only keeping it prepared; the server's driver would fetch the rows one round of
+    // the protocol at a time if read forward only, instead of all at once.
+    static void Take(QSqlQuery &q, TSqlBackend backend, const TSqlParams &params, TRowReader &reader)
     {
+        if (backend == TSqlBackend::SQLite)
+            if (sqlite3_stmt *statement = SqliteStatement(q))
+                if (TakeSqlite(statement, params, reader))
+                    return;
         q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
         if (!q.exec())
             throw ESqlError(q.lastError().text(), q.lastError());
         reader.Start(q.record(), q.size());
-        while (q.next())
-            reader.Row(q);
+        TQueryRow row(q);
+        while (q.next()) {
+            row.Next();
+            reader.Row(row);
+        }
+    }
+
+    // False when the values could not be bound, before anything is read.
+    static bool TakeSqlite(sqlite3_stmt *statement, const TSqlParams &params, TRowReader &reader)
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        // Reset when done or failed, so that the read holds no lock on the file afterwards.
+        struct TReset {
+            sqlite3_stmt *Statement;
+            ~TReset() { sqlite3_reset(Statement); }
+        } reset{statement};
+        if (!BindSqlite(statement, params))
+            return false;
+        // The statement is prepared again on its first step when the schema changed: its columns are known then.
+        int result = sqlite3_step(statement);
+        reader.Start(SqliteColumns(statement), -1);
+        const TSqliteRow row(statement);
+        for (; result == SQLITE_ROW; result = sqlite3_step(statement))
+            reader.Row(row);
+        if (result != SQLITE_DONE)
+            throw SqliteError(statement, result);
+        return true;
     }
 
     // Takes statements until none is left, on a connection of its own.
@@ -198,7 +392,7 @@ public:
             if (!q.prepare(dialect.Translate(s.Sql)))
                 throw ESqlError(q.lastError().text(), q.lastError());
             BindParams(q, s.Params);
-            Take(q, backend, work.Reader(i));
+            Take(q, backend, s.Params, work.Reader(i));
             work.Done(i);
         }
     }
@@ -209,7 +403,7 @@ public:
     {
         const TReadStatement &s = work.At(index);
         QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
-        Take(q, TSqlDialect::ForDatabase(db).Backend(), work.Reader(index));
+        Take(q, TSqlDialect::ForDatabase(db).Backend(), s.Params, work.Reader(index));
         q.finish();
         work.Done(index);
     }
@@ -246,6 +440,53 @@ bool CanReadInParallel(const QSqlDatabase &db)
 
 void TRowReader::Start(const QSqlRecord &, int) {}
 
+TReadRow::TKind TReadRow::Kind(int column) const
+{
+    const QVariant value = Value(column);
+    if (!value.isValid() || value.isNull())
+        return Null;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return Integer;
+    case QMetaType::Double:
+        return Real;
+    case QMetaType::QString:
+        return Text;
+    case QMetaType::QByteArray:
+        return Blob;
+    default:
+        return Other;
+    }
+}
+
+qint64 TReadRow::IntegerAt(int column) const
+{
+    return Value(column).toLongLong();
+}
+
+double TReadRow::RealAt(int column) const
+{
+    return Value(column).toDouble();
+}
+
+int TReadRow::Int(int column) const
+{
+    switch (Kind(column)) {
+    case Integer:
+        return int(IntegerAt(column));
+    case Null:
+        return 0;
+    default:
+        return Value(column).toInt();
+    }
+}
+
+QString TReadRow::String(int column) const
+{
+    return Value(column).toString();
+}
+
 // Keeps every value of every row, for the callers that take the rows as they were read.
 class TReadRowsReader : public TRowReader
 {
@@ -258,10 +499,10 @@ public:
         if (rows > 0)
             fRows.fValues.reserve(std::size_t(rows) * std::size_t(fRows.fColumns));
     }
-    void Row(const QSqlQuery &q) override
+    void Row(const TReadRow &row) override
     {
         for (int i = 0; i < fRows.fColumns; ++i)
-            fRows.fValues.push_back(q.value(i));
+            fRows.fValues.push_back(row.Value(i));
     }
     const TReadRows &Rows() const { return fRows; }
 

@@ -45,6 +45,23 @@ struct TReadStatement {
 // transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.
 bool CanReadInParallel(const QSqlDatabase &db);
 
+// One row as it is read. Value gives a column as the driver gives it; the others read it without making that
+// value where the embedded database's own handle of the statement can say it directly, and otherwise from it.
+class TReadRow
+{
+public:
+    enum TKind { Null, Integer, Real, Text, Blob, Other };
+    virtual ~TReadRow() = default;
+    virtual QVariant Value(int column) const = 0;
+    virtual TKind Kind(int column) const;
+    // For an Integer and a Real column; any other reads as 0.
+    virtual qint64 IntegerAt(int column) const;
+    virtual double RealAt(int column) const;
+    // As Value(column).toInt() and .toString() give it.
+    virtual int Int(int column) const;
+    virtual QString String(int column) const;
+};
+
 // What one statement's rows are turned into while they are read, on the thread that reads them: a worker's, or
 // the caller's when it reads a statement itself. Converting there leaves the caller's thread only the taking of
 // what is made, instead of making and freeing a QVariant for every value.
@@ -55,7 +72,7 @@ public:
     // Before the first row; rows is their number where the driver knows it up front, else -1.
     virtual void Start(const QSqlRecord &columns, int rows);
     // Once per row, in the order read.
-    virtual void Row(const QSqlQuery &q) = 0;
+    virtual void Row(const TReadRow &row) = 0;
 };
 
 // Runs the statements on db and at most `connections` extra connections like it (none: db alone), and gives `take` each

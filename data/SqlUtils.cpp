@@ -501,6 +501,24 @@ QString NumberListValue(const QList<int> &numbers)
     return text + QLatin1Char(']');
 }
 
+QString NumberListCondition(TSqlBackend backend, const QString &column, const QString &placeholder)
+{
+    if (backend == TSqlBackend::PostgreSQL)
+        // The array type by its own name: brackets in the statement's text are names.
+        return QStringLiteral("%1 = ANY(CAST(%2 AS _int4))").arg(column, placeholder);
+    return QStringLiteral("%1 IN (%2)").arg(column, NumberListSelect(backend, placeholder));
+}
+
+QString NumberListConditionValue(TSqlBackend backend, const QList<int> &numbers)
+{
+    QString text = NumberListValue(numbers);
+    if (backend == TSqlBackend::PostgreSQL) {
+        text.front() = QLatin1Char('{');
+        text.back() = QLatin1Char('}');
+    }
+    return text;
+}
+
 // Both checks go by the columns kept for the connection: asking the server's catalogue on every numbering (each
 // imported question takes a number) costs more than the insert itself. A table that has none is not kept, so
 // one made later is seen.

@@ -72,6 +72,11 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
 QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder);
 QString NumberListSelect(TSqlBackend backend, const QString &placeholder);
 QString NumberListValue(const QList<int> &numbers);
+// The condition that `column` is one of the numbers bound to placeholder, and the value to bind for them. The
+// server compares each row with the whole list at once and can look the numbers up in an index on the column;
+// a subquery over a JSON array it takes for a join it would rather run against every row of the table.
+QString NumberListCondition(TSqlBackend backend, const QString &column, const QString &placeholder);
+QString NumberListConditionValue(TSqlBackend backend, const QList<int> &numbers);
 
 // A table or column name that did not come from the program's own text: checked against the schema (raises
 // EDatabaseError "Table 'x' does not exist" / "Column 'y' does not exist in table 'x'") and quoted.

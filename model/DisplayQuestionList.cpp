@@ -156,45 +156,43 @@ float ValueFloat(const QVariant &v)
     return float(v.toDouble());
 }
 
+float ValueFloat(const TReadRow &row, int column)
+{
+    switch (row.Kind(column)) {
+    case TReadRow::Null:
+        return NAN;
+    case TReadRow::Integer:
+        return float(double(row.IntegerAt(column)));
+    case TReadRow::Real:
+        return float(row.RealAt(column));
+    default:
+        return ValueFloat(row.Value(column));
+    }
+}
+
 void *IntObject(int value)
 {
     return reinterpret_cast<void *>(static_cast<std::intptr_t>(value));
 }
 
 // The list statement is large but cheap to run; PostgreSQL's just-in-time compiler would spend many times its
-// running time compiling it. The session's setting is put back when the fill ends.
-class TNoJitScope
+// running time compiling it. The compiler is turned off once for the session, which then keeps it off: reading,
+// setting and restoring it around every fill cost more round trips than some fills' statements. A session is
+// known by the driver's handle of it, so a connection opened again is set again.
+void TurnOffJit(const QSqlDatabase &db)
 {
-public:
-    explicit TNoJitScope(const QSqlDatabase &db) : fDb(db)
-    {
-        if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL)
-            return;
-        QSqlQuery q = ExecSql(db, QStringLiteral("SELECT current_setting('jit')"));
-        if (q.next())
-            fPrevious = q.value(0).toString();
-        ExecSql(db, QStringLiteral("SELECT set_config('jit', 'off', false)"));
-        fActive = true;
-    }
-    ~TNoJitScope()
-    {
-        if (!fActive)
-            return;
-        try {
-            ExecKeptSql(fDb, QStringLiteral("SELECT set_config('jit', :v, false)"), {{QStringLiteral(":v"), fPrevious}})
-                .finish();
-        } catch (const std::exception &) {
-            // A connection that failed meanwhile has no session setting left to restore.
-        }
-    }
-    TNoJitScope(const TNoJitScope &) = delete;
-    TNoJitScope &operator=(const TNoJitScope &) = delete;
-
-private:
-    QSqlDatabase fDb;
-    QString fPrevious = QStringLiteral("on");
-    bool fActive = false;
-};
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL)
+        return;
+    thread_local QHash<QString, const void *> sessions;
+    const void *handle = NativeHandle(db);
+    auto it = sessions.constFind(db.connectionName());
+    if (handle && it != sessions.constEnd() && it.value() == handle)
+        return;
+    ExecKeptSql(db, QStringLiteral("SELECT set_config('jit', :v, false)"),
+                {{QStringLiteral(":v"), QStringLiteral("off")}})
+        .finish();
+    sessions.insert(db.connectionName(), handle);
+}
 
 // One row of a bank's objective table.
 struct TObjectiveNode {
@@ -766,11 +764,11 @@ public:
             PackedRows.reserve(std::size_t(rows));
         }
     }
-    void Row(const QSqlQuery &q) override
+    void Row(const TReadRow &row) override
     {
         ++Rows;
         for (int c = 0; c < fValues.size(); ++c)
-            fValues[c] = q.value(c);
+            fValues[c] = row.Value(c);
         const QString bank = fValues.at(fBank).toString();
         const int number = fValues.at(fNumber).toInt();
         // The other versions of a question follow its first row.
@@ -826,74 +824,80 @@ public:
         if (fDetail == TDisplayDetail::Base || fDetail == TDisplayDetail::LastUse)
             Values.reserve(std::size_t(rows));
     }
-    void Row(const QSqlQuery &q) override
+    void Row(const TReadRow &row) override
     {
         TDetailRow r;
         // A list of one bank reads no bank names: every row is of that bank.
         QString bank;
         if (fBankName.isEmpty())
-            bank = q.value(0).toString();
-        r.Number = q.value(1).toInt();
-        r.Version = q.value(2).toInt();
+            bank = row.String(0);
+        r.Number = row.Int(1);
+        r.Version = row.Int(2);
         if (fPartColumn >= 0)
-            r.Part = q.value(fPartColumn).toInt();
-        const auto f = [&](int i) { return ValueFloat(q.value(i)); };
+            r.Part = row.Int(fPartColumn);
+        const auto f = [&](int i) { return ValueFloat(row, i); };
         const auto stats = [&](int from) {
             r.F0 = f(from);
             r.F1 = f(from + 1);
             r.F2 = f(from + 2);
         };
         const auto item = [&](int i) {
-            const QVariant v = q.value(i);
-            r.NullItem = v.isNull();
-            r.I1 = r.NullItem ? 0 : v.toInt();
+            r.NullItem = row.Kind(i) == TReadRow::Null;
+            r.I1 = r.NullItem ? 0 : row.Int(i);
         };
         switch (fDetail) {
         case TDisplayDetail::Categories:
-            r.I0 = q.value(3).toInt();
+            r.I0 = row.Int(3);
             item(4);
             break;
         case TDisplayDetail::Keywords:
-            Texts.push_back(q.value(3).toString());
+            Texts.push_back(row.String(3));
             item(4);
-            r.I2 = q.value(5).toInt();
+            r.I2 = row.Int(5);
             break;
         case TDisplayDetail::Links:
         case TDisplayDetail::ItemCounts:
-            r.I0 = q.value(3).toInt();
-            r.I1 = q.value(4).toInt();
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
             break;
         case TDisplayDetail::Objectives:
-            r.I0 = q.value(3).toInt();
-            r.I1 = q.value(4).toInt();
-            r.I2 = q.value(5).toInt();
-            r.I3 = q.value(6).toInt();
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
+            r.I2 = row.Int(5);
+            r.I3 = row.Int(6);
             // A link to a node the bank does not have shows nothing.
             r.Node = fObjectives.Find(fBankName.isEmpty() ? bank : fBankName, r.I2, r.I1);
             if (!r.Node)
                 return;
             break;
         case TDisplayDetail::Base:
-            r.I0 = q.value(3).toInt();
-            Values.push_back(r.I0 == 1 ? q.value(4) : QVariant());
+            r.I0 = row.Int(3);
+            Values.push_back(r.I0 == 1 ? row.Value(4) : QVariant());
             if (r.I0 == 1)
                 stats(5);
             break;
         case TDisplayDetail::Stats:
         case TDisplayDetail::LastItemStats:
         case TDisplayDetail::ItemMeans:
-            r.I0 = q.value(3).toInt();
+            r.I0 = row.Int(3);
             stats(4);
             break;
         case TDisplayDetail::LastUse:
-            r.I0 = q.value(3).toInt();
-            Values.push_back(q.value(4));
+            r.I0 = row.Int(3);
+            Values.push_back(row.Value(4));
             stats(5);
             break;
         case TDisplayDetail::Items:
-            r.I0 = q.value(3).toInt();
-            r.I1 = q.value(4).toInt();
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
             stats(5);
+            break;
+        case TDisplayDetail::ItemRows:
+            r.I0 = row.Int(3);
+            r.I1 = row.Int(4);
+            stats(5);
+            r.I2 = row.Int(8);
+            r.I3 = row.Int(9);
             break;
         }
         Rows.push_back(r);
@@ -992,6 +996,12 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
             break;
         case TDisplayDetail::Items:
             d.Items.push_back({r.I0, r.I1, r.F0, r.F1, r.F2});
+            break;
+        case TDisplayDetail::ItemRows:
+            ++d.ItemCount;
+            d.ItemMultiple += r.I3;
+            if (r.I2 == 1)
+                d.Items.push_back({r.I0, r.I1, r.F0, r.F1, r.F2});
             break;
         }
     }
@@ -1286,9 +1296,11 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     input.ObjectivesTable = Defaults->ObjectivesTable;
     input.AfterNumber = afterNumber;
     input.Limit = limit;
+    input.QuestionRowsOnly = true;
     const TDisplayQuestionQuery header = BuildDisplayQuestionQuery(backend, input);
+    input.QuestionRowsOnly = false;
 
-    TNoJitScope noJit(db);
+    TurnOffJit(db);
     auto fill = std::make_shared<TDisplayFillContext>();
     if (options.Contains(dqoObjectives) && input.ObjectivesTable)
         fill->Objectives.Load(db, FBankName);
@@ -1330,25 +1342,28 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         q.finish();
         return count;
     };
-    if (limit <= 0 && parallel && questionRows() >= ParallelReadsFrom) {
+    // A list of fewer named numbers than that holds fewer questions: no count need tell.
+    const bool fewNumbers = !condition.Numbers.isEmpty() && std::size_t(condition.Numbers.size()) < ParallelReadsFrom;
+    if (limit <= 0 && parallel && !fewNumbers && questionRows() >= ParallelReadsFrom) {
         // Read whole, the details depend on nothing the question rows say: they are read beside them, and taken
         // once the question rows, which come first, are.
-        QList<TReadStatement> reads = {{header.Sql, header.Params}};
-        for (const TDisplayQuestionStatement &statement : header.Details)
+        const TDisplayQuestionQuery whole = BuildDisplayQuestionQuery(backend, input);
+        QList<TReadStatement> reads = {{whole.Sql, whole.Params}};
+        for (const TDisplayQuestionStatement &statement : whole.Details)
             reads.append({statement.Sql, statement.Params});
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
                 if (index == 0)
                     return std::make_unique<THeadReader>();
-                return detailReader(header.Details.at(index - 1));
+                return detailReader(whole.Details.at(index - 1));
             },
             [&](int index, TRowReader &read) {
                 if (index == 0) {
                     takeHeads(read);
                     keyHeads();
                 } else {
-                    stage(header.Details.at(index - 1), read);
+                    stage(whole.Details.at(index - 1), read);
                 }
             });
         if (heads.empty())
@@ -1394,6 +1409,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });
+        std::stable_sort(d.Items.begin(), d.Items.end(), [](const auto &a, const auto &b) { return a.Item < b.Item; });
         std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
             return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
         });

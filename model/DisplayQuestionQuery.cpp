@@ -102,13 +102,14 @@ private:
             names << Bind(v);
         return names.join(", ");
     }
-    // A long list of numbers as one value, a JSON array the statement takes apart: a statement with hundreds of
-    // placeholders costs more to bind than to run.
-    QString NumberList(const QList<int> &values)
+    // The column among the numbers; a long list as one value the statement takes apart: a statement with hundreds
+    // of placeholders costs more to bind than to run.
+    QString InNumbers(const QString &column, const QList<int> &values)
     {
         if (values.size() <= 8)
-            return IntList(values);
-        return NumberListSelect(fPg ? TSqlBackend::PostgreSQL : TSqlBackend::SQLite, Bind(NumberListValue(values)));
+            return QStringLiteral("%1 IN (%2)").arg(column, IntList(values));
+        const TSqlBackend backend = fPg ? TSqlBackend::PostgreSQL : TSqlBackend::SQLite;
+        return NumberListCondition(backend, column, Bind(NumberListConditionValue(backend, values)));
     }
     // The listed numbers of the styles (bit per style), in order, when the list gives them by style.
     QList<int> ListedOf(std::uint32_t styles) const
@@ -241,7 +242,7 @@ QStringList TBuilder::QuestionConditions()
                                 "q.[number] AND c.[qnversion] = q.[version] AND c.[catnumber] IN (%1))")
                      .arg(IntList(c.Categories));
     if (!c.Numbers.isEmpty())
-        where << QStringLiteral("q.[number] IN (%1)").arg(NumberList(c.Numbers));
+        where << InNumbers(QStringLiteral("q.[number]"), c.Numbers);
     if (!c.Keyword.isEmpty())
         where << QStringLiteral("EXISTS (SELECT 1 FROM [dbo].[kwd] k WHERE k.[bank] = q.[bank] AND k.[qnnumber] = "
                                 "q.[number] AND k.[qnversion] = q.[version] AND k.[keyword] %1 %2 ESCAPE '\\')")
@@ -263,7 +264,7 @@ QString TBuilder::DetailFrom(const QString &table, const QString &alias, const Q
     // A restricted list reads the details of its own questions only; a whole bank reads the bank's rows and
     // drops those of questions it does not list.
     if (fIn.NumbersByStyle) {
-        where << QStringLiteral("%1.[%2] IN (%3)").arg(alias, numberCol, NumberList(ListedOf(fStyles)));
+        where << InNumbers(QStringLiteral("%1.[%2]").arg(alias, numberCol), ListedOf(fStyles));
     } else if (!fIn.Condition.IsEmpty()) {
         sql += QStringLiteral(" JOIN [dbo].[qn] q ON %4q.[number] = %1.[%2] AND q.[version] = %1.[%3]")
                    .arg(alias, numberCol, versionCol,
@@ -467,6 +468,23 @@ void TBuilder::AddItems()
         fStyles = t.Styles;
         if (!Reads(fStyles))
             continue;
+        QStringList scores;
+        for (const QString &field :
+             {ItemStatsPassMarkFields[t.Style], ItemStatsEbelFields[t.Style], ItemStatsCCTFields[t.Style]})
+            scores << (field.isEmpty() ? NullReal() : QStringLiteral("x.[%1]").arg(field));
+        // Once the listed numbers are known the item table is read once, for its counts and its rows of language 0
+        // alike; the whole bank's list keeps its counts apart, as its languages' rows together are many.
+        if (fIn.NumbersByStyle) {
+            TTablePart rows;
+            rows.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2, CASE WHEN x.[language] = 0 THEN 1 "
+                                         "ELSE 0 END, %3")
+                              .arg(Key("x"), scores.join(", "),
+                                   t.Style == qsExtended ? QStringLiteral("CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END")
+                                                         : QStringLiteral("0"));
+            rows.From = DetailFrom(t.Name, "x", "qnnumber", "version");
+            AddPart(TDisplayDetail::ItemRows, rows, t);
+            continue;
+        }
         const QString multiple = t.Style == qsExtended
                                      ? QStringLiteral("SUM(CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END)")
                                      : QStringLiteral("0");
@@ -475,10 +493,6 @@ void TBuilder::AddItems()
         counts.From =
             DetailFrom(t.Name, "x", "qnnumber", "version") + QStringLiteral(" GROUP BY %1").arg(Partition("x"));
         AddPart(TDisplayDetail::ItemCounts, counts, t);
-        QStringList scores;
-        for (const QString &field :
-             {ItemStatsPassMarkFields[t.Style], ItemStatsEbelFields[t.Style], ItemStatsCCTFields[t.Style]})
-            scores << (field.isEmpty() ? NullReal() : QStringLiteral("x.[%1]").arg(field));
         TTablePart items;
         items.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2").arg(Key("x"), scores.join(", "));
         items.From = DetailFrom(t.Name, "x", "qnnumber", "version", {QStringLiteral("x.[language] = 0")});
@@ -532,6 +546,8 @@ TDisplayQuestionQuery TBuilder::Build()
         fResult.Sql += QStringLiteral(" LIMIT ") + Bind(fIn.Limit);
     fResult.Params = fParams;
     fParams.clear();
+    if (fIn.QuestionRowsOnly)
+        return fResult;
 
     AddShared();
     if (o.Contains(dqoDetails))

@@ -33,6 +33,8 @@ struct TDisplayQuestionQueryInput {
     // detail statements then read the rows of those numbers, each style's tables those of its own questions
     // only (and none for a style the list does not hold), instead of picking the listed questions again.
     std::optional<std::map<int, QList<int>>> NumbersByStyle;
+    // The statements of the question rows only (Sql and CountSql), for a caller that reads the details later.
+    bool QuestionRowsOnly = false;
 };
 
 enum class TDisplayDetail {
@@ -46,7 +48,10 @@ enum class TDisplayDetail {
     LastItemStats, // itemnumber, facility, biserial, discrimination of the last use; by item
     ItemMeans,     // itemnumber, weighted mean facility, mean biserial, mean discrimination, in no order
     ItemCounts,    // item rows in all languages, rows with a negative answer
-    Items          // itemnumber, status, pass mark, Ebel score, CCT score of language 0; by item
+    Items,         // itemnumber, status, pass mark, Ebel score, CCT score of language 0; by item
+    // The item rows of every language, for the counts and the rows of language 0 at once: Items' columns, then
+    // whether the row is of language 0 (1/0) and whether its answer is negative (1/0); in no order.
+    ItemRows
 };
 
 struct TDisplayQuestionStatement {

@@ -3,11 +3,13 @@
 // no other connection can see, is not read that way.
 #include "data/ParallelReads.h"
 #include "data/DbTransaction.h"
+#include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -57,10 +59,10 @@ TEST_P(ParallelReads, EveryStatementComesBackInItsPlaceWithAllItsRows)
 TEST_P(ParallelReads, ReadersConvertOnTheWorkersAndTheCallerOnlyTakes)
 {
     struct TSumReader : TRowReader {
-        void Row(const QSqlQuery &q) override
+        void Row(const TReadRow &row) override
         {
             Threads.insert(std::this_thread::get_id());
-            Sum += q.value(0).toInt();
+            Sum += row.Int(0);
             ++Rows;
         }
         std::set<std::thread::id> Threads;
@@ -118,6 +120,68 @@ TEST_P(ParallelReads, NotWhileAWriteTransactionIsOpen)
         EXPECT_FALSE(CanReadInParallel(Db()));
     }
     EXPECT_TRUE(CanReadInParallel(Db()));
+}
+
+// A row's values come to a reader as the driver gives them, whichever way the rows are read: each kind of stored
+// value and none, empty text and bytes, text beyond ASCII, and values bound of each kind the program binds.
+TEST_P(ParallelReads, ARowGivesItsValuesAsTheDriverGivesThem)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(Db());
+    Exec(QStringLiteral("CREATE TABLE [dbo].[kinds] ([k] %1, [r] %2, [t] %3, [b] %4)")
+             .arg(dialect.ColumnType(TSqlColumnType::Int), dialect.ColumnType(TSqlColumnType::Float),
+                  dialect.ColumnType(TSqlColumnType::Text), dialect.ColumnType(TSqlColumnType::Blob)));
+    Sql("INSERT INTO [dbo].[kinds] ([k], [r], [t], [b]) VALUES (?, ?, ?, ?)",
+        {1, 2.5, QStringLiteral("Z\u00fcrich \u2013 \U0001F600"), QByteArray("\0\xff", 2)});
+    Sql("INSERT INTO [dbo].[kinds] ([k], [r], [t], [b]) VALUES (?, ?, ?, ?)",
+        {2, QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<QString>()),
+         QVariant(QMetaType::fromType<QByteArray>())});
+    Sql("INSERT INTO [dbo].[kinds] ([k], [r], [t], [b]) VALUES (?, ?, ?, ?)", {-3, -7.25, QString(""), QByteArray("")});
+    const QString sql = QStringLiteral("SELECT [k], [r], [t], [b], [k] * 2 AS [twice] FROM [dbo].[kinds] WHERE [k] "
+                                       "<> :none AND [r] IS NOT NULL OR [t] IS NULL OR [t] = :text ORDER BY [k]");
+    const TSqlParams params = {{QStringLiteral(":none"), qlonglong(99)},
+                               {QStringLiteral("text"), QStringLiteral("Z\u00fcrich")}};
+    struct TCopyReader : TRowReader {
+        void Start(const QSqlRecord &columns, int) override
+        {
+            for (int c = 0; c < columns.count(); ++c)
+                Names << columns.fieldName(c);
+        }
+        void Row(const TReadRow &row) override
+        {
+            QVariantList values;
+            for (int c = 0; c < Names.size(); ++c) {
+                values << row.Value(c);
+                EXPECT_EQ(row.Int(c), values.last().toInt()) << c;
+                EXPECT_EQ(row.String(c), values.last().toString()) << c;
+                EXPECT_EQ(row.Kind(c) == TReadRow::Null, values.last().isNull()) << c;
+            }
+            Rows << values;
+        }
+        QStringList Names;
+        QList<QVariantList> Rows;
+    };
+    QStringList names;
+    QList<QVariantList> rows;
+    ReadInParallel(
+        Db(), {{sql, params}}, 0, [](int) { return std::make_unique<TCopyReader>(); },
+        [&](int, TRowReader &read) {
+            names = static_cast<TCopyReader &>(read).Names;
+            rows = static_cast<TCopyReader &>(read).Rows;
+        });
+    QSqlQuery q = ExecSql(Db(), sql, params);
+    EXPECT_EQ(names, (QStringList{"k", "r", "t", "b", "twice"}));
+    int row = 0;
+    for (; q.next(); ++row) {
+        ASSERT_LT(row, rows.size());
+        for (int c = 0; c < 5; ++c) {
+            const QVariant expected = q.value(c), actual = rows[row][c];
+            EXPECT_EQ(actual.metaType(), expected.metaType()) << row << " " << c;
+            EXPECT_EQ(actual.isNull(), expected.isNull()) << row << " " << c;
+            EXPECT_EQ(actual, expected) << row << " " << c;
+        }
+    }
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(rows.size(), 3);
 }
 
 TH_INSTANTIATE_DB_TEST(ParallelReads);

@@ -700,6 +700,41 @@ TEST_P(QuestionListFill, NamedQuestionsShortAndLong)
     }
 }
 
+// A named list is read by its statements alone: a few numbers need no count to say the list is short, and the
+// server's compiler, turned off for the session by the first fill, is not asked about or set again by the next.
+TEST_P(QuestionListFill, ANamedListFilledAgainRunsNoCountAndNoSessionSetting)
+{
+    for (int n = 1; n <= 12; ++n)
+        AddQuestion("BANK1", n, qsSingleCA);
+    TDisplayQuestionCondition condition;
+    condition.Numbers = {1, 3, 5, 7, 9, 11, 2, 4, 6, 10};
+    const auto fill = [&] {
+        std::map<QString, long long> profile;
+        SetStatementProfile(&profile);
+        TDisplayQuestionList list;
+        list.SetBankName("BANK1");
+        const int count = list.Fill({dqoDetails, dqoItems}, condition);
+        SetStatementProfile(nullptr);
+        EXPECT_EQ(count, 10);
+        QStringList run;
+        for (const auto &[sql, times] : profile)
+            run << sql;
+        return run;
+    };
+    const QStringList first = fill();
+    const QStringList again = fill();
+    for (const QStringList &run : {first, again})
+        EXPECT_TRUE(run.filter(QStringLiteral("COUNT(*)"), Qt::CaseInsensitive).isEmpty())
+            << run.join('\n').toStdString();
+    EXPECT_EQ(first.filter(QStringLiteral("jit")).size(), IsSQLite() ? 0 : 1) << first.join('\n').toStdString();
+    EXPECT_TRUE(again.filter(QStringLiteral("jit")).isEmpty()) << again.join('\n').toStdString();
+    if (!IsSQLite()) {
+        QSqlQuery q = ExecSql(MainConnection(), "SELECT current_setting('jit')");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "off");
+    }
+}
+
 TEST_P(QuestionListFill, NumbersLinksAndObjectives)
 {
     fSettings.ObjectivesTable = true;
