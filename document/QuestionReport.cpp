@@ -20,6 +20,7 @@
 #include "util/SysUtils.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -132,6 +133,22 @@ void CopyDocument(const QTextDocument &source, QTextCursor &to)
 
 bool gWriteInPlace = false;
 
+// The hash of a picture's pixels, remembered by the key of its contents: the charts come from a cache of their
+// own, so a long report adds the same picture many times, and hashing its pixels is a good part of a question's
+// cost. A key stands for one unchanged content only, so a remembered hash is always the pixels' own.
+size_t PixelHash(const QImage &image)
+{
+    thread_local QHash<qint64, size_t> known;
+    const qint64 key = image.cacheKey();
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const size_t pixels = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(key, pixels);
+    return pixels;
+}
+
 class TQuestionReportService : public IQuestionReport
 {
 public:
@@ -210,7 +227,7 @@ void TQuestionReport::AddPicture(const QImage &image)
     QTextDocument *doc = fReport.document();
     // Charts of the same values are one picture of the report, held once: a long report repeats many (those of
     // questions without statistics), and its pictures are most of what it holds.
-    const size_t pixels = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    const size_t pixels = PixelHash(image);
     QUrl name(QStringLiteral("report-chart-%1-%2x%3")
                   .arg(pixels, 16, 16, QLatin1Char('0'))
                   .arg(image.width())
