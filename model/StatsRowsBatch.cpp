@@ -2,14 +2,49 @@
 
 #include "model/BankRowsBatch.h"
 
+#include "data/DbTransaction.h"
 #include "data/Recordset.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/QnStats.h"
 #include "model/StyleRows.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace
 {
+
+// The tables whose rows the item-statistics sums are kept over (the uses, then their item rows), with the sums.
+struct TSummedTables {
+    const char *Uses;
+    const char *Items;
+    const char *Sums;
+};
+constexpr TSummedTables SummedTables[] = {{"mtfst", "mtfitst", "mtfitstsum"}, {"emst", "emitst", "emitstsum"}};
+
+// Makes the sums of these questions (each a JSON array of bank, number and version) anew from their rows, as the
+// triggers would have after each statement.
+void RebuildSums(const QSqlDatabase &db, const char *sums, const QJsonArray &questions)
+{
+    const TSqlParams params{
+        {QStringLiteral(":k"), QString::fromUtf8(QJsonDocument(questions).toJson(QJsonDocument::Compact))}};
+    if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL)
+        ExecKeptSql(db,
+                    QStringLiteral("SELECT [%1_rebuild](array_agg(CAST(k.value->>0 AS citext)), "
+                                   "array_agg(CAST(k.value->>1 AS integer)), array_agg(CAST(k.value->>2 AS integer))) "
+                                   "FROM json_array_elements(CAST(:k AS json)) k")
+                        .arg(QLatin1String(sums)),
+                    params);
+    else
+        ExecSql(
+            db,
+            QStringLiteral("INSERT INTO [dbo].[%1_refresh] SELECT json_extract(k.value, '$[0]'), "
+                           "json_extract(k.value, '$[1]'), json_extract(k.value, '$[2]'), NULL FROM json_each(:k) k")
+                .arg(QLatin1String(sums)),
+            params);
+}
 
 bool SameKeyText(const TField &stored, const QString &wanted)
 {
@@ -187,6 +222,55 @@ void TStatsRowsBatch::ApplyAppends()
     // The table names come from the style classes' own saves, never from data.
     const QSqlDatabase db =
         fConnectionName.isEmpty() ? MainConnection() : QSqlDatabase::database(fConnectionName, false);
+    // The questions whose rows the sums are kept over are replaced with the sums held: the triggers would make each
+    // question's sums anew at every statement (at every row on the embedded database) of its deletes and inserts,
+    // where once at the end gives the same sums. The hold is a row of the caller's transaction, so only there.
+    std::map<const char *, QJsonArray> summed;
+    if (fReplacing && InTransaction(db))
+        for (const TSummedTables &tables : SummedTables) {
+            QSet<QString> seen;
+            for (const char *table : {tables.Uses, tables.Items}) {
+                const auto found = fReplaced.find(QLatin1String(table));
+                if (found == fReplaced.end())
+                    continue;
+                for (const auto &entry : found->second)
+                    for (int number : entry.second.Numbers) {
+                        const TReplaced &r = entry.second;
+                        const QString key = QStringLiteral("%1|%2|%3").arg(r.Bank.toLower()).arg(number).arg(r.Version);
+                        if (seen.contains(key))
+                            continue;
+                        seen.insert(key);
+                        summed[tables.Sums].append(QJsonArray{r.Bank, number, r.Version});
+                    }
+            }
+        }
+    const bool hold = !summed.empty();
+    const bool pg = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
+    if (hold)
+        ExecSql(db, pg ? QStringLiteral("INSERT INTO [dbo].[stsumhold] ([holder]) VALUES (txid_current())")
+                       : QStringLiteral("INSERT INTO [dbo].[stsumhold] ([holder]) VALUES (1)"));
+    try {
+        WriteReplacedAndAppended(db);
+    } catch (...) {
+        // The caller's transaction is rolled back; a caller that went on in it would find the sums kept again.
+        if (hold) {
+            try {
+                ExecSql(db, QStringLiteral("DELETE FROM [dbo].[stsumhold]"));
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    }
+    if (!hold)
+        return;
+    ExecSql(db, pg ? QStringLiteral("DELETE FROM [dbo].[stsumhold] WHERE [holder] = txid_current()")
+                   : QStringLiteral("DELETE FROM [dbo].[stsumhold]"));
+    for (const auto &[sums, questions] : summed)
+        RebuildSums(db, sums, questions);
+}
+
+void TStatsRowsBatch::WriteReplacedAndAppended(const QSqlDatabase &db)
+{
     // The records go before the rows below them: the item rows of a use already deleted count in no sum the
     // triggers keep, so their deletion has nothing to make anew.
     for (const QString &table : fReplacedOrder)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+class QSqlDatabase;
 #include <map>
 #include <memory>
 
@@ -66,6 +68,8 @@ public:
     void ApplyAppends();
 
 private:
+    // The deletes of a replacing batch, then the rows appended.
+    void WriteReplacedAndAppended(const QSqlDatabase &db);
     QString fConnectionName;
     QString fWhere;
     QList<QPair<QString, QVariant>> fParams;

@@ -5,8 +5,10 @@
 // written in one transaction, replacing those of the round before). Both give the time per question; the import
 // also gives the process's peak resident memory, which stays near the bank's own since the file is read record
 // by record. The import prints its ratio to the read of the same file (ratio_to_read; the goal is 5 at most).
-// Elapsed time is counted, so a server's share shows. The embedded database always runs; PostgreSQL
-// runs when TOLLHAVEN_TEST_PG names a server.
+// Elapsed time is counted, so a server's share shows. The Floor rows time the steps an import cannot do without,
+// each alone; Floor/BareWrite is the cheapest write of the sitting's rows this schema allows, the limit the write
+// of any import is bounded by. The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a
+// server.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/ExamRows.h"
 #include "bench/common/GeneratedBank.h"
@@ -32,6 +34,12 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -41,6 +49,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -291,22 +300,26 @@ void BM_FloorStoredRead(benchmark::State &state, const QString &)
     }
 }
 
+// The backend's file imported once, so that the records of the sitting are stored as the import stores them.
+void ImportOnce(const QString &backend)
+{
+    QByteArray data = Files[backend];
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const std::unique_ptr<TExam> exam = TExamStore().Load(ExamNo);
+    TExamStatsImport import(buffer, ExamStatsTarget(*exam));
+    import.CheckFile();
+    import.ReadImportExam();
+    import.ReadImportQuestions();
+    import.CheckImportQuestions();
+    TOverwriteAll prompts;
+    import.Import(prompts, QStringLiteral("bench"));
+}
+
 void BM_FloorWrite(benchmark::State &state, const QString &backend)
 {
     // The records of the sitting as the imports before stored them, written again in their place.
-    {
-        QByteArray data = Files[backend];
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        const std::unique_ptr<TExam> exam = TExamStore().Load(ExamNo);
-        TExamStatsImport import(buffer, ExamStatsTarget(*exam));
-        import.CheckFile();
-        import.ReadImportExam();
-        import.ReadImportQuestions();
-        import.CheckImportQuestions();
-        TOverwriteAll prompts;
-        import.Import(prompts, QStringLiteral("bench"));
-    }
+    ImportOnce(backend);
     const QList<int> numbers = ExamBankNumbers();
     std::vector<std::shared_ptr<TQuestion>> questions;
     std::vector<std::pair<TQuestion *, TQnStats *>> records;
@@ -323,6 +336,124 @@ void BM_FloorWrite(benchmark::State &state, const QString &backend)
         transaction.Commit();
     }
     PerQuestion(state, int(records.size()));
+}
+
+// The sitting's rows as the import stores them, table by table, each with its columns (all but the row number).
+struct TSittingRows {
+    QString Table;
+    QStringList Columns;
+    std::vector<QVariantList> Rows;
+};
+
+std::vector<TSittingRows> ReadSittingRows(const QSqlDatabase &db)
+{
+    std::vector<TSittingRows> tables;
+    for (const char *table : {"scast", "scaitst", "mtfst", "mtfitst"}) {
+        TSittingRows rows;
+        rows.Table = QLatin1String(table);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE \"testno\" = %2 AND \"subject\" = 'Bench'")
+                   .arg(rows.Table)
+                   .arg(ExamNo));
+        const QSqlRecord record = q.record();
+        for (int c = 0; c < record.count(); ++c)
+            if (record.fieldName(c) != QLatin1String("id"))
+                rows.Columns << record.fieldName(c);
+        while (q.next()) {
+            QVariantList values;
+            for (const QString &column : rows.Columns)
+                values << q.value(column);
+            rows.Rows.push_back(values);
+        }
+        tables.push_back(std::move(rows));
+    }
+    return tables;
+}
+
+// The floor of the write: the same rows of the sitting deleted and written again in one transaction with its
+// commit, in the cheapest form each backend offers a client of this driver (on the embedded database one prepared
+// single-row insert run for every row; on the server one statement per table, its rows in one JSON value), and the
+// item-statistics sums held and made anew once, as the schema's rule for such a writer is. Left out: the questions'
+// rows and their locks, which the import writes too.
+void BM_FloorBareWrite(benchmark::State &state, const QString &backend)
+{
+    QSqlDatabase db = MainConnection();
+    const bool pg = backend == QLatin1String("PostgreSQL");
+    ImportOnce(backend);
+    const std::vector<TSittingRows> tables = ReadSittingRows(db);
+    std::vector<QString> json;
+    for (const TSittingRows &t : tables) {
+        QJsonArray rows;
+        for (const QVariantList &values : t.Rows) {
+            QJsonObject row;
+            for (qsizetype c = 0; c < t.Columns.size(); ++c)
+                row.insert(t.Columns.at(c), QJsonValue::fromVariant(values.at(c)));
+            rows.append(row);
+        }
+        json.push_back(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    }
+    const auto run = [&db](const QString &sql, const QVariantList &values = {}) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+    };
+    std::vector<std::unique_ptr<QSqlQuery>> inserts;
+    int rowCount = 0;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const TSittingRows &t = tables[i];
+        rowCount += int(t.Rows.size());
+        QStringList quoted, marks;
+        for (const QString &c : t.Columns) {
+            quoted << QStringLiteral("\"%1\"").arg(c);
+            marks << QStringLiteral("?");
+        }
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->prepare(pg ? QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM json_populate_recordset(NULL::\"%1\", "
+                                       "CAST(? AS json))")
+                            .arg(t.Table, quoted.join(QStringLiteral(", ")))
+                      : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                            .arg(t.Table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        inserts.push_back(std::move(q));
+    }
+    for (auto _ : state) {
+        TTransaction transaction(db);
+        run(pg ? QStringLiteral("INSERT INTO \"stsumhold\" (\"holder\") VALUES (txid_current())")
+               : QStringLiteral("INSERT INTO \"stsumhold\" (\"holder\") VALUES (1)"));
+        for (size_t i = 0; i < tables.size(); ++i) {
+            run(QStringLiteral("DELETE FROM \"%1\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'")
+                    .arg(tables[i].Table),
+                {ExamNo});
+            QSqlQuery &insert = *inserts[i];
+            const auto exec = [&insert] {
+                if (!insert.exec())
+                    throw std::runtime_error(insert.lastError().text().toStdString());
+            };
+            if (pg) {
+                insert.bindValue(0, json[i]);
+                exec();
+                continue;
+            }
+            for (const QVariantList &values : tables[i].Rows) {
+                for (qsizetype c = 0; c < values.size(); ++c)
+                    insert.bindValue(int(c), values.at(c));
+                exec();
+            }
+        }
+        run(QStringLiteral("DELETE FROM \"stsumhold\""));
+        run(pg ? QStringLiteral("SELECT \"mtfitstsum_rebuild\"(array_agg(\"bank\"), array_agg(\"qnnumber\"), "
+                                "array_agg(\"version\")) FROM \"mtfst\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'")
+               : QStringLiteral("INSERT INTO \"mtfitstsum_refresh\" SELECT \"bank\", \"qnnumber\", \"version\", NULL "
+                                "FROM \"mtfst\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'"),
+            {ExamNo});
+        transaction.Commit();
+    }
+    state.counters["rows"] = rowCount;
+    PerQuestion(state, int(tables[0].Rows.size() + tables[2].Rows.size()));
 }
 
 void Register(const TBenchBackend &backend)
@@ -345,6 +476,7 @@ void Register(const TBenchBackend &backend)
     add("Floor/ExamLoad", BM_FloorExamLoad);
     add("Floor/StoredRead", BM_FloorStoredRead);
     add("Floor/WriteAndCommit", BM_FloorWrite);
+    add("Floor/BareWrite", BM_FloorBareWrite);
 }
 
 } // namespace

@@ -23,8 +23,8 @@ const QStringList kAllTables = {
     "exams",         "extrafields", "kwd",        "locks",     "login",     "manifestex", "manifests",   "mtf",
     "mtfit",         "mtfitst",     "mtfitstsum", "mtfst",     "objective", "osce",       "osceit",      "osceitst",
     "osceresp",      "oscerespst",  "oscest",     "pages",     "qn",        "qncat",      "qnobjective", "qnqn",
-    "sca",           "scait",       "scaitst",    "scast",     "sheets",    "stf",        "stfst",       "swa",
-    "swast",         "userconfig",  "version"};
+    "sca",           "scait",       "scaitst",    "scast",     "sheets",    "stf",        "stfst",       "stsumhold",
+    "swa",           "swast",       "userconfig", "version"};
 
 class SchemaTest : public DbTest
 {

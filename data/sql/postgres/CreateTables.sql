@@ -1347,6 +1347,14 @@ WITH RECURSIVE "tree" ("bank", "catnumber", "child", "description", "distance") 
 )
 SELECT DISTINCT "bank", "catnumber", "child", "description", "distance" FROM "tree";
 
+-- While a writer that replaces the statistics of many questions in one transaction holds the sums (a row here with
+-- its transaction's number, which it adds and deletes again inside that transaction, so no one else ever sees it),
+-- the triggers leave them alone and the writer makes the sums of every question it wrote anew once at its end,
+-- instead of at every statement it runs. A row left behind by any means holds no other transaction.
+CREATE TABLE IF NOT EXISTS "stsumhold" (
+    "holder" bigint NOT NULL
+);
+
 -- Tells the function its trigger names which questions a statement on a statistics table touched. Item rows count
 -- only while their use is recorded (a row of the same test in the question's table): added rows whose partner rows
 -- are not there, and deleted item rows whose use is gone, change no sum and rebuild nothing. The second argument
@@ -1362,6 +1370,9 @@ DECLARE
         'WHERE p."bank" = r."bank" AND p."qnnumber" = r."qnnumber" AND p."version" = r."version" '
         'AND p."testno" = r."testno")) k';
 BEGIN
+    IF EXISTS (SELECT 1 FROM "stsumhold" WHERE "holder" = txid_current()) THEN
+        RETURN NULL;
+    END IF;
     IF TG_OP = 'INSERT' AND TG_NARGS > 1 THEN
         EXECUTE format(paired, 'newrows', TG_ARGV[1]) INTO b, n, v;
     ELSIF TG_OP = 'DELETE' AND TG_NARGS > 2 AND TG_ARGV[2] = 'items' THEN

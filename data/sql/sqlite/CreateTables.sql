@@ -1345,6 +1345,13 @@ WITH RECURSIVE "tree" ("bank", "catnumber", "child", "description", "distance") 
 )
 SELECT DISTINCT "bank", "catnumber", "child", "description", "distance" FROM "tree";
 
+-- While a writer that replaces the statistics of many questions in one transaction holds the sums (a row here, which
+-- it adds and deletes again inside that transaction, so no one else ever sees it), the triggers leave them alone and
+-- the writer makes the sums of every question it wrote anew once at its end, instead of at every row it writes.
+CREATE TABLE IF NOT EXISTS "stsumhold" (
+    "holder" INTEGER NOT NULL
+);
+
 -- The sums of the item statistics of each question and item, over the item rows of the uses that "mtfst" records:
 -- what the question list's item means are computed from, one row per item instead of every use of it. The
 -- triggers keep it for every writer of either table; a correlation beyond -1 to 1 (by more than 0.0001) is none
@@ -1393,13 +1400,15 @@ BEGIN
     GROUP BY i."bank", i."qnnumber", i."version", i."itemnumber";
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfitst_sum_insert" AFTER INSERT ON "mtfitst"
-WHEN EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = NEW."bank" AND s."qnnumber" = NEW."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = NEW."bank" AND s."qnnumber" = NEW."qnnumber"
              AND s."version" = NEW."version" AND s."testno" = NEW."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfitst_sum_delete" AFTER DELETE ON "mtfitst"
-WHEN EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = OLD."bank" AND s."qnnumber" = OLD."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "mtfst" s WHERE s."bank" = OLD."bank" AND s."qnnumber" = OLD."qnnumber"
              AND s."version" = OLD."version" AND s."testno" = OLD."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", OLD."itemnumber");
@@ -1407,23 +1416,27 @@ END;
 CREATE TRIGGER IF NOT EXISTS "mtfitst_sum_update"
 AFTER UPDATE OF "bank", "qnnumber", "version", "testno", "itemnumber", "cands", "facility", "pointbiser", "itemdisc"
 ON "mtfitst"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", OLD."itemnumber");
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfst_sum_insert" AFTER INSERT ON "mtfst"
-WHEN EXISTS (SELECT 1 FROM "mtfitst" i WHERE i."bank" = NEW."bank" AND i."qnnumber" = NEW."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "mtfitst" i WHERE i."bank" = NEW."bank" AND i."qnnumber" = NEW."qnnumber"
              AND i."version" = NEW."version" AND i."testno" = NEW."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NULL);
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfst_sum_delete" AFTER DELETE ON "mtfst"
-WHEN EXISTS (SELECT 1 FROM "mtfitst" i WHERE i."bank" = OLD."bank" AND i."qnnumber" = OLD."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "mtfitst" i WHERE i."bank" = OLD."bank" AND i."qnnumber" = OLD."qnnumber"
              AND i."version" = OLD."version" AND i."testno" = OLD."testno")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", NULL);
 END;
 CREATE TRIGGER IF NOT EXISTS "mtfst_sum_update" AFTER UPDATE OF "bank", "qnnumber", "version", "testno" ON "mtfst"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
 BEGIN
     INSERT INTO "mtfitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", NULL);
     INSERT INTO "mtfitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NULL);
@@ -1477,13 +1490,15 @@ BEGIN
     GROUP BY i."bank", i."qnnumber", i."version", i."itemnumber";
 END;
 CREATE TRIGGER IF NOT EXISTS "emitst_sum_insert" AFTER INSERT ON "emitst"
-WHEN EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = NEW."bank" AND s."qnnumber" = NEW."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = NEW."bank" AND s."qnnumber" = NEW."qnnumber"
              AND s."version" = NEW."version" AND s."testno" = NEW."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "emitst_sum_delete" AFTER DELETE ON "emitst"
-WHEN EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = OLD."bank" AND s."qnnumber" = OLD."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "emst" s WHERE s."bank" = OLD."bank" AND s."qnnumber" = OLD."qnnumber"
              AND s."version" = OLD."version" AND s."testno" = OLD."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", OLD."itemnumber");
@@ -1491,23 +1506,27 @@ END;
 CREATE TRIGGER IF NOT EXISTS "emitst_sum_update"
 AFTER UPDATE OF "bank", "qnnumber", "version", "testno", "itemnumber", "cands", "facility", "pointbiser", "itemdisc"
 ON "emitst"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", OLD."itemnumber");
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NEW."itemnumber");
 END;
 CREATE TRIGGER IF NOT EXISTS "emst_sum_insert" AFTER INSERT ON "emst"
-WHEN EXISTS (SELECT 1 FROM "emitst" i WHERE i."bank" = NEW."bank" AND i."qnnumber" = NEW."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "emitst" i WHERE i."bank" = NEW."bank" AND i."qnnumber" = NEW."qnnumber"
              AND i."version" = NEW."version" AND i."testno" = NEW."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NULL);
 END;
 CREATE TRIGGER IF NOT EXISTS "emst_sum_delete" AFTER DELETE ON "emst"
-WHEN EXISTS (SELECT 1 FROM "emitst" i WHERE i."bank" = OLD."bank" AND i."qnnumber" = OLD."qnnumber"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
+     AND EXISTS (SELECT 1 FROM "emitst" i WHERE i."bank" = OLD."bank" AND i."qnnumber" = OLD."qnnumber"
              AND i."version" = OLD."version" AND i."testno" = OLD."testno")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", NULL);
 END;
 CREATE TRIGGER IF NOT EXISTS "emst_sum_update" AFTER UPDATE OF "bank", "qnnumber", "version", "testno" ON "emst"
+WHEN NOT EXISTS (SELECT 1 FROM "stsumhold")
 BEGIN
     INSERT INTO "emitstsum_refresh" VALUES (OLD."bank", OLD."qnnumber", OLD."version", NULL);
     INSERT INTO "emitstsum_refresh" VALUES (NEW."bank", NEW."qnnumber", NEW."version", NULL);
