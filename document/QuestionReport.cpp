@@ -20,11 +20,15 @@
 #include "util/SysUtils.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
@@ -72,6 +76,79 @@ QString JoinLines(const TStringList &list)
     return lines.join(CRLF);
 }
 
+// Neither text nor picture, as the lines of a rich text count blank ones.
+bool IsBlankParagraph(const QTextBlock &block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            return false;
+    QString text = block.text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.isEmpty();
+}
+
+// Copies one paragraph with its paragraph and character formats (and list) to the end of the cursor's document:
+// into the cursor's paragraph, which takes its formats, when it is the first (the cursor's paragraph is empty).
+// After a table the paragraph is already there, with the character format the table's end gives it.
+void CopyParagraph(const QTextBlock &block, QTextCursor &to, bool first, bool afterTable,
+                   QHash<const QTextList *, QTextList *> &lists)
+{
+    if (!first) {
+        to.insertBlock(block.blockFormat(), block.charFormat());
+    } else {
+        to.setBlockFormat(block.blockFormat());
+        if (!afterTable)
+            to.setBlockCharFormat(block.charFormat());
+    }
+    if (const QTextList *list = block.textList()) {
+        if (QTextList *mine = lists.value(list))
+            mine->add(to.block());
+        else
+            lists.insert(list, to.createList(list->format()));
+    }
+    for (auto f = block.begin(); !f.atEnd(); ++f)
+        to.insertText(f.fragment().text(), f.fragment().charFormat());
+}
+
+// The whole document at the cursor, its tables included, as appending a document writes it.
+void CopyDocument(const QTextDocument &source, QTextCursor &to)
+{
+    QHash<const QTextList *, QTextList *> lists;
+    bool first = true, afterTable = false;
+    for (QTextFrame::iterator it = source.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            QTextCursor sel(const_cast<QTextDocument *>(&source));
+            sel.setPosition(frame->firstPosition() - 1);
+            sel.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+            to.insertFragment(QTextDocumentFragment(sel));
+            to.movePosition(QTextCursor::End);
+            first = afterTable = true;
+            continue;
+        }
+        if (it.currentBlock().isValid())
+            CopyParagraph(it.currentBlock(), to, first, afterTable, lists);
+        first = afterTable = false;
+    }
+}
+
+bool gWriteInPlace = false;
+
+// The hash of a picture's pixels, remembered by the key of its contents: the charts come from a cache of their
+// own, so a long report adds the same picture many times, and hashing its pixels is a good part of a question's
+// cost. A key stands for one unchanged content only, so a remembered hash is always the pixels' own.
+size_t PixelHash(const QImage &image)
+{
+    thread_local QHash<qint64, size_t> known;
+    const qint64 key = image.cacheKey();
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const size_t pixels = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(key, pixels);
+    return pixels;
+}
+
 class TQuestionReportService : public IQuestionReport
 {
 public:
@@ -85,7 +162,7 @@ public:
 } // namespace
 
 TQuestionReport::TQuestionReport(TQuestion &question, TOvRichEdit &report, const TReportOptions &options)
-    : fQuestion(question), fReport(report), fOptions(options), fBuilder(report, fOptions)
+    : fQuestion(question), fReport(report), fOut(&report), fOptions(options), fBuilder(report, fOptions)
 {
 }
 
@@ -142,7 +219,7 @@ void TQuestionReport::AddLines(const QString &title, const QStringList &lines, u
 
 void TQuestionReport::AddEmptyLine()
 {
-    fReport.AddTrailingBlankLines(1);
+    fOut->AddTrailingBlankLines(1);
 }
 
 void TQuestionReport::AddPicture(const QImage &image)
@@ -150,7 +227,7 @@ void TQuestionReport::AddPicture(const QImage &image)
     QTextDocument *doc = fReport.document();
     // Charts of the same values are one picture of the report, held once: a long report repeats many (those of
     // questions without statistics), and its pictures are most of what it holds.
-    const size_t pixels = qHash(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    const size_t pixels = PixelHash(image);
     QUrl name(QStringLiteral("report-chart-%1-%2x%3")
                   .arg(pixels, 16, 16, QLatin1Char('0'))
                   .arg(image.width())
@@ -163,7 +240,11 @@ void TQuestionReport::AddPicture(const QImage &image)
         name = QUrl(QStringLiteral("report-chart-%1").arg(++serial));
         doc->addResource(QTextDocument::ImageResource, name, image);
     }
-    QTextCursor c(doc);
+    // The part shows the picture as the report will (it shares the pixels).
+    if (fOut != &fReport)
+        fOut->document()->addResource(QTextDocument::ImageResource, name,
+                                      doc->resource(QTextDocument::ImageResource, name));
+    QTextCursor c(fOut->document());
     c.movePosition(QTextCursor::End);
     if (c.block().length() > 1)
         c.insertBlock();
@@ -177,11 +258,11 @@ void TQuestionReport::AddPicture(const QImage &image)
 
 void TQuestionReport::InsertAtEnd(const QString &text, const TFont &font)
 {
-    QTextCursor c(fReport.document());
+    QTextCursor c(fOut->document());
     c.movePosition(QTextCursor::End);
     const int from = c.position();
     c.insertText(text);
-    ApplyReportFont(fReport, from, c.position(), font);
+    ApplyReportFont(*fOut, from, c.position(), font);
 }
 
 bool TQuestionReport::LoadScratch(const QByteArray &rich)
@@ -197,9 +278,9 @@ void TQuestionReport::AddRichParagraph(const QString &title, const QByteArray &r
         return;
     if (blankParagraphs && fOptions.Format && fOptions.Format->BlankParagraphs >= 0)
         fScratch->SetBlankLinesBetweenParagraphs(fOptions.Format->BlankParagraphs);
-    fReport.MinTrailingBlankLines(1);
+    fOut->MinTrailingBlankLines(1);
     fQuestion.AddParagraph(title, fScratch->RichDocument(), apForceNewLine | apDontApplyDefaultFont);
-    fReport.MinTrailingBlankLines(1);
+    fOut->MinTrailingBlankLines(1);
 }
 
 void TQuestionReport::AddModelAnswer(const QByteArray &answer, float marks)
@@ -207,9 +288,9 @@ void TQuestionReport::AddModelAnswer(const QByteArray &answer, float marks)
     if (fOptions.EssayModel)
         AddRichParagraph(QStringLiteral("Model Answer:"), answer, false);
     if (fOptions.EssayMarks) {
-        fReport.MinTrailingBlankLines(1);
+        fOut->MinTrailingBlankLines(1);
         fQuestion.AddParagraph(QStringLiteral("Available Marks:"), Format(QStringLiteral("%.2f"), {double(marks)}), 0);
-        fReport.MinTrailingBlankLines(1);
+        fOut->MinTrailingBlankLines(1);
     }
 }
 
@@ -283,7 +364,20 @@ void TQuestionReport::Print()
         if (end.block().length() > 1)
             end.insertBlock();
     }
-    const int start = fReport.document()->lastBlock().position();
+    BeginPart();
+    // What is written so far stays in the report when a part of the question fails.
+    try {
+        PrintParts();
+    } catch (...) {
+        EndPart();
+        throw;
+    }
+    EndPart();
+}
+
+void TQuestionReport::PrintParts()
+{
+    const int start = fOut->document()->lastBlock().position();
     fScratch = std::make_unique<TOvRichEdit>();
     fBank = std::make_unique<TCustomBank>();
     // Before any part is written, so that every part shows the same scores.
@@ -307,8 +401,63 @@ void TQuestionReport::Print()
         PrintFlags();
     PrintStatistics();
     if (fOptions.ExamPrint)
-        fReport.SetBlankLines(0, fOptions.BlankLines, true);
+        fOut->SetBlankLines(0, fOptions.BlankLines, true);
     KeepTogether(start);
+}
+
+void TQuestionReport::SetWriteInPlace(bool inPlace)
+{
+    gWriteInPlace = inPlace;
+}
+
+void TQuestionReport::BeginPart()
+{
+    QTextDocument *doc = fReport.document();
+    if (gWriteInPlace)
+        return;
+    // A report that begins with blank lines has them trimmed by what the question writes; the part would not see
+    // them.
+    if (fReport.RichDocument().LeadingBlankLines() > 0)
+        return;
+    QTextBlock anchor = doc->lastBlock();
+    while (anchor.isValid() && IsBlankParagraph(anchor))
+        anchor = anchor.previous();
+    if (!anchor.isValid())
+        return;
+    for (QTextBlock b = anchor; b.isValid(); b = b.next())
+        if (b.textList() || QTextCursor(b).currentFrame() != doc->rootFrame())
+            return;
+    fPart = std::make_unique<TOvRichEdit>();
+    fPart->setVisible(false);
+    QTextDocument *part = fPart->document();
+    part->setDefaultFont(doc->defaultFont());
+    part->setDefaultTextOption(doc->defaultTextOption());
+    QTextCursor to(part);
+    QHash<const QTextList *, QTextList *> lists;
+    for (QTextBlock b = anchor; b.isValid(); b = b.next())
+        CopyParagraph(b, to, b == anchor, false, lists);
+    CopyImages(*doc, *part, anchor.position());
+    fPartFrom = anchor.position();
+    fOut = fPart.get();
+    fBuilder.WriteInto(*fOut);
+}
+
+void TQuestionReport::EndPart()
+{
+    if (!fPart)
+        return;
+    fOut = &fReport;
+    fBuilder.WriteInto(fReport);
+    // The report's end, from its last line of text on, becomes the part: one change of the report's paragraphs
+    // for the whole question.
+    QTextCursor c(fReport.document());
+    c.beginEditBlock();
+    c.setPosition(fPartFrom);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    CopyDocument(*fPart->document(), c);
+    c.endEditBlock();
+    fPart.reset();
 }
 
 // A question that fits on a page is not split across two (its stem on one, its items on the next): each of its
@@ -316,7 +465,7 @@ void TQuestionReport::Print()
 // page may turn. A question taller than a page still runs on over the break.
 void TQuestionReport::KeepTogether(int from)
 {
-    QTextDocument *doc = fReport.document();
+    QTextDocument *doc = fOut->document();
     const auto blank = [](const QTextBlock &b) {
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat())
@@ -344,18 +493,18 @@ void TQuestionReport::PrintTitle()
 {
     if (!fOptions.Title || fQuestion.Title().isEmpty())
         return;
-    QTextCursor c(fReport.document());
+    QTextCursor c(fOut->document());
     c.movePosition(QTextCursor::End);
     const int from = c.position();
     c.insertText(fQuestion.Title());
     c.insertBlock();
     c.insertBlock();
-    ApplyReportFont(fReport, from, c.position(), TitleFont());
+    ApplyReportFont(*fOut, from, c.position(), TitleFont());
     // What follows the title is not bold.
     QTextCharFormat plain;
     plain.setFontWeight(QFont::Normal);
     c.mergeCharFormat(plain);
-    fReport.setTextCursor(c);
+    fOut->setTextCursor(c);
 }
 
 void TQuestionReport::PrintTextBlock()
@@ -411,14 +560,14 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
             ApplyPara(format->QuestionPara);
         else
             fScratch->SetIndentsAllParagraphs(0, Points(fQnWidth), 0);
-        fReport.Append(*fScratch);
+        fOut->Append(*fScratch);
         VisitSomeStyles(text, [&](const TSWAQuestion &swa) { AddModelAnswer(swa.Answer(), swa.GetMaxScore()); });
     }
     if (fOptions.ShowFeedback && TextPrintsFeedback(style))
         AddFeedback(text.Feedback(), text.NegFeedback());
     if (text.Items().empty())
         return;
-    fReport.SetBlankLines(0, fOptions.BlankLinesQnItems, format != nullptr);
+    fOut->SetBlankLines(0, fOptions.BlankLinesQnItems, format != nullptr);
     fCounter = 0;
     for (int i = 0; i < int(text.Items().size()); ++i)
         PrintItem(text, i);
@@ -439,8 +588,8 @@ void TQuestionReport::PrintOptions(TEMQuestion &em)
         fScratch->Clear();
         fScratch->SetText(label + QStringLiteral(":"));
         ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format ? format->LabelFont : Bold(Defaults->Font));
-        fReport.Append(*fScratch);
-        fReport.SetBlankLines(0, 0, true);
+        fOut->Append(*fScratch);
+        fOut->SetBlankLines(0, 0, true);
     }
     const int options = int(em.Options().size());
     const double w = em.ItemNumbering() != nsNone
@@ -467,9 +616,9 @@ void TQuestionReport::PrintOptions(TEMQuestion &em)
             ApplyReportFont(*fScratch, 0, fScratch->TextLength(), OptionFont());
             ApplyIndentRule(fQnWidth, w);
         }
-        fReport.Append(*fScratch);
+        fOut->Append(*fScratch);
     }
-    if (!fReport.RichDocument().LastLine().trimmed().isEmpty())
+    if (!fOut->RichDocument().LastLine().trimmed().isEmpty())
         AddEmptyLine();
 }
 
@@ -492,7 +641,7 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
         return;
     }
     if (i > 0)
-        fReport.SetBlankLines(0, fOptions.BlankLinesItems, format != nullptr);
+        fOut->SetBlankLines(0, fOptions.BlankLinesItems, format != nullptr);
     fCounter = fOptions.ExamQnNo ? fCounter + 1 : n;
 
     double itemWidth = 0;
@@ -549,7 +698,7 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
             } else {
                 fScratch->SetIndentsAllParagraphs(Points(fQnWidth), Points(itemWidth), 0);
             }
-            fReport.Append(*fScratch);
+            fOut->Append(*fScratch);
             if (style == qsEssay || style == qsPMP)
                 VisitSomeStyles(text, [&](const TEssayQuestion &essay) {
                     if (const TEssayItem *part = essay.Part(i))
@@ -573,8 +722,8 @@ void TQuestionReport::PrintStationResponses(TOSCEStation &station, int i)
             return;
         ApplyReportFont(*fScratch, 0, fScratch->TextLength(), Defaults->ItemFont);
         ApplyIndentRule(fQnWidth, 0);
-        fReport.Append(*fScratch);
-        if (!fReport.RichDocument().LastLine().trimmed().isEmpty())
+        fOut->Append(*fScratch);
+        if (!fOut->RichDocument().LastLine().trimmed().isEmpty())
             AddEmptyLine();
     };
     for (const auto &response : item->Responses()) {
@@ -589,7 +738,7 @@ void TQuestionReport::PrintStationResponses(TOSCEStation &station, int i)
 
 void TQuestionReport::PrintDetails()
 {
-    fReport.SetBlankLines(0, fOptions.BlankLinesDetails, true);
+    fOut->SetBlankLines(0, fOptions.BlankLinesDetails, true);
     fQuestion.SetTabs({100, 200, 150, 150, 150});
     const auto add = [&](const QString &title, const QString &text) { fQuestion.AddParagraph(title, text, 0); };
     if (fOptions.Synopsis)

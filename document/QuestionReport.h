@@ -33,6 +33,10 @@ public:
     // question no longer refers to the report afterwards.
     void Print();
 
+    // Every question written straight into the report, paragraph by paragraph, instead of in a part of its own:
+    // what the parts must give the report exactly, for checking them.
+    static void SetWriteInPlace(bool inPlace);
+
     // --- what the statistics section works with
     TQuestion &Question() const { return fQuestion; }
     TOvRichEdit &Report() const { return fReport; }
@@ -53,6 +57,10 @@ public:
 private:
     TQuestion &fQuestion;
     TOvRichEdit &fReport;
+    // Where the question is written: the report, or the part it is assembled in before it joins the report.
+    TOvRichEdit *fOut;
+    std::unique_ptr<TOvRichEdit> fPart;
+    int fPartFrom = 0; // where the report's copy in the part begins
     TReportOptions fOptions;
     TRichEditReportBuilder fBuilder;
     std::unique_ptr<TOvRichEdit> fScratch;
@@ -61,6 +69,12 @@ private:
     double fQnWidth = 0;
     int fCounter = 0;
 
+    // The question is assembled in a part of its own that starts as a copy of the report's end (from its last
+    // line of text on), so that each of its paragraphs and formats changes a small document and the report takes
+    // the whole once; without such a line, or with a table at the end, it is written into the report itself.
+    void BeginPart();
+    void EndPart();
+    void PrintParts();
     void PrintTitle();
     void KeepTogether(int from);
     void PrintTextBlock();

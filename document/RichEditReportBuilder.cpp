@@ -101,7 +101,7 @@ void ApplyReportFont(TOvCustomRichEdit &edit, int from, int to, const TFont &fon
 }
 
 TRichEditReportBuilder::TRichEditReportBuilder(TOvRichEdit &edit, const TReportOptions &options)
-    : fEdit(edit), fOptions(options)
+    : fEdit(edit), fText(&edit), fOptions(options)
 {
 }
 
@@ -193,7 +193,7 @@ void TRichEditReportBuilder::AppendParagraph(const TReportParagraph &paragraph)
     // A label that reaches its stop pushes its value on to the next stop, in the document itself, so the preview,
     // the printer, the RTF and the HTML written from it all show the same.
     tabstops::SkipReachedStopsFromMargin(*doc, width);
-    fEdit.Append(scratch);
+    fText->Append(scratch);
 }
 
 int TRichEditReportBuilder::PageTop() const
@@ -223,8 +223,8 @@ int TRichEditReportBuilder::LastPage() const
 
 void TRichEditReportBuilder::StartNewPage(int)
 {
-    fEdit.AddLine(QStringLiteral("<<New Page>>"));
-    QTextCursor c(fEdit.document());
+    fText->AddLine(QStringLiteral("<<New Page>>"));
+    QTextCursor c(fText->document());
     c.movePosition(QTextCursor::End);
     c.insertBlock();
     fEdit.SetPageNumber(fEdit.PageNumber() + 1);

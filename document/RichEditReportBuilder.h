@@ -18,6 +18,10 @@ public:
     // Neither is owned; both outlive the builder.
     TRichEditReportBuilder(TOvRichEdit &edit, const TReportOptions &options);
 
+    // The paragraphs go into another edit from now on (a part assembled on its own before it joins the report);
+    // the pages stay the first edit's. It must outlive the builder or the next call.
+    void WriteInto(TOvRichEdit &text) { fText = &text; }
+
     // The preview, a printer, an RTF file and the HTML file are documents; CSV output is not.
     bool BuildsDocument() const override;
     void AppendParagraph(const TReportParagraph &paragraph) override;
@@ -38,5 +42,6 @@ public:
 
 private:
     TOvRichEdit &fEdit;
+    TOvRichEdit *fText;
     const TReportOptions &fOptions;
 };

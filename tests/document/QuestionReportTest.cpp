@@ -26,6 +26,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 namespace
@@ -864,6 +866,124 @@ TEST_P(QuestionReportTest, ChartsOfTheSameValuesAreOnePictureOfTheReport)
 
     Report({first.get(), second.get()});
     EXPECT_EQ(Pictures(fRead.Document()), 4);
+}
+
+// What a report holds paragraph by paragraph: text, paragraph and character formats, lists and table cells.
+struct TParagraphDump {
+    QString Text;
+    QTextBlockFormat Block;
+    QTextCharFormat Char;
+    QList<QPair<QString, QTextCharFormat>> Runs;
+    bool InList = false;
+    QTextListFormat List;
+    int Row = -1, Column = -1;
+    bool operator==(const TParagraphDump &o) const
+    {
+        return Text == o.Text && Block == o.Block && Char == o.Char && Runs == o.Runs && InList == o.InList &&
+               List == o.List && Row == o.Row && Column == o.Column;
+    }
+};
+
+std::vector<TParagraphDump> Paragraphs(const QTextDocument &doc)
+{
+    std::vector<TParagraphDump> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        TParagraphDump p;
+        p.Text = b.text();
+        p.Block = b.blockFormat();
+        // Which list object a paragraph belongs to is numbered by the document; the list's own format is what shows.
+        p.Block.clearProperty(QTextFormat::ObjectIndex);
+        p.Char = b.charFormat();
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            p.Runs.append({it.fragment().text(), it.fragment().charFormat()});
+        if (b.textList()) {
+            p.InList = true;
+            p.List = b.textList()->format();
+        }
+        if (QTextTable *table = QTextCursor(b).currentTable()) {
+            const QTextTableCell cell = table->cellAt(b.position());
+            p.Row = cell.row();
+            p.Column = cell.column();
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+// A question is assembled in a document of its own and joins the report at once: the report must come out as
+// if each of its paragraphs had been written into the report, whatever the report ended with (blank lines, a
+// page-break marker, pictures, a table, a list) or began with.
+TEST_P(QuestionReportTest, QuestionsAssembledOnTheirOwnGiveTheReportTheSameParagraphs)
+{
+    const QByteArray table = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 See the \\b table\\b0\\par\r\n"
+                             "\\trowd\\cellx2000\\cellx5000\\pard\\intbl one\\cell two\\cell\\row\r\n"
+                             "\\trowd\\cellx2000\\cellx5000\\pard\\intbl three\\cell four\\cell\\row\r\n}";
+    const QByteArray list = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 Steps:\\par\r\n"
+                            "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360}\\fi-360\\li720 "
+                            "\\i first\\i0\\par\r\n{\\pntext 2.\\tab}second\\par\r\n}";
+    auto titled = NewQuestion(qsSingleCA, QStringLiteral("Which bone is in the arm?"), {"Femur", "Humerus"});
+    titled->SetTitle(QStringLiteral("Arm bones"));
+    auto charted = NewQuestion(qsSingleCA, QStringLiteral("With statistics"), {"a", "b", "c", "d"});
+    charted->Text(0)->Stats().push_back(SCAEntry(12, 46000, 100, 0.5f));
+    auto tabled = NewQuestion(qsSingleCA, QString(), {"x", "y"});
+    tabled->Text(0)->SetText(table);
+    tabled->Text(0)->GetItem(1)->SetText(table);
+    auto listed = NewQuestion(qsMultipleTF, QString(), {"true", "false"});
+    listed->Text(0)->SetText(list);
+    listed->Text(0)->GetItem(1)->SetText(list);
+    // Without a title or numbers it writes nothing before its details, whose blank lines reach back into the
+    // question before.
+    auto bare = NewQuestion(qsSingleCA, QString(), {});
+    const std::vector<TQuestion *> questions = {titled.get(), charted.get(), bare.get(),   tabled.get(), titled.get(),
+                                                listed.get(), charted.get(), listed.get(), bare.get(),   titled.get()};
+    fOptions.QuestionText = fOptions.ShowCorrectStar = fOptions.ShowCorrect = fOptions.ShowScores = true;
+    fOptions.Style = true;
+    fOptions.MostRecentStats = 1;
+    fOptions.StatsPentiles = fOptions.StatsFreqPie = true;
+    const struct {
+        const char *name;
+        bool examPrint, newPage, numbered;
+        int blankLines, leadingBlankLines;
+    } cases[] = {
+        {"one after the other", false, false, true, 0, 0},
+        {"an examination's blank lines between", true, false, true, 2, 0},
+        {"nothing before the details", true, false, false, 2, 0},
+        {"each on a new page", false, true, true, 0, 0},
+        {"a report that opens with blank lines", true, false, false, 1, 2},
+    };
+    struct TInPlace {
+        ~TInPlace() { TQuestionReport::SetWriteInPlace(false); }
+    } restore;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fOptions.ExamPrint = c.examPrint;
+        fOptions.BlankLines = c.blankLines;
+        fOptions.Title = fOptions.BankQnNo = c.numbered;
+        fOptions.QnNumbering = c.numbered ? nsNumeric : nsNone;
+        const auto build = [&](bool inPlace) {
+            TQuestionReport::SetWriteInPlace(inPlace);
+            auto report = std::make_unique<TOvRichEdit>();
+            report->AddTrailingBlankLines(c.leadingBlankLines);
+            for (size_t i = 0; i < questions.size(); ++i) {
+                if (c.newPage && i > 0)
+                    report->AddLine(QStringLiteral("<<New Page>>"));
+                questions[i]->PrintToFile(*report, fOptions);
+            }
+            return report;
+        };
+        const auto inPlace = build(true), inParts = build(false);
+        const std::vector<TParagraphDump> expected = Paragraphs(*inPlace->document());
+        const std::vector<TParagraphDump> actual = Paragraphs(*inParts->document());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(actual[i] == expected[i]) << "paragraph " << i << ": " << expected[i].Text.toStdString();
+        EXPECT_EQ(inParts->RichDocument().SaveRtf(), inPlace->RichDocument().SaveRtf());
+        // What the questions were chosen to bring (an examination prints only the chosen true/false items).
+        EXPECT_EQ(Pictures(*inParts->document()), 4);
+        EXPECT_EQ(inParts->document()->rootFrame()->childFrames().size(), 2);
+        EXPECT_EQ(std::count_if(actual.begin(), actual.end(), [](const TParagraphDump &p) { return p.InList; }),
+                  c.examPrint ? 4 : 8);
+    }
 }
 
 TEST_P(QuestionReportTest, DiscriminationChartLinesUpInAFixedPitchFontThatFits)
