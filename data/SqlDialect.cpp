@@ -173,7 +173,14 @@ public:
         return {"VACUUM", "REINDEX", "ANALYZE"};
     }
     void PrepareConnection(QSqlDatabase &db) const override { db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000"); }
-    void ConfigureOpenConnection(QSqlDatabase &db) const override { Run(db, "PRAGMA foreign_keys = ON"); }
+    void ConfigureOpenConnection(QSqlDatabase &db) const override
+    {
+        Run(db, "PRAGMA foreign_keys = ON");
+        // A list of a few hundred questions reads index and table pages all over a bank of thousands; the default
+        // 2 MB cache lets them go between one fill and the next, so each fill read them from the file again. The
+        // cache only grows as pages are read.
+        Run(db, "PRAGMA cache_size = -32768");
+    }
     QString NullSafeEquals(const QString &column, const QString &ph) const override { return column + " IS " + ph; }
     QString KeepRowsClause() const override { return {}; }
 };
