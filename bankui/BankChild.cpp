@@ -10,6 +10,7 @@
 #include "data/ovDataset.h"
 #include "model/Bank.h"
 #include "model/BankRows.h"
+#include "model/QuestionNumbers.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
@@ -516,9 +517,7 @@ void TfrmBankChild::ChangeRowStatus(bool deleting)
             // Questions open in someone's editor would have nowhere to be saved.
             if (const QStringList held = deleting ? BankRows::HeldQuestions(file) : QStringList(); !held.isEmpty()) {
                 MessageDlg(QStringLiteral("%1 '%2' cannot be deleted while these %3s of it are being edited:\n%4")
-                               .arg(label, name,
-                                    Defaults->QuestionLabel.isEmpty() ? Defaults->QuestLabel : Defaults->QuestionLabel,
-                                    held.join(QStringLiteral("\n"))),
+                               .arg(label, name, QuestionNumbers::Label(), held.join(QStringLiteral("\n"))),
                            mtWarning, 0, mbOK);
                 SetActions();
                 return;

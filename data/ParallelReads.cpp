@@ -9,7 +9,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlResult>
 #include <QStringList>
 
 #include <algorithm>
@@ -230,15 +229,6 @@ private:
     sqlite3_stmt *fStatement;
 };
 
-// The embedded database's statement of a prepared query, null for another driver's.
-sqlite3_stmt *SqliteStatement(const QSqlQuery &q)
-{
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(handle.constData());
-}
-
 // Binds the values as the driver binds them; false when the statement has a placeholder they do not name.
 bool BindSqlite(sqlite3_stmt *statement, const TSqlParams &params)
 {
@@ -315,7 +305,7 @@ public:
     static void Take(QSqlQuery &q, TSqlBackend backend, const TSqlParams &params, TRowReader &reader)
     {
         if (backend == TSqlBackend::SQLite)
-            if (sqlite3_stmt *statement = SqliteStatement(q))
+            if (auto *statement = static_cast<sqlite3_stmt *>(NativeHandle(q, "sqlite3_stmt*")))
                 if (TakeSqlite(statement, params, reader))
                     return;
         q.setForwardOnly(backend != TSqlBackend::PostgreSQL);

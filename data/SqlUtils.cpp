@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <cmath>
 #include <map>
 #include <sqlite3.h>
@@ -90,14 +91,28 @@ bool IsConnected(const QSqlDatabase &db)
     return db.isValid() && db.isOpen();
 }
 
-void *NativeHandle(const QSqlDatabase &db, const char *typeName)
+namespace
 {
-    const QSqlDriver *driver = db.isValid() ? db.driver() : nullptr;
-    const QVariant handle = driver ? driver->handle() : QVariant();
+
+void *PointerOf(const QVariant &handle, const char *typeName)
+{
     if (!handle.isValid() || handle.metaType().sizeOf() != sizeof(void *) ||
         (typeName && qstrcmp(handle.typeName(), typeName) != 0))
         return nullptr;
     return *static_cast<void *const *>(handle.constData());
+}
+
+} // namespace
+
+void *NativeHandle(const QSqlDatabase &db, const char *typeName)
+{
+    const QSqlDriver *driver = db.isValid() ? db.driver() : nullptr;
+    return PointerOf(driver ? driver->handle() : QVariant(), typeName);
+}
+
+void *NativeHandle(const QSqlQuery &q, const char *typeName)
+{
+    return PointerOf(q.result() ? q.result()->handle() : QVariant(), typeName);
 }
 
 bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)

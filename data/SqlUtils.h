@@ -87,6 +87,8 @@ bool IsConnected(const QSqlDatabase &db);
 // The driver's own handle of the connection (sqlite3*, pg_conn*): null without a driver, without a handle, or
 // when typeName is given and the handle is of another type.
 void *NativeHandle(const QSqlDatabase &db, const char *typeName = nullptr);
+// The same for the driver's own handle of a prepared query's statement (sqlite3_stmt*).
+void *NativeHandle(const QSqlQuery &q, const char *typeName = nullptr);
 
 bool GetSQLDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info);
 QString GetSQLDatabaseName(const QSqlDatabase &db);
