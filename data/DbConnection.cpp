@@ -1,5 +1,6 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/ParallelReads.h"
 #include "data/ProgramServices.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
@@ -157,6 +158,8 @@ void CloseAndRemoveConnection(const QString &connectionName)
     ForgetTransactions(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        // Nothing of the database stays open once the program has let go of it: it may be dropped next.
+        CloseKeptReadingConnections(db);
         if (db.isValid())
             db.close();
     }

@@ -1,10 +1,12 @@
 #include "data/ParallelReads.h"
 
+#include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "data/SqlDialect.h"
 #include "data/UdlFile.h"
 #include "util/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -29,6 +32,7 @@ struct TConnectionSettings {
     QString Driver, Database, User, Password, Host, Options;
     int Port = -1;
     TSqlBackend Backend = TSqlBackend::SQLite;
+    bool operator==(const TConnectionSettings &) const = default;
 };
 
 TConnectionSettings SettingsOf(const QSqlDatabase &db)
@@ -67,10 +71,28 @@ public:
     int Take(int ahead)
     {
         std::unique_lock<std::mutex> lock(fMutex);
-        fChanged.wait(lock, [&] { return fFailed || fNext >= fStatements.size() || fNext - fHandedOver < ahead; });
-        if (fFailed || fNext >= fStatements.size())
+        fChanged.wait(lock, [&] {
+            return fFailed || !fGivenBack.empty() || fNext >= fStatements.size() || fNext - fHandedOver < ahead;
+        });
+        if (fFailed)
+            return -1;
+        if (!fGivenBack.empty()) {
+            const int index = fGivenBack.back();
+            fGivenBack.pop_back();
+            return index;
+        }
+        if (fNext >= fStatements.size())
             return -1;
         return fNext++;
+    }
+    // A statement taken by a worker that lost its connection before it read anything, for the others to read.
+    void GiveBack(int index)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            fGivenBack.push_back(index);
+        }
+        fChanged.notify_all();
     }
     void HandedOver(int index)
     {
@@ -108,13 +130,18 @@ public:
         const std::lock_guard<std::mutex> lock(fMutex);
         ++fWorkers;
     }
+    // A worker's last touch of the work: told under the lock, so that the caller, who frees the work once no
+    // worker is left, cannot do so before the telling is over.
     void WorkerEnds()
     {
-        {
-            const std::lock_guard<std::mutex> lock(fMutex);
-            --fWorkers;
-        }
+        const std::lock_guard<std::mutex> lock(fMutex);
+        --fWorkers;
         fChanged.notify_all();
+    }
+    void WaitForWorkers()
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fChanged.wait(lock, [&] { return fWorkers == 0; });
     }
     // Waits until the statement's rows are read, a statement failed or no worker is left to read it; true when
     // the statement is ready.
@@ -134,6 +161,7 @@ private:
     const QList<TReadStatement> &fStatements;
     std::vector<std::unique_ptr<TRowReader>> fReaders;
     std::vector<bool> fReady;
+    std::vector<int> fGivenBack;
     int fNext = 0;
     int fHandedOver = 0;
     int fWorkers = 0;
@@ -371,11 +399,6 @@ public:
     static void Run(const QSqlDatabase &db, TSqlBackend backend, TSharedWork &work, int ahead)
     {
         const TSqlDialect &dialect = TSqlDialect::ForBackend(backend);
-        if (backend == TSqlBackend::PostgreSQL) {
-            // As on the main connection: compiling these statements would cost many times their running time.
-            QSqlQuery jit(db);
-            jit.exec(QStringLiteral("SELECT set_config('jit', 'off', false)"));
-        }
         for (int i = work.Take(ahead); i >= 0; i = work.Take(ahead)) {
             const TReadStatement &s = work.At(i);
             QSqlQuery q(db);
@@ -385,6 +408,59 @@ public:
             Take(q, backend, s.Params, work.Reader(i));
             work.Done(i);
         }
+    }
+
+    // A kept connection's share: its statements stay prepared from one fill to the next, as the main connection's
+    // do. A connection the server has ended since it was last used is opened again once; one that cannot be
+    // leaves the statement in hand to the others, and false says it is of no more use.
+    static bool RunKept(const QSqlDatabase &db, TSharedWork &work, int ahead)
+    {
+        for (int i = work.Take(ahead); i >= 0; i = work.Take(ahead)) {
+            if (!ReadKept(db, work.At(i), work.Reader(i))) {
+                work.GiveBack(i);
+                return false;
+            }
+            work.Done(i);
+        }
+        return true;
+    }
+
+    static bool ReadKept(const QSqlDatabase &db, const TReadStatement &s, TRowReader &reader)
+    {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                TurnOffJit(db);
+                QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
+                Take(q, TSqlBackend::PostgreSQL, s.Params, reader);
+                q.finish();
+                return true;
+            } catch (const EDatabaseError &) {
+                // The server's driver has every row before the reader is given any, so a failed statement has
+                // given the reader nothing and may run again. A kept statement the server no longer takes (a
+                // table changed meanwhile) is prepared afresh on the second attempt.
+                if (attempt > 0)
+                    throw;
+                try {
+                    ReopenLostConnection(db);
+                } catch (const EDatabaseError &) {
+                    return false;
+                }
+            }
+        }
+    }
+
+    // As on the main connection: compiling these statements would cost many times their running time. A
+    // session is known by the driver's handle of it, so a connection opened again is set again.
+    static void TurnOffJit(const QSqlDatabase &db)
+    {
+        thread_local const void *session = nullptr;
+        const void *handle = NativeHandle(db);
+        if (handle && handle == session)
+            return;
+        QSqlQuery jit(db);
+        if (!jit.exec(QStringLiteral("SELECT set_config('jit', 'off', false)")))
+            throw ESqlError(jit.lastError().text(), jit.lastError());
+        session = handle;
     }
 
     // One statement on the main connection, through its kept statements, on the user-interface thread. It is
@@ -416,6 +492,176 @@ public:
         }
     }
 };
+
+namespace
+{
+
+// How long a kept reading connection may stay unused before it is closed. Someone working through lists fills
+// them again within seconds (another sort, another filter, the view opened again), and each server connection
+// opened costs a few milliseconds of log-on; an unused one costs the server a process, and counts against its
+// limit of connections, for as long as it is kept. Half a minute keeps them for a spell of work and lets them go
+// soon after it.
+constexpr std::chrono::seconds KeptIdleTime{30};
+
+// One worker thread with the reading connection it made and keeps, for statements of the main connections
+// with its settings.
+struct TKeptReader {
+    explicit TKeptReader(const TConnectionSettings &settings) : Settings(settings) {}
+    const TConnectionSettings Settings;
+    // Under the pool's lock.
+    TSharedWork *Work = nullptr;
+    int Ahead = 0;
+    bool Stopping = false;
+    bool Ended = false;
+    std::chrono::steady_clock::time_point IdleSince = std::chrono::steady_clock::now();
+    std::condition_variable Wake;
+    std::thread Thread;
+};
+
+class TKeptReaders
+{
+public:
+    ~TKeptReaders()
+    {
+        Close([](const TKeptReader &) { return true; });
+    }
+
+    // Hands the work to `count` readers with these settings, idle ones first and new ones for the rest. Each
+    // counts as one of the work's workers until it is done with it.
+    void Assign(const TConnectionSettings &settings, int count, TSharedWork &work, int ahead)
+    {
+        std::vector<std::unique_ptr<TKeptReader>> ended;
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            for (auto it = fReaders.begin(); it != fReaders.end();)
+                if ((*it)->Ended) {
+                    ended.push_back(std::move(*it));
+                    it = fReaders.erase(it);
+                } else {
+                    ++it;
+                }
+            for (auto &reader : fReaders)
+                if (count > 0 && !reader->Work && !reader->Stopping && reader->Settings == settings) {
+                    Give(*reader, work, ahead);
+                    --count;
+                }
+            if (count > 0 && !fAtExit) {
+                // The program's end closes them while the driver is still there to close them with.
+                qAddPostRoutine(CloseKeptReadingConnections);
+                fAtExit = true;
+            }
+            for (; count > 0; --count) {
+                auto reader = std::make_unique<TKeptReader>(settings);
+                Give(*reader, work, ahead);
+                TKeptReader *r = reader.get();
+                reader->Thread = std::thread([this, r] { Serve(*r); });
+                fReaders.push_back(std::move(reader));
+            }
+        }
+        for (auto &reader : ended)
+            reader->Thread.join();
+    }
+
+    // Closes the readers `which` names and waits until their connections are gone.
+    void Close(const std::function<bool(const TKeptReader &)> &which)
+    {
+        std::vector<std::unique_ptr<TKeptReader>> closing;
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            for (auto it = fReaders.begin(); it != fReaders.end();)
+                if (which(**it)) {
+                    (*it)->Stopping = true;
+                    (*it)->Wake.notify_all();
+                    closing.push_back(std::move(*it));
+                    it = fReaders.erase(it);
+                } else {
+                    ++it;
+                }
+        }
+        for (auto &reader : closing)
+            reader->Thread.join();
+    }
+
+private:
+    static void Give(TKeptReader &reader, TSharedWork &work, int ahead)
+    {
+        reader.Work = &work;
+        reader.Ahead = ahead;
+        reader.Wake.notify_all();
+    }
+
+    void Serve(TKeptReader &reader)
+    {
+        static std::atomic<int> counter{0};
+        const QString name = QStringLiteral("th_kept_read_%1").arg(++counter);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(reader.Settings.Driver, name);
+            db.setDatabaseName(reader.Settings.Database);
+            db.setUserName(reader.Settings.User);
+            db.setPassword(reader.Settings.Password);
+            db.setHostName(reader.Settings.Host);
+            db.setPort(reader.Settings.Port);
+            db.setConnectOptions(reader.Settings.Options);
+            std::unique_lock<std::mutex> lock(fMutex);
+            for (;;) {
+                reader.Wake.wait_until(lock, reader.IdleSince + KeptIdleTime,
+                                       [&] { return reader.Work || reader.Stopping; });
+                if (reader.Stopping || !reader.Work)
+                    break;
+                TSharedWork &work = *reader.Work;
+                const int ahead = reader.Ahead;
+                lock.unlock();
+                bool fit = false;
+                try {
+                    if (!db.isOpen())
+                        OpenConfigured(db);
+                    fit = TParallelReader::RunKept(db, work, ahead);
+                } catch (const std::exception &e) {
+                    // Opening failed (the server's limit reached, say): the others read this one's share.
+                    if (db.isOpen())
+                        work.Fail(QString::fromUtf8(e.what()));
+                }
+                lock.lock();
+                reader.Work = nullptr;
+                reader.IdleSince = std::chrono::steady_clock::now();
+                work.WorkerEnds();
+                if (!fit)
+                    break;
+            }
+            reader.Ended = true;
+            lock.unlock();
+            // Kept statements go while the server can still be told to let them go.
+            ForgetTransactionStatements(name);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::mutex fMutex;
+    std::vector<std::unique_ptr<TKeptReader>> fReaders;
+    bool fAtExit = false;
+};
+
+TKeptReaders &KeptReaders()
+{
+    static TKeptReaders readers;
+    return readers;
+}
+
+} // namespace
+
+void CloseKeptReadingConnections()
+{
+    KeptReaders().Close([](const TKeptReader &) { return true; });
+}
+
+void CloseKeptReadingConnections(const QSqlDatabase &db)
+{
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL"))
+        return;
+    const TConnectionSettings settings = SettingsOf(db);
+    KeptReaders().Close([&](const TKeptReader &reader) { return reader.Settings == settings; });
+}
 
 bool CanReadInParallel(const QSqlDatabase &db)
 {
@@ -526,14 +772,21 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
     const int extra = std::max(0, std::min(connections, int(statements.size()) - 1));
     {
         std::vector<std::jthread> workers;
-        workers.reserve(std::size_t(extra));
         for (int i = 0; i < extra; ++i)
             work.WorkerStarts();
-        for (int i = 0; i < extra; ++i)
-            workers.emplace_back([&] {
-                TParallelReader::Work(settings, work, AheadPerWorker * extra);
-                work.WorkerEnds();
-            });
+        if (settings.Backend == TSqlBackend::PostgreSQL) {
+            // A server's connections are kept for the next fill: opening one, log-on included, costs more than
+            // the statements of a short list take to run.
+            if (extra > 0)
+                KeptReaders().Assign(settings, extra, work, AheadPerWorker * extra);
+        } else {
+            workers.reserve(std::size_t(extra));
+            for (int i = 0; i < extra; ++i)
+                workers.emplace_back([&] {
+                    TParallelReader::Work(settings, work, AheadPerWorker * extra);
+                    work.WorkerEnds();
+                });
+        }
         try {
             TParallelReader::HandOver(db, work, int(statements.size()), take);
         } catch (...) {
@@ -541,6 +794,7 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
             work.Fail(QString());
         }
         // The workers end with their statement in hand before anything they read is gone.
+        work.WaitForWorkers();
     }
     if (failure)
         std::rethrow_exception(failure);

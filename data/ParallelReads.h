@@ -1,9 +1,11 @@
 #pragma once
 // Reading statements on several connections at once. A list of tens of thousands of questions reads a few dozen
 // independent detail statements; one connection runs them one after the other, and on a server each waits for
-// the last to be sent and converted. Here each statement runs on a short-lived connection of its own worker
-// thread, opened with the settings of the main connection, and hands back its rows as plain values for the
-// user-interface thread to use.
+// the last to be sent and converted. Here each statement runs on a connection of its own worker thread, opened
+// with the settings of the main connection, and hands back its rows as plain values for the user-interface thread
+// to use. The embedded database's connections open in well under a millisecond and last one read; a server's,
+// whose log-on costs more than a short list's statements, are kept with their threads for the next read with the
+// same settings until they have been idle for half a minute.
 #include "data/SqlUtils.h"
 
 #include <QList>
@@ -40,6 +42,11 @@ struct TReadStatement {
     QString Sql; // bracketed form
     TSqlParams Params;
 };
+
+// Closes the reading connections kept for db's settings, or every kept one, and returns once they are closed: a
+// database may be dropped only when no connection to it is left.
+void CloseKeptReadingConnections(const QSqlDatabase &db);
+void CloseKeptReadingConnections();
 
 // Whether statements of this connection may be read on connections of their own: not while it holds a write
 // transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.

@@ -1,6 +1,7 @@
 #include "bench/common/BenchDatabases.h"
 
 #include "data/DbConnection.h"
+#include "data/ParallelReads.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -51,6 +52,8 @@ TBenchDatabases::TBenchDatabases(const QString &prefix, bool withPostgres)
 TBenchDatabases::~TBenchDatabases()
 {
     for (const TBenchBackend &b : fBackends) {
+        // The reading connections kept open for it would keep the database from being dropped.
+        CloseKeptReadingConnections(QSqlDatabase::database(b.ConnectionName, false));
         QSqlDatabase::database(b.ConnectionName, false).close();
         if (!b.PgDatabase.isEmpty())
             QSqlQuery(QSqlDatabase::database(fAdminConnection)).exec("DROP DATABASE " + b.PgDatabase);
