@@ -615,11 +615,17 @@ private:
                 try {
                     if (!db.isOpen())
                         OpenConfigured(db);
-                    fit = TParallelReader::RunKept(db, work, ahead);
-                } catch (const std::exception &e) {
-                    // Opening failed (the server's limit reached, say): the others read this one's share.
-                    if (db.isOpen())
+                } catch (const EDatabaseError &) {
+                    // Not opened (the server's limit reached, say): the others read this one's share.
+                }
+                if (db.isOpen()) {
+                    try {
+                        fit = TParallelReader::RunKept(db, work, ahead);
+                    } catch (const std::exception &e) {
+                        // The statement in hand is read by nobody else.
                         work.Fail(QString::fromUtf8(e.what()));
+                        fit = db.isOpen();
+                    }
                 }
                 lock.lock();
                 reader.Work = nullptr;

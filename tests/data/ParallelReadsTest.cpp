@@ -2,6 +2,7 @@
 // failing statement, or a failure of the caller's own, raises; and a connection in a write transaction, whose changes
 // no other connection can see, is not read that way.
 #include "data/ParallelReads.h"
+#include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
@@ -11,6 +12,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
 
 #include <memory>
 #include <set>
@@ -185,6 +189,137 @@ TEST_P(ParallelReads, ARowGivesItsValuesAsTheDriverGivesThem)
 }
 
 TH_INSTANTIATE_DB_TEST(ParallelReads);
+
+// A server's reading connections outlive the read that opened them.
+class KeptReadingConnections : public ParallelReads
+{
+protected:
+    // Statements that say which session read them and what they saw there.
+    static QList<TReadStatement> Statements()
+    {
+        QList<TReadStatement> statements;
+        for (int k = 1; k <= 9; ++k)
+            statements.append({QStringLiteral("SELECT pg_backend_pid(), current_database(), COUNT(*) FROM "
+                                              "[dbo].[numbers] WHERE [n] % :k = 0"),
+                               {{QStringLiteral(":k"), k}}});
+        return statements;
+    }
+    // Reads them on db and three readers; each must count what the table holds. Gives the sessions that read.
+    static std::set<int> Read(const QSqlDatabase &db, const QString &database)
+    {
+        std::set<int> sessions;
+        ReadInParallel(db, Statements(), 3, [&](int index, const TReadRows &r) {
+            SCOPED_TRACE(index);
+            ASSERT_EQ(r.Count(), 1);
+            sessions.insert(r.At(0, 0).toInt());
+            EXPECT_EQ(r.At(0, 1).toString(), database);
+            EXPECT_EQ(r.At(0, 2).toInt(), 200 / (index + 1));
+        });
+        return sessions;
+    }
+    // The reading sessions the server has for a database, as another workstation sees them.
+    std::set<int> ReaderSessions(const QString &database)
+    {
+        if (!fOther.isValid())
+            fOther = OpenSecondConnection();
+        std::set<int> sessions;
+        QSqlQuery q = ExecSqlValues(fOther,
+                                    "SELECT pid FROM pg_stat_activity WHERE datname = ? AND application_name "
+                                    "LIKE '% reader'",
+                                    {database});
+        while (q.next())
+            sessions.insert(q.value(0).toInt());
+        return sessions;
+    }
+    int MainSession()
+    {
+        QSqlQuery q = ExecSql(Db(), "SELECT pg_backend_pid()");
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QSqlDatabase fOther;
+};
+
+TEST_P(KeptReadingConnections, TheNextReadUsesTheSameSessions)
+{
+    const std::set<int> first = Read(Db(), DatabaseLocation());
+    const std::set<int> readers = ReaderSessions(DatabaseLocation());
+    ASSERT_EQ(readers.size(), 3u);
+    EXPECT_FALSE(first.count(MainSession()));
+    const std::set<int> second = Read(Db(), DatabaseLocation());
+    EXPECT_EQ(ReaderSessions(DatabaseLocation()), readers);
+    EXPECT_TRUE(std::includes(readers.begin(), readers.end(), second.begin(), second.end()));
+}
+
+TEST_P(KeptReadingConnections, SessionsTheServerEndedAreOpenedAgainAndTheReadIsWhole)
+{
+    Read(Db(), DatabaseLocation());
+    const std::set<int> ended = ReaderSessions(DatabaseLocation());
+    ASSERT_EQ(ended.size(), 3u);
+    for (const int pid : ended)
+        ASSERT_TRUE(ExecSqlValues(fOther, "SELECT pg_terminate_backend(?)", {pid}).next());
+    for (int i = 0; i < 100 && !ReaderSessions(DatabaseLocation()).empty(); ++i)
+        QThread::msleep(20);
+    ASSERT_TRUE(ReaderSessions(DatabaseLocation()).empty());
+    const std::set<int> read = Read(Db(), DatabaseLocation());
+    for (const int pid : read)
+        EXPECT_FALSE(ended.count(pid)) << pid;
+    EXPECT_FALSE(ReaderSessions(DatabaseLocation()).empty());
+}
+
+// Another database of the same server, with a table like the test's own, on a connection of its own.
+class KeptReadingConnectionsOfAnother : public KeptReadingConnections
+{
+protected:
+    void SetUp() override
+    {
+        KeptReadingConnections::SetUp();
+        if (IsSkipped())
+            return;
+        fName = DatabaseLocation() + QStringLiteral("_other");
+        Exec("CREATE DATABASE " + fName);
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(Db(), QStringLiteral("th_kept_other"));
+        db.setDatabaseName(fName);
+        OpenConfigured(db);
+        ExecSql(db, "CREATE TABLE [dbo].[numbers] ([n] INTEGER NOT NULL)");
+        ExecSql(db, "INSERT INTO [dbo].[numbers] ([n]) SELECT generate_series(1, 200)");
+    }
+    void TearDown() override
+    {
+        CloseAndRemoveConnection(QStringLiteral("th_kept_other"));
+        if (!fName.isEmpty())
+            ExecSql(Db(), "DROP DATABASE IF EXISTS " + fName + " WITH (FORCE)");
+        KeptReadingConnections::TearDown();
+    }
+    QString fName;
+};
+
+TEST_P(KeptReadingConnectionsOfAnother, AreNotTheSessionsOfOtherSettings)
+{
+    const std::set<int> own = Read(Db(), DatabaseLocation());
+    const std::set<int> other = Read(QSqlDatabase::database(QStringLiteral("th_kept_other")), fName);
+    ASSERT_FALSE(other.empty());
+    for (const int pid : other)
+        EXPECT_FALSE(own.count(pid)) << pid;
+    EXPECT_EQ(ReaderSessions(DatabaseLocation()).size(), 3u);
+    EXPECT_EQ(ReaderSessions(fName).size(), 3u);
+}
+
+TEST_P(KeptReadingConnectionsOfAnother, CloseWithTheirConnectionSoItsDatabaseCanBeDropped)
+{
+    Read(QSqlDatabase::database(QStringLiteral("th_kept_other")), fName);
+    Read(Db(), DatabaseLocation());
+    ASSERT_EQ(ReaderSessions(fName).size(), 3u);
+    CloseAndRemoveConnection(QStringLiteral("th_kept_other"));
+    // Without the force that would end whatever is still connected.
+    EXPECT_NO_THROW(ExecSql(Db(), "DROP DATABASE " + fName));
+    // The readers of the other settings are still there.
+    EXPECT_EQ(ReaderSessions(DatabaseLocation()).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptReadingConnections, KeptReadingConnections, ::testing::Values(TestBackend::PostgreSQL),
+                         TestBackendName);
+INSTANTIATE_TEST_SUITE_P(KeptReadingConnectionsOfAnother, KeptReadingConnectionsOfAnother,
+                         ::testing::Values(TestBackend::PostgreSQL), TestBackendName);
 
 // When no extra connection opens (here: the database file is gone, so only the connection that had it open can
 // read it), the main connection reads every statement itself.
