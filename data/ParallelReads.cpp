@@ -476,10 +476,15 @@ public:
 
     // Hands the statements' rows over in order, each as soon as it is read, and frees them. The main connection
     // reads only what no worker is left to read: the calling thread's time goes to taking what the workers made,
-    // and a statement it read itself would hold back the handing over of the others meanwhile.
-    static void HandOver(const QSqlDatabase &db, TSharedWork &work, int count,
+    // and a statement it read itself would hold back the handing over of the others meanwhile. When there are no
+    // more statements than connections, though, the first one to hand over is read meanwhile anyway, and one
+    // the workers would only start once another is done is read by the main connection at once.
+    static void HandOver(const QSqlDatabase &db, TSharedWork &work, int count, int workers,
                          const std::function<void(int, TRowReader &)> &take)
     {
+        if (workers > 0 && count <= workers + 1)
+            if (const int index = work.Take(std::numeric_limits<int>::max()); index >= 0)
+                RunMain(db, work, index);
         for (int next = 0; next < count && !work.Failed();) {
             if (work.WaitFor(next)) {
                 take(next, work.Reader(next));
@@ -794,7 +799,7 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
                 });
         }
         try {
-            TParallelReader::HandOver(db, work, int(statements.size()), take);
+            TParallelReader::HandOver(db, work, int(statements.size()), extra, take);
         } catch (...) {
             failure = std::current_exception();
             work.Fail(QString());

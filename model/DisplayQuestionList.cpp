@@ -1066,6 +1066,13 @@ void *SlotOfPending(TPendingDisplayQuestion *pending)
 namespace
 {
 std::size_t ParallelReadsFrom = 2000;
+// A server's reading connections stay open from one fill to the next, so the details of a short list, each a
+// round trip of a few milliseconds, pay for being read side by side there as well; the embedded database's
+// statements of a short list take less than handing them to other threads does.
+std::size_t ParallelDetailsFrom(TSqlBackend backend)
+{
+    return backend == TSqlBackend::PostgreSQL ? ParallelReadsFrom / 20 : ParallelReadsFrom;
+}
 // What a long fill read and let go of, or a long list held, lies in pages scattered between what the program
 // keeps; handing the free pages back to the system keeps its resident size near what it holds. A part of the
 // questions view's fill is 1,500 questions.
@@ -1332,8 +1339,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
     };
-    // A long list reads on several connections at once; a short one would spend more on opening them than it
-    // saves.
+    // A long list reads on several connections at once; a short one on the embedded database would spend more on
+    // opening them than it saves.
     constexpr int ExtraConnections = 5;
     const bool parallel = CanReadInParallel(db);
     const auto questionRows = [&] {
@@ -1398,7 +1405,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             input.NumbersByStyle = std::move(numbers);
         }
         const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
-        const int extra = heads.size() >= ParallelReadsFrom && parallel ? ExtraConnections : 0;
+        const int extra = heads.size() >= ParallelDetailsFrom(backend) && parallel ? ExtraConnections : 0;
         QList<TReadStatement> reads;
         for (const TDisplayQuestionStatement &statement : details.Details)
             reads.append({statement.Sql, statement.Params});
