@@ -285,7 +285,8 @@ public:
     int FillByCategory(TDisplayQuestionOptions options, int category);
     int FillByLists(TDisplayQuestionOptions options, const TStringList *numbers, const QString &keyword,
                     const TStringList *categories);
-    // How many questions a fill must list before it reads their details on several connections at once.
+    // How many questions a fill must list before it reads their details on several connections at once; on a
+    // server, whose reading connections are kept open, a twentieth of that.
     static void SetParallelReadsFrom(std::size_t questions);
     // Replaces the category numbers by those categories and all their active descendants.
     void GetSubcategories(TStringList &categories) const;

@@ -1319,12 +1319,19 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     TQuestionKeys keys;
     std::vector<TStagedDetails> staged;
     int rows = 0;
+    // The question rows may come in parts, each after the one before it.
     const auto takeHeads = [&](TRowReader &read) {
         auto &h = static_cast<THeadReader &>(read);
         fill->Columns = std::move(h.Columns);
-        heads = std::move(h.Heads);
-        packedRows = std::move(h.PackedRows);
-        rows = h.Rows;
+        if (heads.empty()) {
+            heads = std::move(h.Heads);
+            packedRows = std::move(h.PackedRows);
+        } else {
+            heads.insert(heads.end(), std::make_move_iterator(h.Heads.begin()), std::make_move_iterator(h.Heads.end()));
+            packedRows.insert(packedRows.end(), std::make_move_iterator(h.PackedRows.begin()),
+                              std::make_move_iterator(h.PackedRows.end()));
+        }
+        rows += h.Rows;
     };
     const auto keyHeads = [&] {
         for (size_t i = 0; i < heads.size(); ++i)
@@ -1376,8 +1383,25 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         if (heads.empty())
             return 0;
     } else {
+        QList<TReadStatement> headReads = {{header.Sql, header.Params}};
+        // The rows of named questions are read in two halves of the numbers at once where the details are: on
+        // a server, reading them costs as much as the longest of the details.
+        if (backend == TSqlBackend::PostgreSQL && limit <= 0 && parallel && condition.Numbers.size() >= 2 &&
+            std::size_t(condition.Numbers.size()) >= ParallelDetailsFrom(backend)) {
+            QList<int> numbers = condition.Numbers;
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+            TDisplayQuestionQueryInput half = input;
+            half.QuestionRowsOnly = true;
+            headReads.clear();
+            for (const QList<int> &part : {numbers.mid(0, numbers.size() / 2), numbers.mid(numbers.size() / 2)}) {
+                half.Condition.Numbers = part;
+                const TDisplayQuestionQuery q = BuildDisplayQuestionQuery(backend, half);
+                headReads.append({q.Sql, q.Params});
+            }
+        }
         ReadInParallel(
-            db, {{header.Sql, header.Params}}, 0, [](int) { return std::make_unique<THeadReader>(); },
+            db, headReads, int(headReads.size()) - 1, [](int) { return std::make_unique<THeadReader>(); },
             [&](int, TRowReader &read) { takeHeads(read); });
         if (heads.empty())
             return 0;

@@ -175,11 +175,11 @@ TEST_P(QuestionListParts, DetailsReadOnSeveralConnectionsAreTheDetailsReadOnOne)
                 "[facility], [pointbiser]) VALUES ('BANK1', ?, -1, ?, ?, 20, ?, ?)",
                 {n, use, SqlBindValue(QDateTime(QDate(2024, 1, use), QTime(9, 0))), 0.1 * use + 0.01 * n, 0.05 * use});
     }
-    const auto read = [](std::size_t parallelFrom) {
+    const auto read = [](std::size_t parallelFrom, const TDisplayQuestionCondition &condition = {}) {
         TDisplayQuestionList::SetParallelReadsFrom(parallelFrom);
         TDisplayQuestionList list;
         list.SetBankName("BANK1");
-        list.Fill(TDisplayQuestionOptions::FromBits(~0u));
+        list.Fill(TDisplayQuestionOptions::FromBits(~0u), condition);
         QStringList lines;
         for (int i = 0; i < list.Count(); ++i) {
             TDisplayQuestion *q = list.Items(i);
@@ -200,6 +200,16 @@ TEST_P(QuestionListParts, DetailsReadOnSeveralConnectionsAreTheDetailsReadOnOne)
     // The details were there to be compared.
     EXPECT_TRUE(oneConnection.at(2).contains("All\\Cardiology\\Valves")) << oneConnection.at(2).toStdString();
     EXPECT_TRUE(oneConnection.at(2).contains("03/01/2024")) << oneConnection.at(2).toStdString();
+    // Named questions, in no order, one twice and one that is not there: their rows may be read in parts.
+    TDisplayQuestionCondition named;
+    for (int n = 31; n >= 2; --n)
+        named.Numbers << n;
+    named.Numbers << 7;
+    const QStringList namedOnOne = read(std::numeric_limits<std::size_t>::max(), named);
+    ASSERT_EQ(namedOnOne, oneConnection.mid(1));
+    EXPECT_EQ(read(0, named), namedOnOne);
+    // Too few for the whole list's way, enough for the server's kept connections: a twentieth of the threshold.
+    EXPECT_EQ(read(20 * std::size_t(named.Numbers.size()), named), namedOnOne);
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionListParts);
