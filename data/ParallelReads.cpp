@@ -425,6 +425,17 @@ public:
         return true;
     }
 
+    // A kept statement keeps the server driver's copy of the rows it read until it runs again. The rows of a long
+    // list would stay in memory between fills: the connection's statements go with them, being prepared again
+    // costing far less than reading them.
+    static void Finish(const QSqlDatabase &db, QSqlQuery &q)
+    {
+        constexpr int KeepRowsUpTo = 5000;
+        q.finish();
+        if (q.size() > KeepRowsUpTo)
+            ForgetTransactionStatements(db.connectionName());
+    }
+
     static bool ReadKept(const QSqlDatabase &db, const TReadStatement &s, TRowReader &reader)
     {
         for (int attempt = 0;; ++attempt) {
@@ -432,7 +443,7 @@ public:
                 TurnOffJit(db);
                 QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
                 Take(q, TSqlBackend::PostgreSQL, s.Params, reader);
-                q.finish();
+                Finish(db, q);
                 return true;
             } catch (const EDatabaseError &) {
                 // The server's driver has every row before the reader is given any, so a failed statement has
@@ -470,7 +481,7 @@ public:
         const TReadStatement &s = work.At(index);
         QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
         Take(q, TSqlDialect::ForDatabase(db).Backend(), s.Params, work.Reader(index));
-        q.finish();
+        Finish(db, q);
         work.Done(index);
     }
 
