@@ -431,8 +431,10 @@ public:
     static void Finish(const QSqlDatabase &db, QSqlQuery &q)
     {
         constexpr int KeepRowsUpTo = 5000;
+        // A finished query knows its size no more.
+        const int rows = q.size();
         q.finish();
-        if (q.size() > KeepRowsUpTo)
+        if (rows > KeepRowsUpTo)
             ForgetTransactionStatements(db.connectionName());
     }
 
