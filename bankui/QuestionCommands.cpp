@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QSet>
 #include <QTreeView>
 
@@ -163,6 +164,27 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
             SaveWhole(saving);
             question.Assign(&saving);
             return true;
+        } catch (const ECategoryGone &gone) {
+            SetStatus(QString());
+            // The row is gone, so its name comes from the list the user filed it in.
+            QString name;
+            if (auto *list = editor.findChild<QListWidget *>(QStringLiteral("lbxCategories")))
+                for (int i = 0; i < list->count() && name.isEmpty(); ++i)
+                    if (list->item(i)->data(Qt::UserRole).toInt() == gone.Category())
+                        name = list->item(i)->text();
+            const QString category =
+                Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel;
+            if (name.isEmpty()) {
+                fView.MessageDlg(gone.Message(), mtError, 0, mbOK);
+            } else {
+                fView.MessageDlg(Format(QStringLiteral("%s '%s' has been deleted by another user, so %s %d cannot be "
+                                                       "filed in it and was not saved.\n\nAdd another %s on the "
+                                                       "Links page and delete '%s' there; your other changes are "
+                                                       "kept."),
+                                        {category, name, Label(), question.Number(), category, name}),
+                                 mtError, 0, mbOK);
+            }
+            editor.ActivatePage(QStringLiteral("tbsLinks"));
         } catch (const std::exception &e) {
             SetStatus(QString());
             fView.MessageDlg(Label() + QStringLiteral(" ") + QString::number(question.Number()) +

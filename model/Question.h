@@ -10,6 +10,7 @@
 #include "model/DamagedFields.h"
 #include "model/ReportBuilder.h"
 #include "richtext/FindReplaceOptions.h"
+#include "util/Exceptions.h"
 #include "util/StringList.h"
 #include "util/TypedStringList.h"
 
@@ -35,6 +36,18 @@ using TSelectedItems = TStringListOf<TSelectedItem>;
 using TBaseQuestionList = std::vector<std::unique_ptr<TCustomBaseQuestion>>;
 
 class TBankRowsBatch;
+
+// A save refused because it would file the question under a category that another user deleted after it was
+// chosen; nothing of that save is stored. Category() is the category's number, for a window that shows its name.
+class ECategoryGone : public EDatabaseError
+{
+public:
+    ECategoryGone(int category, const QString &message) : EDatabaseError(message), fCategory(category) {}
+    int Category() const { return fCategory; }
+
+private:
+    int fCategory;
+};
 
 class TQuestion : public TCustomQuestion
 {
@@ -232,6 +245,9 @@ protected:
     // Deletes the question's own categories (and, above level 2, keywords and objectives) before they are
     // written again; the Save... methods then only append.
     void ClearLists(int level);
+    // Raises ECategoryGone for a category the question is not yet filed under that is no longer there; the
+    // categories it checks then stay until the caller's write transaction ends.
+    void RefuseDeletedCategories() const;
     void SaveCategories();
     void SaveKeywords();
     void SaveLinks();
