@@ -9,6 +9,7 @@
 #include "bankui/QuestionNew.h"
 #include "bankui/QuestionPaste.h"
 #include "bankui/ReplaceText.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/User.h"
@@ -161,7 +162,13 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
         saving.Assign(&question);
         try {
             beforeSave(saving);
-            SaveWhole(saving);
+            {
+                // The categories in the editor were each in the tree when the user filed the question there.
+                TTransaction writing(MainConnection());
+                saving.RefuseDeletedCategories();
+                SaveWhole(saving);
+                writing.Commit();
+            }
             question.Assign(&saving);
             return true;
         } catch (const ECategoryGone &gone) {

@@ -444,14 +444,12 @@ void TQuestion::RefuseDeletedCategories() const
     // A category the question is filed under already cannot be deleted (the delete counts what is filed there),
     // and an old filing under one that went before that rule is kept rather than made to block the save.
     QList<int> filed;
-    if (fTable && fTable->State() != dsInsert) {
-        QSqlQuery q = ExecSql(db,
-                              QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [bank] = :b AND [qnnumber] "
-                                             "= :n AND [qnversion] = :v AND [itemnumber] = -1"),
-                              QuestionKey(bank, fNumber, fVersion));
-        while (q.next())
-            filed << q.value(0).toInt();
-    }
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [bank] = :b AND [qnnumber] = :n "
+                                         "AND [qnversion] = :v AND [itemnumber] = -1"),
+                          QuestionKey(bank, fNumber, fVersion));
+    while (q.next())
+        filed << q.value(0).toInt();
     const TCategoryStore store(db);
     for (int i = 0; i < fCategories.Count(); ++i) {
         const int number = fCategories[i].toInt();
@@ -627,8 +625,6 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
             fBankNumber = fNumber;
         }
     }
-    if (lvl > 1)
-        RefuseDeletedCategories();
     TCustomQuestion::PartialSaveToFile(nullptr, lvl);
     t.FieldByName(QStringLiteral("style"))->SetAsInteger(fStyle);
     t.FieldByName(QStringLiteral("changes"))->SetAsString(fChanges.Text());

@@ -236,6 +236,11 @@ public:
     TStringList &OmittedItems() { return fOmittedItems; }
     int LoadedLevel() const { return fLoadedLevel; }
 
+    // For categories the user chose from the bank's tree, so each was there when chosen: raises ECategoryGone for
+    // one the question is not yet filed under that another user has deleted since. Inside the save's write
+    // transaction the categories it finds then stay until that transaction ends.
+    void RefuseDeletedCategories() const;
+
 protected:
     // Each reads from the version's lists when given them, else on its own.
     bool LoadCategories(TItemListsBatch *lists = nullptr);
@@ -245,9 +250,6 @@ protected:
     // Deletes the question's own categories (and, above level 2, keywords and objectives) before they are
     // written again; the Save... methods then only append.
     void ClearLists(int level);
-    // Raises ECategoryGone for a category the question is not yet filed under that is no longer there; the
-    // categories it checks then stay until the caller's write transaction ends.
-    void RefuseDeletedCategories() const;
     void SaveCategories();
     void SaveKeywords();
     void SaveLinks();
