@@ -359,6 +359,7 @@ TEST_P(QuestionCommands, AQuestionIsNotFiledInACategoryAnotherUserDeleted)
                 TfrmQuestionEdit &e = Editor(d);
                 EXPECT_EQ(e.redQuestion->Text(), "Stem typed before the delete");
                 EXPECT_EQ(e.MainPageControl->currentWidget()->objectName(), "tbsLinks");
+                SaveShot(e, "editor-after-category-gone");
                 // Filed elsewhere, the deleted one taken off: the save goes through.
                 e.SetCategoryPicker([] { return 4; });
                 e.findChild<QPushButton *>("btnAddCategory")->click();
