@@ -1,5 +1,7 @@
 #include "exchange/DocxReader.h"
 
+#include "exchange/DocxNumbering.h"
+
 #include "richtext/RtfPicture.h"
 #include "richtext/RtfWriter.h"
 
@@ -39,7 +41,7 @@ public:
     TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs,
             QHash<QString, QByteArray> &pictures)
         : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fPictures(pictures),
-          fRelationships(package.Relationships(kDocument))
+          fRelationships(package.Relationships(kDocument)), fNumbering(package)
     {
     }
 
@@ -251,10 +253,26 @@ private:
         }
     }
 
+    // The paragraph's list label goes in before its text, where Word shows it; the label is no text of its own
+    // for where bookmarks end.
     void ParagraphProperties(size_t index, bool inCell)
     {
+        QString numId;
+        int level = 0;
+        bool numbered = false;
         while (NextChild()) {
-            if (R().name() == QLatin1String("jc") && !inCell) {
+            if (R().name() == QLatin1String("pStyle")) {
+                numbered = fNumbering.StyleList(Val(R()).toString(), numId, level) || numbered;
+            } else if (R().name() == QLatin1String("numPr")) {
+                while (NextChild()) {
+                    if (R().name() == QLatin1String("numId"))
+                        numId = Val(R()).toString(), numbered = true;
+                    else if (R().name() == QLatin1String("ilvl"))
+                        level = Val(R()).toInt();
+                    Skip();
+                }
+                continue;
+            } else if (R().name() == QLatin1String("jc") && !inCell) {
                 const QStringView v = Val(R());
                 fParagraphs[index].Alignment = v == QLatin1String("center") ? Qt::AlignHCenter
                                                : v == QLatin1String("right") || v == QLatin1String("end")
@@ -264,6 +282,9 @@ private:
             }
             Skip();
         }
+        const QString label = numbered ? fNumbering.NextLabel(numId, level) : QString();
+        if (!label.isEmpty())
+            fParagraphs[index].Runs.push_back({label, {}, {}});
     }
 
     void RunProperties(QTextCharFormat &f)
@@ -282,7 +303,14 @@ private:
                 f.setVerticalAlignment(Val(R()) == QLatin1String("superscript") ? QTextCharFormat::AlignSuperScript
                                        : Val(R()) == QLatin1String("subscript") ? QTextCharFormat::AlignSubScript
                                                                                 : QTextCharFormat::AlignNormal);
-            else if (n == QLatin1String("sz")) {
+            else if (n == QLatin1String("position")) {
+                // Raised or lowered text, as LibreOffice writes a superscript or subscript of its own height; a
+                // vertical alignment of the run still decides, as it comes after.
+                const int halfPoints = Val(R()).toInt();
+                if (halfPoints != 0)
+                    f.setVerticalAlignment(halfPoints > 0 ? QTextCharFormat::AlignSuperScript
+                                                          : QTextCharFormat::AlignSubScript);
+            } else if (n == QLatin1String("sz")) {
                 bool ok = false;
                 const int halfPoints = Val(R()).toInt(&ok);
                 if (ok && halfPoints > 0 && halfPoints <= 3276)
@@ -388,6 +416,7 @@ private:
     std::vector<TDocxParagraph> &fParagraphs;
     QHash<QString, QByteArray> &fPictures;
     QHash<QString, QString> fRelationships;
+    TDocxNumbering fNumbering;
     QSet<QString> fOpen;
     QHash<QString, QString> fNames;
     QList<QPair<QString, QString>> fPending;

@@ -358,3 +358,35 @@ TEST(DocxReader, ReadsTheBookmarksOfADocumentLibreOfficeConverted)
     EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
               QStringList({"SCA=x", "Stem=Which organ?|Second", "ItemA=Kidney"}));
 }
+
+// The labels are those LibreOffice itself shows for the same documents (soffice --convert-to txt).
+TEST(DocxReader, ListsComeInWithTheNumbersAndBulletsWordShows)
+{
+    const auto stem = [](const QString &fixture) {
+        const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/") + fixture));
+        for (const TWordPart &part : SplitIntoParts(doc.Paragraphs()))
+            if (part.Name == QLatin1String("Stem"))
+                return TDocxDocument::PlainText(part.Paragraphs).split(QStringLiteral("\r\n"));
+        return QStringList();
+    };
+    EXPECT_EQ(stem("lists-libreoffice.docx").mid(0, 9),
+              QStringList({"Which of these, H2O or x2, is “wet”?", "1.\tfirst numbered", "a.\tinner a", "b.\tinner b",
+                           "2.\tsecond numbered", "III.\tthird in roman", "IV.\tfourth in roman", "•\ta bullet",
+                           "•\tanother bullet"}));
+    EXPECT_EQ(stem("lists-python-docx.docx"),
+              QStringList({"Put these in order:", "1.\tfirst", "1.\tunder first", "2.\tsecond", "•\ta point"}));
+}
+
+// LibreOffice writes a superscript or subscript it read from HTML as text raised or lowered by a height of its own.
+TEST(DocxReader, RaisedAndLoweredTextIsSuperscriptAndSubscript)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/lists-libreoffice.docx")));
+    QStringList shifted;
+    for (const TDocxParagraph &p : doc.Paragraphs())
+        for (const TDocxRun &run : p.Runs)
+            if (run.Format.verticalAlignment() != QTextCharFormat::AlignNormal)
+                shifted << run.Text + (run.Format.verticalAlignment() == QTextCharFormat::AlignSuperScript
+                                           ? QStringLiteral("^")
+                                           : QStringLiteral("_"));
+    EXPECT_EQ(shifted, QStringList({"2_", "2^"}));
+}
