@@ -180,7 +180,8 @@ QString ReduceHTML(const QString &html, QStringList *pictures)
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\t'));
     QString out;
-    static const QRegularExpression kSrc(QStringLiteral("src\\s*=\\s*[\"']?([^\"'\\s>]+)"),
+    // A quoted name runs to its closing quote, blanks and all; an unquoted one to the first blank.
+    static const QRegularExpression kSrc(QStringLiteral("src\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\"'\\s>]+))"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (int i = 0; i < s.size();) {
         if (IsTagStart(s, i)) {
@@ -194,7 +195,7 @@ QString ReduceHTML(const QString &html, QStringList *pictures)
                 } else if (lower.startsWith(QLatin1String("<img"))) {
                     const QRegularExpressionMatch m = kSrc.match(tag);
                     if (m.hasMatch() && pictures) {
-                        pictures->append(m.captured(1));
+                        pictures->append(m.captured(1) + m.captured(2) + m.captured(3));
                         out += Placeholder(int(pictures->size()) - 1);
                     }
                 }

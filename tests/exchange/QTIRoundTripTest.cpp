@@ -1167,6 +1167,49 @@ TEST(QTIText, PicturesOnlyFromInsideThePackageFolder)
     EXPECT_TRUE(reader.PartName("out.png").isEmpty()) << "a link that leads out of the folder";
 }
 
+// Hand-written as other tools write them, checked with xmllint (tests/fixtures/exchange/README).
+TEST_P(QTIPackage, ElementsUnderAPrefixOfTheStandardsNamespacesAreRead)
+{
+    const QString file = testsupport::FixturePath("exchange/qti/prefixed.xml");
+    QFile items(file);
+    ASSERT_TRUE(items.open(QIODevice::ReadOnly));
+    const QByteArray manifest = R"(<?xml version="1.0" encoding="UTF-8"?>
+<cp:manifest identifier="M" xmlns:cp="http://www.imsglobal.org/xsd/imscp_v1p1"><cp:organizations/><cp:resources>
+<cp:resource identifier="R1" type="imsqti_xmlv1p2" href="q/items.xml"><cp:file href="q/items.xml"/></cp:resource>
+</cp:resources></cp:manifest>)";
+    WriteZip(fDir.filePath("package.zip"), {{"imsmanifest.xml", manifest}, {"q/items.xml", items.readAll()}});
+    for (const QString &shape : {file, fDir.filePath("package.zip")}) {
+        SCOPED_TRACE(shape.toStdString());
+        TQTIImporter importer = Importer();
+        EXPECT_TRUE(importer.ImportQTI(shape)) << importer.Errors().join('\n').toStdString();
+        ASSERT_EQ(importer.Imported().size(), 2) << importer.Errors().join('\n').toStdString();
+        auto escaped = LoadQuestion("MY_BANK", importer.Imported()[0]);
+        auto *sca = dynamic_cast<TSCAQuestion *>(escaped->Text(0));
+        ASSERT_NE(sca, nullptr);
+        EXPECT_EQ(PlainText(sca->Text()).trimmed(), QString::fromUtf8("Which is bold & right? Ça va — Ωμέγα"));
+        EXPECT_EQ(PlainText(sca->GetItem(0)->Text()).trimmed(), "first < second");
+        EXPECT_EQ(sca->Answer(), 2);
+        auto multi = LoadQuestion("MY_BANK", importer.Imported()[1]);
+        auto *mtf = dynamic_cast<TMTFQuestion *>(multi->Text(0));
+        ASSERT_NE(mtf, nullptr);
+        ASSERT_EQ(mtf->Items().size(), 3u);
+        EXPECT_EQ(mtf->MTFItem(1)->Answer(), 0);
+    }
+}
+
+TEST_P(QTIPackage, PicturesOfAPackageAreFoundByRelativePathsAndNamesWithBlanks)
+{
+    TQTIImporter importer = Importer();
+    EXPECT_TRUE(importer.ImportQTI(testsupport::FixturePath("exchange/qti/pictures-package.zip")));
+    EXPECT_EQ(importer.Errors(), QStringList());
+    ASSERT_EQ(importer.Imported().size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        auto q = LoadQuestion("MY_BANK", importer.Imported()[k]);
+        SCOPED_TRACE(q->Title().toStdString());
+        EXPECT_EQ(q->Text(0)->Text().count("\\pict"), 2) << "one picture beside the item file, one in a folder beside";
+    }
+}
+
 TH_INSTANTIATE_DB_TEST(QTIPackage);
 
 } // namespace
