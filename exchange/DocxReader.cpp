@@ -2,6 +2,7 @@
 
 #include "exchange/DocxNumbering.h"
 
+#include "richtext/RtfFormat.h"
 #include "richtext/RtfPicture.h"
 #include "richtext/RtfWriter.h"
 
@@ -15,6 +16,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -307,9 +309,11 @@ private:
                 // Raised or lowered text, as LibreOffice writes a superscript or subscript of its own height; a
                 // vertical alignment of the run still decides, as it comes after.
                 const int halfPoints = Val(R()).toInt();
-                if (halfPoints != 0)
+                if (halfPoints != 0) {
                     f.setVerticalAlignment(halfPoints > 0 ? QTextCharFormat::AlignSuperScript
                                                           : QTextCharFormat::AlignSubScript);
+                    f.setProperty(rtf::VerticalOffset, std::abs(halfPoints));
+                }
             } else if (n == QLatin1String("sz")) {
                 bool ok = false;
                 const int halfPoints = Val(R()).toInt(&ok);
@@ -384,6 +388,26 @@ private:
         }
     }
 
+    // A character of a symbol font (Insert Symbol, or AutoCorrect's arrows) is kept as the rich text keeps symbol
+    // fonts read from RTF: the font's byte above U+F000, in that font.
+    void Symbol(size_t index, const QTextCharFormat &f)
+    {
+        bool ok = false;
+        const uint code = R().attributes().value(QLatin1String("w:char")).toUInt(&ok, 16);
+        const QString font = R().attributes().value(QLatin1String("w:font")).toString();
+        Skip();
+        if (!ok || code == 0 || code > 0xFFFF || QChar::isSurrogate(char16_t(code)))
+            return;
+        if (code >= 0xF000 && code <= 0xF0FF && !font.isEmpty()) {
+            QTextCharFormat symbol = f;
+            symbol.setFontFamilies({font});
+            symbol.setProperty(rtf::FontCharset, 2);
+            AddText(index, symbol, QString(QChar(char16_t(code))));
+        } else {
+            AddText(index, f, QString(QChar(char16_t(code))));
+        }
+    }
+
     void RunElement(size_t index)
     {
         QTextCharFormat f;
@@ -399,6 +423,8 @@ private:
             } else if (n == QLatin1String("br") || n == QLatin1String("cr")) {
                 AddText(index, f, QString(QChar::LineSeparator));
                 Skip();
+            } else if (n == QLatin1String("sym")) {
+                Symbol(index, f);
             } else if (n == QLatin1String("noBreakHyphen")) {
                 AddText(index, f, QString(QChar(0x2011)));
                 Skip();

@@ -390,3 +390,24 @@ TEST(DocxReader, RaisedAndLoweredTextIsSuperscriptAndSubscript)
                                            : QStringLiteral("_"));
     EXPECT_EQ(shifted, QStringList({"2_", "2^"}));
 }
+
+// LibreOffice's own text export of the fixture gives the same characters: the symbol fonts' above U+F000.
+TEST(DocxReader, SymbolsInsertedByWordComeInInTheirFonts)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/symbols-python-docx.docx")));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_EQ(parts[1].Name, QStringLiteral("Stem"));
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[1].Paragraphs));
+    QStringList runs;
+    for (QTextBlock b = rich.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QString text = it.fragment().text();
+            const QStringList families = it.fragment().charFormat().fontFamilies().toStringList();
+            if (text.size() == 1 && text[0].unicode() >= 0x2000)
+                runs << QStringLiteral("%1 %2").arg(text[0].unicode(), 0, 16).arg(families.value(0));
+        }
+    EXPECT_EQ(TDocxDocument::PlainText(parts[1].Paragraphs), QStringLiteral("x \uF0B3 5 \uF0E0 y \u2264 z"));
+    EXPECT_EQ(runs.mid(0, 2), QStringList({"f0b3 Symbol", "f0e0 Wingdings"}));
+}
