@@ -234,8 +234,9 @@ private:
         Inline(index, inCell);
     }
 
-    // Runs and everything that may hold runs (hyperlinks, fields, insertions, smart tags) up to the end of the
-    // current element.
+    // Runs and everything that may hold runs (hyperlinks, fields, insertions and text moved here, right-to-left
+    // spans, smart tags) up to the end of the current element: the text as it reads with its tracked changes
+    // accepted, so deletions and text moved away are left out.
     void Inline(size_t index, bool inCell)
     {
         while (NextChild()) {
@@ -245,7 +246,8 @@ private:
             } else if (n == QLatin1String("pPr")) {
                 ParagraphProperties(index, inCell);
             } else if (Bookmark(qsizetype(index))) {
-            } else if (n == QLatin1String("hyperlink") || n == QLatin1String("ins") || n == QLatin1String("smartTag") ||
+            } else if (n == QLatin1String("hyperlink") || n == QLatin1String("ins") || n == QLatin1String("moveTo") ||
+                       n == QLatin1String("dir") || n == QLatin1String("bdo") || n == QLatin1String("smartTag") ||
                        n == QLatin1String("fldSimple") || n == QLatin1String("sdt") ||
                        n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) {
                 Inline(index, inCell);

@@ -411,3 +411,10 @@ TEST(DocxReader, SymbolsInsertedByWordComeInInTheirFonts)
     EXPECT_EQ(TDocxDocument::PlainText(parts[1].Paragraphs), QStringLiteral("x \uF0B3 5 \uF0E0 y \u2264 z"));
     EXPECT_EQ(runs.mid(0, 2), QStringList({"f0b3 Symbol", "f0e0 Wingdings"}));
 }
+
+TEST(DocxReader, TrackedChangesReadAsAcceptedAndRightToLeftTextIsKept)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/tracked-python-docx.docx")));
+    EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
+              QStringList({"SCA=", "Stem=Which new moved word? \u05e9\u05dc\u05d5\u05dd", "ItemA=Liver"}));
+}
