@@ -1,5 +1,6 @@
 #include "exchange/DocxNumbering.h"
 
+#include "exchange/DocxStyles.h"
 #include "util/TLHVDefs.h"
 
 namespace
@@ -8,17 +9,6 @@ namespace
 QString Attribute(const QXmlStreamReader &r, const char *name)
 {
     return r.attributes().value(QLatin1String(name)).toString();
-}
-
-// The part the document's relationships name, else where Word puts it; empty when the package lacks it.
-QString DocumentPart(const TOfficePackage &package, const QString &name)
-{
-    QString entry = QStringLiteral("word/") + name;
-    const QHash<QString, QString> rels = package.Relationships(QStringLiteral("word/document.xml"));
-    for (auto it = rels.cbegin(); it != rels.cend(); ++it)
-        if (it.value().endsWith(QLatin1Char('/') + name))
-            entry = it.value();
-    return package.Has(entry) ? entry : QString();
 }
 
 int Level(const QString &text)
@@ -32,13 +22,9 @@ int Level(const QString &text)
 
 TDocxNumbering::TDocxNumbering(const TOfficePackage &package)
 {
-    const QString numbering = DocumentPart(package, QStringLiteral("numbering.xml"));
-    if (numbering.isEmpty())
-        return;
-    ReadNumbering(package, numbering);
-    const QString styles = DocumentPart(package, QStringLiteral("styles.xml"));
-    if (!styles.isEmpty())
-        ReadStyles(package, styles);
+    const QString numbering = DocxDocumentPart(package, QStringLiteral("numbering.xml"));
+    if (!numbering.isEmpty())
+        ReadNumbering(package, numbering);
 }
 
 void TDocxNumbering::ReadNumbering(const TOfficePackage &package, const QString &entry)
@@ -95,48 +81,6 @@ void TDocxNumbering::ReadNumbering(const TOfficePackage &package, const QString 
         }
     }
     xml.Finish();
-}
-
-void TDocxNumbering::ReadStyles(const TOfficePackage &package, const QString &entry)
-{
-    TPackageXml xml(package, entry);
-    TStyle *style = nullptr;
-    while (xml.Next() != QXmlStreamReader::EndDocument) {
-        QXmlStreamReader &r = xml.Reader();
-        if (r.isEndElement() && r.name() == QLatin1String("style"))
-            style = nullptr;
-        if (!r.isStartElement())
-            continue;
-        const QStringView n = r.name();
-        if (n == QLatin1String("style")) {
-            style =
-                Attribute(r, "w:type") == QLatin1String("paragraph") ? &fStyles[Attribute(r, "w:styleId")] : nullptr;
-        } else if (style && n == QLatin1String("basedOn")) {
-            style->BasedOn = Attribute(r, "w:val");
-        } else if (style && n == QLatin1String("numId")) {
-            style->NumId = Attribute(r, "w:val");
-            style->HasNumId = true;
-        } else if (style && n == QLatin1String("ilvl")) {
-            style->Level = Level(Attribute(r, "w:val"));
-        }
-    }
-    xml.Finish();
-}
-
-bool TDocxNumbering::StyleList(const QString &styleId, QString &numId, int &level) const
-{
-    QString id = styleId;
-    // A chain of bases that loops ends at the first repeat.
-    for (int depth = 0; depth < 32 && fStyles.contains(id); ++depth) {
-        const TStyle &style = fStyles[id];
-        if (style.HasNumId) {
-            numId = style.NumId;
-            level = style.Level;
-            return true;
-        }
-        id = style.BasedOn;
-    }
-    return false;
 }
 
 QString TDocxNumbering::FormatNumber(int value, const QString &format)

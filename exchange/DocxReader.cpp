@@ -1,6 +1,7 @@
 #include "exchange/DocxReader.h"
 
 #include "exchange/DocxNumbering.h"
+#include "exchange/DocxStyles.h"
 
 #include "richtext/RtfFormat.h"
 #include "richtext/RtfPicture.h"
@@ -24,14 +25,6 @@ namespace
 const QString kDocument = QStringLiteral("word/document.xml");
 const QLatin1String kRelationshipsNs("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
-// A toggle property ("<w:b/>", "<w:b w:val="0"/>") is on unless its value says off.
-bool ToggleOn(const QXmlStreamReader &r)
-{
-    const QStringView v = r.attributes().value(QLatin1String("w:val"));
-    return !(v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("off") ||
-             v == QLatin1String("none"));
-}
-
 QStringView Val(const QXmlStreamReader &r)
 {
     return r.attributes().value(QLatin1String("w:val"));
@@ -43,7 +36,7 @@ public:
     TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs,
             QHash<QString, QByteArray> &pictures)
         : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fPictures(pictures),
-          fRelationships(package.Relationships(kDocument)), fNumbering(package)
+          fRelationships(package.Relationships(kDocument)), fStyles(package), fNumbering(package)
     {
     }
 
@@ -231,6 +224,7 @@ private:
     void Paragraph(TDocxParagraph &p, bool inCell)
     {
         const size_t index = size_t(&p - fParagraphs.data());
+        fParagraphStyle.clear();
         Inline(index, inCell);
     }
 
@@ -266,7 +260,8 @@ private:
         bool numbered = false;
         while (NextChild()) {
             if (R().name() == QLatin1String("pStyle")) {
-                numbered = fNumbering.StyleList(Val(R()).toString(), numId, level) || numbered;
+                fParagraphStyle = Val(R()).toString();
+                numbered = fStyles.List(fParagraphStyle, numId, level) || numbered;
             } else if (R().name() == QLatin1String("numPr")) {
                 while (NextChild()) {
                     if (R().name() == QLatin1String("numId"))
@@ -295,14 +290,16 @@ private:
     {
         while (NextChild()) {
             const QStringView n = R().name();
-            if (n == QLatin1String("b"))
-                f.setFontWeight(ToggleOn(R()) ? QFont::Bold : QFont::Normal);
+            if (n == QLatin1String("rStyle"))
+                fStyles.Apply(Val(R()).toString(), f);
+            else if (n == QLatin1String("b"))
+                f.setFontWeight(TDocxStyles::ToggleOn(R()) ? QFont::Bold : QFont::Normal);
             else if (n == QLatin1String("i"))
-                f.setFontItalic(ToggleOn(R()));
+                f.setFontItalic(TDocxStyles::ToggleOn(R()));
             else if (n == QLatin1String("u"))
-                f.setFontUnderline(ToggleOn(R()));
+                f.setFontUnderline(TDocxStyles::ToggleOn(R()));
             else if (n == QLatin1String("strike"))
-                f.setFontStrikeOut(ToggleOn(R()));
+                f.setFontStrikeOut(TDocxStyles::ToggleOn(R()));
             else if (n == QLatin1String("vertAlign"))
                 f.setVerticalAlignment(Val(R()) == QLatin1String("superscript") ? QTextCharFormat::AlignSuperScript
                                        : Val(R()) == QLatin1String("subscript") ? QTextCharFormat::AlignSubScript
@@ -413,6 +410,7 @@ private:
     void RunElement(size_t index)
     {
         QTextCharFormat f;
+        fStyles.Apply(fParagraphStyle, f);
         while (NextChild()) {
             const QStringView n = R().name();
             if (n == QLatin1String("rPr")) {
@@ -444,7 +442,10 @@ private:
     std::vector<TDocxParagraph> &fParagraphs;
     QHash<QString, QByteArray> &fPictures;
     QHash<QString, QString> fRelationships;
+    TDocxStyles fStyles;
     TDocxNumbering fNumbering;
+    // The style of the paragraph being read, whose formats its runs start from.
+    QString fParagraphStyle;
     QSet<QString> fOpen;
     QHash<QString, QString> fNames;
     QList<QPair<QString, QString>> fPending;

@@ -418,3 +418,25 @@ TEST(DocxReader, TrackedChangesReadAsAcceptedAndRightToLeftTextIsKept)
     EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
               QStringList({"SCA=", "Stem=Which new moved word? \u05e9\u05dc\u05d5\u05dd", "ItemA=Liver"}));
 }
+
+// Each run of the question text marked *bold* or /italic/, as the document's styles give them.
+TEST(DocxReader, BoldAndItalicComeFromTheParagraphAndCharacterStyles)
+{
+    const auto stem = [](const QString &fixture) {
+        const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/") + fixture));
+        QStringList lines;
+        for (const TWordPart &part : SplitIntoParts(doc.Paragraphs()))
+            for (const TDocxParagraph *p : part.Paragraphs)
+                if (part.Name == QLatin1String("Stem")) {
+                    QString line;
+                    for (const TDocxRun &run : p->Runs)
+                        line += run.Format.fontWeight() == QFont::Bold ? '*' + run.Text + '*'
+                                : run.Format.fontItalic()              ? '/' + run.Text + '/'
+                                                                       : run.Text;
+                    lines << line;
+                }
+        return lines;
+    };
+    EXPECT_EQ(stem("styles-libreoffice.docx"), QStringList({"Plain *strong* and /emphasis/ end", "*A heading*"}));
+    EXPECT_EQ(stem("styles-python-docx.docx"), QStringList({"Plain *strong* and /emphasis/ end", "/A quotation/"}));
+}
