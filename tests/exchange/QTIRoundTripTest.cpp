@@ -1115,8 +1115,10 @@ TEST(QTIText, HtmlReducedToPlainText)
     EXPECT_EQ(ReduceHTML("<p>A</p><p>B</p>", &pictures), "A\nB\n");
     EXPECT_EQ(ReduceHTML("&frac12; &#233; &amp;lt; &#1114112; &#55296;", &pictures),
               QString::fromUtf8("\u00bd \u00e9 < \uFFFD \uFFFD"));
-    EXPECT_EQ(ReduceHTML("x<img src=\"a.png\">y", &pictures), "x[img0000]y");
-    EXPECT_EQ(pictures, QStringList{"a.png"});
+    EXPECT_EQ(ReduceHTML("caf&eacute; &mdash; &Omega; &bogus;", nullptr), QString::fromUtf8("café — Ω &bogus;"));
+    EXPECT_EQ(ReduceHTML("x<img src=\"a.png\">y<img src='my pic.png' alt=x><IMG SRC=b.png>", &pictures),
+              "x[img0000]y[img0001][img0002]");
+    EXPECT_EQ(pictures, QStringList({"a.png", "my pic.png", "b.png"}));
     EXPECT_EQ(ReduceHTML("1 < 2", nullptr), "1 < 2") << "a lone less-than sign is no tag";
 }
 
@@ -1208,6 +1210,20 @@ TEST_P(QTIPackage, PicturesOfAPackageAreFoundByRelativePathsAndNamesWithBlanks)
         SCOPED_TRACE(q->Title().toStdString());
         EXPECT_EQ(q->Text(0)->Text().count("\\pict"), 2) << "one picture beside the item file, one in a folder beside";
     }
+}
+
+// HTML as web editors write it: entities for accented letters and dashes, line breaks left open.
+TEST_P(QTIPackage, HtmlOfAnEditorKeepsItsLettersAndItsFormats)
+{
+    TQTIImporter importer = Importer();
+    EXPECT_TRUE(importer.ImportQTI(testsupport::FixturePath("exchange/qti/html-editor.xml")));
+    ASSERT_EQ(importer.Imported().size(), 1) << importer.Errors().join('\n').toStdString();
+    auto q = LoadQuestion("MY_BANK", importer.Imported()[0]);
+    auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_NE(sca, nullptr);
+    EXPECT_EQ(
+        Shape(sca->Text()).toStdString(),
+        QString::fromUtf8("Pick {1}one{0}\u2028caf\u00e9 \u00a0\u2014 {2}now|Second\u2028line <tag>").toStdString());
 }
 
 TH_INSTANTIATE_DB_TEST(QTIPackage);
