@@ -283,7 +283,7 @@ private:
         }
         const QString label = numbered ? fNumbering.NextLabel(numId, level) : QString();
         if (!label.isEmpty())
-            fParagraphs[index].Runs.push_back({label, {}, {}});
+            fParagraphs[index].Runs.push_back({label, {}, {}, true});
     }
 
     void RunProperties(QTextCharFormat &f)
@@ -336,7 +336,7 @@ private:
         if (!text.isEmpty() && qsizetype(index) == fUntouched)
             fUntouched = -1;
         std::vector<TDocxRun> &runs = fParagraphs[index].Runs;
-        if (!runs.empty() && runs.back().Picture.isEmpty() && runs.back().Format == f)
+        if (!runs.empty() && runs.back().Picture.isEmpty() && !runs.back().Label && runs.back().Format == f)
             runs.back().Text += text;
         else
             runs.push_back({text, f, {}});
@@ -460,7 +460,8 @@ QString TDocxParagraph::Text() const
 {
     QString text;
     for (const TDocxRun &run : Runs)
-        text += run.Text;
+        if (!run.Label)
+            text += run.Text;
     return text;
 }
 

@@ -362,11 +362,17 @@ TEST(DocxReader, ReadsTheBookmarksOfADocumentLibreOfficeConverted)
 // The labels are those LibreOffice itself shows for the same documents (soffice --convert-to txt).
 TEST(DocxReader, ListsComeInWithTheNumbersAndBulletsWordShows)
 {
+    // The rich text shows them; the plain text, which header fields such as keywords are read from, leaves them
+    // out as Word's own text of the paragraphs does.
     const auto stem = [](const QString &fixture) {
         const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/") + fixture));
         for (const TWordPart &part : SplitIntoParts(doc.Paragraphs()))
-            if (part.Name == QLatin1String("Stem"))
-                return TDocxDocument::PlainText(part.Paragraphs).split(QStringLiteral("\r\n"));
+            if (part.Name == QLatin1String("Stem")) {
+                TRichDocument rich;
+                rich.LoadRtf(doc.RichText(part.Paragraphs));
+                EXPECT_FALSE(TDocxDocument::PlainText(part.Paragraphs).contains(QStringLiteral(".\t")));
+                return rich.Document().toPlainText().split(QLatin1Char('\n'));
+            }
         return QStringList();
     };
     EXPECT_EQ(stem("lists-libreoffice.docx").mid(0, 9),
