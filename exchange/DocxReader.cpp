@@ -245,10 +245,142 @@ private:
                        n == QLatin1String("fldSimple") || n == QLatin1String("sdt") ||
                        n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) {
                 Inline(index, inCell);
+            } else if (n == QLatin1String("oMath") || n == QLatin1String("oMathPara")) {
+                for (const TMathPiece &piece : MathContent()) {
+                    QTextCharFormat f;
+                    f.setVerticalAlignment(piece.Shift);
+                    AddText(index, f, piece.Text);
+                }
             } else {
                 Skip();
             }
         }
+    }
+
+    // An equation comes in as the line of text one would type for it, (a+b)/2 or √(x), with its exponents and
+    // indices raised and lowered; the rich text has no equations of its own.
+    struct TMathPiece {
+        QString Text;
+        QTextCharFormat::VerticalAlignment Shift = QTextCharFormat::AlignNormal;
+    };
+    using TMath = std::vector<TMathPiece>;
+    // The named parts of one equation element, the values of its properties, and its bases in order.
+    struct TMathParts {
+        QHash<QString, TMath> Parts;
+        QHash<QString, QString> Properties;
+        std::vector<TMath> Bases;
+    };
+
+    static QString MathText(const TMath &math)
+    {
+        QString text;
+        for (const TMathPiece &piece : math)
+            text += piece.Text;
+        return text;
+    }
+    static void Append(TMath &to, const TMath &from) { to.insert(to.end(), from.begin(), from.end()); }
+    static void AppendShifted(TMath &to, const TMath &from, QTextCharFormat::VerticalAlignment shift)
+    {
+        for (const TMathPiece &piece : from)
+            to.push_back({piece.Text, shift});
+    }
+    // A numerator, denominator or root of more than one character is put in parentheses, so the line reads right.
+    static TMath Grouped(const TMath &math)
+    {
+        if (MathText(math).size() <= 1)
+            return math;
+        TMath grouped{{QStringLiteral("(")}};
+        Append(grouped, math);
+        grouped.push_back({QStringLiteral(")")});
+        return grouped;
+    }
+
+    // The children of the current element, up to its end.
+    TMath MathContent()
+    {
+        TMath math;
+        while (NextChild())
+            Append(math, MathElement());
+        return math;
+    }
+
+    TMathParts ReadMathParts()
+    {
+        TMathParts parts;
+        while (NextChild()) {
+            const QString name = R().name().toString();
+            if (name.endsWith(QLatin1String("Pr"))) {
+                while (NextChild()) {
+                    parts.Properties.insert(R().name().toString(),
+                                            R().attributes().value(QLatin1String("m:val")).toString());
+                    Skip();
+                }
+            } else if (name == QLatin1String("e")) {
+                parts.Bases.push_back(MathContent());
+            } else {
+                parts.Parts.insert(name, MathContent());
+            }
+        }
+        return parts;
+    }
+
+    static TMath Bases(const TMathParts &parts, const QString &separator)
+    {
+        TMath math;
+        for (size_t i = 0; i < parts.Bases.size(); ++i) {
+            if (i > 0)
+                math.push_back({separator});
+            Append(math, parts.Bases[i]);
+        }
+        return math;
+    }
+
+    TMath MathElement()
+    {
+        const QStringView n = R().name();
+        if (n == QLatin1String("t"))
+            return {{fXml.ElementText()}};
+        if (n.endsWith(QLatin1String("Pr"))) {
+            Skip();
+            return {};
+        }
+        const auto property = [](const TMathParts &parts, const char *name, const QString &otherwise) {
+            const auto it = parts.Properties.constFind(QLatin1String(name));
+            return it == parts.Properties.cend() ? otherwise : it.value();
+        };
+        TMath math;
+        if (n == QLatin1String("f")) {
+            const TMathParts parts = ReadMathParts();
+            Append(math, Grouped(parts.Parts.value(QStringLiteral("num"))));
+            math.push_back({QStringLiteral("/")});
+            Append(math, Grouped(parts.Parts.value(QStringLiteral("den"))));
+        } else if (n == QLatin1String("sSup") || n == QLatin1String("sSub") || n == QLatin1String("sSubSup") ||
+                   n == QLatin1String("sPre")) {
+            const TMathParts parts = ReadMathParts();
+            Append(math, Bases(parts, QString()));
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sub")), QTextCharFormat::AlignSubScript);
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sup")), QTextCharFormat::AlignSuperScript);
+        } else if (n == QLatin1String("rad")) {
+            const TMathParts parts = ReadMathParts();
+            AppendShifted(math, parts.Parts.value(QStringLiteral("deg")), QTextCharFormat::AlignSuperScript);
+            math.push_back({QString(QChar(0x221A))});
+            Append(math, Grouped(Bases(parts, QString())));
+        } else if (n == QLatin1String("d")) {
+            const TMathParts parts = ReadMathParts();
+            math.push_back({property(parts, "begChr", QStringLiteral("("))});
+            Append(math, Bases(parts, property(parts, "sepChr", QStringLiteral("|"))));
+            math.push_back({property(parts, "endChr", QStringLiteral(")"))});
+        } else if (n == QLatin1String("nary")) {
+            const TMathParts parts = ReadMathParts();
+            math.push_back({property(parts, "chr", QString(QChar(0x222B)))});
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sub")), QTextCharFormat::AlignSubScript);
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sup")), QTextCharFormat::AlignSuperScript);
+            Append(math, Bases(parts, QString()));
+        } else {
+            // Runs, bases, functions, accents, matrices and the rest read as their text in order.
+            math = MathContent();
+        }
+        return math;
     }
 
     // The paragraph's list label goes in before its text, where Word shows it; the label is no text of its own

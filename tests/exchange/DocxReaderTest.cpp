@@ -446,3 +446,27 @@ TEST(DocxReader, BoldAndItalicComeFromTheParagraphAndCharacterStyles)
     EXPECT_EQ(stem("styles-libreoffice.docx"), QStringList({"Plain *strong* and /emphasis/ end", "*A heading*"}));
     EXPECT_EQ(stem("styles-python-docx.docx"), QStringList({"Plain *strong* and /emphasis/ end", "/A quotation/"}));
 }
+
+// An equation of Word's equation editor, as the line of text one would type for it, exponents raised (^...^) and
+// indices lowered (_..._).
+TEST(DocxReader, AnEquationComesInAsItsLineOfText)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/equation-python-docx.docx")));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 3u);
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[1].Paragraphs));
+    QStringList lines;
+    for (QTextBlock b = rich.Document().begin(); b.isValid(); b = b.next()) {
+        QString line;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const auto shift = it.fragment().charFormat().verticalAlignment();
+            const QString mark = shift == QTextCharFormat::AlignSuperScript ? QStringLiteral("^")
+                                 : shift == QTextCharFormat::AlignSubScript ? QStringLiteral("_")
+                                                                            : QString();
+            line += mark + it.fragment().text() + mark;
+        }
+        lines << line;
+    }
+    EXPECT_EQ(lines, QStringList({"Solve x=(−b±√(b^2^−4ac))/(2a) for x.", "∑_i=1_^n^a_i_(1|2)"}));
+}
