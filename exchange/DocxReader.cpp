@@ -557,6 +557,14 @@ private:
                 Skip();
             } else if (n == QLatin1String("sym")) {
                 Symbol(index, f);
+            } else if (n == QLatin1String("ruby")) {
+                // Text with its reading guide above it: the text itself, without the guide.
+                while (NextChild()) {
+                    if (R().name() == QLatin1String("rubyBase"))
+                        Inline(index, false);
+                    else
+                        Skip();
+                }
             } else if (n == QLatin1String("noBreakHyphen")) {
                 AddText(index, f, QString(QChar(0x2011)));
                 Skip();

@@ -418,11 +418,11 @@ TEST(DocxReader, SymbolsInsertedByWordComeInInTheirFonts)
     EXPECT_EQ(runs.mid(0, 2), QStringList({"f0b3 Symbol", "f0e0 Wingdings"}));
 }
 
-TEST(DocxReader, TrackedChangesReadAsAcceptedAndRightToLeftTextIsKept)
+TEST(DocxReader, TrackedChangesReadAsAcceptedAndRightToLeftAndGuidedTextIsKept)
 {
     const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/tracked-python-docx.docx")));
     EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
-              QStringList({"SCA=", "Stem=Which new moved word? \u05e9\u05dc\u05d5\u05dd", "ItemA=Liver"}));
+              QStringList({"SCA=", "Stem=Which new moved word? \u05e9\u05dc\u05d5\u05dd\u5fc3\u81d3", "ItemA=Liver"}));
 }
 
 // Each run of the question text marked *bold* or /italic/, as the document's styles give them.
