@@ -1065,4 +1065,24 @@ TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureT
     EXPECT_EQ(sca->Answer(), 2);
 }
 
+// Word keeps a list's numbers and bullets apart from the text: they show in the rich parts, not in the lines of a
+// header part, and a numbered paragraph left empty is an empty part.
+TEST_P(QuestionImport, PartsWrittenInListsShowTheirNumbersAndLeaveThemOutOfTheirLines)
+{
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    ASSERT_TRUE(run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/listed-parts-python-docx.docx"))))
+        << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(run.Imported().size(), 1);
+    const auto q = Load(run.Imported().first());
+    EXPECT_EQ(q->Keywords().Text().trimmed(), QStringLiteral("heart\r\nlung"));
+    auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_TRUE(sca);
+    EXPECT_EQ(Paragraphs(sca->Text()), QStringList({"Which comes second?", "1.\tthe valve", "2.\tthe vessel"}));
+    ASSERT_EQ(sca->Items().size(), 2u) << "the empty numbered item makes none";
+    EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("2.\tVessel"));
+    EXPECT_EQ(sca->Answer(), 2);
+}
+
 TH_INSTANTIATE_DB_TEST(QuestionImport);
