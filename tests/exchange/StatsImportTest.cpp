@@ -492,8 +492,11 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
                            const std::function<void(TQuestion &, int)> &set) {
         auto q = NewStyleQuestion(style, 2, 3, number, bank);
         q->SetStatus(qstActive);
-        for (int language = 0; language < 2; ++language)
+        for (int language = 0; language < 2; ++language) {
             set(*q, language);
+            q->Text(language)->SetText(QByteArrayLiteral("{\\rtf1 Stem}"));
+            q->Text(language)->SetFeedback(QByteArrayLiteral("{\\rtf1 Why}"));
+        }
         InsertQuestion(*q);
     };
     stored(qsMultipleTF, 21, QStringLiteral("BANKA"), [](TQuestion &q, int language) {
@@ -529,8 +532,15 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
             if (!there)
                 continue;
             const TQuestion &key = *keys.at(number);
-            for (int language : {0, 1})
+            for (int language : {0, 1}) {
                 EXPECT_EQ(keyOf(key, language), keyOf(one, language)) << language;
+                // The rich texts, the bulk of the rows, are no part of a key (the fixture's question 1 has none).
+                if (number == 1)
+                    continue;
+                ASSERT_FALSE(one.Text(language)->Text().isEmpty());
+                EXPECT_TRUE(key.Text(language)->Text().isEmpty()) << language;
+                EXPECT_TRUE(key.Text(language)->Feedback().isEmpty()) << language;
+            }
         }
     }
     // And the keys are the ones stored, language by language and bank by bank.
