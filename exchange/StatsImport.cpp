@@ -532,6 +532,11 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
         // lot. A question another user holds is left out.
         TTransaction transaction(db);
         TakeLocks(outcome);
+        // The questions were read before their locks were taken: what was saved in their rows since stays.
+        std::vector<TQuestion *> questions;
+        for (const TPlanned &p : fPlan)
+            questions.push_back(p.Question.get());
+        TSittingStats::ReadRows(questions);
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
         for (TPlanned &p : fPlan) {
             TQuestion &q = *p.Question;

@@ -621,6 +621,34 @@ TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics
     EXPECT_EQ(Loaded(1)->Text(0)->Stats()[0]->TestNo(), 500);
 }
 
+// Another user saves a question while the import is under way (after the file's questions were read, before the
+// statistics are written): the history line and status that user saved stay, and the import adds its own line to
+// them, instead of writing back the question's row as it was read.
+TEST_P(StatsImportTest, WhatAnotherUserSavedInAQuestionMeanwhileStays)
+{
+    Defaults->CheckStatus = false;
+    TRun run(File(), *fExam);
+    run.Import->CheckFile();
+    run.Import->ReadImportExam();
+    run.Import->ReadImportQuestions();
+    ASSERT_TRUE(run.Import->CheckImportQuestions());
+    const QString saved = Loaded(1)->GetChanges().Text() + QStringLiteral("bob: Retired after review\r\n");
+    {
+        QSqlDatabase other = OpenSecondConnection();
+        ExecSql(other, "UPDATE [dbo].[qn] SET [changes] = :h, [userst] = 5 WHERE [bank] = 'BANKA' AND [number] = 1",
+                {{":h", saved}});
+    }
+    TScriptedPrompts prompts;
+    EXPECT_EQ(run.Import->Import(prompts, QStringLiteral("anna")).Saved, 7);
+    const auto q = Loaded(1);
+    EXPECT_EQ(q->UserStatus(), 5);
+    EXPECT_TRUE(q->GetChanges().Text().contains(QStringLiteral("bob: Retired after review")))
+        << q->GetChanges().Text().toStdString();
+    EXPECT_TRUE(q->GetChanges().Text().contains(QStringLiteral("Statistics imported.")))
+        << q->GetChanges().Text().toStdString();
+    EXPECT_EQ(Loaded(2)->UserStatus(), fQuestions[1]->UserStatus()) << "an untouched question keeps its own";
+}
+
 TH_INSTANTIATE_DB_TEST(StatsImportTest);
 
 } // namespace
