@@ -10,6 +10,7 @@
 #include "bankui/CategoryChild.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionEdit.h"
+#include "data/DbConnection.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
@@ -199,6 +200,12 @@ protected:
             Defaults.Replace(fPrevious);
         }
         LoginThrottle().SetSleep(nullptr);
+        if (GetParam() == TRoadBackend::SQLite) {
+            // The next case of this process starts on a new database, as this one did.
+            const QString file = DefaultSqliteFile(QString());
+            for (const QString &made : {file, file + "-wal", file + "-shm", file + "-journal", LocateUdlFile()})
+                QFile::remove(made);
+        }
         if (!fPgName.isEmpty()) {
             QSqlDatabase::database(MainConnection().connectionName()).close();
             {
@@ -220,6 +227,21 @@ protected:
     }
 
     TfrmExamChild *Exams() const { return dynamic_cast<TfrmExamChild *>(fMain->View("Exams")); }
+
+    // The server's database refuses new sessions and ends those it has, as a stopped server does, or takes them
+    // again.
+    void ServerHere(bool here)
+    {
+        QSqlQuery q(QSqlDatabase::database("th_road_admin"));
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(fPgName, here ? "true" : "false")))
+            << q.lastError().text().toStdString();
+        if (!here) {
+            ASSERT_TRUE(
+                q.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + fPgName + "'"))
+                << q.lastError().text().toStdString();
+        }
+    }
 
     // A new bank through the banks view, opened into the questions view.
     void OpenNewBank(const QString &name)
@@ -704,18 +726,7 @@ TEST_P(MainRoad, AServerAwayUnderAnOpenEditorIsSaidAndTheSaveGoesInOnceItIsBack)
     if (GetParam() != TRoadBackend::PostgreSQL)
         GTEST_SKIP() << "only a database server can go away under the program";
     TProgramWatchdog watchdog(std::chrono::seconds(55));
-    QSqlDatabase admin = QSqlDatabase::database("th_road_admin");
-    const auto server = [&](bool here) {
-        QSqlQuery q(admin);
-        ASSERT_TRUE(
-            q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(fPgName, here ? "true" : "false")))
-            << q.lastError().text().toStdString();
-        if (!here) {
-            ASSERT_TRUE(
-                q.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + fPgName + "'"))
-                << q.lastError().text().toStdString();
-        }
-    };
+    const auto server = [this](bool here) { ServerHere(here); };
     const auto typeInto = [](QDialog &d, const QString &text) {
         auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
         ASSERT_NE(stem, nullptr);
@@ -790,6 +801,42 @@ TEST_P(MainRoad, AServerAwayUnderAnOpenEditorIsSaidAndTheSaveGoesInOnceItIsBack)
     ASSERT_TRUE(TQuestionStore::Load(stored, "AWAY", 1, llAll));
     EXPECT_EQ(Plain(stored.Text(0)->Text()), "Typed before the server went and edited");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM locks"), 0);
+}
+
+// The server goes away while the questions view is shown and the user moves between the views: each move that
+// needs the database says the connection could not be opened again, and once the server is back the views open
+// again and show what is stored, instead of the window staying frozen between two views.
+TEST_P(MainRoad, ViewsChangedWhileTheServerIsAwayOpenOnceItIsBack)
+{
+    if (GetParam() != TRoadBackend::PostgreSQL)
+        GTEST_SKIP() << "only a database server can go away under the program";
+    TProgramWatchdog watchdog(std::chrono::seconds(55));
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Away"));
+    ServerHere(false);
+    const size_t before = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+    // The banks view also says its list could not be read; every move is asked whether to see the details.
+    fDialogs.AnswerMessage(mrOK).AnswerMessage(mrNo);
+    fMain->Action("actViewBanks")->trigger();
+    fDialogs.AnswerMessage(mrNo);
+    fMain->Action("actViewQuestions")->trigger();
+    fDialogs.AnswerMessage(mrNo);
+    fMain->Action("actViewExams")->trigger();
+    ExpectNoProblems("moves while the server was away");
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), before + 4);
+    EXPECT_EQ(messages[before].Text, "Cannot open Bank table 'banks.db'.");
+    for (size_t i = before + 1; i < messages.size(); ++i)
+        EXPECT_TRUE(messages[i].Text.contains("could not be opened again")) << messages[i].Text.toStdString();
+
+    ServerHere(true);
+    fMain->Action("actViewBanks")->trigger();
+    EXPECT_TRUE(fMain->updatesEnabled());
+    ASSERT_TRUE(fMain->BankChild()->isVisible());
+    EXPECT_EQ(fMain->BankChild()->dbgBanks->model()->rowCount(), 1);
+    fMain->Action("actViewExams")->trigger();
+    EXPECT_TRUE(Exams() && Exams()->isVisible());
+    Shot(*fMain, "60-views-after-the-server-came-back");
+    ExpectNoProblems("moves once the server was back");
 }
 
 INSTANTIATE_TEST_SUITE_P(MainRoad, MainRoad, ::testing::Values(TRoadBackend::SQLite, TRoadBackend::PostgreSQL),
