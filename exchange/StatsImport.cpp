@@ -446,8 +446,12 @@ TStatsWriter::~TStatsWriter()
         fLocks->ReleaseAll();
         transaction.Commit();
     } catch (const std::exception &) {
-        // A lock left behind is one the holder's next session gives back; the import's outcome stands.
-        fLocks->ReleaseAll();
+        // A lock left behind is one the holder's next session gives back, or this session takes again; the
+        // import's outcome stands, and a destructor must not end the program (the server may be away).
+        try {
+            fLocks->ReleaseAll();
+        } catch (const std::exception &) {
+        }
     }
 }
 

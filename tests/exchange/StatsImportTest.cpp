@@ -731,6 +731,29 @@ TEST_P(StatsImportTest, TwoWorkstationsImportingOneSittingAtOnceLeaveItStoredOnc
     }
 }
 
+// The database server goes away while the statistics are being written: the import fails with the reason, the
+// program goes on (the locks it could not give back are its own to take again), and once the server is back the
+// same import stores the sitting whole.
+TEST_P(StatsImportTest, AServerGoneWhileTheStatisticsAreWrittenFailsAndTheImportGoesThroughOnceItIsBack)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "only a database server can go away under the program";
+    bool failed = false;
+    try {
+        RunImport(File(), TPromptAnswer::Yes, nullptr, [this] { SetServerAway(true); });
+    } catch (const std::exception &e) {
+        failed = true;
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("connection to the database was lost")) << e.what();
+    }
+    EXPECT_TRUE(failed);
+    SetServerAway(false);
+    EXPECT_EQ(StatsRows("scast"), 0);
+    EXPECT_EQ(RunImport(File()).Saved, 7);
+    for (const char *table : {"scast", "mtfst", "stfst", "emst", "swast", "oscest", "essayst"})
+        EXPECT_EQ(StatsRows(table), 1) << table;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
+}
+
 TH_INSTANTIATE_DB_TEST(StatsImportTest);
 
 } // namespace
