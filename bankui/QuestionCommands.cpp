@@ -53,14 +53,19 @@ bool AskChangeComment(const QString &prompt, QString &comment)
     return true;
 }
 
-// Releases the lock when the scope ends, whatever happened in it.
+// Releases the lock when the scope ends, whatever happened in it. A lock that cannot be given back (the server
+// is away) must not end the program from a destructor; the lock's own end tries once more.
 struct TLockGuard {
     TLock *Lock;
     bool Held;
     ~TLockGuard()
     {
-        if (Held)
+        if (!Held)
+            return;
+        try {
             Lock->Release();
+        } catch (const std::exception &) {
+        }
     }
 };
 
