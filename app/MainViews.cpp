@@ -179,7 +179,14 @@ bool TfrmMain::BeginViewChange()
     FChanging = true;
     setUpdatesEnabled(false);
     EnableSideBarInteraction(false);
-    CloseChildren();
+    // A view that cannot be closed (its last write refused, the server away) must not leave the window frozen
+    // between views for good.
+    try {
+        CloseChildren();
+    } catch (...) {
+        EndViewChange();
+        throw;
+    }
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include "bankui/BankSave.h"
 
 #include "data/Audit.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
@@ -385,6 +387,11 @@ void TfrmBankChild::AppendBank(TBank &bank)
     if (!fBankTable->Active())
         fBankTable->Open();
     fBankTable->Append();
+    PostBank(bank);
+}
+
+void TfrmBankChild::PostBank(TBank &bank)
+{
     try {
         bank.SaveToFile(fBankTable);
     } catch (...) {
@@ -473,22 +480,55 @@ void TfrmBankChild::mnuBankEditClick()
     dialog.SetCurrentUser(fCurrentUser);
     dialog.SetNewBank(false);
     const QString file = bank.FileName();
-    if (DialogService().ExecDialog(dialog) == mrOK) {
+    // The details as the dialog showed them; another user's save since then is not overwritten unasked.
+    TCustomBank shown;
+    shown.Assign(&copy);
+    bool accepted = false, written = false, showDialog = true;
+    while (!written) {
+        if (showDialog && DialogService().ExecDialog(dialog) != mrOK)
+            break;
+        accepted = true;
+        showDialog = true;
         try {
             TBank row(fBankTable);
             if (!row.FindBank(fBankTable, file))
                 throw Exception(QStringLiteral("%1 \"%2\" is no longer on file.").arg(Defaults->BankLabel, file));
-            // The dialog cannot change the status; a delete or restore made elsewhere since the list was read is
-            // kept.
-            if (const TBankStatus stored = BankRows::StoredStatus(file); stored != bsNone)
-                bank.SetStatus(stored);
-            fBankTable->Edit();
-            try {
-                bank.SaveToFile(fBankTable);
-            } catch (...) {
-                if (fBankTable->State() != dsBrowse)
-                    fBankTable->Cancel();
-                throw;
+            std::unique_ptr<TCustomBank> changed;
+            {
+                QSqlDatabase &db = MainConnection();
+                TTransaction writing(db);
+                // Two details saves of one bank on a server take turns here, so each compares with what the
+                // other wrote.
+                LockNextId(db, QStringLiteral("banks"), QStringLiteral("[filename] = :f"),
+                           {{QStringLiteral(":f"), file}});
+                auto stored = std::make_unique<TCustomBank>();
+                if (stored->LoadFromDatabase(db, file) && !stored->SameDetails(shown)) {
+                    changed = std::move(stored);
+                } else {
+                    // The dialog cannot change the status; a delete or restore made elsewhere since the list was
+                    // read is kept.
+                    if (const TBankStatus status = BankRows::StoredStatus(file); status != bsNone)
+                        bank.SetStatus(status);
+                    fBankTable->Edit();
+                    PostBank(bank);
+                    writing.Commit();
+                    written = true;
+                }
+            }
+            if (changed) {
+                const int answer = MessageDlg(
+                    ChangedMeanwhileQuestion(Defaults->BankLabel + QStringLiteral(" '") + file + QStringLiteral("'"),
+                                             changed->Changer()),
+                    mtWarning, 0, mbYes | mbNo | mbCancel);
+                if (answer == mrNo)
+                    break;
+                // Yes: theirs are what this save now knowingly replaces. Cancel: the dialog comes back with the
+                // user's work, and the next save asks again.
+                if (answer == mrYes) {
+                    shown.Assign(changed.get());
+                    showDialog = false;
+                }
+                continue;
             }
             // The dialog stamps the changer and the date; only a change of the details themselves is audited.
             copy.SetChanger(bank.Changer());
@@ -498,8 +538,9 @@ void TfrmBankChild::mnuBankEditClick()
         } catch (const std::exception &e) {
             ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
         }
-        AfterChange(file);
     }
+    if (accepted)
+        AfterChange(file);
     SetActions();
 }
 

@@ -83,6 +83,8 @@ private:
     void ChangeRowStatus(bool deleting);
     // The row's bank written as a new row of the table, then listed and made the current bank.
     void AppendBank(TBank &bank);
+    // Writes the bank into the table's row in Edit or Append, which a failure cancels.
+    void PostBank(TBank &bank);
     // After a change: the list again, the current bank from the current row, the main window and the actions.
     void AfterChange(const QString &selectFileName);
     bool Ready() const { return fBankTable && fCurrentUser; }

@@ -9,6 +9,7 @@
 #include "bankui/QuestionNew.h"
 #include "bankui/QuestionPaste.h"
 #include "bankui/ReplaceText.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/User.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QSet>
 #include <QTreeView>
 
@@ -51,14 +53,19 @@ bool AskChangeComment(const QString &prompt, QString &comment)
     return true;
 }
 
-// Releases the lock when the scope ends, whatever happened in it.
+// Releases the lock when the scope ends, whatever happened in it. A lock that cannot be given back (the server
+// is away) must not end the program from a destructor; the lock's own end tries once more.
 struct TLockGuard {
     TLock *Lock;
     bool Held;
     ~TLockGuard()
     {
-        if (Held)
+        if (!Held)
+            return;
+        try {
             Lock->Release();
+        } catch (const std::exception &) {
+        }
     }
 };
 
@@ -160,9 +167,36 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
         saving.Assign(&question);
         try {
             beforeSave(saving);
-            SaveWhole(saving);
+            {
+                // The categories in the editor were each in the tree when the user filed the question there.
+                TTransaction writing(MainConnection());
+                saving.RefuseDeletedCategories();
+                SaveWhole(saving);
+                writing.Commit();
+            }
             question.Assign(&saving);
             return true;
+        } catch (const ECategoryGone &gone) {
+            SetStatus(QString());
+            // The row is gone, so its name comes from the list the user filed it in.
+            QString name;
+            if (auto *list = editor.findChild<QListWidget *>(QStringLiteral("lbxCategories")))
+                for (int i = 0; i < list->count() && name.isEmpty(); ++i)
+                    if (list->item(i)->data(Qt::UserRole).toInt() == gone.Category())
+                        name = list->item(i)->text();
+            const QString category =
+                Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel;
+            if (name.isEmpty()) {
+                fView.MessageDlg(gone.Message(), mtError, 0, mbOK);
+            } else {
+                fView.MessageDlg(Format(QStringLiteral("%s '%s' has been deleted by another user, so %s %d cannot be "
+                                                       "filed in it and was not saved.\n\nAdd another %s on the "
+                                                       "Links page and delete '%s' there; your other changes are "
+                                                       "kept."),
+                                        {category, name, Label(), question.Number(), category, name}),
+                                 mtError, 0, mbOK);
+            }
+            editor.ActivatePage(QStringLiteral("tbsLinks"));
         } catch (const std::exception &e) {
             SetStatus(QString());
             fView.MessageDlg(Label() + QStringLiteral(" ") + QString::number(question.Number()) +

@@ -20,13 +20,6 @@
 namespace
 {
 
-// The target category went while the paste ran: nothing more can be filed there.
-class ECategoryGone : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
 bool ToAll(TYesNoToAll answer)
 {
     return answer == ynYesToAll || answer == ynNoToAll || answer == ynSkipAll;
@@ -71,6 +64,7 @@ void TQuestionPaste::CheckTarget(const QString &bank, int category) const
     // Inside the write transaction: the category then stays until the question is filed under it.
     if (!TCategoryStore(MainConnection()).Exists(bank, category))
         throw ECategoryGone(
+            category,
             Format(QStringLiteral("The %s you are pasting into has been deleted by another user. "
                                   "Nothing more was pasted into it."),
                    {Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel}));

@@ -141,10 +141,8 @@ void BackupSqlite(QSqlDatabase &db, const QString &partial)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("VACUUM INTO ?"));
     q.addBindValue(partial);
-    if (!q.exec()) {
-        QFile::remove(partial);
+    if (!q.exec())
         throw EDatabaseError(q.lastError().text());
-    }
 }
 
 // --- the shared server --------------------------------------------------------------------------------------
@@ -379,31 +377,41 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
     info.Description = description;
     info.BackupStart = QDateTime::currentDateTime();
     const QString partial = PartialName(info.FileName);
-    // A backup holds the users' password hashes, so only its owner may read it; both writers keep the
-    // permissions of the empty file made here.
-    QFile::remove(partial);
-    CreatePrivateFile(partial);
-    if (IsSqlite(db))
-        BackupSqlite(db, partial);
-    else
-        BackupPostgres(db, partial);
-    ReplaceFile(partial, info.FileName);
-    info.BackupFinish = QDateTime::currentDateTime();
-    info.BackupSize = QFileInfo(info.FileName).size();
-
     const QString iniName = InfoFileOf(info.FileName);
-    QFile::remove(iniName);
-    TIniFile ini(iniName);
-    ini.WriteString(kInfoSection, QStringLiteral("Server"), info.ServerName);
-    ini.WriteString(kInfoSection, QStringLiteral("Database"), info.DatabaseName);
-    ini.WriteString(kInfoSection, QStringLiteral("Started"), info.BackupStart.toString(kStampFormat));
-    ini.WriteString(kInfoSection, QStringLiteral("Finished"), info.BackupFinish.toString(kStampFormat));
-    ini.WriteString(kInfoSection, QStringLiteral("Type"), info.BackupType);
-    ini.WriteString(kInfoSection, QStringLiteral("Size"), QString::number(info.BackupSize));
-    ini.WriteString(kInfoSection, QStringLiteral("Logical Name"), info.LogicalName);
-    ini.WriteString(kInfoSection, QStringLiteral("Name"), info.BackupsetName);
-    ini.WriteString(kInfoSection, QStringLiteral("Description"), info.Description);
-    ini.UpdateFile();
+    const QString iniPartial = PartialName(iniName);
+    // The backup and its description are both whole before either takes its name, so a full disk or a kill
+    // leaves the earlier backup of the name listed as it was; half a backup holds password hashes and goes.
+    try {
+        // A backup holds the users' password hashes, so only its owner may read it; both writers keep the
+        // permissions of the empty file made here.
+        QFile::remove(partial);
+        CreatePrivateFile(partial);
+        if (IsSqlite(db))
+            BackupSqlite(db, partial);
+        else
+            BackupPostgres(db, partial);
+        info.BackupFinish = QDateTime::currentDateTime();
+        info.BackupSize = QFileInfo(partial).size();
+        QFile::remove(iniPartial);
+        TIniFile ini(iniPartial);
+        ini.WriteString(kInfoSection, QStringLiteral("Server"), info.ServerName);
+        ini.WriteString(kInfoSection, QStringLiteral("Database"), info.DatabaseName);
+        ini.WriteString(kInfoSection, QStringLiteral("Started"), info.BackupStart.toString(kStampFormat));
+        ini.WriteString(kInfoSection, QStringLiteral("Finished"), info.BackupFinish.toString(kStampFormat));
+        ini.WriteString(kInfoSection, QStringLiteral("Type"), info.BackupType);
+        ini.WriteString(kInfoSection, QStringLiteral("Size"), QString::number(info.BackupSize));
+        ini.WriteString(kInfoSection, QStringLiteral("Logical Name"), info.LogicalName);
+        ini.WriteString(kInfoSection, QStringLiteral("Name"), info.BackupsetName);
+        ini.WriteString(kInfoSection, QStringLiteral("Description"), info.Description);
+        ini.UpdateFile();
+    } catch (const std::exception &e) {
+        QFile::remove(partial);
+        QFile::remove(iniPartial);
+        throw EDatabaseError(QStringLiteral("The backup file %1 could not be written: %2")
+                                 .arg(info.FileName, QString::fromUtf8(e.what())));
+    }
+    ReplaceFile(partial, info.FileName);
+    ReplaceFile(iniPartial, iniName);
     return info;
 }
 

@@ -8,6 +8,7 @@
 #include "util/OvPathFunctions.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -35,6 +36,13 @@ QString PasswordNeeded(const QSqlDatabase &db)
                           "\"%3:%4:%2:%1:password\" of ~/.pgpass (or of the file that PGPASSFILE names), or type it "
                           "when it is asked for.")
         .arg(user, db.databaseName(), host, port);
+}
+
+// Server connections lost and not yet opened again.
+QSet<QString> &StillLost()
+{
+    static QSet<QString> names;
+    return names;
 }
 
 } // namespace
@@ -154,6 +162,7 @@ QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connec
 
 void CloseAndRemoveConnection(const QString &connectionName)
 {
+    StillLost().remove(connectionName);
     // Kept statements go while the server can still be told to let them go.
     ForgetTransactions(connectionName);
     {
@@ -170,8 +179,10 @@ void CloseAndRemoveConnection(const QString &connectionName)
 bool ReopenLostConnection(const QSqlDatabase &db)
 {
     // A lost server connection still has its client handle but is no longer good; one the program closed has
-    // no handle left.
-    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || db.isOpen() || !NativeHandle(db, "pg_conn*"))
+    // no handle left, and neither has one whose opening again failed while the server was away, which must
+    // still come back once the server does.
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || db.isOpen() ||
+        (!NativeHandle(db, "pg_conn*") && !StillLost().contains(db.connectionName())))
         return false;
     QSqlDatabase connection(db);
     const bool hadTransaction = InTransaction(connection);
@@ -186,8 +197,10 @@ bool ReopenLostConnection(const QSqlDatabase &db)
     try {
         OpenConfigured(connection);
     } catch (const EDatabaseError &e) {
+        StillLost().insert(connection.connectionName());
         throw EDatabaseError(lost + QStringLiteral(" and could not be opened again: ") + e.Message());
     }
+    StillLost().remove(connection.connectionName());
     if (hadTransaction)
         throw EDatabaseError(transactionLost);
     return true;

@@ -46,6 +46,44 @@ qint64 ProcessStart(qint64 pid)
     return ok ? start : -1;
 }
 
+QString ObjectKey(const QString &object)
+{
+    // The column compares without case.
+    return object.toLower();
+}
+
+// Rows this session wrote that none of its locks holds any more were left when their release could not reach
+// the database (a server away): they are this session's own and go, so that its user is not kept out of what
+// nobody edits. Gives the objects whose rows went.
+QSet<QString> GiveBackLeftovers(const QSqlDatabase &db, const QString &type, const QStringList &objects)
+{
+    QSet<QString> gone;
+    if (TLock::SessionId().isEmpty())
+        return gone;
+    TSqlParams params{{QStringLiteral(":type"), type}, {QStringLiteral(":session"), TLock::SessionId()}};
+    QStringList names;
+    for (const QString &object : objects) {
+        const bool held = std::any_of(LiveLocks().begin(), LiveLocks().end(), [&](const TLock *lock) {
+            return lock->Valid() && lock->Type() == type && ObjectKey(lock->Object()) == ObjectKey(object);
+        });
+        if (held)
+            continue;
+        names << QStringLiteral(":o%1").arg(names.size());
+        params.append({names.last(), object});
+    }
+    if (names.isEmpty())
+        return gone;
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = :type AND [lockedsession] = :session "
+                               "AND [object] IN (%1) RETURNING [object]")
+                    .arg(names.join(QStringLiteral(", "))),
+                params);
+    while (q.next())
+        gone.insert(ObjectKey(q.value(0).toString()));
+    return gone;
+}
+
 // Times are kept to the millisecond, as the column holds them, so the row can be matched again exactly.
 QDateTime ToStoredPrecision(TDateTime value)
 {
@@ -95,6 +133,8 @@ bool TLock::Obtain()
         return true;
     }
     insert.finish();
+    if (!GiveBackLeftovers(db, fType, {fObject}).isEmpty())
+        return Obtain();
     QSqlQuery holder = ExecSql(db,
                                "SELECT [lockedby], [lockedon] FROM [dbo].[locks] "
                                "WHERE [type] = :type AND [object] = :object",
@@ -234,12 +274,6 @@ namespace
 // Locks to a statement: five values each, well within what either backend binds to one statement.
 constexpr size_t kLocksPerStatement = 64;
 
-QString ObjectKey(const QString &object)
-{
-    // The column compares without case.
-    return object.toLower();
-}
-
 // The locks of one statement, from this one on.
 std::vector<TLock *> Slice(const std::vector<TLock *> &locks, size_t from)
 {
@@ -299,6 +333,20 @@ int TLocks::ObtainAll()
                 ++taken;
             } else
                 refused.push_back(lock);
+        }
+        if (!refused.empty()) {
+            QStringList objects;
+            for (const TLock *lock : refused)
+                objects << lock->fObject;
+            const QSet<QString> leftovers = GiveBackLeftovers(fConnection, fType, objects);
+            std::vector<TLock *> others;
+            for (TLock *lock : refused) {
+                if (leftovers.contains(ObjectKey(lock->fObject)) && lock->Obtain())
+                    ++taken;
+                else
+                    others.push_back(lock);
+            }
+            refused.swap(others);
         }
         if (refused.empty())
             continue;

@@ -18,7 +18,8 @@ public:
     TLock &operator=(const TLock &) = delete;
 
     // One attempt, no waiting. When another row is there (the same user's included), the lock stays free and
-    // takes over the holder's name and time for Message.
+    // takes over the holder's name and time for Message; a row this session left when its release could not
+    // reach the database, and that none of its locks holds, is taken again.
     bool Obtain();
     // Deletes the row this lock wrote (never one somebody else took since); stays held only when no single
     // row went. Returns whether the lock was held before.
@@ -80,8 +81,8 @@ public:
     // A new lock of the list's type for the object, not yet obtained.
     TLock *AddLock(const QString &object, TDateTime date);
     // Tries every lock of the list not held yet, as Obtain does each, but a few dozen to a statement: one that
-    // another row holds (the same user's included) stays free and names that holder, and of two locks of one
-    // object the first is taken. Returns how many were taken.
+    // another row holds (the same user's included, but not a row this session left as Obtain says) stays free
+    // and names that holder, and of two locks of one object the first is taken. Returns how many were taken.
     int ObtainAll();
     // Releases every lock, as Release does each but a few dozen to a statement; true when every one was held
     // (an empty list gives true).

@@ -1,5 +1,6 @@
 #include "data/Recordset.h"
 #include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
 #include <QRegularExpression>
@@ -7,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -522,21 +524,48 @@ void TRecordset::WriteInsert()
 namespace
 {
 
-// The placeholder of a value of a multi-row insert: row r of the statement, column i of the table. Saves write
-// thousands of them, so each name is made once per thread and then shared.
-const QString &AppendPlaceholder(int r, int i)
+// A value as the server's JSON reading gives it back to a column in the value's bound form.
+void AppendJsonValue(QString &json, const QVariant &bound)
 {
-    constexpr int Rows = 64, Columns = 256;
-    thread_local std::vector<QString> names(std::size_t(Rows * Columns));
-    thread_local QString other;
-    if (r >= Rows || i >= Columns) {
-        other = QStringLiteral(":th_r%1_%2").arg(r).arg(i);
-        return other;
+    if (!bound.isValid() || bound.isNull()) {
+        json += QLatin1String("null");
+        return;
     }
-    QString &name = names[std::size_t(r * Columns + i)];
-    if (name.isNull())
-        name = QStringLiteral(":th_r%1_%2").arg(r).arg(i);
-    return name;
+    switch (bound.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        json += bound.toString();
+        return;
+    case QMetaType::Double: {
+        const double d = bound.toDouble();
+        if (std::isfinite(d)) {
+            json += QString::number(d, 'g', QLocale::FloatingPointShortest);
+            return;
+        }
+        // Infinities go as the server's own words for them.
+        json += d > 0 ? QLatin1String("\"Infinity\"") : QLatin1String("\"-Infinity\"");
+        return;
+    }
+    default:
+        break;
+    }
+    const QString text = bound.typeId() == QMetaType::QByteArray
+                             ? QStringLiteral("\\x") + QString::fromLatin1(bound.toByteArray().toHex())
+                             : bound.toString();
+    json += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            json += QLatin1Char('\\');
+            json += c;
+        } else if (c.unicode() < 0x20) {
+            json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            json += c;
+        }
+    }
+    json += QLatin1Char('"');
 }
 
 } // namespace
@@ -557,6 +586,32 @@ void TRecordset::ApplyAppends()
         std::size_t end = at + 1;
         while (end < pending.size() && pending[end].Modified == pending[at].Modified)
             ++end;
+        if (fAppendsAsOneValue && !columns.isEmpty() &&
+            TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
+            QStringList names;
+            for (int i : columns)
+                names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
+            QString json = QStringLiteral("[");
+            for (std::size_t r = at; r < end; ++r) {
+                json += r == at ? QLatin1String("{") : QLatin1String(",{");
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    if (c > 0)
+                        json += QLatin1Char(',');
+                    AppendJsonValue(json, fFieldNames.at(columns.at(c)));
+                    json += QLatin1Char(':');
+                    AppendJsonValue(json, SqlBindValue(pending[r].Values[columns.at(c)]));
+                }
+                json += QLatin1Char('}');
+            }
+            json += QLatin1Char(']');
+            const QString list = names.join(", ");
+            ExecKeptSqlValues(db,
+                              "INSERT INTO " + table + " (" + list + ") SELECT " + list +
+                                  " FROM json_populate_recordset(CAST(NULL AS " + table + "), CAST(? AS json))",
+                              {json});
+            at = end;
+            continue;
+        }
         while (at < end) {
             if (columns.isEmpty()) {
                 ExecSql(db, "INSERT INTO " + table + " DEFAULT VALUES");
@@ -566,21 +621,20 @@ void TRecordset::ApplyAppends()
             std::size_t count = 64;
             while (count > end - at)
                 count /= 2;
-            QStringList names, rows;
+            QStringList names;
             for (int i : columns)
                 names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
-            TSqlParams params;
-            params.reserve(qsizetype(count) * columns.size());
-            for (std::size_t r = 0; r < count; ++r) {
-                QStringList values;
-                for (int i : columns) {
-                    const QString &ph = AppendPlaceholder(int(r), i);
-                    values << ph;
-                    params << qMakePair(ph, pending[at + r].Values[i]);
-                }
-                rows << "(" + values.join(", ") + ")";
-            }
-            ExecSql(db, "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES " + rows.join(", "), params);
+            // Values by position: a name for each of a thousand values costs more to bind than the rows to write.
+            const QString row = "(" + QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+            QVariantList values;
+            values.reserve(qsizetype(count) * columns.size());
+            for (std::size_t r = 0; r < count; ++r)
+                for (int i : columns)
+                    values << pending[at + r].Values[i];
+            ExecKeptSqlValues(db,
+                              "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES " +
+                                  QStringList(qsizetype(count), row).join(", "),
+                              values);
             at += count;
         }
     }

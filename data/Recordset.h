@@ -90,6 +90,9 @@ public:
     // ApplyAppends, many rows to a statement. Such rows do not get their identity values or column defaults back.
     bool DeferAppends() const { return fDeferAppends; }
     void SetDeferAppends(bool on) { fDeferAppends = on; }
+    // On the shared server, ApplyAppends then sends each run of rows that set the same columns as one JSON value
+    // to one statement: the server reads a thousand values of one text faster than a thousand bound ones.
+    void SetAppendsAsOneValue(bool on) { fAppendsAsOneValue = on; }
     // Writes the rows kept back, in the order they were posted; raises EDatabaseError as Post does. They are let
     // go whether or not they could be written.
     void ApplyAppends();
@@ -166,6 +169,7 @@ private:
     QString fWriteTable;
 
     bool fDeferAppends = false;
+    bool fAppendsAsOneValue = false;
     struct TPendingRow {
         QVector<bool> Modified;
         QVector<QVariant> Values;

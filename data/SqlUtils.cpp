@@ -360,6 +360,25 @@ QSqlQuery PrepareKeptSql(const QSqlDatabase &db, const QString &bracketSql, cons
 namespace
 {
 
+// Prepares (or takes the kept statement), binds and executes.
+template <class Bind> QSqlQuery ExecPreparedOnce(const QSqlDatabase &db, const QString &bracketSql, TUse use, Bind bind)
+{
+    for (;;) {
+        bool reused = false;
+        QSqlQuery q = Statement(db, bracketSql, {}, use, &reused);
+        bind(q);
+        NoteExecutedStatement(q.lastQuery());
+        if (q.exec())
+            return q;
+        const QSqlError error = q.lastError();
+        ForgetStatement(db, q.lastQuery());
+        // A kept statement the server no longer takes (another session changed a table it reads) is prepared
+        // afresh once; inside a transaction the failure has already spoilt the transaction.
+        if (!reused || InTransaction(db))
+            throw ESqlError(error.text(), error);
+    }
+}
+
 QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params, TUse use)
 {
     if (params.isEmpty()) {
@@ -386,19 +405,15 @@ QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const T
             throw ESqlError(q.lastError().text(), q.lastError());
         return q;
     }
-    for (;;) {
-        bool reused = false;
-        QSqlQuery q = Statement(db, bracketSql, params, use, &reused);
-        NoteExecutedStatement(q.lastQuery());
-        if (q.exec())
-            return q;
-        const QSqlError error = q.lastError();
-        ForgetStatement(db, q.lastQuery());
-        // A kept statement the server no longer takes (another session changed a table it reads) is prepared
-        // afresh once; inside a transaction the failure has already spoilt the transaction.
-        if (!reused || InTransaction(db))
-            throw ESqlError(error.text(), error);
-    }
+    return ExecPreparedOnce(db, bracketSql, use, [&params](QSqlQuery &q) { BindParams(q, params); });
+}
+
+QSqlQuery ExecKeptSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+{
+    return ExecPreparedOnce(db, bracketSql, TUse::Plain, [&values](QSqlQuery &q) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.bindValue(int(i), SqlBindValue(values.at(i)));
+    });
 }
 
 QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
@@ -490,6 +505,13 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
     if (values.isEmpty())
         return ExecSql(db, bracketSql);
     return RunReopeningOnce(db, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
+}
+
+QSqlQuery ExecKeptSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return ExecSql(db, bracketSql);
+    return RunReopeningOnce(db, [&] { return ExecKeptSqlValuesOnce(db, bracketSql, values); });
 }
 
 QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder)

@@ -66,6 +66,9 @@ void DeleteRows(const QSqlDatabase &db, const QList<QPair<QString, QString>> &ta
                 const TSqlParams &params);
 // As ExecSql with positional "?" values, bound in order.
 QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
+// As ExecSqlValues, with the statement kept as ExecSql keeps its own: for writes of many rows a statement, whose
+// values bound by position cost a fraction of as many named ones and whose text stays short.
+QSqlQuery ExecKeptSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
 // A list of numbers bound as one value: the subquery (for "IN (...)") that takes apart the JSON array bound to
 // placeholder, and that array. Hundreds of placeholders cost more to bind than a statement costs to run, and
 // one statement text serves every count.

@@ -25,6 +25,7 @@
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/SharedActions.h"
+#include "shell/UIHelpers.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/ScopeGuard.h"
@@ -598,17 +599,39 @@ void TfrmExamChild::EditExam()
     details.SetNewExam(false);
     const int oldNo = before.ExamNo();
     int newNo = oldNo;
+    // The details as stored when the dialog showed them; another user's save since then is not overwritten
+    // unasked.
+    std::unique_ptr<TExam> shown = TExamStore().Load(oldNo);
     // A save that fails shows why and gives the dialog back with what was entered, until it is saved or cancelled.
-    for (bool saved = false; !saved;) {
-        if (DialogService().ExecDialog(details) != mrOK || !details.Editable()) {
+    for (bool saved = false, showDialog = true; !saved;) {
+        if (showDialog && (DialogService().ExecDialog(details) != mrOK || !details.Editable())) {
             AfterChange(oldNo);
             return;
         }
+        showDialog = true;
         newNo = exam->ExamNo();
         try {
             // The number moves with all the examination's questions, items and manifest entries, and the details
             // are written with it, or nothing is.
             TExamWrite transaction(MainConnection(), oldNo);
+            if (std::unique_ptr<TExam> stored = TExamStore().Load(oldNo);
+                stored && shown && !stored->SameDetails(*shown)) {
+                transaction.Rollback();
+                const int answer = MessageDlg(
+                    ChangedMeanwhileQuestion(Label() + QStringLiteral(" ") + QString::number(oldNo), stored->Changer()),
+                    mtWarning, 0, mbYes | mbNo | mbCancel);
+                if (answer == mrNo) {
+                    AfterChange(oldNo);
+                    return;
+                }
+                // Yes: theirs are what this save now knowingly replaces. Cancel: the dialog comes back with the
+                // user's work, and the next save asks again.
+                if (answer == mrYes) {
+                    shown = std::move(stored);
+                    showDialog = false;
+                }
+                continue;
+            }
             // The dialog shows the status but cannot change it; a lock or delete made elsewhere while it was
             // open is kept.
             if (const int stored = TExamStore().Status(oldNo); stored != esNone)

@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
+#include "model/BankRows.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
@@ -343,6 +344,22 @@ QStringList TExamQuestionsLogic::Add(const std::vector<TQuestion *> &questions)
         const int lastVersion = store.LastVersion(examNo);
         int position = store.NextPosition(examNo);
         auto rows = store.QuestionTable(examNo);
+        // A bank deleted by another user since its questions were listed takes none of them into the
+        // examination, which would otherwise name questions nobody can open.
+        QStringList checked;
+        for (const TQuestion *question : questions) {
+            const QString bankName = question->BankName().trimmed();
+            if (checked.contains(bankName, Qt::CaseInsensitive))
+                continue;
+            checked << bankName;
+            if (const TBankStatus status = BankRows::StoredStatus(fDb, bankName);
+                status == bsDeleted || status == bsNone)
+                throw EDatabaseError(
+                    QStringLiteral("%1 '%2' has been deleted by another user, so no %3s were added "
+                                   "to %4 %5. Choose %3s of another %1.")
+                        .arg(Defaults->BankLabel, bankName, Defaults->QuestionLabel, Defaults->ExamLabel)
+                        .arg(examNo));
+        }
         for (TQuestion *question : questions) {
             const QString &bankName = question->BankName();
             TExamQn found(rows.get());

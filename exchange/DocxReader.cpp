@@ -1,5 +1,9 @@
 #include "exchange/DocxReader.h"
 
+#include "exchange/DocxNumbering.h"
+#include "exchange/DocxStyles.h"
+
+#include "richtext/RtfFormat.h"
 #include "richtext/RtfPicture.h"
 #include "richtext/RtfWriter.h"
 
@@ -13,20 +17,13 @@
 #include <QTextImageFormat>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
 
 const QString kDocument = QStringLiteral("word/document.xml");
 const QLatin1String kRelationshipsNs("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-
-// A toggle property ("<w:b/>", "<w:b w:val="0"/>") is on unless its value says off.
-bool ToggleOn(const QXmlStreamReader &r)
-{
-    const QStringView v = r.attributes().value(QLatin1String("w:val"));
-    return !(v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("off") ||
-             v == QLatin1String("none"));
-}
 
 QStringView Val(const QXmlStreamReader &r)
 {
@@ -39,7 +36,7 @@ public:
     TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs,
             QHash<QString, QByteArray> &pictures)
         : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fPictures(pictures),
-          fRelationships(package.Relationships(kDocument))
+          fRelationships(package.Relationships(kDocument)), fStyles(package), fNumbering(package)
     {
     }
 
@@ -227,11 +224,13 @@ private:
     void Paragraph(TDocxParagraph &p, bool inCell)
     {
         const size_t index = size_t(&p - fParagraphs.data());
+        fParagraphStyle.clear();
         Inline(index, inCell);
     }
 
-    // Runs and everything that may hold runs (hyperlinks, fields, insertions, smart tags) up to the end of the
-    // current element.
+    // Runs and everything that may hold runs (hyperlinks, fields, insertions and text moved here, right-to-left
+    // spans, smart tags) up to the end of the current element: the text as it reads with its tracked changes
+    // accepted, so deletions and text moved away are left out.
     void Inline(size_t index, bool inCell)
     {
         while (NextChild()) {
@@ -241,20 +240,170 @@ private:
             } else if (n == QLatin1String("pPr")) {
                 ParagraphProperties(index, inCell);
             } else if (Bookmark(qsizetype(index))) {
-            } else if (n == QLatin1String("hyperlink") || n == QLatin1String("ins") || n == QLatin1String("smartTag") ||
+            } else if (n == QLatin1String("hyperlink") || n == QLatin1String("ins") || n == QLatin1String("moveTo") ||
+                       n == QLatin1String("dir") || n == QLatin1String("bdo") || n == QLatin1String("smartTag") ||
                        n == QLatin1String("fldSimple") || n == QLatin1String("sdt") ||
                        n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) {
                 Inline(index, inCell);
+            } else if (n == QLatin1String("oMath") || n == QLatin1String("oMathPara")) {
+                for (const TMathPiece &piece : MathContent()) {
+                    QTextCharFormat f;
+                    f.setVerticalAlignment(piece.Shift);
+                    AddText(index, f, piece.Text);
+                }
             } else {
                 Skip();
             }
         }
     }
 
+    // An equation comes in as the line of text one would type for it, (a+b)/2 or √(x), with its exponents and
+    // indices raised and lowered; the rich text has no equations of its own.
+    struct TMathPiece {
+        QString Text;
+        QTextCharFormat::VerticalAlignment Shift = QTextCharFormat::AlignNormal;
+    };
+    using TMath = std::vector<TMathPiece>;
+    // The named parts of one equation element, the values of its properties, and its bases in order.
+    struct TMathParts {
+        QHash<QString, TMath> Parts;
+        QHash<QString, QString> Properties;
+        std::vector<TMath> Bases;
+    };
+
+    static QString MathText(const TMath &math)
+    {
+        QString text;
+        for (const TMathPiece &piece : math)
+            text += piece.Text;
+        return text;
+    }
+    static void Append(TMath &to, const TMath &from) { to.insert(to.end(), from.begin(), from.end()); }
+    static void AppendShifted(TMath &to, const TMath &from, QTextCharFormat::VerticalAlignment shift)
+    {
+        for (const TMathPiece &piece : from)
+            to.push_back({piece.Text, shift});
+    }
+    // A numerator, denominator or root of more than one character is put in parentheses, so the line reads right.
+    static TMath Grouped(const TMath &math)
+    {
+        if (MathText(math).size() <= 1)
+            return math;
+        TMath grouped{{QStringLiteral("(")}};
+        Append(grouped, math);
+        grouped.push_back({QStringLiteral(")")});
+        return grouped;
+    }
+
+    // The children of the current element, up to its end.
+    TMath MathContent()
+    {
+        TMath math;
+        while (NextChild())
+            Append(math, MathElement());
+        return math;
+    }
+
+    TMathParts ReadMathParts()
+    {
+        TMathParts parts;
+        while (NextChild()) {
+            const QString name = R().name().toString();
+            if (name.endsWith(QLatin1String("Pr"))) {
+                while (NextChild()) {
+                    parts.Properties.insert(R().name().toString(),
+                                            R().attributes().value(QLatin1String("m:val")).toString());
+                    Skip();
+                }
+            } else if (name == QLatin1String("e")) {
+                parts.Bases.push_back(MathContent());
+            } else {
+                parts.Parts.insert(name, MathContent());
+            }
+        }
+        return parts;
+    }
+
+    static TMath Bases(const TMathParts &parts, const QString &separator)
+    {
+        TMath math;
+        for (size_t i = 0; i < parts.Bases.size(); ++i) {
+            if (i > 0)
+                math.push_back({separator});
+            Append(math, parts.Bases[i]);
+        }
+        return math;
+    }
+
+    TMath MathElement()
+    {
+        const QStringView n = R().name();
+        if (n == QLatin1String("t"))
+            return {{fXml.ElementText()}};
+        if (n.endsWith(QLatin1String("Pr"))) {
+            Skip();
+            return {};
+        }
+        const auto property = [](const TMathParts &parts, const char *name, const QString &otherwise) {
+            const auto it = parts.Properties.constFind(QLatin1String(name));
+            return it == parts.Properties.cend() ? otherwise : it.value();
+        };
+        TMath math;
+        if (n == QLatin1String("f")) {
+            const TMathParts parts = ReadMathParts();
+            Append(math, Grouped(parts.Parts.value(QStringLiteral("num"))));
+            math.push_back({QStringLiteral("/")});
+            Append(math, Grouped(parts.Parts.value(QStringLiteral("den"))));
+        } else if (n == QLatin1String("sSup") || n == QLatin1String("sSub") || n == QLatin1String("sSubSup") ||
+                   n == QLatin1String("sPre")) {
+            const TMathParts parts = ReadMathParts();
+            Append(math, Bases(parts, QString()));
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sub")), QTextCharFormat::AlignSubScript);
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sup")), QTextCharFormat::AlignSuperScript);
+        } else if (n == QLatin1String("rad")) {
+            const TMathParts parts = ReadMathParts();
+            AppendShifted(math, parts.Parts.value(QStringLiteral("deg")), QTextCharFormat::AlignSuperScript);
+            math.push_back({QString(QChar(0x221A))});
+            Append(math, Grouped(Bases(parts, QString())));
+        } else if (n == QLatin1String("d")) {
+            const TMathParts parts = ReadMathParts();
+            math.push_back({property(parts, "begChr", QStringLiteral("("))});
+            Append(math, Bases(parts, property(parts, "sepChr", QStringLiteral("|"))));
+            math.push_back({property(parts, "endChr", QStringLiteral(")"))});
+        } else if (n == QLatin1String("nary")) {
+            const TMathParts parts = ReadMathParts();
+            math.push_back({property(parts, "chr", QString(QChar(0x222B)))});
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sub")), QTextCharFormat::AlignSubScript);
+            AppendShifted(math, parts.Parts.value(QStringLiteral("sup")), QTextCharFormat::AlignSuperScript);
+            Append(math, Bases(parts, QString()));
+        } else {
+            // Runs, bases, functions, accents, matrices and the rest read as their text in order.
+            math = MathContent();
+        }
+        return math;
+    }
+
+    // The paragraph's list label goes in before its text, where Word shows it; the label is no text of its own
+    // for where bookmarks end.
     void ParagraphProperties(size_t index, bool inCell)
     {
+        QString numId;
+        int level = 0;
+        bool numbered = false;
         while (NextChild()) {
-            if (R().name() == QLatin1String("jc") && !inCell) {
+            if (R().name() == QLatin1String("pStyle")) {
+                fParagraphStyle = Val(R()).toString();
+                numbered = fStyles.List(fParagraphStyle, numId, level) || numbered;
+            } else if (R().name() == QLatin1String("numPr")) {
+                while (NextChild()) {
+                    if (R().name() == QLatin1String("numId"))
+                        numId = Val(R()).toString(), numbered = true;
+                    else if (R().name() == QLatin1String("ilvl"))
+                        level = Val(R()).toInt();
+                    Skip();
+                }
+                continue;
+            } else if (R().name() == QLatin1String("jc") && !inCell) {
                 const QStringView v = Val(R());
                 fParagraphs[index].Alignment = v == QLatin1String("center") ? Qt::AlignHCenter
                                                : v == QLatin1String("right") || v == QLatin1String("end")
@@ -264,25 +413,39 @@ private:
             }
             Skip();
         }
+        const QString label = numbered ? fNumbering.NextLabel(numId, level) : QString();
+        if (!label.isEmpty())
+            fParagraphs[index].Runs.push_back({label, {}, {}, true});
     }
 
     void RunProperties(QTextCharFormat &f)
     {
         while (NextChild()) {
             const QStringView n = R().name();
-            if (n == QLatin1String("b"))
-                f.setFontWeight(ToggleOn(R()) ? QFont::Bold : QFont::Normal);
+            if (n == QLatin1String("rStyle"))
+                fStyles.Apply(Val(R()).toString(), f);
+            else if (n == QLatin1String("b"))
+                f.setFontWeight(TDocxStyles::ToggleOn(R()) ? QFont::Bold : QFont::Normal);
             else if (n == QLatin1String("i"))
-                f.setFontItalic(ToggleOn(R()));
+                f.setFontItalic(TDocxStyles::ToggleOn(R()));
             else if (n == QLatin1String("u"))
-                f.setFontUnderline(ToggleOn(R()));
+                f.setFontUnderline(TDocxStyles::ToggleOn(R()));
             else if (n == QLatin1String("strike"))
-                f.setFontStrikeOut(ToggleOn(R()));
+                f.setFontStrikeOut(TDocxStyles::ToggleOn(R()));
             else if (n == QLatin1String("vertAlign"))
                 f.setVerticalAlignment(Val(R()) == QLatin1String("superscript") ? QTextCharFormat::AlignSuperScript
                                        : Val(R()) == QLatin1String("subscript") ? QTextCharFormat::AlignSubScript
                                                                                 : QTextCharFormat::AlignNormal);
-            else if (n == QLatin1String("sz")) {
+            else if (n == QLatin1String("position")) {
+                // Raised or lowered text, as LibreOffice writes a superscript or subscript of its own height; a
+                // vertical alignment of the run still decides, as it comes after.
+                const int halfPoints = Val(R()).toInt();
+                if (halfPoints != 0) {
+                    f.setVerticalAlignment(halfPoints > 0 ? QTextCharFormat::AlignSuperScript
+                                                          : QTextCharFormat::AlignSubScript);
+                    f.setProperty(rtf::VerticalOffset, std::abs(halfPoints));
+                }
+            } else if (n == QLatin1String("sz")) {
                 bool ok = false;
                 const int halfPoints = Val(R()).toInt(&ok);
                 if (ok && halfPoints > 0 && halfPoints <= 3276)
@@ -305,7 +468,7 @@ private:
         if (!text.isEmpty() && qsizetype(index) == fUntouched)
             fUntouched = -1;
         std::vector<TDocxRun> &runs = fParagraphs[index].Runs;
-        if (!runs.empty() && runs.back().Picture.isEmpty() && runs.back().Format == f)
+        if (!runs.empty() && runs.back().Picture.isEmpty() && !runs.back().Label && runs.back().Format == f)
             runs.back().Text += text;
         else
             runs.push_back({text, f, {}});
@@ -356,9 +519,30 @@ private:
         }
     }
 
+    // A character of a symbol font (Insert Symbol, or AutoCorrect's arrows) is kept as the rich text keeps symbol
+    // fonts read from RTF: the font's byte above U+F000, in that font.
+    void Symbol(size_t index, const QTextCharFormat &f)
+    {
+        bool ok = false;
+        const uint code = R().attributes().value(QLatin1String("w:char")).toUInt(&ok, 16);
+        const QString font = R().attributes().value(QLatin1String("w:font")).toString();
+        Skip();
+        if (!ok || code == 0 || code > 0xFFFF || QChar::isSurrogate(char16_t(code)))
+            return;
+        if (code >= 0xF000 && code <= 0xF0FF && !font.isEmpty()) {
+            QTextCharFormat symbol = f;
+            symbol.setFontFamilies({font});
+            symbol.setProperty(rtf::FontCharset, 2);
+            AddText(index, symbol, QString(QChar(char16_t(code))));
+        } else {
+            AddText(index, f, QString(QChar(char16_t(code))));
+        }
+    }
+
     void RunElement(size_t index)
     {
         QTextCharFormat f;
+        fStyles.Apply(fParagraphStyle, f);
         while (NextChild()) {
             const QStringView n = R().name();
             if (n == QLatin1String("rPr")) {
@@ -371,6 +555,16 @@ private:
             } else if (n == QLatin1String("br") || n == QLatin1String("cr")) {
                 AddText(index, f, QString(QChar::LineSeparator));
                 Skip();
+            } else if (n == QLatin1String("sym")) {
+                Symbol(index, f);
+            } else if (n == QLatin1String("ruby")) {
+                // Text with its reading guide above it: the text itself, without the guide.
+                while (NextChild()) {
+                    if (R().name() == QLatin1String("rubyBase"))
+                        Inline(index, false);
+                    else
+                        Skip();
+                }
             } else if (n == QLatin1String("noBreakHyphen")) {
                 AddText(index, f, QString(QChar(0x2011)));
                 Skip();
@@ -388,6 +582,10 @@ private:
     std::vector<TDocxParagraph> &fParagraphs;
     QHash<QString, QByteArray> &fPictures;
     QHash<QString, QString> fRelationships;
+    TDocxStyles fStyles;
+    TDocxNumbering fNumbering;
+    // The style of the paragraph being read, whose formats its runs start from.
+    QString fParagraphStyle;
     QSet<QString> fOpen;
     QHash<QString, QString> fNames;
     QList<QPair<QString, QString>> fPending;
@@ -402,7 +600,8 @@ QString TDocxParagraph::Text() const
 {
     QString text;
     for (const TDocxRun &run : Runs)
-        text += run.Text;
+        if (!run.Label)
+            text += run.Text;
     return text;
 }
 

@@ -23,6 +23,9 @@ struct TDocxRun {
     QTextCharFormat Format;
     // The package entry of a picture run (no text then); its image is TDocxDocument::Picture.
     QString Picture;
+    // A list's number or bullet, shown before the paragraph's text as Word shows it: part of the rich text, not
+    // of the paragraph's own text, as Word keeps it apart.
+    bool Label = false;
 };
 
 struct TDocxParagraph {
@@ -36,6 +39,7 @@ struct TDocxParagraph {
     bool IsMarker() const { return !StartsInsideBookmark && !BookmarksStarted.isEmpty(); }
     // The name of a marker paragraph; empty for any other.
     QString MarkerName() const { return IsMarker() ? BookmarksStarted.first() : QString(); }
+    // The paragraph's own text, list labels left out.
     QString Text() const;
     bool HasPicture() const;
 };

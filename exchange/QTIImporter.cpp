@@ -33,9 +33,39 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace
 {
+
+bool IsStandardNamespace(const QString &uri)
+{
+    return uri.startsWith(QLatin1String("http://www.imsglobal.org/xsd/ims_qti")) ||
+           uri.startsWith(QLatin1String("http://www.imsglobal.org/xsd/imscp"));
+}
+
+// Elements of the QTI and content-packaging namespaces written under a prefix the file chose take their plain
+// names, the only ones the reader looks for; other prefixes (metadata, extensions) stay as written. The walk keeps
+// its own stack, as a file may nest deeper than a call stack reaches.
+void DropStandardPrefixes(const QDomElement &root)
+{
+    std::vector<std::pair<QDomElement, QHash<QString, QString>>> open{{root, {}}};
+    while (!open.empty()) {
+        auto [e, scope] = std::move(open.back());
+        open.pop_back();
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QString name = attributes.item(i).nodeName();
+            if (name.startsWith(QLatin1String("xmlns:")))
+                scope.insert(name.mid(6), attributes.item(i).nodeValue());
+        }
+        const qsizetype colon = e.tagName().indexOf(QLatin1Char(':'));
+        if (colon > 0 && IsStandardNamespace(scope.value(e.tagName().left(colon))))
+            e.setTagName(e.tagName().mid(colon + 1));
+        for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            open.emplace_back(child, scope);
+    }
+}
 struct TRespCondition {
     QString Title;
     float Score = 0;
@@ -228,6 +258,8 @@ bool TQTIImporter::LoadDocument(const QByteArray &bytes, const QString &name, QD
         AddError(QStringLiteral("%1 (%2:%3): %4").arg(name).arg(line).arg(column).arg(message));
         return false;
     }
+    if (doc.documentElement().tagName().contains(QLatin1Char(':')))
+        DropStandardPrefixes(doc.documentElement());
     return true;
 }
 

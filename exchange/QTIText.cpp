@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextImageFormat>
 #include <QUrl>
 
@@ -139,6 +140,34 @@ QString Placeholder(int number)
         .replace(QStringLiteral("[IMG"), QStringLiteral("[img"));
 }
 
+// The character of an HTML named reference ("eacute"), by the browser engine's own table; empty for a name HTML
+// does not know.
+QString HtmlEntity(const QString &name)
+{
+    const QString reference = QLatin1Char('&') + name + QLatin1Char(';');
+    const QString text = QTextDocumentFragment::fromHtml(reference).toPlainText();
+    return text == reference ? QString() : text;
+}
+
+// Named references beyond XML's own five become the characters they name, so that text from HTML editors reads
+// the same through the XHTML conversion as through the reduction; unknown names stay as written.
+QString ResolveHtmlEntities(const QString &text)
+{
+    static const QRegularExpression kNamedReference(QStringLiteral("&([A-Za-z][A-Za-z0-9]{1,31});"));
+    static const QStringList kXml = {QStringLiteral("amp"), QStringLiteral("lt"), QStringLiteral("gt"),
+                                     QStringLiteral("quot"), QStringLiteral("apos")};
+    QString out;
+    qsizetype last = 0;
+    for (auto it = kNamedReference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString character = kXml.contains(m.captured(1)) ? QString() : HtmlEntity(m.captured(1));
+        out += text.mid(last, m.capturedStart() - last);
+        out += character.isEmpty() ? m.captured(0) : character;
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
 bool IsTagStart(const QString &s, int i)
 {
     if (s[i] != QLatin1Char('<') || i + 2 >= s.size())
@@ -180,7 +209,8 @@ QString ReduceHTML(const QString &html, QStringList *pictures)
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\t'));
     QString out;
-    static const QRegularExpression kSrc(QStringLiteral("src\\s*=\\s*[\"']?([^\"'\\s>]+)"),
+    // A quoted name runs to its closing quote, blanks and all; an unquoted one to the first blank.
+    static const QRegularExpression kSrc(QStringLiteral("src\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\"'\\s>]+))"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (int i = 0; i < s.size();) {
         if (IsTagStart(s, i)) {
@@ -194,7 +224,7 @@ QString ReduceHTML(const QString &html, QStringList *pictures)
                 } else if (lower.startsWith(QLatin1String("<img"))) {
                     const QRegularExpressionMatch m = kSrc.match(tag);
                     if (m.hasMatch() && pictures) {
-                        pictures->append(m.captured(1));
+                        pictures->append(m.captured(1) + m.captured(2) + m.captured(3));
                         out += Placeholder(int(pictures->size()) - 1);
                     }
                 }
@@ -230,7 +260,8 @@ QString ReduceHTML(const QString &html, QStringList *pictures)
         if (decoded == before)
             break;
     }
-    return decoded;
+    // The table above is Latin-1's signs only; accented letters, dashes and the like are named too.
+    return decoded.contains(QLatin1Char('&')) ? ResolveHtmlEntities(decoded) : decoded;
 }
 
 QByteArray XHTMLToRTF(const QString &xhtml, QString *error)
@@ -347,6 +378,11 @@ QByteArray TQTITextReader::ConvertQTIText(const QString &text, int mode, const Q
                                     QStringLiteral("<xhtml2rtf:raw>%1</xhtml2rtf:raw>").arg(Placeholder(number++)));
                 }
                 withRaw.replace(QStringLiteral("&nbsp;"), QString(QChar(0xA0)));
+                withRaw = ResolveHtmlEntities(withRaw);
+                // A line break as HTML writes it, unclosed, would fail the whole conversion.
+                static const QRegularExpression kOpenBreak(QStringLiteral("<(br|hr)(\\s[^>/]*)?>"),
+                                                           QRegularExpression::CaseInsensitiveOption);
+                withRaw.replace(kOpenBreak, QStringLiteral("<\\1\\2/>"));
                 if (!withRaw.contains(QLatin1String("<body"), Qt::CaseInsensitive))
                     withRaw = QStringLiteral("<body>") + withRaw + QStringLiteral("</body>");
                 if (!withRaw.contains(QLatin1String("<html"), Qt::CaseInsensitive))

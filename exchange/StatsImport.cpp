@@ -446,8 +446,12 @@ TStatsWriter::~TStatsWriter()
         fLocks->ReleaseAll();
         transaction.Commit();
     } catch (const std::exception &) {
-        // A lock left behind is one the holder's next session gives back; the import's outcome stands.
-        fLocks->ReleaseAll();
+        // A lock left behind is one the holder's next session gives back, or this session takes again; the
+        // import's outcome stands, and a destructor must not end the program (the server may be away).
+        try {
+            fLocks->ReleaseAll();
+        } catch (const std::exception &) {
+        }
     }
 }
 
@@ -532,6 +536,11 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
         // lot. A question another user holds is left out.
         TTransaction transaction(db);
         TakeLocks(outcome);
+        // The questions were read before their locks were taken: what was saved in their rows since stays.
+        std::vector<TQuestion *> questions;
+        for (const TPlanned &p : fPlan)
+            questions.push_back(p.Question.get());
+        TSittingStats::ReadRows(questions);
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
         for (TPlanned &p : fPlan) {
             TQuestion &q = *p.Question;

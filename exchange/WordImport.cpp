@@ -52,15 +52,17 @@ bool ItemStyle(TQuestionStyle style)
     return QuestionStyleTraits(style).HasItems;
 }
 
-// The length the part has as text when all of it is selected: its characters, one a picture, and the mark that
-// ends each paragraph, so that a two-letter item ("AF", "No") is read and an empty paragraph is not; a part
-// with nothing visible in it has none.
+// The length the part has as text when all of it is selected: its characters (list labels are none of them), one a
+// picture, and the mark that ends each paragraph, so that a two-letter item ("AF", "No") is read and an empty
+// paragraph is not; a part with nothing visible in it has none.
 int RichLength(const std::vector<const TDocxParagraph *> &paragraphs)
 {
     int length = int(paragraphs.size());
     bool visible = false;
     for (const TDocxParagraph *p : paragraphs)
         for (const TDocxRun &run : p->Runs) {
+            if (run.Label)
+                continue;
             length += run.Picture.isEmpty() ? int(run.Text.size()) : 1;
             visible = visible || !run.Picture.isEmpty() || !run.Text.trimmed().isEmpty();
         }

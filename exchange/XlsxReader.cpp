@@ -186,6 +186,25 @@ QString DateText(double serial, int parts, bool from1904)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// A date cell written as ISO 8601 text (t="d"), as the .xls reader gives a date: by the cell's number format, else
+// by what the text holds; text that is no date is taken as it stands.
+QString IsoDateText(const QString &value, int parts, bool from1904)
+{
+    const QString text = value.trimmed();
+    const bool hasDate = text.size() >= 10 && text[4] == QLatin1Char('-');
+    const bool hasTime = text.contains(QLatin1Char(':'));
+    const QDateTime at = hasDate ? QDateTime::fromString(text.left(19), Qt::ISODate)
+                                 : QDateTime(QDate(1899, 12, 30), QTime::fromString(text.left(8), Qt::ISODate));
+    if (!at.isValid())
+        return value;
+    const QDate epoch = from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const double serial = hasDate ? double(epoch.daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0
+                                  : at.time().msecsSinceStartOfDay() / 86400000.0;
+    if (parts == dpNone)
+        parts = (hasDate ? dpDate : dpNone) | (hasTime ? dpTime : dpNone);
+    return DateText(serial, parts, from1904);
+}
+
 } // namespace
 
 TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
@@ -262,7 +281,9 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
             cells.Set(row, column, hasInline ? inlineText : value);
         } else if (type == QLatin1String("b")) {
             cells.Set(row, column, value.trimmed() == QLatin1String("1"));
-        } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d")) {
+        } else if (type == QLatin1String("d")) {
+            cells.Set(row, column, IsoDateText(value, styleDates.value(a.value(QLatin1String("s")).toInt()), from1904));
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
             cells.Set(row, column, value);
         } else if (!value.isEmpty()) {
             bool ok = false;

@@ -1,5 +1,6 @@
 #include "model/BankRows.h"
 
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 
@@ -21,12 +22,18 @@ QHash<QString, int> QuestionCounts(const QSqlDatabase &db)
     return counts;
 }
 
+TBankStatus StoredStatus(const QSqlDatabase &db, const QString &fileName)
+{
+    QSqlQuery q = ExecSqlValues(db,
+                                QStringLiteral("SELECT [status] FROM [dbo].[banks] WHERE [filename] = ?") +
+                                    TSqlDialect::ForDatabase(db).KeepRowsClause(),
+                                {fileName.toUpper()});
+    return q.next() ? TBankStatus(q.value(0).toInt()) : bsNone;
+}
+
 TBankStatus StoredStatus(const QString &fileName)
 {
-    QSqlQuery q =
-        ExecSqlValues(MainConnection(), QStringLiteral("SELECT [status] FROM [dbo].[banks] WHERE [filename] = ?"),
-                      {fileName.toUpper()});
-    return q.next() ? TBankStatus(q.value(0).toInt()) : bsNone;
+    return StoredStatus(MainConnection(), fileName);
 }
 
 void WriteStatus(const QString &fileName, TBankStatus status)

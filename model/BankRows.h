@@ -12,7 +12,9 @@ namespace BankRows
 {
 // Every question row of each bank but the deleted ones, old versions included, by bank file name (upper case).
 QHash<QString, int> QuestionCounts(const QSqlDatabase &db);
-// The status of the bank of that file name; bsNone when there is no such bank.
+// The status of the bank of that file name; bsNone when there is no such bank. Inside a write transaction the
+// bank's row then keeps that status until the transaction ends.
+TBankStatus StoredStatus(const QSqlDatabase &db, const QString &fileName);
 TBankStatus StoredStatus(const QString &fileName);
 void WriteStatus(const QString &fileName, TBankStatus status);
 // "number (user)" of each question of the bank that someone holds in the editor now, in number order.

@@ -4,15 +4,22 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVector>
+#include <optional>
 
 struct TBankRowsBatch::TTableRows {
-    std::map<int, std::unique_ptr<TRecordset>> ByNumber;
-    TRecordset None;
+    QStringList Names;
+    std::map<int, QVector<QVector<QVariant>>> ByNumber;
+    // The questions load one after another, so one recordset serves them all, opened on the rows of the question
+    // that asks: its fields are made once per table instead of once per question.
+    TRecordset Current;
+    std::optional<int> CurrentNumber;
 };
 
-TBankRowsBatch::TBankRowsBatch(const QString &bank, int version, const QList<int> &numbers)
-    : fBank(bank.trimmed()), fVersion(version)
+TBankRowsBatch::TBankRowsBatch(const QString &bank, int version, const QList<int> &numbers, int level)
+    : fBank(bank.trimmed()), fVersion(version), fRichTexts(level != llAnswerKeys)
 {
     for (int number : numbers)
         if (!fCovered.contains(number)) {
@@ -34,44 +41,54 @@ TRecordset &TBankRowsBatch::Rows(const QString &table, const QString &condition,
     auto it = fTables.find(key);
     if (it == fTables.end()) {
         auto rows = std::make_unique<TTableRows>();
-        rows->None.SetUpdateTable(table);
-        rows->None.OpenRows({}, {});
+        rows->Current.SetUpdateTable(table);
         if (!fNumbers.isEmpty()) {
             const QSqlDatabase &db = MainConnection();
-            TRecordset all;
-            all.SetCommandType(cmdText);
-            all.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[%1] WHERE [bank] = :b AND [version] = :v AND "
-                                              "[qnnumber] IN (%2)%3 ORDER BY [qnnumber]%4")
-                                   .arg(table, NumberListSelect(db, QStringLiteral(":ns")),
-                                        condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition,
-                                        order.isEmpty() ? QString() : QStringLiteral(", ") + order));
-            all.SetParams({{QStringLiteral(":b"), fBank},
-                           {QStringLiteral(":v"), fVersion},
-                           {QStringLiteral(":ns"), NumberListValue(fNumbers)}});
-            all.Open();
-            // Each question's rows become a recordset of their own, as if its load had read them alone.
-            const QStringList names = all.FieldNames();
-            const TField *numberField = all.FieldByName(QStringLiteral("qnnumber"));
-            std::map<int, QVector<QVector<QVariant>>> byNumber;
-            for (all.First(); !all.Eof(); all.Next()) {
-                QVector<QVariant> row(names.size());
-                for (int i = 0; i < names.size(); ++i)
-                    row[i] = all.FieldValue(i);
-                byNumber[numberField->AsInteger()].push_back(std::move(row));
+            // The rows go straight from the statement to their question: a recordset of them all in between
+            // would copy every value once more.
+            QString columns = QStringLiteral("*");
+            if (!fRichTexts) {
+                // Every column is still there, so each style reads its row as it always does; the texts, feedback
+                // and pictures, the bulk of a row, are neither sent nor decoded.
+                static const QStringList unread = {QStringLiteral("text"), QStringLiteral("feedback"),
+                                                   QStringLiteral("negfeedback"), QStringLiteral("image")};
+                QStringList list;
+                for (const QString &column : TableColumns(db, table))
+                    list << (unread.contains(column, Qt::CaseInsensitive) ? QStringLiteral("NULL AS [%1]").arg(column)
+                                                                          : QStringLiteral("[%1]").arg(column));
+                columns = list.join(QStringLiteral(", "));
             }
-            rows->None.OpenRows(names, {});
-            for (auto &[n, values] : byNumber) {
-                auto rs = std::make_unique<TRecordset>();
-                rs->SetUpdateTable(table);
-                rs->OpenRows(names, std::move(values));
-                rows->ByNumber.emplace(n, std::move(rs));
+            QSqlQuery all =
+                ExecKeptSql(db,
+                            QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND [version] = :v AND "
+                                           "[qnnumber] IN (%3)%4 ORDER BY [qnnumber]%5")
+                                .arg(columns, table, NumberListSelect(db, QStringLiteral(":ns")),
+                                     condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition,
+                                     order.isEmpty() ? QString() : QStringLiteral(", ") + order),
+                            {{QStringLiteral(":b"), fBank},
+                             {QStringLiteral(":v"), fVersion},
+                             {QStringLiteral(":ns"), NumberListValue(fNumbers)}});
+            const QSqlRecord record = all.record();
+            for (int i = 0; i < record.count(); ++i)
+                rows->Names << record.fieldName(i);
+            const int numberColumn = record.indexOf(QStringLiteral("qnnumber"));
+            const int columnCount = int(rows->Names.size());
+            while (all.next()) {
+                QVector<QVariant> row(columnCount);
+                for (int i = 0; i < columnCount; ++i)
+                    row[i] = all.value(i);
+                rows->ByNumber[row.at(numberColumn).toInt()].push_back(std::move(row));
             }
+            all.finish();
         }
         it = fTables.emplace(key, std::move(rows)).first;
     }
     TTableRows &rows = *it->second;
-    const auto found = rows.ByNumber.find(number);
-    TRecordset &rs = found == rows.ByNumber.end() ? rows.None : *found->second;
-    rs.First();
-    return rs;
+    if (rows.CurrentNumber != number) {
+        const auto found = rows.ByNumber.find(number);
+        rows.Current.OpenRows(rows.Names, found == rows.ByNumber.end() ? QVector<QVector<QVariant>>() : found->second);
+        rows.CurrentNumber = number;
+    }
+    rows.Current.First();
+    return rows.Current;
 }

@@ -3,6 +3,8 @@
 // when the first of them asks, and handed to each question's load as its own: loading a few hundred questions
 // costs one statement per table rather than one per question and table. The questions' loads find it through the
 // version rows they are lent (TStatsRowsBatch::ReadFrom), so every style reads its rows as it always has.
+#include "model/LoadLevels.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,7 +16,8 @@ class TRecordset;
 class TBankRowsBatch
 {
 public:
-    TBankRowsBatch(const QString &bank, int version, const QList<int> &numbers);
+    // A load at llAnswerKeys reads no rich text or picture: those columns come as NULL.
+    TBankRowsBatch(const QString &bank, int version, const QList<int> &numbers, int level = llAll);
     ~TBankRowsBatch();
     TBankRowsBatch(const TBankRowsBatch &) = delete;
     TBankRowsBatch &operator=(const TBankRowsBatch &) = delete;
@@ -23,13 +26,15 @@ public:
     bool Covers(const QString &bank, int number, int version) const;
     // The question's rows of table that meet condition (a condition over the table's own columns, or empty), in
     // the order given; empty when it has none. Every covered question's rows of the same table, condition and
-    // order come from one statement, run at the first call.
+    // order come from one statement, run at the first call. The recordset is the question's until another
+    // question asks for the same rows: the questions are loaded one at a time.
     TRecordset &Rows(const QString &table, const QString &condition, const QString &order, int number);
 
 private:
     struct TTableRows;
     QString fBank;
     int fVersion = 0;
+    bool fRichTexts = true;
     QList<int> fNumbers;
     QHash<int, bool> fCovered;
     std::map<QString, std::unique_ptr<TTableRows>> fTables;

@@ -16,8 +16,9 @@ enum TLoadLevel : int {
     // questions of an examination).
     llExamination = 30,
     // What the import of a sitting's statistics keys on: the question row and its texts with their answers,
-    // items, stems and options, without objectives, categories, keywords, links or statistics. Such a question
-    // cannot be saved whole.
+    // items, stems and options, without objectives, categories, keywords, links or statistics; a load of many
+    // (TQuestionStore::LoadCurrent) leaves out their rich texts and pictures too. Such a question cannot be saved
+    // whole.
     llAnswerKeys = 50,
     // Everything.
     llAll = 999,

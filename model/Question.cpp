@@ -8,6 +8,7 @@
 #include "data/dmTHADOData.h"
 #include "model/BankRows.h"
 #include "model/BankRowsBatch.h"
+#include "model/CategoryStore.h"
 #include "model/ItemListsBatch.h"
 #include "model/Objective.h"
 #include "model/QuestionStyleFactory.h"
@@ -434,6 +435,36 @@ void TQuestion::CheckCanSave(int level) const
     if (lvl < 0 || lvl > 3)
         for (const auto &text : fTexts)
             text->CheckCanSave();
+}
+
+void TQuestion::RefuseDeletedCategories() const
+{
+    QSqlDatabase &db = MainConnection();
+    const QString bank = fBankName.trimmed();
+    // A category the question is filed under already cannot be deleted (the delete counts what is filed there),
+    // and an old filing under one that went before that rule is kept rather than made to block the save.
+    QList<int> filed;
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT [catnumber] FROM [dbo].[qncat] WHERE [bank] = :b AND [qnnumber] = :n "
+                                         "AND [qnversion] = :v AND [itemnumber] = -1"),
+                          QuestionKey(bank, fNumber, fVersion));
+    while (q.next())
+        filed << q.value(0).toInt();
+    const TCategoryStore store(db);
+    for (int i = 0; i < fCategories.Count(); ++i) {
+        const int number = fCategories[i].toInt();
+        if (filed.contains(number) || store.Exists(bank, number))
+            continue;
+        const QString category =
+            Defaults->CategoryLabel.isEmpty() ? QStringLiteral("Category") : Defaults->CategoryLabel;
+        throw ECategoryGone(number, QStringLiteral("%1 %2 is no longer in %3 '%4' (another user has deleted it), so "
+                                                   "%5 %6 cannot be filed in it and was not saved. File the %5 in "
+                                                   "another %1.")
+                                        .arg(category)
+                                        .arg(number)
+                                        .arg(Defaults->BankLabel, bank, Defaults->QuestionLabel)
+                                        .arg(fNumber));
+    }
 }
 
 void TQuestion::SaveCategories()

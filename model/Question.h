@@ -10,6 +10,7 @@
 #include "model/DamagedFields.h"
 #include "model/ReportBuilder.h"
 #include "richtext/FindReplaceOptions.h"
+#include "util/Exceptions.h"
 #include "util/StringList.h"
 #include "util/TypedStringList.h"
 
@@ -35,6 +36,18 @@ using TSelectedItems = TStringListOf<TSelectedItem>;
 using TBaseQuestionList = std::vector<std::unique_ptr<TCustomBaseQuestion>>;
 
 class TBankRowsBatch;
+
+// A save refused because it would file the question under a category that another user deleted after it was
+// chosen; nothing of that save is stored. Category() is the category's number, for a window that shows its name.
+class ECategoryGone : public EDatabaseError
+{
+public:
+    ECategoryGone(int category, const QString &message) : EDatabaseError(message), fCategory(category) {}
+    int Category() const { return fCategory; }
+
+private:
+    int fCategory;
+};
 
 class TQuestion : public TCustomQuestion
 {
@@ -222,6 +235,11 @@ public:
     const TSelectedItems &SelectedItems() const { return fSelectedItems; }
     TStringList &OmittedItems() { return fOmittedItems; }
     int LoadedLevel() const { return fLoadedLevel; }
+
+    // For categories the user chose from the bank's tree, so each was there when chosen: raises ECategoryGone for
+    // one the question is not yet filed under that another user has deleted since. Inside the save's write
+    // transaction the categories it finds then stay until that transaction ends.
+    void RefuseDeletedCategories() const;
 
 protected:
     // Each reads from the version's lists when given them, else on its own.

@@ -35,7 +35,7 @@ std::map<int, std::shared_ptr<TQuestion>> TQuestionStore::LoadCurrent(const QStr
         return loaded;
     TReadTransaction reads(MainConnection());
     // Their texts' rows are read a table at a time for all of them.
-    TBankRowsBatch texts(bank, -1, numbers);
+    TBankRowsBatch texts(bank, -1, numbers, level);
     TRecordset rows;
     rows.SetCommandType(cmdText);
     rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND [number] IN "

@@ -105,6 +105,39 @@ bool TSittingStats::Stored(const TQuestion &question, const TQnStats &stats) con
                                                     stats.TestNo(), stats.Subject(), stats.Filter()));
 }
 
+void TSittingStats::ReadRows(const std::vector<TQuestion *> &questions)
+{
+    std::map<QString, std::map<int, std::vector<TQuestion *>>> ofBank;
+    for (TQuestion *q : questions)
+        if (q)
+            ofBank[q->BankName().trimmed().toUpper()][q->Number()].push_back(q);
+    constexpr size_t kRowsPerStatement = 64;
+    for (const auto &[bank, numbered] : ofBank) {
+        std::vector<int> numbers;
+        for (const auto &entry : numbered)
+            numbers.push_back(entry.first);
+        for (size_t from = 0; from < numbers.size(); from += kRowsPerStatement) {
+            TSqlParams params{{QStringLiteral(":b"), bank}};
+            QStringList names;
+            for (size_t i = from; i < std::min(numbers.size(), from + kRowsPerStatement); ++i) {
+                names << QStringLiteral(":n%1").arg(i - from);
+                params.append({names.last(), numbers[i]});
+            }
+            QSqlQuery q = ExecKeptSql(MainConnection(),
+                                      QStringLiteral("SELECT [number], [changes], [userst] FROM [dbo].[qn] "
+                                                     "WHERE [bank] = :b AND [version] = -1 AND [number] IN (%1)")
+                                          .arg(names.join(QStringLiteral(", "))),
+                                      params);
+            while (q.next())
+                for (TQuestion *question : numbered.at(q.value(0).toInt())) {
+                    question->GetChanges().SetText(q.value(1).toString());
+                    question->SetUserStatus(q.value(2).toInt());
+                }
+            q.finish();
+        }
+    }
+}
+
 std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
 {
     std::vector<bool> written(records.size(), false);

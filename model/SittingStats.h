@@ -29,6 +29,9 @@ public:
     // ReadStored was not given.
     bool Stored(const TQuestion &question, const TQnStats &stats) const;
 
+    // Reads again, in the caller's transaction, the change notes and status of each question's row (what Write
+    // writes back), so that what another user saved since the questions were read is kept and added to.
+    static void ReadRows(const std::vector<TQuestion *> &questions);
     // Writes, in the caller's transaction, each question's change date, change notes and status into its row,
     // and its new record with the rows below it in place of the stored record of the same sitting. A question
     // whose row is no longer there is left out; the result says, by position, which were written.

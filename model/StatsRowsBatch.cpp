@@ -210,6 +210,8 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, const QString &ban
         rs->SetConnectionName(fConnectionName);
         rs->SetUpdateTable(table);
         rs->OpenForAppend();
+        // A sitting's records come by the thousand.
+        rs->SetAppendsAsOneValue(fReplacing);
         it = fRows.emplace(rowsKey, std::move(rs)).first;
     }
     TRecordset &rows = *it->second;

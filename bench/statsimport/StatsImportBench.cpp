@@ -33,10 +33,13 @@
 #include "util/DateTime.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -211,6 +214,52 @@ int RunImport(QByteArray &data, TExam &exam, IPrompts &prompts, bool profile)
     return saved;
 }
 
+// With TOLLHAVEN_BENCH_DUMP naming a folder, the rows the imports left in every table an import writes go to
+// <folder>/<backend>.txt, one sorted line per row without its row number, and with the times of day and the
+// dates of the change notes left out: two builds that store the same rows write the same file.
+void DumpImportedRows(const QString &backend)
+{
+    const QString folder = qEnvironmentVariable("TOLLHAVEN_BENCH_DUMP");
+    if (folder.isEmpty())
+        return;
+    const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    QStringList lines;
+    for (const char *table : {"scast", "scaitst", "mtfst", "mtfitst", "mtfitstsum", "emitstsum", "qn", "locks",
+                              "stsumhold", "mtfitstsum_refresh", "emitstsum_refresh"}) {
+        QSqlQuery q(MainConnection());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(QLatin1String(table)))) {
+            lines << QStringLiteral("%1: %2").arg(QLatin1String(table), q.lastError().text());
+            continue;
+        }
+        const QSqlRecord record = q.record();
+        while (q.next()) {
+            QStringList values{QLatin1String(table)};
+            for (int c = 0; c < record.count(); ++c) {
+                const QString name = record.fieldName(c);
+                if (name == QLatin1String("id") || name == QLatin1String("lockedon") ||
+                    name == QLatin1String("changed"))
+                    continue;
+                const QVariant v = q.value(c);
+                QString text = v.isNull()                            ? QStringLiteral("NULL")
+                               : v.typeId() == QMetaType::Double     ? QString::number(v.toDouble(), 'g', 17)
+                               : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                     : v.toString();
+                if (name == QLatin1String("changes"))
+                    text.replace(digits, QStringLiteral("#"));
+                text.replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                    .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+                values << name + QLatin1Char('=') + text;
+            }
+            lines << values.join(QLatin1Char('|'));
+        }
+    }
+    lines.sort();
+    QFile file(QDir(folder).filePath(backend + QStringLiteral(".txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+}
+
 void BM_Import(benchmark::State &state, const QString &backend)
 {
     QByteArray data = Files[backend];
@@ -253,6 +302,7 @@ void BM_Import(benchmark::State &state, const QString &backend)
     state.counters["ratio_to_read"] = readSeconds > 0 ? importSeconds / readSeconds : 0;
     state.counters["peak_rss_MiB"] = double(PeakResidentKiB()) / 1024.0;
     state.counters["file_KiB"] = double(data.size()) / 1024.0;
+    DumpImportedRows(backend);
 }
 
 // The steps an import cannot do without, each timed alone on the same examination, for the floor the import's

@@ -58,6 +58,8 @@ class TExamWrite
 public:
     TExamWrite(QSqlDatabase &db, int examNo);
     void Commit() { fTransaction.Commit(); }
+    // Ends it early, so that nothing waits on the lock while the user is asked something.
+    void Rollback() { fTransaction.Rollback(); }
 
 private:
     TTransaction fTransaction;

@@ -10,6 +10,7 @@
 #include "bankui/CategoryChild.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionEdit.h"
+#include "data/DbConnection.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
 #include "data/SqlUtils.h"
@@ -21,6 +22,7 @@
 #include "exam/ExamChild.h"
 #include "exchange/ExchangeFileReader.h"
 #include "exchange/QTIImporter.h"
+#include "model/QuestionStore.h"
 #include "model/ScriptedPrompts.h"
 #include "richtext/RichDocument.h"
 #include "shell/Login.h"
@@ -120,6 +122,14 @@ QList<int> Distinct(const QList<int> &numbers)
     return once;
 }
 
+// The text of a stored rich-text value.
+QString Plain(const QByteArray &rich)
+{
+    TRichDocument doc;
+    doc.LoadFromStream(rich);
+    return doc.Text().trimmed();
+}
+
 QString Tool(const QString &program)
 {
     return QStandardPaths::findExecutable(program);
@@ -190,6 +200,12 @@ protected:
             Defaults.Replace(fPrevious);
         }
         LoginThrottle().SetSleep(nullptr);
+        if (GetParam() == TRoadBackend::SQLite) {
+            // The next case of this process starts on a new database, as this one did.
+            const QString file = DefaultSqliteFile(QString());
+            for (const QString &made : {file, file + "-wal", file + "-shm", file + "-journal", LocateUdlFile()})
+                QFile::remove(made);
+        }
         if (!fPgName.isEmpty()) {
             QSqlDatabase::database(MainConnection().connectionName()).close();
             {
@@ -211,6 +227,43 @@ protected:
     }
 
     TfrmExamChild *Exams() const { return dynamic_cast<TfrmExamChild *>(fMain->View("Exams")); }
+
+    // The server's database refuses new sessions and ends those it has, as a stopped server does, or takes them
+    // again.
+    void ServerHere(bool here)
+    {
+        QSqlQuery q(QSqlDatabase::database("th_road_admin"));
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(fPgName, here ? "true" : "false")))
+            << q.lastError().text().toStdString();
+        if (!here) {
+            ASSERT_TRUE(
+                q.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + fPgName + "'"))
+                << q.lastError().text().toStdString();
+        }
+    }
+
+    // A new bank through the banks view, opened into the questions view.
+    void OpenNewBank(const QString &name)
+    {
+        TfrmBankChild *banks = fMain->BankChild();
+        fDialogs.DriveDialog([name](QDialog &d) {
+            auto *edit = d.findChild<QLineEdit *>("edtBankName");
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            Shot(d, "04-new-bank");
+            ExpectFits(d);
+            d.findChild<QPushButton *>("btnOK")->click();
+        });
+        fMain->Action("actBankNew")->trigger();
+        ExpectNoProblems("new bank");
+        ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
+        QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                          banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
+        Shot(*fMain, "05-banks-view");
+        fMain->Action("actBankOpen")->trigger();
+        ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    }
 
     // A new examination through the examinations view's New; its number.
     int NewExam(const QString &name)
@@ -288,24 +341,7 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     EXPECT_TRUE(fInstallText.contains("is new and will be created")) << fInstallText.toStdString();
     Shot(*fMain, "03-main-window");
 
-    // A new bank through the banks view, opened into the questions view.
-    TfrmBankChild *banks = fMain->BankChild();
-    fDialogs.DriveDialog([](QDialog &d) {
-        auto *name = d.findChild<QLineEdit *>("edtBankName");
-        name->selectAll();
-        QTest::keyClicks(name, "Road");
-        Shot(d, "04-new-bank");
-        ExpectFits(d);
-        d.findChild<QPushButton *>("btnOK")->click();
-    });
-    fMain->Action("actBankNew")->trigger();
-    ExpectNoProblems("new bank");
-    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 1);
-    QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
-                      banks->dbgBanks->visualRect(banks->dbgBanks->model()->index(0, 0)).center());
-    Shot(*fMain, "05-banks-view");
-    fMain->Action("actBankOpen")->trigger();
-    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Road"));
     TfrmCategoryChild *pane = fMain->CategoryChild();
     Defaults->QuestionValidate = false;
 
@@ -679,6 +715,128 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     ASSERT_EQ(exchange.Exams.size(), 1u);
     EXPECT_EQ(exchange.Exams[0].Questions.size(), 3u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM locks"), 0) << "every lock of the road given back";
+}
+
+// The database server goes away while a question is open in its editor (its sessions ended and new ones refused,
+// as a stopped server refuses them) and comes back: each save meanwhile says the connection could not be opened
+// again and keeps the user's text in the editor, the program goes on answering, and once the server is back the
+// next OK saves, as does a later edit.
+TEST_P(MainRoad, AServerAwayUnderAnOpenEditorIsSaidAndTheSaveGoesInOnceItIsBack)
+{
+    if (GetParam() != TRoadBackend::PostgreSQL)
+        GTEST_SKIP() << "only a database server can go away under the program";
+    TProgramWatchdog watchdog(std::chrono::seconds(55));
+    const auto server = [this](bool here) { ServerHere(here); };
+    const auto typeInto = [](QDialog &d, const QString &text) {
+        auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
+        ASSERT_NE(stem, nullptr);
+        stem->setFocus();
+        QTest::keyClick(stem, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(stem, text);
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Away"));
+    Defaults->QuestionValidate = false;
+    QString kept;
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+        .DriveDialog([&](QDialog &d) {
+            typeInto(d, "Typed before the server went");
+            server(false);
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New")
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            kept = d.findChild<TOvCustomRichEdit *>("redQuestion")->toPlainText();
+            // Still away: the second try is refused the same way.
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New")
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            server(true);
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New");
+    fMain->Action("actAddQuestion")->trigger();
+    ExpectNoProblems("saved once the server was back");
+    EXPECT_EQ(kept, "Typed before the server went");
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_GE(messages.size(), 2u);
+    for (size_t i = messages.size() - 2; i < messages.size(); ++i) {
+        EXPECT_TRUE(messages[i].Text.startsWith("Question 1 could not be saved:")) << messages[i].Text.toStdString();
+        EXPECT_TRUE(messages[i].Text.contains("could not be opened again")) << messages[i].Text.toStdString();
+        EXPECT_TRUE(messages[i].Text.contains("Your changes are kept")) << messages[i].Text.toStdString();
+    }
+    TQuestion stored;
+    ASSERT_TRUE(TQuestionStore::Load(stored, "AWAY", 1, llAll));
+    ASSERT_FALSE(stored.Texts().empty());
+    EXPECT_TRUE(Plain(stored.Text(0)->Text()).contains("Typed before the server went"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM locks"), 0);
+
+    // The server goes while the question is open again and the user gives up: the editor closes without ending
+    // the program, and once the server is back the question opens for editing and saves.
+    TfrmQuestionChild *questions = fMain->QuestionChild();
+    questions->RefreshData(nullptr);
+    questions->SelectOnly(0);
+    fDialogs.DriveDialog([&](QDialog &d) {
+        typeInto(d, " and lost");
+        server(false);
+        QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnCancel, Qt::LeftButton);
+    });
+    fMain->Action("actEditQuestion")->trigger();
+    ExpectNoProblems("given up while the server was away");
+    server(true);
+    questions->RefreshData(nullptr);
+    questions->SelectOnly(0);
+    bool editable = false;
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            editable = static_cast<TfrmQuestionEdit &>(d).btnOK->isEnabled();
+            typeInto(d, " and edited");
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "Edited");
+    fMain->Action("actEditQuestion")->trigger();
+    EXPECT_TRUE(editable);
+    ASSERT_TRUE(TQuestionStore::Load(stored, "AWAY", 1, llAll));
+    EXPECT_EQ(Plain(stored.Text(0)->Text()), "Typed before the server went and edited");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM locks"), 0);
+}
+
+// The server goes away while the questions view is shown and the user moves between the views: each move that
+// needs the database says the connection could not be opened again, and once the server is back the views open
+// again and show what is stored, instead of the window staying frozen between two views.
+TEST_P(MainRoad, ViewsChangedWhileTheServerIsAwayOpenOnceItIsBack)
+{
+    if (GetParam() != TRoadBackend::PostgreSQL)
+        GTEST_SKIP() << "only a database server can go away under the program";
+    TProgramWatchdog watchdog(std::chrono::seconds(55));
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Away"));
+    ServerHere(false);
+    const size_t before = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+    // The banks view also says its list could not be read; every move is asked whether to see the details.
+    fDialogs.AnswerMessage(mrOK).AnswerMessage(mrNo);
+    fMain->Action("actViewBanks")->trigger();
+    fDialogs.AnswerMessage(mrNo);
+    fMain->Action("actViewQuestions")->trigger();
+    fDialogs.AnswerMessage(mrNo);
+    fMain->Action("actViewExams")->trigger();
+    ExpectNoProblems("moves while the server was away");
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), before + 4);
+    EXPECT_EQ(messages[before].Text, "Cannot open Bank table 'banks.db'.");
+    for (size_t i = before + 1; i < messages.size(); ++i)
+        EXPECT_TRUE(messages[i].Text.contains("could not be opened again")) << messages[i].Text.toStdString();
+
+    ServerHere(true);
+    fMain->Action("actViewBanks")->trigger();
+    EXPECT_TRUE(fMain->updatesEnabled());
+    ASSERT_TRUE(fMain->BankChild()->isVisible());
+    EXPECT_EQ(fMain->BankChild()->dbgBanks->model()->rowCount(), 1);
+    fMain->Action("actViewExams")->trigger();
+    EXPECT_TRUE(Exams() && Exams()->isVisible());
+    Shot(*fMain, "60-views-after-the-server-came-back");
+    ExpectNoProblems("moves once the server was back");
 }
 
 INSTANTIATE_TEST_SUITE_P(MainRoad, MainRoad, ::testing::Values(TRoadBackend::SQLite, TRoadBackend::PostgreSQL),

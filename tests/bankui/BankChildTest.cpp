@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -217,6 +218,60 @@ TEST_P(BankChildView, DetailsSavedOverADeleteMadeMeanwhileKeepTheBankDeleted)
 
 // A bank whose questions are open in someone's editor is not deleted under them, where their save would have
 // nowhere to go: the delete is refused, naming the questions and who has them; once they are closed it goes.
+// Another user saves the bank's details while this one has them open: this save tells who changed them and
+// overwrites them only when asked to (Yes), keeps theirs (No), or gives the dialog back with this user's work
+// (Cancel), asking again at the next OK.
+TEST_P(BankChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhenTheUserChooses)
+{
+    AddBank("CARDIO", "Cardiology");
+    const auto stored = [&] {
+        QSqlQuery q = ExecSqlValues(Db(), "SELECT [description] FROM [dbo].[banks] WHERE [filename] = ?", {"CARDIO"});
+        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    };
+    const struct {
+        int Answer;
+        const char *Kept;
+    } cases[] = {{mrYes, "Mine"}, {mrNo, "Theirs"}, {mrCancel, "Theirs"}};
+    TfrmBankChild &view = Show(fAdmin);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Answer);
+        ExecSqlValues(Db(),
+                      "UPDATE [dbo].[banks] SET [description] = 'Original', [changedby] = NULL WHERE [filename] = ?",
+                      {"CARDIO"});
+        view.RefreshData(nullptr);
+        view.SetActions();
+        fDialogs
+            .DriveDialog([&](QDialog &d) {
+                auto *description = d.findChild<QPlainTextEdit *>("memDescription");
+                EXPECT_EQ(description->toPlainText(), "Original");
+                QSqlDatabase other = OpenSecondConnection();
+                QSqlQuery q(other);
+                ASSERT_TRUE(q.exec("UPDATE banks SET description = 'Theirs', changedby = 'Ann Other' WHERE filename = "
+                                   "'CARDIO'"))
+                    << q.lastError().text().toStdString();
+                description->setPlainText("Mine");
+                d.findChild<QPushButton *>("btnOK")->click();
+            })
+            .AnswerMessage(c.Answer);
+        if (c.Answer == mrCancel)
+            fDialogs.DriveDialog([](QDialog &d) {
+                EXPECT_EQ(d.findChild<QPlainTextEdit *>("memDescription")->toPlainText(), "Mine");
+                d.reject();
+            });
+        const size_t seen = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+        Action("actBankEdit")->trigger();
+        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(fDialogs.Remaining(), 0);
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), seen + 1);
+        EXPECT_TRUE(
+            messages.back().Text.contains("The details of Bank 'CARDIO' were changed by Ann Other while you had "
+                                          "them open."))
+            << messages.back().Text.toStdString();
+        EXPECT_EQ(stored(), c.Kept);
+    }
+}
+
 TEST_P(BankChildView, ABankIsNotDeletedWhileItsQuestionsAreBeingEdited)
 {
     AddBank("CARDIO", "Cardiology");

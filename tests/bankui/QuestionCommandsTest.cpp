@@ -6,6 +6,7 @@
 #include "bankui/QuestionEdit.h"
 #include "bankui/QuestionNew.h"
 #include "document/OvCustomRichEdit.h"
+#include "model/CategoryStore.h"
 #include "model/Question.h"
 #include "shell/ViewFile.h"
 #include "tests/bankui/EditorTestSupport.h"
@@ -310,6 +311,96 @@ TEST_P(QuestionCommands, ABankDeletedByAnotherUserTakesNoEditAndNoNewQuestion)
     EXPECT_EQ(Status(5), -1) << "no header row of a new question";
     EXPECT_EQ(Locks(), 0);
     EXPECT_TRUE(AuditLines.isEmpty());
+}
+
+// Another user deletes an empty category while this one files a question in it: the save is refused inside its
+// transaction, naming the category, the editor comes back with the user's work, and filing it elsewhere saves it.
+// Nothing is ever filed under the number of a category that is gone.
+TEST_P(QuestionCommands, AQuestionIsNotFiledInACategoryAnotherUserDeleted)
+{
+    AddCategory(5, 1, 1, "Neurology");
+    AddCategory(6, 1, 1, "Dermatology");
+    Open();
+    const auto deleteCategory = [&](int number) {
+        if (!fOther.isValid())
+            fOther = OpenSecondConnection();
+        ASSERT_EQ(TCategoryStore(fOther).DeleteUnlessFiled("BANK1", number), 0) << "nothing is filed there yet";
+    };
+    const auto expectRefusal = [](const TScriptedDialogService &dialogs, const char *name) {
+        const auto messages = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Type, mtError);
+        EXPECT_TRUE(messages[0].Text.contains(
+            QStringLiteral("Category '%1' has been deleted by another user").arg(QLatin1String(name))))
+            << messages[0].Text.toStdString();
+    };
+
+    // A new question, added in the category that then goes.
+    fPane->tvwCategories->setCurrentItem(Node("Neurology"));
+    ASSERT_EQ(fView->CurrentCategory(), 5);
+    int number = 0;
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                auto &n = static_cast<TfrmQuestionNew &>(d);
+                number = n.edtNumber->text().toInt();
+                n.edtTitle->setText("Headache");
+                n.btnOK->click();
+            })
+            .DriveDialog([&](QDialog &d) {
+                deleteCategory(5);
+                Editor(d).redQuestion->SetText("Stem typed before the delete");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, "created")
+            .AnswerMessage(mrOK)
+            .DriveDialog([&](QDialog &d) {
+                TfrmQuestionEdit &e = Editor(d);
+                EXPECT_EQ(e.redQuestion->Text(), "Stem typed before the delete");
+                EXPECT_EQ(e.MainPageControl->currentWidget()->objectName(), "tbsLinks");
+                SaveShot(e, "editor-after-category-gone");
+                // Filed elsewhere, the deleted one taken off: the save goes through.
+                e.SetCategoryPicker([] { return 4; });
+                e.findChild<QPushButton *>("btnAddCategory")->click();
+                auto *list = e.findChild<QListWidget *>("lbxCategories");
+                ASSERT_EQ(list->count(), 2);
+                list->setCurrentRow(0);
+                e.findChild<QPushButton *>("btnDeleteCategory")->click();
+                e.btnOK->click();
+            })
+            .AnswerInput(true, "created");
+        Trigger("actAddQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        expectRefusal(dialogs, "Neurology");
+    }
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(Status(number), int(qstActive));
+    EXPECT_EQ(CategoriesOf(number), QList<int>({4}));
+    EXPECT_EQ(Locks(), 0);
+
+    // An edited question filed in a second category that goes: refused, and its filing stays as it was.
+    ListBankAndSelect({3});
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                TfrmQuestionEdit &e = Editor(d);
+                e.SetCategoryPicker([] { return 6; });
+                e.findChild<QPushButton *>("btnAddCategory")->click();
+                deleteCategory(6);
+                e.btnOK->click();
+            })
+            .AnswerInput(true, "filed")
+            .AnswerMessage(mrOK)
+            .DriveDialog([](QDialog &d) { Editor(d).btnCancel->click(); });
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        expectRefusal(dialogs, "Dermatology");
+    }
+    EXPECT_EQ(CategoriesOf(3), QList<int>({4}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qncat] WHERE [catnumber] IN (5, 6)"), 0);
+    EXPECT_EQ(Locks(), 0);
 }
 
 TEST_P(QuestionCommands, DuplicateChecksTheNumberBeforeWritingAnyHistory)

@@ -233,6 +233,35 @@ TEST_P(BackupRestoreTest, ABackupOverAnEarlierOneOfTheSameNameReplacesIt)
     EXPECT_EQ(Snapshot(Db()), later);
 }
 
+// A disk that fills while the backup is written: the backup is refused with the reason, the earlier backup of the
+// same name is kept whole and listed as it was, and nothing half-written is left beside it.
+TEST_P(BackupRestoreTest, ABackupOntoAFullDiskIsRefusedAndKeepsTheEarlierOneWhole)
+{
+    const TBackupInfo first = BackupDatabase(Db(), fFolder, "same.bak", "first");
+    QFile file(first.FileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('LATE', 'Late', 1)");
+    QString why;
+    {
+        const testsupport::TFileSizeLimit full(512);
+        ASSERT_TRUE(full.Active());
+        try {
+            BackupDatabase(Db(), fFolder, "same.bak", "second");
+        } catch (const std::exception &e) {
+            why = QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_TRUE(why.startsWith("The backup file " + first.FileName + " could not be written: ")) << why.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(fFolder).entryList(QDir::Files), QStringList({"same.bak", "same.bak.ini"}));
+    const QList<TBackupInfo> listed = ListBackups(fFolder);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].Description, "first");
+}
+
 TH_INSTANTIATE_DB_TEST(BackupRestoreTest);
 
 TEST(BackupNamesTest, NameOfABackupCarriesDatabaseDateAndTime)

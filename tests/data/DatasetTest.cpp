@@ -5,8 +5,10 @@
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include <QDateTime>
+#include <QSqlQuery>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -103,6 +105,68 @@ TEST_P(Dataset, ARecordsetOpenedForAppendHasTheTablesColumnsAndWritesItsRows)
     EXPECT_THROW(missing.OpenForAppend(), EDatabaseError);
     TRecordset readOnly;
     EXPECT_THROW(readOnly.OpenForAppend(), EDatabaseError);
+}
+
+TEST_P(Dataset, RowsAppendedAsOneValueAreStoredAsRowsAppendedValueByValue)
+{
+    // Values a text form of the rows could change: quotes, escapes, control and astral characters, bytes no text
+    // holds, doubles at the ends of their range, NaN and negative numbers; more rows than one statement of the
+    // value-by-value form takes, and a run that sets fewer columns and leaves the rest to the table.
+    const QByteArray bytes("\x00\x01\xff\\x41\"", 6);
+    const QString text = QStringLiteral("\"quoted\" back\\slash\n\ttab \x01 \u00fc \U0001D11E 'apostrophe'");
+    const double doubles[] = {0.1, 1.0 / 3.0, 1e-300, -2.5e17, 1.7976931348623157e308, kNaN};
+    const auto write = [&](const QString &bank, bool asOneValue) {
+        TTransaction transaction(Db());
+        TRecordset rs;
+        rs.SetUpdateTable("item");
+        rs.OpenForAppend();
+        rs.SetDeferAppends(true);
+        rs.SetAppendsAsOneValue(asOneValue);
+        for (int n = 0; n < 70; ++n) {
+            rs.Append();
+            rs.FieldByName("bank")->SetAsString(bank);
+            rs.FieldByName("number")->SetAsInteger(n < 66 ? n - 3 : 1000 + n);
+            if (n < 66) {
+                rs.FieldByName("title")->SetAsString(text + QString::number(n));
+                rs.FieldByName("score")->SetAsFloat(n % 2 == 0 ? doubles[n % 6] : -doubles[n % 6]);
+                rs.FieldByName("active")->SetAsBoolean(n % 2 == 0);
+                rs.FieldByName("changed")->SetAsDateTime(
+                    QDateTimeToDateTime(QDateTime(QDate(2026, 6, 1 + n % 28), QTime(9, n % 60, 7, 250))));
+                rs.FieldByName("body")->SetValue(n % 3 == 0 ? QVariant() : QVariant(bytes + char(n)));
+            }
+            rs.Post();
+        }
+        rs.ApplyAppends();
+        transaction.Commit();
+    };
+    write("P", false);
+    write("J", true);
+    const auto rows = [this](const QString &bank) {
+        QSqlQuery q = ExecSql(Db(),
+                              "SELECT [number], [title], [score], [active], [flag], [changed], [body], [status] FROM "
+                              "[item] WHERE [bank] = :b ORDER BY [number]",
+                              {{":b", bank}});
+        QList<QVariantList> all;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < 8; ++c)
+                row << q.value(c);
+            all << row;
+        }
+        return all;
+    };
+    const QList<QVariantList> valueByValue = rows("P"), oneValue = rows("J");
+    ASSERT_EQ(valueByValue.size(), 70);
+    ASSERT_EQ(oneValue.size(), 70);
+    for (qsizetype r = 0; r < 70; ++r)
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(oneValue[r][c], valueByValue[r][c]) << "row " << r << " column " << c;
+    EXPECT_EQ(valueByValue[1][1].toString(), text + "1");
+    EXPECT_EQ(valueByValue[1][6].toByteArray(), bytes + char(1));
+    EXPECT_EQ(valueByValue[4][2].toDouble(), 1.7976931348623157e308);
+    EXPECT_EQ(valueByValue[1][2].toDouble(), -1.0 / 3.0);
+    EXPECT_TRUE(valueByValue[5][2].isNull()) << "NaN is stored as NULL";
+    EXPECT_EQ(valueByValue[69][7].toInt(), 1) << "unset columns take defaults";
 }
 
 TEST_P(Dataset, RowsPostedInOneTransactionFollowAColumnAddedInIt)

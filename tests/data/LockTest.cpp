@@ -241,6 +241,44 @@ TEST_P(Locks, TheLocksOfTheUsersEndedSessionsOnThisMachineAreGivenBack)
     EXPECT_TRUE(mine.Release());
 }
 
+// A row this session wrote and could not delete (the server was away when its lock ended) keeps nobody out once
+// the server is back: this session takes it again, alone or in a batch. A row another running session wrote,
+// and one a lock of this session still holds, stay refused.
+TEST_P(Locks, ARowThisSessionCouldNotGiveBackIsTakenAgainButNotAnotherSessionsNorOneStillHeld)
+{
+    const TLockSessions sessions;
+    ASSERT_FALSE(sessions.Running().isEmpty());
+    const auto leave = [&](const QString &object, const QString &session) {
+        ExecSql(Db(),
+                "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                "VALUES ('qn', :object, 'alice', :on, :session)",
+                {{":object", object}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+    };
+    leave("ANAT_20", TLock::SessionId());
+    leave("anat_23", TLock::SessionId());
+    leave("ANAT_21", sessions.Running());
+    TLock held(Db(), "", 0, "alice", "ANAT_22", "qn");
+    ASSERT_TRUE(held.Obtain());
+
+    TLock again(Db(), "", 0, "alice", "ANAT_20", "qn");
+    EXPECT_TRUE(again.Obtain());
+    TLock second(Db(), "", 0, "alice", "ANAT_22", "qn");
+    EXPECT_FALSE(second.Obtain()) << "the row is held by a lock of this session";
+    TLocks batch(Db(), "Question", "alice", "qn");
+    for (const char *object : {"ANAT_21", "ANAT_22", "ANAT_23"})
+        batch.AddLock(object, 0);
+    EXPECT_EQ(batch.ObtainAll(), 1);
+    EXPECT_FALSE(batch.Items(0)->Valid()) << "another running session's";
+    EXPECT_FALSE(batch.Items(1)->Valid());
+    EXPECT_TRUE(batch.Items(2)->Valid()) << "this session's, in another case";
+    EXPECT_EQ(LockRows(), 4);
+    again.Release();
+    batch.ReleaseAll();
+    EXPECT_EQ(LockRows(), 2);
+    EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_21"));
+    EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_22"));
+}
+
 TH_INSTANTIATE_DB_TEST(Locks);
 
 } // namespace

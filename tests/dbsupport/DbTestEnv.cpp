@@ -155,6 +155,20 @@ void DbTest::RefuseWrites(const QString &table, const QStringList &events, const
              .arg(name, events.join(QStringLiteral(" OR ")), table));
 }
 
+void DbTest::SetServerAway(bool away)
+{
+    ASSERT_FALSE(fPgAdminConnection.isEmpty()) << "only a server's database goes away";
+    QSqlQuery q(QSqlDatabase::database(fPgAdminConnection, false));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(fLocation, away ? "false" : "true")))
+        << q.lastError().text().toStdString();
+    if (away) {
+        ASSERT_TRUE(
+            q.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + fLocation + "'"))
+            << q.lastError().text().toStdString();
+    }
+}
+
 void DbTest::Exec(const QString &bracketSql)
 {
     try {

@@ -39,6 +39,9 @@ protected:
     // From now on the database refuses each of these writes of the table ("INSERT", "UPDATE", "UPDATE OF col")
     // with the message, as a full disk or a failing server would.
     void RefuseWrites(const QString &table, const QStringList &events, const QString &message);
+    // The server's database (PostgreSQL) ends every session it has and refuses new ones, as a stopped server
+    // does, or takes sessions again.
+    void SetServerAway(bool away);
     // Runs bracketed SQL with positional values, failing the test (not throwing) when it does not succeed.
     QSqlQuery Sql(const QString &bracketSql, const QVariantList &values = {});
     // The database file (SQLite) or database name (PostgreSQL).

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -593,6 +594,53 @@ TEST_P(ExamChildView, DetailsSavedOverALockOrDeleteMadeMeanwhileKeepTheStatus)
         EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
         EXPECT_EQ(Status(3), int(meanwhile));
         EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {3, name}), 1);
+    }
+}
+
+// Another user saves the examination's details while this one has them open: this save tells who changed them and
+// overwrites them only when asked to (Yes), keeps theirs (No), or gives the dialog back with this user's work
+// (Cancel), asking again at the next OK.
+TEST_P(ExamChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhenTheUserChooses)
+{
+    StoreExam(3);
+    TfrmExamChild &view = Show(fAdmin);
+    const struct {
+        int Answer;
+        const char *Kept;
+    } cases[] = {{mrYes, "Mine"}, {mrNo, "Theirs"}, {mrCancel, "Theirs"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Answer);
+        ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [examname] = 'Original', [changedby] = NULL WHERE [examno] = ?",
+                      {3});
+        view.RefreshData(nullptr);
+        ASSERT_TRUE(view.SelectExam(3));
+        view.SetActions();
+        fDialogs
+            .DriveDialog([&](QDialog &d) {
+                EXPECT_EQ(d.findChild<QLineEdit *>("edtName")->text(), "Original");
+                QSqlDatabase other = OpenSecondConnection();
+                QSqlQuery q(other);
+                ASSERT_TRUE(q.exec("UPDATE exams SET examname = 'Theirs', changedby = 'Ann Other' WHERE examno = 3"))
+                    << q.lastError().text().toStdString();
+                Type(d, "edtName", "Mine");
+                PressOK(d);
+            })
+            .AnswerMessage(c.Answer);
+        if (c.Answer == mrCancel)
+            fDialogs.DriveDialog([](QDialog &d) {
+                EXPECT_EQ(d.findChild<QLineEdit *>("edtName")->text(), "Mine");
+                d.findChild<QPushButton *>("btnCancel")->click();
+            });
+        const size_t seen = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+        Action("actExamEdit")->trigger();
+        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(fDialogs.Remaining(), 0);
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), seen + 1);
+        EXPECT_TRUE(messages.back().Text.contains("The details of Exam 3 were changed by Ann Other while you had them "
+                                                  "open."))
+            << messages.back().Text.toStdString();
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {3, c.Kept}), 1);
     }
 }
 

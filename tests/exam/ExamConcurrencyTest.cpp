@@ -25,9 +25,7 @@ TH_TEST_CHILD(ExamWriter)
     try {
         AttachChildDatabase(arguments);
         TScopedTestSettings settings(MainConnection().connectionName());
-        Defaults->Languages = 1;
-        Defaults->Language = 0;
-        Defaults->ObjectivesTable = false;
+        UseExamTestDefaults();
         const QString mode = arguments.value(2);
         const int examNo = arguments.value(3).toInt();
         const int first = arguments.value(4).toInt(), last = arguments.value(5).toInt();

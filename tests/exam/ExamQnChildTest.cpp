@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -644,6 +645,58 @@ TEST_P(ExamQnChildView, TheSelectorsPreviewAndTheViewEachKeepTheirColumnWidths)
     EXPECT_EQ(Defaults->ColumnTitle->Width(cfPreview), 180);
     EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// Another user deletes the bank while its questions are listed in the selector: none of the chosen questions go
+// into the examination, which would otherwise name questions nobody can open, and the user is told why.
+TEST_P(ExamQnChildView, TheSelectorAddsNothingFromABankAnotherUserDeletedMeanwhile)
+{
+    auto exam = FiveQuestions(9);
+    StoreQuestion(qsSingleCA, 21, 4);
+    StoreQuestion(qsSingleCA, 22, 4);
+    TBank bank;
+    bank.SetFileName("BANKA");
+    Defaults->SetBank(bank.FileName());
+    TfrmExamQnChild &view = Show(*exam);
+    view.SetCurrentBank(&bank);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            auto *numbers = d.findChild<QPlainTextEdit *>("edtNumber");
+            ASSERT_NE(numbers, nullptr);
+            numbers->clear();
+            QTest::keyClicks(numbers, "21");
+            QTest::keyClick(numbers, Qt::Key_Return);
+            QTest::keyClicks(numbers, "22");
+            QTest::mouseClick(d.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .DriveDialog([&](QDialog &preview) {
+            auto *list = preview.findChild<QTableView *>("lvQuestions");
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->model()->rowCount(), 2);
+            for (int row = 0; row < 2; ++row) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+                QTest::keyClick(list, Qt::Key_Space);
+            }
+            QSqlDatabase other = OpenSecondConnection();
+            QSqlQuery q(other);
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("UPDATE banks SET status = %1 WHERE filename = 'BANKA'").arg(int(bsDeleted))))
+                << q.lastError().text().toStdString();
+            QTest::mouseClick(preview.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .AnswerMessage(mrOK);
+    Action("actExamQnSelect")->trigger();
+    EXPECT_EQ(Order(9), "11 12 13 14 15");
+    EXPECT_EQ(Listed(), "11 12 13 14 15");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[examqn] WHERE [examno] = 9 AND [bankqnno] IN (21, 22)"), 0);
+    EXPECT_TRUE(AuditLines.filter("Added Question").isEmpty());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    EXPECT_EQ(fDialogs.Remaining(), 0);
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].Text.contains("Bank 'BANKA' has been deleted by another user, so no Questions were added "
+                                          "to Exam 9"))
+        << messages[0].Text.toStdString();
 }
 
 // Items: the item preview shows the row's chosen items ticked; OK stores the new choice in one transaction with

@@ -82,6 +82,15 @@ private:
     IMainForm *fPrevious = nullptr;
 };
 
+// The settings the examination tests run with, also for a helper process working on a test's database.
+inline void UseExamTestDefaults()
+{
+    Defaults->Languages = 1;
+    Defaults->Language = 0;
+    Defaults->ObjectivesTable = false;
+    Defaults->ExamLabel = QStringLiteral("Exam");
+}
+
 class ExamDbTest : public SchemaDbTest
 {
 protected:
@@ -91,10 +100,7 @@ protected:
         if (IsSkipped() || HasFailure())
             return;
         fSettings = std::make_unique<TScopedTestSettings>(Db().connectionName());
-        Defaults->Languages = 1;
-        Defaults->Language = 0;
-        Defaults->ObjectivesTable = false;
-        Defaults->ExamLabel = QStringLiteral("Exam");
+        UseExamTestDefaults();
         TovTable banks(dtADO);
         banks.SetTableName(QStringLiteral("banks"));
         for (const char *name : {"BANKA", "BANKB"}) {

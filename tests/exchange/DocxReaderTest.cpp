@@ -358,3 +358,115 @@ TEST(DocxReader, ReadsTheBookmarksOfADocumentLibreOfficeConverted)
     EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
               QStringList({"SCA=x", "Stem=Which organ?|Second", "ItemA=Kidney"}));
 }
+
+// The labels are those LibreOffice itself shows for the same documents (soffice --convert-to txt).
+TEST(DocxReader, ListsComeInWithTheNumbersAndBulletsWordShows)
+{
+    // The rich text shows them; the plain text, which header fields such as keywords are read from, leaves them
+    // out as Word's own text of the paragraphs does.
+    const auto stem = [](const QString &fixture) {
+        const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/") + fixture));
+        for (const TWordPart &part : SplitIntoParts(doc.Paragraphs()))
+            if (part.Name == QLatin1String("Stem")) {
+                TRichDocument rich;
+                rich.LoadRtf(doc.RichText(part.Paragraphs));
+                EXPECT_FALSE(TDocxDocument::PlainText(part.Paragraphs).contains(QStringLiteral(".\t")));
+                return rich.Document().toPlainText().split(QLatin1Char('\n'));
+            }
+        return QStringList();
+    };
+    EXPECT_EQ(stem("lists-libreoffice.docx").mid(0, 9),
+              QStringList({"Which of these, H2O or x2, is “wet”?", "1.\tfirst numbered", "a.\tinner a", "b.\tinner b",
+                           "2.\tsecond numbered", "III.\tthird in roman", "IV.\tfourth in roman", "•\ta bullet",
+                           "•\tanother bullet"}));
+    EXPECT_EQ(stem("lists-python-docx.docx"),
+              QStringList({"Put these in order:", "1.\tfirst", "1.\tunder first", "2.\tsecond", "•\ta point"}));
+}
+
+// LibreOffice writes a superscript or subscript it read from HTML as text raised or lowered by a height of its own.
+TEST(DocxReader, RaisedAndLoweredTextIsSuperscriptAndSubscript)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/lists-libreoffice.docx")));
+    QStringList shifted;
+    for (const TDocxParagraph &p : doc.Paragraphs())
+        for (const TDocxRun &run : p.Runs)
+            if (run.Format.verticalAlignment() != QTextCharFormat::AlignNormal)
+                shifted << run.Text + (run.Format.verticalAlignment() == QTextCharFormat::AlignSuperScript
+                                           ? QStringLiteral("^")
+                                           : QStringLiteral("_"));
+    EXPECT_EQ(shifted, QStringList({"2_", "2^"}));
+}
+
+// LibreOffice's own text export of the fixture gives the same characters: the symbol fonts' above U+F000.
+TEST(DocxReader, SymbolsInsertedByWordComeInInTheirFonts)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/symbols-python-docx.docx")));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_EQ(parts[1].Name, QStringLiteral("Stem"));
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[1].Paragraphs));
+    QStringList runs;
+    for (QTextBlock b = rich.Document().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QString text = it.fragment().text();
+            const QStringList families = it.fragment().charFormat().fontFamilies().toStringList();
+            if (text.size() == 1 && text[0].unicode() >= 0x2000)
+                runs << QStringLiteral("%1 %2").arg(text[0].unicode(), 0, 16).arg(families.value(0));
+        }
+    EXPECT_EQ(TDocxDocument::PlainText(parts[1].Paragraphs), QStringLiteral("x \uF0B3 5 \uF0E0 y \u2264 z"));
+    EXPECT_EQ(runs.mid(0, 2), QStringList({"f0b3 Symbol", "f0e0 Wingdings"}));
+}
+
+TEST(DocxReader, TrackedChangesReadAsAcceptedAndRightToLeftAndGuidedTextIsKept)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/tracked-python-docx.docx")));
+    EXPECT_EQ(Names(SplitIntoParts(doc.Paragraphs())),
+              QStringList({"SCA=", "Stem=Which new moved word? \u05e9\u05dc\u05d5\u05dd\u5fc3\u81d3", "ItemA=Liver"}));
+}
+
+// Each run of the question text marked *bold* or /italic/, as the document's styles give them.
+TEST(DocxReader, BoldAndItalicComeFromTheParagraphAndCharacterStyles)
+{
+    const auto stem = [](const QString &fixture) {
+        const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/") + fixture));
+        QStringList lines;
+        for (const TWordPart &part : SplitIntoParts(doc.Paragraphs()))
+            for (const TDocxParagraph *p : part.Paragraphs)
+                if (part.Name == QLatin1String("Stem")) {
+                    QString line;
+                    for (const TDocxRun &run : p->Runs)
+                        line += run.Format.fontWeight() == QFont::Bold ? '*' + run.Text + '*'
+                                : run.Format.fontItalic()              ? '/' + run.Text + '/'
+                                                                       : run.Text;
+                    lines << line;
+                }
+        return lines;
+    };
+    EXPECT_EQ(stem("styles-libreoffice.docx"), QStringList({"Plain *strong* and /emphasis/ end", "*A heading*"}));
+    EXPECT_EQ(stem("styles-python-docx.docx"), QStringList({"Plain *strong* and /emphasis/ end", "/A quotation/"}));
+}
+
+// An equation of Word's equation editor, as the line of text one would type for it, exponents raised (^...^) and
+// indices lowered (_..._).
+TEST(DocxReader, AnEquationComesInAsItsLineOfText)
+{
+    const TDocxDocument doc(testsupport::FixturePath(QStringLiteral("exchange/word/equation-python-docx.docx")));
+    const std::vector<TWordPart> parts = SplitIntoParts(doc.Paragraphs());
+    ASSERT_EQ(parts.size(), 3u);
+    TRichDocument rich;
+    rich.LoadRtf(doc.RichText(parts[1].Paragraphs));
+    QStringList lines;
+    for (QTextBlock b = rich.Document().begin(); b.isValid(); b = b.next()) {
+        QString line;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const auto shift = it.fragment().charFormat().verticalAlignment();
+            const QString mark = shift == QTextCharFormat::AlignSuperScript ? QStringLiteral("^")
+                                 : shift == QTextCharFormat::AlignSubScript ? QStringLiteral("_")
+                                                                            : QString();
+            line += mark + it.fragment().text() + mark;
+        }
+        lines << line;
+    }
+    EXPECT_EQ(lines, QStringList({"Solve x=(−b±√(b^2^−4ac))/(2a) for x.", "∑_i=1_^n^a_i_(1|2)"}));
+}

@@ -1115,8 +1115,10 @@ TEST(QTIText, HtmlReducedToPlainText)
     EXPECT_EQ(ReduceHTML("<p>A</p><p>B</p>", &pictures), "A\nB\n");
     EXPECT_EQ(ReduceHTML("&frac12; &#233; &amp;lt; &#1114112; &#55296;", &pictures),
               QString::fromUtf8("\u00bd \u00e9 < \uFFFD \uFFFD"));
-    EXPECT_EQ(ReduceHTML("x<img src=\"a.png\">y", &pictures), "x[img0000]y");
-    EXPECT_EQ(pictures, QStringList{"a.png"});
+    EXPECT_EQ(ReduceHTML("caf&eacute; &mdash; &Omega; &bogus;", nullptr), QString::fromUtf8("café — Ω &bogus;"));
+    EXPECT_EQ(ReduceHTML("x<img src=\"a.png\">y<img src='my pic.png' alt=x><IMG SRC=b.png>", &pictures),
+              "x[img0000]y[img0001][img0002]");
+    EXPECT_EQ(pictures, QStringList({"a.png", "my pic.png", "b.png"}));
     EXPECT_EQ(ReduceHTML("1 < 2", nullptr), "1 < 2") << "a lone less-than sign is no tag";
 }
 
@@ -1165,6 +1167,63 @@ TEST(QTIText, PicturesOnlyFromInsideThePackageFolder)
     QImage(2, 2, QImage::Format_RGB32).save(dir.filePath("secret.png"));
     ASSERT_TRUE(QFile::link(dir.filePath("secret.png"), dir.filePath("sub/out.png")));
     EXPECT_TRUE(reader.PartName("out.png").isEmpty()) << "a link that leads out of the folder";
+}
+
+// Hand-written as other tools write them, checked with xmllint (tests/fixtures/exchange/README).
+TEST_P(QTIPackage, ElementsUnderAPrefixOfTheStandardsNamespacesAreRead)
+{
+    const QString file = testsupport::FixturePath("exchange/qti/prefixed.xml");
+    QFile items(file);
+    ASSERT_TRUE(items.open(QIODevice::ReadOnly));
+    const QByteArray manifest = R"(<?xml version="1.0" encoding="UTF-8"?>
+<cp:manifest identifier="M" xmlns:cp="http://www.imsglobal.org/xsd/imscp_v1p1"><cp:organizations/><cp:resources>
+<cp:resource identifier="R1" type="imsqti_xmlv1p2" href="q/items.xml"><cp:file href="q/items.xml"/></cp:resource>
+</cp:resources></cp:manifest>)";
+    WriteZip(fDir.filePath("package.zip"), {{"imsmanifest.xml", manifest}, {"q/items.xml", items.readAll()}});
+    for (const QString &shape : {file, fDir.filePath("package.zip")}) {
+        SCOPED_TRACE(shape.toStdString());
+        TQTIImporter importer = Importer();
+        EXPECT_TRUE(importer.ImportQTI(shape)) << importer.Errors().join('\n').toStdString();
+        ASSERT_EQ(importer.Imported().size(), 2) << importer.Errors().join('\n').toStdString();
+        auto escaped = LoadQuestion("MY_BANK", importer.Imported()[0]);
+        auto *sca = dynamic_cast<TSCAQuestion *>(escaped->Text(0));
+        ASSERT_NE(sca, nullptr);
+        EXPECT_EQ(PlainText(sca->Text()).trimmed(), QString::fromUtf8("Which is bold & right? Ça va — Ωμέγα"));
+        EXPECT_EQ(PlainText(sca->GetItem(0)->Text()).trimmed(), "first < second");
+        EXPECT_EQ(sca->Answer(), 2);
+        auto multi = LoadQuestion("MY_BANK", importer.Imported()[1]);
+        auto *mtf = dynamic_cast<TMTFQuestion *>(multi->Text(0));
+        ASSERT_NE(mtf, nullptr);
+        ASSERT_EQ(mtf->Items().size(), 3u);
+        EXPECT_EQ(mtf->MTFItem(1)->Answer(), 0);
+    }
+}
+
+TEST_P(QTIPackage, PicturesOfAPackageAreFoundByRelativePathsAndNamesWithBlanks)
+{
+    TQTIImporter importer = Importer();
+    EXPECT_TRUE(importer.ImportQTI(testsupport::FixturePath("exchange/qti/pictures-package.zip")));
+    EXPECT_EQ(importer.Errors(), QStringList());
+    ASSERT_EQ(importer.Imported().size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        auto q = LoadQuestion("MY_BANK", importer.Imported()[k]);
+        SCOPED_TRACE(q->Title().toStdString());
+        EXPECT_EQ(q->Text(0)->Text().count("\\pict"), 2) << "one picture beside the item file, one in a folder beside";
+    }
+}
+
+// HTML as web editors write it: entities for accented letters and dashes, line breaks left open.
+TEST_P(QTIPackage, HtmlOfAnEditorKeepsItsLettersAndItsFormats)
+{
+    TQTIImporter importer = Importer();
+    EXPECT_TRUE(importer.ImportQTI(testsupport::FixturePath("exchange/qti/html-editor.xml")));
+    ASSERT_EQ(importer.Imported().size(), 1) << importer.Errors().join('\n').toStdString();
+    auto q = LoadQuestion("MY_BANK", importer.Imported()[0]);
+    auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_NE(sca, nullptr);
+    EXPECT_EQ(
+        Shape(sca->Text()).toStdString(),
+        QString::fromUtf8("Pick {1}one{0}\u2028caf\u00e9 \u00a0\u2014 {2}now|Second\u2028line <tag>").toStdString());
 }
 
 TH_INSTANTIATE_DB_TEST(QTIPackage);

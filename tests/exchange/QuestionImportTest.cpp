@@ -23,6 +23,8 @@
 #include "shell/YesNoToAll.h"
 #include "tests/bankui/QuestionViewTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
+#include "tests/model/BankTestSettings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,7 +38,10 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+#include <csignal>
+#include <cstdio>
 #include <xlsxwriter.h>
 
 namespace
@@ -230,6 +235,44 @@ bool Office(const QStringList &files, const QString &format, const QString &out,
     why = QString::fromLocal8Bit(office.readAll());
     return office.exitCode() == 0;
 }
+
+// Another program importing Word documents into the first bank's category 2, one multiple true/false question
+// each. Arguments after the database: a folder for the documents. It writes them, says "ready", imports on the
+// line "go" until it is killed; a failure goes to standard error and ends it with 1.
+TH_TEST_CHILD(WordImporter)
+{
+    try {
+        AttachChildDatabase(arguments);
+        TScopedTestSettings settings(MainConnection().connectionName());
+        Defaults->Languages = 1;
+        Defaults->Language = 0;
+        TBank bank;
+        if (!bank.LoadFromDatabase(MainConnection(), QStringLiteral("BANK1")))
+            throw Exception(QStringLiteral("the bank did not load"));
+        QStringList files;
+        for (int i = 0; i < 2000; ++i)
+            files << WriteDocument(QDir(arguments.value(2)).filePath(QStringLiteral("q%1.docx").arg(i)),
+                                   {Part("MTF", {}), Part("Stem", {QStringLiteral("Killed import %1").arg(i)}),
+                                    Part("ItemA", {"It filters"}), Part("CorrectA", {"T"}), Part("ItemB", {"It pumps"}),
+                                    Part("CorrectB", {"F"}), Part("Category", {"First bank\\Imported"})});
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        for (const QString &file : files) {
+            TScriptedPrompts prompts;
+            TWordImport run(bank, 2, prompts);
+            if (!run.ImportFile(file))
+                throw Exception(run.Problems().join(QLatin1Char('|')));
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "word importer: %s\n", e.what());
+        return 1;
+    }
+}
+
 } // namespace
 
 class QuestionImport : public QuestionViewTest
@@ -1063,6 +1106,59 @@ TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureT
     EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("Сердце"));
     EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("AF")) << "a two-letter item";
     EXPECT_EQ(sca->Answer(), 2);
+}
+
+// Word keeps a list's numbers and bullets apart from the text: they show in the rich parts, not in the lines of a
+// header part, and a numbered paragraph left empty is an empty part.
+TEST_P(QuestionImport, PartsWrittenInListsShowTheirNumbersAndLeaveThemOutOfTheirLines)
+{
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    ASSERT_TRUE(run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/listed-parts-python-docx.docx"))))
+        << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(run.Imported().size(), 1);
+    const auto q = Load(run.Imported().first());
+    EXPECT_EQ(q->Keywords().Text().trimmed(), QStringLiteral("heart\r\nlung"));
+    auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_TRUE(sca);
+    EXPECT_EQ(Paragraphs(sca->Text()), QStringList({"Which comes second?", "1.\tthe valve", "2.\tthe vessel"}));
+    ASSERT_EQ(sca->Items().size(), 2u) << "the empty numbered item makes none";
+    EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("2.\tVessel"));
+    EXPECT_EQ(sca->Answer(), 2);
+}
+
+// A program killed as it imports Word documents leaves whole questions behind, each with its items and its
+// category, a whole database file, and nothing that stops the next import.
+TEST_P(QuestionImport, AnImportKilledHalfWayLeavesWholeQuestionsAndTheNextImportGoesThrough)
+{
+    const int before = Questions();
+    const auto importer = testsupport::StartTestChild("WordImporter", ChildDatabaseArguments() << fDir.path());
+    ASSERT_TRUE(importer);
+    ASSERT_EQ(testsupport::WaitForLine(*importer, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    importer->write("go\n");
+    importer->waitForBytesWritten(10000);
+    for (int wait = 0; wait < 600 && Questions() < before + 10; ++wait)
+        QThread::msleep(50);
+    ASSERT_GE(Questions(), before + 10) << "the other program is importing";
+    ::kill(pid_t(importer->processId()), SIGKILL);
+    ASSERT_TRUE(importer->waitForFinished(10000));
+    EXPECT_EQ(importer->exitStatus(), QProcess::CrashExit);
+
+    const int imported = Questions() - before;
+    const QString of = QStringLiteral(" WHERE [bank] = 'BANK1' AND [qnnumber] > %1").arg(before);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[mtf]" + of), imported);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[mtfit]" + of), 2 * imported) << "no question without its items";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qncat]" + of), imported) << "each in its category";
+    if (IsSQLite()) {
+        QSqlQuery check = Sql("PRAGMA integrity_check");
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), "ok");
+    }
+    TScriptedPrompts prompts;
+    TWordImport next(*fBank, 2, prompts);
+    EXPECT_TRUE(next.ImportFile(fDir.filePath("q0.docx"))) << next.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Questions(), before + imported + 1);
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionImport);

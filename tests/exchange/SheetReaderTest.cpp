@@ -86,9 +86,9 @@ TEST(SheetReader, ReadsTheFirstSheetsStringsNumbersAndBooleans)
     EXPECT_EQ(cells.Text(2, 5), QStringLiteral("formula text"));
     // A cell without an address follows the one before it.
     EXPECT_EQ(cells.Text(2, 6), QStringLiteral("7"));
-    // A date written as its ISO text (openpyxl's iso_dates, strict workbooks) is that text, not a bad number that
-    // refuses the whole workbook.
-    EXPECT_EQ(cells.Text(2, 7), QStringLiteral("2024-03-01T09:30:00"));
+    // A date written as its ISO text (openpyxl's iso_dates, strict workbooks) is no bad number that refuses the
+    // whole workbook, and reads as the date the .xls reader gives.
+    EXPECT_EQ(cells.Text(2, 7), QStringLiteral("2024-03-01 09:30:00"));
 }
 
 TEST(SheetReader, ReadsBackAWorkbookTheProgramWrites)
@@ -246,7 +246,8 @@ TEST(SheetReader, ADateReadsAsTheSameTextFromXlsAndXlsx)
     // A date, a time, or both, by the cell's number format, from a workbook saved by LibreOffice Calc; letters
     // that are quoted or stand in brackets make no date of a number.
     const QStringList shown{"2024-03-01", "2024-03-01 09:30:00", "14:05:00", "2023-12-31", "45352", "45352", "12.5"};
-    for (const char *name : {"exchange/dates-libreoffice.xls", "exchange/dates-libreoffice.xlsx"}) {
+    for (const char *name :
+         {"exchange/dates-libreoffice.xls", "exchange/dates-libreoffice.xlsx", "exchange/dates-iso-openpyxl.xlsx"}) {
         SCOPED_TRACE(name);
         const QString fixture = testsupport::FixturePath(name);
         const TSheetCells cells = TSheetReader::ForFile(fixture)->ReadFirstSheet(fixture);

@@ -9,10 +9,15 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/ScriptedPrompts.h"
+#include "model/exam/ExamStore.h"
+#include "tests/common/TestSupport.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
 
 namespace
 {
@@ -29,6 +34,45 @@ public:
         TScriptedPrompts::Progress(text, value);
     }
 };
+
+// Another workstation importing a sitting's statistics file. Arguments after the database: the file. It reads the
+// file and its examination, says "ready", imports on the line "go" (answering Yes wherever it is asked) and ends by
+// printing "saved <questions>"; a failure goes to standard error and ends it with 1.
+TH_TEST_CHILD(StatsImporter)
+{
+    try {
+        AttachChildDatabase(arguments);
+        TScopedTestSettings settings(MainConnection().connectionName());
+        UseExamTestDefaults();
+        Defaults->QuestionLabel = QStringLiteral("Question");
+        Defaults->BankLabel = QStringLiteral("Bank");
+        QFile file(arguments.value(2));
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("the file did not open"));
+        std::unique_ptr<TExam> exam = TExamStore(MainConnection()).Load(10);
+        if (!exam)
+            throw Exception(QStringLiteral("the examination did not load"));
+        TExamStatsImport import(file, ExamStatsTarget(*exam));
+        import.CheckFile();
+        import.ReadImportExam();
+        import.ReadImportQuestions();
+        import.CheckImportQuestions();
+        TScriptedPrompts prompts;
+        for (int i = 0; i < 20; ++i)
+            prompts.Answer(TPromptAnswer::Yes);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        std::printf("saved %d\n", import.Import(prompts, QStringLiteral("bob")).Saved);
+        std::fflush(stdout);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "statistics importer: %s\n", e.what());
+        return 1;
+    }
+}
 
 class StatsImportTest : public ExamDbTest
 {
@@ -492,8 +536,11 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
                            const std::function<void(TQuestion &, int)> &set) {
         auto q = NewStyleQuestion(style, 2, 3, number, bank);
         q->SetStatus(qstActive);
-        for (int language = 0; language < 2; ++language)
+        for (int language = 0; language < 2; ++language) {
             set(*q, language);
+            q->Text(language)->SetText(QByteArrayLiteral("{\\rtf1 Stem}"));
+            q->Text(language)->SetFeedback(QByteArrayLiteral("{\\rtf1 Why}"));
+        }
         InsertQuestion(*q);
     };
     stored(qsMultipleTF, 21, QStringLiteral("BANKA"), [](TQuestion &q, int language) {
@@ -529,8 +576,15 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
             if (!there)
                 continue;
             const TQuestion &key = *keys.at(number);
-            for (int language : {0, 1})
+            for (int language : {0, 1}) {
                 EXPECT_EQ(keyOf(key, language), keyOf(one, language)) << language;
+                // The rich texts, the bulk of the rows, are no part of a key (the fixture's question 1 has none).
+                if (number == 1)
+                    continue;
+                ASSERT_FALSE(one.Text(language)->Text().isEmpty());
+                EXPECT_TRUE(key.Text(language)->Text().isEmpty()) << language;
+                EXPECT_TRUE(key.Text(language)->Feedback().isEmpty()) << language;
+            }
         }
     }
     // And the keys are the ones stored, language by language and bank by bank.
@@ -619,6 +673,95 @@ TEST_P(StatsImportTest, AManifestStandsForItsExaminationsAndNumbersTheStatistics
     EXPECT_EQ(import.Import(prompts, QStringLiteral("anna")).Saved, 7);
     EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Loaded(1)->Text(0)->Stats()[0]->TestNo(), 500);
+}
+
+// Another user saves a question while the import is under way (after the file's questions were read, before the
+// statistics are written): the history line and status that user saved stay, and the import adds its own line to
+// them, instead of writing back the question's row as it was read.
+TEST_P(StatsImportTest, WhatAnotherUserSavedInAQuestionMeanwhileStays)
+{
+    Defaults->CheckStatus = false;
+    TRun run(File(), *fExam);
+    run.Import->CheckFile();
+    run.Import->ReadImportExam();
+    run.Import->ReadImportQuestions();
+    ASSERT_TRUE(run.Import->CheckImportQuestions());
+    const QString saved = Loaded(1)->GetChanges().Text() + QStringLiteral("bob: Retired after review\r\n");
+    {
+        QSqlDatabase other = OpenSecondConnection();
+        ExecSql(other, "UPDATE [dbo].[qn] SET [changes] = :h, [userst] = 5 WHERE [bank] = 'BANKA' AND [number] = 1",
+                {{":h", saved}});
+    }
+    TScriptedPrompts prompts;
+    EXPECT_EQ(run.Import->Import(prompts, QStringLiteral("anna")).Saved, 7);
+    const auto q = Loaded(1);
+    EXPECT_EQ(q->UserStatus(), 5);
+    EXPECT_TRUE(q->GetChanges().Text().contains(QStringLiteral("bob: Retired after review")))
+        << q->GetChanges().Text().toStdString();
+    EXPECT_TRUE(q->GetChanges().Text().contains(QStringLiteral("Statistics imported.")))
+        << q->GetChanges().Text().toStdString();
+    EXPECT_EQ(Loaded(2)->UserStatus(), fQuestions[1]->UserStatus()) << "an untouched question keeps its own";
+}
+
+// Two workstations import the same sitting at the same moment, as real processes: each saves every question, the
+// one that writes second replaces the first one's records instead of adding to them, the history keeps one line of
+// the import, no lock is left, and the embedded database file stays whole.
+TEST_P(StatsImportTest, TwoWorkstationsImportingOneSittingAtOnceLeaveItStoredOnce)
+{
+    const QString path = TempPath(QStringLiteral("sitting.exp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(File());
+    file.close();
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (int i = 0; i < 2; ++i) {
+        users.push_back(testsupport::StartTestChild("StatsImporter", ChildDatabaseArguments() << path));
+        ASSERT_TRUE(users.back());
+    }
+    for (auto &u : users)
+        ASSERT_EQ(testsupport::WaitForLine(*u, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    for (auto &u : users) {
+        u->write("go\n");
+        u->waitForBytesWritten(10000);
+    }
+    for (auto &u : users) {
+        ASSERT_TRUE(u->waitForFinished(50000));
+        EXPECT_EQ(u->exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(u->readAllStandardOutput()).trimmed().split(u'\n').last(), "saved 7");
+    }
+    for (const char *table : {"scast", "mtfst", "stfst", "emst", "swast", "oscest", "essayst"})
+        EXPECT_EQ(StatsRows(table), 1) << table;
+    EXPECT_EQ(Loaded(1)->GetChanges().Text().count(QStringLiteral("Statistics imported.")), 1)
+        << Loaded(1)->GetChanges().Text().toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
+    if (IsSQLite()) {
+        QSqlQuery check = Sql("PRAGMA integrity_check");
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), "ok");
+    }
+}
+
+// The database server goes away while the statistics are being written: the import fails with the reason, the
+// program goes on (the locks it could not give back are its own to take again), and once the server is back the
+// same import stores the sitting whole.
+TEST_P(StatsImportTest, AServerGoneWhileTheStatisticsAreWrittenFailsAndTheImportGoesThroughOnceItIsBack)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "only a database server can go away under the program";
+    bool failed = false;
+    try {
+        RunImport(File(), TPromptAnswer::Yes, nullptr, [this] { SetServerAway(true); });
+    } catch (const std::exception &e) {
+        failed = true;
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("connection to the database was lost")) << e.what();
+    }
+    EXPECT_TRUE(failed);
+    SetServerAway(false);
+    EXPECT_EQ(StatsRows("scast"), 0);
+    EXPECT_EQ(RunImport(File()).Saved, 7);
+    for (const char *table : {"scast", "mtfst", "stfst", "emst", "swast", "oscest", "essayst"})
+        EXPECT_EQ(StatsRows(table), 1) << table;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
 }
 
 TH_INSTANTIATE_DB_TEST(StatsImportTest);
