@@ -59,6 +59,19 @@ TConnectionSettings SettingsOf(const QSqlDatabase &db)
     return s;
 }
 
+// A connection like the one the settings were taken from, under its own name; not yet open.
+QSqlDatabase AddConnection(const TConnectionSettings &s, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(s.Driver, name);
+    db.setDatabaseName(s.Database);
+    db.setUserName(s.User);
+    db.setPassword(s.Password);
+    db.setHostName(s.Host);
+    db.setPort(s.Port);
+    db.setConnectOptions(s.Options);
+    return db;
+}
+
 class TSharedWork
 {
 public:
@@ -376,13 +389,7 @@ public:
         static std::atomic<int> counter{0};
         const QString name = QStringLiteral("th_parallel_read_%1").arg(++counter);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
-            db.setDatabaseName(settings.Database);
-            db.setUserName(settings.User);
-            db.setPassword(settings.Password);
-            db.setHostName(settings.Host);
-            db.setPort(settings.Port);
-            db.setConnectOptions(settings.Options);
+            QSqlDatabase db = AddConnection(settings, name);
             // A connection that cannot be opened (the server's limit reached, say) leaves its share to the others.
             if (db.open()) {
                 try {
@@ -613,13 +620,7 @@ private:
         static std::atomic<int> counter{0};
         const QString name = QStringLiteral("th_kept_read_%1").arg(++counter);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(reader.Settings.Driver, name);
-            db.setDatabaseName(reader.Settings.Database);
-            db.setUserName(reader.Settings.User);
-            db.setPassword(reader.Settings.Password);
-            db.setHostName(reader.Settings.Host);
-            db.setPort(reader.Settings.Port);
-            db.setConnectOptions(reader.Settings.Options);
+            QSqlDatabase db = AddConnection(reader.Settings, name);
             std::unique_lock<std::mutex> lock(fMutex);
             for (;;) {
                 reader.Wake.wait_until(lock, reader.IdleSince + KeptIdleTime,
