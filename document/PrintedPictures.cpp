@@ -1,6 +1,7 @@
 #include "document/PrintedPictures.h"
 
 #include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEngine>
@@ -26,6 +27,23 @@ TPrintedPictures::TPrintedPictures(QAbstractTextDocumentLayout &layout, QTextObj
 
 QSizeF TPrintedPictures::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
 {
+    const QTextImageFormat f = format.toImageFormat();
+    if (f.hasProperty(QTextFormat::ImageWidth) && f.hasProperty(QTextFormat::ImageHeight)) {
+        // Qt's handler would decode an encoded picture at every layout only to see that it is one; its header
+        // tells as much. The size is Qt's: the format's, scaled from 96 dots per inch to the layout's device.
+        const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+        if (rtf::IsEncodedPng(resource)) {
+            auto valid = fEncodedValid.find(f.name());
+            if (valid == fEncodedValid.end())
+                valid = fEncodedValid.insert(f.name(), !rtf::ResourceImageSize(resource).isEmpty());
+            if (*valid) {
+                QSizeF size(qRound(f.width()), qRound(f.height()));
+                if (const QPaintDevice *device = doc->documentLayout()->paintDevice())
+                    size *= qreal(device->logicalDpiY()) / 96.0;
+                return size;
+            }
+        }
+    }
     return fQtHandler->intrinsicSize(doc, posInDocument, format);
 }
 
@@ -60,23 +78,52 @@ void TPrintedPictures::drawObject(QPainter *painter, const QRectF &rect, QTextDo
 {
     const QTextImageFormat f = format.toImageFormat();
     const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    const bool encoded = rtf::IsEncodedPng(resource);
+    const QImage *drawn = nullptr;
     QImage image;
-    if (resource.userType() == QMetaType::QImage)
-        image = resource.value<QImage>();
-    else if (resource.userType() == QMetaType::QPixmap)
-        image = resource.value<QPixmap>().toImage();
-    if (image.isNull() || rect.isEmpty()) { // Qt's handler names a missing picture
+    QPair<size_t, QSize> key;
+    if (encoded) {
+        key = {qHash(resource.toByteArray()), QSize()};
+        drawn = fDecoded.object(key);
+        if (!drawn) {
+            image = rtf::ResourceImage(resource);
+            drawn = &image;
+        }
+    } else if (resource.userType() == QMetaType::QImage || resource.userType() == QMetaType::QPixmap) {
+        image = rtf::ResourceImage(resource);
+        drawn = &image;
+    }
+    if (!drawn || drawn->isNull() || rect.isEmpty()) { // Qt's handler names a missing picture
         fQtHandler->drawObject(painter, rect, doc, posInDocument, f);
         return;
     }
-    const QImage *drawn = &Shared(image);
+    if (encoded && drawn == &image) {
+        const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+        if (fDecoded.insert(key, new QImage(image), cost))
+            drawn = fDecoded.object(key);
+    } else if (!encoded) {
+        drawn = &Shared(image);
+    }
     // A file or a printer gets the picture at no more pixels than the place it is printed in has; a page image
     // on the screen is scaled by the painter as it is drawn.
     if (painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf) {
         const QRectF onDevice = painter->deviceTransform().mapRect(rect);
         const QSize fits(std::max(1, int(std::ceil(onDevice.width()))), std::max(1, int(std::ceil(onDevice.height()))));
-        if (fits.width() < drawn->width() && fits.height() < drawn->height())
-            drawn = &Scaled(*drawn, fits);
+        if (fits.width() < drawn->width() && fits.height() < drawn->height()) {
+            if (!encoded) {
+                drawn = &Scaled(*drawn, fits);
+            } else {
+                const QPair<size_t, QSize> scaledKey(key.first, fits);
+                if (const QImage *known = fDecoded.object(scaledKey)) {
+                    drawn = known;
+                } else {
+                    auto *scaled = new QImage(drawn->scaled(fits, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                    image = *scaled;
+                    drawn = &image;
+                    fDecoded.insert(scaledKey, scaled, std::max<int>(1, int(scaled->sizeInBytes() / 1024)));
+                }
+            }
+        }
     }
     const bool jpeg = f.property(rtf::PictOriginalGroup).toByteArray().contains("\\jpegblip");
     painter->save();

@@ -4,6 +4,9 @@
 // this handler a picture is embedded once however often it is drawn (pictures of the same pixels are one
 // picture), not at more pixels than the page it is printed on takes, and in its own compression: a picture read
 // as JPEG stays JPEG, every other (charts, drawings, PNG) is kept lossless. The layout sizes stay Qt's own.
+// A picture the document keeps encoded (a report's charts, as PNG) is decoded when it is drawn, and only the
+// last few decoded are kept, so a long report is never held as pixels; its size is read from its header.
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -33,4 +36,8 @@ private:
     QHash<qint64, QImage> fByKey;                // an image's cache key: the shared image of its pixels
     QMultiHash<size_t, QImage> fByPixels;        // the shared images by a hash of their pixels
     QHash<QPair<qint64, QSize>, QImage> fScaled; // a shared image's cache key and size: it at that size
+    // Encoded pictures decoded lately, by a hash of their bytes and the size drawn (empty: as decoded), their cost
+    // in kilobytes: while one stays here a file embeds it once however often it is drawn.
+    QCache<QPair<size_t, QSize>, QImage> fDecoded{64 * 1024};
+    QHash<QString, bool> fEncodedValid; // a resource name of an encoded picture: whether it decodes
 };

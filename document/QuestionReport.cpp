@@ -15,6 +15,7 @@
 #include "model/SWAQuestion.h"
 #include "model/StyleVisitor.h"
 #include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 #include "richtext/THOSCETools.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
@@ -29,9 +30,12 @@
 #include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextList>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
+#include <future>
 
 namespace
 {
@@ -161,13 +165,80 @@ public:
 
 } // namespace
 
+// A new picture of the report goes to PNG on the thread pool while the question goes on, and the report holds the
+// PNG bytes in its place once the question is done: a report of a bank that has been sat shows thousands of
+// different charts, whose pixels would be most of what it holds, and encoding them one after another would take
+// longer than drawing them.
+class TPictureEncodings
+{
+public:
+    void Encode(const QUrl &name, const QImage &image)
+    {
+        Remember(name, image);
+        auto task = std::make_shared<std::packaged_task<QByteArray()>>([image] { return rtf::EncodePng(image); });
+        fPending.push_back({name, task->get_future()});
+        Pool().start([task] { (*task)(); });
+    }
+    // Whether the picture the report holds (its pixels, or its PNG) is the image: at once when the image is the one
+    // it was made of (the charts come from a cache of their own, so a long report adds the same image many times).
+    static bool Holds(const QUrl &name, const QVariant &held, const QImage &image)
+    {
+        if (held.userType() == QMetaType::QImage)
+            return held.value<QImage>() == image;
+        return Made().value(image.cacheKey()) == name || rtf::ResourceImage(held) == image;
+    }
+    // Waits for the encodings and gives the document each picture's bytes in place of its pixels.
+    void Hold(QTextDocument &doc)
+    {
+        for (TPending &p : fPending) {
+            const QByteArray encoded = p.Png.get();
+            // Copied here, so that what the report keeps is not spread over the encoding threads' own memory.
+            if (!encoded.isEmpty())
+                doc.addResource(QTextDocument::ImageResource, p.Name, QByteArray(encoded.constData(), encoded.size()));
+        }
+        fPending.clear();
+    }
+
+private:
+    // A few threads keep up with the charts drawn: each thread keeps its own memory, which more would only spread.
+    static QThreadPool &Pool()
+    {
+        static QThreadPool *pool = [] {
+            auto *p = new QThreadPool;
+            p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+            return p;
+        }();
+        return *pool;
+    }
+    // The pictures made lately, by the keys of the images they were made of (a key stands for one unchanged
+    // content only).
+    static QHash<qint64, QUrl> &Made()
+    {
+        thread_local QHash<qint64, QUrl> made;
+        return made;
+    }
+    static void Remember(const QUrl &name, const QImage &image)
+    {
+        if (Made().size() >= 256)
+            Made().clear();
+        Made().insert(image.cacheKey(), name);
+    }
+    struct TPending {
+        QUrl Name;
+        std::future<QByteArray> Png;
+    };
+    std::vector<TPending> fPending;
+};
+
 TQuestionReport::TQuestionReport(TQuestion &question, TOvRichEdit &report, const TReportOptions &options)
-    : fQuestion(question), fReport(report), fOut(&report), fOptions(options), fBuilder(report, fOptions)
+    : fQuestion(question), fReport(report), fOut(&report), fOptions(options), fBuilder(report, fOptions),
+      fEncodings(std::make_unique<TPictureEncodings>())
 {
 }
 
 TQuestionReport::~TQuestionReport()
 {
+    fEncodings->Hold(*fReport.document());
     // The builder goes with this object, so the question must not keep it.
     if (fQuestion.RichEdit() == &fBuilder)
         fQuestion.SetRichEdit(nullptr);
@@ -226,7 +297,7 @@ void TQuestionReport::AddPicture(const QImage &image)
 {
     QTextDocument *doc = fReport.document();
     // Charts of the same values are one picture of the report, held once: a long report repeats many (those of
-    // questions without statistics), and its pictures are most of what it holds.
+    // questions without statistics).
     const size_t pixels = PixelHash(image);
     QUrl name(QStringLiteral("report-chart-%1-%2x%3")
                   .arg(pixels, 16, 16, QLatin1Char('0'))
@@ -235,10 +306,12 @@ void TQuestionReport::AddPicture(const QImage &image)
     const QVariant held = doc->resource(QTextDocument::ImageResource, name);
     if (!held.isValid()) {
         doc->addResource(QTextDocument::ImageResource, name, image);
-    } else if (held.value<QImage>() != image) { // another picture of the same hash
+        fEncodings->Encode(name, image);
+    } else if (!TPictureEncodings::Holds(name, held, image)) { // another picture of the same hash
         static int serial = 0;
         name = QUrl(QStringLiteral("report-chart-%1").arg(++serial));
         doc->addResource(QTextDocument::ImageResource, name, image);
+        fEncodings->Encode(name, image);
     }
     // The part shows the picture as the report will (it shares the pixels).
     if (fOut != &fReport)
@@ -370,9 +443,11 @@ void TQuestionReport::Print()
         PrintParts();
     } catch (...) {
         EndPart();
+        fEncodings->Hold(*fReport.document());
         throw;
     }
     EndPart();
+    fEncodings->Hold(*fReport.document());
 }
 
 void TQuestionReport::PrintParts()

@@ -17,6 +17,7 @@ class TCustomBank;
 class TEMQuestion;
 class TOSCEStation;
 class TOvRichEdit;
+class TPictureEncodings;
 class TQuestion;
 class TQnStats;
 
@@ -47,7 +48,7 @@ public:
     void AddLines(const QString &title, const QStringList &lines, unsigned options = 0);
     // An empty line at the end of the report.
     void AddEmptyLine();
-    // A picture at the end of the report, on a line of its own.
+    // A picture at the end of the report, on a line of its own; the report keeps it encoded as PNG.
     void AddPicture(const QImage &image);
     // The extended-matching item filter of examination prints (n from 1).
     bool TakesEMItem(int n) const;
@@ -63,6 +64,7 @@ private:
     int fPartFrom = 0; // where the report's copy in the part begins
     TReportOptions fOptions;
     TRichEditReportBuilder fBuilder;
+    std::unique_ptr<TPictureEncodings> fEncodings; // the pictures added being encoded
     std::unique_ptr<TOvRichEdit> fScratch;
     std::unique_ptr<TCustomBank> fBank;
     TQuestionBankDefaults fBankDefaults;

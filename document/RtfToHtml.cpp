@@ -489,7 +489,7 @@ private:
     QString ImageTag(const QTextImageFormat &f)
     {
         const QString name = f.name();
-        const QImage image = fDoc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        const QImage image = rtf::ResourceImage(fDoc->resource(QTextDocument::ImageResource, QUrl(name)));
         const int width = int(std::lround(f.width() > 0 ? f.width() : image.width()));
         const int height = int(std::lround(f.height() > 0 ? f.height() : image.height()));
         QString src = fWritten.value(name);

@@ -104,11 +104,12 @@ QImage DrawResponseFrequencyChart(const QList<QPair<QString, double>> &slices)
     return Render(chart);
 }
 
-// The charts drawn last, by what they show: a long report draws the same chart for many questions (all those
-// without statistics), and drawing one is most of the time a report's statistics take.
+// The charts drawn last, by what they show: a long report may draw the same chart for many questions (those whose
+// statistics are all alike), and drawing one is most of the time a report's statistics take. Only a few are kept:
+// the report holds its charts itself, and a bank that has been sat seldom shows one chart twice.
 QImage Remembered(const QString &key, const std::function<QImage()> &draw)
 {
-    static QCache<QString, QImage> drawn(16);
+    static QCache<QString, QImage> drawn(4);
     if (const QImage *image = drawn.object(key))
         return *image;
     QImage image = draw();

@@ -5,12 +5,14 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QTextFormat>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <zlib.h>
 
 namespace rtf
 {
@@ -340,6 +342,159 @@ bool KeepPictureFile(QTextImageFormat &f, const QByteArray &file)
     f.setProperty(PictLoadedWidth, double(size.width()));
     f.setProperty(PictLoadedHeight, double(size.height()));
     return true;
+}
+
+bool IsEncodedPng(const QVariant &resource)
+{
+    return resource.userType() == QMetaType::QByteArray &&
+           resource.toByteArray().startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8));
+}
+
+QImage ResourceImage(const QVariant &resource)
+{
+    switch (resource.userType()) {
+    case QMetaType::QImage:
+        return resource.value<QImage>();
+    case QMetaType::QPixmap:
+        return resource.value<QPixmap>().toImage();
+    case QMetaType::QByteArray:
+        return QImage::fromData(resource.toByteArray());
+    default:
+        return {};
+    }
+}
+
+QSize ResourceImageSize(const QVariant &resource)
+{
+    switch (resource.userType()) {
+    case QMetaType::QImage:
+        return resource.value<QImage>().size();
+    case QMetaType::QPixmap:
+        return resource.value<QPixmap>().size();
+    case QMetaType::QByteArray: {
+        QByteArray bytes = resource.toByteArray();
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        return reader.size();
+    }
+    default:
+        return {};
+    }
+}
+
+namespace
+{
+
+void PutU32(QByteArray &out, quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(bytes, 4);
+}
+
+void PutChunk(QByteArray &out, const char *type, const QByteArray &data)
+{
+    PutU32(out, quint32(data.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    PutU32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + start), uInt(out.size() - start))));
+}
+
+// A deflate stream kept per thread and reset for each picture: its state is a few hundred kilobytes, which a
+// report encoding thousands of charts would otherwise allocate and free for every one.
+class TDeflater
+{
+public:
+    TDeflater() { fReady = deflateInit(&fStream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~TDeflater()
+    {
+        if (fReady)
+            deflateEnd(&fStream);
+    }
+    TDeflater(const TDeflater &) = delete;
+    TDeflater &operator=(const TDeflater &) = delete;
+
+    bool Begin() { return fReady && deflateReset(&fStream) == Z_OK; }
+    // Deflates the bytes onto the end of out (finishing the stream with `last`).
+    bool Add(const uchar *bytes, uInt size, bool last, QByteArray &out)
+    {
+        fStream.next_in = const_cast<Bytef *>(bytes);
+        fStream.avail_in = size;
+        const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+            if (out.capacity() - out.size() < 4096)
+                out.reserve(std::max<qsizetype>(out.capacity() * 2, out.size() + 16384));
+            const qsizetype room = out.capacity() - out.size();
+            const qsizetype at = out.size();
+            out.resize(out.capacity());
+            fStream.next_out = reinterpret_cast<Bytef *>(out.data() + at);
+            fStream.avail_out = uInt(room);
+            const int result = deflate(&fStream, flush);
+            out.resize(at + room - qsizetype(fStream.avail_out));
+            if (result == Z_STREAM_END)
+                return true;
+            if (result != Z_OK && result != Z_BUF_ERROR)
+                return false;
+            if (!last && fStream.avail_in == 0 && fStream.avail_out > 0)
+                return true;
+        }
+    }
+
+private:
+    z_stream fStream{};
+    bool fReady = false;
+};
+
+} // namespace
+
+// Rows unfiltered, deflated at zlib's default level: for charts (flat areas and antialiased edges) that is smaller
+// than the adaptive row filters and takes half the time, and the picture decodes to the same pixels.
+QByteArray EncodePng(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    thread_local TDeflater deflater;
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rgb = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int w = rgb.width(), h = rgb.height(), channels = alpha ? 4 : 3;
+    QByteArray row(1 + qsizetype(w) * channels, Qt::Uninitialized);
+    QByteArray packed;
+    if (!deflater.Begin())
+        return {};
+    for (int y = 0; y < h; ++y) {
+        auto *out = reinterpret_cast<uchar *>(row.data());
+        *out++ = 0; // filter type None
+        const auto *in = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            *out++ = uchar(qRed(in[x]));
+            *out++ = uchar(qGreen(in[x]));
+            *out++ = uchar(qBlue(in[x]));
+            if (alpha)
+                *out++ = uchar(qAlpha(in[x]));
+        }
+        if (!deflater.Add(reinterpret_cast<const uchar *>(row.constData()), uInt(row.size()), y == h - 1, packed))
+            return {};
+    }
+    QByteArray png;
+    png.reserve(8 + 25 + 21 + 12 + packed.size() + 12);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    PutU32(header, quint32(w));
+    PutU32(header, quint32(h));
+    header.append(char(8));                // bits per channel
+    header.append(char(alpha ? 6 : 2));    // RGB, or RGB with alpha
+    header.append(QByteArray(3, char(0))); // deflate, adaptive filtering, no interlace
+    PutChunk(png, "IHDR", header);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        QByteArray density;
+        PutU32(density, quint32(image.dotsPerMeterX()));
+        PutU32(density, quint32(image.dotsPerMeterY()));
+        density.append(char(1)); // per metre
+        PutChunk(png, "pHYs", density);
+    }
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", {});
+    return png;
 }
 
 } // namespace rtf

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
+#include <QVariant>
 
 class QTextImageFormat;
 
@@ -52,5 +53,17 @@ QByteArray PictGroup(const char *blip, QSize pixels, QSizeF shown, const QByteAr
 // neither decodes nor encodes it again), shown at its size in pixels. False, with f untouched, for any other kind
 // of file or one whose size cannot be read: such a file is decoded and stored as PNG.
 bool KeepPictureFile(QTextImageFormat &f, const QByteArray &file);
+
+// A document's picture resource as an image: an image as it is, a pixmap as its image, the bytes of an encoded
+// picture (a chart kept as PNG, so that a long report holds a few kilobytes per chart instead of its pixels)
+// decoded; null for anything else.
+QImage ResourceImage(const QVariant &resource);
+// Its size in pixels; an encoded picture's is read from its header, without decoding it.
+QSize ResourceImageSize(const QVariant &resource);
+// An encoded picture resource holds PNG bytes.
+bool IsEncodedPng(const QVariant &resource);
+// The image as PNG (8-bit RGB, with alpha when it has any), for pictures the program makes itself; empty for a null
+// image.
+QByteArray EncodePng(const QImage &image);
 
 } // namespace rtf

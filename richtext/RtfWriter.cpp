@@ -320,16 +320,23 @@ void TWriter::CollectPicture(const QTextImageFormat &f)
 }
 
 // Encoding the pictures is most of the work of saving a long report with charts, and each picture is encoded on
-// its own, so they are encoded side by side before the text is written.
+// its own, so they are encoded side by side before the text is written. A picture the document keeps encoded as
+// PNG (a report's charts) is written as it is.
 void TWriter::EncodePictures()
 {
-    std::vector<QImage> images;
-    images.reserve(fPictureNames.size());
+    std::vector<QVariant> resources;
+    resources.reserve(fPictureNames.size());
     for (const QString &name : fPictureNames)
-        images.push_back(fDoc.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>());
-    std::vector<TEncodedPicture> encoded(images.size());
+        resources.push_back(fDoc.resource(QTextDocument::ImageResource, QUrl(name)));
+    std::vector<TEncodedPicture> encoded(resources.size());
     const auto encode = [&](size_t i) {
-        const QImage &image = images[i];
+        if (IsEncodedPng(resources[i])) {
+            const QSize size = ResourceImageSize(resources[i]);
+            if (size.isValid() && !size.isEmpty())
+                encoded[i] = {true, size.width(), size.height(), PictHexLines(resources[i].toByteArray())};
+            return;
+        }
+        const QImage image = resources[i].value<QImage>();
         if (image.isNull())
             return;
         QByteArray png;
@@ -338,9 +345,9 @@ void TWriter::EncodePictures()
         image.save(&buffer, "PNG");
         encoded[i] = {true, image.width(), image.height(), PictHexLines(png)};
     };
-    const int threads = std::min<int>(QThread::idealThreadCount(), int(images.size()));
+    const int threads = std::min<int>(QThread::idealThreadCount(), int(resources.size()));
     if (threads <= 1) {
-        for (size_t i = 0; i < images.size(); ++i)
+        for (size_t i = 0; i < resources.size(); ++i)
             encode(i);
     } else {
         std::atomic<size_t> next{0};
@@ -348,7 +355,7 @@ void TWriter::EncodePictures()
         pool.setMaxThreadCount(threads);
         for (int t = 0; t < threads; ++t)
             pool.start([&] {
-                for (size_t i = next++; i < images.size(); i = next++)
+                for (size_t i = next++; i < resources.size(); i = next++)
                     encode(i);
             });
         pool.waitForDone();

@@ -133,22 +133,32 @@ std::unique_ptr<TOvRichEdit> BuildReport(int questions, std::vector<double> *blo
     return report;
 }
 
-// The bytes of the pictures the report holds as resources (32-bit pixels), each picture once however often it
-// is shown.
-size_t PictureBytes(const QTextDocument &doc)
+// The pictures of a report: how often one is shown, how many it holds, and the bytes they take as it holds them
+// (32-bit pixels, or the encoded bytes of a chart kept as PNG), each picture once however often it is shown.
+struct TReportPictures {
+    int Shown = 0, Held = 0;
+    size_t Bytes = 0;
+};
+
+TReportPictures Pictures(const QTextDocument &doc)
 {
-    size_t bytes = 0;
+    TReportPictures pictures;
     QSet<QString> counted;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat() || counted.contains(f.toImageFormat().name()))
+            if (!f.isImageFormat())
+                continue;
+            ++pictures.Shown;
+            if (counted.contains(f.toImageFormat().name()))
                 continue;
             counted.insert(f.toImageFormat().name());
+            ++pictures.Held;
             const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
-            bytes += size_t(v.value<QImage>().sizeInBytes());
+            pictures.Bytes += v.userType() == QMetaType::QByteArray ? size_t(v.toByteArray().size())
+                                                                    : size_t(v.value<QImage>().sizeInBytes());
         }
-    return bytes;
+    return pictures;
 }
 
 // The report paged at 1200 dpi on A4 within its margins and drawn into a PDF file, page by page.
@@ -181,19 +191,25 @@ int gFirstBuildQuestions = 0;
 void BM_Build(benchmark::State &state)
 {
     const int questions = int(state.range(0));
-    double held = 0, pictures = 0, peak = 0;
+    double held = 0, pictures = 0, peak = 0, processPeak = 0;
+    TReportPictures shown;
     // Each run's processor seconds, and its blocks' seconds.
     std::vector<std::pair<double, std::vector<double>>> runs;
     for (auto _ : state) {
         std::vector<double> blocks;
         const double cpu = ThreadCpuSeconds();
         malloc_trim(0);
+        if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
+            std::cerr << "resident before the build: " << ProcStatusKb("VmRSS:") / 1024 << " MB, heap "
+                      << HeapInUse() / 1024 / 1024 << " MB\n";
         ResetPeakResident();
         const size_t before = HeapInUse(), resident = ResidentBytes("VmRSS:");
         auto report = BuildReport(questions, &blocks);
         held = double(HeapInUse() - before);
-        peak = double(ResidentBytes("VmHWM:")) - double(resident);
-        pictures = double(PictureBytes(*report->document()));
+        processPeak = double(ResidentBytes("VmHWM:"));
+        peak = processPeak - double(resident);
+        shown = Pictures(*report->document());
+        pictures = double(shown.Bytes);
         runs.emplace_back(ThreadCpuSeconds() - cpu, std::move(blocks));
         state.PauseTiming();
         report.reset();
@@ -204,6 +220,10 @@ void BM_Build(benchmark::State &state)
     state.counters["KB_per_qn"] = (held - pictures) / 1024.0 / questions;
     state.counters["peak_KB_per_qn"] = (peak - pictures) / 1024.0 / questions;
     state.counters["picture_KB_per_qn"] = pictures / 1024.0 / questions;
+    // Goal: at most 300 at 500 questions, the whole process's peak while the report is built, its charts included.
+    state.counters["process_peak_KB_per_qn"] = processPeak / 1024.0 / questions;
+    state.counters["charts_shown"] = shown.Shown;
+    state.counters["charts_held"] = shown.Held;
     // The median of the runs after the first, which pays for the fonts and the charts' first use: the fastest
     // would favour the short build, which a quiet moment of a loaded machine covers more often than a long one.
     if (runs.size() > 1)
@@ -448,6 +468,8 @@ int main(int argc, char **argv)
     try {
         databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_longreport"), false);
         QSqlDatabase db = QSqlDatabase::database(databases->Backends().front().ConnectionName);
+        if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
+            std::cerr << "resident before the bank: " << ProcStatusKb("VmRSS:") / 1024 << " MB\n";
         GenerateBank(db, gBank, largest);
         dmTHADOData->AttachConnection(db);
     } catch (const std::exception &e) {

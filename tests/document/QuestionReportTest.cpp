@@ -20,6 +20,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "richtext/RtfPicture.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 
@@ -861,7 +862,8 @@ TEST_P(QuestionReportTest, ChartsOfTheSameValuesAreOnePictureOfTheReport)
     EXPECT_EQ(names[0], names[2]);
     EXPECT_EQ(names[1], names[3]);
     EXPECT_NE(names[0], names[1]);
-    const QImage pentiles = report.document()->resource(QTextDocument::ImageResource, QUrl(names[0])).value<QImage>();
+    const QImage pentiles =
+        rtf::ResourceImage(report.document()->resource(QTextDocument::ImageResource, QUrl(names[0])));
     EXPECT_EQ(pentiles.size(), QSize(kStatsChartWidth, kStatsChartHeight));
 
     Report({first.get(), second.get()});
