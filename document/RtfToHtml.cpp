@@ -215,8 +215,11 @@ QString ListMarker(const QTextBlock &block)
 class THtmlWriter
 {
 public:
-    THtmlWriter(const QTextDocument &source, THTMLImageList *images, double textWidth)
-        : fDoc(source.clone()), fImages(images), fDevice(MakeLayoutDevice(96))
+    // Writes a copy of the document, or (when `scratch`) the document itself, which it then changes.
+    THtmlWriter(const QTextDocument &source, THTMLImageList *images, double textWidth, bool scratch = false)
+        : fOwned(scratch ? nullptr : source.clone()),
+          fDoc(scratch ? const_cast<QTextDocument *>(&source) : fOwned.get()), fImages(images),
+          fDevice(MakeLayoutDevice(96))
     {
         fDoc->setDocumentMargin(0);
         // Tabs are laid out as every output lays them out: stops from the margin, reached stops skipped. Only the
@@ -226,12 +229,20 @@ public:
             const double width = textWidth > 0 ? textWidth : kDefaultTextWidth;
             tabstops::MeasureFromLineStart(*fDoc, width);
             fDoc->documentLayout()->setPaintDevice(&fDevice);
+            fOnDevice = true;
             fDoc->setTextWidth(width);
             fDoc->size();
             tabstops::SkipReachedStops(*fDoc);
         }
         fDefaultFont = fDoc->defaultFont();
     }
+    ~THtmlWriter()
+    {
+        if (!fOwned && fOnDevice)
+            fDoc->documentLayout()->setPaintDevice(nullptr);
+    }
+    THtmlWriter(const THtmlWriter &) = delete;
+    THtmlWriter &operator=(const THtmlWriter &) = delete;
 
     QString Convert()
     {
@@ -242,7 +253,9 @@ public:
     }
 
 private:
-    std::unique_ptr<QTextDocument> fDoc;
+    std::unique_ptr<QTextDocument> fOwned;
+    QTextDocument *fDoc;
+    bool fOnDevice = false; // laid out on fDevice
     THTMLImageList *fImages;
     QImage fDevice;
     QFont fDefaultFont;
@@ -527,9 +540,9 @@ double TextWidthOf(const rtf::TRtfPageSetup &page)
     return width > 0 ? rtf::TwipsToPixels(width) : 0;
 }
 
-QString Convert(const QTextDocument &document, THTMLImageList *images, double width)
+QString Convert(const QTextDocument &document, THTMLImageList *images, double width, bool scratch = false)
 {
-    QString html = THtmlWriter(document, images, width).Convert();
+    QString html = THtmlWriter(document, images, width, scratch).Convert();
     if (images)
         images->AddFrom(html);
     return html;
@@ -654,7 +667,8 @@ QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
         return QString();
     TRichDocument doc;
     doc.LoadRtf(rtf);
-    return Convert(doc.Document(), images, TextWidthOf(doc.PageSetup()));
+    // The document read here is the writer's to change: no copy of it is needed.
+    return Convert(doc.Document(), images, TextWidthOf(doc.PageSetup()), true);
 }
 
 QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images)

@@ -33,9 +33,14 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -104,6 +109,53 @@ private:
     bool fDone = false;
     QString fError; // written by the thread only, read after it has ended
     std::thread fThread;
+};
+
+// The HTML of the texts without pictures made on a few threads while the builder goes on: turning rich text into
+// HTML is most of the building, and such a text touches nothing the builder keeps (the list of pictures and their
+// files). The sections of each text go into its element, in the order the texts were written, before its document
+// is handed to the file writer; texts with pictures are turned on the builder's thread, as before.
+class TQTIHtmlConversions
+{
+public:
+    TQTIHtmlConversions() { fPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4)); }
+    ~TQTIHtmlConversions() { fPool.waitForDone(); }
+    TQTIHtmlConversions(const TQTIHtmlConversions &) = delete;
+    TQTIHtmlConversions &operator=(const TQTIHtmlConversions &) = delete;
+
+    // Whether the text can be turned off the builder's thread.
+    static bool Takes(const QByteArray &stream) { return !stream.contains("\\pict"); }
+    void Convert(QDomElement mattext, const QByteArray &stream,
+                 const std::function<QStringList(const QByteArray &)> &sections)
+    {
+        auto task =
+            std::make_shared<std::packaged_task<QStringList()>>([stream, sections] { return sections(stream); });
+        fJobs.push_back({mattext, task->get_future()});
+        fPool.start([task] { (*task)(); });
+    }
+    // How many texts were handed over so far: a mark for Settle.
+    qint64 Handed() const { return fSettled + qint64(fJobs.size()); }
+    // Puts the sections of the texts handed over before the mark (all by default) into their elements.
+    void Settle(qint64 mark = std::numeric_limits<qint64>::max())
+    {
+        while (!fJobs.empty() && fSettled < mark) {
+            TJob job = std::move(fJobs.front());
+            fJobs.pop_front();
+            ++fSettled;
+            QDomDocument doc = job.Mattext.ownerDocument();
+            for (const QString &section : job.Sections.get())
+                job.Mattext.appendChild(doc.createCDATASection(section));
+        }
+    }
+
+private:
+    struct TJob {
+        QDomElement Mattext;
+        std::future<QStringList> Sections;
+    };
+    QThreadPool fPool;
+    std::deque<TJob> fJobs;
+    qint64 fSettled = 0;
 };
 
 namespace
@@ -321,16 +373,48 @@ QString TQTIPackageWriter::Score(float value, float bankValue) const
     return QString::number(double(value), 'f', 2);
 }
 
+namespace
+{
+
+// The HTML of a text as the CDATA sections of its element: a "]]>" inside would end a section early, so it is split
+// over two.
+QStringList HtmlSections(const QString &html)
+{
+    QString body = QTIXhtml(html);
+    body.remove(QChar(0));
+    const QStringList pieces = body.split(QStringLiteral("]]>"));
+    QStringList sections;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QString head = i > 0 ? QStringLiteral(">") : QString();
+        const QString tail = i + 1 < pieces.size() ? QStringLiteral("]]") : QString();
+        sections << head + pieces[i] + tail;
+    }
+    return sections;
+}
+
+} // namespace
+
 QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray &stream, const QString &code)
 {
     QDomElement mattext = Child(material, QStringLiteral("mattext"));
     if (stream.isEmpty())
         return mattext;
     QDomDocument doc = material.ownerDocument();
+    // A text without pictures has no files to write and nothing to add to the list of pictures: its HTML is needed
+    // only in the HTML style, and it is made beside the building.
+    const bool noPictures = TQTIHtmlConversions::Takes(stream);
+    if (noPictures && fConversions && fOptions.TextStyle == tsHTML) {
+        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/html"));
+        fConversions->Convert(mattext, stream, [](const QByteArray &text) {
+            return HtmlSections(AddQTIText(text, nullptr, 2, nullptr, false));
+        });
+        return mattext;
+    }
     fImages->SetPrefix(QFileInfo(fBaseFileName).completeBaseName() + code);
     const int before = fImages->Count();
     // The pictures are written in every text style; the HTML also gives their tags.
-    const QString html = AddQTIText(stream, nullptr, 2, fImages, false);
+    const QString html =
+        noPictures && fOptions.TextStyle != tsHTML ? QString() : AddQTIText(stream, nullptr, 2, fImages, false);
     switch (fOptions.TextStyle) {
     case tsPlain: {
         TRichDocument rich;
@@ -351,15 +435,8 @@ QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray 
     }
     case tsHTML: {
         mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/html"));
-        QString body = QTIXhtml(html);
-        body.remove(QChar(0));
-        // A "]]>" inside would end the section early: it is split over two sections.
-        const QStringList pieces = body.split(QStringLiteral("]]>"));
-        for (int i = 0; i < pieces.size(); ++i) {
-            const QString head = i > 0 ? QStringLiteral(">") : QString();
-            const QString tail = i + 1 < pieces.size() ? QStringLiteral("]]") : QString();
-            mattext.appendChild(doc.createCDATASection(head + pieces[i] + tail));
-        }
+        for (const QString &section : HtmlSections(html))
+            mattext.appendChild(doc.createCDATASection(section));
         break;
     }
     }
@@ -797,17 +874,17 @@ void TQTIPackageWriter::StartQuestionDocument()
     fQuestionDoc.appendChild(fQuestionRoot);
 }
 
-bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
+bool TQTIPackageWriter::SaveQuestionDocument(QDomDocument doc, const QString &path)
 {
-    fQuestionRoot.appendChild(fQuestionDoc.createComment(
+    doc.documentElement().appendChild(doc.createComment(
         QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate))));
     if (fFileWriter) {
         // The builder starts a new document for the next question and never touches this one again.
-        fFileWriter->Write(fQuestionDoc, path);
+        fFileWriter->Write(doc, path);
         return true;
     }
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray bytes = encoder.encode(fQuestionDoc.toString(2));
+    const QByteArray bytes = encoder.encode(doc.toString(2));
     if (QString reason; !WriteWholeFile(path, bytes, &reason)) {
         fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
         return false;
@@ -880,6 +957,27 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         return failed.isEmpty();
     };
     TScopeExit stopFiles([&] { finishFiles(); });
+    TQTIHtmlConversions conversions;
+    fConversions = &conversions;
+    TScopeExit stopConversions([this] { fConversions = nullptr; });
+    // The question files wait for the HTML of their texts: each is handed to the file writer once the next
+    // question is built, so that the conversions run beside the building.
+    struct TWaitingFile {
+        QDomDocument Doc;
+        QString Path;
+        qint64 Texts; // the conversions it waits for: those handed over before this mark
+    };
+    std::deque<TWaitingFile> waiting;
+    const auto saveWaiting = [&](size_t keep) {
+        while (waiting.size() > keep) {
+            TWaitingFile file = std::move(waiting.front());
+            waiting.pop_front();
+            conversions.Settle(file.Texts);
+            if (!SaveQuestionDocument(file.Doc, file.Path))
+                return false;
+        }
+        return true;
+    };
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;
@@ -922,9 +1020,12 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         first = false;
         WriteQuestion(entry);
         if (fOptions.Manifest) {
-            if (!fOptions.VUE && !SaveQuestionDocument(files + fBaseFileName)) {
-                result.Error = fError;
-                return result;
+            if (!fOptions.VUE) {
+                waiting.push_back({fQuestionDoc, files + fBaseFileName, conversions.Handed()});
+                if (!saveWaiting(1)) {
+                    result.Error = fError;
+                    return result;
+                }
             }
             for (const QString &name : fFileList)
                 if (!fOptions.VUE || name.contains(QLatin1String("jpg"), Qt::CaseInsensitive))
@@ -937,6 +1038,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                     fZipList.append(name);
         }
     }
+    if (!saveWaiting(0)) {
+        result.Error = fError;
+        return result;
+    }
+    conversions.Settle();
     if (!finishFiles()) {
         result.Error = fError;
         return result;
@@ -956,7 +1062,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             fZipList.append(QStringLiteral("imsmanifest.xml"));
         }
     } else if (!fOptions.VUE) {
-        if (!SaveQuestionDocument(files + QStringLiteral("items.xml"))) {
+        if (!SaveQuestionDocument(fQuestionDoc, files + QStringLiteral("items.xml"))) {
             result.Error = fError;
             return result;
         }
@@ -968,6 +1074,9 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         TFakeXceedZip zip;
         zip.SetZipFileName(zipPath);
         zip.SetUsePaths(false);
+        // The question files are small and alike: zlib's fastest level packs them nearly as tight in a third of the
+        // time, and packing was about a third of the export.
+        zip.SetCompression(2);
         // The pictures are packed already: deflating them again costs time and wins nothing.
         zip.SetStoredExtensions(zip.StoredExtensions() + QStringLiteral(";.PNG;.JPG;.JPEG;.GIF"));
         for (const QString &name : fZipList)

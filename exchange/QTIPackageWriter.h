@@ -19,6 +19,7 @@
 class TQuestion;
 class THTMLImageList;
 class TQTIFileWriter;
+class TQTIHtmlConversions;
 
 struct TQTIExportEntry {
     TQuestion *Question = nullptr;
@@ -98,7 +99,7 @@ private:
     QDomElement LangString(QDomElement parent, const QString &tag, const QString &text);
     QDomElement SourceValue(QDomElement parent, const QString &tag, const QString &source, const QString &value);
     QString Score(float value, float bankValue) const;
-    bool SaveQuestionDocument(const QString &path);
+    bool SaveQuestionDocument(QDomDocument doc, const QString &path);
     QString StoredCategoryPath(const QString &bank, int category);
 
     TQTIExportOptions fOptions;
@@ -113,6 +114,8 @@ private:
     THTMLImageList *fImages = nullptr;
     // While a package is written: the thread that writes its question files.
     TQTIFileWriter *fFileWriter = nullptr;
+    // While a package is written: the threads that turn its texts into HTML.
+    TQTIHtmlConversions *fConversions = nullptr;
     QString fError;
     // Per bank: each category's description and parent.
     QHash<QString, QHash<int, QPair<QString, int>>> fCategories;

@@ -1,4 +1,4 @@
-// A generated bank of 2,000 questions (or the first size --bank_sizes names), every tenth stem with a picture,
+// A generated bank of 2,000 questions (or the first size --bank_sizes names; every tenth stem holds a picture),
 // exported as a QTI package in HTML text style and imported again into another bank; beside them the model's own
 // full load and save of the same questions, so the time per question of the exchange is seen against them (the
 // export reports its time as a multiple of a load alone, x_load). The
@@ -16,16 +16,12 @@
 #include "exchange/QTIImporter.h"
 #include "exchange/QTIPackageWriter.h"
 #include "model/Question.h"
-#include "richtext/RichDocument.h"
 #include "util/DateTime.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextImageFormat>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -60,30 +56,6 @@ QList<int> Numbers(const QString &bank)
     while (q.next())
         numbers.append(q.value(0).toInt());
     return numbers;
-}
-
-// Every tenth question gets a picture after its stem.
-void AddPictures(const QString &bank, const QList<int> &numbers)
-{
-    QImage image(120, 80, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    for (int i = 0; i < numbers.size(); i += 10) {
-        TQuestion q;
-        if (!q.PartialLoadFromDatabase(bank, numbers[i], llAll, -1) || !q.Text(0))
-            continue;
-        TRichDocument doc;
-        doc.LoadFromStream(q.Text(0)->Text());
-        doc.Document().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("new:1")), image);
-        QTextCursor c(&doc.Document());
-        c.movePosition(QTextCursor::End);
-        QTextImageFormat f;
-        f.setName(QStringLiteral("new:1"));
-        f.setWidth(120);
-        f.setHeight(80);
-        c.insertImage(f);
-        q.Text(0)->SetText(doc.SaveRtf());
-        q.PartialSaveToDatabase(llAll);
-    }
 }
 
 std::vector<std::unique_ptr<TQuestion>> LoadAll(const QString &bank, const QList<int> &numbers)
@@ -123,17 +95,15 @@ void BM_SaveBank(benchmark::State &state, const QString &bank)
         double(all.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The export loads the questions and writes them: each round times a load alone and then the export, one after
+// the other, so that both meet the same machine, and the median of the rounds' ratios (x_load, goal 1.5 at most)
+// shows what the writing costs beside the load.
 void BM_ExportBank(benchmark::State &state, const QString &bank)
 {
     const QList<int> numbers = Numbers(bank);
-    // The export loads the questions and writes them: against a load alone (after one that warms the caches, as
-    // the export's own load finds them) it shows what the writing costs.
+    // One load before, which warms the caches as the export's own load finds them.
     benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
-    const auto loadStart = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
-    const std::chrono::duration<double> load = std::chrono::steady_clock::now() - loadStart;
-    std::chrono::duration<double> exported{0};
-    int rounds = 0;
+    std::vector<double> ratios, loads, exports;
     TQTIExportOptions o;
     o.ZipFileName = Folder().filePath(bank + QStringLiteral(".zip"));
     o.TextStyle = tsHTML;
@@ -141,6 +111,11 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
     o.ShowFeedback = true;
     o.PackageName = bank;
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto loadStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
+        const std::chrono::duration<double> load = std::chrono::steady_clock::now() - loadStart;
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         auto all = LoadAll(bank, numbers);
         std::vector<TQTIExportEntry> entries;
@@ -153,12 +128,22 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
             state.SkipWithError(r.Error.toStdString().c_str());
             return;
         }
-        exported += std::chrono::steady_clock::now() - start;
-        ++rounds;
+        const std::chrono::duration<double> exported = std::chrono::steady_clock::now() - start;
+        loads.push_back(load.count());
+        exports.push_back(exported.count());
+        ratios.push_back(exported.count() / load.count());
+        if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
+            std::cerr << "load " << load.count() << " s, export " << exported.count() << " s\n";
         state.counters["entries"] = double(r.Entries.size());
     }
-    if (rounds > 0 && load.count() > 0)
-        state.counters["x_load"] = exported.count() / rounds / load.count();
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["x_load"] = median(ratios);
+    state.counters["x_load_max"] = ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["load_s"] = median(loads);
+    state.counters["export_s"] = median(exports);
     state.counters["per_question"] = benchmark::Counter(
         double(numbers.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["zip_kb"] = double(QFile(o.ZipFileName).size()) / 1024.0;
@@ -207,7 +192,7 @@ void Register(const TBenchBackend &backend, int size)
             dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
             body(s);
         });
-        b->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+        b->UseRealTime()->Unit(benchmark::kSecond)->Iterations(QLatin1String(run.Name) == "ExportQTI" ? 9 : 1);
     }
 }
 
@@ -216,7 +201,6 @@ void Prepare(const TBenchBackend &backend, int size)
     QSqlDatabase db = QSqlDatabase::database(backend.ConnectionName);
     GenerateBank(db, BankOf(size), size);
     dmTHADOData->AttachConnection(db);
-    AddPictures(BankOf(size), Numbers(BankOf(size)));
     ExecSql(db, "ANALYZE");
 }
 

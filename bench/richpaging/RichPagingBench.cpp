@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -49,10 +50,20 @@ QByteArray Document(int sections, bool tables)
 struct TPagingResult {
     int Pages = 0;
     double FirstMs = 0, LastMs = 0, AllMs = 0; // per page: the first ten, the last ten, all
+    double CpuSeconds = 0;                     // the whole paging, laying out included, in processor time
 };
+
+// The processor seconds of this thread so far: a machine that others load as well moves them less than the clock.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 TPagingResult Page(const QTextDocument &doc, const QString &file = QString())
 {
+    const double cpu = ThreadCpuSeconds();
     TPdfTarget target(file.isEmpty() ? gDir->filePath(QStringLiteral("paged.pdf")) : file, QPageSize(QPageSize::A4));
     const qreal inch = target.LogX();
     const QSize paper = target.PageSizePixels();
@@ -78,6 +89,7 @@ TPagingResult Page(const QTextDocument &doc, const QString &file = QString())
     }
     result.AllMs = all.nsecsElapsed() / 1e6 / std::max(1, result.Pages);
     target.End();
+    result.CpuSeconds = ThreadCpuSeconds() - cpu;
     return result;
 }
 
@@ -109,6 +121,20 @@ void BM_Paging(benchmark::State &state)
     state.counters["tables_ms/page_first10"] = tb.FirstMs;
     state.counters["tables_ms/page_last10"] = tb.LastMs;
     state.counters["tables/text_rate"] = tb.AllMs / t.AllMs;
+    state.counters["text_cpu_s"] = t.CpuSeconds;
+    state.counters["tables_cpu_s"] = tb.CpuSeconds;
+    // Against the first length paged: the goal is to grow no faster than the sections (480 at most 5.3 times 100).
+    static int firstSections = 0;
+    static double firstText = 0, firstTables = 0;
+    if (firstSections == 0) {
+        firstSections = sections;
+        firstText = t.CpuSeconds;
+        firstTables = tb.CpuSeconds;
+    } else {
+        state.counters["sections_x"] = double(sections) / firstSections;
+        state.counters["text_time_x"] = t.CpuSeconds / firstText;
+        state.counters["tables_time_x"] = tb.CpuSeconds / firstTables;
+    }
 }
 // Measure/Target/sections: the floor is the text-only document's rate (goal: flat, at most twice it).
 BENCHMARK(BM_Paging)->Name("Paging/PDF")->Arg(100)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(1);
