@@ -6,6 +6,7 @@
 #include "util/Exceptions.h"
 #include "util/IniFiles.h"
 #include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
 
 #include <QCollator>
 #include <QDir>
@@ -181,7 +182,7 @@ public:
     const QProcessEnvironment &Env() const { return fEnv; }
 
 private:
-    QTemporaryDir fDir; // removed with the password file when the run ends
+    QTemporaryDir fDir{RunWorkFolderTemplate()}; // removed with the password file when the run ends
     QProcessEnvironment fEnv;
 };
 
@@ -229,7 +230,7 @@ QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file)
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
     TPgToolEnvironment env(db);
-    QTemporaryDir dir;
+    QTemporaryDir dir(RunWorkFolderTemplate());
     if (!dir.isValid())
         throw EDatabaseError(QStringLiteral("Cannot create a temporary folder"));
     const QString list = dir.filePath(QStringLiteral("toc.txt"));

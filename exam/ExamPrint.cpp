@@ -22,6 +22,7 @@
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
 #include "util/SysUtils.h"
 #include "util/ZipAdapter.h"
 
@@ -159,7 +160,7 @@ private:
     TQTIStringList fQti, fDeferred;
     QStringList fSections{QString()};
     int fOpenSection = -1; // the section last written; -1 none open
-    QTemporaryDir fWork;
+    QTemporaryDir fWork{RunWorkFolderTemplate()};
     QString fQtiBase;      // the work folder's file the QTI texts and pictures are named after
     QStringList fPictures; // written beside it, zipped with it
     std::vector<TMissing> fMissing;

@@ -14,6 +14,7 @@
 #include "model/STFQuestion.h"
 #include "model/StyleVisitor.h"
 #include "util/DateTime.h"
+#include "util/OvPaths.h"
 #include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
@@ -201,7 +202,7 @@ bool TWordImport::ImportFile(const QString &fileName)
         std::optional<QTemporaryDir> converted;
         if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
             QString why;
-            converted.emplace();
+            converted.emplace(RunWorkFolderTemplate());
             path = converted->isValid() ? ConvertDoc(path, converted->path(), why) : QString();
             if (path.isEmpty()) {
                 Problem(why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);

@@ -1,4 +1,5 @@
 #include "tests/common/TestSupport.h"
+#include "tests/common/EndedRuns.h"
 
 #include <unistd.h>
 
@@ -229,6 +230,10 @@ std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &ar
     env.insert(QLatin1String(kChildVariable), QLatin1String(name));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A helper the test kills cannot remove its temporary folders itself: they go once it has ended, rather than
+    // at the next run.
+    QObject::connect(process.get(), &QProcess::finished,
+                     [] { endedruns::RemoveLeftovers(QStringLiteral("Tollhaven-tests")); });
     process->start(QCoreApplication::applicationFilePath(), arguments);
     if (!process->waitForStarted(10000))
         return nullptr;
