@@ -182,6 +182,9 @@ protected:
     bool CloseQuery() override;
 
 private:
+    // An audit line of the start, the log-on or the end: one that cannot be written is reported (shown while
+    // the program runs, logged at its end) and what it records goes on.
+    void AuditStep(const QString &text);
     void BuildLayout();
     void BuildActions();
     void BuildMenus();

@@ -160,6 +160,7 @@ struct TOvRichEditPreview::TPagingJob {
     QSizeF Area;
     std::unique_ptr<TRichDocument> Document; // read, not yet paged
     QString SaveError;                       // why the file could not be written
+    QString ReadError;                       // why the document could not be read for the preview
     TPaged Paged;                            // the whole file, laid out and paged a stretch at a time
     std::atomic<bool> Cancelled{false};
     bool Started = false;          // the worker has been started
@@ -437,18 +438,24 @@ void TOvRichEditPreview::StartWorker(bool wait)
     job->Started = true;
     QThread *interface = thread();
     job->Worker = std::thread([this, job, interface] {
-        if (job->Source) {
-            job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
-            try {
-                SaveWholeFile(job->FileName, job->Bytes);
-            } catch (const EFCreateError &error) {
-                job->SaveError = error.Message();
+        // Nothing may leave a thread's function: what fails is taken back to the window with the rest.
+        try {
+            if (job->Source) {
+                job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
+                try {
+                    SaveWholeFile(job->FileName, job->Bytes);
+                } catch (const EFCreateError &error) {
+                    job->SaveError = error.Message();
+                }
             }
-        }
-        if (!job->Cancelled) {
-            job->Document = ReadDocument(job->Bytes);
-            TRichPager::PrepareForDevice(job->Document->Document(), kLayoutDpi, job->Area.width());
-            job->Document->Document().moveToThread(interface);
+            if (!job->Cancelled) {
+                auto document = ReadDocument(job->Bytes);
+                TRichPager::PrepareForDevice(document->Document(), kLayoutDpi, job->Area.width());
+                document->Document().moveToThread(interface);
+                job->Document = std::move(document);
+            }
+        } catch (const std::exception &e) {
+            job->ReadError = QString::fromUtf8(e.what());
         }
         job->Done = true;
         QMetaObject::invokeMethod(
@@ -508,6 +515,12 @@ void TOvRichEditPreview::TakePaging(bool wait)
         if (!wait && !job.Done)
             return; // the worker says when it has finished
         job.Worker.join();
+        if (!job.Document) {
+            const QString reason = job.ReadError;
+            fPaging.reset();
+            ShowErrorDialog(QStringLiteral("The preview could not be laid out."), reason, 0);
+            return;
+        }
         job.Paged.Document = std::move(job.Document);
         job.Paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
         job.Paged.Pager = std::make_unique<TRichPager>(job.Paged.Document->Document(), job.Paged.LayoutDevice.get(),

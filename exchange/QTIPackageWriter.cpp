@@ -91,10 +91,16 @@ private:
             }
             if (!fError.isEmpty())
                 continue;
-            QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-            const QByteArray bytes = encoder.encode(job.Doc.toString(2));
-            if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
-                fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+            // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
+            try {
+                QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+                const QByteArray bytes = encoder.encode(job.Doc.toString(2));
+                if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
+                    fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+            } catch (const std::exception &e) {
+                fError = QStringLiteral("Cannot write %1: %2")
+                             .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
+            }
         }
     }
 
