@@ -364,7 +364,15 @@ TManifest *TfrmManifestChild::LoadSelected()
     if (!m)
         return nullptr;
     m->Loading = false;
-    if (!m->FindManifest(m->ManifestNo) || !m->LoadFromFile()) {
+    bool found = false;
+    try {
+        found = m->FindManifest(m->ManifestNo) && m->LoadFromFile();
+    } catch (const std::exception &e) {
+        // The manifest may well be there: the reason says what to put right.
+        ShowError(e);
+        return nullptr;
+    }
+    if (!found) {
         MessageDlg(QStringLiteral("%1 '%2' not found.").arg(Defaults->ManifestLabel, m->ManifestName), mtError, 0,
                    mbOK);
         RefreshData(nullptr);
