@@ -1,5 +1,6 @@
 #include "osce/ExtraField.h"
 
+#include "model/SheetStore.h"
 #include "osce/SheetRecord.h"
 #include "util/IniFiles.h"
 #include "util/StringList.h"
@@ -80,21 +81,21 @@ void TExtraField::LoadFromQuery(const QSqlQuery &q)
 
 void TExtraField::SaveToDatabase(QSqlDatabase &db)
 {
-    SaveSheetRecord(db, QStringLiteral("extrafields"), FieldID,
-                    {{"sheetid", SheetID},
-                     {"name", Name},
-                     {"description", Description},
-                     {"type", FieldType},
-                     {"size", Size},
-                     {"import", Import ? 1 : 0},
-                     {"importfield", ImportField},
-                     {"export", Export ? 1 : 0},
-                     {"report", Report ? 1 : 0},
-                     {"analysis", Analysis ? 1 : 0},
-                     {"bufferpos", BufferPos},
-                     {"bufferlen", BufferLength},
-                     {"minlength", MinLength},
-                     {"validation", int(Validation)}});
+    TSheetStore(db).SaveRecord(TSheetTable::ExtraFields, FieldID,
+                               {{"sheetid", SheetID},
+                                {"name", Name},
+                                {"description", Description},
+                                {"type", FieldType},
+                                {"size", Size},
+                                {"import", Import ? 1 : 0},
+                                {"importfield", ImportField},
+                                {"export", Export ? 1 : 0},
+                                {"report", Report ? 1 : 0},
+                                {"analysis", Analysis ? 1 : 0},
+                                {"bufferpos", BufferPos},
+                                {"bufferlen", BufferLength},
+                                {"minlength", MinLength},
+                                {"validation", int(Validation)}});
 }
 
 bool TExtraField::LoadFromStrings(const TStringList &data)

@@ -1,5 +1,6 @@
 #include "osce/PageDef.h"
 
+#include "model/SheetStore.h"
 #include "osce/JpegImage.h"
 #include "osce/SheetRecord.h"
 #include "util/IniFiles.h"
@@ -211,7 +212,7 @@ void TPageDef::SaveToDatabase(QSqlDatabase &db)
                          {"gradetext", SheetListText(GradeText)}};
     if (!Image.isNull())
         values.append({QStringLiteral("image"), EncodeJpeg(Image)});
-    SaveSheetRecord(db, QStringLiteral("pages"), PageID, values);
+    TSheetStore(db).SaveRecord(TSheetTable::Pages, PageID, values);
 }
 
 bool TPageDef::GetScores(const QStringList &source, QStringList *target, int responseNo)
