@@ -56,8 +56,12 @@ void HandleFailure(const QString &what, std::exception_ptr failure)
     const bool show = !gEnding && !gShowing;
     WriteDebugLog(QStringLiteral("Failure"), what, reason + (show ? QStringLiteral(" (shown)") : QString()));
     if (!show) {
-        if (gEnding)
-            std::fprintf(stderr, "Tollhaven: %s\n", QString(text).replace(u'\n', u' ').toUtf8().constData());
+        if (gEnding) {
+            QString line = what.isEmpty() ? reason : what + u' ' + reason;
+            line.replace(u'\n', u' ');
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                         line.toUtf8().constData());
+        }
         return;
     }
     // A message of its own might meet the same failure again (a paint that fails, a timer that fires while the
