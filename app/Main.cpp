@@ -258,11 +258,6 @@ int TfrmMain::WorkAreaWidth() const
 // ---------------------------------------------------------------------------------------------------------------
 // Actions
 
-QString TfrmMain::Label(const QString &label) const
-{
-    return label;
-}
-
 bool TfrmMain::UserMay(bool right) const
 {
     return right;

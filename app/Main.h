@@ -200,7 +200,6 @@ private:
     // The connection dialog that edits the data link file.
     void EditConnection(const QString &udlFile);
     void SetQuestionLabel();
-    QString Label(const QString &label) const;
 
     TMainFormView FSelectedView = mvNone;
     bool FShowing = true;

@@ -46,4 +46,3 @@ QString SchemaInstalledText();
 // The password the first administrator of a new database is given. It is an installation setting; the
 // account is created expired, so the first log-on must replace it.
 QString InitialAdministratorPassword();
-void SetInitialAdministratorPassword(const QString &password);

@@ -307,12 +307,6 @@ void TReportCanvas::PrintRight(const QString &text, double x)
     fX = x;
 }
 
-void TReportCanvas::PrintXY(double x, double y, const QString &text)
-{
-    fY = y;
-    PrintLeft(text, x);
-}
-
 QStringList TReportCanvas::WrapText(const QString &text, double width) const
 {
     QStringList lines;
@@ -454,19 +448,6 @@ void TReportCanvas::AddLine(double x1, double y1, double x2, double y2)
     item.Y2 = y2;
     item.Width = fPenWidth;
     Page().Items.push_back(std::move(item));
-}
-
-void TReportCanvas::MoveTo(double x, double y)
-{
-    fPenX = x;
-    fPenY = y;
-}
-
-void TReportCanvas::LineTo(double x, double y)
-{
-    AddLine(fPenX, fPenY, x, y);
-    fPenX = x;
-    fPenY = y;
 }
 
 void TReportCanvas::HorizontalRule()

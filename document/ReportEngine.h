@@ -148,7 +148,6 @@ public:
     void PrintLeft(const QString &text, double x);
     void PrintCenter(const QString &text, double x);
     void PrintRight(const QString &text, double x);
-    void PrintXY(double x, double y, const QString &text);
     // Word-wrapped between two positions from the current line on, with new pages as needed; the cursor stays on
     // the last line printed. Returns the number of lines.
     int PrintBlock(const QString &text, double left, double right);
@@ -173,8 +172,6 @@ public:
 
     // --- lines and areas ---
     void SetPenWidth(double inches) { fPenWidth = inches; }
-    void MoveTo(double x, double y);
-    void LineTo(double x, double y);
     // From the left to the right margin at the cursor.
     void HorizontalRule();
     void FillRect(double x1, double y1, double x2, double y2, int shade);

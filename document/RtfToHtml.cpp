@@ -643,11 +643,6 @@ bool RTFConverterAvailable()
     return true;
 }
 
-QString DocumentToHTML(const QTextDocument &document, THTMLImageList *images)
-{
-    return Convert(document, images, 0);
-}
-
 QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
 {
     if (rtf.trimmed().isEmpty())
@@ -655,11 +650,6 @@ QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
     TRichDocument doc;
     doc.LoadRtf(rtf);
     return Convert(doc.Document(), images, TextWidthOf(doc.PageSetup()));
-}
-
-QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images)
-{
-    return RTFToHTML(stream, images);
 }
 
 QString HTMLPage(const QString &body, const QString &title)

@@ -282,19 +282,6 @@ TManifest *TfrmManifestChild::SelectedManifest() const
     return item ? static_cast<TManifest *>(item->data(0, ManifestRole).value<void *>()) : nullptr;
 }
 
-bool TfrmManifestChild::SelectManifest(int manifestNo)
-{
-    QTreeWidgetItem *root = tvManifests->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        auto *m = static_cast<TManifest *>(root->child(i)->data(0, ManifestRole).value<void *>());
-        if (m && m->ManifestNo == manifestNo) {
-            tvManifests->setCurrentItem(root->child(i));
-            return true;
-        }
-    }
-    return false;
-}
-
 void TfrmManifestChild::SetActions()
 {
     if (!MainFormIntf)

@@ -18,15 +18,6 @@ void TExtraField::Clear()
     ComboBox = box;
 }
 
-void TExtraField::Assign(const TExtraField &o)
-{
-    QLabel *label = ComboLabel;
-    QComboBox *box = ComboBox;
-    *this = o;
-    ComboLabel = label;
-    ComboBox = box;
-}
-
 bool TExtraField::Compare(const TExtraField &o) const
 {
     return FieldID == o.FieldID && SheetID == o.SheetID && Name == o.Name && Description == o.Description &&
@@ -110,12 +101,6 @@ void TExtraField::SaveToStrings(TStringList &data) const
     data.SetValue(Name, Value.trimmed());
 }
 
-void TExtraFields::ClearFields()
-{
-    for (TExtraField &f : *this)
-        f.Clear();
-}
-
 bool TExtraFields::Compare(const TExtraFields &o) const
 {
     if (size() != o.size())
@@ -150,30 +135,3 @@ QString TExtraFields::SaveToField() const
     return lines.Text();
 }
 
-void TExtraFields::LoadFromRecord(const QSqlRecord &record)
-{
-    const int all = record.indexOf(QStringLiteral("extrafields"));
-    if (all >= 0) {
-        LoadFromField(record.value(all).toString());
-        return;
-    }
-    for (TExtraField &f : *this) {
-        const int at = record.indexOf(f.Name);
-        if (at >= 0)
-            f.Value = record.value(at).toString().trimmed();
-    }
-}
-
-void TExtraFields::SaveToRecord(QSqlRecord &record) const
-{
-    const int all = record.indexOf(QStringLiteral("extrafields"));
-    if (all >= 0) {
-        record.setValue(all, SaveToField());
-        return;
-    }
-    for (const TExtraField &f : *this) {
-        const int at = record.indexOf(f.Name);
-        if (at >= 0)
-            record.setValue(at, f.Value.trimmed());
-    }
-}

@@ -39,8 +39,6 @@ public:
     // ---- pages
     // Stores the page image as a new last page and starts a blank one.
     void NewPage();
-    // Stores the page image over the current page and redraws.
-    void Update();
     void Clear();
     int CurrentPage() const { return fCurrentPage; }
     // Above 0: min(value, LastPage); otherwise page 1.
@@ -66,7 +64,6 @@ public:
     bool OsceStationInfoVisible() const { return fInfoVisible; }
     void SetOsceStationInfoVisible(bool value);
     QColor BackgroundColor() const { return fBackground; }
-    void SetBackgroundColor(const QColor &value);
     bool ShowButtonText() const { return fShowButtonText; }
     void SetShowButtonText(bool value);
 

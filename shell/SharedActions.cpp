@@ -103,7 +103,3 @@ void SetActionHint(QAction *action, const QString &hint)
     action->setStatusTip(longHint);
 }
 
-QString ActionHint(const QAction *action)
-{
-    return action->property("Hint").toString();
-}
