@@ -133,4 +133,3 @@ QString TExtraFields::SaveToField() const
         f.SaveToStrings(lines);
     return lines.Text();
 }
-
