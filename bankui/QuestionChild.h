@@ -38,7 +38,6 @@ public:
     explicit TfrmQuestionChild(QWidget *owner = nullptr);
     ~TfrmQuestionChild() override;
 
-
     TBank *CurrentBank() const { return fCurrentBank; }
     void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
     TUser *CurrentUser() const { return fCurrentUser; }

@@ -492,4 +492,3 @@ void GetUnderlyingDatasetInfo(TovDataset *dataset, TRecordset *&underlying, TDat
     type = dataset ? dataset->DatasetType() : dtADO;
     databaseName = dataset ? dataset->DatabaseName() : QString();
 }
-

@@ -169,7 +169,6 @@ public:
     void CutToClipboard() { cut(); }
     void PasteFromClipboard() { paste(); }
 
-
     // RTF in and out; loading clears the undo history and the modified flag.
     void LoadFromStream(const QByteArray &stream);
     QByteArray SaveToStream() const;

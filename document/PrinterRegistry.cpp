@@ -148,4 +148,3 @@ QSizeF TPrinterRegistry::PaperSizeInches()
 {
     return paper::InchesFor(PageSize());
 }
-

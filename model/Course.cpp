@@ -150,4 +150,3 @@ void TCourse::Clear()
     fPercent = 0;
     fDeleted = false;
 }
-

@@ -26,7 +26,6 @@ public:
     bool CompareLevel(const TCourse *other, int level) const;
     void Clear();
 
-
     // Child nodes under their names (sorted without case, a second equal name is not kept); the numbers of
     // questions filed at this node are entries without a node.
     TStringListOf<TCourse> &Items() { return fItems; }

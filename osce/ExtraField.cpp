@@ -134,4 +134,3 @@ QString TExtraFields::SaveToField() const
         f.SaveToStrings(lines);
     return lines.Text();
 }
-

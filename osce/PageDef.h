@@ -28,7 +28,6 @@ public:
     int Style = 4; // ossInteractive
     QString Title;
 
-
     // Reads the current row of table pages. A picture that is not a whole JPEG leaves the page without one and
     // says why in problem.
     void LoadFromQuery(const QSqlQuery &q, QString *problem = nullptr);
