@@ -367,6 +367,27 @@ INSTANTIATE_TEST_SUITE_P(Readers, DamagedFiles, ::testing::ValuesIn(Shards()),
                              return std::string(info.param.Reader->Name) + "Shard" + std::to_string(info.param.Shard);
                          });
 
+// The damage must reach the readers: most damaged packages are zips again, and a good share of them still read.
+TEST(DamagedFiles, MostDamagedPackagesStillOpenSoTheirPartsAreRead)
+{
+    QTemporaryDir dir;
+    int zips = 0, read = 0;
+    for (quint32 i = 0; i < 100; ++i) {
+        std::mt19937 rng(i);
+        const QByteArray bytes = PackageCase(DocxParts(), rng);
+        zips += mutation::ZipParts(bytes).empty() ? 0 : 1;
+        const QString file = dir.filePath("case.docx");
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, bytes));
+        try {
+            read += TDocxDocument(file).Paragraphs().empty() ? 0 : 1;
+        } catch (const EImportError &) {
+        }
+    }
+    EXPECT_GE(zips, 80);
+    EXPECT_GE(read, 20);
+    EXPECT_LT(read, 100);
+}
+
 // ---- QTI, which stores what it reads ----------------------------------------------------------------------------
 
 class DamagedQti : public QuestionViewTest
