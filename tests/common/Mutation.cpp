@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -75,6 +77,10 @@ struct TCurrent {
     QString Name;
     int Case = -1;
     const QByteArray *Input = nullptr;
+    // The case's bound is on the time the reading thread computes, so that a machine busy with other work does
+    // not fail a case; one far longer on the clock catches a case that waits.
+    clockid_t Cpu{};
+    double CpuStart = 0;
     std::chrono::steady_clock::time_point Deadline;
     bool Stop = false;
 };
@@ -103,6 +109,13 @@ void OnSanitizerDeath()
 }
 #endif
 
+double CpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 int Environment(const char *name, int fallback)
 {
     bool ok = false;
@@ -124,6 +137,8 @@ void Run(const TRun &run, const std::function<QByteArray(std::mt19937 &)> &make,
         const std::lock_guard<std::mutex> hold(gCurrent.Lock);
         gCurrent.Name = run.Name;
         gCurrent.Stop = false;
+        if (pthread_getcpuclockid(pthread_self(), &gCurrent.Cpu) != 0)
+            gCurrent.Cpu = CLOCK_PROCESS_CPUTIME_ID;
     }
 #ifdef TH_MUTATION_SANITIZED
     __sanitizer_set_death_callback(&OnSanitizerDeath);
@@ -131,8 +146,14 @@ void Run(const TRun &run, const std::function<QByteArray(std::mt19937 &)> &make,
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> hold(gCurrent.Lock);
         while (!gCurrent.Stop) {
+            if (gCurrent.Input && CpuSeconds(gCurrent.Cpu) - gCurrent.CpuStart > run.CaseSeconds) {
+                SaveInput(
+                    QStringLiteral("computed for longer than %1 seconds").arg(run.CaseSeconds).toUtf8().constData());
+                _exit(3);
+            }
             if (gCurrent.Input && std::chrono::steady_clock::now() > gCurrent.Deadline) {
-                SaveInput(QStringLiteral("took longer than %1 seconds").arg(run.CaseSeconds).toUtf8().constData());
+                SaveInput(
+                    QStringLiteral("waited for longer than %1 seconds").arg(10 * run.CaseSeconds).toUtf8().constData());
                 _exit(3);
             }
             gCurrent.Changed.wait_for(hold, std::chrono::milliseconds(200));
@@ -149,7 +170,8 @@ void Run(const TRun &run, const std::function<QByteArray(std::mt19937 &)> &make,
             const std::lock_guard<std::mutex> hold(gCurrent.Lock);
             gCurrent.Case = i;
             gCurrent.Input = &input;
-            gCurrent.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.CaseSeconds);
+            gCurrent.CpuStart = CpuSeconds(gCurrent.Cpu);
+            gCurrent.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10 * run.CaseSeconds);
         }
         {
             SCOPED_TRACE(QStringLiteral("mutation %1 case %2").arg(run.Name).arg(i).toStdString());

@@ -8,7 +8,8 @@
 // shards (separate ctest entries that run side by side). The environment widens it, as `make fuzz` does:
 //   TOLLHAVEN_FUZZ_SCALE=N   N times the cases            TOLLHAVEN_FUZZ_SEED=S   another series
 //   TOLLHAVEN_FUZZ_CASE=i    case i alone (of any shard)
-// A case that fails, passes its time bound, or ends the binary with a sanitizer's report writes its input to
+// A case that fails, computes for longer than its bound (or waits ten times as long), or ends the binary with a
+// sanitizer's report writes its input to
 // "<temporary folder>/mutation-<name>-<case>.bin" and names it on standard error.
 #include <QByteArray>
 #include <QByteArrayList>
@@ -41,11 +42,11 @@ private:
 };
 
 struct TRun {
-    QString Name;   // names the saved inputs and the series' seed
-    int Cases = 0;  // of all shards together, in `make test`
-    int Shard = 0;  // this shard, of
-    int Shards = 1; // that many
-    int CaseSeconds = 30;
+    QString Name;            // names the saved inputs and the series' seed
+    int Cases = 0;           // of all shards together, in `make test`
+    int Shard = 0;           // this shard, of
+    int Shards = 1;          // that many
+    int CaseSeconds = 30;    // of computing; ten times as long on the clock
     quint64 MemoryMb = 1536; // growth of the address space allowed over the whole run
 };
 
