@@ -283,6 +283,11 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
             AddError(QStringLiteral("%1: %2").arg(info.fileName(), file.errorString()));
             return false;
         }
+        const QString tooLarge = RefusedXmlSize(file.size());
+        if (!tooLarge.isEmpty()) {
+            AddError(QStringLiteral("%1: %2.").arg(info.fileName(), tooLarge));
+            return false;
+        }
         ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
         return Finish(info.fileName());
     }
@@ -378,7 +383,7 @@ bool TQTIImporter::IsOwnManifest(const QDomElement &manifest) const
 bool TQTIImporter::LoadPart(const QString &part, QDomDocument &doc)
 {
     try {
-        return LoadDocument(fReader->Package().Read(part), part, doc);
+        return LoadDocument(fReader->Package().ReadXml(part), part, doc);
     } catch (const EPackageError &e) {
         AddError(e.Message());
         return false;

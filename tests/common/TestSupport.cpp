@@ -32,6 +32,31 @@ TFileSizeLimit::~TFileSizeLimit()
     std::signal(SIGXFSZ, fHandler);
 }
 
+TMemoryCap::TMemoryCap(quint64 megabytes)
+{
+    if (getrlimit(RLIMIT_AS, &fPrevious) != 0)
+        return;
+    unsigned long pages = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    if (pages == 0)
+        return;
+    rlimit cap = fPrevious;
+    cap.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(megabytes) * 1024 * 1024;
+    if (fPrevious.rlim_max != RLIM_INFINITY && cap.rlim_cur > fPrevious.rlim_max)
+        cap.rlim_cur = fPrevious.rlim_max;
+    fActive = setrlimit(RLIMIT_AS, &cap) == 0;
+}
+
+TMemoryCap::~TMemoryCap()
+{
+    if (fActive)
+        setrlimit(RLIMIT_AS, &fPrevious);
+}
+
 QString FixturePath(const QString &relative)
 {
     return QStringLiteral(TH_TEST_SOURCE_DIR "/fixtures/") + relative;
