@@ -966,15 +966,13 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         correct = s.Correct;
         incorrect = s.Incorrect;
         voidScore = s.Void;
-        const bool keyed = std::any_of(s.Keys.begin(), s.Keys.end(), [](int k) { return k == 1; }) ||
-                           std::any_of(s.Weights.begin(), s.Weights.end(), [](double w) { return w != 0; });
         if (scoring && s.Combined) {
             // Our statements score each on its own: the score for all of them right is shared out among them.
             AddError(QStringLiteral("%1 %2: its score of %3 for all statements right is shared out as %4 for each of "
                                     "its %5 statements.")
                          .arg(label, name, ScoreText(s.Best), ScoreText(s.Correct))
                          .arg(n));
-        } else if (scoring && !keyed) {
+        } else if (scoring && !s.Keyed) {
             AddError(QStringLiteral("%1 %2: ticking its statements changes nothing in its score, so it has no answer "
                                     "key: it was imported without one.")
                          .arg(label, name));
@@ -987,7 +985,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                                     "for every other answer.")
                          .arg(label, name, Listed(weights), ScoreText(s.Correct), ScoreText(s.Incorrect)));
         }
-    } else if (sca || stf || stem) {
+    } else if ((sca || stf || stem) && scoring) {
         std::vector<double> outcomes;
         for (const QStringList &names : choiceNames)
             outcomes.push_back(processing.Outcome({names}, false, start));
@@ -1011,11 +1009,11 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         } else {
             answer = s.Key + 1;
         }
-        if (scoring && s.Key < 0) {
+        if (s.Key < 0) {
             AddError(QStringLiteral("%1 %2: every choice scores %3, so it has no answer key: it was imported without "
                                     "one.")
                          .arg(label, name, ScoreText(s.Correct)));
-        } else if (scoring) {
+        } else {
             QStringList parts;
             if (s.Best.size() > 1) {
                 QStringList best;

@@ -297,6 +297,7 @@ TStatementScores StatementScores(int n, const std::function<double(const std::ve
                 allWrong += w;
             if (key >= 0)
                 ++keyed;
+            s.Keyed = s.Keyed || std::fabs(w) >= kSame;
         }
         if (keyed > 0) {
             s.Correct = allRight / keyed;
@@ -311,7 +312,7 @@ TStatementScores StatementScores(int n, const std::function<double(const std::ve
         }
         // The statements every best answer ticks are true; all right is the best total, all wrong what the
         // opposite answer scores.
-        s.Combined = true;
+        s.Combined = s.Keyed = true;
         s.Best = *std::max_element(outcome.begin(), outcome.end());
         std::vector<char> inEvery(size_t(n), 1);
         bool first = true;

@@ -85,6 +85,8 @@ struct TStatementScores {
     bool Unread = false;
     // Of an item scored per choice: what ticking each statement adds to the total.
     std::vector<double> Weights;
+    // Which statements are ticked changes the total: there is a key.
+    bool Keyed = false;
     // Every total the item gives is the total the stored scores give.
     bool Kept = true;
 };
