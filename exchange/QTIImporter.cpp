@@ -908,6 +908,8 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         conditions.push_back(c);
     }
     const bool scoring = !conditions.empty();
+    // The scoring of a stem is named with the stem, as every stem of a question may carry its title.
+    const QString scored = stem ? QStringLiteral("%1, stem %2").arg(name).arg(stemNo) : name;
     if (!scoring)
         AddError(QStringLiteral("%1 %2 has no <resprocessing> that scores an answer: it was imported without an answer "
                                 "key.")
@@ -957,7 +959,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         if (s.Unread) {
             AddError(QStringLiteral("%1 %2 scores combinations of its %3 choices, too many to be read: it was not "
                                     "imported.")
-                         .arg(label, name)
+                         .arg(label, scored)
                          .arg(n));
             return false;
         }
@@ -970,12 +972,12 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
             // Our statements score each on its own: the score for all of them right is shared out among them.
             AddError(QStringLiteral("%1 %2: its score of %3 for all statements right is shared out as %4 for each of "
                                     "its %5 statements.")
-                         .arg(label, name, ScoreText(s.Best), ScoreText(s.Correct))
+                         .arg(label, scored, ScoreText(s.Best), ScoreText(s.Correct))
                          .arg(n));
         } else if (scoring && !s.Keyed) {
             AddError(QStringLiteral("%1 %2: ticking its statements changes nothing in its score, so it has no answer "
                                     "key: it was imported without one.")
-                         .arg(label, name));
+                         .arg(label, scored));
         } else if (scoring && !s.Kept) {
             QStringList weights;
             for (int i = 0; i < n; ++i)
@@ -983,7 +985,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
             AddError(QStringLiteral("%1 %2: its choices do not weigh alike (ticking %3); each statement now scores %4 "
                                     "right and %5 wrong, which keeps its totals for all right and all wrong but not "
                                     "for every other answer.")
-                         .arg(label, name, Listed(weights), ScoreText(s.Correct), ScoreText(s.Incorrect)));
+                         .arg(label, scored, Listed(weights), ScoreText(s.Correct), ScoreText(s.Incorrect)));
         }
     } else if ((sca || stf || stem) && scoring) {
         std::vector<double> outcomes;
@@ -1012,7 +1014,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         if (s.Key < 0) {
             AddError(QStringLiteral("%1 %2: every choice scores %3, so it has no answer key: it was imported without "
                                     "one.")
-                         .arg(label, name, ScoreText(s.Correct)));
+                         .arg(label, scored, ScoreText(s.Correct)));
         } else {
             QStringList parts;
             if (s.Best.size() > 1) {
@@ -1030,7 +1032,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                 parts << QStringLiteral("every other choice now scores %1 (%2)")
                              .arg(ScoreText(s.Incorrect), changed.join(QStringLiteral(", ")));
             if (!parts.isEmpty())
-                AddError(QStringLiteral("%1 %2: %3.").arg(label, name, parts.join(QStringLiteral("; "))));
+                AddError(QStringLiteral("%1 %2: %3.").arg(label, scored, parts.join(QStringLiteral("; "))));
         }
     }
     // The feedback of each choice, from the conditions that name it.
