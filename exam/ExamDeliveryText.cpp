@@ -277,8 +277,10 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
     fN = perStem ? fOptions.EMQnNumber + stem + 1 : fQn.ExamQnNo();
     fPictures.clear();
 
+    // A stem has the title its own row of the examination gives it, as the examination's list shows.
+    const QString itemTitle = stemItem ? fQn.StemTitles().value(stemItem->ItemNo(), fQn.Title()) : fQn.Title();
     out.DoStartTag(QStringLiteral("item"), QStringLiteral("ident=\"I%1\" title=\"%2\" maxattempts=\"%3\"")
-                                               .arg(Two(fN), A(fQn.Title()))
+                                               .arg(Two(fN), A(itemTitle))
                                                .arg(fExam.OneAttemptQuestion() ? 1 : 0));
     ++out.Level;
     out.DoStartTag(QStringLiteral("itemmetadata"), QString());

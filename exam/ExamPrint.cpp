@@ -283,6 +283,7 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     int number = TExamItem::StoredNumber(fRequest.Version, 1);
     while (qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version)) {
         qn.ItemList().Clear();
+        qn.StemTitles().clear();
         qn.LoadFromFile(eqoSubtests | eqoItems);
         const int firstShown = fExam.GetExamQnNo(ExamKey::Position(number));
         const QString bank = qn.BankName();
@@ -290,8 +291,10 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
         // The rows that place the same bank question one after the other are one run; the first row's
         // sub-tests and chosen items stand for it.
         for (;;) {
-            if (rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() > 0)
-                qn.ItemList().Add(QString::number(rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() - 1));
+            if (const int stem = rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger(); stem > 0) {
+                qn.ItemList().Add(QString::number(stem - 1));
+                qn.StemTitles().insert(stem - 1, rows->FieldByName(QStringLiteral("title"))->AsString());
+            }
             ++number;
             if (!qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version))
                 break;

@@ -9,6 +9,7 @@
 #include "data/dmTHADOData.h"
 #include "document/HTMLImage.h"
 #include "exchange/QTIIdentifier.h"
+#include "exchange/QTIScoring.h"
 #include "model/Category.h"
 #include "model/ChangeRec.h"
 #include "model/EMQuestion.h"
@@ -321,10 +322,7 @@ QString TQTIPackageWriter::Score(float value, float bankValue) const
 {
     if (std::isnan(value) && !fOptions.FromExam)
         value = bankValue;
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    // Always "." whatever the locale: other readers take the XML number form only.
-    return QString::number(double(value), 'f', 2);
+    return QTIScoreText(value);
 }
 
 QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray &stream, const QString &code)
@@ -460,14 +458,17 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     const bool feedback = fOptions.ShowFeedback;
     const QString cardinality = traits.MultipleResponse ? QStringLiteral("Multiple") : QStringLiteral("Single");
 
+    // A score that is unset is the bank's, except for a question of an examination.
+    const auto scoreOf = [this](float value, float bankValue) {
+        return std::isnan(value) && !fOptions.FromExam ? bankValue : value;
+    };
     QString correct = QStringLiteral("0.00"), incorrect = correct, voidScore = correct, maximum = correct;
     // Every scored style has the same three scores; only the maximum differs (all statements for MTF).
     if (scored) {
         correct = Score(scores.Correct, bank.CorrectScore);
         incorrect = Score(scores.Incorrect, bank.IncorrectScore);
         voidScore = Score(scores.Void, bank.VoidScore);
-        const float c = std::isnan(scores.Correct) && !fOptions.FromExam ? bank.CorrectScore : scores.Correct;
-        maximum = Score(float(scores.Answers) * c, NAN);
+        maximum = Score(float(scores.Answers) * scoreOf(scores.Correct, bank.CorrectScore), NAN);
     }
 
     QDomElement item = Child(parent, QStringLiteral("item"));
@@ -584,6 +585,14 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
         }
     };
     auto mtfConditions = [&](const TMTFQuestion &mtf) {
+        // The statements add their parts to nothing; an item not answered at all scores the void of every
+        // statement and ends there, before the conditions of statements left would add to it.
+        decvar.setAttribute(QStringLiteral("defaultval"), Score(0, 0));
+        QDomElement blank = Child(rp, QStringLiteral("respcondition"));
+        Child(Child(blank, QStringLiteral("conditionvar")), QStringLiteral("unanswered"))
+            .setAttribute(QStringLiteral("respident"), respident);
+        TextChild(blank, QStringLiteral("setvar"), Score(float(items) * scoreOf(scores.Void, bank.VoidScore), NAN))
+            .setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
         // Every statement adds its own part, so a reader that stops at the first condition that holds (the rule
         // of the standard) is told to go on; a void statement adds nothing either way.
         for (int i = 0; i < items; ++i) {
@@ -605,11 +614,12 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
                 AddFeedbackLink(otherwise, QStringLiteral("FB_") + ql, true);
         }
     };
+    // The void score is the default, the outcome of no answer; an answer sets its own score in its place.
     auto stfConditions = [&](const TSTFQuestion &stf) {
-        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf.Answer()), correct, true, false);
+        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf.Answer()), correct, false, false);
         if (feedback && questionFeedback)
             AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf.Answer() + 1) % 2), incorrect, true, false);
+        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf.Answer() + 1) % 2), incorrect, false, false);
         if (feedback && questionFeedback)
             AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
     };

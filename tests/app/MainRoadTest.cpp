@@ -672,7 +672,12 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     prompts.Answer(TPromptAnswer::NoToAll);
     importer.Prompts = &prompts;
     EXPECT_TRUE(importer.ImportQTI(zip)) << importer.Errors().join("; ").toStdString();
-    EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join("; ").toStdString();
+    // The road's questions were written without keys, none being chosen for them, and the import says so of each.
+    const QRegularExpression keyless(QStringLiteral("^Question Road [^:]+: (every choice scores 0|ticking its "
+                                                    "statements changes nothing in its score), so it has no answer "
+                                                    "key: it was imported without one\\.$"));
+    for (const QString &line : importer.Errors())
+        EXPECT_TRUE(keyless.match(line).hasMatch()) << line.toStdString();
     EXPECT_EQ(importer.Imported().size(), Distinct(more).size()) << "every question of the examination read back";
 
     // Examination 3 of single answers only, by hand, locked and exported as the delivery product's file.

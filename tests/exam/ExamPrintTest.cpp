@@ -540,6 +540,13 @@ TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUs
         if (const QRegularExpressionMatch m = item.match(line); m.hasMatch())
             idents << m.captured(1);
     EXPECT_EQ(idents, (QStringList{"I01", "I02", "I03", "I04", "I05", "I06"}));
+    // Each stem of 25 has its own title, as the examination's list shows it.
+    QStringList stemTitles;
+    const QRegularExpression stemItem(QStringLiteral("^ *<item ident=\"I0[345]\" title=\"([^\"]*)\""));
+    for (const QString &line : lines)
+        if (const QRegularExpressionMatch m = stemItem.match(line); m.hasMatch())
+            stemTitles << m.captured(1);
+    EXPECT_EQ(stemTitles, (QStringList{"Stem 2 of question 25", "Stem 5 of question 25", "Stem 6 of question 25"}));
     EXPECT_TRUE(xml.contains(picture.toUtf8())) << "the question text names its picture";
     EXPECT_TRUE(xml.contains("<setvar varname=\"Score\" action=\"Add\">")) << "the declared variable";
     EXPECT_TRUE(xml.contains("2.00")) << "scores with a full stop whatever the locale";

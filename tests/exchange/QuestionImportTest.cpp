@@ -942,7 +942,12 @@ TEST_P(QuestionImport, QtiWrittenByAnotherToolImportsWithItsKeysFeedbackAndText)
         TQTIImporter importer(QtiOptions(*fBank));
         ASSERT_TRUE(importer.ImportQTI(testsupport::FixturePath(QStringLiteral("exchange/qti/") + c.file)))
             << importer.Errors().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join(QLatin1Char('|')).toStdString();
+        // Liver gains nothing ticked and loses nothing left, where a false statement of ours costs when ticked.
+        EXPECT_EQ(importer.Errors(),
+                  QStringList{"Question Paired organs: its choices do not weigh alike (ticking k adds 1, h adds -1, l "
+                              "adds 1 and v adds 0); each statement now scores 0.5 right and -0.25 wrong, which "
+                              "keeps its totals for all right and all wrong but not for every other answer."})
+            << importer.Errors().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(importer.Imported().size(), 3);
 
         // Multiple choice: HTML in CDATA, the key and the score set by the right condition, its feedback.
