@@ -99,8 +99,8 @@ private:
         const QString id = R().attributes().value(QLatin1String("w:id")).toString();
         QString name = R().attributes().value(QLatin1String("w:name")).toString();
         // LibreOffice keeps the pieces of a split bookmark apart by renaming them when it reads its own document
-        // again ("Title_Copy_1"); they are pieces of the one part.
-        static const QRegularExpression copy(QStringLiteral("_Copy_[0-9]+$"));
+        // again ("Title_Copy_1", and "Title_Copy_1_Copy_2" the next time); they are pieces of the one part.
+        static const QRegularExpression copy(QStringLiteral("(_Copy_[0-9]+)+$"));
         name.remove(copy);
         Skip();
         if (!start) {

@@ -1174,6 +1174,17 @@ TEST_P(QuestionImport, TextTypedOnAHeadingsOwnLineIsThePartsText)
     auto *stf = dynamic_cast<TSTFQuestion *>(StoredText(run.Imported()[1]));
     ASSERT_TRUE(stf);
     EXPECT_EQ(stf->Answer(), 0);
+
+    // A template of before, whose bookmarks cover nothing of their headings (saved by LibreOffice once more): the
+    // heading's own words end where the template's heading does.
+    ASSERT_TRUE(run.ImportFile(
+        testsupport::FixturePath(QStringLiteral("exchange/word/sca-old-template-typed-libreoffice.docx"))))
+        << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    const auto old = Load(run.Imported().last());
+    EXPECT_EQ(old->Keywords().Text().trimmed(), QStringLiteral("tachycardia\r\nmurmur\r\nvalve"));
+    EXPECT_EQ(old->Categories().CommaText(), QStringLiteral("2,4"));
+    EXPECT_EQ(old->Title(), QStringLiteral("Heart sounds"));
 }
 
 // An answer part left empty (type-in-libreoffice.py) is never stored as some answer: the document is named, and
