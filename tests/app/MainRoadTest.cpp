@@ -549,8 +549,10 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     EXPECT_TRUE(unavailable.contains("one style")) << unavailable.toStdString();
 
     // Examinations 2 and 3 by a template over the categories: by percentages, and by minimum and maximum; the
-    // preview shows the questions the template chose, ticked.
-    const auto templateRun = [&](bool percentages, const QString &shot) {
+    // preview shows the questions the template chose, ticked. With nothing left to draw the window says so at
+    // Select, and no preview comes.
+    const auto templateRun = [&](bool percentages, const QString &shot, const QString &most = QStringLiteral("2"),
+                                 bool nothingLeft = false) {
         fDialogs
             .DriveDialog([](QDialog &select) {
                 QTest::mouseClick(select.findChild<QPushButton *>("btnTemplate"), Qt::LeftButton);
@@ -598,7 +600,7 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
                     type(1 - root, 1, "0");
                 } else {
                     type(root, 1, "1");
-                    type(root, 2, "2");
+                    type(root, 2, most);
                     type(1 - root, 1, "0");
                     type(1 - root, 2, "0");
                 }
@@ -606,8 +608,11 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
                 QTest::mouseClick(next, Qt::LeftButton); // Select
                 Shot(d, shot + "-selected");
                 QTest::mouseClick(next, Qt::LeftButton); // Finish
-            })
-            .DriveDialog(AddAllPreviewed(shot + "-preview", &previewed, false));
+            });
+        if (nothingLeft)
+            fDialogs.AnswerMessage(mrOK);
+        else
+            fDialogs.DriveDialog(AddAllPreviewed(shot + "-preview", &previewed, false));
         fMain->Action("actExamQnSelect")->trigger();
     };
     const int byRange = NewExam("Road range");
@@ -619,6 +624,24 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     EXPECT_LE(ranged.size(), 2);
     for (int n : ranged)
         EXPECT_TRUE(n >= 1 && n <= 6) << "from the root only: " << n;
+    // Again on the same examination, with no maximum: the template draws the root's questions that the
+    // examination does not hold yet, so each one it adds is new there and none is refused as there already.
+    templateRun(false, "34a-template-minmax-again", QStringLiteral("0"));
+    ExpectNoProblems("template with questions already in the examination");
+    const QList<int> rangedAgain = Distinct(PlacedNumbers(byRange));
+    EXPECT_EQ(rangedAgain.size(), 6) << "the root's six questions, each once";
+    for (int n : ranged)
+        EXPECT_TRUE(rangedAgain.contains(n)) << n;
+    // A third time nothing of the root is left: the window says so before Finish, and nothing is added.
+    const int messagesBefore = int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size());
+    templateRun(false, "34b-template-nothing-left", QStringLiteral("0"), true);
+    ExpectNoProblems("template with nothing left to draw");
+    EXPECT_EQ(Distinct(PlacedNumbers(byRange)), rangedAgain);
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(int(messages.size()), messagesBefore + 1);
+    EXPECT_TRUE(messages.back().Text.startsWith("Fewer Questions could be found than were asked for:\n") &&
+                messages.back().Text.contains(": 0 of 1\n(Questions already in the Examination are not drawn again.)"))
+        << messages.back().Text.toStdString();
     const int byTemplate = NewExam("Road template");
     ASSERT_TRUE(OpenExam(byTemplate));
     templateRun(true, "33-template-percent");
