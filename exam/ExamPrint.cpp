@@ -508,7 +508,7 @@ bool TExamVersionPrint::TWalk::DeliverQti()
             zip.FilesToProcess().Add(fWork.filePath(picture));
         ok = zip.Add() == 0;
         if (!ok)
-            error = QStringLiteral("The zip file could not be written.");
+            error = QStringLiteral("The zip file could not be written. ") + zip.Message();
     }
     QStringList moved;
     if (ok)
@@ -551,32 +551,3 @@ bool TExamVersionPrint::TWalk::DeliverCsv()
     return true;
 }
 
-QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText,
-                            TWorkOutcome &outcome)
-{
-    const QFileInfo chosen(fileName);
-    TExportStaging staging(chosen.absolutePath());
-    const QStringList staged = lists.SaveToFiles(
-        fileName, [&](const QString &target, const std::exception &e) { outcome.Failure(failText + target, e); },
-        [&](const QString &target, const TStringList &rows) { StageCsvFile(staging, target, rows); });
-    QStringList written;
-    if (staged.isEmpty())
-        return written;
-    // The files an earlier export of this name left go first, so that none of them passes for this one's.
-    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
-        const QString old = TQuestionStyleList::StyleFileName(fileName, TQuestionStyle(s));
-        if (!staged.contains(old))
-            QFile::remove(old);
-    }
-    if (!staged.contains(fileName))
-        QFile::remove(fileName);
-    QString error;
-    if (!staging.Commit(written, error)) {
-        QString done;
-        for (const QString &file : written)
-            done += file + QStringLiteral("\r\n");
-        outcome.Note(failText + error + (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
-                     TPromptKind::Error);
-    }
-    return written;
-}
