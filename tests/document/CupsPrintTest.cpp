@@ -127,8 +127,9 @@ TEST_F(CupsPrint, APrintLaidOutOnA4ComesOutOnTheLetterPrintersPaperWithItsMargin
         for (auto it = re.globalMatch(out); it.hasNext();)
             lowest = std::max(lowest, it.next().captured(1).toDouble());
         EXPECT_LE(lowest, 792 - 72 + 1) << "page " << page;
-        if (page < int(pages.size()))
+        if (page < int(pages.size())) {
             EXPECT_GT(lowest, 792 - 72 - 40) << "page " << page << " is filled down to its margin";
+        }
     }
     EXPECT_EQ(fServer->JobTitles(QStringLiteral("letter")), QStringList{TPrinterRegistry::ReportJobTitle()});
 }
