@@ -6,8 +6,8 @@
 #include "util/OvPathFunctions.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -141,9 +141,8 @@ bool TExportStaging::Commit(QStringList &moved, QString &error)
         }
         if (!notBack.isEmpty()) {
             // What could not be put back is kept out of the staging folder, which goes, and the user is told where.
-            const QString keptAt =
-                fTarget + QStringLiteral("/.export-kept-") +
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+            const QString keptAt = fTarget + QStringLiteral("/.export-kept-") +
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
             if (Rename(keptFolder, keptAt))
                 error += QStringLiteral("\r\nThe earlier files could not all be put back; they are kept in \"%1\".")
                              .arg(keptAt);

@@ -262,7 +262,8 @@ void TQuestionPrint::SaveHtml(TOvRichEdit &report, const TReportOptions &options
 void TQuestionPrint::SaveCsv(const TQuestionStyleList &lists, const TReportOptions &options)
 {
     TWorkOutcome outcome;
-    const QStringList written = WriteStyleFiles(lists, options.FileName, QStringLiteral("Error creating file: "), outcome);
+    const QStringList written =
+        WriteStyleFiles(lists, options.FileName, QStringLiteral("Error creating file: "), outcome);
     for (const TPromptNote &note : outcome.Notes)
         ShowErrorDialog(note.Text, note.Detail, 0);
     if (!written.isEmpty())

@@ -31,10 +31,10 @@ bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString 
     const QByteArray copies = QByteArray::number(std::max(1, job.Copies));
     count = cupsAddOption("copies", copies.constData(), count, &options);
     if (job.Copies > 1)
-        count = cupsAddOption("multiple-document-handling",
-                              job.Collate ? "separate-documents-collated-copies"
-                                          : "separate-documents-uncollated-copies",
-                              count, &options);
+        count =
+            cupsAddOption("multiple-document-handling",
+                          job.Collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
+                          count, &options);
     const QByteArray sides = job.Sides.toLatin1();
     if (!sides.isEmpty())
         count = cupsAddOption("sides", sides.constData(), count, &options);
@@ -44,10 +44,9 @@ bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString 
     cupsFreeOptions(count, options);
     if (id <= 0)
         return refused(QString::fromUtf8(cupsLastErrorString()));
-    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), id, title.constData(), CUPS_FORMAT_PDF,
-                                  1) == HTTP_STATUS_CONTINUE;
-    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) ==
-                       HTTP_STATUS_CONTINUE;
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
+                HTTP_STATUS_CONTINUE;
+    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) == HTTP_STATUS_CONTINUE;
     const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData());
     if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
         const QString reason = QString::fromUtf8(cupsLastErrorString());

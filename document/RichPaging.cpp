@@ -1,7 +1,7 @@
 #include "document/RichPaging.h"
 
-#include "document/PrintedPictures.h"
 #include "document/PrintSpool.h"
+#include "document/PrintedPictures.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichTablePainter.h"
 #include "document/TabStops.h"

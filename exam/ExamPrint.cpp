@@ -550,4 +550,3 @@ bool TExamVersionPrint::TWalk::DeliverCsv()
     }
     return true;
 }
-

@@ -65,4 +65,3 @@ private:
     std::unique_ptr<TExam> fExam;
     TPrintOutcome fOutcome;
 };
-

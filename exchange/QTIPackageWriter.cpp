@@ -977,8 +977,9 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             zip.FilesToProcess().Add(files + name);
         const int rc = zip.Add();
         if (rc != 0) {
-            result.Error = QStringLiteral("Zip Error Code %1").arg(rc) +
-                           QStringLiteral("\nCannot create file \"%1\". %2").arg(target.absoluteFilePath(), zip.Message());
+            result.Error =
+                QStringLiteral("Zip Error Code %1").arg(rc) +
+                QStringLiteral("\nCannot create file \"%1\". %2").arg(target.absoluteFilePath(), zip.Message());
             return result;
         }
     }

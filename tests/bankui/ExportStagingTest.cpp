@@ -103,7 +103,8 @@ TEST(ExportStaging, ACommitThatFailsHalfWayPutsBackWhatItHadReplacedOrRemoved)
     EXPECT_EQ(testsupport::ReadFileBytes(path("c.csv")), QByteArray("old c"));
     EXPECT_FALSE(QFileInfo::exists(path("b.csv")));
     EXPECT_TRUE(QFileInfo(path("d.csv/kept")).isDir());
-    EXPECT_TRUE(Hidden(dir.path()) == QStringList{QStringLiteral("d.csv")}) << Hidden(dir.path()).join(' ').toStdString();
+    EXPECT_TRUE(Hidden(dir.path()) == QStringList{QStringLiteral("d.csv")})
+        << Hidden(dir.path()).join(' ').toStdString();
 
     // Without the folder in the way the same commit replaces, adds and removes, and leaves nothing of its own.
     ASSERT_TRUE(QDir(path("d.csv")).removeRecursively());

@@ -10,8 +10,8 @@
 #include "document/ReportEngine.h"
 #include "document/RichEditPreview.h"
 #include "shell/ScriptedDialogService.h"
-#include "tests/document/CupsTestServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/CupsTestServer.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QComboBox>
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(CupsPrint, APrintToAQueueThatRefusesJobsOrToAPrinterRemovedMeanwhileIsSaidAndGoesNowhereElse)
 {
-    ASSERT_TRUE(fServer->Run(QStringLiteral("cupsreject"), {QStringLiteral("-r"), QStringLiteral("Out of paper"),
-                                                            QStringLiteral("office")}));
+    ASSERT_TRUE(fServer->Run(QStringLiteral("cupsreject"),
+                             {QStringLiteral("-r"), QStringLiteral("Out of paper"), QStringLiteral("office")}));
     QStringList shown = PrintText(5, QStringLiteral("office"));
     ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The print was not accepted by the printer \"office\": ")))

@@ -49,8 +49,8 @@ public:
                                         "</Policy>\n");
         const QByteArray r = root.toUtf8();
         Write(root + "/cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r +
-                                             "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nErrorLog " +
-                                             r + "/error_log\nAccessLog " + r + "/access_log\nPageLog " + r +
+                                             "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nErrorLog " + r +
+                                             "/error_log\nAccessLog " + r + "/access_log\nPageLog " + r +
                                              "/page_log\nServerBin " + r + "/bin\nFileDevice Yes\n");
         // The printer takes PDF as it is: the filter hands the job's bytes to the device unchanged.
         Write(root + "/bin/filter/passpdf", "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");

@@ -549,7 +549,8 @@ TEST_P(ExamPrint, ACsvExportOnADiskThatFillsKeepsTheEarlierFilesAndNamesTheFileT
     for (const QString &f : files)
         EXPECT_EQ(testsupport::ReadFileBytes(f), "earlier " + QFile::encodeName(QFileInfo(f).fileName()))
             << f.toStdString();
-    QStringList expected = {QStringLiteral("exam Extended Matching.csv"), QStringLiteral("exam Multiple True-False.csv"),
+    QStringList expected = {QStringLiteral("exam Extended Matching.csv"),
+                            QStringLiteral("exam Multiple True-False.csv"),
                             QStringLiteral("exam Single Correct Answer.csv"), QStringLiteral("filler")};
     EXPECT_EQ(Entries(File(QStringLiteral("disk"))), expected) << "nothing of the failed export is left";
     EXPECT_TRUE(AuditLines.isEmpty()) << AuditLines.join(QStringLiteral("; ")).toStdString();
