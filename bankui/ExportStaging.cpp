@@ -215,7 +215,10 @@ QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &file
     if (!staged.contains(fileName))
         staging.Retire(fileName);
     QString error;
-    if (!staging.Commit(written, error))
+    if (!staging.Commit(written, error)) {
         outcome.Note(failText + fileName, TPromptKind::Error, error);
-    return written;
+        return written;
+    }
+    // In the order of the styles, as they were built.
+    return staged;
 }
