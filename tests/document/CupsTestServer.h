@@ -14,6 +14,8 @@
 
 #include <cups/cups.h>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,8 @@ public:
         for (const char *folder : {"", "/bin", "/bin/filter", "/bin/backend"})
             Mode(root + QString::fromLatin1(folder), 0755);
         fDaemon.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that dies takes its scheduler with it.
+        fDaemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         fDaemon.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
         if (!fDaemon.waitForStarted(10000)) {
             fWhy = QStringLiteral("cupsd could not be started: ") + fDaemon.errorString();
