@@ -924,6 +924,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             StartQuestionDocument();
         first = false;
         WriteQuestion(entry);
+        // A package missing a picture is no package: nothing is written, and the picture is named.
+        if (!images.WriteError().isEmpty()) {
+            result.Error = images.WriteError();
+            return result;
+        }
         if (fOptions.Manifest) {
             if (!fOptions.VUE && !SaveQuestionDocument(files + fBaseFileName)) {
                 result.Error = fError;
