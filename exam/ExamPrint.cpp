@@ -161,6 +161,7 @@ private:
     int fOpenSection = -1; // the section last written; -1 none open
     QTemporaryDir fWork;
     QString fQtiBase;      // the work folder's file the QTI texts and pictures are named after
+    QString fPictureError; // the first picture of the QTI texts that could not be written
     QStringList fPictures; // written beside it, zipped with it
     std::vector<TMissing> fMissing;
     int fPrevBankQnNo = -1;
@@ -387,7 +388,13 @@ bool TExamVersionPrint::TWalk::WriteRun(TExamQn &qn)
             }
             TReportOptions qtiOptions = fOptions;
             qtiOptions.FileName = fQtiBase;
-            qn.PrintToExport(fQti, fDeferred, &fPictures, qtiOptions, &question);
+            try {
+                qn.PrintToExport(fQti, fDeferred, &fPictures, qtiOptions, &question);
+            } catch (const EFCreateError &picture) {
+                // A picture that could not be written: the package is not delivered, and the picture is named.
+                if (fPictureError.isEmpty())
+                    fPictureError = picture.Message();
+            }
         }
     } else if (device == sodExcel) {
         question.ExportToFile(*fReport, fLists, fOptions);
@@ -488,10 +495,11 @@ bool TExamVersionPrint::TWalk::DeliverQti()
     fExam.CloseExport(fQti, fOptions);
     const QFileInfo target(fOptions.FileName);
     const QString base = QFileInfo(fQtiBase).completeBaseName();
-    QString error;
-    bool ok = true;
+    QString error = fPictureError;
+    bool ok = error.isEmpty();
     try {
-        SaveWholeFile(fQtiBase, fQti.Text().toUtf8(), fQtiBase);
+        if (ok)
+            SaveWholeFile(fQtiBase, fQti.Text().toUtf8(), fQtiBase);
     } catch (const std::exception &e) {
         ok = false;
         error = QString::fromUtf8(e.what());
