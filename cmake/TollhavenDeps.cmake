@@ -11,6 +11,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+# Prints are handed to the print service directly, so that a job it refuses is known and told.
+find_package(Cups REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(LibXslt REQUIRED)
 if(TH_BUILD_TESTS)

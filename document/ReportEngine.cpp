@@ -471,6 +471,23 @@ void TReportCanvas::FillRect(double x1, double y1, double x2, double y2, int sha
 
 // ---------------------------------------------------------------------------------------------------------------
 
+std::optional<QPageLayout::Orientation> TReportSystem::FixedOrientation()
+{
+    if (!OnBeforePrint)
+        return std::nullopt;
+    const auto after = [this](QPageLayout::Orientation start) {
+        TReportDocument scratch;
+        TReportCanvas canvas(*this, scratch);
+        canvas.SetOrientation(start);
+        OnBeforePrint(canvas);
+        return canvas.Orientation();
+    };
+    const QPageLayout::Orientation fromPortrait = after(QPageLayout::Portrait);
+    if (fromPortrait != after(QPageLayout::Landscape))
+        return std::nullopt;
+    return fromPortrait;
+}
+
 std::unique_ptr<TReportDocument> TReportSystem::Generate()
 {
     auto doc = std::make_unique<TReportDocument>();

@@ -504,8 +504,10 @@ private:
                     fImages->Prefix() + QString::number(fImages->Count() + fFilesWritten + 1) + file.Ext;
                 const QString path = fImages->Dir() + fileName;
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                if (!WriteWholeFile(path, file.Bytes))
+                if (QString reason; !WriteWholeFile(path, file.Bytes, &reason)) {
+                    fImages->SetWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
                     return QString();
+                }
                 ++fFilesWritten;
                 src = EscapeSrc(fileName);
             } else {

@@ -16,6 +16,7 @@
 #include "model/exam/ExamQn.h"
 #include "richtext/QTITools.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
 
@@ -93,6 +94,9 @@ QString TItemWriter::Html(const QByteArray &rtf, const QString &suffix)
 {
     THTMLImageList images(fDir, hifJPG, fBase + QStringLiteral("Q") + Two(fN) + suffix);
     const QString html = AddQTIText(rtf, nullptr, 2, &images, true);
+    // A package missing a picture is no package: the export fails, naming the picture.
+    if (!images.WriteError().isEmpty())
+        throw EFCreateError(images.WriteError());
     for (int i = 0; i < images.Count(); ++i)
         if (!fPictures.contains(images.Strings(i)))
             fPictures << images.Strings(i);

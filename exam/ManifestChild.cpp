@@ -176,7 +176,8 @@ bool ExportManifestBundle(QWidget *parent, TManifest &manifest, const QString &z
     zip.FilesToProcess().Add(folder + QStringLiteral("manifest.ini"));
     zip.SetZipFileName(staging.Path(target.fileName()));
     if (const int rc = zip.Add(); rc != 0) {
-        error = QStringLiteral("Zip Error Code %1").arg(rc);
+        error = QStringLiteral("Zip Error Code %1").arg(rc) +
+                QStringLiteral("\nCannot create file \"%1\". %2").arg(zipPath, zip.Message());
         return false;
     }
     parts.remove();

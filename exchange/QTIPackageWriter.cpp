@@ -1,5 +1,6 @@
 #include "exchange/QTIPackageWriter.h"
 
+#include "bankui/ExportStaging.h"
 #include "bankui/QuestionCommands.h"
 #include "data/DatabaseIniFile.h"
 #include "data/DbTransaction.h"
@@ -848,8 +849,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         return result;
     }
     const QFileInfo target(fOptions.ZipFileName);
-    QTemporaryDir temp(target.absolutePath() + QStringLiteral("/.qti-XXXXXX"));
-    if (!temp.isValid()) {
+    // The package is built beside its target and replaces the old one only once it is whole.
+    TExportStaging staging(target.absolutePath());
+    QTemporaryDir temp(staging.IsValid() ? staging.Path(QStringLiteral("parts-XXXXXX")) : QString());
+    if (!staging.IsValid() || !temp.isValid()) {
         result.Error = QStringLiteral("Cannot write into the folder %1.").arg(target.absolutePath());
         return result;
     }
@@ -937,6 +940,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             StartQuestionDocument();
         first = false;
         WriteQuestion(entry);
+        // A package missing a picture is no package: nothing is written, and the picture is named.
+        if (!images.WriteError().isEmpty()) {
+            result.Error = images.WriteError();
+            return result;
+        }
         if (fOptions.Manifest) {
             if (!fOptions.VUE && !SaveQuestionDocument(files + fBaseFileName)) {
                 result.Error = fError;
@@ -979,7 +987,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         fZipList.prepend(QStringLiteral("items.xml"));
     }
     fZipList.removeDuplicates();
-    const QString zipPath = fFolder + QStringLiteral("package.zip");
+    const QString zipPath = staging.Path(target.fileName());
     if (!fZipList.isEmpty()) {
         TFakeXceedZip zip;
         zip.SetZipFileName(zipPath);
@@ -990,25 +998,18 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             zip.FilesToProcess().Add(files + name);
         const int rc = zip.Add();
         if (rc != 0) {
-            result.Error = QStringLiteral("Zip Error Code %1").arg(rc);
+            result.Error =
+                QStringLiteral("Zip Error Code %1").arg(rc) +
+                QStringLiteral("\nCannot create file \"%1\". %2").arg(target.absoluteFilePath(), zip.Message());
             return result;
         }
     }
-    // The old file is replaced only by a whole new one; until then it waits in the temporary folder, which is on
-    // the same file system, so that a failed move can put it back.
-    const QString finalPath = target.absoluteFilePath();
-    const QString previous = fFolder + QStringLiteral("previous.zip");
     // The vendor's package of questions without JPEG pictures has nothing of its own: its caller adds the rest.
     const bool nothingToZip = fZipList.isEmpty() && fOptions.VUE;
-    const bool hadOld = QFile::exists(finalPath);
-    if (!nothingToZip && hadOld && !QFile::rename(finalPath, previous)) {
-        result.Error = QStringLiteral("Cannot replace %1.").arg(finalPath);
-        return result;
-    }
-    if (!nothingToZip && !QFile::rename(zipPath, finalPath)) {
-        if (hadOld)
-            QFile::rename(previous, finalPath);
-        result.Error = QStringLiteral("Cannot write %1.").arg(finalPath);
+    QStringList moved;
+    QString error;
+    if (!nothingToZip && !staging.Commit(moved, error)) {
+        result.Error = error;
         return result;
     }
     for (TLocked &locked : locks) {

@@ -84,6 +84,8 @@ public:
     bool SavePages(const QString &fileName, bool jpeg, QString *error = nullptr);
     // The Save command: the save dialog in the documents folder, then SavePages.
     void SaveClick();
+    // The Print command: the print dialog, then the pages as shown on the chosen printer's paper.
+    void PrintClick();
 
     void Redraw();
     // The zoom commands.
@@ -116,7 +118,7 @@ private:
     QToolBar *fToolBar = nullptr;
     QAction *actZoomIn = nullptr, *actZoomOut = nullptr, *actWidth = nullptr, *actHeight = nullptr;
     QAction *actFirst = nullptr, *actPrevious = nullptr, *actNext = nullptr, *actLast = nullptr;
-    QAction *actSave = nullptr, *actCodes = nullptr, *actTextLabels = nullptr;
+    QAction *actPrint = nullptr, *actSave = nullptr, *actCodes = nullptr, *actTextLabels = nullptr;
     QLineEdit *edtZoom = nullptr;
     QLineEdit *edtPage = nullptr;
     QLabel *lblPages = nullptr;
