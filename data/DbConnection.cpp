@@ -2,6 +2,7 @@
 #include "data/DbTransaction.h"
 #include "data/ParallelReads.h"
 #include "data/ProgramServices.h"
+#include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
@@ -58,14 +59,19 @@ void OpenConfigured(QSqlDatabase &db)
     dialect.PrepareConnection(db);
     // Statements and table layouts kept under this name belong to an earlier session.
     ForgetTransactionStatements(db.connectionName());
+    const bool server = db.driverName() == QLatin1String("QPSQL");
     if (!db.open()) {
         const QString why = db.lastError().text();
-        if (db.driverName() == QLatin1String("QPSQL") && why.contains(QLatin1String("timeout expired")))
-            throw EDatabaseError(QStringLiteral("The database server %1:%2 did not answer in time. Please check that "
-                                                "it is running and can be reached from this computer.")
-                                     .arg(db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName())
-                                     .arg(db.port() > 0 ? db.port() : 5432));
+        if (server && why.contains(QLatin1String("timeout expired"))) {
+            const QString message = ServerDidNotAnswer(db);
+            NoteServerTimedOut(ServerKeyOf(db), message);
+            throw EDatabaseError(message);
+        }
         throw EDatabaseError(why);
+    }
+    if (server) {
+        NoteServerReached(ServerKeyOf(db));
+        WatchServerConnection(db);
     }
     dialect.ConfigureOpenConnection(db);
 }
@@ -195,6 +201,11 @@ bool ReopenLostConnection(const QSqlDatabase &db)
     if (hadTransaction)
         LoseTransactions(connection.connectionName(), transactionLost);
     try {
+        // A server that let the last attempt run out of time is not tried again for a while: a window that runs
+        // many statements would wait the connect timeout for each.
+        const QString timedOut = RecentServerTimeout(ServerKeyOf(connection));
+        if (!timedOut.isEmpty())
+            throw EDatabaseError(timedOut);
         OpenConfigured(connection);
     } catch (const EDatabaseError &e) {
         StillLost().insert(connection.connectionName());

@@ -1,4 +1,5 @@
 #include "data/SqlDialect.h"
+#include "data/ServerWatch.h"
 #include "data/UdlFile.h"
 #include "util/Exceptions.h"
 #include <QFileInfo>
@@ -347,6 +348,9 @@ public:
         // that still accepts) holds the program for good.
         if (!options.contains("connect_timeout"))
             options += QStringLiteral(";connect_timeout=15");
+        // A network that stops carrying packets ends an open connection within about 30 seconds (ServerWatch.h).
+        if (!options.contains("keepalives"))
+            options += QLatin1Char(';') + ServerKeepaliveOptions().replace(QLatin1Char(' '), QLatin1Char(';'));
         db.setConnectOptions(options);
     }
     void ConfigureOpenConnection(QSqlDatabase &) const override {}
