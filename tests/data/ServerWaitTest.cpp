@@ -1,6 +1,7 @@
 // Every wait on the database server is bounded: a server that keeps the connection and answers nothing, a network
 // that stops carrying packets, and a server that stays away are each given up within a bound and take the
 // "connection lost" path; a long statement on a live server is not cut.
+#include "data/Backup.h"
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
 #include "data/ServerWatch.h"
@@ -9,7 +10,9 @@
 #include "tests/dbsupport/ServerProxy.h"
 #include "util/Exceptions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -165,6 +168,22 @@ TEST_F(ServerWait, AConnectionWhoseAnswerIsLostBetweenIsOpenedAgain)
     EXPECT_EQ(answer, 42);
     EXPECT_LT(stalled.Seconds, 8.0);
     EXPECT_EQ(ServerConnectionsGivenUp(), givenUp + 1);
+}
+
+// A backup runs the server's dump tool, which waits on the server as the program does: it is given up once the
+// server no longer answers, with the reason, and leaves no backup behind.
+TEST_F(ServerWait, ABackupOfASilentServerIsGivenUp)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000)});
+    TServerProxy proxy(Host(), Port());
+    ASSERT_GT(proxy.Port(), 0);
+    QSqlDatabase db = OpenThrough("127.0.0.1", proxy.Port(), kName);
+    proxy.SetMode(TServerProxy::TMode::Silent);
+    QTemporaryDir folder;
+    const TRun backup = Time([&] { BackupDatabase(db, folder.path(), "silent", "A backup of a silent server"); });
+    EXPECT_LT(backup.Seconds, 8.0);
+    EXPECT_TRUE(backup.Failure.contains("did not answer in time")) << backup.Failure.toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
 // The state of a connection's socket as the system sees it.
