@@ -1,5 +1,6 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/Lock.h"
 #include "data/ParallelReads.h"
 #include "data/ProgramServices.h"
 #include "data/ServerWatch.h"
@@ -212,6 +213,12 @@ bool ReopenLostConnection(const QSqlDatabase &db)
         throw EDatabaseError(lost + QStringLiteral(" and could not be opened again: ") + e.Message());
     }
     StillLost().remove(connection.connectionName());
+    // The locks this program took on the old session would look stale to everybody else.
+    try {
+        TLock::ReclaimAfterReopen(connection);
+    } catch (const EDatabaseError &) {
+        // The connection stands; the locks are as another user's log-on left them.
+    }
     if (hadTransaction)
         throw EDatabaseError(transactionLost);
     return true;
