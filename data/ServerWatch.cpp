@@ -209,9 +209,9 @@ TLook LookAt(const TConninfo &info, const std::vector<int> &pids, milliseconds w
 // One watched connection.
 struct TWatched {
     int Id = 0;
-    // The client library's socket, and a duplicate of the watch's own. The duplicate keeps the socket the watch
-    // shuts the one it looked at, whatever the program closes meanwhile; the program's descriptor showing another
-    // socket, or none, means the program let the connection go.
+    // The client library's socket, and a duplicate of the watch's own. With the duplicate, the socket the watch
+    // shuts is always the one it looked at, whatever the program closes meanwhile; the program's descriptor
+    // showing another socket, or none, means the program let the connection go.
     int Fd = -1;
     int Own = -1;
     dev_t Device = 0;
