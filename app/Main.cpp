@@ -598,8 +598,8 @@ bool TfrmMain::LogOn(bool canAutoLogin)
     }
     d.SetCurrentUser(fUser->UserName(), d.UserLevel == ulAdministrator);
     if (result) {
-        // A program of this user that was killed on this machine could not give its locks back: they would
-        // keep the user out of their own questions and examinations.
+        // A program killed on this machine, or one whose server session has ended, could not give its locks
+        // back: they would keep every user out of those questions and examinations.
         try {
             TLock::ReleaseStale(MainConnection(), fUser->UserName());
         } catch (const std::exception &) {

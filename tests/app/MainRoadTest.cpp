@@ -13,6 +13,7 @@
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
+#include "data/ServerWatch.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
@@ -31,6 +32,7 @@
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/ServerProxy.h"
 #include "tests/document/PrintTestSupport.h"
 #include "util/OvPaths.h"
 
@@ -40,6 +42,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +58,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -166,7 +170,9 @@ protected:
             ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
             QSqlQuery q(admin);
             ASSERT_TRUE(q.exec("CREATE DATABASE " + fPgName)) << q.lastError().text().toStdString();
-            WriteServerLinkFile(settings, fPgName, testsupport::ConnectionSetting(settings, "user"));
+            // The program may reach the server through a proxy the test can make fall silent.
+            const QString link = fProxy ? QStringLiteral("host=127.0.0.1 port=%1").arg(fProxy->Port()) : settings;
+            WriteServerLinkFile(link, fPgName, testsupport::ConnectionSetting(settings, "user"));
         }
         fDefaults = std::make_unique<TDefaults>();
         fPrevious = Defaults.Replace(fDefaults.get());
@@ -331,6 +337,7 @@ protected:
     std::unique_ptr<TAppDataModules> fModules;
     QString fPgName;
     QString fInstallText;
+    std::unique_ptr<TServerProxy> fProxy;
 };
 
 TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
@@ -866,6 +873,80 @@ TEST_P(MainRoad, ViewsChangedWhileTheServerIsAwayOpenOnceItIsBack)
     Shot(*fMain, "60-views-after-the-server-came-back");
     ExpectNoProblems("moves once the server was back");
 }
+
+// The road to a server the program reaches through a proxy that the test can make fall silent.
+class MainRoadBehindProxy : public MainRoad
+{
+protected:
+    void SetUp() override
+    {
+        const QString settings = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
+        if (!settings.isEmpty()) {
+            fProxy = std::make_unique<TServerProxy>(testsupport::ConnectionSetting(settings, "host"),
+                                                    testsupport::ConnectionSetting(settings, "port").toInt());
+            ASSERT_GT(fProxy->Port(), 0);
+        }
+        MainRoad::SetUp();
+    }
+};
+
+// The server falls silent (it keeps the connection and answers nothing, the system still acknowledging what is
+// sent) while a question is open in its editor: the save is given up within the program's bound with the message
+// of a lost connection, the user's text stays in the editor, and once the server answers again the next OK saves.
+TEST_P(MainRoadBehindProxy, AServerThatFallsSilentUnderAnOpenEditorIsGivenUpInTimeAndTheSaveGoesInOnceItAnswers)
+{
+    TProgramWatchdog watchdog(std::chrono::seconds(55));
+    const TServerWaitLimits limits = ServerWaitLimits();
+    // Only the time before a lost connection is tried again is shortened, so the road need not wait it out.
+    SetServerWaitLimits({limits.Quiet, limits.Look, std::chrono::milliseconds(500)});
+    struct TRestore {
+        TServerWaitLimits Limits;
+        ~TRestore() { SetServerWaitLimits(Limits); }
+    } restore{limits};
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Silent"));
+    Defaults->QuestionValidate = false;
+    QElapsedTimer took;
+    qint64 givenUpAfter = -1;
+    QString kept;
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+        .DriveDialog([&](QDialog &d) {
+            auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
+            ASSERT_NE(stem, nullptr);
+            stem->setFocus();
+            QTest::keyClicks(stem, "Typed before the server fell silent");
+            fProxy->SetMode(TServerProxy::TMode::Silent);
+            took.start();
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New")
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            givenUpAfter = took.elapsed();
+            kept = d.findChild<TOvCustomRichEdit *>("redQuestion")->toPlainText();
+            fProxy->SetMode(TServerProxy::TMode::Carrying);
+            QThread::msleep(600);
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New");
+    fMain->Action("actAddQuestion")->trigger();
+    ExpectNoProblems("saved once the server answered again");
+    EXPECT_GE(givenUpAfter, 0);
+    EXPECT_LT(givenUpAfter, (limits.Quiet + limits.Look).count() + 3000);
+    EXPECT_EQ(kept, "Typed before the server fell silent");
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().Text.startsWith("Question 1 could not be saved:"))
+        << messages.back().Text.toStdString();
+    EXPECT_TRUE(messages.back().Text.contains("did not answer in time")) << messages.back().Text.toStdString();
+    EXPECT_TRUE(messages.back().Text.contains("Your changes are kept")) << messages.back().Text.toStdString();
+    TQuestion stored;
+    ASSERT_TRUE(TQuestionStore::Load(stored, "SILENT", 1, llAll));
+    ASSERT_FALSE(stored.Texts().empty());
+    EXPECT_EQ(Plain(stored.Text(0)->Text()), "Typed before the server fell silent");
+}
+
+INSTANTIATE_TEST_SUITE_P(MainRoadBehindProxy, MainRoadBehindProxy, ::testing::Values(TRoadBackend::PostgreSQL),
+                         RoadBackendName);
 
 INSTANTIATE_TEST_SUITE_P(MainRoad, MainRoad, ::testing::Values(TRoadBackend::SQLite, TRoadBackend::PostgreSQL),
                          RoadBackendName);

@@ -208,6 +208,13 @@ TEST_P(UpgradeExisting, LocksOfAnOlderDatabaseGainTheirSession)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "A_1");
     EXPECT_TRUE(q.value(1).isNull());
+    // On the server the locks also gain the server session that wrote them.
+    if (!IsSQLite()) {
+        QSqlQuery server = ExecSql(Db(), "SELECT [lockedbackend], [lockedbackendstart] FROM [locks]");
+        ASSERT_TRUE(server.next());
+        EXPECT_TRUE(server.value(0).isNull());
+        EXPECT_TRUE(server.value(1).isNull());
+    }
 }
 
 // What a database made before step 43 lacks of today's schema. Steps up to 42 change nothing that CreateTables does

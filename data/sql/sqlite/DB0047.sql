@@ -1,0 +1,2 @@
+-- Change of this step: locks.lockedbackend and locks.lockedbackendstart, the server session that wrote a lock.
+-- The embedded database has no server sessions; nothing to do here.
