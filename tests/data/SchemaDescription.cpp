@@ -219,7 +219,8 @@ QString PgKind(const QString &udt, bool identity)
         return QStringLiteral("bytes");
     if (udt == "citext")
         return QStringLiteral("text nocase");
-    if (udt == "text" || udt == "varchar" || udt == "bpchar" || udt == "timestamp" || udt == "date")
+    if (udt == "text" || udt == "varchar" || udt == "bpchar" || udt == "timestamp" || udt == "timestamptz" ||
+        udt == "date")
         return QStringLiteral("text or date");
     return "declared " + udt;
 }

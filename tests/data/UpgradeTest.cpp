@@ -208,13 +208,11 @@ TEST_P(UpgradeExisting, LocksOfAnOlderDatabaseGainTheirSession)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "A_1");
     EXPECT_TRUE(q.value(1).isNull());
-    // On the server the locks also gain the server session that wrote them.
-    if (!IsSQLite()) {
-        QSqlQuery server = ExecSql(Db(), "SELECT [lockedbackend], [lockedbackendstart] FROM [locks]");
-        ASSERT_TRUE(server.next());
-        EXPECT_TRUE(server.value(0).isNull());
-        EXPECT_TRUE(server.value(1).isNull());
-    }
+    // They also gain the server session that wrote them, which the embedded database keeps empty.
+    QSqlQuery server = ExecSql(Db(), "SELECT [lockedbackend], [lockedbackendstart] FROM [locks]");
+    ASSERT_TRUE(server.next());
+    EXPECT_TRUE(server.value(0).isNull());
+    EXPECT_TRUE(server.value(1).isNull());
 }
 
 // What a database made before step 43 lacks of today's schema. Steps up to 42 change nothing that CreateTables does
@@ -240,14 +238,15 @@ void MakeShapeBeforeStep43(const QSqlDatabase &db, bool sqlite)
     }
     for (const char *table : {"mtfitstsum", "emitstsum", "stsumhold"})
         ExecSql(db, QStringLiteral("DROP TABLE [%1]").arg(table));
-    ExecSql(db, "ALTER TABLE [locks] DROP COLUMN [lockedsession]");
+    for (const char *column : {"lockedsession", "lockedbackend", "lockedbackendstart"})
+        ExecSql(db, QStringLiteral("ALTER TABLE [locks] DROP COLUMN [%1]").arg(column));
 }
 
 // However far back a database stopped, the upgrade leaves it as a new database is made: the same schema, and the
 // statistics sums rebuilt from the statistics it holds.
 TEST_P(UpgradeExisting, EveryUpgradePathEndsAsANewDatabaseIsMade)
 {
-    ASSERT_EQ(HighestSchemaScript, 46) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
+    ASSERT_EQ(HighestSchemaScript, 47) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
                                           "before it lacks, and extend the paths below";
     schemaworkload::WriteStatistics(Db());
     schemaworkload::ChangeStatistics(Db());
