@@ -392,11 +392,12 @@ std::vector<TLock *> Slice(const std::vector<TLock *> &locks, size_t from)
     return std::vector<TLock *>(locks.begin() + qsizetype(from), end);
 }
 
-// The objects of the rows that a statement ending in RETURNING [object] wrote or removed.
-QSet<QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const TSqlParams &params)
+// The objects of the rows that a statement ending in RETURNING [object] wrote or removed; its values are bound by
+// position, so that a slice of many locks makes no name for each of its values.
+QSet<QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSet<QString> objects;
-    QSqlQuery q = ExecKeptSql(db, sql, params);
+    QSqlQuery q = ExecKeptSqlValues(db, sql, values);
     while (q.next())
         objects.insert(ObjectKey(q.value(0).toString()));
     // Finished, the statement stays prepared for the next slice.
@@ -416,21 +417,18 @@ int TLocks::ObtainAll()
     int taken = 0;
     for (size_t from = 0; from < wanted.size(); from += kLocksPerStatement) {
         const std::vector<TLock *> chunk = Slice(wanted, from);
-        TSqlParams params{{QStringLiteral(":type"), fType}, {QStringLiteral(":session"), session}};
+        QVariantList values;
         QStringList rows;
-        for (size_t i = 0; i < chunk.size(); ++i) {
-            TLock &lock = *chunk[i];
+        for (TLock *held : chunk) {
+            TLock &lock = *held;
             lock.fUserName = lock.fOwnUser;
             lock.fDate = IsNullDate(lock.fOwnDate) ? now : lock.fOwnDate;
-            const QString n = QString::number(i);
-            rows << QStringLiteral(":type, :o%1, :u%1, :d%1, :session").arg(n);
-            params.append({QStringLiteral(":o") + n, lock.fObject});
-            params.append({QStringLiteral(":u") + n, lock.fUserName});
-            params.append({QStringLiteral(":d") + n, ToStoredPrecision(lock.fDate)});
+            rows << QStringLiteral("?, ?, ?, ?, ?");
+            values << fType << lock.fObject << lock.fUserName << ToStoredPrecision(lock.fDate) << session;
         }
         // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
         QSet<QString> inserted = ObjectsReturned(
-            fConnection, InsertLocksSql(fConnection, rows) + QStringLiteral(" RETURNING [object]"), params);
+            fConnection, InsertLocksSql(fConnection, rows) + QStringLiteral(" RETURNING [object]"), values);
         std::vector<TLock *> refused;
         for (TLock *lock : chunk) {
             if (inserted.remove(ObjectKey(lock->fObject))) {
@@ -491,20 +489,17 @@ bool TLocks::ReleaseAll()
     for (size_t from = 0; from < held.size(); from += kLocksPerStatement) {
         const std::vector<TLock *> chunk = Slice(held, from);
         // Each row only as its lock wrote it, so that a row somebody took since stays.
-        TSqlParams params{{QStringLiteral(":type"), fType}};
+        QVariantList values{fType};
         QStringList rows;
-        for (size_t i = 0; i < chunk.size(); ++i) {
-            const QString n = QString::number(i);
-            rows << QStringLiteral("([object] = :o%1 AND [lockedby] = :u%1 AND [lockedon] = :d%1)").arg(n);
-            params.append({QStringLiteral(":o") + n, chunk[i]->fObject});
-            params.append({QStringLiteral(":u") + n, chunk[i]->fWrittenBy});
-            params.append({QStringLiteral(":d") + n, chunk[i]->fWrittenOn});
+        for (const TLock *lock : chunk) {
+            rows << QStringLiteral("([object] = ? AND [lockedby] = ? AND [lockedon] = ?)");
+            values << lock->fObject << lock->fWrittenBy << lock->fWrittenOn;
         }
         QSet<QString> deleted =
             ObjectsReturned(fConnection,
-                            QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = :type AND (%1) RETURNING [object]")
+                            QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND (%1) RETURNING [object]")
                                 .arg(rows.join(QStringLiteral(" OR "))),
-                            params);
+                            values);
         for (TLock *lock : chunk)
             if (deleted.remove(ObjectKey(lock->fObject)))
                 lock->fValid = false;

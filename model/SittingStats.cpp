@@ -117,17 +117,18 @@ void TSittingStats::ReadRows(const std::vector<TQuestion *> &questions)
         for (const auto &entry : numbered)
             numbers.push_back(entry.first);
         for (size_t from = 0; from < numbers.size(); from += kRowsPerStatement) {
-            TSqlParams params{{QStringLiteral(":b"), bank}};
-            QStringList names;
+            // Values bound by position: no name to make for each of them.
+            QVariantList values{bank};
+            QStringList marks;
             for (size_t i = from; i < std::min(numbers.size(), from + kRowsPerStatement); ++i) {
-                names << QStringLiteral(":n%1").arg(i - from);
-                params.append({names.last(), numbers[i]});
+                marks << QStringLiteral("?");
+                values << numbers[i];
             }
-            QSqlQuery q = ExecKeptSql(MainConnection(),
-                                      QStringLiteral("SELECT [number], [changes], [userst] FROM [dbo].[qn] "
-                                                     "WHERE [bank] = :b AND [version] = -1 AND [number] IN (%1)")
-                                          .arg(names.join(QStringLiteral(", "))),
-                                      params);
+            QSqlQuery q = ExecKeptSqlValues(MainConnection(),
+                                            QStringLiteral("SELECT [number], [changes], [userst] FROM [dbo].[qn] "
+                                                           "WHERE [bank] = ? AND [version] = -1 AND [number] IN (%1)")
+                                                .arg(marks.join(QStringLiteral(", "))),
+                                            values);
             while (q.next())
                 for (TQuestion *question : numbered.at(q.value(0).toInt())) {
                     question->GetChanges().SetText(q.value(1).toString());
@@ -155,31 +156,29 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
         for (const auto &entry : questions)
             all.push_back(entry.second);
         for (size_t from = 0; from < all.size(); from += kRowsPerStatement) {
-            TSqlParams params{{QStringLiteral(":b"), bank}};
-            QStringList changed, changes, status, numbers;
+            // Values bound by position, in the order of their marks: no name to make for each of them.
+            QVariantList changed, changes, status, numbers;
+            QStringList cases, marks;
             for (size_t i = from; i < std::min(all.size(), from + kRowsPerStatement); ++i) {
                 TQuestion &q = *all[i];
-                const QString n = QString::number(i - from);
-                numbers << QStringLiteral(":n") + n;
-                params.append({numbers.last(), q.Number()});
                 // Each value's type comes from the column of the ELSE, so both backends take them as the row's.
-                changed << QStringLiteral("WHEN :n%1 THEN :c%1").arg(n);
-                params.append({QStringLiteral(":c") + n,
-                               q.ChangedDate() == 0 ? QVariant() : QVariant(DateTimeToQDateTime(q.ChangedDate()))});
-                changes << QStringLiteral("WHEN :n%1 THEN :h%1").arg(n);
-                params.append({QStringLiteral(":h") + n, q.GetChanges().Text()});
-                status << QStringLiteral("WHEN :n%1 THEN :s%1").arg(n);
-                params.append({QStringLiteral(":s") + n, q.UserStatus()});
+                cases << QStringLiteral("WHEN ? THEN ?");
+                marks << QStringLiteral("?");
+                changed << q.Number()
+                        << (q.ChangedDate() == 0 ? QVariant() : QVariant(DateTimeToQDateTime(q.ChangedDate())));
+                changes << q.Number() << q.GetChanges().Text();
+                status << q.Number() << q.UserStatus();
+                numbers << q.Number();
             }
-            QSqlQuery q = ExecKeptSql(
+            const QString when = cases.join(QLatin1Char(' '));
+            QSqlQuery q = ExecKeptSqlValues(
                 MainConnection(),
                 QStringLiteral("UPDATE [dbo].[qn] SET [changed] = CASE [number] %1 ELSE [changed] END, "
-                               "[changes] = CASE [number] %2 ELSE [changes] END, "
-                               "[userst] = CASE [number] %3 ELSE [userst] END "
-                               "WHERE [bank] = :b AND [version] = -1 AND [number] IN (%4) RETURNING [number]")
-                    .arg(changed.join(QLatin1Char(' ')), changes.join(QLatin1Char(' ')), status.join(QLatin1Char(' ')),
-                         numbers.join(QStringLiteral(", "))),
-                params);
+                               "[changes] = CASE [number] %1 ELSE [changes] END, "
+                               "[userst] = CASE [number] %1 ELSE [userst] END "
+                               "WHERE [bank] = ? AND [version] = -1 AND [number] IN (%2) RETURNING [number]")
+                    .arg(when, marks.join(QStringLiteral(", "))),
+                changed + changes + status + QVariantList{bank} + numbers);
             while (q.next())
                 found[bank].insert(q.value(0).toInt());
             q.finish();

@@ -7,8 +7,9 @@
 // by record. The import prints its ratio to the read of the same file (ratio_to_read; the goal is 5 at most).
 // Elapsed time is counted, so a server's share shows. The Floor rows time the steps an import cannot do without,
 // each alone; Floor/BareWrite is the cheapest write of the sitting's rows this schema allows, the limit the write
-// of any import is bounded by. The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG names a
-// server.
+// of any import is bounded by; StatsImport/ToBareWrite times an import and that bare write round by round and prints
+// the median of their ratios (x_bare_write). The embedded database always runs; PostgreSQL runs when TOLLHAVEN_TEST_PG
+// names a server.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/ExamRows.h"
 #include "bench/common/GeneratedBank.h"
@@ -426,84 +427,132 @@ std::vector<TSittingRows> ReadSittingRows(const QSqlDatabase &db)
 // single-row insert run for every row; on the server one statement per table, its rows in one JSON value), and the
 // item-statistics sums held and made anew once, as the schema's rule for such a writer is. Left out: the questions'
 // rows and their locks, which the import writes too.
-void BM_FloorBareWrite(benchmark::State &state, const QString &backend)
+class TBareWrite
 {
-    QSqlDatabase db = MainConnection();
-    const bool pg = backend == QLatin1String("PostgreSQL");
-    ImportOnce(backend);
-    const std::vector<TSittingRows> tables = ReadSittingRows(db);
-    std::vector<QString> json;
-    for (const TSittingRows &t : tables) {
-        QJsonArray rows;
-        for (const QVariantList &values : t.Rows) {
-            QJsonObject row;
-            for (qsizetype c = 0; c < t.Columns.size(); ++c)
-                row.insert(t.Columns.at(c), QJsonValue::fromVariant(values.at(c)));
-            rows.append(row);
+public:
+    explicit TBareWrite(const QString &backend) : fDb(MainConnection()), fPg(backend == QLatin1String("PostgreSQL"))
+    {
+        ImportOnce(backend);
+        fTables = ReadSittingRows(fDb);
+        for (const TSittingRows &t : fTables) {
+            QJsonArray rows;
+            for (const QVariantList &values : t.Rows) {
+                QJsonObject row;
+                for (qsizetype c = 0; c < t.Columns.size(); ++c)
+                    row.insert(t.Columns.at(c), QJsonValue::fromVariant(values.at(c)));
+                rows.append(row);
+            }
+            fJson.push_back(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
         }
-        json.push_back(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        for (const TSittingRows &t : fTables) {
+            fRows += int(t.Rows.size());
+            QStringList quoted, marks;
+            for (const QString &c : t.Columns) {
+                quoted << QStringLiteral("\"%1\"").arg(c);
+                marks << QStringLiteral("?");
+            }
+            auto q = std::make_unique<QSqlQuery>(fDb);
+            q->prepare(
+                fPg ? QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM json_populate_recordset(NULL::\"%1\", "
+                                     "CAST(? AS json))")
+                          .arg(t.Table, quoted.join(QStringLiteral(", ")))
+                    : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                          .arg(t.Table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            fInserts.push_back(std::move(q));
+        }
     }
-    const auto run = [&db](const QString &sql, const QVariantList &values = {}) {
-        QSqlQuery q(db);
+
+    int Rows() const { return fRows; }
+    int Questions() const { return int(fTables[0].Rows.size() + fTables[2].Rows.size()); }
+
+    void Run()
+    {
+        TTransaction transaction(fDb);
+        Exec(fPg ? QStringLiteral("INSERT INTO \"stsumhold\" (\"holder\") VALUES (txid_current())")
+                 : QStringLiteral("INSERT INTO \"stsumhold\" (\"holder\") VALUES (1)"));
+        for (size_t i = 0; i < fTables.size(); ++i) {
+            Exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'")
+                     .arg(fTables[i].Table),
+                 {ExamNo});
+            QSqlQuery &insert = *fInserts[i];
+            const auto exec = [&insert] {
+                if (!insert.exec())
+                    throw std::runtime_error(insert.lastError().text().toStdString());
+            };
+            if (fPg) {
+                insert.bindValue(0, fJson[i]);
+                exec();
+                continue;
+            }
+            for (const QVariantList &values : fTables[i].Rows) {
+                for (qsizetype c = 0; c < values.size(); ++c)
+                    insert.bindValue(int(c), values.at(c));
+                exec();
+            }
+        }
+        Exec(QStringLiteral("DELETE FROM \"stsumhold\""));
+        Exec(fPg ? QStringLiteral(
+                       "SELECT \"mtfitstsum_rebuild\"(array_agg(\"bank\"), array_agg(\"qnnumber\"), "
+                       "array_agg(\"version\")) FROM \"mtfst\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'")
+                 : QStringLiteral("INSERT INTO \"mtfitstsum_refresh\" SELECT \"bank\", \"qnnumber\", \"version\", NULL "
+                                  "FROM \"mtfst\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'"),
+             {ExamNo});
+        transaction.Commit();
+    }
+
+private:
+    void Exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(fDb);
         if (!q.prepare(sql))
             throw std::runtime_error(q.lastError().text().toStdString());
         for (const QVariant &v : values)
             q.addBindValue(v);
         if (!q.exec())
             throw std::runtime_error(q.lastError().text().toStdString());
-    };
-    std::vector<std::unique_ptr<QSqlQuery>> inserts;
-    int rowCount = 0;
-    for (size_t i = 0; i < tables.size(); ++i) {
-        const TSittingRows &t = tables[i];
-        rowCount += int(t.Rows.size());
-        QStringList quoted, marks;
-        for (const QString &c : t.Columns) {
-            quoted << QStringLiteral("\"%1\"").arg(c);
-            marks << QStringLiteral("?");
-        }
-        auto q = std::make_unique<QSqlQuery>(db);
-        q->prepare(pg ? QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM json_populate_recordset(NULL::\"%1\", "
-                                       "CAST(? AS json))")
-                            .arg(t.Table, quoted.join(QStringLiteral(", ")))
-                      : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                            .arg(t.Table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-        inserts.push_back(std::move(q));
     }
+
+    QSqlDatabase fDb;
+    bool fPg;
+    std::vector<TSittingRows> fTables;
+    std::vector<QString> fJson;
+    std::vector<std::unique_ptr<QSqlQuery>> fInserts;
+    int fRows = 0;
+};
+
+void BM_FloorBareWrite(benchmark::State &state, const QString &backend)
+{
+    TBareWrite bare(backend);
+    for (auto _ : state)
+        bare.Run();
+    state.counters["rows"] = bare.Rows();
+    PerQuestion(state, bare.Questions());
+}
+
+// The import against the bare write of its rows, round by round on the same machine: the median of the rounds'
+// ratios (x_bare_write, goal 2 at most) shows what the import costs above the floor of its write.
+void BM_ImportToBareWrite(benchmark::State &state, const QString &backend)
+{
+    QByteArray data = Files[backend];
+    TBareWrite bare(backend);
+    const std::unique_ptr<TExam> exam = TExamStore().Load(ExamNo);
+    TOverwriteAll prompts;
+    std::vector<double> ratios;
+    int saved = 0;
     for (auto _ : state) {
-        TTransaction transaction(db);
-        run(pg ? QStringLiteral("INSERT INTO \"stsumhold\" (\"holder\") VALUES (txid_current())")
-               : QStringLiteral("INSERT INTO \"stsumhold\" (\"holder\") VALUES (1)"));
-        for (size_t i = 0; i < tables.size(); ++i) {
-            run(QStringLiteral("DELETE FROM \"%1\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'")
-                    .arg(tables[i].Table),
-                {ExamNo});
-            QSqlQuery &insert = *inserts[i];
-            const auto exec = [&insert] {
-                if (!insert.exec())
-                    throw std::runtime_error(insert.lastError().text().toStdString());
-            };
-            if (pg) {
-                insert.bindValue(0, json[i]);
-                exec();
-                continue;
-            }
-            for (const QVariantList &values : tables[i].Rows) {
-                for (qsizetype c = 0; c < values.size(); ++c)
-                    insert.bindValue(int(c), values.at(c));
-                exec();
-            }
-        }
-        run(QStringLiteral("DELETE FROM \"stsumhold\""));
-        run(pg ? QStringLiteral("SELECT \"mtfitstsum_rebuild\"(array_agg(\"bank\"), array_agg(\"qnnumber\"), "
-                                "array_agg(\"version\")) FROM \"mtfst\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'")
-               : QStringLiteral("INSERT INTO \"mtfitstsum_refresh\" SELECT \"bank\", \"qnnumber\", \"version\", NULL "
-                                "FROM \"mtfst\" WHERE \"testno\" = ? AND \"subject\" = 'Bench'"),
-            {ExamNo});
-        transaction.Commit();
+        state.PauseTiming();
+        const auto bareStart = std::chrono::steady_clock::now();
+        bare.Run();
+        const double bareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        saved = RunImport(data, *exam, prompts, false);
+        ratios.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / bareSeconds);
     }
-    state.counters["rows"] = rowCount;
-    PerQuestion(state, int(tables[0].Rows.size() + tables[2].Rows.size()));
+    PerQuestion(state, saved);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["x_bare_write"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["x_bare_write_max"] = ratios.empty() ? 0.0 : ratios.back();
 }
 
 void Register(const TBenchBackend &backend)
@@ -527,6 +576,7 @@ void Register(const TBenchBackend &backend)
     add("Floor/StoredRead", BM_FloorStoredRead);
     add("Floor/WriteAndCommit", BM_FloorWrite);
     add("Floor/BareWrite", BM_FloorBareWrite);
+    add("StatsImport/ToBareWrite", BM_ImportToBareWrite);
 }
 
 } // namespace
