@@ -62,11 +62,11 @@ TEST(ExportChoices, ThePreselectedChoiceIsAlwaysOneThatCanBeWritten)
         EXPECT_EQ(got.Checked, c.Checked) << c.What;
         EXPECT_EQ(got.OkEnabled(), c.Checked != ecChoiceCount) << c.What;
     }
-    EXPECT_EQ(ExportChoiceExtension(ecFerncast, exsEMI), QStringLiteral(".exm"));
-    EXPECT_EQ(ExportChoiceExtension(ecFerncast, exsOSCE), QStringLiteral(".zip"));
-    EXPECT_EQ(ExportChoiceFilter(ecFerncast, exsEMI), QStringLiteral("KTR Files (*.exm)|*.exm"));
-    EXPECT_EQ(ExportChoiceFilter(ecQTI, exsNone), QStringLiteral("QTI Files (*.xml)|*.xml"));
-    EXPECT_EQ(ExamTypeCaption(exsOSCE), QStringLiteral("Ridgecast Export File (*.zip)"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Extension(exsEMI), QStringLiteral(".exm"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Extension(exsOSCE), QStringLiteral(".zip"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Filter(exsEMI), QStringLiteral("KTR Files (*.exm)|*.exm"));
+    EXPECT_EQ(ExportFormat(ecQTI).Filter(exsNone), QStringLiteral("QTI Files (*.xml)|*.xml"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Caption(exsOSCE), QStringLiteral("Ridgecast Export File (*.zip)"));
     EXPECT_EQ(DefaultExportFileName(true, QStringLiteral("Finals: <2026>?"), QString(), 0, QStringLiteral("/x/")),
               QStringLiteral("/x/Finals 2026.rtf"));
     EXPECT_EQ(DefaultExportFileName(false, QString(), QStringLiteral("BANKA"), 12, QStringLiteral("/x")),
