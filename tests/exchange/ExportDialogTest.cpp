@@ -437,6 +437,40 @@ TEST(ExportDialogWindow, SwitchingChoicesRestoresTheNameAndThePanel)
     d.hide();
 }
 
+// The buttons are the registry's outputs, in its order, with its captions by type.
+TEST(ExportDialogWindow, TheButtonsAreTheRegisteredOutputsWithTheirCaptions)
+{
+    TScriptedDialogService dialogs;
+    TExam exam;
+    exam.SetName(QStringLiteral("Finals"));
+    const struct {
+        const char *Button, *Caption;
+    } expected[ecChoiceCount] = {
+        {"rbRichText", "Rich Text File (*.rtf)"},
+        {"rbQTI", "Question and Test Interoperability File (QTI) (*.zip)"},
+        {"rbCSV", "Comma Separated Variable File (*.csv)"},
+        {"rbVarel", "Pearson VUE Files (*.zip)"},
+        {"rbFerncast", "Ridgecast Export File (*.zip)"},
+    };
+    TfrmQTIExport d;
+    d.Exam = &exam;
+    d.FromExam = true;
+    d.AllowQTI = true;
+    d.ExamType = exsOSCE;
+    d.show();
+    const QList<QRadioButton *> buttons = d.findChildren<QRadioButton *>();
+    ASSERT_EQ(buttons.size(), int(ecChoiceCount));
+    for (int c = 0; c < ecChoiceCount; ++c) {
+        SCOPED_TRACE(expected[c].Button);
+        EXPECT_EQ(buttons[c]->objectName(), QLatin1String(expected[c].Button));
+        EXPECT_EQ(buttons[c]->text(), QLatin1String(expected[c].Caption));
+        EXPECT_EQ(ExportFormat(TExportChoice(c)).Caption(exsOSCE), QLatin1String(expected[c].Caption));
+    }
+    EXPECT_EQ(d.rbFerncast->toolTip(), QStringLiteral("The clinical export is not available in this version."));
+    EXPECT_FALSE(d.lblUnavailable->isVisible()) << "the clinical hint is no reason under the list";
+    d.hide();
+}
+
 // Greyed choices say why under the list and on the button; a choice that is offered says nothing.
 TEST(ExportDialogWindow, AGreyedChoiceSaysWhichQuestionStopsIt)
 {
