@@ -114,7 +114,7 @@ TExportOptionsPage TfrmQTIExport::OptionsPage() const
     return choice < ecChoiceCount ? ExportFormat(choice).Options : TExportOptionsPage();
 }
 
-TExportRequest TfrmQTIExport::Request() const
+TExportRequest TfrmQTIExport::Request()
 {
     TExportRequest r;
     r.FileName = FileName();
@@ -125,7 +125,7 @@ TExportRequest TfrmQTIExport::Request() const
     r.Questions = fQuestionList.get();
     r.Lock = GetLock();
     r.LocksHeld = LocksHeld;
-    r.Owner = const_cast<TfrmQTIExport *>(this);
+    r.Owner = this;
     r.Print = Print;
     return r;
 }

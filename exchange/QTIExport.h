@@ -49,7 +49,7 @@ public:
     // The lock box is enabled and checked.
     bool GetLock() const;
     // What the chosen output's writer writes: the questions, the file name and the lock box.
-    TExportRequest Request() const;
+    TExportRequest Request();
 
     QLabel *lblFileType = nullptr, *lblUnavailable = nullptr;
     QRadioButton *rbRichText = nullptr, *rbQTI = nullptr, *rbCSV = nullptr, *rbVarel = nullptr, *rbFerncast = nullptr;
