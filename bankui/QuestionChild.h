@@ -57,7 +57,7 @@ public:
     int CurrentItem() const { return fCurrentItem; }
     void SetCurrentItem(int item) { fCurrentItem = item; }
 
-    // --- what the examination views and the export dialog set before they drive the view's print or preview
+    // --- what the examination views set before they drive the view's print or preview
     bool FromExam() const { return fFromExam; }
     void SetFromExam(bool v) { fFromExam = v; }
     // The question's number in the examination.
@@ -66,14 +66,6 @@ public:
     // The item numbers, as text, the examination chose from the question.
     const QStringList &ItemList() const { return fItemList; }
     void SetItemList(const QStringList &items) { fItemList = items; }
-    bool ForceRTF() const { return fForceRTF; }
-    void SetForceRTF(bool v) { fForceRTF = v; }
-    bool ForceExport() const { return fForceExport; }
-    void SetForceExport(bool v) { fForceExport = v; }
-    bool ForceVarel() const { return fForceVarel; }
-    void SetForceVarel(bool v) { fForceVarel = v; }
-    const QString &ExportFile() const { return fExportFile; }
-    void SetExportFile(const QString &file) { fExportFile = file; }
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
     TDisplayQuestionList &QuestionList() { return fQuestionList; }
@@ -183,10 +175,6 @@ private:
     bool fFromExam = false;
     int fCurrentExamQnNo = 0;
     QStringList fItemList;
-    bool fForceRTF = false;
-    bool fForceExport = false;
-    bool fForceVarel = false;
-    QString fExportFile;
     std::map<QString, QAction *> fActions;
     std::map<QString, std::function<void()>> fCommands;
     std::vector<QAction *> fSheetItems;

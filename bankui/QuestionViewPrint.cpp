@@ -125,7 +125,8 @@ bool TQuestionViewPrint::LoadCurrent(TQuestion &question) const
     return true;
 }
 
-void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language) const
+void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language,
+                                       TForcedOutput output, const QString &file) const
 {
     editor.SetQuestionTable(fView.QuestionTable());
     editor.SetCategoryTable(fView.CategoryTable());
@@ -135,10 +136,10 @@ void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &ques
     editor.SetNewQuestion(false);
     editor.SetQuestion(&question);
     editor.SetReadOnly(true);
-    editor.SetForceRTF(fView.ForceRTF());
-    editor.SetForceVarel(fView.ForceVarel());
-    editor.SetForceExport(fView.ForceExport());
-    editor.SetExportFile(fView.ExportFile());
+    editor.SetForceRTF(output == foRichText);
+    editor.SetForceVarel(output == foVarel);
+    editor.SetForceExport(output == foCSV);
+    editor.SetExportFile(file);
     question.SetCurrentItem(fView.CurrentItem());
     editor.SetExamQnNo(0);
     if (fView.FromExam()) {
@@ -162,6 +163,16 @@ void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &ques
 
 int TQuestionViewPrint::PrintQuestion(int language)
 {
+    return Print(language, foNone, QString());
+}
+
+int TQuestionViewPrint::ExportQuestion(TForcedOutput output, const QString &file)
+{
+    return Print(0, output, file);
+}
+
+int TQuestionViewPrint::Print(int language, TForcedOutput output, const QString &file)
+{
     if (!fView.QuestionTable() || !fView.CurrentBank())
         return 0;
     TCategoryTableOpen categories(fView.CategoryTable());
@@ -171,8 +182,8 @@ int TQuestionViewPrint::PrintQuestion(int language)
     TUser *user = fView.CurrentUser();
     TLock lock(MainConnection(), Label(), 0, user ? user->UserName() : QString(), question.LockObject(),
                QStringLiteral("qn"));
-    // The export dialog has locked its questions already when it forces the output.
-    const bool needLock = !fView.ForceRTF() && !fView.ForceExport();
+    // The export has locked its questions already.
+    const bool needLock = output == foNone;
     if (needLock && !lock.Obtain()) {
         SetStatus(lock.Message());
         return 0;
@@ -180,7 +191,7 @@ int TQuestionViewPrint::PrintQuestion(int language)
     // The lock goes with its object, however the print ends.
     SetStatus(QString());
     TfrmQuestionEdit editor(&fView);
-    PrepareEditor(editor, question, language);
+    PrepareEditor(editor, question, language, output, file);
     return editor.Print();
 }
 
@@ -195,7 +206,7 @@ void TQuestionViewPrint::PreviewQuestion(int language)
             return;
         SetStatus(QString());
         TfrmQuestionEdit editor(&fView);
-        PrepareEditor(editor, question, language);
+        PrepareEditor(editor, question, language, foNone, QString());
         editor.actPreviewExecute();
     }
     if (!fView.FromExam())

@@ -2,9 +2,9 @@
 // The questions view's print and preview of one question (or one person's sheet of a station) through a hidden,
 // read-only question editor, and the export, import and selection commands that hand questions to other windows.
 // The examination views and the export dialog drive the print and preview without the view being shown; a
-// print holds the question's edit lock unless the export dialog, which locked the questions itself, forces RTF
-// or CSV output.
+// print holds the question's edit lock unless it is the export's, whose questions are locked already.
 #include "bankui/HigherWindows.h"
+#include "document/PrintDefs.h"
 
 #include <QString>
 
@@ -26,6 +26,9 @@ public:
     // Language 0, or the person sheet 0 candidate, 1 examiner, 2 role player; the editor's print result, 0 when
     // nothing was printed.
     int PrintQuestion(int language);
+    // The current question written to file as the export's rich text or CSV (through the print options, which
+    // the output fills in), under the export's locks; the print's result.
+    int ExportQuestion(TForcedOutput output, const QString &file);
     void PreviewQuestion(int language);
 
     // Hands the view's bank and category to the import window, the category pane's edits saved first; after an
@@ -41,7 +44,9 @@ private:
     // The current question's stored row loaded into the question; false (status set) when it is missing.
     bool LoadCurrent(TQuestion &question) const;
     // The hidden editor set up on the loaded question for the language, the examination's view of it applied.
-    void PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language) const;
+    void PrepareEditor(TfrmQuestionEdit &editor, TQuestion &question, int language, TForcedOutput output,
+                       const QString &file) const;
+    int Print(int language, TForcedOutput output, const QString &file);
 
     TfrmQuestionChild &fView;
 };

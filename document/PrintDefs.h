@@ -18,6 +18,10 @@ using TOvOutputDevices = std::set<TOvOutputDevice>;
 
 enum TOvOutputFileType : std::uint8_t { ftNone, ftPDF, ftHTML, ftRTF, ftText, ftExcel, ftCSV };
 
+// The output an export makes a print write to its file without the device being chosen: rich text, CSV rows, and
+// the two halves of the vendor's package (the rich text of numbered questions and the item rows).
+enum TForcedOutput : std::uint8_t { foNone, foRichText, foCSV, foVarel, foVUE };
+
 enum TOvPaperSize : std::uint8_t { opsA4, opsA5, opsLetter, opsLegal };
 inline constexpr int PaperSizeCount = opsLegal + 1;
 

@@ -137,11 +137,7 @@ public:
     void Run(const TReportOptions &chosen);
 
 private:
-    bool Delivery() const
-    {
-        return fOptions.OutputDevice == sodExport || fRequest.ForceVarel || fRequest.ForceVUE || fRequest.ForceExport ||
-               fRequest.ForceRTF;
-    }
+    bool Delivery() const { return fOptions.OutputDevice == sodExport || fRequest.Forced != foNone; }
     // Writes the run the examination question stands on; false when its bank question could not be loaded.
     bool WriteRun(TExamQn &qn);
     void OpenSection(int section);
@@ -223,9 +219,9 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     fOptions = chosen;
     fOptions.ExamPrint = true;
     if (fOptions.OutputDevice == sodExcel && !fRequest.OutputFile.isEmpty() &&
-        (fRequest.ForceExport || fRequest.ForceVUE))
+        (fRequest.Forced == foCSV || fRequest.Forced == foVUE))
         fOptions.FileName = fRequest.OutputFile;
-    if ((fRequest.ForceRTF || fRequest.ForceVarel) && !fRequest.OutputFile.isEmpty())
+    if ((fRequest.Forced == foRichText || fRequest.Forced == foVarel) && !fRequest.OutputFile.isEmpty())
         fOptions.FileName = fRequest.OutputFile;
     const TOvOutputDevice device = fOptions.OutputDevice;
     fOutcome.Device = device;
@@ -252,7 +248,7 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     qn.SetCurrentExam(&fExam);
     qn.SetExamNo(fExam.ExamNo());
 
-    fOptions.SequentialItems = fRequest.ForceVarel || fExam.Style() == qsSingleTF ||
+    fOptions.SequentialItems = fRequest.Forced == foVarel || fExam.Style() == qsSingleTF ||
                                (fOptions.ExamQnNo && fOptions.ExamVariableItems && fExam.ItemsPerQn() < 0);
     fReport = std::make_unique<TOvRichEdit>(nullptr);
     fReport->setVisible(false);
@@ -476,7 +472,7 @@ bool TExamVersionPrint::TWalk::DeliverPrint()
         ok = fReport->SaveWithMargins(fOptions.FileName, false, &failure);
         if (ok) {
             fOutcome.Written << fOptions.FileName;
-            if (!fRequest.ForceVarel)
+            if (fRequest.Forced != foVarel)
                 fOutcome.OfferToOpen = fOptions.FileName;
             AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam.ExamNo(), fOptions.FileName}),
                       fExam.ExamNo());
@@ -549,7 +545,7 @@ bool TExamVersionPrint::TWalk::DeliverCsv()
         *fRequest.ExportedFiles << written;
     AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam.ExamNo()}), fExam.ExamNo());
     fOutcome.Written << written;
-    if (!fRequest.ForceVUE) {
+    if (fRequest.Forced != foVUE) {
         fRequest.OutputFile = written.first();
         if (written.size() == 1)
             fOutcome.OfferToOpen = written.first();

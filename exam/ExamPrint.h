@@ -17,8 +17,8 @@ class TOvRichEdit;
 struct TExamPrintRequest {
     int ExamNo = 0;
     int Version = -1; // -1 the working copy
-    bool ForceRTF = false, ForceVarel = false, ForceExport = false, ForceVUE = false;
-    QString OutputFile; // the save dialog's file when a switch is set or the device is sodExcel
+    TForcedOutput Forced = foNone;
+    QString OutputFile; // the save dialog's file when an output is forced or the device is sodExcel
     bool HideCompletedDialog = false;
     QStringList *ExportedFiles = nullptr; // every CSV written is added; handed to the QTI item writer
     bool LastPrintCancelled = false;      // out

@@ -69,14 +69,14 @@ bool PrintExamVersion(QWidget *parent, const QString &userName, TExamPrintReques
     dialog.SetExamName(exam.Name());
     dialog.SetStyle(exam.Style() == qsNone ? qsSingleCA : exam.Style());
     dialog.SetAllowHTML(true);
-    dialog.SetForceRTF(request.ForceRTF);
-    dialog.SetForceVarel(request.ForceVarel);
-    dialog.SetForceExport(request.ForceExport);
-    dialog.SetForceVUE(request.ForceVUE);
+    dialog.SetForceRTF(request.Forced == foRichText);
+    dialog.SetForceVarel(request.Forced == foVarel);
+    dialog.SetForceExport(request.Forced == foCSV);
+    dialog.SetForceVUE(request.Forced == foVUE);
     dialog.SetExportFile(request.OutputFile);
     dialog.SetQnNumbering(exam.QnNumbering());
     dialog.SetQnSeparator(exam.QnSeparator());
-    if (!request.ForceVarel && !request.ForceVUE) {
+    if (request.Forced != foVarel && request.Forced != foVUE) {
         if (DialogService().ExecDialog(dialog) != mrOK) {
             request.LastPrintCancelled = true;
             return false;

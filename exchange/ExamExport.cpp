@@ -1,12 +1,11 @@
 #include "exchange/ExamExport.h"
 
-#include "bankui/ExportStaging.h"
 #include "bankui/QuestionChild.h"
+#include "bankui/QuestionViewPrint.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
 #include "data/User.h"
 #include "exam/ExamPrintCommand.h"
-#include "exchange/FCtoTHPreview.h"
 #include "exchange/QTIExport.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
@@ -18,17 +17,12 @@
 #include "model/exam/ExamStore.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
-#include "util/OvPaths.h"
 #include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
-#include "util/ZipAdapter.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 namespace
 {
@@ -40,18 +34,6 @@ void Inform(const QString &text, TMsgDlgType type = mtInformation)
     r.Type = type;
     r.Buttons = mbOK;
     DialogService().MessageDlg(r);
-}
-
-void AuditLine(const QString &text, int examNo)
-{
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, QString(), examNo);
-}
-
-QString ErrorText(const QString &message)
-{
-    return QStringLiteral("Error during exporting: ") + message +
-           QStringLiteral("\nPlease check if you have write permissions to the selected file location.");
 }
 
 bool SeveralAnswers(const TQuestion &question)
@@ -167,158 +149,53 @@ void TExamExportDispatcher::Run(int examNo)
     dialog.CurrentUser = fUser;
     if (DialogService().ExecDialog(dialog) != mrOK)
         return;
-    const QString fileName = dialog.FileName();
+    TExportRequest request = dialog.Request();
+    request.ExamNo = examNo;
+    request.Reference = styles.Reference;
+    request.Owner = fParent;
+    request.Print = [this, examNo](TForcedOutput output, const QString &file, QStringList *exported) {
+        return PrintVersion(examNo, output, file, exported);
+    };
+    const TExportChoice choice = dialog.Choice();
+    if (choice == ecChoiceCount)
+        return;
+    const TExportFormat &format = ExportFormat(choice);
     try {
-        bool written = false;
-        bool cancelled = false;
-        switch (dialog.Choice()) {
-        case ecRichText:
-            written = PrintVersion(examNo, fileName, true, false, false, false, nullptr, cancelled);
-            break;
-        case ecCSV:
-            written = PrintVersion(examNo, fileName, false, true, false, false, nullptr, cancelled);
-            break;
-        case ecQTI:
-            written = true;
-            break;
-        case ecFerncast:
-            // The clinical choice is never enabled; only the exchange-file types reach here.
-            written =
-                dialog.ExamType != exsOSCE &&
-                ExportToFerncast(examNo, &dialog.QuestionList(), fileName, dialog.ExamType == exsEMI, styles.Reference,
-                                 true, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
-            break;
-        case ecVarel:
-            written = ExportVUE(dialog, examNo, fileName);
-            break;
-        case ecChoiceCount:
-            break;
-        }
-        if (written && !cancelled)
-            Inform(QStringLiteral("Export Complete.\r\n") + fileName);
+        TQtPrompts prompts(fParent);
+        TWorkOutcome written;
+        // The dialog has written what its description says it writes on OK.
+        written.Done = format.ExamWrittenInDialog;
+        if (!written.Done)
+            written = format.Write(request, prompts);
+        if (written.Done && !written.Cancelled)
+            Inform(QStringLiteral("Export Complete.\r\n") + request.FileName);
     } catch (const std::exception &e) {
-        ShowErrorDialog(ErrorText(QString::fromUtf8(e.what())), &e, 0);
+        ShowErrorDialog(ExportErrorText(QString::fromUtf8(e.what())), &e, 0);
     }
 }
 
-bool TExamExportDispatcher::PrintVersion(int examNo, const QString &file, bool rtf, bool csv, bool varel, bool vue,
-                                         QStringList *exported, bool &cancelled)
+TWorkOutcome TExamExportDispatcher::PrintVersion(int examNo, TForcedOutput output, const QString &file,
+                                                 QStringList *exported)
 {
     TExamPrintRequest r;
     r.ExamNo = examNo;
     r.Version = -1;
-    r.ForceRTF = rtf;
-    r.ForceExport = csv;
-    r.ForceVarel = varel;
-    r.ForceVUE = vue;
+    r.Forced = output;
     r.OutputFile = file;
     r.HideCompletedDialog = true;
     r.ExportedFiles = exported;
-    const bool ok = PrintExamVersion(fParent, fUser ? fUser->UserName() : QString(), r);
-    cancelled = r.LastPrintCancelled;
-    return ok;
+    TWorkOutcome outcome;
+    outcome.Done = PrintExamVersion(fParent, fUser ? fUser->UserName() : QString(), r);
+    outcome.Cancelled = r.LastPrintCancelled;
+    return outcome;
 }
 
 bool TExamExportDispatcher::ExportToFerncast(int examNo, const TStringListOf<TQuestion> *questions,
                                              const QString &fileName, bool emi, TQuestionStyle style,
                                              bool hideCompleted, bool showViewer)
 {
-    const TDefaults &d = *Defaults;
-    TFerncastExport writer;
-    writer.Status = [this](const QString &text) { SetStatus(text); };
-    TFerncastExportRequest request;
-    request.ExamNo = examNo;
-    request.QuestionList = questions;
-    request.FileName = fileName;
-    request.EMI = emi;
-    request.Style = style;
-    const TFerncastExportResult result = writer.Export(request);
-    if (!result.Ok) {
-        SetStatus(QString());
-        Inform(result.Error, mtError);
-        return false;
-    }
-    if (!result.Warnings.isEmpty())
-        Inform(result.Warnings.join(QStringLiteral("\n")), mtWarning);
-    if (showViewer) {
-        TfrmFCtoTHPreview viewer(fParent);
-        viewer.LoadFromBytes(result.Bytes);
-        DialogService().ExecDialog(viewer);
-    } else if (!hideCompleted) {
-        Inform(QStringLiteral("Export Complete.\r\n\r\n") + fileName);
-    }
-    for (const QString &line : result.AuditLines)
-        AuditLine(line, examNo);
-    AuditLine(Format(QStringLiteral("%s %d exported to Ferncast file %s"), {d.ExamLabel, examNo, fileName}), examNo);
-    SetStatus(d.ExamLabel + QStringLiteral(" Export Complete"));
-    return true;
-}
-
-bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const QString &zipFileName)
-{
-    const QFileInfo target(zipFileName);
-    TExportStaging staging(target.absolutePath());
-    QTemporaryDir work(RunWorkFolderTemplate());
-    if (!staging.IsValid() || !work.isValid()) {
-        Inform(ErrorText(QStringLiteral("%1 cannot be written.").arg(zipFileName)), mtError);
-        return false;
-    }
-    // The zip is made whole in the work folder and only then staged beside the target.
-    const QString workZip = work.filePath(QStringLiteral("package.zip"));
-    const QString base = work.filePath(target.completeBaseName());
-    QStringList exported;
-    bool cancelled = false;
-    const QString rtf = base + QStringLiteral(".rtf");
-    if (!PrintVersion(examNo, rtf, false, false, true, false, nullptr, cancelled) || cancelled)
-        return false;
-    exported << rtf;
-    {
-        // The package takes HTML texts and JPEG pictures for this run only.
-        TDefaults &d = *Defaults;
-        const TTextStyle textStyle = d.ExportTextStyle;
-        const int imageStyle = d.ExportImageStyle;
-        TScopeExit restore([&] {
-            d.ExportTextStyle = textStyle;
-            d.ExportImageStyle = imageStyle;
-            dialog.VUE = false;
-        });
-        d.ExportTextStyle = tsHTML;
-        d.ExportImageStyle = 0;
-        dialog.VUE = true;
-        const TQTIExportResult pictures = dialog.SaveToXML(workZip);
-        if (!pictures.Ok) {
-            Inform(ErrorText(pictures.Error), mtError);
-            return false;
-        }
-    }
-    if (!PrintVersion(examNo, base + QStringLiteral(".csv"), false, false, false, true, &exported, cancelled) ||
-        cancelled)
-        return false;
-    TFakeXceedZip zip;
-    zip.SetZipFileName(workZip);
-    zip.SetUsePaths(false);
-    zip.SetCompression(6);
-    for (const QString &file : exported)
-        zip.FilesToProcess().Add(file);
-    if (zip.Add() != 0) {
-        Inform(ErrorText(QStringLiteral("The files could not be added to %1. %2").arg(zipFileName, zip.Message())),
-               mtError);
-        return false;
-    }
-    QStringList moved;
-    QString error;
-    if (!QFile::copy(workZip, staging.Path(target.fileName()))) {
-        Inform(ErrorText(QStringLiteral("%1 cannot be written.").arg(zipFileName)), mtError);
-        return false;
-    }
-    if (!staging.Commit(moved, error)) {
-        Inform(ErrorText(error), mtError);
-        return false;
-    }
-    // The dispatcher reports the completion itself, so the package's own message stays hidden.
-    const TDefaults &d = *Defaults;
-    AuditLine(Format(QStringLiteral("%s %d exported to QTI file %s"), {d.ExamLabel, examNo, zipFileName}), examNo);
-    return true;
+    TQtPrompts prompts(fParent);
+    return WriteExchangeFile(fParent, examNo, questions, fileName, emi, style, hideCompleted, showViewer, prompts);
 }
 
 int ExportQuestionsWindow(TQuestionExportRequest &request)
@@ -333,7 +210,15 @@ TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequ
         dialog.QuestionList().AddObject(QString::number(q->Number()), q);
     dialog.Bank = request.Bank;
     dialog.FromExam = request.FromExam;
-    dialog.SenderForm = request.SenderForm;
+    if (TfrmQuestionChild *view = request.SenderForm)
+        dialog.Print = [view](TForcedOutput output, const QString &file, QStringList *) {
+            TWorkOutcome printed;
+            // The print says mrOK only when it wrote its output; a cancel of its options or of its progress is
+            // no export.
+            printed.Done = view->Printing().ExportQuestion(output, file) == mrOK;
+            printed.Cancelled = !printed.Done;
+            return printed;
+        };
     dialog.AllowQTI = request.AllowQTI;
     dialog.ExamType = request.OsceExam ? exsOSCE : exsNone;
     dialog.MultipleQuestions = request.MultipleQuestions;

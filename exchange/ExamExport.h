@@ -1,10 +1,9 @@
 #pragma once
 // The Export command of the examinations view and of the questions view. For an examination it loads the
 // working copy's bank questions, decides which delivery-product export the examination allows, shows the export
-// dialog and carries out the chosen output: rich text and CSV through the examination print, the QTI package
-// (written by the dialog), the delivery product's exchange file, or the outside vendor's package of rich text,
-// CSV and pictures. Each output replaces its target only when it was written whole; completion is reported and
-// audited only then.
+// dialog and calls the chosen output's writer (ExportFormats.h) with the examination print for the outputs that
+// print. Each output replaces its target only when it was written whole; completion is reported and audited only
+// then.
 #include "bankui/HigherWindows.h"
 #include "exchange/FerncastExport.h"
 #include "exchange/QTIExportLogic.h"
@@ -12,7 +11,6 @@
 #include <QString>
 
 class QWidget;
-class TfrmQTIExport;
 class TUser;
 
 // What the working copy of an examination allows, from the styles of its questions in order, by the styles'
@@ -49,10 +47,8 @@ public:
                           TQuestionStyle style, bool hideCompleted, bool showViewer);
 
 private:
-    // The vendor's package: rich text, CSV rows and the JPEG pictures in one zip.
-    bool ExportVUE(TfrmQTIExport &dialog, int examNo, const QString &zipFileName);
-    bool PrintVersion(int examNo, const QString &file, bool rtf, bool csv, bool varel, bool vue, QStringList *exported,
-                      bool &cancelled);
+    // The working copy printed into the output at file, without its completion message.
+    TWorkOutcome PrintVersion(int examNo, TForcedOutput output, const QString &file, QStringList *exported);
     void SetStatus(const QString &text) const;
 
     QWidget *fParent;

@@ -1,7 +1,5 @@
 #include "exchange/QTIExport.h"
 
-#include "bankui/QuestionChild.h"
-#include "bankui/QuestionViewPrint.h"
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "model/Bank.h"
@@ -13,8 +11,8 @@
 #include "shell/MainFormIntf.h"
 #include "shell/Options.h"
 #include "shell/OvdButtons.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
-#include "util/ScopeGuard.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -27,17 +25,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace
-{
-
-QString ExportErrorText(const QString &message)
-{
-    return QStringLiteral("Error during exporting: ") + message +
-           QStringLiteral("\nPlease check if you have write permissions to the selected file location.");
-}
-
-} // namespace
 
 TfrmQTIExport::TfrmQTIExport(QWidget *owner, bool ownsQuestions)
     : TfrmBaseDialog(owner), fQuestionList(std::make_unique<TStringListOf<TQuestion>>(ownsQuestions))
@@ -56,11 +43,15 @@ TfrmQTIExport::TfrmQTIExport(QWidget *owner, bool ownsQuestions)
         });
         return rb;
     };
-    rbRichText = radio("rbRichText", QStringLiteral("Rich Text File (*.rtf)"));
-    rbQTI = radio("rbQTI", QStringLiteral("Question and Test Interoperability File (QTI) (*.zip)"));
-    rbCSV = radio("rbCSV", QStringLiteral("Comma Separated Variable File (*.csv)"));
-    rbVarel = radio("rbVarel", QStringLiteral("Pearson VUE Files (*.zip)"));
-    rbFerncast = radio("rbFerncast", QStringLiteral("Ferncast File (*.exm)"));
+    for (int c = 0; c < ecChoiceCount; ++c) {
+        const TExportFormat &format = ExportFormat(TExportChoice(c));
+        fButtons[size_t(c)] = radio(format.Button, QString::fromLatin1(format.File.Caption));
+    }
+    rbRichText = fButtons[ecRichText];
+    rbQTI = fButtons[ecQTI];
+    rbCSV = fButtons[ecCSV];
+    rbVarel = fButtons[ecVarel];
+    rbFerncast = fButtons[ecFerncast];
     lblUnavailable = TFormBuilder::Add(layout, form.Label(QStringLiteral("lblUnavailable"), QString()));
     lblUnavailable->setWordWrap(true);
     lblUnavailable->hide();
@@ -96,8 +87,7 @@ TfrmQTIExport::~TfrmQTIExport() = default;
 
 QRadioButton *TfrmQTIExport::Button(TExportChoice choice) const
 {
-    QRadioButton *const buttons[ecChoiceCount] = {rbRichText, rbQTI, rbCSV, rbVarel, rbFerncast};
-    return choice < ecChoiceCount ? buttons[choice] : nullptr;
+    return choice < ecChoiceCount ? fButtons[size_t(choice)] : nullptr;
 }
 
 TExportChoice TfrmQTIExport::Choice() const
@@ -116,6 +106,28 @@ QString TfrmQTIExport::FileName() const
 bool TfrmQTIExport::GetLock() const
 {
     return chkLock->isEnabled() && chkLock->isChecked();
+}
+
+TExportOptionsPage TfrmQTIExport::OptionsPage() const
+{
+    const TExportChoice choice = Choice();
+    return choice < ecChoiceCount ? ExportFormat(choice).Options : TExportOptionsPage();
+}
+
+TExportRequest TfrmQTIExport::Request()
+{
+    TExportRequest r;
+    r.FileName = FileName();
+    r.FromExam = FromExam;
+    r.ExamType = ExamType;
+    r.Bank = Bank;
+    r.Exam = Exam;
+    r.Questions = fQuestionList.get();
+    r.Lock = GetLock();
+    r.LocksHeld = LocksHeld;
+    r.Owner = this;
+    r.Print = Print;
+    return r;
 }
 
 QString TfrmQTIExport::GetHelpSubContext(QWidget *) const
@@ -143,24 +155,23 @@ void TfrmQTIExport::showEvent(QShowEvent *event)
     setup.ExamType = ExamType;
     setup.MultipleQuestions = MultipleQuestions;
     const TQTIExportChoices choices = InitialExportChoices(setup);
-    for (int c = 0; c < ecChoiceCount; ++c) {
-        QRadioButton *rb = Button(TExportChoice(c));
-        rb->setVisible(choices.States[size_t(c)].Visible);
-        rb->setEnabled(choices.States[size_t(c)].Enabled);
-    }
-    rbFerncast->setText(ExamTypeCaption(ExamType));
-    if (ExamType == exsOSCE)
-        rbFerncast->setToolTip(QStringLiteral("The clinical export is not available in this version."));
     // A greyed choice says why, as the manifest export does.
     QStringList unavailable;
-    const auto explain = [&](QRadioButton *rb, const QString &reason) {
-        if (reason.isEmpty() || rb->isHidden() || rb->isEnabled())
-            return;
+    for (int c = 0; c < ecChoiceCount; ++c) {
+        const TExportFormat &format = ExportFormat(TExportChoice(c));
+        QRadioButton *rb = Button(TExportChoice(c));
+        const TExportChoiceState &state = choices.States[size_t(c)];
+        rb->setVisible(state.Visible);
+        rb->setEnabled(state.Enabled);
+        rb->setText(format.Caption(ExamType));
+        if (const QString hint = format.HintFor(ExamType); !hint.isEmpty())
+            rb->setToolTip(hint);
+        const QString reason = format.WhyNotOffered({NoQTIReason, NoExchangeReason});
+        if (reason.isEmpty() || !state.Visible || state.Enabled)
+            continue;
         rb->setToolTip(reason);
         unavailable << reason;
-    };
-    explain(rbQTI, NoQTIReason);
-    explain(rbFerncast, NoExchangeReason);
+    }
     lblUnavailable->setText(unavailable.join(QLatin1Char('\n')));
     lblUnavailable->setVisible(!unavailable.isEmpty());
     if (!unavailable.isEmpty()) {
@@ -192,12 +203,12 @@ void TfrmQTIExport::showEvent(QShowEvent *event)
 void TfrmQTIExport::rbRichTextClick()
 {
     const TExportChoice choice = Choice();
-    const bool text = choice == ecQTI || choice == ecFerncast;
-    EnableControls(pnlText, text);
-    btnConfigure->setEnabled(text && btnConfigure->property("mayConfigure").toBool());
-    chkLock->setEnabled(text && choice == ecQTI);
+    const TExportOptionsPage page = OptionsPage();
+    EnableControls(pnlText, page.Panel);
+    btnConfigure->setEnabled(page.Panel && btnConfigure->property("mayConfigure").toBool());
+    chkLock->setEnabled(page.Panel && page.Lock);
     if (choice != ecChoiceCount && !fExportFileName.isEmpty())
-        edtFileName->setText(WithExportExtension(fExportFileName, ExportChoiceExtension(choice, ExamType)));
+        edtFileName->setText(WithExportExtension(fExportFileName, ExportFormat(choice).Extension(ExamType)));
 }
 
 void TfrmQTIExport::btnBrowseClick()
@@ -209,8 +220,8 @@ void TfrmQTIExport::btnBrowseClick()
     dialog.Owner = this;
     dialog.FileName = edtFileName->text();
     dialog.InitialDir = Defaults->ExportFolder();
-    dialog.DefaultExt = ExportChoiceExtension(choice, ExamType).mid(1);
-    dialog.Filter = ExportChoiceFilter(choice, ExamType);
+    dialog.DefaultExt = ExportFormat(choice).Extension(ExamType).mid(1);
+    dialog.Filter = ExportFormat(choice).Filter(ExamType);
     dialog.OverwritePrompt = true;
     if (ExecuteSaveDialog(dialog))
         edtFileName->setText(dialog.FileName);
@@ -229,33 +240,10 @@ void TfrmQTIExport::btnConfigureClick()
     }
     options.SetActivePage(options.tbsExport);
     options.SetChangeTab(false);
-    options.grpSubTests->setEnabled(!rbQTI->isChecked());
-    options.grpQTIExport->setEnabled(!rbFerncast->isChecked());
+    const TExportOptionsPage page = OptionsPage();
+    options.EnableExportSettings(page.ExchangeSettings, page.QTISettings);
     if (DialogService().ExecDialog(options) == mrOK)
         Defaults->SaveSettings();
-}
-
-TQTIExportResult TfrmQTIExport::SaveToXML(const QString &zipFileName)
-{
-    TQTIExportOptions o = TQTIExportOptions::FromDefaults(zipFileName);
-    o.VUE = VUE;
-    o.LockForExport = GetLock();
-    o.LocksHeld = LocksHeld;
-    o.FromExam = FromExam;
-    o.PackageName = FromExam && Exam ? Exam->Name() : Bank ? Bank->FileName() : QString();
-    if (!FromExam && Bank)
-        o.BankScores = QuestionBankDefaults(*Bank);
-    TQTIPackageWriter writer(o);
-    writer.Status = [](const QString &text) {
-        if (MainFormIntf)
-            MainFormIntf->SetStatus(text);
-    };
-    std::vector<TQTIExportEntry> entries;
-    for (int i = 0; i < fQuestionList->Count(); ++i) {
-        TQuestion *q = fQuestionList->Items(i);
-        entries.push_back({q, FromExam || !Bank ? q->BankName() : Bank->FileName()});
-    }
-    return writer.SaveToXML(entries);
 }
 
 void TfrmQTIExport::fraButtonsbtnOKClick()
@@ -263,47 +251,28 @@ void TfrmQTIExport::fraButtonsbtnOKClick()
     const TExportChoice choice = Choice();
     if (choice == ecChoiceCount)
         return;
-    const QString fileName =
-        WithExportExtension(edtFileName->text().trimmed(), ExportChoiceExtension(choice, ExamType));
+    const TExportFormat &format = ExportFormat(choice);
+    const QString fileName = WithExportExtension(edtFileName->text().trimmed(), format.Extension(ExamType));
     if (QFileInfo(fileName).fileName().trimmed().isEmpty() ||
         QFileInfo(fileName).completeBaseName().trimmed().isEmpty()) {
         MessageDlg(QStringLiteral("Please give the name of the file to export to."), mtWarning, 0, mbOK);
         return;
     }
     edtFileName->setText(fileName);
-    try {
-        if (!FromExam && (choice == ecRichText || choice == ecCSV)) {
-            if (!SenderForm)
-                return;
-            SenderForm->SetForceRTF(choice == ecRichText);
-            SenderForm->SetForceExport(choice == ecCSV);
-            SenderForm->SetExportFile(fileName);
-            int printed = 0;
-            {
-                TScopeExit clear([this] {
-                    SenderForm->SetForceRTF(false);
-                    SenderForm->SetForceExport(false);
-                    SenderForm->SetExportFile(QString());
-                });
-                printed = SenderForm->Printing().PrintQuestion(0);
-            }
-            // The print says mrOK only when it wrote its output; a cancel of its options or of its progress is no
-            // export.
-            done(printed == mrOK ? mrOK : mrCancel);
-            return;
-        }
-        if (choice == ecQTI) {
-            const TQTIExportResult result = SaveToXML(fileName);
-            if (MainFormIntf)
-                MainFormIntf->SetStatus(QString());
-            if (!result.Ok) {
-                ShowErrorDialog(ExportErrorText(result.Error), nullptr, 0);
-                return;
-            }
-            if (!result.Messages.isEmpty())
-                MessageDlg(result.Messages.join(QLatin1Char('\n')), mtWarning, 0, mbOK);
-        }
+    // The dispatcher writes the other outputs of an examination once the dialog has closed.
+    if (FromExam && !format.ExamWrittenInDialog) {
         done(mrOK);
+        return;
+    }
+    try {
+        TQtPrompts prompts(this);
+        const TWorkOutcome written = format.Write(Request(), prompts);
+        // A print says it was cancelled (its options or its progress), which is no export; a failure was said and
+        // leaves the dialog open for another name.
+        if (written.Done)
+            done(mrOK);
+        else if (written.Cancelled)
+            done(mrCancel);
     } catch (const std::exception &e) {
         ShowErrorDialog(ExportErrorText(QString::fromUtf8(e.what())), &e, 0);
     }

@@ -1,10 +1,9 @@
 #pragma once
-// The one export dialog of bank questions and examinations: the user picks the output (rich text, a QTI
-// package, CSV, the outside vendor's package or the delivery product's exchange file) and the file. On OK the
-// dialog writes a QTI package itself, or for bank questions hands rich text and CSV to the questions view; the
-// examination outputs are left to the export dispatcher once the dialog has closed.
+// The one export dialog of bank questions and examinations: the user picks one of the outputs the registry
+// describes (ExportFormats.h) and the file. On OK the dialog runs the output's writer for bank questions, and
+// for an examination when its description says so; the other examination outputs are written by the export
+// dispatcher once the dialog has closed.
 #include "exchange/QTIExportLogic.h"
-#include "exchange/QTIPackageWriter.h"
 #include "shell/BaseDialogForm.h"
 #include "util/TypedStringList.h"
 
@@ -16,7 +15,6 @@ class QRadioButton;
 class TBank;
 class TExam;
 class TfraButtons;
-class TfrmQuestionChild;
 class TQuestion;
 class TUser;
 
@@ -33,14 +31,13 @@ public:
     TBank *Bank = nullptr;
     TExam *Exam = nullptr;
     bool FromExam = false;
-    // The questions view that writes rich text and CSV of bank questions; nullptr for an examination.
-    TfrmQuestionChild *SenderForm = nullptr;
+    // How bank questions print into rich text and CSV: the questions view's print; unset where they cannot.
+    TExportRequest::TPrint Print;
     bool AllowQTI = false;
     TExamType ExamType = exsNone;
     // Why QTI or the exchange file is not offered, shown under the choices while that choice is greyed.
     QString NoQTIReason, NoExchangeReason;
     bool MultipleQuestions = false;
-    bool VUE = false;
     // The opener holds the questions' locks while the dialog runs, so the package marks them under those.
     bool LocksHeld = false;
     // Configure changes the export settings only for an administrator.
@@ -51,9 +48,8 @@ public:
     TExportChoice Choice() const;
     // The lock box is enabled and checked.
     bool GetLock() const;
-    // Writes the QTI package of the questions to the file name (the vendor's package form when VUE is set);
-    // false with the message shown when it could not be written.
-    TQTIExportResult SaveToXML(const QString &zipFileName);
+    // What the chosen output's writer writes: the questions, the file name and the lock box.
+    TExportRequest Request();
 
     QLabel *lblFileType = nullptr, *lblUnavailable = nullptr;
     QRadioButton *rbRichText = nullptr, *rbQTI = nullptr, *rbCSV = nullptr, *rbVarel = nullptr, *rbFerncast = nullptr;
@@ -75,8 +71,11 @@ protected:
 
 private:
     QRadioButton *Button(TExportChoice choice) const;
+    // The chosen output's settings panel; every options panel enabled when nothing is chosen.
+    TExportOptionsPage OptionsPage() const;
 
     std::unique_ptr<TStringListOf<TQuestion>> fQuestionList;
+    std::array<QRadioButton *, ecChoiceCount> fButtons{};
     QString fExportFileName;
     TQuestionStyle fQuestionType = qsNone;
 };

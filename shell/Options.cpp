@@ -701,6 +701,12 @@ void TfrmOptions::SetChangeTab(bool value)
     tvOptions->setVisible(value);
 }
 
+void TfrmOptions::EnableExportSettings(bool exchange, bool qti)
+{
+    grpSubTests->setEnabled(exchange);
+    grpQTIExport->setEnabled(qti);
+}
+
 QString TfrmOptions::GetHelpSubContext(QWidget *) const
 {
     return ActivePage() ? ActivePage()->objectName() : QString();

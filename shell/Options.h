@@ -40,6 +40,8 @@ public:
     bool BrowsePressed() const { return fBrowsePressed; }
     bool ChangeTab() const { return fChangeTab; }
     void SetChangeTab(bool value);
+    // The export page's delivery-product and QTI panels, for an export that uses only one of them.
+    void EnableExportSettings(bool exchange, bool qti);
     bool ConfigureSubtests() const { return fConfigureSubtests; }
     void SetConfigureSubtests(bool value) { fConfigureSubtests = value; }
     const TOptionsBank *CurrentBank() const { return fCurrentBank; }

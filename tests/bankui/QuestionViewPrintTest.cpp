@@ -86,16 +86,12 @@ TEST_P(ViewPrint, ALockedOrMissingQuestionPrintsNothingUntilTheExportDialogForce
     {
         // The export dialog locked its questions itself and forces the file.
         const QString file = fDir.filePath(QStringLiteral("forced.rtf"));
-        fView->SetForceRTF(true);
-        fView->SetExportFile(file);
         TScriptedDialogService dialogs;
         dialogs.DriveDialog([](QDialog &form) { Click(form, "btnOK"); }).AnswerMessage(mrNo);
-        EXPECT_EQ(fView->Printing().PrintQuestion(0), int(mrOK));
+        EXPECT_EQ(fView->Printing().ExportQuestion(foRichText, file), int(mrOK));
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
         EXPECT_TRUE(RtfText(file).contains(QStringLiteral("Stem of sheet 0")));
         EXPECT_EQ(Locks(), 1) << "only the other user's lock";
-        fView->SetForceRTF(false);
-        fView->SetExportFile(QString());
     }
     {
         fView->SetCurrentQuestion(99);

@@ -231,7 +231,7 @@ TEST_P(ExamPrint, ForcedRichTextPutsEveryQuestionOnANewPageAndNumbersThemOnByIte
     TScriptedDialogService dialogs;
     TExamPrintRequest request;
     request.ExamNo = 7;
-    request.ForceVarel = true;
+    request.Forced = foVarel;
     request.OutputFile = file;
     ASSERT_TRUE(Print(request));
     EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty()) << "the forced mode asks nothing";

@@ -62,11 +62,11 @@ TEST(ExportChoices, ThePreselectedChoiceIsAlwaysOneThatCanBeWritten)
         EXPECT_EQ(got.Checked, c.Checked) << c.What;
         EXPECT_EQ(got.OkEnabled(), c.Checked != ecChoiceCount) << c.What;
     }
-    EXPECT_EQ(ExportChoiceExtension(ecFerncast, exsEMI), QStringLiteral(".exm"));
-    EXPECT_EQ(ExportChoiceExtension(ecFerncast, exsOSCE), QStringLiteral(".zip"));
-    EXPECT_EQ(ExportChoiceFilter(ecFerncast, exsEMI), QStringLiteral("KTR Files (*.exm)|*.exm"));
-    EXPECT_EQ(ExportChoiceFilter(ecQTI, exsNone), QStringLiteral("QTI Files (*.xml)|*.xml"));
-    EXPECT_EQ(ExamTypeCaption(exsOSCE), QStringLiteral("Ridgecast Export File (*.zip)"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Extension(exsEMI), QStringLiteral(".exm"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Extension(exsOSCE), QStringLiteral(".zip"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Filter(exsEMI), QStringLiteral("KTR Files (*.exm)|*.exm"));
+    EXPECT_EQ(ExportFormat(ecQTI).Filter(exsNone), QStringLiteral("QTI Files (*.xml)|*.xml"));
+    EXPECT_EQ(ExportFormat(ecFerncast).Caption(exsOSCE), QStringLiteral("Ridgecast Export File (*.zip)"));
     EXPECT_EQ(DefaultExportFileName(true, QStringLiteral("Finals: <2026>?"), QString(), 0, QStringLiteral("/x/")),
               QStringLiteral("/x/Finals 2026.rtf"));
     EXPECT_EQ(DefaultExportFileName(false, QString(), QStringLiteral("BANKA"), 12, QStringLiteral("/x")),
@@ -434,6 +434,40 @@ TEST(ExportDialogWindow, SwitchingChoicesRestoresTheNameAndThePanel)
     EXPECT_TRUE(d.edtFileName->text().endsWith("Finals.rtf"));
     d.rbQTI->click();
     EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/i56-export-exam.png")));
+    d.hide();
+}
+
+// The buttons are the registry's outputs, in its order, with its captions by type.
+TEST(ExportDialogWindow, TheButtonsAreTheRegisteredOutputsWithTheirCaptions)
+{
+    TScriptedDialogService dialogs;
+    TExam exam;
+    exam.SetName(QStringLiteral("Finals"));
+    const struct {
+        const char *Button, *Caption;
+    } expected[ecChoiceCount] = {
+        {"rbRichText", "Rich Text File (*.rtf)"},
+        {"rbQTI", "Question and Test Interoperability File (QTI) (*.zip)"},
+        {"rbCSV", "Comma Separated Variable File (*.csv)"},
+        {"rbVarel", "Pearson VUE Files (*.zip)"},
+        {"rbFerncast", "Ridgecast Export File (*.zip)"},
+    };
+    TfrmQTIExport d;
+    d.Exam = &exam;
+    d.FromExam = true;
+    d.AllowQTI = true;
+    d.ExamType = exsOSCE;
+    d.show();
+    const QList<QRadioButton *> buttons = d.findChildren<QRadioButton *>();
+    ASSERT_EQ(buttons.size(), int(ecChoiceCount));
+    for (int c = 0; c < ecChoiceCount; ++c) {
+        SCOPED_TRACE(expected[c].Button);
+        EXPECT_EQ(buttons[c]->objectName(), QLatin1String(expected[c].Button));
+        EXPECT_EQ(buttons[c]->text(), QLatin1String(expected[c].Caption));
+        EXPECT_EQ(ExportFormat(TExportChoice(c)).Caption(exsOSCE), QLatin1String(expected[c].Caption));
+    }
+    EXPECT_EQ(d.rbFerncast->toolTip(), QStringLiteral("The clinical export is not available in this version."));
+    EXPECT_FALSE(d.lblUnavailable->isVisible()) << "the clinical hint is no reason under the list";
     d.hide();
 }
 
