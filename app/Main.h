@@ -62,10 +62,8 @@ public:
     QString Status() const;
     QString UserStatus() const;
     void SetUserStatus(const QString &text);
-    bool CanCancel() const { return FCanCancel; }
     void SetCanCancel(bool value);
     bool IsCancelled() const { return FIsCancelled; }
-    void SetIsCancelled(bool value) { FIsCancelled = value; }
     std::function<void(QObject *sender)> OnCancel;
     void statStatusResize();
     void statStatusClick(Qt::MouseButton button, int x);
@@ -145,7 +143,6 @@ public:
     void FormShow();
     void FormClose();
     void FormResize();
-    bool FirstShowDone() const { return fFirstShowDone; }
     // The program ends (the message loop is told to stop) with this code.
     void Terminate(int exitCode);
     bool Terminated() const { return fTerminated; }

@@ -16,7 +16,6 @@ class TSideBar : public QWidget
 public:
     explicit TSideBar(QWidget *parent = nullptr);
 
-    QString GroupCaption() const { return QStringLiteral("View"); }
     int ItemCount() const { return int(fItems.size()); }
     void AddItem(const QString &caption, int tag, const QIcon &icon);
     QToolButton *Item(int index) const { return fItems.value(index); }

@@ -65,7 +65,6 @@ public:
     static TOverviewCell QuestionCell(TDisplayQuestion &question, bool sameBank, TOverviewCellValue value,
                                       const TStatsList *ranges);
 
-    TOverviewGroup &ColumnTree() { return *FColumnTree; }
     TOverviewGroup &Rows() { return *FRows; }
     // The groups that own a data column, column 1 first.
     const std::vector<TOverviewGroup *> &Columns() const { return FColumns; }

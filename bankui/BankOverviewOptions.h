@@ -30,7 +30,6 @@ public:
     TOverviewCellValue CellValue() const { return FCellValue; }
     bool EnableObjectives() const { return FEnableObjectives; }
     void SetEnableObjectives(bool value);
-    bool EnableSelection() const { return FEnableSelection; }
     void SetFilteringVisible(bool value);
     // Raised with the form after every change the user makes.
     std::function<void(QObject *sender)> OnOptionsChanged;

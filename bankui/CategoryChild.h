@@ -46,14 +46,9 @@ public:
     void SetCurrentCategory(int category);
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
-    bool ListChanged() const { return fListChanged; }
-    void SetListChanged(bool changed) { fListChanged = changed; }
-    QLabel *StatusLabel() const { return fStatusLabel; }
-    void SetStatusLabel(QLabel *label) { fStatusLabel = label; }
     bool Loading() const { return fLoading; }
     QToolBar *ViewToolbar() const override { return tbCategory; }
     // The questions view the pane drives; not owned.
-    TfrmQuestionChild *QuestionView() const { return fQuestionView; }
     void SetQuestionView(TfrmQuestionChild *view) { fQuestionView = view; }
     // The category actions are the main window's (by name) while it exists; these are used in its place, and
     // the pane makes its own for any name missing from both.

@@ -26,8 +26,6 @@ public:
     int MaxCategories() const { return fMaxCategories; }
     void SetMaxCategories(int value) { fMaxCategories = value; }
     // The bank and kind the lists were last filled for.
-    const QString &FilledForBank() const { return fFilledForBank; }
-    TCalledFrom FilledFor() const { return fFilledFor; }
 
     // Every column the program knows, in the chooser's order, with its caption; missing category settings up to
     // MaxCategories are created in the settings first.

@@ -43,7 +43,6 @@ public:
     TBank *CurrentBank() const { return fCurrentBank; }
     void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
     // The caller's history rows; the window owns none of their records.
-    QTreeWidget *ListItems() const { return fListItems; }
     void SetListItems(QTreeWidget *rows) { fListItems = rows; }
     int Exam() const;
     // -1 starts the entry of a new record.

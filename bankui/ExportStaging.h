@@ -23,7 +23,6 @@ public:
 
     // False when the staging folder could not be made (a missing or read-only target folder).
     bool IsValid() const { return fDir.isValid(); }
-    const QString &TargetFolder() const { return fTarget; }
     // Where a file of that name is built.
     QString Path(const QString &fileName) const;
     // A file in the target folder that an earlier export of the same name left and this one does not write: it

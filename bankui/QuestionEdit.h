@@ -83,7 +83,6 @@ public:
     void SetForceVarel(bool v) { fForceVarel = v; }
     void SetForceExport(bool v) { fForceExport = v; }
     void SetExportFile(const QString &file) { fExportFile = file; }
-    int OptionsCount() const { return fOptionsCount; }
     void SetOptionsCount(int count);
     bool CanUnlock() const { return fCanUnlock; }
     bool HasItems() const { return fHasItems; }

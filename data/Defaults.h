@@ -156,15 +156,12 @@ public:
     int DiscrimDescCount() const { return fDiscrimDesc.Count(); }
     TFacilityRange *FacilityDesc(int index) const { return fFacilityDesc.Items(index); }
     TFacilityRange *DiscrimDesc(int index) const { return fDiscrimDesc.Items(index); }
-    TFacilityRange *GetFacilityDesc(int index) const { return FacilityDesc(index); }
-    TFacilityRange *GetDiscrimDesc(int index) const { return DiscrimDesc(index); }
     const TStatsList &FacilityDescList() const { return fFacilityDesc; }
     const TStatsList &DiscrimDescList() const { return fDiscrimDesc; }
     TStatsList &FacilityDescList() { return fFacilityDesc; }
     TStatsList &DiscrimDescList() { return fDiscrimDesc; }
     bool ShowQuestionStatus() const { return ColumnStatus->sVisible; }
     bool ShowTestQns() const { return ColumnTestQn->sVisible; }
-    bool MultipleObjectives() const { return ObjectivesTable; }
     TDatabaseType DatabaseType();
     QString TempFilesDir() const;
     void SetTempFilesDir(const QString &folder) { fTempFilesDir = folder; }
@@ -177,12 +174,8 @@ public:
     const QString &DatabaseName() const { return Connection; }
 
     // The settings objects of the scopes.
-    TDatabaseIniFile &MachineSettings() { return *fMachineSettings; }
     TDatabaseIniFile &GlobalSettings() { return *fGlobalSettings; }
     TDatabaseIniFile &FormatSettings() { return *fFormatSettings; }
-    TDatabaseIniFile &BankSettings() { return *fBankSettings; }
-    TDatabaseIniFile &UserSettings() { return *fUserSettings; }
-    TDatabaseIniFile &UserBankSettings() { return *fUserBankSettings; }
 
     // --- hooks within this layer; the layers above are reached through data/ProgramServices.h ---
     // The display name of a bank from its file name; empty when it cannot be found.

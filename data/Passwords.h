@@ -45,7 +45,6 @@ public:
     explicit TLogonThrottle(TSleep sleep);
 
     // The wait owed before the next try, then zero until the next failure.
-    std::chrono::milliseconds NextDelay() const { return fDelay; }
     void Failed();
     void Succeeded();
     void SetSleep(TSleep sleep) { fSleep = std::move(sleep); }

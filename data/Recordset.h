@@ -34,7 +34,6 @@ public:
     void SetConnectionName(const QString &name) { fConnectionName = name; }
     QSqlDatabase Connection() const;
 
-    TCommandType CommandType() const { return fCommandType; }
     void SetCommandType(TCommandType type) { fCommandType = type; }
     // A table name (table-direct) or a SELECT in the bracketed form.
     const QString &CommandText() const { return fCommandText; }

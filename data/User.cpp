@@ -147,15 +147,6 @@ bool TUser::FindUser(TRecordset *table, const QString &name)
     return table->Locate("username", {name}, loCaseInsensitive);
 }
 
-bool TUser::FindUserFromFullName(TRecordset *table, const QString &fullName)
-{
-    if (!table || fullName.isEmpty())
-        return false;
-    if (!table->Active())
-        table->Open();
-    return table->Locate("description", {fullName});
-}
-
 void TUser::LoadFromFile(TRecordset *table)
 {
     if (!table)
@@ -256,6 +247,27 @@ void SelectAllUsers(TRecordset &table, const QSqlDatabase &db)
     table.SetCommandType(cmdText);
     table.SetCommandText("SELECT * FROM [dbo].[admin] ORDER BY [username]");
     table.SetUpdateTable("admin");
+}
+
+QStringList UserVCardFromFullName(const QSqlDatabase &db, const QString &fullName)
+{
+    if (fullName.isEmpty())
+        return {};
+    // The exact comparison is made here: on PostgreSQL the column compares without case.
+    QSqlQuery q = ExecSql(db,
+                          "SELECT [username], [level], [description] FROM [dbo].[admin] WHERE [description] = :name "
+                          "ORDER BY [rid]",
+                          {{":name", fullName}});
+    while (q.next()) {
+        if (q.value(2).toString() != fullName)
+            continue;
+        TUser user;
+        user.SetUserName(q.value(0).toString().trimmed());
+        user.SetUserLevel(UserLevelFromNumber(q.value(1).toInt()));
+        user.SetDescription(q.value(2).toString().trimmed());
+        return user.VCard();
+    }
+    return {};
 }
 
 bool TUser::LoadFromDatabase(const QSqlDatabase &db, const QString &userName)

@@ -48,6 +48,9 @@ class TRecordset;
 bool UserNameTaken(const QSqlDatabase &db, const QString &name, int ownRid);
 // Makes the table read every user row by name, ready to be opened, edited and posted.
 void SelectAllUsers(TRecordset &table, const QSqlDatabase &db);
+// The vCard of the first user whose full name is exactly fullName, or nothing. Reads only what a vCard carries, so
+// that a file written for others never has the password hashes pass through its writer.
+QStringList UserVCardFromFullName(const QSqlDatabase &db, const QString &fullName);
 
 // The longest log-on name the user editor takes, and so the longest one the log-on dialog needs.
 constexpr int MaxLoginNameLength = 20;
@@ -72,8 +75,6 @@ public:
     void SetUserLevel(TUserLevel value) { fLevel = value; }
     bool Login() const { return fLogin; }
     void SetLogin(bool value) { fLogin = value; }
-    bool Logout() const { return fLogout; }
-    void SetLogout(bool value) { fLogout = value; }
     // Whether this object stands for the person using the program now. A cancelled log-on leaves the last
     // name in the object, but nobody logged on: rules such as "a user may edit his own row" match no one.
     bool LoggedOn() const { return fLoggedOn; }
@@ -92,7 +93,6 @@ public:
     void SetPassword(const QString &clear);
     // The stored form (a hash, the older scrambled text, or empty for none).
     const QString &StoredPassword() const { return fPassword; }
-    void SetStoredPassword(const QString &stored) { fPassword = stored; }
     bool HasPassword() const { return !fPassword.isEmpty(); }
     bool CheckPassword(const QString &typed) const;
     // The stored form is the older scrambled one and should be replaced by a hash once the password is known.
@@ -104,7 +104,6 @@ public:
     bool Compare(const TUser *other) const;
 
     bool FindUser(TRecordset *table, const QString &name);
-    bool FindUserFromFullName(TRecordset *table, const QString &fullName);
     void LoadFromFile(TRecordset *table);
     // Writes the current row, which the caller has put into insert or edit mode, and posts it; then stamps
     // table login when a log-on or log-off is due. The row and the stamp are written in one transaction.

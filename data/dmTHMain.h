@@ -12,7 +12,6 @@ public:
     TdmTHMain &operator=(const TdmTHMain &) = delete;
 
     void FlushTables() {}
-    void PackTable(TovDataset *) {}
 };
 
 extern TdmTHMain *dmTHMain;

@@ -23,11 +23,9 @@ public:
     TDatasetType DatasetType() const { return fDatasetType; }
     virtual void SetDatasetType(TDatasetType type);
 
-    TRecordset *ADODataset() const { return fADODataset; }
     // A recordset handed in belongs to whoever declared it (a data module) and outlives the facade.
     void SetADODataset(TRecordset *dataset);
     TRecordset *Dataset() const { return fDatasetType == dtADO ? fADODataset : nullptr; }
-    TRecordset *GetDataset() const { return Dataset(); }
 
     // The connection name of the recordset (empty = the main connection).
     QString DatabaseName() const;
@@ -120,9 +118,7 @@ public:
 
     const QString &BaseFilter() const { return fBaseFilter; }
     void SetBaseFilter(const QString &condition, const TSqlParams &params = {});
-    const QString &CustomFilter() const { return fCustomFilter; }
     const QString &CompositeFilter() const { return fCompositeFilter; }
-    const TSqlParams &CompositeParams() const { return fCompositeParams; }
 
 protected:
     bool GetFiltered() const override;
@@ -176,8 +172,6 @@ public:
     const QStringList &SQL() const { return fSQL; }
     TSqlParams &Params() { return fParams; }
     void ParamByName(const QString &name, const QVariant &value);
-    const QString &NameOfTable() const { return fNameOfTable; }
-    void SetNameOfTable(const QString &name) { fNameOfTable = name; }
 
     void Open() override;
     int ExecSQL();

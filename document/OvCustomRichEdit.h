@@ -153,8 +153,6 @@ public:
     bool WantReturns() const { return fWantReturns; }
     void SetWantReturns(bool value) { fWantReturns = value; }
     // Without it Tab moves the focus.
-    bool WantTabs() const { return !tabChangesFocus(); }
-    void SetWantTabs(bool value) { setTabChangesFocus(!value); }
 
     void SetSelStart(int position);
     int SelLength() const;
@@ -166,8 +164,6 @@ public:
     int TextLength() const;
 
     void CopyToClipboard() { copy(); }
-    void CutToClipboard() { cut(); }
-    void PasteFromClipboard() { paste(); }
 
     // RTF in and out; loading clears the undo history and the modified flag.
     void LoadFromStream(const QByteArray &stream);
@@ -179,20 +175,15 @@ public:
     // Inserts a picture at the caret (replacing the selection); it is written as PNG when saved.
     void InsertPicture(const QImage &image);
 
-    const TRichEditNotifyEvent &OnActivate() const { return fOnActivate; }
     void SetOnActivate(TRichEditNotifyEvent handler) { fOnActivate = std::move(handler); }
-    const TRichEditNotifyEvent &OnEnter() const { return fOnEnter; }
     void SetOnEnter(TRichEditNotifyEvent handler) { fOnEnter = std::move(handler); }
-    const TRichEditNotifyEvent &OnExit() const { return fOnExit; }
     void SetOnExit(TRichEditNotifyEvent handler) { fOnExit = std::move(handler); }
     const TRichEditNotifyEvent &OnChange() const { return fOnChange; }
-    void SetOnChange(TRichEditNotifyEvent handler) { fOnChange = std::move(handler); }
 
     // Whether the editor window shows its OK and Cancel buttons.
     bool ShowButtons() const { return fShowButtons; }
     void SetShowButtons(bool value) { fShowButtons = value; }
     // Caption of the editor window; "Edit Rich Text" when empty.
-    const QString &EditorCaption() const { return fEditorCaption; }
     void SetEditorCaption(const QString &caption) { fEditorCaption = caption; }
     // Dictionary of the editor window's spell check (for example "en_GB", the default when empty).
     const QString &SpellLanguage() const { return fSpellLanguage; }

@@ -44,8 +44,6 @@ public:
     void SetLastPage(int value) { fLastPage = value; }
     int PageNumber() const { return fPageNumber; }
     void SetPageNumber(int value) { fPageNumber = value; }
-    int PixelsPerInchX() const { return fLogX; }
-    int PixelsPerInchY() const { return fLogY; }
     int LogX() const { return fLogX; }
     int LogY() const { return fLogY; }
     void SetPixelsPerInch(int x, int y)
@@ -54,7 +52,6 @@ public:
         fLogY = y;
     }
     int OffsetX() const { return fOffsetX; }
-    int OffsetY() const { return fOffsetY; }
     void SetOffsets(int x, int y)
     {
         fOffsetX = x;
@@ -74,8 +71,6 @@ public:
     // --- page geometry
     // Paper width and height (twips) and margins (1/100 inch) for SaveWithMargins.
     void SetShowPage(int width, int height, const TRect &margins);
-    int PreviewWidth() const { return fPreviewWidth; }
-    int PreviewHeight() const { return fPreviewHeight; }
     const TRect &PreviewMargins() const { return fPreviewMargins; }
     // Rendering for the screen preview: the screen's pixels per inch, no offsets, and PageRect on the current
     // printer's paper (its real size for papers outside the tables, A4 without a printer).

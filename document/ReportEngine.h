@@ -100,10 +100,6 @@ public:
     // A paper name ("A4", "A5", "Letter", "Legal"); an unknown name keeps the paper.
     void SetPaperSize(const QString &name);
     void SetMargins(double left, double top, double right, double bottom);
-    void SetMarginLeft(double v) { fMarginLeft = v; }
-    void SetMarginTop(double v) { fMarginTop = v; }
-    void SetMarginRight(double v) { fMarginRight = v; }
-    void SetMarginBottom(double v) { fMarginBottom = v; }
     double MarginLeft() const { return fMarginLeft; }
     double MarginTop() const { return fMarginTop; }
     double MarginRight() const { return fMarginRight; }
@@ -118,8 +114,6 @@ public:
     // --- font ---
     void SetFont(const QString &name, double size);
     void SetBold(bool value) { fFont.Bold = value; }
-    void SetItalic(bool value) { fFont.Italic = value; }
-    void SetUnderline(bool value) { fFont.Underline = value; }
     void SetFontColor(const QColor &color) { fFont.Color = color; }
     const TReportFont &Font() const { return fFont; }
     // Inches from one line to the next in the current font.
@@ -127,9 +121,7 @@ public:
     double TextWidth(const QString &text) const;
 
     // --- cursor: YPos is the top of the current line ---
-    double XPos() const { return fX; }
     double YPos() const { return fY; }
-    void SetXPos(double x) { fX = x; }
     void SetYPos(double y) { fY = y; }
     // The left margin, at the top margin.
     void Home();
@@ -171,10 +163,8 @@ public:
     void PrintTab(const QString &text);
     // Overrides the shade of every tab cell while >= 0; -1 gives each tab its own again.
     void SetTabShade(int shade) { fTabShade = shade; }
-    int TabShade() const { return fTabShade; }
 
     // --- lines and areas ---
-    void SetPenWidth(double inches) { fPenWidth = inches; }
     // From the left to the right margin at the cursor.
     void HorizontalRule();
     void FillRect(double x1, double y1, double x2, double y2, int shade);

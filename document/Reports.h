@@ -57,7 +57,6 @@ public:
     void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
     TReportSystem &ReportSystem() { return rpsReport; }
     const QString &ReportTitle() const { return fReportTitle; }
-    Reports::TTHReport ReportType() const { return fReportType; }
 
     TfraButtons *fraButtons;
     QStackedWidget *pgcReports;

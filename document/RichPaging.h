@@ -140,7 +140,6 @@ public:
     static int ScreenDpi();
 
     const QList<QImage> &Pages() const { return fPages; }
-    QImage TakePage(int index) const { return fPages.value(index); }
 
     QPaintDevice *LayoutDevice() override { return &fLayout; }
     QSize PageSizePixels() override { return fSize; }

@@ -23,7 +23,6 @@ public:
 
     // Moves to the next unknown word at or after the position; false at the end of the text.
     bool FindNextWord(int from);
-    const QString &CurrentWord() const { return fWord; }
 
     void IgnoreClick();
     void IgnoreAllClick();

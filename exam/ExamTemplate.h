@@ -113,7 +113,6 @@ public:
     const TTemplateSelection &Logic() const { return fLogic; }
     TTemplateSelection &Logic() { return fLogic; }
     // The groups of the grid rows, top to bottom.
-    const std::vector<TTemplateGroup *> &GridGroups() const { return fLogic.Rows; }
     TReportSystem &ReportSystem() { return rpsTemplate; }
 
     QStackedWidget *pcTemplate = nullptr;

@@ -47,7 +47,6 @@ public:
     void SelectNone();
     void SelectRandom();
     void ShowUse();
-    int UseIndex() const { return fUseIndex; }
     int UseCount() const { return int(fUses.size()); }
     void SetUseIndex(int index);
 

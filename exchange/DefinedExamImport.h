@@ -34,7 +34,6 @@ public:
     // True when no row has a style, answer or look-up error.
     bool CheckDefinedQuestions();
     std::vector<TDefinedReportRow> ReportRows() const;
-    const std::vector<TQuestionMap> &Maps() const { return fMaps; }
 
     // Stores the statistics of every row whose question is on file, fits the file's style and has a text, in one
     // transaction. An examination number is required: without one, repeated imports could not be told apart.

@@ -277,17 +277,7 @@ QString QTIXhtml(const QString &html)
 
 QStringList DefaultVCard(const QString &fullName)
 {
-    if (fullName.isEmpty())
-        return {};
-    TRecordset users;
-    users.SetCommandType(cmdText);
-    users.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[admin]"));
-    users.Open();
-    TUser user;
-    if (!user.FindUserFromFullName(&users, fullName))
-        return {};
-    user.LoadFromFile(&users);
-    return user.VCard();
+    return UserVCardFromFullName(MainConnection(), fullName);
 }
 } // namespace
 

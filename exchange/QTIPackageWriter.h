@@ -82,10 +82,6 @@ public:
     // Progress texts for the status bar.
     std::function<void(const QString &)> Status;
 
-    // The question file as text (for the tests and the checks of other readers): the document after the
-    // last question written.
-    QString QuestionXml() const { return fQuestionDoc.toString(2); }
-
 private:
     void StartQuestionDocument();
     void WriteQuestion(const TQTIExportEntry &entry);

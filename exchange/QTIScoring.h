@@ -20,7 +20,6 @@ public:
     // The first test a condition makes that is not read here, as "<vargte>" (numbers compared, an area) or nesting
     // too deep to be a person's; empty when every test is read.
     const QString &UnknownTest() const { return fUnknown; }
-    bool HasConditions() const { return !fConditions.empty(); }
     // Whether a condition tests for an item left unanswered.
     bool TestsUnanswered() const { return fTestsUnanswered; }
     // The declared variable's default value (0 when it declares none).

@@ -58,7 +58,6 @@ public:
     void SetComments(const QString &v) { fComments = v; }
     const QString &Course() const { return fCourse; }
     void SetCourse(const QString &v) { fCourse = v; }
-    int CourseNo() const { return fCourseNo; }
     void SetCourseNo(int v) { fCourseNo = v; }
     TDateTime CreatedDate() const { return fCreatedDate; }
     void SetCreatedDate(TDateTime v) { fCreatedDate = v; }
@@ -69,14 +68,11 @@ public:
     TDatabaseType DatabaseType() const { return fDatabaseType; }
     const QString &Documents() const { return fDocuments; }
     void SetDocuments(const QString &v) { fDocuments = v; }
-    int DomainNo() const { return fDomainNo; }
-    void SetDomainNo(int v) { fDomainNo = v; }
     const QString &Equipment() const { return fEquipment; }
     void SetEquipment(const QString &v) { fEquipment = v; }
     bool IsLoaded() const { return fIsLoaded; }
     const QString &Objective() const { return fObjective; }
     void SetObjective(const QString &v) { fObjective = v; }
-    int ObjectiveNo() const { return fObjectiveNo; }
     void SetObjectiveNo(int v) { fObjectiveNo = v; }
     bool OwnsTable() const { return fOwnsTable; }
     const QString &Personnel() const { return fPersonnel; }
@@ -85,13 +81,11 @@ public:
     void SetQnTime(int v) { fQnTime = v; }
     const QString &Skill() const { return fSkill; }
     void SetSkill(const QString &v) { fSkill = v; }
-    int SkillNo() const { return fSkillNo; }
     void SetSkillNo(int v) { fSkillNo = v; }
     TQuestionStatus Status() const { return fStatus; }
     void SetStatus(TQuestionStatus v) { fStatus = v; }
     const QString &Subject() const { return fSubject; }
     void SetSubject(const QString &v) { fSubject = v; }
-    int SubjectNo() const { return fSubjectNo; }
     void SetSubjectNo(int v) { fSubjectNo = v; }
     const QString &Synopsis() const { return fSynopsis; }
     void SetSynopsis(const QString &v) { fSynopsis = v; }

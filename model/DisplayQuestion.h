@@ -127,7 +127,6 @@ public:
     void Clear();
 
     float Stats(TDisplayStatsItemType kind) const { return fStats[std::size_t(kind)]; }
-    float GetStats(TDisplayStatsItemType kind) const { return Stats(kind); }
     void SetStats(TDisplayStatsItemType kind, float value) { fStats[std::size_t(kind)] = value; }
     float Facility() const { return Stats(dsiFacility); }
     float Biserial() const { return Stats(dsiBiserial); }
@@ -222,8 +221,6 @@ public:
     void SetQuestions(TDisplayQuestionList *v) { FQuestions = v; }
     int TimesUsedValue() const { return fTimesUsed; }
     float LastFacilityValue() const { return fLastFacility; }
-    float LastBiserialValue() const { return fLastBiserial; }
-    float LastDiscriminationValue() const { return fLastDiscrimination; }
 
 private:
     friend class TDisplayQuestionList;
@@ -325,7 +322,6 @@ public:
     TQuestionStyle ExamStyle() const { return FExamStyle; }
     void SetExamStyle(TQuestionStyle v) { FExamStyle = v; }
     QObject *Owner() const { return FOwner; }
-    void SetOwner(QObject *v) { FOwner = v; }
     TRecordset *QuestionTable() const { return FQuestionTable; }
     void SetQuestionTable(TRecordset *v) { FQuestionTable = v; }
     const TDisplayQuestionFilter &StatsFilter() const { return FStatsFilter; }

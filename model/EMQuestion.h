@@ -197,7 +197,6 @@ public:
     void SetItemList(TStringList *v) { fItemList = v; }
     TEMOptionList &Options() { return fOptions; }
     const TEMOptionList &Options() const { return fOptions; }
-    int OptionsRead() const { return fOptionsRead; }
 
 protected:
     bool LoadLevelIsComplete(int level) const override;

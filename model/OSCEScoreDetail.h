@@ -65,7 +65,6 @@ public:
 
     TOSCEScoreDetail *Parent() const { return fParent; }
     void SetParent(TOSCEScoreDetail *parent) { fParent = parent; }
-    const TOSCENoInherits &NoInherit() const { return fNoInherit; }
     void SetNoInherit(const TOSCENoInherits &value) { fNoInherit = value; }
 
     float BonusMarks() const { return fBonusMarks; }
@@ -98,7 +97,6 @@ public:
     TOSCEScorePrint GradePrint() const { return fGradePrint; }
     void SetGradePrint(TOSCEScorePrint v) { fGradePrint = v; }
     TOSCEScorePrint ResponsePrint() const { return fResponsePrint; }
-    void SetResponsePrint(TOSCEScorePrint v) { fResponsePrint = v; }
     TOSCEScorePrint StationPrint() const { return fStationPrint; }
     void SetStationPrint(TOSCEScorePrint v) { fStationPrint = v; }
 

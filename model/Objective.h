@@ -107,7 +107,6 @@ public:
     float Percent() const { return fPercent; }
     void SetPercent(float v) { fPercent = v; }
     int Domain() const { return fDomain; }
-    void SetDomain(int v) { fDomain = v; }
     TStringListOf<Objective::TExamType> &Exams() { return fExams; }
     const TStringListOf<Objective::TExamType> &Exams() const { return fExams; }
 

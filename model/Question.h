@@ -117,7 +117,6 @@ public:
     int TimesUsed();
     float LastFacility();
     float LastBiserial();
-    void SetLastDiscrimination(float v) { fLastDiscrimination = v; }
     const QString &LastUsedDate() const { return FLastUsedDate; }
     int GetItemCount() const;
     int ItemCount() const { return GetItemCount(); }
@@ -163,7 +162,6 @@ public:
     int LineHeight() const { return fLineHeight; }
     void SetLineHeight(int v) { fLineHeight = v; }
     int PageBottom() const { return fPageBottom; }
-    void SetPageBottom(int v) { fPageBottom = v; }
     std::function<void(int)> &NewPageProc() { return fNewPageProc; }
 
     // --- exports (built by the document layer) ---
@@ -215,9 +213,6 @@ public:
     TStringList &Keywords() { return fKeywords; }
     TStringList &Linked() { return fLinked; }
     TStringList &Related() { return fRelated; }
-    TStringList &OldCategories() { return fOldCategories; }
-    TStringList &OldLinked() { return fOldLinked; }
-    TStringList &OldRelated() { return fOldRelated; }
     TStringListOf<TCourse> &Objectives() { return fObjectives; }
     const TStringListOf<TCourse> &Objectives() const { return fObjectives; }
     TStringList *ItemList() const { return fItemList; }

@@ -26,7 +26,6 @@ public:
     // The layout alone: the preview filled but not shown.
     void Prepare();
     TfrmPrintPreview &Preview() { return *fPreview; }
-    TfrmOSCEStnPrint &Engine() { return *fEngine; }
 
     // Hands one station's sheet to the layout engine: the station settings of the candidate's sheet, the items,
     // specials, texts and numbering of the requested person's sheet.

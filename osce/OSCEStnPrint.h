@@ -102,7 +102,6 @@ public:
     const QString &QuestionLabel() const { return fQuestionLabel; }
     const QString &ItemLabel() const { return fItemLabel; }
     const QString &PosFeedbackLabel() const { return fPosFeedbackLabel; }
-    const QString &NegFeedbackLabel() const { return fNegFeedbackLabel; }
 
     // ---- the station (none owned)
     TOSCEStationDetail *StationDetail = nullptr;
@@ -181,7 +180,6 @@ public:
     int MaxLines() const;
     int CurrentQuestion() const { return fCurrentQuestion; }
     int CurrentResponse() const { return fCurrentResponse; }
-    const TSheetArea *CurrentArea() const { return fCurrentArea; }
     int CurrentPage() const { return fCurrentPage; }
     // The pop-up entries in their order (separators left out), for the preview's menu and for tests.
     enum TSheetCommand {

@@ -61,14 +61,11 @@ public:
     int LogY() const { return fLogY; }
     const QString &Message() const { return fMessage; }
     void SetMessage(const QString &value);
-    bool OsceStationInfoVisible() const { return fInfoVisible; }
     void SetOsceStationInfoVisible(bool value);
-    QColor BackgroundColor() const { return fBackground; }
     bool ShowButtonText() const { return fShowButtonText; }
     void SetShowButtonText(bool value);
 
     // ---- hooks
-    const TPreviewClickEvent &MouseClickEvent() const { return fClick; }
     void SetMouseClickEvent(TPreviewClickEvent value);
     TPreviewMoveEvent MouseMoveEvent;
     // Kept for the drawing side; the window never calls it.

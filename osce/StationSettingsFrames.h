@@ -30,7 +30,6 @@ public:
     void SetBorder(TBorder value);
 
     QToolButton *SideButton(TBorderStyle side) const { return fSides[side]; }
-    QFrame *SideLine(TBorderStyle side) const { return fLines[side]; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -36,7 +36,6 @@ public:
     QAbstractItemModel *DataModel() const;
     QSortFilterProxyModel *SortModel() const { return fSortModel; }
 
-    bool SortEnabled() const { return fSortEnabled; }
     void SetSortEnabled(bool value);
     const QString &SortFieldName() const { return fSortFieldName; }
     bool SortDescending() const { return fSortDescending; }
@@ -46,7 +45,6 @@ public:
     // "name DESC", "name ASC" or a bare "name" (ascending). A name that is none of the grid's columns is
     // refused once the grid has a model.
     void SetSortState(const QString &state);
-    bool SortDefaultStyle() const { return fSortDefaultStyle; }
     void SetSortDefaultStyle(bool value) { fSortDefaultStyle = value; }
     bool ThumbTracking() const;
     // Marks the sort column again and sorts; the views call it after their data was reloaded.

@@ -34,7 +34,6 @@ public:
     bool Cancelled() const { return fCancelled; }
     void SetCancelled(bool value) { fCancelled = value; }
     int AutoMaxValue() const { return fAutoMaxValue; }
-    void SetAutoMaxValue(int value) { fAutoMaxValue = value; }
     // Shows the window through the dialog service.
     void Show();
 

@@ -15,10 +15,8 @@ public:
     explicit TTimerSpeedButton(QWidget *parent = nullptr);
 
     // Draws a dotted focus rectangle inside the button.
-    bool DrawFocusRect() const { return fDrawFocusRect; }
     void SetDrawFocusRect(bool value);
     // Repeats the click while the button is held.
-    bool RepeatWhileHeld() const { return autoRepeat(); }
     void SetRepeatWhileHeld(bool value) { setAutoRepeat(value); }
 
 protected:
@@ -39,7 +37,6 @@ public:
 
     TTimerSpeedButton *UpButton() const { return fUpButton; }
     TTimerSpeedButton *DownButton() const { return fDownButton; }
-    TTimerSpeedButton *FocusedButton() const { return fFocusedButton; }
     // A null pixmap puts the default glyph back.
     void SetUpGlyph(const QPixmap &glyph);
     void SetDownGlyph(const QPixmap &glyph);
@@ -81,14 +78,10 @@ public:
     void SetMinValue(double value) { fMinValue = value; }
     double MaxValue() const { return fMaxValue; }
     void SetMaxValue(double value) { fMaxValue = value; }
-    double Increment() const { return fIncrement; }
     void SetIncrement(double value) { fIncrement = value; }
     int DecimalPlaces() const { return fDecimalPlaces; }
     void SetDecimalPlaces(int value);
-    bool EditorEnabled() const { return fEditorEnabled; }
     void SetEditorEnabled(bool value) { fEditorEnabled = value; }
-    bool AutoSelect() const { return fAutoSelect; }
-    void SetAutoSelect(bool value) { fAutoSelect = value; }
     TRTSpinButton *Button() const { return fButton; }
 
     virtual bool IsValidChar(QChar key) const;

@@ -24,12 +24,10 @@ public:
     TRecordset *UserTable() const { return fUserTable; }
     void SetUserTable(TRecordset *table) { fUserTable = table; }
     void SetLabels(const QString &bank, const QString &exam, const QString &question);
-    TUserEditOptions UserEditOptions() const { return fUserEditOptions; }
     void SetUserEditOptions(TUserEditOptions options) { fUserEditOptions = options; }
     // The main window's actions; without them the view uses its own.
     void SetUserActions(QAction *newUser, QAction *deleteUser, QAction *editUser, QAction *refresh);
     // The main window's menu of these commands: shown while the view shows its data, hidden with the view.
-    QMenu *UserMenu() const { return fUserMenu; }
     void SetUserMenu(QMenu *menu) { fUserMenu = menu; }
 
     void RefreshData(QObject *sender) override;

@@ -82,7 +82,6 @@ public:
 
     // --- name=value lines ---
     QChar NameValueSeparator() const { return fNameValueSeparator; }
-    void SetNameValueSeparator(QChar c) { fNameValueSeparator = c; }
     // The text before the first separator; empty when the line has none.
     QString Names(int index) const;
     // The value of the first line with that name; empty when none.
@@ -95,9 +94,6 @@ public:
     // --- whole-list texts ---
     QChar Delimiter() const { return fDelimiter; }
     void SetDelimiter(QChar c) { fDelimiter = c; }
-    QChar QuoteChar() const { return fQuoteChar; }
-    void SetQuoteChar(QChar c) { fQuoteChar = c; }
-    bool StrictDelimiter() const { return fStrictDelimiter; }
     void SetStrictDelimiter(bool value) { fStrictDelimiter = value; }
     // DelimitedText with ',', '"' and blanks separating items, whatever the properties say.
     QString CommaText() const;

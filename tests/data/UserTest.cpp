@@ -145,9 +145,11 @@ TEST_P(UserTable, FindUserIgnoresCaseAndFullNameIsExact)
     EXPECT_FALSE(user.FindUser(&fTable, ""));
     EXPECT_FALSE(user.FindUser(nullptr, "Administrator"));
     EXPECT_FALSE(user.FindUser(&fTable, "nobody"));
-    EXPECT_TRUE(user.FindUserFromFullName(&fTable, "Administrator"));
-    EXPECT_FALSE(user.FindUserFromFullName(&fTable, "administrator"));
-    EXPECT_FALSE(user.FindUserFromFullName(&fTable, ""));
+    const QStringList card = UserVCardFromFullName(Db(), "Administrator");
+    EXPECT_EQ(card,
+              QStringList({"BEGIN:vcard", "FN:Administrator", "ROLE:Adminstrator", "UID:Administrator", "END:vcard"}));
+    EXPECT_TRUE(UserVCardFromFullName(Db(), "administrator").isEmpty());
+    EXPECT_TRUE(UserVCardFromFullName(Db(), "").isEmpty());
 }
 
 TEST_P(UserTable, SavingTheLoggedOnUsersOwnRowTakesEffectAtOnce)
