@@ -62,8 +62,8 @@ QString PasswordFileNotice()
     // libpq passes over a password file that is not a plain file or that its group or others may open.
     if (S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
         return {};
-    return QStringLiteral(" The password file %1 is not read: its mode is %2, and it is read only when its owner "
-                          "alone may open it (chmod 0600 %1).")
+    return QStringLiteral(" The password file %1 is not read: its mode is %2.\nIt is read only when its owner alone "
+                          "may open it: chmod 0600 %1")
         .arg(file, QString::number(st.st_mode & 07777, 8).rightJustified(4, '0'));
 }
 

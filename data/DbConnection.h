@@ -14,7 +14,7 @@
 bool IsSqlServerProvider(const QString &provider);
 // The default embedded database file of a catalog.
 QString DefaultSqliteFile(const QString &catalog);
-// A sentence (with a leading blank) saying why the PostgreSQL password file is passed over, or empty.
+// Why the PostgreSQL password file is passed over (after a leading blank, on two lines), or empty.
 QString PasswordFileNotice();
 
 // Opens a new connection under the given Qt connection name. A SQL Server provider, an unknown provider or a

@@ -159,7 +159,7 @@ TEST(ProgramPasswordPrompt, APasswordFileOthersMayReadIsNamedWithItsModeUntilItI
         QString prompt;
         script.DriveDialog([&](QDialog &d) {
             prompt = d.findChild<QLabel *>("lblPrompt")->text();
-            if (const QString png = qEnvironmentVariable("TOLLHAVEN_SHOT_DIR"); !png.isEmpty())
+            if (const QString png = qEnvironmentVariable("TH_APP_SHOTS"); !png.isEmpty())
                 d.grab().save(png + "/pgpass-prompt.png");
             d.findChild<QPushButton *>("btnCancel")->click();
         });

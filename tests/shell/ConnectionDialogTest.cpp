@@ -67,7 +67,7 @@ TEST(OptionsConnectionDialogTest, ChoosingPostgreSqlOffersItsServerInPlaceOfTheE
         shown << source->text();
         QTest::keyClick(provider, Qt::Key_Down);
         shown << source->text();
-        if (const QString png = qEnvironmentVariable("TOLLHAVEN_SHOT_DIR"); !png.isEmpty())
+        if (const QString png = qEnvironmentVariable("TH_APP_SHOTS"); !png.isEmpty())
             d.grab().save(png + "/connection-postgresql.png");
         d.findChild<QPushButton *>("btnOK")->click();
     });
