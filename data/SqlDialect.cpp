@@ -345,6 +345,15 @@ public:
                 if (!rights.Held.value(n) && !names.contains(n))
                     names << n;
         }
+        // The table rights go together, as one GRANT gives them.
+        const QString onTables = rights.OnTables(QString()).trimmed();
+        QStringList tableRights;
+        for (const QString &n : std::as_const(names))
+            if (n.endsWith(onTables))
+                tableRights << n.chopped(onTables.size()).trimmed();
+        names.removeIf([&](const QString &n) { return n.endsWith(onTables); });
+        if (!tableRights.isEmpty())
+            names << tableRights.join(", ") + " " + onTables;
         QString text = (names + unknown).join(", ");
         if (names.isEmpty())
             return text;

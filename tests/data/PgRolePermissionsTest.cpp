@@ -140,9 +140,9 @@ TEST_F(PgRolePermissions, ASecondRoleOnAnInstalledDatabaseIsToldWhatToGrantAndTh
     QSqlDatabase db = ConnectAs(role);
     const QString warning = CheckFails(db);
     ExpectOnlyServerNames(warning);
-    for (const char *right : {"SELECT", "INSERT", "UPDATE", "DELETE", "REFERENCES"})
-        EXPECT_TRUE(warning.contains(QLatin1String(right) + QStringLiteral(" ON ALL TABLES IN SCHEMA public")))
-            << right << ": " << warning.toStdString();
+    EXPECT_TRUE(warning.contains("GRANT REFERENCES, SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " +
+                                 role + ";"))
+        << warning.toStdString();
     EXPECT_FALSE(warning.contains("ON SCHEMA public TO")) << "CREATE on the schema is held: " << warning.toStdString();
 
     GrantAsTold(warning);
