@@ -23,6 +23,44 @@ namespace
 
 using testsupport::ConnectionSetting;
 
+// A data link file that names the guarded role of the test server, without its password.
+QString GuardedUdlFile(const QString &guarded, const QString &folder)
+{
+    TUdlFile udl;
+    udl.SetProviderName("PostgreSQL");
+    udl.SetIntegratedSecurity("");
+    udl.SetDataSource(ConnectionSetting(guarded, "host") + ":" + ConnectionSetting(guarded, "port"));
+    udl.SetInitialCatalog(ConnectionSetting(guarded, "dbname"));
+    udl.SetValue("User ID", ConnectionSetting(guarded, "user"));
+    const QString file = folder + "/guarded.udl";
+    udl.SaveToFile(file);
+    return file;
+}
+
+// PGPASSFILE names the given file and PGPASSWORD is unset while it lives.
+class TPassFileEnvironment
+{
+public:
+    explicit TPassFileEnvironment(const QString &passFile)
+        : fPassFile(qgetenv("PGPASSFILE")), fPassword(qgetenv("PGPASSWORD"))
+    {
+        qputenv("PGPASSFILE", passFile.toUtf8());
+        qunsetenv("PGPASSWORD");
+    }
+    ~TPassFileEnvironment()
+    {
+        if (fPassFile.isEmpty())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", fPassFile);
+        if (!fPassword.isEmpty())
+            qputenv("PGPASSWORD", fPassword);
+    }
+
+private:
+    QByteArray fPassFile, fPassword;
+};
+
 TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNowhere)
 {
     if (qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
@@ -42,19 +80,8 @@ TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNow
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    const QByteArray previousPassFile = qgetenv("PGPASSFILE");
-    const QByteArray previousPassword = qgetenv("PGPASSWORD");
-    qputenv("PGPASSFILE", pgpass.toUtf8());
-    qunsetenv("PGPASSWORD");
-
-    TUdlFile udl;
-    udl.SetProviderName("PostgreSQL");
-    udl.SetIntegratedSecurity("");
-    udl.SetDataSource(ConnectionSetting(guarded, "host") + ":" + ConnectionSetting(guarded, "port"));
-    udl.SetInitialCatalog(ConnectionSetting(guarded, "dbname"));
-    udl.SetValue("User ID", user);
-    const QString udlFile = dir.filePath("guarded.udl");
-    udl.SaveToFile(udlFile);
+    const TPassFileEnvironment environment(pgpass);
+    const QString udlFile = GuardedUdlFile(guarded, dir.path());
     const QByteArray udlBefore = testsupport::ReadFileBytes(udlFile);
 
     TDefaults defaults;
@@ -108,12 +135,6 @@ TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNow
     Defaults.Replace(previous);
     EXPECT_EQ(testsupport::ReadFileBytes(udlFile), udlBefore);
     EXPECT_EQ(testsupport::ReadFileBytes(pgpass), QByteArray());
-    if (previousPassFile.isEmpty())
-        qunsetenv("PGPASSFILE");
-    else
-        qputenv("PGPASSFILE", previousPassFile);
-    if (!previousPassword.isEmpty())
-        qputenv("PGPASSWORD", previousPassword);
 }
 
 TEST(ProgramPasswordPrompt, APasswordFileOthersMayReadIsNamedWithItsModeUntilItIsPrivate)
@@ -137,18 +158,8 @@ TEST(ProgramPasswordPrompt, APasswordFileOthersMayReadIsNamedWithItsModeUntilItI
                 "\n");
     }
     QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    const QByteArray previousPassFile = qgetenv("PGPASSFILE");
-    const QByteArray previousPassword = qgetenv("PGPASSWORD");
-    qputenv("PGPASSFILE", pgpass.toUtf8());
-    qunsetenv("PGPASSWORD");
-    TUdlFile udl;
-    udl.SetProviderName("PostgreSQL");
-    udl.SetIntegratedSecurity("");
-    udl.SetDataSource(ConnectionSetting(guarded, "host") + ":" + ConnectionSetting(guarded, "port"));
-    udl.SetInitialCatalog(ConnectionSetting(guarded, "dbname"));
-    udl.SetValue("User ID", ConnectionSetting(guarded, "user"));
-    const QString udlFile = dir.filePath("guarded.udl");
-    udl.SaveToFile(udlFile);
+    const TPassFileEnvironment environment(pgpass);
+    const QString udlFile = GuardedUdlFile(guarded, dir.path());
 
     TDefaults defaults;
     TDefaults *previous = Defaults.Replace(&defaults);
@@ -182,12 +193,6 @@ TEST(ProgramPasswordPrompt, APasswordFileOthersMayReadIsNamedWithItsModeUntilItI
     }
     RemoveProgramHooks(*Defaults);
     Defaults.Replace(previous);
-    if (previousPassFile.isEmpty())
-        qunsetenv("PGPASSFILE");
-    else
-        qputenv("PGPASSFILE", previousPassFile);
-    if (!previousPassword.isEmpty())
-        qputenv("PGPASSWORD", previousPassword);
 }
 
 } // namespace
