@@ -488,7 +488,8 @@ void TfrmQuestionChild::FinishFill(bool failed)
     const QString q = Label();
     fPendingCurrentKey.clear();
     lvQuestions->viewport()->unsetCursor();
-    fStatusText = QString::number(fQuestionList.Count()) + " " + q + "s in this " + Defaults->CategoryLabel;
+    const int count = fQuestionList.Count();
+    fStatusText = QString::number(count) + " " + q + (count == 1 ? "" : "s") + " in this " + Defaults->CategoryLabel;
     SetStatus(fStatusText);
     SetActions();
 

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <sys/stat.h>
 
 namespace
 {
@@ -37,7 +38,8 @@ QString PasswordNeeded(const QSqlDatabase &db)
     return QStringLiteral("The server wants the password of %1 for the database %2. Give it in a line "
                           "\"%3:%4:%2:%1:password\" of ~/.pgpass (or of the file that PGPASSFILE names), or type it "
                           "when it is asked for.")
-        .arg(user, db.databaseName(), host, port);
+               .arg(user, db.databaseName(), host, port) +
+           PasswordFileNotice();
 }
 
 // Server connections lost and not yet opened again.
@@ -48,6 +50,22 @@ QSet<QString> &StillLost()
 }
 
 } // namespace
+
+QString PasswordFileNotice()
+{
+    const QString named = qEnvironmentVariable("PGPASSFILE");
+    const QString file = named.isEmpty() ? QDir::homePath() + "/.pgpass" : named;
+    struct stat st {
+    };
+    if (stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    // libpq passes over a password file that is not a plain file or that its group or others may open.
+    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return {};
+    return QStringLiteral(" The password file %1 is not read: its mode is %2.\nIt is read only when its owner alone "
+                          "may open it: chmod 0600 %1")
+        .arg(file, QString::number(st.st_mode & 07777, 8).rightJustified(4, '0'));
+}
 
 QString DefaultSqliteFile(const QString &catalog)
 {

@@ -14,6 +14,8 @@
 bool IsSqlServerProvider(const QString &provider);
 // The default embedded database file of a catalog.
 QString DefaultSqliteFile(const QString &catalog);
+// Why the PostgreSQL password file is passed over (after a leading blank, on two lines), or empty.
+QString PasswordFileNotice();
 
 // Opens a new connection under the given Qt connection name. A SQL Server provider, an unknown provider or a
 // failed open raise EDatabaseError with a message for the user.

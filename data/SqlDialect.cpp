@@ -3,10 +3,12 @@
 #include "data/UdlFile.h"
 #include "util/Exceptions.h"
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QVariant>
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -257,38 +259,113 @@ public:
         return true;
     }
 
+    // The server's own rights that one asked-for permission stands for, each as what a GRANT names ("CREATE ON
+    // SCHEMA public"), with whether this login holds it. The server has no CREATE RULE or BACKUP DATABASE: the
+    // check asks the server about what it really has, and names that.
+    struct TServerRights {
+        QString Schema, Database, Role;
+        QMap<QString, bool> Held;
+        QString CreateOnSchema() const { return "CREATE ON SCHEMA " + Schema; }
+        QString CreateOnDatabase() const { return "CREATE ON DATABASE " + Database; }
+        QString OnTables(const QString &right) const { return right + " ON ALL TABLES IN SCHEMA " + Schema; }
+        QString OnFunctions() const { return "EXECUTE ON ALL FUNCTIONS IN SCHEMA " + Schema; }
+    };
+    static TServerRights ServerRights(const QSqlDatabase &db)
+    {
+        TServerRights r;
+        QSqlQuery q = Run(db, "SELECT quote_ident(current_schema()), quote_ident(current_database()), "
+                              "quote_ident(current_user), has_schema_privilege(current_schema(), 'CREATE'), "
+                              "has_database_privilege(current_database(), 'CREATE') OR "
+                              "EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'citext'), "
+                              "has_database_privilege(current_database(), 'CONNECT'), "
+                              "NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                              "WHERE n.nspname = current_schema() "
+                              "AND NOT has_function_privilege(p.oid, 'EXECUTE'))");
+        if (!q.next())
+            return r;
+        r.Schema = q.value(0).toString();
+        r.Database = q.value(1).toString();
+        r.Role = q.value(2).toString();
+        r.Held[r.CreateOnSchema()] = q.value(3).toBool();
+        // The text columns' type: the extension is there, or this login may make it (it is a trusted one).
+        r.Held[r.CreateOnDatabase()] = q.value(4).toBool();
+        r.Held["CONNECT ON DATABASE " + r.Database] = q.value(5).toBool();
+        r.Held[r.OnFunctions()] = q.value(6).toBool();
+        // A table right holds when it holds on every existing table (a new database has none). The catalogue, not
+        // information_schema: that lists only the tables the login already has some right on.
+        for (const char *right : {"SELECT", "INSERT", "UPDATE", "DELETE", "REFERENCES"}) {
+            QSqlQuery t = Run(db,
+                              "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') "
+                              "AND NOT has_table_privilege(c.oid, ?)",
+                              {QString::fromLatin1(right)});
+            r.Held[r.OnTables(right)] = t.next() && t.value(0).toInt() == 0;
+        }
+        return r;
+    }
+    static QStringList RightsFor(const TServerRights &r, const QString &permission)
+    {
+        const QString name = permission.trimmed().toUpper();
+        if (!IsKnownPermission(name))
+            return {};
+        if (name == "CREATE TABLE")
+            return {r.CreateOnSchema(), r.CreateOnDatabase()};
+        if (name.startsWith("CREATE ") || name == "ALTER")
+            return {r.CreateOnSchema()};
+        if (name == "BACKUP DATABASE" || name == "BACKUP LOG")
+            return {r.OnTables("SELECT")};
+        if (name == "EXECUTE")
+            return {r.OnFunctions()};
+        if (name == "CONNECT")
+            return {"CONNECT ON DATABASE " + r.Database};
+        return {r.OnTables(name)};
+    }
     QStringList HeldPermissions(const QSqlDatabase &db, const QStringList &wanted) const override
     {
-        QSqlQuery q = Run(db, "SELECT has_schema_privilege(current_schema(), 'CREATE')");
-        const bool create = q.next() && q.value(0).toBool();
-        // Table rights hold when they hold on every existing table (a new database has none: CREATE decides).
-        auto tableRight = [&](const QString &right) {
-            QSqlQuery t = Run(db,
-                              "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
-                              "AND table_type = 'BASE TABLE' AND NOT has_table_privilege("
-                              "quote_ident(table_schema) || '.' || quote_ident(table_name), ?)",
-                              {right});
-            return t.next() && t.value(0).toInt() == 0 && (create || right == "SELECT");
-        };
+        const TServerRights rights = ServerRights(db);
         QStringList held;
         for (const QString &p : wanted) {
-            const QString name = p.trimmed().toUpper();
-            bool ok = false;
-            if (!IsKnownPermission(name))
-                ok = false;
-            else if (name.startsWith("CREATE ") || name == "ALTER")
-                ok = create;
-            else if (name == "SELECT" || name == "INSERT" || name == "UPDATE" || name == "DELETE" ||
-                     name == "REFERENCES")
-                ok = tableRight(name);
-            else if (name == "EXECUTE" || name == "CONNECT")
-                ok = true;
-            else if (name == "BACKUP DATABASE" || name == "BACKUP LOG")
-                ok = tableRight("SELECT");
-            if (ok)
+            const QStringList needs = RightsFor(rights, p);
+            if (!needs.isEmpty() &&
+                std::all_of(needs.begin(), needs.end(), [&](const QString &n) { return rights.Held.value(n); }))
                 held << p;
         }
         return held;
+    }
+    QString MissingPermissionsText(const QSqlDatabase &db, const QStringList &missing) const override
+    {
+        const TServerRights rights = ServerRights(db);
+        QStringList names;
+        QStringList unknown;
+        for (const QString &p : missing) {
+            const QStringList needs = RightsFor(rights, p);
+            if (needs.isEmpty())
+                unknown << p.trimmed();
+            for (const QString &n : needs)
+                if (!rights.Held.value(n) && !names.contains(n))
+                    names << n;
+        }
+        // The table rights go together, as one GRANT gives them.
+        const QString onTables = rights.OnTables(QString()).trimmed();
+        QStringList tableRights;
+        for (const QString &n : std::as_const(names))
+            if (n.endsWith(onTables))
+                tableRights << n.chopped(onTables.size()).trimmed();
+        names.removeIf([&](const QString &n) { return n.endsWith(onTables); });
+        if (!tableRights.isEmpty())
+            names << tableRights.join(", ") + " " + onTables;
+        QString text = (names + unknown).join(", ");
+        if (names.isEmpty())
+            return text;
+        QStringList statements;
+        for (const QString &n : names)
+            statements << "GRANT " + n + " TO " + rights.Role + ";";
+        text += ". A superuser (or the owner of what is named) can grant them in database " + rights.Database + ": " +
+                statements.join(" ");
+        if (names.contains(rights.CreateOnDatabase()))
+            text += " In place of CREATE ON DATABASE, a superuser may make the extension the text columns need: "
+                    "CREATE EXTENSION citext;";
+        return text;
     }
     bool IsRoleMember(const QSqlDatabase &db, const QString &role) const override
     {

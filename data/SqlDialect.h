@@ -68,6 +68,9 @@ public:
     virtual bool GetDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info) const = 0;
     // Of the database permissions asked for (the server product's names), those this login holds.
     virtual QStringList HeldPermissions(const QSqlDatabase &db, const QStringList &wanted) const = 0;
+    // The permissions a login lacks (as asked for), named as the server names them and said how to grant them;
+    // empty where the server's names are the ones asked for.
+    virtual QString MissingPermissionsText(const QSqlDatabase &, const QStringList &) const { return {}; }
     virtual bool IsRoleMember(const QSqlDatabase &db, const QString &role) const = 0;
     // "login on host" of every session of the program on this database, the caller's own included.
     virtual QStringList ConnectedUsers(const QSqlDatabase &db) const = 0;

@@ -725,8 +725,10 @@ bool RequirePermissions(const QSqlDatabase &db, const QString &permissions, bool
 {
     QStringList list = permissions.split(QRegularExpression("\r\n|\n|\r"));
     const bool ok = CheckDatabasePermissions(db, list);
-    if (!ok && !quiet)
-        Warn(QString::fromLatin1(kInsufficient).arg(CommaText(list)));
+    if (!ok && !quiet) {
+        const QString named = TSqlDialect::ForDatabase(db).MissingPermissionsText(db, list);
+        Warn(QString::fromLatin1(kInsufficient).arg(named.isEmpty() ? CommaText(list) : named));
+    }
     return ok;
 }
 

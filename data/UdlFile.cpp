@@ -301,12 +301,15 @@ QString LocateUdlFileIn(const QStringList &candidateFolders, const QString &file
     const QString defaultPath = WithSlash(defaultFolder) + fileName;
     if (QFileInfo::exists(defaultPath))
         return defaultPath;
-    for (const QString &folder : candidateFolders) {
-        const QString found = WithSlash(folder) + fileName;
+    const bool defaultIsShared = defaultFolder == candidateFolders.first() && candidateFolders.size() > 2;
+    for (qsizetype i = 0; i < candidateFolders.size(); ++i) {
+        const QString found = WithSlash(candidateFolders[i]) + fileName;
         if (found == defaultPath || !QFileInfo::exists(found))
             continue;
-        // A file holding a password stays where its owner put it: the default place may be shared.
-        if (HoldsPassword(found))
+        // A user's own file (between the shared folder and the program's) stays that user's: copied into the
+        // shared folder it would become every user's file and take precedence over later edits of the user's own.
+        const bool usersOwn = i > 0 && i < candidateFolders.size() - 1;
+        if ((usersOwn && defaultIsShared) || HoldsPassword(found))
             return found;
         QDir().mkpath(defaultFolder);
         if (!QFile::copy(found, defaultPath))

@@ -50,9 +50,10 @@ private:
 // The candidate folders of the data link file, in search order: shared, roaming, local "All Versions" folders of
 // the company and product, then the program's folder.
 QStringList UdlCandidateFolders(const QString &productName);
-// The path of "<product>.udl": the first writable candidate folder is the default place; a file found in a later
-// candidate is copied there (unless it holds a password, which is never copied into a shared folder; it is
-// then used where it is). With createIfMissing a blank file for the local embedded database is written.
+// The path of "<product>.udl": the first writable candidate folder is the default place, and a file there wins; a
+// file found in a later candidate is copied there, except that a user's own file (or one holding a password) is
+// never copied into the shared folder: it is then used where it is. With createIfMissing a blank file for the
+// local embedded database is written.
 QString LocateUdlFile(const QString &productName = {}, bool createIfMissing = true);
 QString LocateUdlFileIn(const QStringList &candidateFolders, const QString &fileName, const QString &catalog,
                         bool createIfMissing);

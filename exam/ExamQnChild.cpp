@@ -258,8 +258,9 @@ void TfrmExamQnChild::LoadQuestions(bool refreshData, bool keepSelection)
         const int count = ExamQnModel->rowCount();
         // With stored versions beside the working copy the text names the version shown (1 is the working copy).
         const QString version = fVersions > 1 ? QStringLiteral("Version %1 of ").arg(fCurrentVersion + 2) : QString();
-        Status(subTestMode ? QStringLiteral("%1 %2s in this sub-test").arg(count).arg(QnLabel())
-                           : QStringLiteral("%1 %2s in %3this %4").arg(count).arg(QnLabel(), version, ExamLabel()));
+        const QString counted = QnLabel() + (count == 1 ? QString() : QStringLiteral("s"));
+        Status(subTestMode ? QStringLiteral("%1 %2 in this sub-test").arg(count).arg(counted)
+                           : QStringLiteral("%1 %2 in %3this %4").arg(count).arg(counted, version, ExamLabel()));
         SelectionChanged();
     };
     int firstRow = -1;

@@ -499,7 +499,7 @@ void TfrmManifestChild::ExportManifest()
     TSaveDialog save;
     save.Owner = this;
     save.Title = QStringLiteral("Export ") + d.ManifestLabel + QStringLiteral(" to Ferncast");
-    save.InitialDir = GetMyDocumentsFolder(false);
+    save.InitialDir = GetDocumentsStartFolder();
     save.FileName = CleanFileName(m->ManifestName, 0, false) + QStringLiteral(".mft");
     save.Filter = d.ManifestLabel + QStringLiteral(" export files (*.mft)|*.mft");
     save.DefaultExt = QStringLiteral("mft");

@@ -338,8 +338,15 @@ void TfrmPreview::UpdateButtons(bool recount)
     btnRandom->setEnabled(more);
     mnuSelectRandom->setEnabled(more);
     const QString label = Defaults->QuestionLabel;
-    lblFound->setText(QString::number(fLogic->FoundPlaces()) + ' ' + label + "(s) found");
-    lblSelected->setText(QString::number(fLogic->TickedPlaces()) + ' ' + label + "(s) selected");
+    // The count is of the rows the list shows; where items take places of their own, the places follow.
+    const auto counted = [&](int rows, int places, const QString &what) {
+        QString text = QString::number(rows) + ' ' + label + "(s) " + what;
+        if (places != rows)
+            text += QStringLiteral(" (%1 places)").arg(places);
+        return text;
+    };
+    lblFound->setText(counted(fLogic->RowCount(), fLogic->FoundPlaces(), QStringLiteral("found")));
+    lblSelected->setText(counted(fLogic->TickedRows(), fLogic->TickedPlaces(), QStringLiteral("selected")));
 }
 
 void TfrmPreview::SetBusy(bool busy)
@@ -466,7 +473,7 @@ void TfrmPreview::ExportQuestions()
 {
     TFileRequest request;
     request.Kind = TFileDialogKind::Save;
-    request.InitialDir = GetMyDocumentsFolder(false);
+    request.InitialDir = GetDocumentsStartFolder();
     request.FileName = (SelectedBank ? SelectedBank->FileName() : QString()) + ".csv";
     request.Filter = QtFilterFromDelphi(QStringLiteral("CSV Files (*.csv)|*.csv"));
     request.DefaultExt = QStringLiteral("csv");

@@ -305,6 +305,7 @@ QComboBox *TfrmExcelImport::AddField(QWidget *page, const char *name, const QStr
 void TfrmExcelImport::SetFileName(const QString &fileName)
 {
     fFileName = fileName;
+    fWorkbookRead = false;
     edtFileName->setText(fileName);
 }
 
@@ -365,16 +366,26 @@ void TfrmExcelImport::showEvent(QShowEvent *event)
     TfrmBaseDialog::showEvent(event);
 }
 
+bool TfrmExcelImport::ReadWorkbook()
+{
+    fCells = TSheetCells();
+    fWorkbookRead = false;
+    try {
+        fCells = TSheetReader::ForFile(fFileName)->ReadFirstSheet(fFileName);
+        fWorkbookRead = true;
+    } catch (const std::exception &e) {
+        ShowErrorDialog(QStringLiteral("Error occurred while opening document \"%1\": %2")
+                            .arg(QFileInfo(fFileName).fileName(), QString::fromUtf8(e.what())),
+                        &e, 0);
+    }
+    return fWorkbookRead;
+}
+
 void TfrmExcelImport::LoadFieldNames()
 {
     fFields = {TExcelValueRules::NotImported()};
-    fCells = TSheetCells();
-    try {
-        fCells = TSheetReader::ForFile(fFileName)->ReadFirstSheet(fFileName);
+    if (fWorkbookRead || ReadWorkbook())
         fFields = TExcelValueRules::ColumnNames(fCells, chkFirstRow->isChecked());
-    } catch (const std::exception &e) {
-        ShowErrorDialog(QStringLiteral("Error occured while opening document: ") + QString::fromUtf8(e.what()), &e, 0);
-    }
     for (auto it = fCombos.cbegin(); it != fCombos.cend(); ++it) {
         QComboBox *combo = it.value();
         const QSignalBlocker block(combo);

@@ -43,6 +43,8 @@ public:
     TExcelMapping Mapping();
 
     void LoadFieldNames();
+    // Reads the workbook's first sheet; a workbook that cannot be read is said, naming it, and false returned.
+    bool ReadWorkbook();
     void tbcItemChange(int tab);
     void tbcItemChanging();
     void rbQuestionStyleChange();
@@ -75,6 +77,7 @@ private:
     TBank *fCurrentBank = nullptr;
     int fCurrentCategory = 0;
     TSheetCells fCells;
+    bool fWorkbookRead = false;
     QStringList fFields;
     std::vector<QStringList> fItemList;
     bool fShowReview = false;

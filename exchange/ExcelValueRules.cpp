@@ -100,6 +100,16 @@ std::optional<int> TExcelValueRules::FixedTrueFalseAnswer(const QString &text)
     return std::nullopt;
 }
 
+namespace
+{
+// An item as the bank numbers it; a bank without numbering takes numbers.
+QString ItemName(TNumberStyle numbering, int n)
+{
+    const QString name = NumberToText(n, numbering);
+    return name.isEmpty() ? QString::number(n) : name;
+}
+} // namespace
+
 std::optional<int> TExcelValueRules::Answer(const QString &text, TNumberStyle numbering, int itemCount, QString &why)
 {
     const QString t = text.trimmed();
@@ -108,7 +118,10 @@ std::optional<int> TExcelValueRules::Answer(const QString &text, TNumberStyle nu
     if (value >= 1 && value <= itemCount)
         return value;
     why = t.isEmpty() ? QStringLiteral("the correct answer is missing")
-                      : QStringLiteral("the correct answer \"%1\" is not one of the %2 items").arg(t).arg(itemCount);
+                      : QStringLiteral("the correct answer \"%1\" is not one of the %2 items (%3 to %4)")
+                            .arg(t)
+                            .arg(itemCount)
+                            .arg(ItemName(numbering, 1), ItemName(numbering, itemCount));
     return std::nullopt;
 }
 

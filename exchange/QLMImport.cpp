@@ -205,6 +205,9 @@ bool TfrmQLMImport::ImportFromExcel()
     window.SetCurrentBank(fCurrentBank);
     window.SetCurrentCategory(fCurrentCategory);
     window.SetFileName(files.first());
+    // A workbook that cannot be read opens no column window: there would be no columns to choose.
+    if (!window.ReadWorkbook())
+        return false;
     if (DialogService().ExecDialog(window) != mrOK)
         return !window.Imported().isEmpty();
     if (!window.Imported().isEmpty()) {

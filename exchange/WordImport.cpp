@@ -41,6 +41,8 @@ struct TWordImportState {
     QString TitleCandidate;
     // A "Correct" value that names no answer the style has: reported as an invalid answer.
     bool BadAnswer = false;
+    // The answer as the document gave it, and the first answer that named none: the message quotes them.
+    QString AnswerText, BadAnswerText;
     // Whether the question's answer was given ("Correct"), and which items' or stems' were ("Correct" + letter).
     bool AnswerGiven = false;
     QSet<int> ItemAnswersGiven;
@@ -489,6 +491,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                         sca.SetAnswer(LetterPosition(value));
                         s.BadAnswer = sca.Answer() == 0;
                         s.AnswerGiven = true;
+                        s.AnswerText = value.trimmed();
                     },
                     [&](TSTFQuestion &stf) {
                         const auto answer = TExcelValueRules::TrueFalseAnswer(value);
@@ -496,6 +499,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                             stf.SetAnswer(*answer);
                         s.BadAnswer = !answer;
                         s.AnswerGiven = true;
+                        s.AnswerText = value.trimmed();
                     });
         } else if (f == QLatin1String("Comments")) {
             q.SetComments(q.Comments() + value + QStringLiteral("\r\n"));
@@ -555,6 +559,8 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                     const auto answer = TExcelValueRules::TrueFalseAnswer(value);
                     if (answer)
                         item->SetAnswer(*answer);
+                    if (!answer && s.BadAnswerText.isEmpty())
+                        s.BadAnswerText = value.trimmed();
                     s.BadAnswer = s.BadAnswer || !answer;
                     s.ItemsNamed.insert(name.Index);
                     s.ItemAnswersGiven.insert(name.Index);
@@ -564,6 +570,8 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                 EnsureItem(em, name.Index);
                 if (TEMItem *stem = em.Stem(name.Index)) {
                     stem->SetAnswer(LetterPosition(value));
+                    if (stem->Answer() == 0 && s.BadAnswerText.isEmpty())
+                        s.BadAnswerText = value.trimmed();
                     s.BadAnswer = s.BadAnswer || stem->Answer() == 0;
                     s.ItemsNamed.insert(name.Index);
                     s.ItemAnswersGiven.insert(name.Index);
@@ -646,25 +654,29 @@ bool TWordImport::Finish(TWordImportState &s)
             return false;
         }
     }
-    if (badWriter) {
-        fPrompts.Tell(QStringLiteral("The Item Writer code is not valid.") + notImported, TPromptKind::Error);
-        return false;
-    }
-    if (badAnswer) {
-        fPrompts.Tell(QStringLiteral("The ") + Defaults->CorrectLabel + QStringLiteral(" is not valid.") + notImported,
+    // A box names the document and the value it refused, so that the user knows what to mend where.
+    const auto refuse = [&](const QString &message) {
+        fPrompts.Tell(fDocumentName.isEmpty() ? message : fDocumentName + QStringLiteral(": ") + message,
                       TPromptKind::Error);
         return false;
-    }
-    if (badFlags) {
-        fPrompts.Tell(QStringLiteral("The Quality Assurance flags are not valid.") + notImported, TPromptKind::Error);
-        return false;
-    }
-    if (!rightStyle) {
-        fPrompts.Tell(QStringLiteral("The ") + label + QStringLiteral(" is the wrong style for this ") +
-                          Defaults->BankLabel + QStringLiteral("\nand has not been imported."),
-                      TPromptKind::Error);
-        return false;
-    }
+    };
+    const auto quoted = [](const QString &value) {
+        return value.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(value);
+    };
+    if (badWriter)
+        return refuse(QStringLiteral("The Item Writer code") + quoted(writer) + QStringLiteral(" is not valid.") +
+                      notImported);
+    if (badAnswer)
+        return refuse(QStringLiteral("The ") + Defaults->CorrectLabel +
+                      quoted(s.BadAnswerText.isEmpty() ? s.AnswerText : s.BadAnswerText) +
+                      QStringLiteral(" is not valid.") + notImported);
+    if (badFlags)
+        return refuse(QStringLiteral("The Quality Assurance flags") +
+                      quoted(fSyllabusFlag.trimmed() + QStringLiteral("\", \"") + fStructuralFlag.trimmed()) +
+                      QStringLiteral(" are not valid.") + notImported);
+    if (!rightStyle)
+        return refuse(QStringLiteral("The ") + label + QStringLiteral(" is the wrong style for this ") +
+                      Defaults->BankLabel + QStringLiteral("\nand has not been imported."));
 
     // Accepted.
     if (s.MonthSeen) {

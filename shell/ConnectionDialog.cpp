@@ -38,7 +38,16 @@ TfrmConnection::TfrmConnection(QWidget *owner) : TfrmBaseDialog(owner)
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(mrOK); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
     layout->addWidget(buttons);
-    connect(cbxProvider, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(cbxProvider, &QComboBox::currentIndexChanged, this, [this] {
+        // The other backend's default in the field means the user has not chosen one: offer this backend's.
+        const bool server = cbxProvider->currentIndex() == 1;
+        const QString source = edtDataSource->text().trimmed();
+        if (server && (source.isEmpty() || source == QLatin1String(".")))
+            edtDataSource->setText(QStringLiteral("localhost"));
+        else if (!server && source == QLatin1String("localhost"))
+            edtDataSource->setText(QStringLiteral("."));
+        UpdateControls();
+    });
     connect(chkIntegratedSecurity, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     UpdateControls();
 }

@@ -1,5 +1,6 @@
 #include "shell/ConnectionPrompts.h"
 
+#include "data/DbConnection.h"
 #include "shell/DialogService.h"
 
 #include <QDialog>
@@ -13,6 +14,8 @@ bool TConnectionPrompts::AskPassword(const QString &host, const QString &databas
     const QString server = host.isEmpty() ? QStringLiteral("localhost") : host;
     const QString who = user.isEmpty() ? QStringLiteral("your user") : user;
     request.Prompt = QStringLiteral("Password of %1 for the database %2 on %3").arg(who, database, server);
+    if (const QString notice = PasswordFileNotice(); !notice.isEmpty())
+        request.Prompt += "\n" + notice.trimmed();
     request.Masked = true;
     // Run through the dialog service like every other window, so it can be driven where no one types.
     const std::unique_ptr<QDialog> dialog = TQtDialogService::BuildInputDialog(request);

@@ -209,8 +209,11 @@ std::unique_ptr<QDialog> TQtDialogService::BuildInputDialog(const TInputRequest 
                            Qt::WindowCloseButtonHint);
     const QFontMetrics metrics(dialog->font());
     // Room for the whole title keeps the caption readable.
-    const int clientWidth =
-        std::max({240, TitleBarWidth(*dialog, request.Caption), metrics.horizontalAdvance(request.Prompt) + 16});
+    // A prompt of several lines is as wide as its widest line.
+    int promptWidth = 0;
+    for (const QString &line : request.Prompt.split(QLatin1Char('\n')))
+        promptWidth = std::max(promptWidth, metrics.horizontalAdvance(line));
+    const int clientWidth = std::max({240, TitleBarWidth(*dialog, request.Caption), promptWidth + 16});
     auto *label = new QLabel(request.Prompt, dialog.get());
     label->setObjectName(QStringLiteral("lblPrompt"));
     label->setWordWrap(true);

@@ -52,6 +52,18 @@ QString GetMyDocumentsFolder(bool unversioned, const QString &subFolder)
     return PathDecode(base + subFolder, TPathOption::CreateFolder);
 }
 
+QString GetDocumentsStartFolder()
+{
+    // The file dialogs start in a folder the user has (the program's own, made at the first start), and make none.
+    for (const QString &tagged : {QStringLiteral("%MyDocuments%/%ProductName% %MajorVersion%/"),
+                                  QStringLiteral("%MyDocuments%/%ProductName%/"), QStringLiteral("%MyDocuments%/")}) {
+        const QString folder = PathDecode(tagged, {});
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath() + QLatin1Char('/');
+}
+
 QString GetTempFolder(const QString &subFolder)
 {
     return PathDecode(QStringLiteral("%Temp%/") + subFolder, TPathOption::CreateFolder);

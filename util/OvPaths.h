@@ -15,6 +15,9 @@ QString GetLocalAppDataFolder(bool allVersions, const QString &subFolder = QStri
 // "%MyDocuments%/%ProductName%/" when unversioned, else "%MyDocuments%/%ProductName% %MajorVersion%/"; then the
 // sub-folder.
 QString GetMyDocumentsFolder(bool unversioned, const QString &subFolder = QString());
+// Where a file dialog of the program starts: the first of the versioned and the unversioned product folder under
+// the documents folder, and the documents folder itself, that exists. Never makes a folder.
+QString GetDocumentsStartFolder();
 QString GetTempFolder(const QString &subFolder = QString());
 // The template for a work folder of this run in the temporary folder (for QTemporaryDir): the application's name
 // and the process id, "<temp>/Tollhaven-<pid>-XXXXXX", so that a folder a killed run left behind is told from one

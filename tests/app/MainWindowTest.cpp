@@ -2162,7 +2162,7 @@ TEST_F(MainWindowTest, TheFirstQuestionOfANewBankIsFiledInTheCategoryItWasMadeIn
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM qncat WHERE bank = 'BOTANY' AND qnnumber = %1").arg(n)),
                   1);
         EXPECT_EQ(questions->QuestionList().Count(), n);
-        EXPECT_EQ(fMain->Status(), QString("%1 Questions in this Category").arg(n));
+        EXPECT_EQ(fMain->Status(), QString("%1 Question%2 in this Category").arg(n).arg(n == 1 ? "" : "s"));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +22,44 @@ namespace
 {
 
 using testsupport::ConnectionSetting;
+
+// A data link file that names the guarded role of the test server, without its password.
+QString GuardedUdlFile(const QString &guarded, const QString &folder)
+{
+    TUdlFile udl;
+    udl.SetProviderName("PostgreSQL");
+    udl.SetIntegratedSecurity("");
+    udl.SetDataSource(ConnectionSetting(guarded, "host") + ":" + ConnectionSetting(guarded, "port"));
+    udl.SetInitialCatalog(ConnectionSetting(guarded, "dbname"));
+    udl.SetValue("User ID", ConnectionSetting(guarded, "user"));
+    const QString file = folder + "/guarded.udl";
+    udl.SaveToFile(file);
+    return file;
+}
+
+// PGPASSFILE names the given file and PGPASSWORD is unset while it lives.
+class TPassFileEnvironment
+{
+public:
+    explicit TPassFileEnvironment(const QString &passFile)
+        : fPassFile(qgetenv("PGPASSFILE")), fPassword(qgetenv("PGPASSWORD"))
+    {
+        qputenv("PGPASSFILE", passFile.toUtf8());
+        qunsetenv("PGPASSWORD");
+    }
+    ~TPassFileEnvironment()
+    {
+        if (fPassFile.isEmpty())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", fPassFile);
+        if (!fPassword.isEmpty())
+            qputenv("PGPASSWORD", fPassword);
+    }
+
+private:
+    QByteArray fPassFile, fPassword;
+};
 
 TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNowhere)
 {
@@ -41,19 +80,8 @@ TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNow
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    const QByteArray previousPassFile = qgetenv("PGPASSFILE");
-    const QByteArray previousPassword = qgetenv("PGPASSWORD");
-    qputenv("PGPASSFILE", pgpass.toUtf8());
-    qunsetenv("PGPASSWORD");
-
-    TUdlFile udl;
-    udl.SetProviderName("PostgreSQL");
-    udl.SetIntegratedSecurity("");
-    udl.SetDataSource(ConnectionSetting(guarded, "host") + ":" + ConnectionSetting(guarded, "port"));
-    udl.SetInitialCatalog(ConnectionSetting(guarded, "dbname"));
-    udl.SetValue("User ID", user);
-    const QString udlFile = dir.filePath("guarded.udl");
-    udl.SaveToFile(udlFile);
+    const TPassFileEnvironment environment(pgpass);
+    const QString udlFile = GuardedUdlFile(guarded, dir.path());
     const QByteArray udlBefore = testsupport::ReadFileBytes(udlFile);
 
     TDefaults defaults;
@@ -107,12 +135,64 @@ TEST(ProgramPasswordPrompt, AsksForTheServersPasswordWithTheEchoOffAndKeepsItNow
     Defaults.Replace(previous);
     EXPECT_EQ(testsupport::ReadFileBytes(udlFile), udlBefore);
     EXPECT_EQ(testsupport::ReadFileBytes(pgpass), QByteArray());
-    if (previousPassFile.isEmpty())
-        qunsetenv("PGPASSFILE");
-    else
-        qputenv("PGPASSFILE", previousPassFile);
-    if (!previousPassword.isEmpty())
-        qputenv("PGPASSWORD", previousPassword);
+}
+
+TEST(ProgramPasswordPrompt, APasswordFileOthersMayReadIsNamedWithItsModeUntilItIsPrivate)
+{
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
+        GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+    const QString guarded = qEnvironmentVariable("TOLLHAVEN_TEST_PG_GUARDED");
+    ASSERT_FALSE(guarded.isEmpty()) << "the test server names no role with a password (TOLLHAVEN_TEST_PG_GUARDED)";
+    TestHome();
+    QTemporaryDir dir;
+    // The right line, in a file its group may read: libpq passes over it.
+    const QString pgpass = dir.filePath("pgpass");
+    {
+        QFile f(pgpass);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringList{ConnectionSetting(guarded, "host"), ConnectionSetting(guarded, "port"),
+                            ConnectionSetting(guarded, "dbname"), ConnectionSetting(guarded, "user"),
+                            ConnectionSetting(guarded, "password")}
+                    .join(':')
+                    .toUtf8() +
+                "\n");
+    }
+    QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const TPassFileEnvironment environment(pgpass);
+    const QString udlFile = GuardedUdlFile(guarded, dir.path());
+
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    InstallProgramHooks(*Defaults);
+    const QString notice = "The password file " + pgpass + " is not read: its mode is 0640";
+    {
+        TScriptedDialogService script;
+        QString prompt;
+        script.DriveDialog([&](QDialog &d) {
+            prompt = d.findChild<QLabel *>("lblPrompt")->text();
+            if (const QString png = qEnvironmentVariable("TH_APP_SHOTS"); !png.isEmpty())
+                d.grab().save(png + "/pgpass-prompt.png");
+            d.findChild<QPushButton *>("btnCancel")->click();
+        });
+        QString refusal;
+        try {
+            OpenConnectionString("File Name=" + udlFile, "th_pgpass");
+        } catch (const EDatabaseError &e) {
+            refusal = e.Message();
+        }
+        CloseAndRemoveConnection("th_pgpass");
+        EXPECT_TRUE(prompt.contains(notice) && prompt.contains("chmod 0600")) << prompt.toStdString();
+        EXPECT_TRUE(refusal.contains(notice) && refusal.contains("chmod 0600")) << refusal.toStdString();
+
+        // Private, the same file gives the password: no prompt, no notice.
+        QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(OpenConnectionString("File Name=" + udlFile, "th_pgpass").isOpen());
+        CloseAndRemoveConnection("th_pgpass");
+        EXPECT_EQ(script.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u);
+        EXPECT_TRUE(PasswordFileNotice().isEmpty());
+    }
+    RemoveProgramHooks(*Defaults);
+    Defaults.Replace(previous);
 }
 
 } // namespace

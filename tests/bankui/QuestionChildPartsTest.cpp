@@ -88,7 +88,7 @@ TEST_P(QuestionChildParts, AnotherCategoryStopsTheFillOfTheFirst)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(Listed(), QList<int>{3}) << "no part of the earlier category may arrive";
-    EXPECT_EQ(fView->StatusText(), "1 Questions in this Category");
+    EXPECT_EQ(fView->StatusText(), "1 Question in this Category");
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionChildParts);

@@ -97,7 +97,7 @@ TEST_P(QuestionChild, TheCategoryPaneDecidesWhatIsListed)
     fPane->tvwCategories->setCurrentItem(renal);
     EXPECT_EQ(fView->CurrentCategory(), 4);
     EXPECT_EQ(Listed(), QList<int>({3}));
-    EXPECT_EQ(fView->StatusText(), "1 Questions in this Category");
+    EXPECT_EQ(fView->StatusText(), "1 Question in this Category");
 
     // The deleted question is hidden from a user who may not see deleted questions.
     fPane->tvwCategories->setCurrentItem(Node("Cardiology"));

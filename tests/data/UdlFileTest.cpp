@@ -242,6 +242,24 @@ TEST_F(UdlLocate, AFileHoldingAPasswordIsUsedWhereItIsAndNotCopied)
     EXPECT_FALSE(QFileInfo::exists(InFolder(0)));
 }
 
+TEST_F(UdlLocate, AUsersOwnFileStaysTheUsersAndItsEditsCount)
+{
+    // The shared folder can be written; the file lies in the user's configuration or data folder.
+    for (int own : {1, 2}) {
+        SCOPED_TRACE(own);
+        QDir(fFolders[0]).removeRecursively();
+        QDir().mkpath(fFolders[own]);
+        CreateBlankUdlFile(InFolder(own), ".", "Before");
+        EXPECT_EQ(LocateUdlFileIn(fFolders, "Tollhaven.udl", "", true), InFolder(own));
+        EXPECT_FALSE(QFileInfo::exists(InFolder(0))) << "the user's file became everyone's";
+        CreateBlankUdlFile(InFolder(own), ".", "After");
+        TUdlFile udl;
+        udl.LoadFromFile(LocateUdlFileIn(fFolders, "Tollhaven.udl", "", true));
+        EXPECT_EQ(udl.InitialCatalog(), "After");
+        QFile::remove(InFolder(own));
+    }
+}
+
 TEST_F(UdlLocate, TheDefaultPlaceWinsOverLaterCopies)
 {
     QDir().mkpath(fFolders[0]);

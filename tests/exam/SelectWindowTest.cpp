@@ -13,6 +13,7 @@
 #include "model/exam/ExamQnList.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/exam/ExamTestSupport.h"
+#include "util/OvPathFunctions.h"
 #include "util/SysUtils.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,7 +365,7 @@ TEST_P(SelectWindows, ItemsAndALinkedQuestionFromOutsideAreChosenAndStored)
         view->setCurrentIndex(view->model()->index(0, 0));
         Click(preview, "btnItems");
         rows = RowNumbers(preview);
-        selected = Child<QLabel>(preview, "lblSelected")->text();
+        selected = Child<QLabel>(preview, "lblFound")->text() + " / " + Child<QLabel>(preview, "lblSelected")->text();
         Shot(preview, "preview-linked");
         Click(preview, "btnOK");
     });
@@ -389,7 +391,8 @@ TEST_P(SelectWindows, ItemsAndALinkedQuestionFromOutsideAreChosenAndStored)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
     EXPECT_EQ(items.size(), 4);
     EXPECT_EQ(rows, (QStringList{"40", "41", "42"}));
-    EXPECT_EQ(selected, "4 Question(s) selected"); // two items, 41 and 42
+    // Counted by the rows shown (40, 41 and its partner 42), with the places (40 takes one per item) after them.
+    EXPECT_EQ(selected, "3 Question(s) found (6 places) / 3 Question(s) selected (4 places)");
     ASSERT_TRUE(result.Accepted());
     ASSERT_EQ(result.Questions->Count(), 3);
     TExamQuestionsLogic logic(Db(), *exam, -1);
@@ -459,6 +462,9 @@ TEST_P(SelectWindows, TheListIsExportedAsCsvWithDoubledQuotes)
         Click(d, "btnOK");
         Click(d, "btnCancel");
     });
+    // The save dialog starts in a folder that is there and makes none ("Documents/Tollhaven 3" was made empty).
+    const QString versioned = PathDecode(QStringLiteral("%MyDocuments%/%ProductName% %MajorVersion%"));
+    QDir().rmdir(versioned);
     for (const QString &file : {ansi, unicode}) {
         script.DriveDialog([&](QDialog &preview) {
             preview.findChild<QAction *>("mnuExportQuestions")->trigger();
@@ -469,6 +475,9 @@ TEST_P(SelectWindows, TheListIsExportedAsCsvWithDoubledQuotes)
     SelectBankQuestions(fBank, nullptr, &fUser);
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
     EXPECT_EQ(script.RequestsOf(TScriptedDialogService::TKind::Message).at(0).Text, "Export Complete.");
+    for (const auto &asked : script.RequestsOf(TScriptedDialogService::TKind::File))
+        EXPECT_TRUE(QFileInfo(asked.InitialDir).isDir()) << asked.InitialDir.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(versioned)) << "a folder the user did not ask for";
     QChar sep = LocalFormatSettings().ListSeparator;
     if (sep.isNull())
         sep = ',';

@@ -97,7 +97,14 @@ TEST(ExcelValueRules, AnswersOutsideTheItemsAreReportedNotStoredAsTheFirst)
     QString why;
     TExcelValueRules::Answer("7", nsNumeric, 5, why);
     EXPECT_EQ((TCellFinding{4, 28, why}.Message()),
-              "Row 4, column AB: the correct answer \"7\" is not one of the 5 items");
+              "Row 4, column AB: the correct answer \"7\" is not one of the 5 items (1 to 5)");
+    // The refusal says what the bank's numbering takes.
+    for (const auto &[numbering, range] : {std::pair{nsUpperCase, "A to D"}, std::pair{nsLowerCase, "a to d"},
+                                           std::pair{nsRoman, "i to iv"}, std::pair{nsNone, "1 to 4"}}) {
+        why.clear();
+        EXPECT_FALSE(TExcelValueRules::Answer("9", numbering, 4, why));
+        EXPECT_EQ(why, QStringLiteral("the correct answer \"9\" is not one of the 4 items (%1)").arg(range));
+    }
 }
 
 TEST(ExcelValueRules, ScoresAreNumbersOrReported)

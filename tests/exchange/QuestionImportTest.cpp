@@ -443,7 +443,7 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
     struct TCase {
         const char *name;
         std::vector<TDocxWriterPart> parts;
-        QString message; // the box shown, empty when none
+        QString message; // the box shown after the document's name, empty when none
         QString problem; // the line listed, empty when none
         int imported;
     };
@@ -456,12 +456,12 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         {"an answer beyond the items",
          {Part("SCA", {}), Part("Stem", {"Two items only"}), Part("ItemA", {"One"}), Part("ItemB", {"Two"}),
           Part("Correct", {"D"})},
-         "The Correct Answer is not valid.\nThe Question has not been imported.",
+         "The Correct Answer \"D\" is not valid.\nThe Question has not been imported.",
          "",
          0},
         {"an answer that is no letter",
          {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Correct", {"1"})},
-         "The Correct Answer is not valid.\nThe Question has not been imported.",
+         "The Correct Answer \"1\" is not valid.\nThe Question has not been imported.",
          "",
          0},
         {"a suffix that is not one letter",
@@ -493,7 +493,7 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         {"a rejected review",
          {Part("SCA", {}), Part("Stem", {"Reviewed question"}), Part("ItemA", {"One"}), Part("Month", {"03/2024"}),
           Part("Writer", {"12A"}), Part("SyllabusFlag", {"OK"}), Part("StructuralFlag", {"Review"})},
-         "The Item Writer code is not valid.\nThe Question has not been imported.",
+         "The Item Writer code \"12A\" is not valid.\nThe Question has not been imported.",
          "",
          0},
     };
@@ -508,7 +508,8 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
         if (c.message.isEmpty())
             EXPECT_TRUE(messages.empty());
         else
-            EXPECT_TRUE(!messages.empty() && messages.front().Text == c.message)
+            EXPECT_TRUE(!messages.empty() &&
+                        messages.front().Text == QString::fromLatin1(c.name) + ".docx: " + c.message)
                 << (messages.empty() ? std::string("no message") : messages.front().Text.toStdString());
         EXPECT_EQ(run.Problems().join(QLatin1Char('|')),
                   c.problem.isEmpty() ? QString() : QString::fromLatin1(c.name) + ".docx: " + c.problem)
@@ -760,7 +761,7 @@ TEST_P(QuestionImport, AWorkbookComesInThroughTheViewAndItsColumnMapping)
 
     EXPECT_EQ(fSettings.ImportMethod, imExcel);
     EXPECT_EQ(listed, (QStringList{"Row 3, column H: \"two\" is not a score", "Row 3 was not imported.",
-                                   "Row 4, column G: the correct answer \"Z\" is not one of the 3 items",
+                                   "Row 4, column G: the correct answer \"Z\" is not one of the 3 items (A to C)",
                                    "Row 4 was not imported."}));
     ASSERT_EQ(Questions(), 5) << "one row came in; the bad ones and the skipped one did not";
     const auto q = Load(5);
@@ -1248,7 +1249,8 @@ TEST_P(QuestionImport, AnAnswerLeftEmptyIsNamedAndNeverMadeUp)
         testsupport::FixturePath(QStringLiteral("exchange/word/stf-unreadable-answer-libreoffice.docx"))));
     const auto notes = prompts.RecordsOf(TScriptedPrompts::TKind::Note);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_TRUE(notes[0].Text.startsWith(QStringLiteral("The Correct Answer is not valid.")))
+    EXPECT_TRUE(notes[0].Text.startsWith(
+        QStringLiteral("stf-unreadable-answer-libreoffice.docx: The Correct Answer \"Maybe\" is not valid.")))
         << notes[0].Text.toStdString();
 }
 
@@ -1415,6 +1417,27 @@ TEST_P(QuestionImport, AWorkbookReadInPartIsSaidToBeDamaged)
     EXPECT_EQ(run.Problems(), QStringList{QStringLiteral("The workbook is damaged: ") + damage +
                                           QStringLiteral("; only the rows that could be read were imported.")});
     EXPECT_EQ(run.Imported().size(), 100) << "the rows that were read";
+}
+
+TEST_P(QuestionImport, AWorkbookThatCannotBeOpenedIsNamedAndOpensNoColumnWindow)
+{
+    const QString file = fDir.filePath(QStringLiteral("broken.xlsx"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, QByteArray("not a workbook")));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rbExcel"))->setChecked(true);
+        d.findChild<TfraButtons *>()->btnOK->click();
+    });
+    dialogs.AnswerFile({file});
+    dialogs.AnswerMessage(mrNo);
+    ImportThroughTheView(dialogs, 2);
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(
+        messages.front().Text.startsWith(QStringLiteral("Error occurred while opening document \"broken.xlsx\": ")))
+        << messages.front().Text.toStdString();
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u) << "only the import choice";
+    EXPECT_EQ(dialogs.Remaining(), 0);
 }
 
 TEST_P(QuestionImport, AnImportKilledHalfWayLeavesWholeQuestionsAndTheNextImportGoesThrough)

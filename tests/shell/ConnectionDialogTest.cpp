@@ -49,6 +49,36 @@ TEST(OptionsConnectionDialogTest, AFileWrittenForSqlServerOpensOnTheServerPageAn
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("EXAMSRV"))) << "no embedded database is made for the server name";
 }
 
+TEST(OptionsConnectionDialogTest, ChoosingPostgreSqlOffersItsServerInPlaceOfTheEmbeddedDefault)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Tollhaven.udl");
+    CreateBlankUdlFile(file, ".", "Tollhaven");
+    TScriptedDialogService dialogs;
+    QStringList shown;
+    dialogs.DriveDialog([&](QDialog &d) {
+        auto *provider = d.findChild<QComboBox *>("cbxProvider");
+        auto *source = d.findChild<QLineEdit *>("edtDataSource");
+        shown << source->text();
+        provider->setFocus();
+        QTest::keyClick(provider, Qt::Key_Down);
+        shown << source->text();
+        QTest::keyClick(provider, Qt::Key_Up);
+        shown << source->text();
+        QTest::keyClick(provider, Qt::Key_Down);
+        shown << source->text();
+        if (const QString png = qEnvironmentVariable("TH_APP_SHOTS"); !png.isEmpty())
+            d.grab().save(png + "/connection-postgresql.png");
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    ASSERT_TRUE(TfrmConnection::EditUdlFile(file, nullptr));
+    EXPECT_EQ(shown, (QStringList{".", "localhost", ".", "localhost"}));
+    TUdlFile udl;
+    udl.LoadFromFile(file);
+    EXPECT_EQ(udl.ProviderName(), "PostgreSQL");
+    EXPECT_EQ(udl.DataSource(), "localhost");
+}
+
 TEST(OptionsConnectionDialogTest, FieldsGoBackIntoTheFileWithoutAPassword)
 {
     const struct {
