@@ -337,16 +337,6 @@ void TfrmQuestionEdit::SetOptionsCount(int count)
         spin->setValue(count);
 }
 
-QString TfrmQuestionEdit::FirstLine() const
-{
-    return fLogic ? fLogic->FirstLine() : QString();
-}
-
-TBaseQuestion *TfrmQuestionEdit::BaseQuestion() const
-{
-    return fQuestion ? fQuestion->Text(fLanguage) : nullptr;
-}
-
 void TfrmQuestionEdit::OnNumberingChanged()
 {
     if (!fLoaded)
@@ -880,11 +870,6 @@ int TfrmQuestionEdit::FocusedOption() const
     return 0;
 }
 
-void TfrmQuestionEdit::RebuildOptionRows(int focus)
-{
-    fOptionsPage->RebuildOptionRows(focus);
-}
-
 void TfrmQuestionEdit::SyncOptionCount()
 {
     fOptionsPage->SyncOptionCount();
@@ -907,11 +892,6 @@ bool TfrmQuestionEdit::LookupCategory(int number, QString &description) const
 }
 
 // --- history ---
-
-void TfrmQuestionEdit::btnDetailsClick(int tag)
-{
-    fHistoryPage->btnDetailsClick(tag);
-}
 
 void TfrmQuestionEdit::FillChangeHistory(const QStringList &lines)
 {

@@ -517,8 +517,10 @@ private:
                     fImages->Prefix() + QString::number(fImages->Count() + fFilesWritten + 1) + file.Ext;
                 const QString path = fImages->Dir() + fileName;
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                if (!WriteWholeFile(path, file.Bytes))
+                if (QString reason; !WriteWholeFile(path, file.Bytes, &reason)) {
+                    fImages->SetWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
                     return QString();
+                }
                 ++fFilesWritten;
                 src = EscapeSrc(fileName);
             } else {
@@ -656,11 +658,6 @@ bool RTFConverterAvailable()
     return true;
 }
 
-QString DocumentToHTML(const QTextDocument &document, THTMLImageList *images)
-{
-    return Convert(document, images, 0);
-}
-
 QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
 {
     if (rtf.trimmed().isEmpty())
@@ -669,11 +666,6 @@ QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
     doc.LoadRtf(rtf);
     // The document read here is the writer's to change: no copy of it is needed.
     return Convert(doc.Document(), images, TextWidthOf(doc.PageSetup()), true);
-}
-
-QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images)
-{
-    return RTFToHTML(stream, images);
 }
 
 QString HTMLPage(const QString &body, const QString &title)
