@@ -98,81 +98,95 @@ private:
 
 } // namespace
 
+void AppendPackedText(QByteArray &out, const char *utf8, qsizetype size)
+{
+    out.append(pkString);
+    PutBytes(out, utf8, size);
+}
+
+void AppendPackedInt(QByteArray &out, int value)
+{
+    out.append(pkInt);
+    PutNumber(out, ZigZag(value));
+}
+
+void AppendPacked(QByteArray &out, const QVariant &v)
+{
+    if (!v.isValid()) {
+        out.append(pkInvalid);
+        return;
+    }
+    const int type = v.typeId();
+    if (v.isNull()) {
+        out.append(pkNull);
+        PutNumber(out, std::uint64_t(type));
+        return;
+    }
+    switch (type) {
+    case QMetaType::Int:
+        AppendPackedInt(out, v.toInt());
+        break;
+    case QMetaType::LongLong:
+        out.append(pkLongLong);
+        PutNumber(out, ZigZag(v.toLongLong()));
+        break;
+    case QMetaType::Bool:
+        out.append(pkBool);
+        out.append(v.toBool() ? '\1' : '\0');
+        break;
+    case QMetaType::Double: {
+        out.append(pkDouble);
+        const double d = v.toDouble();
+        char raw[sizeof d];
+        std::memcpy(raw, &d, sizeof d);
+        out.append(raw, sizeof d);
+        break;
+    }
+    case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        AppendPackedText(out, utf8.constData(), utf8.size());
+        break;
+    }
+    case QMetaType::QByteArray: {
+        out.append(pkBytes);
+        const QByteArray bytes = v.toByteArray();
+        PutBytes(out, bytes.constData(), bytes.size());
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const Qt::TimeSpec spec = dt.timeSpec();
+        if (dt.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC || spec == Qt::OffsetFromUTC)) {
+            out.append(pkDateTime);
+            out.append(char(spec));
+            PutNumber(out, ZigZag(dt.toMSecsSinceEpoch()));
+            if (spec == Qt::OffsetFromUTC)
+                PutNumber(out, ZigZag(dt.offsetFromUtc()));
+            break;
+        }
+        [[fallthrough]];
+    }
+    default: {
+        QByteArray streamed;
+        QDataStream stream(&streamed, QIODevice::WriteOnly);
+        stream.setVersion(StreamVersion);
+        stream << v;
+        if (stream.status() != QDataStream::Ok)
+            throw EReadError(
+                QStringLiteral("Packed values: cannot keep a value of type %1").arg(QString::fromLatin1(v.typeName())));
+        out.append(pkStreamed);
+        PutBytes(out, streamed.constData(), streamed.size());
+        break;
+    }
+    }
+}
+
 QByteArray PackValues(const QVector<QVariant> &values)
 {
     QByteArray out;
     out.reserve(values.size() * 3);
-    for (const QVariant &v : values) {
-        if (!v.isValid()) {
-            out.append(pkInvalid);
-            continue;
-        }
-        const int type = v.typeId();
-        if (v.isNull()) {
-            out.append(pkNull);
-            PutNumber(out, std::uint64_t(type));
-            continue;
-        }
-        switch (type) {
-        case QMetaType::Int:
-            out.append(pkInt);
-            PutNumber(out, ZigZag(v.toInt()));
-            break;
-        case QMetaType::LongLong:
-            out.append(pkLongLong);
-            PutNumber(out, ZigZag(v.toLongLong()));
-            break;
-        case QMetaType::Bool:
-            out.append(pkBool);
-            out.append(v.toBool() ? '\1' : '\0');
-            break;
-        case QMetaType::Double: {
-            out.append(pkDouble);
-            const double d = v.toDouble();
-            char raw[sizeof d];
-            std::memcpy(raw, &d, sizeof d);
-            out.append(raw, sizeof d);
-            break;
-        }
-        case QMetaType::QString: {
-            out.append(pkString);
-            const QByteArray utf8 = v.toString().toUtf8();
-            PutBytes(out, utf8.constData(), utf8.size());
-            break;
-        }
-        case QMetaType::QByteArray: {
-            out.append(pkBytes);
-            const QByteArray bytes = v.toByteArray();
-            PutBytes(out, bytes.constData(), bytes.size());
-            break;
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            const Qt::TimeSpec spec = dt.timeSpec();
-            if (dt.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC || spec == Qt::OffsetFromUTC)) {
-                out.append(pkDateTime);
-                out.append(char(spec));
-                PutNumber(out, ZigZag(dt.toMSecsSinceEpoch()));
-                if (spec == Qt::OffsetFromUTC)
-                    PutNumber(out, ZigZag(dt.offsetFromUtc()));
-                break;
-            }
-            [[fallthrough]];
-        }
-        default: {
-            QByteArray streamed;
-            QDataStream stream(&streamed, QIODevice::WriteOnly);
-            stream.setVersion(StreamVersion);
-            stream << v;
-            if (stream.status() != QDataStream::Ok)
-                throw EReadError(QStringLiteral("Packed values: cannot keep a value of type %1")
-                                     .arg(QString::fromLatin1(v.typeName())));
-            out.append(pkStreamed);
-            PutBytes(out, streamed.constData(), streamed.size());
-            break;
-        }
-        }
-    }
+    for (const QVariant &v : values)
+        AppendPacked(out, v);
     // Rows are kept by the thousand: the room reserved while packing is given back.
     out.squeeze();
     return out;

@@ -7,5 +7,10 @@
 #include <QVector>
 
 QByteArray PackValues(const QVector<QVariant> &values);
+// The same a value at a time, for a reader that has the values in other forms: a value appended as text (valid
+// UTF-8) or as an int packs as the QString or int that holds it would.
+void AppendPacked(QByteArray &out, const QVariant &value);
+void AppendPackedText(QByteArray &out, const char *utf8, qsizetype size);
+void AppendPackedInt(QByteArray &out, int value);
 // Raises EReadError for bytes that PackValues did not write.
 QVector<QVariant> UnpackValues(const QByteArray &packed);

@@ -2,6 +2,7 @@
 
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/PackedValues.h"
 #include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
 #include "data/UdlFile.h"
@@ -16,9 +17,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <libpq-fe.h>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
@@ -209,6 +212,153 @@ private:
     mutable QVariant fValue;
 };
 
+// A row of the server's result, read straight from the driver's copy of it, which holds every value as the text
+// the server sent: the driver would make a QVariant of each value asked for, through several calls, before the
+// reader converts it once more. Numbers and texts are taken from that text here; values of the other types
+// (dates, binary, booleans) and NULLs are the driver's own, read through the query.
+class TPgRow final : public TReadRow
+{
+public:
+    TPgRow(const QSqlQuery &q, const PGresult *result) : fQuery(q), fResult(result)
+    {
+        const int columns = PQnfields(result);
+        fTypes.reserve(std::size_t(columns));
+        for (int c = 0; c < columns; ++c)
+            fTypes.push_back(TypeOf(PQftype(result, c)));
+    }
+    // Before each row.
+    void Next() { fRow = fQuery.at(); }
+    QVariant Value(int column) const override
+    {
+        if (!IsNull(column))
+            switch (fTypes[std::size_t(column)]) {
+            case tInt:
+                return QVariant(int(IntegerText(column)));
+            case tReal:
+                return QVariant(RealAt(column));
+            case tText:
+                return QVariant(String(column));
+            default:
+                break;
+            }
+        return fQuery.value(column);
+    }
+    TKind Kind(int column) const override
+    {
+        if (IsNull(column))
+            return Null;
+        switch (fTypes[std::size_t(column)]) {
+        case tInt:
+        case tLongLong:
+            return Integer;
+        case tReal:
+            return Real;
+        case tText:
+            return Text;
+        default:
+            return TReadRow::Kind(column);
+        }
+    }
+    qint64 IntegerAt(int column) const override
+    {
+        const TType type = fTypes[std::size_t(column)];
+        return (type == tInt || type == tLongLong) && !IsNull(column) ? IntegerText(column)
+                                                                      : TReadRow::IntegerAt(column);
+    }
+    double RealAt(int column) const override
+    {
+        if (fTypes[std::size_t(column)] != tReal || IsNull(column))
+            return TReadRow::RealAt(column);
+        const char *text = PQgetvalue(fResult, fRow, column);
+        double value = 0;
+        const auto [end, error] = std::from_chars(text, text + PQgetlength(fResult, fRow, column), value);
+        // The server writes NaN and the infinities by name, which the driver reads too.
+        if (error != std::errc() || *end != '\0')
+            return TReadRow::RealAt(column);
+        return value;
+    }
+    int Int(int column) const override
+    {
+        const TType type = fTypes[std::size_t(column)];
+        if (IsNull(column))
+            return 0;
+        return type == tInt || type == tLongLong ? int(IntegerText(column)) : TReadRow::Int(column);
+    }
+    QString String(int column) const override
+    {
+        if (fTypes[std::size_t(column)] != tText)
+            return TReadRow::String(column);
+        if (IsNull(column))
+            return QString();
+        return QString::fromUtf8(PQgetvalue(fResult, fRow, column), PQgetlength(fResult, fRow, column));
+    }
+    void Pack(int column, QByteArray &out) const override
+    {
+        if (!IsNull(column)) {
+            const TType type = fTypes[std::size_t(column)];
+            if (type == tInt) {
+                AppendPackedInt(out, int(IntegerText(column)));
+                return;
+            }
+            // A leading byte-order mark is the one valid text whose QString form does not give its bytes back.
+            const char *text = PQgetvalue(fResult, fRow, column);
+            if (type == tText && qstrncmp(text, "\xEF\xBB\xBF", 3) != 0) {
+                AppendPackedText(out, text, PQgetlength(fResult, fRow, column));
+                return;
+            }
+        }
+        TReadRow::Pack(column, out);
+    }
+
+private:
+    // The columns by the type the driver gives their values (int2 and int4 an int, int8 a 64-bit number, float4,
+    // float8 a double, any type it does not know text); the others are left to it.
+    enum TType { tInt, tLongLong, tReal, tText, tOther };
+    static TType TypeOf(Oid type)
+    {
+        switch (type) {
+        case 21: // int2
+        case 23: // int4
+            return tInt;
+        case 20: // int8
+            return tLongLong;
+        case 700: // float4
+        case 701: // float8
+            return tReal;
+        case 16:   // bool
+        case 17:   // bytea
+        case 24:   // regproc
+        case 26:   // oid
+        case 28:   // xid
+        case 29:   // cid
+        case 702:  // abstime
+        case 703:  // reltime
+        case 1082: // date
+        case 1083: // time
+        case 1114: // timestamp
+        case 1184: // timestamptz
+        case 1266: // timetz
+        case 1700: // numeric
+            return tOther;
+        default:
+            return tText;
+        }
+    }
+    bool IsNull(int column) const { return PQgetisnull(fResult, fRow, column) != 0; }
+    qint64 IntegerText(int column) const
+    {
+        const char *text = PQgetvalue(fResult, fRow, column);
+        qint64 value = 0;
+        std::from_chars(text, text + PQgetlength(fResult, fRow, column), value);
+        return value;
+    }
+
+    const QSqlQuery &fQuery;
+    const PGresult *fResult;
+    std::vector<TType> fTypes;
+    int fRow = 0;
+};
+
 // A row of a statement of the embedded database, read through its own handle of the statement: the driver
 // would first make a QVariant of every column of every row, and for text a copy in another encoding. Value
 // makes the value the driver makes.
@@ -261,6 +411,20 @@ public:
         }
     }
 
+    // Text as the database keeps it, in UTF-8, where that is what its QString packs to.
+    void Pack(int column, QByteArray &out) const override
+    {
+        if (sqlite3_column_type(fStatement, column) == SQLITE_TEXT) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(fStatement, column));
+            const QByteArrayView bytes(text, sqlite3_column_bytes(fStatement, column));
+            if (text && !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8()) {
+                AppendPackedText(out, bytes.data(), bytes.size());
+                return;
+            }
+        }
+        TReadRow::Pack(column, out);
+    }
+
 private:
     QString TextAt(int column) const
     {
@@ -270,6 +434,15 @@ private:
     }
     sqlite3_stmt *fStatement;
 };
+
+// The driver's copy of the server's result of the query, when it holds one.
+const PGresult *PgResultOf(const QSqlQuery &q)
+{
+    for (const char *name : {"PGresult*", "pg_result*"})
+        if (const void *result = NativeHandle(q, name))
+            return static_cast<const PGresult *>(result);
+    return nullptr;
+}
 
 // Binds the values as the driver binds them; false when the statement has a placeholder they do not name.
 bool BindSqlite(sqlite3_stmt *statement, const TSqlParams &params)
@@ -354,6 +527,15 @@ public:
         if (!q.exec())
             throw ESqlError(q.lastError().text(), q.lastError());
         reader.Start(q.record(), q.size());
+        if (backend == TSqlBackend::PostgreSQL && !q.isForwardOnly())
+            if (const PGresult *result = PgResultOf(q)) {
+                TPgRow row(q, result);
+                while (q.next()) {
+                    row.Next();
+                    reader.Row(row);
+                }
+                return;
+            }
         TQueryRow row(q);
         while (q.next()) {
             row.Next();
@@ -748,6 +930,11 @@ int TReadRow::Int(int column) const
 QString TReadRow::String(int column) const
 {
     return Value(column).toString();
+}
+
+void TReadRow::Pack(int column, QByteArray &out) const
+{
+    AppendPacked(out, Value(column));
 }
 
 // Keeps every value of every row, for the callers that take the rows as they were read.

@@ -67,6 +67,8 @@ public:
     // As Value(column).toInt() and .toString() give it.
     virtual int Int(int column) const;
     virtual QString String(int column) const;
+    // Appends the column's value to a row of packed values, as PackValues packs Value(column).
+    virtual void Pack(int column, QByteArray &out) const;
 };
 
 // What one statement's rows are turned into while they are read, on the thread that reads them: a worker's, or

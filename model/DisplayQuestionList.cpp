@@ -50,27 +50,28 @@ struct TCatRow {
 class TCategoryTrees
 {
 public:
-    void Load(const QSqlDatabase &db, const QString &bankName)
+    static TReadStatement Statement(const QString &bankName)
     {
-        QString sql = QStringLiteral("SELECT [bank], [catnumber], [catlevel], [parent], [description], [status] FROM "
-                                     "[dbo].[cat]");
-        TSqlParams params;
+        TReadStatement s{
+            QStringLiteral("SELECT [bank], [catnumber], [catlevel], [parent], [description], [status] FROM "
+                           "[dbo].[cat]"),
+            {}};
         if (!bankName.isEmpty()) {
-            sql += QStringLiteral(" WHERE [bank] = :b");
-            params.append({QStringLiteral(":b"), bankName});
+            s.Sql += QStringLiteral(" WHERE [bank] = :b");
+            s.Params.append({QStringLiteral(":b"), bankName});
         }
-        // Finished once read, so the connection keeps the statement for the next fill.
-        QSqlQuery q = ExecKeptSql(db, sql, params);
-        while (q.next()) {
-            TCatRow row;
-            row.Number = q.value(1).toInt();
-            row.Level = q.value(2);
-            row.Parent = q.value(3).toInt();
-            row.Description = q.value(4).toString();
-            row.Active = q.value(5).toInt() == 1;
-            fBanks[q.value(0).toString().toUpper()].insert(row.Number, row);
-        }
-        q.finish();
+        return s;
+    }
+    // One row of Statement.
+    void Add(const TReadRow &read)
+    {
+        TCatRow row;
+        row.Number = read.Int(1);
+        row.Level = read.Value(2);
+        row.Parent = read.Int(3);
+        row.Description = read.String(4);
+        row.Active = read.Int(5) == 1;
+        fBanks[read.String(0).toUpper()].insert(row.Number, row);
     }
     const QHash<int, TCatRow> *Bank(const QString &bank) const
     {
@@ -205,23 +206,24 @@ struct TObjectiveNode {
 class TObjectiveNodes
 {
 public:
-    void Load(const QSqlDatabase &db, const QString &bankName)
+    static TReadStatement Statement(const QString &bankName)
     {
-        QString sql = QStringLiteral("SELECT [bank], [objlevel], [number], [description], [parent], [percent], "
-                                     "[deleted] FROM [dbo].[objective] WHERE [objlevel] IS NOT NULL AND [number] IS "
-                                     "NOT NULL");
-        TSqlParams params;
+        TReadStatement s{QStringLiteral("SELECT [bank], [objlevel], [number], [description], [parent], [percent], "
+                                        "[deleted] FROM [dbo].[objective] WHERE [objlevel] IS NOT NULL AND [number] IS "
+                                        "NOT NULL"),
+                         {}};
         if (!bankName.isEmpty()) {
-            sql += QStringLiteral(" AND [bank] = :b");
-            params.append({QStringLiteral(":b"), bankName});
+            s.Sql += QStringLiteral(" AND [bank] = :b");
+            s.Params.append({QStringLiteral(":b"), bankName});
         }
-        QSqlQuery q = ExecKeptSql(db, sql, params);
-        while (q.next()) {
-            const TKey key{q.value(0).toString().toUpper(), q.value(1).toInt(), q.value(2).toInt()};
-            if (!fNodes.contains(key))
-                fNodes.insert(key, {q.value(3).toString(), q.value(4).toInt(), q.value(5), q.value(6)});
-        }
-        q.finish();
+        return s;
+    }
+    // One row of Statement.
+    void Add(const TReadRow &row)
+    {
+        const TKey key{row.String(0).toUpper(), row.Int(1), row.Int(2)};
+        if (!fNodes.contains(key))
+            fNodes.insert(key, {row.String(3), row.Int(4), row.Value(5), row.Value(6)});
     }
     const TObjectiveNode *Find(const QString &bank, int level, int number) const
     {
@@ -758,7 +760,7 @@ public:
         fNumber = column("number");
         fVersion = column("version");
         fStyle = column("style");
-        fValues.resize(Columns.size());
+        fColumns = int(Columns.size());
         if (rows > 0) {
             Heads.reserve(std::size_t(rows));
             PackedRows.reserve(std::size_t(rows));
@@ -767,18 +769,21 @@ public:
     void Row(const TReadRow &row) override
     {
         ++Rows;
-        for (int c = 0; c < fValues.size(); ++c)
-            fValues[c] = row.Value(c);
-        const QString bank = fValues.at(fBank).toString();
-        const int number = fValues.at(fNumber).toInt();
+        const QString bank = row.String(fBank);
+        const int number = row.Int(fNumber);
         // The other versions of a question follow its first row.
         if (!Heads.empty() && Heads.back().Number == number &&
             Heads.back().Bank.compare(bank, Qt::CaseInsensitive) == 0)
             return;
-        Heads.push_back({bank, number, fValues.at(fVersion).toInt(),
-                         static_cast<TQuestionStyle>(fValues.at(fStyle).toInt()),
+        Heads.push_back({bank, number, row.Int(fVersion), static_cast<TQuestionStyle>(row.Int(fStyle)),
                          TDisplayQuestionList::Index(bank, number)});
-        PackedRows.push_back(PackValues(fValues));
+        // Packed from the row as it is read, no value of it made on the way.
+        QByteArray packed;
+        packed.reserve(fColumns * 8);
+        for (int c = 0; c < fColumns; ++c)
+            row.Pack(c, packed);
+        packed.squeeze();
+        PackedRows.push_back(std::move(packed));
     }
 
     QStringList Columns;
@@ -787,8 +792,7 @@ public:
     int Rows = 0;
 
 private:
-    int fBank = 0, fNumber = 0, fVersion = 0, fStyle = 0;
-    QVector<QVariant> fValues;
+    int fBank = 0, fNumber = 0, fVersion = 0, fStyle = 0, fColumns = 0;
 };
 
 // One row of a detail statement, its values converted as its kind of detail reads them. Kept small: the rows of
@@ -1007,17 +1011,26 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
     }
 }
 
-QHash<QString, QString> BankLabels(const QSqlDatabase &db)
+// The banks' names by file name, first row first.
+const TReadStatement BankLabelsStatement{QStringLiteral("SELECT [filename], [name] FROM [dbo].[banks]"), {}};
+
+void AddBankLabel(QHash<QString, QString> &labels, const TReadRow &row)
 {
-    QHash<QString, QString> labels;
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT [filename], [name] FROM [dbo].[banks]"));
-    while (q.next()) {
-        const QString key = q.value(0).toString().toUpper();
-        if (!labels.contains(key))
-            labels.insert(key, q.value(1).toString());
-    }
-    return labels;
+    const QString key = row.String(0).toUpper();
+    if (!labels.contains(key))
+        labels.insert(key, row.String(1));
 }
+
+// What a statement's rows go into, row by row, on the thread that reads them.
+class TRowsInto : public TRowReader
+{
+public:
+    explicit TRowsInto(std::function<void(const TReadRow &)> add) : fAdd(std::move(add)) {}
+    void Row(const TReadRow &row) override { fAdd(row); }
+
+private:
+    std::function<void(const TReadRow &)> fAdd;
+};
 
 } // namespace
 
@@ -1069,6 +1082,8 @@ std::size_t ParallelReadsFrom = 2000;
 // A server's reading connections stay open from one fill to the next, so the details of a short list, each a
 // round trip of a few milliseconds, pay for being read side by side there as well; the embedded database's
 // statements of a short list take less than handing them to other threads does.
+// A long list reads on several connections at once.
+constexpr int ExtraReadingConnections = 5;
 std::size_t ParallelDetailsFrom(TSqlBackend backend)
 {
     return backend == TSqlBackend::PostgreSQL ? ParallelReadsFrom / 20 : ParallelReadsFrom;
@@ -1309,8 +1324,46 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
 
     TurnOffJit(db);
     auto fill = std::make_shared<TDisplayFillContext>();
-    if (options.Contains(dqoObjectives) && input.ObjectivesTable)
-        fill->Objectives.Load(db, FBankName);
+    // What the details point into: the objective nodes (needed while the details are read), the category trees
+    // and the banks' names. They depend on nothing the fill reads, so they are read beside its first statements.
+    QList<TReadStatement> lookups;
+    std::vector<std::function<void(const TReadRow &)>> lookupRows;
+    if (options.Contains(dqoObjectives) && input.ObjectivesTable) {
+        lookups.append(TObjectiveNodes::Statement(FBankName));
+        lookupRows.push_back([&fill](const TReadRow &row) { fill->Objectives.Add(row); });
+    }
+    if (options.Contains(dqoCategories) || options.Contains(dqoCategorySelectedItems)) {
+        lookups.append(TCategoryTrees::Statement(FBankName));
+        lookupRows.push_back([&fill](const TReadRow &row) { fill->Trees.Add(row); });
+    }
+    if (options.Contains(dqoBank)) {
+        lookups.append(BankLabelsStatement);
+        lookupRows.push_back([&fill](const TReadRow &row) { AddBankLabel(fill->Labels, row); });
+    }
+    // Reads the statements with the lookups after them, on extra connections where a server answers, and
+    // gives take the rows of the statements' own readers.
+    const auto readWithLookups = [&](QList<TReadStatement> reads, int connections,
+                                     const std::function<std::unique_ptr<TRowReader>(int)> &reader,
+                                     const std::function<void(int, TRowReader &)> &take) {
+        const int own = int(reads.size());
+        reads.append(lookups);
+        if (reads.isEmpty())
+            return;
+        if (backend == TSqlBackend::PostgreSQL && CanReadInParallel(db))
+            connections = std::min(ExtraReadingConnections, int(reads.size()) - 1);
+        ReadInParallel(
+            db, reads, connections,
+            [&](int index) -> std::unique_ptr<TRowReader> {
+                if (index < own)
+                    return reader(index);
+                return std::make_unique<TRowsInto>(lookupRows[std::size_t(index - own)]);
+            },
+            [&](int index, TRowReader &read) {
+                if (index < own)
+                    take(index, read);
+            });
+        lookups.clear();
+    };
 
     // The question rows say which questions the details belong to. Each is kept packed until its question is
     // first asked for.
@@ -1346,9 +1399,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
     };
-    // A long list reads on several connections at once; a short one on the embedded database would spend more on
-    // opening them than it saves.
-    constexpr int ExtraConnections = 5;
+    const int ExtraConnections = ExtraReadingConnections;
     const bool parallel = CanReadInParallel(db);
     const auto questionRows = [&] {
         QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
@@ -1365,6 +1416,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads = {{whole.Sql, whole.Params}};
         for (const TDisplayQuestionStatement &statement : whole.Details)
             reads.append({statement.Sql, statement.Params});
+        // The objective nodes are wanted while the details are read.
+        readWithLookups({}, 0, nullptr, nullptr);
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
@@ -1400,8 +1453,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 headReads.append({q.Sql, q.Params});
             }
         }
-        ReadInParallel(
-            db, headReads, int(headReads.size()) - 1, [](int) { return std::make_unique<THeadReader>(); },
+        readWithLookups(
+            headReads, int(headReads.size()) - 1, [](int) { return std::make_unique<THeadReader>(); },
             [&](int, TRowReader &read) { takeHeads(read); });
         if (heads.empty())
             return 0;
@@ -1446,10 +1499,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         });
     }
 
-    if (options.Contains(dqoCategories) || options.Contains(dqoCategorySelectedItems))
-        fill->Trees.Load(db, FBankName);
-    if (options.Contains(dqoBank))
-        fill->Labels = BankLabels(db);
     fill->Reader.emplace(options, FStatsFilter, fill->Trees, fill->Labels);
 
     int added = 0;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +40,45 @@ QString BankOf(int size)
     return QStringLiteral("B%1").arg(size);
 }
 
+// The benchmark running, "Fill/PostgreSQL/100000" say.
+std::string CurrentRun;
+
 double ProcessCpuSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The whole program's processor time of each repetition, by benchmark name without its repetition's
+// suffix: Fill's and BareQuery's of one backend and bank are set side by side at the end.
+std::map<std::string, std::vector<double>> &ProcessCpuOf()
+{
+    static std::map<std::string, std::vector<double>> runs;
+    return runs;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Prints, per backend and bank, the median processor time of a fill over that of its statements run bare.
+void PrintCpuRatios()
+{
+    for (const auto &[name, fill] : ProcessCpuOf()) {
+        if (name.rfind("Fill/", 0) != 0)
+            continue;
+        const auto bare = ProcessCpuOf().find("BareQuery/" + name.substr(5));
+        if (bare == ProcessCpuOf().end() || Median(bare->second) <= 0)
+            continue;
+        std::cout << name << ": processor time " << Median(fill) / Median(bare->second)
+                  << " x that of the statements run bare (medians of " << fill.size() << " and " << bare->second.size()
+                  << " repetitions)\n";
+    }
 }
 
 TDisplayQuestionOptions AllOptions()
@@ -74,6 +109,8 @@ void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
         return list;
     });
     state.counters["process_cpu_ms"] = benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
+    if (state.iterations() > 0)
+        ProcessCpuOf()[CurrentRun].push_back(processSeconds / double(state.iterations()));
     // The most the resident memory rose above where a fill started, the rows waiting to be taken included.
     state.counters["peak_growth_mb"] = double(peakGrowthKb) / 1024.0;
     const double count = state.counters["questions"];
@@ -99,15 +136,21 @@ void BM_BareQuery(benchmark::State &state, const QString &bank)
         statements.append({d.Sql, d.Params});
     ProfileStatements(db, statements);
     int rows = 0;
+    double processSeconds = 0;
     for (auto _ : state) {
         rows = 0;
+        const double start = ProcessCpuSeconds();
         for (const auto &[sql, params] : statements) {
             const int read = ReadBare(db, sql, params);
             if (sql == query.Sql)
                 rows = read;
         }
+        processSeconds += ProcessCpuSeconds() - start;
     }
     state.counters["questions"] = rows;
+    state.counters["process_cpu_ms"] = benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
+    if (state.iterations() > 0)
+        ProcessCpuOf()[CurrentRun].push_back(processSeconds / double(state.iterations()));
 }
 
 void Register(const TBenchBackend &backend)
@@ -117,9 +160,11 @@ void Register(const TBenchBackend &backend)
         const QString suffix = QStringLiteral("/%1/%2").arg(backend.Name).arg(size);
         const QString connection = backend.ConnectionName;
         const auto add = [&](const QString &name, void (*run)(benchmark::State &, const QString &)) {
-            benchmark::RegisterBenchmark((name + suffix).toStdString().c_str(),
-                                         [connection, bank, run](benchmark::State &s) {
+            const std::string runName = (name + suffix).toStdString();
+            benchmark::RegisterBenchmark(runName.c_str(),
+                                         [connection, bank, run, runName](benchmark::State &s) {
                                              dmTHADOData->AttachConnection(QSqlDatabase::database(connection));
+                                             CurrentRun = runName;
                                              run(s, bank);
                                          })
                 ->Unit(benchmark::kMillisecond)
@@ -152,5 +197,8 @@ int main(int argc, char **argv)
         Defaults->ObjectivesTable = true;
         Defaults->Languages = 2;
     };
-    return RunOnBackends(argc, argv, QStringLiteral("bench_qlist"), BankSizes, configure, Prepare, Register);
+    const int result =
+        RunOnBackends(argc, argv, QStringLiteral("bench_qlist"), BankSizes, configure, Prepare, Register);
+    PrintCpuRatios();
+    return result;
 }

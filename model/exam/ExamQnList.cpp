@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -36,6 +38,7 @@ void TExamQnList::SetConnection(const QSqlDatabase &db)
 void TExamQnList::Clear()
 {
     fItems.clear();
+    fWhole.reset();
 }
 
 void TExamQnList::Fill()
@@ -54,6 +57,7 @@ void TExamQnList::Fill()
     Fill(
         rows.get(), exam->ExamNo(), [exam](TExamQn *qn) { qn->SetCurrentExam(exam); }, exam->Version());
     fRows = std::move(rows);
+    fWhole = {exam->ExamNo(), exam->Version()};
 }
 
 void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(TExamQn *)> &beforeLoad, int version)
@@ -107,20 +111,28 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
     fBankQuestions->Clear();
     // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
     QMap<QString, QPair<QString, QList<int>>> numbersOf;
-    {
+    const auto name = [&](const QString &bank, int number) {
+        auto &entry = numbersOf[bank.toUpper()];
+        if (entry.first.isEmpty())
+            entry.first = bank;
+        if (!entry.second.contains(number))
+            entry.second << number;
+    };
+    if (fWhole == std::pair{examNo, version}) {
+        // The list holds every row of the version already.
+        for (const auto &qn : fItems)
+            name(qn->BankName(), qn->BankQnNo());
+        for (auto &entry : numbersOf)
+            std::sort(entry.second.begin(), entry.second.end());
+    } else {
         // Finished once read, so the connection keeps the statement for the next time the view opens.
         QSqlQuery q = ExecKeptSql(fConnection,
                                   QStringLiteral("SELECT DISTINCT e.[bankname], e.[bankqnno] FROM [dbo].[examqn] e "
                                                  "WHERE e.[examno] = :e AND e.[version] = :v ORDER BY e.[bankname], "
                                                  "e.[bankqnno]"),
                                   {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
-        while (q.next()) {
-            auto &entry = numbersOf[q.value(0).toString().toUpper()];
-            if (entry.first.isEmpty())
-                entry.first = q.value(0).toString();
-            if (!entry.second.contains(q.value(1).toInt()))
-                entry.second << q.value(1).toInt();
-        }
+        while (q.next())
+            name(q.value(0).toString(), q.value(1).toInt());
         q.finish();
     }
     const TDisplayQuestionOptions all =

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TExam;
@@ -36,7 +38,11 @@ public:
     void Clear();
     int Count() const { return int(fItems.size()); }
     TExamQn *Items(int index) const { return fItems.at(size_t(index)).get(); }
-    void Add(std::unique_ptr<TExamQn> question) { fItems.push_back(std::move(question)); }
+    void Add(std::unique_ptr<TExamQn> question)
+    {
+        fItems.push_back(std::move(question));
+        fWhole.reset();
+    }
 
     TExam *Exam() const { return fExam; }
     void SetExam(TExam *exam) { fExam = exam; }
@@ -51,6 +57,8 @@ private:
     std::vector<std::unique_ptr<TExamQn>> fItems;
     // The rows the questions were read from; the questions stay bound to them.
     std::unique_ptr<TRecordset> fRows;
+    // The examination and version whose every row the list holds, as Fill read them.
+    std::optional<std::pair<int, int>> fWhole;
     std::unique_ptr<TDisplayQuestionList> fBankQuestions;
     TStringList fSubTests;
 };

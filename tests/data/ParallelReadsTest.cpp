@@ -4,10 +4,13 @@
 #include "data/ParallelReads.h"
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/PackedValues.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <set>
@@ -186,6 +190,78 @@ TEST_P(ParallelReads, ARowGivesItsValuesAsTheDriverGivesThem)
     }
     EXPECT_EQ(row, 3);
     EXPECT_EQ(rows.size(), 3);
+}
+
+// A reader that takes values without the driver making them (numbers and text straight from what the database
+// gave) gets what the driver would: each column type the schema uses, NULLs of each, text beyond ASCII and a
+// large count, the special numbers and a row packed as its values would be.
+TEST_P(ParallelReads, TypedReadsAndPackedRowsAgreeWithTheDriversValues)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(Db());
+    const auto type = [&](TSqlColumnType t) { return dialect.ColumnType(t); };
+    Exec(QStringLiteral("CREATE TABLE [dbo].[typed] ([i] %1, [s] %2, [f] %3, [t] %4, [b] %5, [d] %6, [x] %7)")
+             .arg(type(TSqlColumnType::Int), type(TSqlColumnType::SmallInt), type(TSqlColumnType::Float),
+                  type(TSqlColumnType::Text), type(TSqlColumnType::Blob), type(TSqlColumnType::DateTime),
+                  type(TSqlColumnType::Bit)));
+    const QString insert =
+        QStringLiteral("INSERT INTO [dbo].[typed] ([i], [s], [f], [t], [b], [d], [x]) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Sql(insert, {-2147483647, -32768, 0.1, QStringLiteral("\u00c5ngstr\u00f6m \U0001F600"), QByteArray("\0\x01", 2),
+                 QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123)), 1});
+    Sql(insert, {0, 7, -1.5e-300, QString(""), QByteArray(""), QDateTime(QDate(1999, 1, 1), QTime(0, 0)), 0});
+    Sql(insert, {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<int>()),
+                 QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<QString>()),
+                 QVariant(QMetaType::fromType<QByteArray>()), QVariant(QMetaType::fromType<QDateTime>()),
+                 QVariant(QMetaType::fromType<int>())});
+    const bool pg = dialect.Backend() == TSqlBackend::PostgreSQL;
+    // A 64-bit count, the text of a number, and the infinity and not-a-number the server writes by name.
+    const QString sql =
+        QStringLiteral("SELECT [i], [s], [f], [t], [b], [d], [x], (SELECT COUNT(*) FROM [dbo].[typed]) + 3000000000, "
+                       "%1 AS [digits], %2 AS [high], %3 AS [odd] FROM [dbo].[typed] ORDER BY [i]")
+            .arg(pg ? QStringLiteral("CAST([i] AS text)") : QStringLiteral("CAST([i] AS TEXT)"),
+                 pg ? QStringLiteral("CAST('Infinity' AS float8)") : QStringLiteral("9e999"),
+                 pg ? QStringLiteral("CAST('NaN' AS float8)") : QStringLiteral("-9e999"));
+    constexpr int Columns = 11;
+    struct TTypedReader : TRowReader {
+        void Row(const TReadRow &row) override
+        {
+            QVector<QVariant> values;
+            QByteArray packed;
+            for (int c = 0; c < Columns; ++c) {
+                const QVariant v = row.Value(c);
+                values << v;
+                row.Pack(c, packed);
+                EXPECT_EQ(row.Int(c), v.toInt()) << c;
+                EXPECT_EQ(row.String(c), v.toString()) << c;
+                EXPECT_EQ(row.Kind(c) == TReadRow::Null, v.isNull()) << c;
+                if (row.Kind(c) == TReadRow::Integer) {
+                    EXPECT_EQ(row.IntegerAt(c), v.toLongLong()) << c;
+                }
+                if (row.Kind(c) == TReadRow::Real) {
+                    const double d = row.RealAt(c);
+                    EXPECT_TRUE(d == v.toDouble() || (std::isnan(d) && std::isnan(v.toDouble()))) << c;
+                }
+            }
+            Values << values;
+            EXPECT_EQ(packed, PackValues(values));
+        }
+        QList<QVector<QVariant>> Values;
+    };
+    QList<QVector<QVariant>> read;
+    ReadInParallel(
+        Db(), {{sql, {}}}, 0, [](int) { return std::make_unique<TTypedReader>(); },
+        [&](int, TRowReader &rows) { read = static_cast<TTypedReader &>(rows).Values; });
+    ASSERT_EQ(read.size(), 3);
+    QSqlQuery q = ExecSql(Db(), sql);
+    for (int row = 0; q.next(); ++row)
+        for (int c = 0; c < Columns; ++c) {
+            const QVariant expected = q.value(c), actual = read[row][c];
+            EXPECT_EQ(actual.metaType(), expected.metaType()) << row << " " << c;
+            EXPECT_EQ(actual.isNull(), expected.isNull()) << row << " " << c;
+            if (expected.typeId() == QMetaType::Double && std::isnan(expected.toDouble()))
+                EXPECT_TRUE(std::isnan(actual.toDouble())) << row << " " << c;
+            else
+                EXPECT_EQ(actual, expected) << row << " " << c;
+        }
 }
 
 TH_INSTANTIATE_DB_TEST(ParallelReads);

@@ -309,7 +309,8 @@ TEST_P(ExamQuestions, ListFillsBankQuestionsOnceWithSubTests)
     EXPECT_EQ(list.Items(0)->SubTest(), "Anatomy");
 
     // Read again, as the view does on every refresh, through the statements the first reading left prepared:
-    // the same questions, and on the server no statement of the reading had to be prepared a second time.
+    // the same questions, and on the server no statement of the reading had to be prepared a second time. The
+    // numbers of the bank questions come from the list's own rows, so no statement reads them again.
     list.FillBankQuestions(1, -1, {});
     EXPECT_EQ(list.BankQuestions().Count(), 3);
     EXPECT_EQ(list.SubTests().Count(), 1);
@@ -319,8 +320,12 @@ TEST_P(ExamQuestions, ListFillsBankQuestionsOnceWithSubTests)
     QSqlQuery q = ExecSql(MainConnection(), "SELECT statement FROM pg_prepared_statements");
     while (q.next())
         prepared << q.value(0).toString();
-    for (const char *read : {"SELECT DISTINCT e.\"bankname\"", "FROM \"cat\"", "set_config('jit', $1"})
-        EXPECT_EQ(prepared.filter(QString::fromLatin1(read)).size(), 1) << read;
+    EXPECT_EQ(prepared.filter(QStringLiteral("set_config('jit', $1")).size(), 1);
+    EXPECT_TRUE(prepared.filter(QStringLiteral("SELECT DISTINCT e.\"bankname\"")).isEmpty());
+    EXPECT_LE(prepared.filter(QStringLiteral("FROM \"cat\"")).size(), 1);
+    const int preparedCount = int(prepared.size());
+    prepared.removeDuplicates();
+    EXPECT_EQ(prepared.size(), preparedCount);
 }
 
 // Under a sub-test setting that names no field no question has sub-tests, so the bank questions are made only
