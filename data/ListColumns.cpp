@@ -243,15 +243,6 @@ const TListColumn *ListColumnOf(const QString &fieldName, int *n)
     return nullptr;
 }
 
-QString ListColumnCaption(const TDefaults &d, const QString &fieldName)
-{
-    int n = 0;
-    const TListColumn *column = ListColumnOf(fieldName, &n);
-    if (!column)
-        return fieldName;
-    return column->Caption(d, n, column->IsFamily() ? int((d.*column->Family).size()) : 1);
-}
-
 TColumnLoad ListColumnLoad(const QString &fieldName)
 {
     const TListColumn *column = ListColumnOf(fieldName);

@@ -55,7 +55,5 @@ const std::vector<TListColumn> &ListColumns();
 // The row of a field name (a family's member by its prefix and number, ignoring case); null for none, with the
 // member's number in n.
 const TListColumn *ListColumnOf(const QString &fieldName, int *n = nullptr);
-// The caption of a field name as the chooser shows it; the field name itself for one no row knows.
-QString ListColumnCaption(const TDefaults &d, const QString &fieldName);
 // The column's load level; Row for a field no row knows.
 TColumnLoad ListColumnLoad(const QString &fieldName);
