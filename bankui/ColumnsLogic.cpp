@@ -1,69 +1,52 @@
 #include "bankui/ColumnsLogic.h"
 
 #include "data/Defaults.h"
+#include "data/ListColumns.h"
+
+#include <QStringList>
 
 #include <utility>
 
 TColumnEntries TColumnsLogic::AllColumns()
 {
-    TDefaults &d = fDefaults;
-    const QString qn = d.QuestionLabel.isEmpty() ? d.QuestLabel : d.QuestionLabel;
+    return AllColumns(fDefaults, fMaxCategories);
+}
+
+TColumnEntries TColumnsLogic::AllColumns(TDefaults &d, int maxCategories)
+{
     TColumnEntries all;
-    auto add = [&all](const QString &caption, TShowType *setting) {
-        if (setting)
-            all.append({caption, setting});
-    };
-    add(QStringLiteral("Number"), d.ColumnNumber.get());
-    add(d.BankLabel + QLatin1Char(' ') + qn + QStringLiteral(" Number"), d.ColumnBankNo.get());
-    add(d.TestQnLabel + QLatin1Char(' ') + qn, d.ColumnTestQn.get());
-    add(QStringLiteral("Title"), d.ColumnTitle.get());
-    for (int n = int(d.ColumnCategories.size()); n < fMaxCategories; ++n)
-        d.ColumnCategories.push_back(std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString));
-    const int categories = int(d.ColumnCategories.size());
-    for (int n = 0; n < categories; ++n)
-        add(categories == 1 ? d.CategoryLabel : d.CategoryLabel + QStringLiteral(" Level ") + QString::number(n + 1),
-            d.ColumnCategories[size_t(n)].get());
-    add(QStringLiteral("Status"), d.ColumnStatus.get());
-    add(d.CrossRefLabel, d.ColumnCrossRef.get());
-    add(QStringLiteral("Style"), d.ColumnStyle.get());
-    add(d.CourseLabel, d.ColumnCourse.get());
-    add(d.SkillLabel, d.ColumnSkill.get());
-    add(d.SubjectLabel, d.ColumnSubject.get());
-    add(d.ObjectiveLabel, d.ColumnObjective.get());
-    add(d.PosFeedbackLabel, d.ColumnFeedback.get());
-    add(d.SynopsisLabel, d.ColumnSynopsis.get());
-    const std::pair<bool, std::pair<QString, TShowType *>> review[] = {
-        {d.ShowWriterCode, {d.WriterCodeLabel, d.ColumnWriterCode.get()}},
-        {d.ShowAccessNo, {d.AccessNoLabel, d.ColumnAccessNo.get()}},
-        {d.ShowStage2Ref, {d.Stage2RefLabel, d.ColumnStage2Ref.get()}},
-        {d.ShowProofReadingQA, {d.ProofReadingQALabel, d.ColumnProofReadingQA.get()}},
-        {d.ShowSyllabusQA, {d.SyllabusQALabel, d.ColumnSyllabusQA.get()}},
-        {d.ShowStructuralQA, {d.StructuralQALabel, d.ColumnStructuralQA.get()}},
-    };
-    for (const auto &[shown, column] : review)
-        if (shown)
-            add(column.first, column.second);
-    for (int n = 0; n < int(d.ColumnFlags.size()) && n < d.Flags.Count(); ++n)
-        add(d.Flags.Items(n) ? d.Flags.Items(n)->Description() : d.Flags[n], d.ColumnFlags[size_t(n)].get());
-    add(QStringLiteral("Times Used"), d.ColumnTimesUsed.get());
-    add(QStringLiteral("Last Used Date"), d.ColumnLastUsed.get());
-    add(QStringLiteral("Last Facility"), d.ColumnFacility.get());
-    add(QStringLiteral("Last Point Biserial"), d.ColumnBiserial.get());
-    add(QStringLiteral("Last Discrimination"), d.ColumnDiscrimination.get());
-    add(QStringLiteral("Mean Facility"), d.ColumnMeanFacility.get());
-    add(QStringLiteral("Mean Point Biserial"), d.ColumnMeanBiserial.get());
-    add(QStringLiteral("Mean Discrimination"), d.ColumnMeanDiscrimination.get());
-    add(d.ItemLabel + QStringLiteral(" Count"), d.ColumnItemCount.get());
-    add(QStringLiteral("Selected ") + d.ItemLabel + QStringLiteral("s"), d.ColumnSelectedItems.get());
-    add(QStringLiteral("Available ") + d.ItemLabel + QStringLiteral("s"), d.ColumnAvailableItems.get());
-    add(d.BankLabel, d.ColumnBankName.get());
+    for (const TListColumn &column : ListColumns()) {
+        if (column.Offered && !column.Offered(d))
+            continue;
+        if (!column.IsFamily()) {
+            if (TShowType *setting = (d.*column.Setting).get())
+                all.append({column.Caption(d, 0, 1), setting});
+            continue;
+        }
+        auto &family = d.*column.Family;
+        if (column.Family == &TDefaults::ColumnCategories)
+            for (int n = int(family.size()); n < maxCategories; ++n)
+                family.push_back(column.NewSetting(n));
+        // The flags' settings follow the flag list, which may have lost members since they were loaded.
+        const int count = column.Family == &TDefaults::ColumnFlags ? std::min(int(family.size()), d.Flags.Count())
+                                                                   : int(family.size());
+        for (int n = 0; n < count; ++n)
+            if (TShowType *setting = family[size_t(n)].get())
+                all.append({column.Caption(d, n, count), setting});
+    }
     return all;
 }
 
 void TColumnsLogic::FillLists(TCalledFrom list, TColumnEntries &available, TColumnEntries &selected)
 {
+    FillLists(fDefaults, fMaxCategories, list, available, selected);
+}
+
+void TColumnsLogic::FillLists(TDefaults &defaults, int maxCategories, TCalledFrom list, TColumnEntries &available,
+                              TColumnEntries &selected)
+{
     selected.clear();
-    available = AllColumns();
+    available = AllColumns(defaults, maxCategories);
     for (int i = int(available.size()) - 1; i >= 0; --i) {
         const TShowType *setting = available[i].Setting;
         if (!setting->InList(list))
@@ -148,23 +131,33 @@ int TColumnsLogic::MoveDown(int index)
 
 TDisplayQuestionOptions TColumnsLogic::OptionsFor(const TColumnEntries &selected)
 {
+    QStringList fields;
+    for (const TColumnEntry &entry : selected)
+        fields << entry.Setting->sFieldName;
+    return OptionsForFields(fields);
+}
+
+TDisplayQuestionOptions TColumnsLogic::OptionsForFields(const QStringList &fieldNames)
+{
     TDisplayQuestionOptions options;
-    for (const TColumnEntry &entry : selected) {
-        const QString name = entry.Setting->sFieldName.toLower();
-        if (name == QLatin1String("feedback")) {
+    for (const QString &field : fieldNames)
+        switch (ListColumnLoad(field)) {
+        case TColumnLoad::Feedback:
             options.Include(dqoDetails);
             options.Include(dqoFeedback);
-        }
-        if (name == QLatin1String("meanfacility") || name == QLatin1String("meanbiserial") ||
-            name == QLatin1String("meandiscrimination"))
+            break;
+        case TColumnLoad::Statistics:
             options.Include(dqoStats);
-        if (name == QLatin1String("biserial") || name == QLatin1String("discrimination") ||
-            name == QLatin1String("lastused") || name == QLatin1String("facility") ||
-            name == QLatin1String("timesused"))
+            break;
+        case TColumnLoad::LastStatistics:
             options.Include(dqoLastStats);
-        if (name.contains(QLatin1String("category")))
+            break;
+        case TColumnLoad::Categories:
             options.Include(dqoCategories);
-    }
+            break;
+        case TColumnLoad::Row:
+            break;
+        }
     options.Include(dqoItems);
     return options;
 }
@@ -193,9 +186,14 @@ bool TColumnsLogic::StoreWidths(TCalledFrom list, const QList<int> &widths, QStr
     }
     // The one chooser serves three grids and was filled last for whichever asked last, so the grid's columns are
     // found again for its own kind rather than taken from the lists it may have been refilled with since.
+    PutWidths(fDefaults, fMaxCategories, list, widths);
+    return true;
+}
+
+void TColumnsLogic::PutWidths(TDefaults &defaults, int maxCategories, TCalledFrom list, const QList<int> &widths)
+{
     TColumnEntries available, shown;
-    FillLists(list, available, shown);
+    FillLists(defaults, maxCategories, list, available, shown);
     for (int i = 0; i < int(shown.size()) && i < int(widths.size()); ++i)
         shown[i].Setting->SetWidth(list, widths[i]);
-    return true;
 }

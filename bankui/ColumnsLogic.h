@@ -30,6 +30,10 @@ public:
     // Every column the program knows, in the chooser's order, with its caption; missing category settings up to
     // MaxCategories are created in the settings first.
     TColumnEntries AllColumns();
+    static TColumnEntries AllColumns(TDefaults &defaults, int maxCategories);
+    // The offered and the selected columns of a list kind, the selected ones in the order of their positions.
+    static void FillLists(TDefaults &defaults, int maxCategories, TCalledFrom list, TColumnEntries &available,
+                          TColumnEntries &selected);
     // Fills both lists for CalledFrom: the offered columns, the visible ones selected in the order of their
     // positions; the display options follow.
     void Populate();
@@ -45,7 +49,9 @@ public:
     int MoveUp(int selectedIndex);
     int MoveDown(int selectedIndex);
 
+    // What the question list must load for the selected columns: each column's load level, and the items.
     static TDisplayQuestionOptions OptionsFor(const TColumnEntries &selected);
+    static TDisplayQuestionOptions OptionsForFields(const QStringList &fieldNames);
     TDisplayQuestionOptions DisplayOptions() const { return fDisplayOptions; }
     // OK: the available columns hidden, the selected ones visible at their places; the settings are saved.
     void Confirm();
@@ -53,9 +59,10 @@ public:
     // index; nothing when the lists were filled for another bank, whose settings are loaded now (false then,
     // with the reason in note).
     bool StoreWidths(TCalledFrom list, const QList<int> &widths, QString *note = nullptr);
+    // Each column a grid of the list kind shows takes the grid's width at its index, whatever bank is loaded.
+    static void PutWidths(TDefaults &defaults, int maxCategories, TCalledFrom list, const QList<int> &widths);
 
 private:
-    // The offered and the selected columns of a list kind, the selected ones in the order of their positions.
     void FillLists(TCalledFrom list, TColumnEntries &available, TColumnEntries &selected);
     static int IndexOfSetting(const TColumnEntries &list, const TShowType *setting);
 

@@ -1,11 +1,8 @@
 #pragma once
-// The selected columns straight from the settings object: the visible settings offered to the list kind, by
-// position. Grids use it where no column chooser serves them.
+// The selected columns straight from the settings object, as the column chooser would list them for the list
+// kind without being shown. Grids use it where no column chooser serves them.
+#include "bankui/ColumnsLogic.h"
 #include "bankui/QuestionColumns.h"
-
-#include <vector>
-
-class TDefaults;
 
 class TSettingsColumns : public IQuestionColumns
 {
@@ -19,14 +16,8 @@ public:
     TDisplayQuestionOptions DisplayOptions() const override { return fOptions; }
     void StoreColumnWidths(TCalledFrom list, const QList<int> &widths) override;
 
-    // The display options a set of selected field names calls for.
-    static TDisplayQuestionOptions OptionsForFields(const QStringList &fieldNames);
-
 private:
-    // The columns a grid of the list kind shows: the visible settings offered to it, by position.
-    static std::vector<TShowType *> ShownIn(TDefaults &defaults, TCalledFrom list);
-
     TCalledFrom fCalledFrom = cfQnChild;
-    std::vector<TShowType *> fSelected;
+    TColumnEntries fSelected;
     TDisplayQuestionOptions fOptions;
 };

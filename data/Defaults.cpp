@@ -2,6 +2,7 @@
 #include "data/ProgramServices.h"
 #include "data/SettingEntries.h"
 
+#include "data/ListColumns.h"
 #include "data/dmTHADOData.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
@@ -121,41 +122,11 @@ void TStatsList::Clear()
 TDefaults::TDefaults() : fConnectionName(TdmTHADOData::MainConnectionName())
 {
     AppName = GetProductName();
-    ColumnNumber = std::make_unique<TShowType>(QStringLiteral("number"), ctInteger);
-    ColumnTitle = std::make_unique<TShowType>(QStringLiteral("title"), ctString);
-    ColumnStatus = std::make_unique<TShowType>(QStringLiteral("userst"), ctString);
-    ColumnCrossRef = std::make_unique<TShowType>(QStringLiteral("crossref"), ctString);
-    ColumnStyle = std::make_unique<TShowType>(QStringLiteral("style"), ctString);
-    ColumnCourse = std::make_unique<TShowType>(QStringLiteral("course"), ctString);
-    ColumnSkill = std::make_unique<TShowType>(QStringLiteral("skill"), ctString);
-    ColumnSubject = std::make_unique<TShowType>(QStringLiteral("subject_memo"), ctString);
-    ColumnObjective = std::make_unique<TShowType>(QStringLiteral("objective"), ctString);
-    ColumnFeedback = std::make_unique<TShowType>(QStringLiteral("feedback"), ctString);
-    ColumnSynopsis = std::make_unique<TShowType>(QStringLiteral("synopsis"), ctString);
-    ColumnWriterCode = std::make_unique<TShowType>(QStringLiteral("writercode"), ctString);
-    ColumnAccessNo = std::make_unique<TShowType>(QStringLiteral("accessno"), ctString);
-    ColumnStage2Ref = std::make_unique<TShowType>(QStringLiteral("stage2ref"), ctString);
-    ColumnProofReadingQA = std::make_unique<TShowType>(QStringLiteral("proofreadingqa"), ctString);
-    ColumnSyllabusQA = std::make_unique<TShowType>(QStringLiteral("syllabusqa"), ctString);
-    ColumnStructuralQA = std::make_unique<TShowType>(QStringLiteral("structuralqa"), ctString);
-    ColumnTimesUsed = std::make_unique<TShowType>(QStringLiteral("timesused"), ctInteger);
-    ColumnLastUsed = std::make_unique<TShowType>(QStringLiteral("lastused"), ctDate);
-    ColumnFacility = std::make_unique<TShowType>(QStringLiteral("facility"), ctReal);
-    ColumnBiserial = std::make_unique<TShowType>(QStringLiteral("biserial"), ctReal);
-    ColumnDiscrimination = std::make_unique<TShowType>(QStringLiteral("discrimination"), ctReal);
-    ColumnMeanFacility = std::make_unique<TShowType>(QStringLiteral("meanfacility"), ctReal);
-    ColumnMeanBiserial = std::make_unique<TShowType>(QStringLiteral("meanbiserial"), ctReal);
-    ColumnMeanDiscrimination = std::make_unique<TShowType>(QStringLiteral("meandiscrimination"), ctReal);
-    ColumnItemCount = std::make_unique<TShowType>(QStringLiteral("itemcount"), ctInteger);
-    ColumnSelectedItems = std::make_unique<TShowType>(QStringLiteral("selecteditems"), ctInteger);
-    ColumnAvailableItems = std::make_unique<TShowType>(QStringLiteral("availableitems"), ctInteger);
-    ColumnTestQn = std::make_unique<TShowType>(QStringLiteral("testqn"), ctBoolean);
-    ColumnBankNo = std::make_unique<TShowType>(QStringLiteral("bankno"), ctInteger);
-    ColumnBankName = std::make_unique<TShowType>(QStringLiteral("bankname"), ctString);
-    for (TShowType *c : {ColumnItemCount.get(), ColumnSelectedItems.get(), ColumnAvailableItems.get()})
-        c->sCalledFrom = CalledFromBit(cfPreview);
-    for (TShowType *c : {ColumnTestQn.get(), ColumnBankNo.get(), ColumnBankName.get()})
-        c->sCalledFrom = CalledFromBit(cfExamQnChild);
+    for (const TListColumn &column : ListColumns())
+        if (column.Setting) {
+            this->*column.Setting = column.NewSetting(0);
+            (this->*column.Setting)->sCalledFrom = column.OfferedTo;
+        }
 
     fDefaultFont = TFont(QStringLiteral("Arial"), 12);
     fMachineSettings = std::make_unique<TDatabaseIniFile>(QString(), QStringLiteral("userconfig"));
@@ -176,37 +147,11 @@ TDefaults::~TDefaults()
 
 std::vector<TShowType *> TDefaults::StandardColumns() const
 {
-    return {ColumnNumber.get(),
-            ColumnTitle.get(),
-            ColumnStatus.get(),
-            ColumnCrossRef.get(),
-            ColumnStyle.get(),
-            ColumnCourse.get(),
-            ColumnSkill.get(),
-            ColumnSubject.get(),
-            ColumnObjective.get(),
-            ColumnFeedback.get(),
-            ColumnSynopsis.get(),
-            ColumnWriterCode.get(),
-            ColumnAccessNo.get(),
-            ColumnStage2Ref.get(),
-            ColumnProofReadingQA.get(),
-            ColumnSyllabusQA.get(),
-            ColumnStructuralQA.get(),
-            ColumnTimesUsed.get(),
-            ColumnLastUsed.get(),
-            ColumnFacility.get(),
-            ColumnBiserial.get(),
-            ColumnDiscrimination.get(),
-            ColumnMeanFacility.get(),
-            ColumnMeanBiserial.get(),
-            ColumnMeanDiscrimination.get(),
-            ColumnItemCount.get(),
-            ColumnSelectedItems.get(),
-            ColumnAvailableItems.get(),
-            ColumnTestQn.get(),
-            ColumnBankNo.get(),
-            ColumnBankName.get()};
+    std::vector<TShowType *> columns;
+    for (const TListColumn &column : ListColumns())
+        if (column.Setting)
+            columns.push_back((this->*column.Setting).get());
+    return columns;
 }
 
 void TDefaults::SetCurrentUser(const QString &userName, bool administrator)
@@ -713,26 +658,21 @@ void TDefaults::LoadSelectionSettings(TDatabaseIniFile *iniFile)
     else
         ResetSettings(*this, TSettingScope::Selection);
 
-    const std::vector<TShowType *> columns = StandardColumns();
-    for (TShowType *column : columns)
-        column->LoadFromIni(iniFile, *this);
-    for (TShowType *c : {ColumnItemCount.get(), ColumnSelectedItems.get(), ColumnAvailableItems.get()})
-        c->sCalledFrom = CalledFromBit(cfPreview);
-    for (TShowType *c : {ColumnTestQn.get(), ColumnBankNo.get(), ColumnBankName.get()})
-        c->sCalledFrom = CalledFromBit(cfExamQnChild);
-
-    ColumnFlags.clear();
-    for (int n = 0; n < Flags.Count(); ++n) {
-        auto column = std::make_unique<TShowType>(QStringLiteral("flag%1").arg(n), ctBoolean);
-        column->LoadFromIni(iniFile, *this);
-        ColumnFlags.push_back(std::move(column));
-    }
-    ColumnCategories.clear();
-    for (int n = 0; n < CategoryLevels; ++n) {
-        auto column = std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString);
-        column->LoadFromIni(iniFile, *this);
-        column->sCalledFrom = CalledFromBit(cfPreview);
-        ColumnCategories.push_back(std::move(column));
+    for (const TListColumn &column : ListColumns()) {
+        if (column.Setting) {
+            TShowType &setting = *(this->*column.Setting);
+            setting.LoadFromIni(iniFile, *this);
+            setting.sCalledFrom = column.OfferedTo;
+            continue;
+        }
+        auto &family = this->*column.Family;
+        family.clear();
+        for (int n = 0, count = column.Members(*this); n < count; ++n) {
+            auto setting = column.NewSetting(n);
+            setting->LoadFromIni(iniFile, *this);
+            setting->sCalledFrom = column.OfferedTo;
+            family.push_back(std::move(setting));
+        }
     }
 }
 

@@ -280,7 +280,7 @@ public:
     QString SelectionCategory, SelectionCategoryWidth;
     int CategoryLevels = 0;
 
-    // --- list columns, in constructor order ---
+    // --- list columns: made, loaded and saved from the column table (data/ListColumns.h) ---
     std::unique_ptr<TShowType> ColumnNumber, ColumnTitle, ColumnStatus, ColumnCrossRef, ColumnStyle, ColumnCourse;
     std::unique_ptr<TShowType> ColumnSkill, ColumnSubject, ColumnObjective, ColumnFeedback, ColumnSynopsis;
     std::unique_ptr<TShowType> ColumnWriterCode, ColumnAccessNo, ColumnStage2Ref, ColumnProofReadingQA;
@@ -290,7 +290,7 @@ public:
     std::unique_ptr<TShowType> ColumnAvailableItems, ColumnTestQn, ColumnBankNo, ColumnBankName;
     std::vector<std::unique_ptr<TShowType>> ColumnFlags;
     std::vector<std::unique_ptr<TShowType>> ColumnCategories;
-    // The standard columns in constructor order.
+    // The columns that are no family, in the column table's order.
     std::vector<TShowType *> StandardColumns() const;
 
     // --- user scope ---

@@ -333,6 +333,14 @@ void ResetSettings(TDefaults &defaults, TSettingScope scope)
             entry.Reset(defaults);
 }
 
+const TSettingEntry &settingentries::WrittenEntry(bool (*matches)(const TSettingField &field))
+{
+    for (const TSettingEntry &entry : AllSettingEntries())
+        if (entry.WrittenBy != TSettingWrite::Never && matches(entry.Field))
+            return entry;
+    throw std::logic_error("no stored setting for this field");
+}
+
 const TSettingEntry &SettingEntryOf(bool TDefaults::*field)
 {
     return FindEntry(field);

@@ -67,3 +67,29 @@ void WriteSettings(const TDefaults &defaults, TDatabaseIniFile &ini, TSettingSco
 // something never saved fails at once.
 const TSettingEntry &SettingEntryOf(bool TDefaults::*field);
 const TSettingEntry &SettingEntryOf(QString TDefaults::*field);
+
+namespace settingentries
+{
+template <typename M> struct TFieldType;
+template <typename T> struct TFieldType<T TDefaults::*> {
+    using Type = T;
+};
+// The written row whose field matches; throws std::logic_error when none does.
+const TSettingEntry &WrittenEntry(bool (*matches)(const TSettingField &field));
+} // namespace settingentries
+
+// The written row of any field, enumerations included, named by its member: SettingEntryOf<&TDefaults::UseWord>.
+// Whoever binds to a setting names it so, never by a second copy of its scope, section and key.
+template <auto Member> const TSettingEntry &SettingEntryOf()
+{
+    using T = typename settingentries::TFieldType<decltype(Member)>::Type;
+    return settingentries::WrittenEntry([](const TSettingField &field) {
+        if constexpr (std::is_enum_v<T>) {
+            const TEnumField *e = std::get_if<TEnumField>(&field);
+            return e && e->Get == EnumField<Member>(0).Get;
+        } else {
+            const auto *m = std::get_if<T TDefaults::*>(&field);
+            return m && *m == Member;
+        }
+    });
+}

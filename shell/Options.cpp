@@ -90,20 +90,29 @@ template <class W> W *Marked(W *widget, TScopeMark mark)
     return widget;
 }
 
-QLineEdit *AddEdit(const TFormBuilder &b, QFormLayout *form, const char *name, const char *caption,
-                   TScopeMark mark = smBank, QLabel **label = nullptr, const char *labelName = "")
+// The caption a bound box's binding gives it.
+QString Caption(const char *control)
+{
+    return OptionCaption(QString::fromLatin1(control), *Defaults);
+}
+
+// A bound edit box in a form row, labelled with its binding's caption unless given another.
+QLineEdit *AddEdit(const TFormBuilder &b, QFormLayout *form, const char *name, TScopeMark mark = smBank,
+                   QLabel **label = nullptr, const char *labelName = "", const QString &caption = QString())
 {
     QLineEdit *edit = b.Edit(QString::fromLatin1(name));
-    QLabel *l = Marked(b.AddRow(form, QString::fromUtf8(caption), edit, QString::fromLatin1(labelName)), mark);
+    QLabel *l =
+        Marked(b.AddRow(form, caption.isEmpty() ? Caption(name) : caption, edit, QString::fromLatin1(labelName)), mark);
     if (label)
         *label = l;
     return edit;
 }
 
+// A check box, captioned by its binding when it shows a setting and no caption is given.
 QCheckBox *AddCheck(const TFormBuilder &b, QLayout *layout, const char *name, const QString &caption = QString(),
                     TScopeMark mark = smShared)
 {
-    return Marked(b.AddCheck(layout, QString::fromLatin1(name), caption), mark);
+    return Marked(b.AddCheck(layout, QString::fromLatin1(name), caption.isEmpty() ? Caption(name) : caption), mark);
 }
 
 // A bold label, a folder box and its Browse button in one row.
@@ -332,10 +341,10 @@ QWidget *TfrmOptions::BuildAppearance()
         ++row;
     }
     layout->addLayout(grid);
-    chkShowSidebar = AddCheck(b, layout, "chkShowSidebar", QStringLiteral("Show Sidebar"));
-    chkShowToolbars = AddCheck(b, layout, "chkShowToolbars", QStringLiteral("Show Toolbars"));
-    chkShowLabels = AddCheck(b, layout, "chkShowLabels", QStringLiteral("Show Text on Toolbar Buttons"));
-    chkUseWord = AddCheck(b, layout, "chkUseWord", QStringLiteral("Use Microsoft Word as text editor"));
+    chkShowSidebar = AddCheck(b, layout, "chkShowSidebar");
+    chkShowToolbars = AddCheck(b, layout, "chkShowToolbars");
+    chkShowLabels = AddCheck(b, layout, "chkShowLabels");
+    chkUseWord = AddCheck(b, layout, "chkUseWord");
     chkTestQns = AddCheck(b, layout, "chkTestQns", QString(), smBank);
     chkShowSubTests = AddCheck(b, layout, "chkShowSubTests", QString(), smBank);
     layout->addStretch();
@@ -352,15 +361,15 @@ QWidget *TfrmOptions::BuildBehaviour()
     QuestionTitleFromQuestionTextCheckBox = AddCheck(b, layout, "QuestionTitleFromQuestionTextCheckBox");
     chkQuestionText = AddCheck(b, layout, "chkQuestionText");
     cbIgnoreEmptyText = AddCheck(b, layout, "cbIgnoreEmptyText");
-    cbAskBeforeClose = AddCheck(b, layout, "cbAskBeforeClose", QStringLiteral("Ask before closing windows"));
+    cbAskBeforeClose = AddCheck(b, layout, "cbAskBeforeClose");
     chkFeedback = AddCheck(b, layout, "chkFeedback");
     chkItemKeywords = AddCheck(b, layout, "chkItemKeywords");
     cbDeletedVisible = AddCheck(b, layout, "cbDeletedVisible");
     chkLists = AddCheck(b, layout, "chkLists");
-    chkObjectives = AddCheck(b, layout, "chkObjectives", QStringLiteral("Use Course Objectives Table"), smBank);
+    chkObjectives = AddCheck(b, layout, "chkObjectives", QString(), smBank);
     lblShowOmitted = TFormBuilder::Add(layout, b.Label(QStringLiteral("lblShowOmitted")));
     chkShowOmitted = AddCheck(b, layout, "chkShowOmitted", QString(), smBank);
-    cbAngoffMean = AddCheck(b, layout, "cbAngoffMean", QStringLiteral("Mean Angoff Score"));
+    cbAngoffMean = AddCheck(b, layout, "cbAngoffMean");
     layout->addStretch();
     connect(chkObjectives, &QCheckBox::clicked, this, [this](bool checked) {
         chkLists->setVisible(TOptionsRules(*Defaults, fCurrentBank, fCurrentUser).ListsShown(checked));
@@ -413,14 +422,14 @@ QWidget *TfrmOptions::BuildObjects()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
-    edtBank = AddEdit(b, form, "edtBank", "Bank", smShared);
-    edtExam = AddEdit(b, form, "edtExam", "Exam", smShared);
-    edtQuestion = AddEdit(b, form, "edtQuestion", "Question");
-    edtCategory = AddEdit(b, form, "edtCategory", "Category");
-    edtItem = AddEdit(b, form, "edtItem", "Item");
-    edtStation = AddEdit(b, form, "edtStation", "Options", smBank, &lblStation, "lblStation");
-    edtManifest = AddEdit(b, form, "edtManifest", "Manifest", smShared);
-    chkManifest = b.Check(QStringLiteral("chkManifest"), QStringLiteral("Show"));
+    edtBank = AddEdit(b, form, "edtBank", smShared);
+    edtExam = AddEdit(b, form, "edtExam", smShared);
+    edtQuestion = AddEdit(b, form, "edtQuestion");
+    edtCategory = AddEdit(b, form, "edtCategory");
+    edtItem = AddEdit(b, form, "edtItem");
+    edtStation = AddEdit(b, form, "edtStation", smBank, &lblStation, "lblStation", QStringLiteral("Options"));
+    edtManifest = AddEdit(b, form, "edtManifest", smShared);
+    chkManifest = b.Check(QStringLiteral("chkManifest"), Caption("chkManifest"));
     form->addRow(QString(), chkManifest);
     return page;
 }
@@ -432,19 +441,19 @@ QWidget *TfrmOptions::BuildDescription()
     auto *form = new QFormLayout(page);
     lblDescription = b.Label(QStringLiteral("lblDescription"));
     form->addRow(lblDescription);
-    edtTest = AddEdit(b, form, "edtTest", "Marker");
-    edtOmit = AddEdit(b, form, "edtOmit", "Omit");
+    edtTest = AddEdit(b, form, "edtTest");
+    edtOmit = AddEdit(b, form, "edtOmit");
     lMarkerQuestion = b.Label(QStringLiteral("lMarkerQuestion"));
     form->addRow(lMarkerQuestion);
     lblFeedback = b.Label(QStringLiteral("lblFeedback"));
     form->addRow(lblFeedback);
-    edtPosFeedback = AddEdit(b, form, "edtPosFeedback", "Positive Feedback");
-    edtNegFeedback = AddEdit(b, form, "edtNegFeedback", "Negative Feedback");
-    edtStatsSubject = AddEdit(b, form, "edtStatsSubject", "Subject");
-    chkStatsSubject = b.Check(QStringLiteral("chkStatsSubject"), QStringLiteral("Show"));
+    edtPosFeedback = AddEdit(b, form, "edtPosFeedback");
+    edtNegFeedback = AddEdit(b, form, "edtNegFeedback");
+    edtStatsSubject = AddEdit(b, form, "edtStatsSubject");
+    chkStatsSubject = b.Check(QStringLiteral("chkStatsSubject"), Caption("chkStatsSubject"));
     form->addRow(QString(), chkStatsSubject);
-    edtStatsFilter = AddEdit(b, form, "edtStatsFilter", "Filter");
-    chkStatsFilter = b.Check(QStringLiteral("chkStatsFilter"), QStringLiteral("Show"));
+    edtStatsFilter = AddEdit(b, form, "edtStatsFilter");
+    chkStatsFilter = b.Check(QStringLiteral("chkStatsFilter"), Caption("chkStatsFilter"));
     form->addRow(QString(), chkStatsFilter);
     return page;
 }
@@ -454,15 +463,15 @@ QWidget *TfrmOptions::BuildFields()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
-    edtCorrect = AddEdit(b, form, "edtCorrect", "Correct Response");
-    edtSubject = AddEdit(b, form, "edtSubject", "Subject");
-    edtSkill = AddEdit(b, form, "edtSkill", "Skill");
-    edtEquipment = AddEdit(b, form, "edtEquipment", "Equipment", smBank, &lblEquipment);
-    edtPersonnel = AddEdit(b, form, "edtPersonnel", "Personnel", smBank, &lblPersonnel);
-    edtSynopsis = AddEdit(b, form, "edtSynopsis", "Synopsis");
-    edtCrossRef = AddEdit(b, form, "edtCrossRef", "Cross Reference");
-    edtPassMark = AddEdit(b, form, "edtPassMark", "Pass Mark");
-    edtCCTScore = AddEdit(b, form, "edtCCTScore", "CCT Score");
+    edtCorrect = AddEdit(b, form, "edtCorrect");
+    edtSubject = AddEdit(b, form, "edtSubject");
+    edtSkill = AddEdit(b, form, "edtSkill");
+    edtEquipment = AddEdit(b, form, "edtEquipment", smBank, &lblEquipment, "lblEquipment");
+    edtPersonnel = AddEdit(b, form, "edtPersonnel", smBank, &lblPersonnel, "lblPersonnel");
+    edtSynopsis = AddEdit(b, form, "edtSynopsis");
+    edtCrossRef = AddEdit(b, form, "edtCrossRef");
+    edtPassMark = AddEdit(b, form, "edtPassMark");
+    edtCCTScore = AddEdit(b, form, "edtCCTScore");
     return page;
 }
 
@@ -471,11 +480,11 @@ QWidget *TfrmOptions::BuildObjectives()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
-    edtObjDomain = AddEdit(b, form, "edtObjDomain", "Domain");
-    edtObjCourse = AddEdit(b, form, "edtObjCourse", "Course");
-    edtObjSkill = AddEdit(b, form, "edtObjSkill", "Skill");
-    edtObjSubject = AddEdit(b, form, "edtObjSubject", "Subject");
-    edtObjObjective = AddEdit(b, form, "edtObjObjective", "Objective");
+    edtObjDomain = AddEdit(b, form, "edtObjDomain");
+    edtObjCourse = AddEdit(b, form, "edtObjCourse");
+    edtObjSkill = AddEdit(b, form, "edtObjSkill");
+    edtObjSubject = AddEdit(b, form, "edtObjSubject");
+    edtObjObjective = AddEdit(b, form, "edtObjObjective");
     // The Skill and Subject labels are one setting shown on two pages.
     connect(edtSkill, &QLineEdit::textEdited, edtObjSkill, &QLineEdit::setText);
     connect(edtObjSkill, &QLineEdit::textEdited, edtSkill, &QLineEdit::setText);
@@ -492,19 +501,16 @@ QWidget *TfrmOptions::BuildReview()
     struct {
         QCheckBox **check;
         QLineEdit **edit;
-        const char *checkName, *editName, *caption;
-    } rows[] = {
-        {&chkWriterCode, &edtWriterCode, "chkWriterCode", "edtWriterCode", "Writer Code"},
-        {&chkAccessNo, &edtAccessNo, "chkAccessNo", "edtAccessNo", "Access Number"},
-        {&chkStage2Ref, &edtStage2Ref, "chkStage2Ref", "edtStage2Ref", "Stage 2 Reference"},
-        {&chkProofReadingQA, &edtProofReadingQA, "chkProofReadingQA", "edtProofReadingQA",
-         "Proof Reading Quality Assurance"},
-        {&chkSyllabusQA, &edtSyllabusQA, "chkSyllabusQA", "edtSyllabusQA", "Syllabus/Objective Quality Assurance"},
-        {&chkStructuralQA, &edtStructuralQA, "chkStructuralQA", "edtStructuralQA",
-         "Legal/Structural Quality Assurance"}};
+        const char *checkName, *editName;
+    } rows[] = {{&chkWriterCode, &edtWriterCode, "chkWriterCode", "edtWriterCode"},
+                {&chkAccessNo, &edtAccessNo, "chkAccessNo", "edtAccessNo"},
+                {&chkStage2Ref, &edtStage2Ref, "chkStage2Ref", "edtStage2Ref"},
+                {&chkProofReadingQA, &edtProofReadingQA, "chkProofReadingQA", "edtProofReadingQA"},
+                {&chkSyllabusQA, &edtSyllabusQA, "chkSyllabusQA", "edtSyllabusQA"},
+                {&chkStructuralQA, &edtStructuralQA, "chkStructuralQA", "edtStructuralQA"}};
     int row = 1;
     for (auto &r : rows) {
-        *r.check = Marked(b.Check(QString::fromLatin1(r.checkName), QString::fromLatin1(r.caption)), smBank);
+        *r.check = Marked(b.Check(QString::fromLatin1(r.checkName), Caption(r.checkName)), smBank);
         *r.edit = b.Edit(QString::fromLatin1(r.editName));
         grid->addWidget(*r.check, row, 0);
         grid->addWidget(*r.edit, row, 1);
@@ -537,15 +543,15 @@ QWidget *TfrmOptions::BuildExport()
     auto *sub = new QFormLayout(grpSubTests);
     const TFormBuilder inSub = b.In(grpSubTests);
     cbxSubTests = inSub.Combo(QStringLiteral("cbxSubTests"));
-    inSub.AddRow(sub, QStringLiteral("Sub-tests are"), cbxSubTests, QString(), TFormBuilder::bdControl);
+    inSub.AddRow(sub, Caption("cbxSubTests"), cbxSubTests, QString(), TFormBuilder::bdControl);
     lblCatLevel = inSub.Label(QStringLiteral("lblCatLevel"));
     edtCatLevel = inSub.Edit(QStringLiteral("edtCatLevel"));
     edtCatLevel->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edtCatLevel));
     sub->addRow(lblCatLevel, edtCatLevel);
     cbxFeedback = inSub.Combo(QStringLiteral("cbxFeedback"));
-    inSub.AddRow(sub, QStringLiteral("Feedback is"), cbxFeedback, QString(), TFormBuilder::bdControl);
-    rgpFeedback = inSub.RadioGroup(QStringLiteral("rgpFeedback"), QStringLiteral("Feedback Text Style"),
+    inSub.AddRow(sub, Caption("cbxFeedback"), cbxFeedback, QString(), TFormBuilder::bdControl);
+    rgpFeedback = inSub.RadioGroup(QStringLiteral("rgpFeedback"), Caption("rgpFeedback"),
                                    {QStringLiteral("Plain Text"), QStringLiteral("Rich Text")});
     sub->addRow(rgpFeedback);
     layout->addWidget(grpSubTests);
@@ -559,18 +565,18 @@ QWidget *TfrmOptions::BuildExport()
     cbxLanguage = inQti.Combo(QStringLiteral("cbxLanguage"));
     cbxLanguage->addItems({QStringLiteral("English"), QStringLiteral("Deutsch"), QString::fromUtf8("Español"),
                            QString::fromUtf8("Français"), QStringLiteral("Italiano"), QString::fromUtf8("Português")});
-    inQti.AddRow(lang, QStringLiteral("Default Language"), cbxLanguage, QString(), TFormBuilder::bdControl);
+    inQti.AddRow(lang, Caption("cbxLanguage"), cbxLanguage, QString(), TFormBuilder::bdControl);
     qti->addLayout(lang);
-    rgpTextStyle = inQti.RadioGroup(QStringLiteral("rgpTextStyle"), QStringLiteral("Text Format"),
+    rgpTextStyle = inQti.RadioGroup(QStringLiteral("rgpTextStyle"), Caption("rgpTextStyle"),
                                     {QStringLiteral("Plain Text"), QStringLiteral("RTF"), QStringLiteral("HTML")});
-    rgpImageStyle = inQti.RadioGroup(QStringLiteral("rgpImageStyle"), QStringLiteral("Image Format"),
+    rgpImageStyle = inQti.RadioGroup(QStringLiteral("rgpImageStyle"), Caption("rgpImageStyle"),
                                      {QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("GIF")});
     // Side by side, so that the page's groups keep their height at the dialog's usual size.
     auto *formats = new QHBoxLayout;
     formats->addWidget(rgpTextStyle);
     formats->addWidget(rgpImageStyle);
     qti->addLayout(formats);
-    QGroupBox *xml = inQti.VGroup(QStringLiteral("grpXMLOptions"), QStringLiteral("XML Options"));
+    QGroupBox *xml = inQti.VGroup(QStringLiteral("grpXMLOptions"), Caption("grpXMLOptions"));
     const TFormBuilder inXml = b.In(xml);
     cbExportNamespaces = AddCheck(inXml, xml->layout(), "cbExportNamespaces", QStringLiteral("Export QTI Namespaces"));
     cbExportNamespaces->setProperty("Tag", 1);
@@ -601,8 +607,7 @@ QWidget *TfrmOptions::BuildImport()
 
     QGroupBox *status = b.VGroup(QStringLiteral("grpImportedStatus"), QStringLiteral("Imported Status"));
     const TFormBuilder inStatus = b.In(status);
-    chkQuestionStatus = AddCheck(inStatus, status->layout(), "chkQuestionStatus",
-                                 QStringLiteral("Check Question Status when importing Statistics"));
+    chkQuestionStatus = AddCheck(inStatus, status->layout(), "chkQuestionStatus");
     pnlStatusRule = inStatus.Make<QWidget>(QStringLiteral("pnlStatusRule"));
     auto *rule = new QGridLayout(pnlStatusRule);
     const TFormBuilder inRule = b.In(pnlStatusRule);
@@ -613,17 +618,16 @@ QWidget *TfrmOptions::BuildImport()
     cbxReviewStatus = inRule.Combo(QStringLiteral("cbxReviewStatus"));
     for (QLineEdit *e : {edtFacilityLow, edtFacilityHigh, edtPointBiser})
         AcceptUnsignedDecimal(e);
-    inRule.AddRow(rule, 0, QStringLiteral("Change Question Status to "), cbxLiveStatus);
-    inRule.AddRow(rule, 0, QStringLiteral("if Mean Facility between"), edtFacilityLow, QString(), TFormBuilder::bdNone,
-                  2);
-    inRule.AddRow(rule, 0, QStringLiteral("and"), edtFacilityHigh, QString(), TFormBuilder::bdNone, 4);
-    inRule.AddRow(rule, 1, QStringLiteral("and Point Biserial greater than"), edtPointBiser);
-    inRule.AddRow(rule, 2, QStringLiteral("Otherwise change Question Status to "), cbxReviewStatus);
+    inRule.AddRow(rule, 0, Caption("cbxLiveStatus"), cbxLiveStatus);
+    inRule.AddRow(rule, 0, Caption("edtFacilityLow"), edtFacilityLow, QString(), TFormBuilder::bdNone, 2);
+    inRule.AddRow(rule, 0, Caption("edtFacilityHigh"), edtFacilityHigh, QString(), TFormBuilder::bdNone, 4);
+    inRule.AddRow(rule, 1, Caption("edtPointBiser"), edtPointBiser);
+    inRule.AddRow(rule, 2, Caption("cbxReviewStatus"), cbxReviewStatus);
     status->layout()->addWidget(pnlStatusRule);
     layout->addWidget(status);
     connect(chkQuestionStatus, &QCheckBox::toggled, this, [this](bool on) { EnableControls(pnlStatusRule, on); });
 
-    QGroupBox *qti = b.VGroup(QStringLiteral("grpQTIImport"), QStringLiteral("QTI Options"));
+    QGroupBox *qti = b.VGroup(QStringLiteral("grpQTIImport"), Caption("grpQTIImport"));
     const TFormBuilder inQti = b.In(qti);
     struct {
         QCheckBox **box;
@@ -754,8 +758,19 @@ void TfrmOptions::FillPages()
                            d.SkillLabel, d.SubjectLabel, d.ObjectiveLabel});
     cbxFeedback->blockSignals(false);
     fraStatus->Fill(d);
-    for (const TOptionBinding &binding : OptionBindings())
-        ShowValue(BoundControl(binding), binding.Kind, OptionShown(binding, d));
+    for (const TOptionBinding &binding : OptionBindings()) {
+        QWidget *box = BoundControl(binding);
+        ShowValue(box, binding.Kind, OptionShown(binding, d));
+        if (binding.Enabled)
+            box->setEnabled(binding.Enabled(rules));
+        if (binding.Shown) {
+            const bool shown = binding.Shown(rules);
+            box->setVisible(shown);
+            if (binding.Label)
+                if (QWidget *label = findChild<QWidget *>(QString::fromLatin1(binding.Label)))
+                    label->setVisible(shown);
+        }
+    }
 
     // Appearance
     fFont = d.Font;
@@ -764,15 +779,12 @@ void TfrmOptions::FillPages()
     ShowFontBox(edtFont, fFont);
     ShowFontBox(edtQuestionFont, fQuestionFont);
     ShowFontBox(edtItemFont, fItemFont);
-    chkUseWord->setEnabled(d.CanUseWord);
     chkTestQns->setChecked(d.ShowTestQns());
 
     // Behaviour
     cbDeletedVisible->setChecked(d.DeletedVisible());
     cbDeletedVisible->setVisible(rules.DeletedShown());
-    chkLists->setVisible(rules.ListsShown(d.ObjectivesTable));
     lblShowOmitted->setVisible(rules.OmittedShown());
-    chkShowOmitted->setVisible(rules.OmittedShown());
 
     // Database
     chkLogon->setChecked(fLogon);
@@ -787,9 +799,6 @@ void TfrmOptions::FillPages()
     // Objects and Fields
     if (QString TDefaults::*label = rules.StationLabelShown())
         edtStation->setText(d.*label);
-    for (QWidget *w : {static_cast<QWidget *>(edtEquipment), static_cast<QWidget *>(edtPersonnel),
-                       static_cast<QWidget *>(lblEquipment), static_cast<QWidget *>(lblPersonnel)})
-        w->setVisible(rules.Osce());
 
     // Statistics
     fraBands->Fill(d);

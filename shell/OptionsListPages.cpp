@@ -205,8 +205,9 @@ TfraStatusPage::TfraStatusPage(TfrmBase &form) : fForm(form)
     auto *right = new QVBoxLayout;
     lblNewStatus = TFormBuilder::Add(right, b.Label(QStringLiteral("lblNewStatus")));
     cmbNewStatus = TFormBuilder::Add(right, b.Combo(QStringLiteral("cmbNewStatus")));
-    chkLock = b.AddCheck(right, QStringLiteral("chkLock"), QString());
-    chkChangeStatus = b.AddCheck(right, QStringLiteral("chkChangeStatus"), QString());
+    chkLock = b.AddCheck(right, QStringLiteral("chkLock"), OptionCaption(QStringLiteral("chkLock"), *Defaults));
+    chkChangeStatus = b.AddCheck(right, QStringLiteral("chkChangeStatus"),
+                                 OptionCaption(QStringLiteral("chkChangeStatus"), *Defaults));
     pnlLockStatus = b.Make<QWidget>(QStringLiteral("pnlLockStatus"));
     auto *lock = new QFormLayout(pnlLockStatus);
     // Labels above their lists: beside them the lists would be too narrow to read a status.
@@ -215,8 +216,10 @@ TfraStatusPage::TfraStatusPage(TfrmBase &form) : fForm(form)
     const TFormBuilder inLock = b.In(pnlLockStatus);
     cbxLock = inLock.Combo(QStringLiteral("cbxLock"));
     cbxUnlock = inLock.Combo(QStringLiteral("cbxUnlock"));
-    inLock.AddRow(lock, QStringLiteral("Default Lock Status"), cbxLock, QString(), TFormBuilder::bdControl);
-    inLock.AddRow(lock, QStringLiteral("Default Unlock Status"), cbxUnlock, QString(), TFormBuilder::bdControl);
+    inLock.AddRow(lock, OptionCaption(QStringLiteral("cbxLock"), *Defaults), cbxLock, QString(),
+                  TFormBuilder::bdControl);
+    inLock.AddRow(lock, OptionCaption(QStringLiteral("cbxUnlock"), *Defaults), cbxUnlock, QString(),
+                  TFormBuilder::bdControl);
     right->addWidget(pnlLockStatus);
     lblTestQnStatus = TFormBuilder::Add(right, b.Label(QStringLiteral("lblTestQnStatus")));
     cbxTestQns = TFormBuilder::Add(right, b.Combo(QStringLiteral("cbxTestQns")));

@@ -41,15 +41,21 @@ enum class TOptionKind {
     OptionBits
 };
 
-// One box bound to one stored setting, found by the box's object name and the setting's scope, section and key.
+class TOptionsRules;
+
+// One box bound to one stored setting: the setting's declaration (by its field), how the box shows it, the
+// box's caption (a check box's text, an edit box's label; built from the vocabulary where it names one), and when
+// the box is shown and may be changed, with the label that shows and hides with it.
 struct TOptionBinding {
     const char *Control;
-    TSettingScope Scope;
-    const char *Section;
-    const char *Key;
+    const TSettingEntry &(*Setting)();
     TOptionKind Kind = TOptionKind::Check;
     // The stored values of a FieldChoice list, in the order of its items.
     const QStringList &(*Choices)() = nullptr;
+    QString (*Caption)(const TDefaults &defaults) = nullptr;
+    bool (*Shown)(const TOptionsRules &rules) = nullptr;
+    bool (*Enabled)(const TOptionsRules &rules) = nullptr;
+    const char *Label = nullptr;
 };
 
 // Every bound box, page by page. Two boxes showing one setting (the Skill and Subject labels of the Fields and
@@ -57,11 +63,14 @@ struct TOptionBinding {
 const std::vector<TOptionBinding> &OptionBindings();
 // The stored setting of a binding; throws std::logic_error when the binding names none that is written.
 const TSettingEntry &SettingOf(const TOptionBinding &binding);
+// The binding of a box, null for a box that shows no setting; the caption its binding gives it (empty for none).
+const TOptionBinding *BindingOf(const QString &control);
+QString OptionCaption(const QString &control, const TDefaults &defaults);
 // The setting's value as the box shows it, and the box's value written back into the setting.
 QVariant OptionShown(const TOptionBinding &binding, const TDefaults &defaults);
 void StoreOption(const TOptionBinding &binding, TDefaults &defaults, const QVariant &shown);
 
-// The boxes whose caption the vocabulary builds, with the caption.
+// The boxes and labels whose caption the vocabulary builds, with the caption: the bound boxes' own and the rest.
 struct TOptionCaption {
     const char *Control;
     QString Caption;
@@ -77,6 +86,7 @@ public:
     {
     }
 
+    const TDefaults &Settings() const { return fDefaults; }
     bool Osce() const { return fBank && fBank->DefaultStyle == qsOSCE; }
     // The label the station box shows (none without a bank), and the one OK stores it in: only the styles that
     // have stations or options name one.

@@ -212,4 +212,87 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
 
 TH_INSTANTIATE_DB_TEST(ColumnsDialog);
 
+// The one caption the chooser and every grid show for a column of the column table, each vocabulary label wired
+// to its own column.
+TEST(ColumnCaptions, EachColumnTakesItsOwnLabelOfTheVocabulary)
+{
+    TDefaults d;
+    d.BankLabel = "Vault";
+    d.QuestionLabel = "Prompt";
+    d.QuestLabel = "Quest";
+    d.TestQnLabel = "Trial";
+    d.CategoryLabel = "Topic";
+    d.CrossRefLabel = "See";
+    d.CourseLabel = "Module";
+    d.SkillLabel = "Ability";
+    d.SubjectLabel = "Area";
+    d.ObjectiveLabel = "Aim";
+    d.PosFeedbackLabel = "Praise";
+    d.SynopsisLabel = "Gist";
+    d.WriterCodeLabel = "Author";
+    d.AccessNoLabel = "Access";
+    d.Stage2RefLabel = "Stage";
+    d.ProofReadingQALabel = "Proof";
+    d.SyllabusQALabel = "Syllabus";
+    d.StructuralQALabel = "Structure";
+    d.ItemLabel = "Option";
+    d.ShowWriterCode = d.ShowAccessNo = d.ShowStage2Ref = true;
+    d.ShowProofReadingQA = d.ShowSyllabusQA = d.ShowStructuralQA = true;
+    d.Flags.AddObject("Red", std::make_unique<TFlagType>("Reddish", true));
+    d.Flags.Add("Blue");
+    for (const char *flag : {"flag0", "flag1"})
+        d.ColumnFlags.push_back(std::make_unique<TShowType>(flag, ctBoolean));
+    d.ColumnCategories.push_back(std::make_unique<TShowType>("category0", ctString));
+    const auto captionOf = [&d](const char *field) {
+        for (const TColumnEntry &entry : TColumnsLogic::AllColumns(d, 0))
+            if (entry.Setting->sFieldName == QLatin1String(field))
+                return entry.Caption;
+        return QStringLiteral("<not offered>");
+    };
+    const std::pair<const char *, const char *> captions[] = {
+        {"number", "Number"},
+        {"bankno", "Vault Prompt Number"},
+        {"testqn", "Trial Prompt"},
+        {"title", "Title"},
+        {"category0", "Topic"},
+        {"userst", "Status"},
+        {"crossref", "See"},
+        {"style", "Style"},
+        {"course", "Module"},
+        {"skill", "Ability"},
+        {"subject_memo", "Area"},
+        {"objective", "Aim"},
+        {"feedback", "Praise"},
+        {"synopsis", "Gist"},
+        {"writercode", "Author"},
+        {"accessno", "Access"},
+        {"stage2ref", "Stage"},
+        {"proofreadingqa", "Proof"},
+        {"syllabusqa", "Syllabus"},
+        {"structuralqa", "Structure"},
+        {"flag0", "Reddish"},
+        {"flag1", "Blue"},
+        {"timesused", "Times Used"},
+        {"lastused", "Last Used Date"},
+        {"facility", "Last Facility"},
+        {"biserial", "Last Point Biserial"},
+        {"discrimination", "Last Discrimination"},
+        {"meanfacility", "Mean Facility"},
+        {"meanbiserial", "Mean Point Biserial"},
+        {"meandiscrimination", "Mean Discrimination"},
+        {"itemcount", "Option Count"},
+        {"selecteditems", "Selected Options"},
+        {"availableitems", "Available Options"},
+        {"bankname", "Vault"},
+    };
+    for (const auto &[field, caption] : captions)
+        EXPECT_EQ(captionOf(field), caption) << field;
+    d.ColumnCategories.push_back(std::make_unique<TShowType>("category1", ctString));
+    EXPECT_EQ(captionOf("category1"), "Topic Level 2");
+    d.ShowStage2Ref = false;
+    EXPECT_EQ(captionOf("stage2ref"), "<not offered>") << "a review field is offered only while it is shown";
+    d.QuestionLabel.clear();
+    EXPECT_EQ(captionOf("bankno"), "Vault Quest Number");
+}
+
 } // namespace

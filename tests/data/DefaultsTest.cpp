@@ -1,5 +1,6 @@
 #include "data/Defaults.h"
 
+#include "data/ListColumns.h"
 #include "data/SqlDialect.h"
 #include "tests/common/FakeServices.h"
 #include "tests/common/TestSupport.h"
@@ -310,6 +311,84 @@ TEST_P(VocabularyTest, ColumnsKeepOrderWidthAndVisibilityPerBank)
     a->ColumnTitle->sWidth = 999; // a non-administrator's layout is not written
     a->SaveSettings();
     EXPECT_EQ(Restart("viewer", false, "BANKA")->ColumnTitle->sWidth, 321);
+}
+
+// Every column of the column table, family members included, keeps its own setting under its own section and
+// keys: a row whose setting is not made, loaded or saved, or two rows sharing one, would lose the user's layout.
+TEST_P(VocabularyTest, EveryListColumnKeepsItsSettingUnderItsOwnSection)
+{
+    auto admin = Restart("admin", true, "BANKA");
+    admin->Flags.Clear();
+    for (const char *flag : {"Reviewed", "Checked"})
+        admin->Flags.AddObject(flag, std::make_unique<TFlagType>(flag, true));
+    admin->SaveSettings();
+    admin->LoadBankSettings(true);
+    ASSERT_EQ(admin->ColumnFlags.size(), 2u);
+    for (int n = 0; n < 2; ++n)
+        admin->ColumnCategories.push_back(std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString));
+
+    struct Expected {
+        const TListColumn *Row;
+        QString Field;
+        int Number;
+    };
+    std::vector<Expected> columns;
+    auto eachSetting = [](TDefaults &d, const auto &visit) {
+        for (const TListColumn &row : ListColumns()) {
+            if (!row.IsFamily()) {
+                visit(row, *(d.*row.Setting), 0);
+                continue;
+            }
+            for (int n = 0; n < int((d.*row.Family).size()); ++n)
+                visit(row, *(d.*row.Family)[size_t(n)], n);
+        }
+    };
+    int i = 0;
+    eachSetting(*admin, [&](const TListColumn &row, TShowType &c, int n) {
+        columns.push_back({&row, row.FieldName(n), n});
+        EXPECT_EQ(c.sFieldName, row.FieldName(n));
+        EXPECT_EQ(c.sColumnType, row.Type) << c.sFieldName.toStdString();
+        c.sVisible = i % 2 == 0;
+        c.sPosition = i;
+        c.sWidth = 100 + i;
+        c.sExamWidth = 200 + i;
+        c.sPreviewWidth = 300 + i;
+        ++i;
+    });
+    ASSERT_EQ(int(columns.size()), int(ListColumns().size()) - 2 + 4);
+    admin->SaveSettings();
+
+    for (int k = 0; k < int(columns.size()); ++k) {
+        const QString section = "Column " + columns[size_t(k)].Field;
+        EXPECT_EQ(StoredValue("BANKA", section, "Position"), QString::number(k)) << section.toStdString();
+        EXPECT_EQ(StoredValue("BANKA", section, "Width"), QString::number(100 + k)) << section.toStdString();
+        EXPECT_EQ(StoredValue("BANKA", section, "Exam Width"), QString::number(200 + k)) << section.toStdString();
+        EXPECT_EQ(StoredValue("BANKA", section, "Preview Width"), QString::number(300 + k)) << section.toStdString();
+        int number = -1;
+        EXPECT_EQ(ListColumnOf(columns[size_t(k)].Field.toUpper(), &number), columns[size_t(k)].Row);
+        EXPECT_EQ(number, columns[size_t(k)].Number);
+    }
+
+    // The category levels count is the settings object's own, so they read back into the object that saved them;
+    // everything else reads back at the next start.
+    admin->LoadBankSettings(true);
+    auto viewer = Restart("viewer", false, "BANKA");
+    for (TDefaults *d : {admin.get(), viewer.get()}) {
+        int k = 0;
+        eachSetting(*d, [&](const TListColumn &row, TShowType &c, int) {
+            for (; k < int(columns.size()) && columns[size_t(k)].Field != c.sFieldName; ++k) {
+            }
+            ASSERT_LT(k, int(columns.size())) << c.sFieldName.toStdString();
+            EXPECT_EQ(c.sVisible, k % 2 == 0) << c.sFieldName.toStdString();
+            EXPECT_EQ(c.sPosition, k) << c.sFieldName.toStdString();
+            EXPECT_EQ(c.sWidth, 100 + k) << c.sFieldName.toStdString();
+            EXPECT_EQ(c.Width(cfExamQnChild), 200 + k) << c.sFieldName.toStdString();
+            EXPECT_EQ(c.Width(cfPreview), 300 + k) << c.sFieldName.toStdString();
+            EXPECT_EQ(c.sCalledFrom, row.OfferedTo) << c.sFieldName.toStdString();
+        });
+    }
+    EXPECT_EQ(admin->ColumnCategories.size(), 2u);
+    EXPECT_EQ(viewer->ColumnFlags.size(), 2u);
 }
 
 TEST_P(VocabularyTest, MissingFoldersFallBackToTheDocumentsFolder)

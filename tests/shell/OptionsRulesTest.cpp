@@ -25,7 +25,7 @@ TEST(OptionBindings, EveryBoxNamesAWrittenSettingOnce)
         EXPECT_FALSE(controls.contains(binding.Control)) << binding.Control;
         controls << binding.Control;
     }
-    EXPECT_THROW(SettingOf({"edtNone", TSettingScope::Global, "Labels", "Correct", TOptionKind::Text}),
+    EXPECT_THROW(SettingOf({"edtNone", &SettingEntryOf<&TDefaults::QuestionLabel>, TOptionKind::Text}),
                  std::logic_error);
 }
 

@@ -8,6 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -354,6 +357,77 @@ TEST_P(OptionsDialogTest, PagesFollowTheBankStyleAndTheLabels)
     EXPECT_TRUE(Find<QWidget>(*dlg, "rgpFeedback")->isEnabled());
     feedback->setCurrentIndex(3);
     EXPECT_FALSE(Find<QWidget>(*dlg, "rgpFeedback")->isEnabled());
+}
+
+// The text a user reads for a box: a button's, group's or label's own, else the label beside it in its row.
+QString ShownCaption(QWidget &dlg, QWidget *box)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(box))
+        return button->text();
+    if (auto *group = qobject_cast<QGroupBox *>(box))
+        return group->title();
+    if (auto *label = qobject_cast<QLabel *>(box))
+        return label->text();
+    for (QFormLayout *form : dlg.findChildren<QFormLayout *>())
+        if (QWidget *label = form->labelForField(box))
+            return static_cast<QLabel *>(label)->text();
+    for (QGridLayout *grid : dlg.findChildren<QGridLayout *>())
+        if (const int at = grid->indexOf(box); at >= 0) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(at, &row, &column, &rows, &columns);
+            if (QLayoutItem *beside = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr)
+                if (auto *label = qobject_cast<QLabel *>(beside->widget()))
+                    return label->text();
+        }
+    return QStringLiteral("<no caption>");
+}
+
+// Each box's caption comes with its setting's binding, built from the vocabulary where it names a label: every
+// kind of box, where its caption is shown.
+TEST_P(OptionsDialogTest, EachBoxShowsTheCaptionOfItsSetting)
+{
+    fDefaults->QuestLabel = fDefaults->QuestionLabel = "Query";
+    fDefaults->ItemLabel = "Choice";
+    fDefaults->ExamLabel = "Paper";
+    fDefaults->CategoryLabel = "Topic";
+    fDefaults->TestQnLabel = "Trial";
+    fDefaults->SkillLabel = "Ability";
+    fDefaults->SubjectLabel = "Area";
+    fBank.DefaultStyle = qsOSCE;
+    auto dlg = OpenDialog();
+    const std::pair<const char *, const char *> captions[] = {
+        {"chkShowSidebar", "Show Sidebar"},
+        {"chkUseWord", "Use Microsoft Word as text editor"},
+        {"chkShowSubTests", "Show sub-tests with Paper"},
+        {"chkCategorySort", "Sort Topic List in Alphabetical Order (original order is lost)"},
+        {"QuestionTitleFromQuestionTextCheckBox", "Copy First Line of Query Text to Query Title"},
+        {"chkFeedback", "Show Query and Choice Feedback Text"},
+        {"chkLists", "Ability and Area boxes are drop-down lists"},
+        {"chkObjectives", "Use Course Objectives Table"},
+        {"edtBank", "Bank"},
+        {"edtStation", "OSCE Station"},
+        {"edtTest", "Marker"},
+        {"edtCorrect", "Correct Response"},
+        {"edtEquipment", "Equipment"},
+        {"edtObjObjective", "Objective"},
+        {"chkStatsFilter", "Show"},
+        {"chkSyllabusQA", "Syllabus/Objective Quality Assurance"},
+        {"cbxSubTests", "Sub-tests are"},
+        {"edtCatLevel", "Topic Level"},
+        {"rgpTextStyle", "Text Format"},
+        {"grpXMLOptions", "XML Options"},
+        {"cbxLanguage", "Default Language"},
+        {"chkCopyFeedback", "Copy Feedback from previous Choice if blank"},
+        {"edtFacilityHigh", "and"},
+        {"cbxReviewStatus", "Otherwise change Question Status to "},
+        {"grpQTIImport", "QTI Options"},
+        {"chkChangeStatus", "Change Query Status when Locking Paper"},
+        {"cbxUnlock", "Default Unlock Status"},
+        {"lblTestQnStatus", "Trial Querys have Status"},
+        {"lblNewStatus", "Default New Query Status"},
+    };
+    for (const auto &[box, caption] : captions)
+        EXPECT_EQ(ShownCaption(*dlg, Find<QWidget>(*dlg, box)), caption) << box;
 }
 
 TEST_P(OptionsDialogTest, EveryStoredSettingIsShownAndOkStoresItUnchanged)
