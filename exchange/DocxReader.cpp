@@ -610,7 +610,7 @@ bool TDocxParagraph::HasPicture() const
     return std::any_of(Runs.begin(), Runs.end(), [](const TDocxRun &r) { return !r.Picture.isEmpty(); });
 }
 
-TDocxDocument::TDocxDocument(const QString &fileName)
+TDocxDocument::TDocxDocument(const QString &fileName, const QFont &base) : fBase(base)
 {
     const TOfficePackage package(fileName);
     if (!package.Has(kDocument))
@@ -621,6 +621,7 @@ TDocxDocument::TDocxDocument(const QString &fileName)
 QByteArray TDocxDocument::RichText(const std::vector<const TDocxParagraph *> &paragraphs) const
 {
     QTextDocument doc;
+    doc.setDefaultFont(fBase);
     QTextCursor cursor(&doc);
     bool first = true;
     for (const TDocxParagraph *p : paragraphs) {
