@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -473,12 +474,13 @@ void TfrmCategoryChild::RefreshData(QObject *)
     SaveCategories();
     fLoading = true;
     const int category = fCurrentCategory;
+    // The tree comes back as the user left it, so that no row moves under the mouse.
+    TTreeState state = TreeState();
+    state.Current = category;
     GetCategories();
     QTreeWidgetItem *n = NodeOfCategory(category);
     if (n) {
-        for (QTreeWidgetItem *p = n->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tvwCategories->setCurrentItem(n);
+        ApplyTreeState(state);
     } else if (category != 0 && tvwCategories->topLevelItemCount() > 0) {
         // The category is gone (another user deleted it): the root takes its place.
         tvwCategories->setCurrentItem(tvwCategories->topLevelItem(0));
@@ -490,6 +492,42 @@ void TfrmCategoryChild::RefreshData(QObject *)
         NodeChanged(tvwCategories->currentItem(), this);
     if (fFormPurpose == fpCategoryPane)
         SetActions();
+}
+
+TfrmCategoryChild::TTreeState TfrmCategoryChild::TreeState() const
+{
+    TTreeState state;
+    for (QTreeWidgetItem *n : TreeOrder(tvwCategories))
+        if (const TCategory *c = CategoryOf(n); c && n->isExpanded())
+            state.Expanded.insert(c->Number());
+    state.Current = fCurrentCategory;
+    state.Scroll = tvwCategories->verticalScrollBar()->value();
+    return state;
+}
+
+bool TfrmCategoryChild::ApplyTreeState(const TTreeState &state)
+{
+    QTreeWidgetItem *current = NodeOfCategory(state.Current);
+    if (!current)
+        return false;
+    const bool wasLoading = fLoading;
+    fLoading = true;
+    for (QTreeWidgetItem *n : TreeOrder(tvwCategories))
+        if (const TCategory *c = CategoryOf(n))
+            n->setExpanded(state.Expanded.count(c->Number()) > 0);
+    tvwCategories->setCurrentItem(current);
+    tvwCategories->doItemsLayout();
+    tvwCategories->verticalScrollBar()->setValue(state.Scroll);
+    tvwCategories->scrollToItem(current);
+    fLoading = wasLoading;
+    return true;
+}
+
+void TfrmCategoryChild::KeepTreeState()
+{
+    if (fFormPurpose != fpCategoryPane || !fCurrentBank || tvwCategories->topLevelItemCount() == 0)
+        return;
+    fKept[fCurrentBank->FileName()] = TreeState();
 }
 
 // --- selection --------------------------------------------------------------------------------------------------
@@ -504,6 +542,8 @@ void TfrmCategoryChild::NodeChanged(QTreeWidgetItem *node, QObject *sender)
     if (sender == tvwCategories && tvwCategories->currentItem() != node)
         tvwCategories->setCurrentItem(node);
     fCurrentCategory = CategoryOf(node)->Number();
+    if (fFormPurpose == fpCategoryPane)
+        Defaults->LastCategory = fCurrentCategory;
     if (fFormPurpose == fpCategoryPane && fQuestionView && fQuestionView->isVisible())
         fQuestionView->UpdateQuestions(fCurrentCategory, node->isExpanded(), sender == fQuestionView);
     fCanChange = true;
@@ -720,6 +760,23 @@ void TfrmCategoryChild::SelectInitialNode()
     tvwCategories->scrollToTop();
 }
 
+bool TfrmCategoryChild::RestoreTreeState()
+{
+    if (!fCurrentBank)
+        return false;
+    // Shown before in this session: as it was left; after a start: on the category used last, opened out to it.
+    if (const auto kept = fKept.constFind(fCurrentBank->FileName()); kept != fKept.constEnd())
+        return ApplyTreeState(*kept);
+    QTreeWidgetItem *last = Defaults->LastCategory > 0 ? NodeOfCategory(Defaults->LastCategory) : nullptr;
+    if (!last)
+        return false;
+    TTreeState state;
+    state.Current = Defaults->LastCategory;
+    for (QTreeWidgetItem *n = last; n; n = n->parent())
+        state.Expanded.insert(CategoryOf(n)->Number());
+    return ApplyTreeState(state);
+}
+
 void TfrmCategoryChild::showEvent(QShowEvent *event)
 {
     TfrmBaseChild::showEvent(event);
@@ -744,7 +801,8 @@ void TfrmCategoryChild::showEvent(QShowEvent *event)
     }
     pnlPicker->setVisible(!pane);
     GetCategories();
-    SelectInitialNode();
+    if (!pane || !RestoreTreeState())
+        SelectInitialNode();
     fLoading = false;
     NodeChanged(tvwCategories->currentItem(), tvwCategories);
     SetStatus(QString());
@@ -768,6 +826,7 @@ int TfrmCategoryChild::Pick()
 
 void TfrmCategoryChild::closeEvent(QCloseEvent *event)
 {
+    KeepTreeState();
     fCanChange = false;
     fStatusLabel = nullptr;
     if (fFormPurpose == fpCategoryPane && fQuestionView && fQuestionView->isVisible())
@@ -794,6 +853,7 @@ void TfrmCategoryChild::hideEvent(QHideEvent *event)
     TfrmBaseChild::hideEvent(event);
     if (event->spontaneous() || fFormPurpose != fpCategoryPane)
         return;
+    KeepTreeState();
     // The main window hides the pane when it switches views or closes; what was changed is kept then.
     try {
         SaveCategories();

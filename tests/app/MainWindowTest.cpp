@@ -211,28 +211,33 @@ protected:
         fMain->Action("actBankOpen")->trigger();
         return fMain->SelectedView() == mvQuestions ? fMain->QuestionChild() : nullptr;
     }
+    // Categories of the bank ANATOMY, each numbered in order of the tree.
+    struct TTreeCategory {
+        int Number, Level, Parent;
+        const char *Name;
+    };
+    static void WriteAnatomyTree(const std::vector<TTreeCategory> &tree)
+    {
+        TCategoryStore store(MainConnection());
+        for (const TTreeCategory &c : tree) {
+            TCategory category;
+            category.SetBank("ANATOMY");
+            category.SetNumber(c.Number);
+            category.SetLevel(c.Level);
+            category.SetOrder(c.Number - 1);
+            category.SetParent(c.Parent);
+            category.SetDescription(c.Name);
+            category.SetStatus(csActive);
+            store.Write(category);
+        }
+    }
     // The bank ANATOMY with the categories Anatomy bank (1), Limbs (2) under it and Hand (3) under Limbs, the
     // questions given as (number, category), and a new examination opened in the examination-questions view;
     // its number, or 0.
     int OpenExamOverTree(const std::vector<std::pair<int, int>> &questions)
     {
         RestartWithBank("ANATOMY", "Anatomy bank");
-        TCategoryStore store(MainConnection());
-        const struct {
-            int number, level, parent;
-            const char *name;
-        } tree[] = {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}};
-        for (const auto &c : tree) {
-            TCategory category;
-            category.SetBank("ANATOMY");
-            category.SetNumber(c.number);
-            category.SetLevel(c.level);
-            category.SetOrder(c.number - 1);
-            category.SetParent(c.parent);
-            category.SetDescription(c.name);
-            category.SetStatus(csActive);
-            store.Write(category);
-        }
+        WriteAnatomyTree({{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}});
         for (auto [number, category] : questions) {
             auto q = NewStyleQuestion(qsSingleCA, 1, 4, number, QStringLiteral("ANATOMY"));
             q->SetTitle(QStringLiteral("Anatomy %1").arg(number));
@@ -698,6 +703,50 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     fMain->MainActionListUpdate();
     EXPECT_NE(fMain->SelectedView(), mvQuestions);
     EXPECT_FALSE(fMain->Action("actImportStats")->isEnabled());
+}
+
+// The category pane keeps its tree as the user left it when the questions view is left and come back to, and after a
+// restart it opens on the category used last.
+TEST_F(MainWindowTest, TheCategoryPaneComesBackAsLeftAndAfterARestartOnTheCategoryUsedLast)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    WriteAnatomyTree(
+        {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}, {4, 1, 1, "Head"}, {5, 2, 4, "Eye"}});
+    Restart();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    TfrmCategoryChild *pane = fMain->CategoryChild();
+    QTreeWidget *view = pane->tvwCategories;
+    const auto node = [&](const char *name) {
+        const auto found = view->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    // The user opens Limbs and Head out and clicks Eye.
+    ASSERT_TRUE(node("Limbs") && node("Head"));
+    node("Limbs")->setExpanded(true);
+    node("Head")->setExpanded(true);
+    QApplication::processEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(node("Eye")).center());
+    ASSERT_EQ(pane->CurrentCategory(), 5);
+
+    fMain->Action("actViewExams")->trigger();
+    fMain->Action("actViewQuestions")->trigger();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    EXPECT_EQ(pane->CurrentCategory(), 5);
+    EXPECT_EQ(view->currentItem(), node("Eye"));
+    EXPECT_TRUE(node("Limbs")->isExpanded()) << "both opened parts are open again";
+    EXPECT_TRUE(node("Head")->isExpanded());
+    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 5) << "the list shows that category";
+
+    Restart();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    pane = fMain->CategoryChild();
+    view = pane->tvwCategories;
+    EXPECT_EQ(pane->CurrentCategory(), 5);
+    EXPECT_EQ(view->currentItem(), node("Eye"));
+    EXPECT_TRUE(node("Head")->isExpanded()) << "opened out to the category";
+    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 5);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(QDir(dir).filePath("category-pane-after-restart.png"));
 }
 
 TEST_F(MainWindowTest, ImportStatisticsOfTheToolsMenuOpensDefineExaminationOnTheChosenFile)
