@@ -2411,3 +2411,45 @@ TEST_F(MainWindowTest, ChangingTheBankKeepsTheColumnWidthsOfTheBankLeftWithoutAN
     EXPECT_EQ(header->sectionSize(0), cardiologyWidth + 11);
     EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
 }
+
+// Enter in the examinations list opens the examination; on one the list shows in use it says why not, as Open would.
+TEST_F(MainWindowTest, EnterInTheExaminationsListOpensOrSaysWhyNot)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    fMain->sbMainItemClick(30);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([](QDialog &d) {
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    fMain->Action("actExamNew")->trigger();
+    auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(exams, nullptr);
+    const int examNo = exams->CurrentExam();
+    ASSERT_GT(examNo, 0);
+    QSqlQuery mark(MainConnection());
+    ASSERT_TRUE(mark.exec(QStringLiteral("UPDATE exams SET inuse = 1 WHERE examno = %1").arg(examNo)));
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_TRUE(exams->SelectExam(examNo));
+    exams->SetActions();
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    exams->dbgExams->setFocus();
+    const size_t before = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+    fDialogs.AnswerMessage(mrOK);
+    QTest::keyClick(exams->dbgExams, Qt::Key_Return);
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_EQ(messages.back().Text,
+              "Cannot open " + Defaults->ExamLabel + ".\nIt is currently in use by someone else.");
+    EXPECT_EQ(fMain->SelectedView(), mvExaminations);
+
+    ASSERT_TRUE(mark.exec(QStringLiteral("UPDATE exams SET inuse = 0 WHERE examno = %1").arg(examNo)));
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_TRUE(exams->SelectExam(examNo));
+    exams->SetActions();
+    fMain->MainActionListUpdate();
+    exams->dbgExams->setFocus();
+    QTest::keyClick(exams->dbgExams, Qt::Key_Return);
+    TfrmBaseChild *opened = fMain->View("ExamQns");
+    EXPECT_TRUE(opened && opened->isVisible());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}

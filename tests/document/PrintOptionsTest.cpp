@@ -1,8 +1,8 @@
 #include "document/PrintOptions.h"
 #include "data/DatabaseIniFile.h"
 #include "shell/ScriptedDialogService.h"
-#include "tests/document/PrintTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/document/PrintTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <QScreen>
 #include <QApplication>
+#include <QScreen>
 #include <QStyle>
 #include <gtest/gtest.h>
 
@@ -375,13 +375,12 @@ TEST_P(PrintOptionsTest, TheDialogOpensWhollyOnTheScreenWithRoomForItsTitleBar)
                 EXPECT_LE(frame.right(), area.right()) << when;
                 if (!whole)
                     return;
-                EXPECT_LE(frame.bottom() + title, area.bottom()) << when << ": " << frame.height() << " of "
-                                                                 << area.height();
+                EXPECT_LE(frame.bottom() + title, area.bottom())
+                    << when << ": " << frame.height() << " of " << area.height();
                 for (const char *name : {"btnOK", "btnCancel", "chkIncludeLinked", "chkExamVariableItems"}) {
                     auto *w = Find<QWidget>(form, name);
                     if (w->isVisibleTo(&form)) {
-                        EXPECT_TRUE(form.rect().contains(QRect(w->mapTo(&form, QPoint(0, 0)), w->size())))
-                            << name;
+                        EXPECT_TRUE(form.rect().contains(QRect(w->mapTo(&form, QPoint(0, 0)), w->size()))) << name;
                     }
                 }
             };
