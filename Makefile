@@ -3,7 +3,7 @@ BUILD_DEBUG   ?= build
 BUILD_RELEASE ?= build-release
 JOBS          ?= $(shell nproc)
 
-.PHONY: all deps run test bench build-release build-debug clean
+.PHONY: all deps run test fuzz bench build-release build-debug clean
 
 all: build-release
 
@@ -25,6 +25,13 @@ test: build-debug
 	bash scripts/check-format.sh
 	bash scripts/check-layers.sh
 	bash scripts/run-tests.sh $(BUILD_DEBUG)
+
+# The damaged-file tests of every reader, with more cases (README).
+FUZZ_SCALE ?= 20
+FUZZ_SEED  ?= 0
+fuzz: build-debug
+	cd $(BUILD_DEBUG) && TOLLHAVEN_FUZZ_SCALE=$(FUZZ_SCALE) TOLLHAVEN_FUZZ_SEED=$(FUZZ_SEED) \
+		ctest -R 'Readers/Damaged' -j$(JOBS) --timeout 7200 --output-on-failure
 
 bench: build-release
 	@bash scripts/run-bench.sh $(BUILD_RELEASE)

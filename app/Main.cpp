@@ -27,6 +27,7 @@
 #include "model/Bank.h"
 #include "model/exam/Exam.h"
 #include "richtext/BlobStorage.h"
+#include "shell/Application.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/Login.h"
 #include "shell/PleaseWait.h"
@@ -257,11 +258,6 @@ int TfrmMain::WorkAreaWidth() const
 // ---------------------------------------------------------------------------------------------------------------
 // Actions
 
-QString TfrmMain::Label(const QString &label) const
-{
-    return label;
-}
-
 bool TfrmMain::UserMay(bool right) const
 {
     return right;
@@ -395,45 +391,66 @@ void TfrmMain::FormShow()
         bool &Starting;
         ~TStartOver() { Starting = false; }
     } startOver{fStarting};
-    sbMain->SetColour(QColor(94, 176, 230));
-    Defaults->Connected = false;
-    Defaults->DatabaseType();
-    SetAppDatasets();
-    Defaults->LoadSettings(false);
-    if (!ConnectToDatabase()) {
-        Terminate(fExitCode ? fExitCode : 1);
+    // Up to the log-on the program cannot go on without each step: a failure is shown and the program ends.
+    bool loggedOn = false;
+    const bool started = RunGuarded(ApplicationTitle() + QStringLiteral(" could not start."), [&] {
+        sbMain->SetColour(QColor(94, 176, 230));
+        Defaults->Connected = false;
+        Defaults->DatabaseType();
+        SetAppDatasets();
+        Defaults->LoadSettings(false);
+        if (!ConnectToDatabase()) {
+            Terminate(fExitCode ? fExitCode : 1);
+            return;
+        }
+        Defaults->LoadSettings(false);
+        ApplyLargeContentPolicy();
+        if (Defaults->AuditEnabled)
+            AuditStep(ApplicationTitle() + QStringLiteral(" started."));
+        if (!LogOn(true)) {
+            fStartCancelled = true;
+            Terminate(0);
+            return;
+        }
+        loggedOn = true;
+    });
+    if (!started)
+        Terminate(1);
+    if (!loggedOn)
         return;
-    }
-    Defaults->LoadSettings(false);
-    ApplyLargeContentPolicy();
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(ApplicationTitle() + QStringLiteral(" started."), QString(), 0);
-    if (!LogOn(true)) {
-        fStartCancelled = true;
-        Terminate(0);
-        return;
-    }
-    RestoreGeometry();
-    const QString lastUser = Defaults->LastUser;
-    fBankChild->SetCurrentBank(OpenLastBank());
-    SetQuestionLabel();
-    Defaults->LastUser = lastUser;
+    // From here the user is in: a step that fails is shown and the start goes on without it.
+    RunGuarded(QString(), [&] {
+        RestoreGeometry();
+        const QString lastUser = Defaults->LastUser;
+        fBankChild->SetCurrentBank(OpenLastBank());
+        SetQuestionLabel();
+        Defaults->LastUser = lastUser;
+    });
     FShowing = false;
-    ApplyToolbarSettings();
-    // The last bank opens in the questions view; without one the user starts in the banks view.
-    if (FCurrentBank) {
-        FCurrentBank->SetSaveDefaults(false);
-        actBankOpenExecute(nullptr);
-        sbMain->SelectItem(1);
-    } else {
-        actViewBanksExecute(nullptr);
-        fBankChild->LoadSelectedBank();
-        sbMain->SelectItem(0);
-    }
-    InstallTemplates();
+    RunGuarded(QString(), [&] {
+        ApplyToolbarSettings();
+        // The last bank opens in the questions view; without one the user starts in the banks view.
+        if (FCurrentBank) {
+            FCurrentBank->SetSaveDefaults(false);
+            actBankOpenExecute(nullptr);
+            sbMain->SelectItem(1);
+        } else {
+            actViewBanksExecute(nullptr);
+            fBankChild->LoadSelectedBank();
+            sbMain->SelectItem(0);
+        }
+    });
+    RunGuarded(QStringLiteral("The templates could not be copied to your documents folder."),
+               [&] { InstallTemplates(); });
     fStarting = false;
     if (fCloseAfterStart)
         close();
+}
+
+void TfrmMain::AuditStep(const QString &text)
+{
+    RunGuarded(QStringLiteral("The audit line \"%1\" could not be written.").arg(text),
+               [&] { Defaults->Audit(text, QString(), 0); });
 }
 
 void TfrmMain::RestoreGeometry()
@@ -567,7 +584,7 @@ bool TfrmMain::LogOn(bool canAutoLogin)
         }
         if (result && d.AuditEnabled) {
             d.SetCurrentUser(fUser->UserName(), fUser->IsAdmin());
-            d.Audit(QStringLiteral("User logged on."), QString(), 0);
+            AuditStep(QStringLiteral("User logged on."));
         }
     } else {
         fUser->SetLoggedOn(true);
@@ -581,8 +598,8 @@ bool TfrmMain::LogOn(bool canAutoLogin)
     }
     d.SetCurrentUser(fUser->UserName(), d.UserLevel == ulAdministrator);
     if (result) {
-        // A program of this user that was killed on this machine could not give its locks back: they would
-        // keep the user out of their own questions and examinations.
+        // A program killed on this machine, or one whose server session has ended, could not give its locks
+        // back: they would keep every user out of those questions and examinations.
         try {
             TLock::ReleaseStale(MainConnection(), fUser->UserName());
         } catch (const std::exception &) {
@@ -644,7 +661,7 @@ void TfrmMain::actLogOffExecute(QObject *)
         fUser->LogoutUser(AppUserTable());
         fUser->SetLoggedOn(false);
         if (Defaults->AuditEnabled)
-            Defaults->Audit(QStringLiteral("User logged off."), QString(), 0);
+            AuditStep(QStringLiteral("User logged off."));
         Defaults->LastUser = fUser->UserName();
         Defaults->UserLevel = ulNone;
         Defaults->SaveSettings();
@@ -682,6 +699,10 @@ bool TfrmMain::CloseQuery()
 
 void TfrmMain::FormClose()
 {
+    // Each step of the end goes on whatever the one before it met: what fails is logged.
+    const bool ending = ProgramEnding();
+    SetProgramEnding(true);
+    const TScopeExit restore([ending] { SetProgramEnding(ending); });
     auto wait = std::make_unique<TfrmPleaseWait>(this);
     frmPleaseWait = wait.get();
     {
@@ -691,24 +712,24 @@ void TfrmMain::FormClose()
         wait->SetText(QStringLiteral("Closing Down."));
         wait->SetShowCancel(false);
         wait->Show();
-        CloseChildren();
+        RunGuarded(QStringLiteral("Closing the views"), [&] { CloseChildren(); });
         if (Defaults->Connected) {
             // Nobody to log off after a log-on that was cancelled; a start that never got past it did not
             // open the program either, so it is not closed in the trail.
             const bool loggedOn = fUser->LoggedOn();
             if (Defaults->ForceLogon && loggedOn) {
                 Defaults->LastUser = fUser->UserName();
-                fUser->LogoutUser(AppUserTable());
+                RunGuarded(QStringLiteral("Logging off"), [&] { fUser->LogoutUser(AppUserTable()); });
             }
             if (Defaults->AuditEnabled) {
                 if (Defaults->ForceLogon && loggedOn)
-                    Defaults->Audit(QStringLiteral("User logged off."), QString(), 0);
+                    AuditStep(QStringLiteral("User logged off."));
                 if (!fStartCancelled)
-                    Defaults->Audit(ApplicationTitle() + QStringLiteral(" closed."), QString(), 0);
+                    AuditStep(ApplicationTitle() + QStringLiteral(" closed."));
             }
-            FlushTables();
+            RunGuarded(QStringLiteral("Writing the tables"), [&] { FlushTables(); });
             FormResize();
-            Defaults->SaveSettings();
+            RunGuarded(QStringLiteral("Saving the settings"), [&] { Defaults->SaveSettings(); });
         }
     }
 }

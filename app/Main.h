@@ -182,6 +182,9 @@ protected:
     bool CloseQuery() override;
 
 private:
+    // An audit line of the start, the log-on or the end: one that cannot be written is reported (shown while
+    // the program runs, logged at its end) and what it records goes on.
+    void AuditStep(const QString &text);
     void BuildLayout();
     void BuildActions();
     void BuildMenus();
@@ -197,7 +200,6 @@ private:
     // The connection dialog that edits the data link file.
     void EditConnection(const QString &udlFile);
     void SetQuestionLabel();
-    QString Label(const QString &label) const;
 
     TMainFormView FSelectedView = mvNone;
     bool FShowing = true;

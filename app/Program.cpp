@@ -20,15 +20,19 @@
 #include "osce/MarkSheetPreview.h"
 #include "osce/StationItemDialogs.h"
 #include "osce/StationSettings.h"
+#include "shell/Application.h"
 #include "shell/AuditMaintenance.h"
 #include "shell/ConnectionPrompts.h"
 #include "shell/DialogService.h"
 #include "shell/FormSettings.h"
 #include "shell/SchemaUpgradeDialog.h"
 #include "shell/TerminationSignals.h"
+#include "util/OvPaths.h"
 
 #include <QApplication>
 #include <QScreen>
+
+#include <memory>
 
 namespace
 {
@@ -127,6 +131,34 @@ struct TInstalledServices {
 
 std::unique_ptr<TInstalledServices> gServices;
 
+// The main window shown and the message loop run until the window has closed or the program is told to end;
+// the exit code.
+int RunMainWindow(TfrmMain &main)
+{
+    // The window starts maximised; the saved geometry replaces this at its first show. The work area is taken as
+    // well, for a display without a window manager to do the maximising.
+    if (QScreen *screen = main.screen())
+        main.setGeometry(screen->availableGeometry());
+    main.setWindowState(Qt::WindowMaximized);
+    // The program ends when its main window has closed, whatever other windows are shown or hidden then: one
+    // shown later (a message, a dialog) would otherwise call off the end that the last window's close asks for,
+    // and a window left shown would keep the program running.
+    const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QMetaObject::Connection ends =
+        QObject::connect(&main, &QDialog::finished, &main, [] { QCoreApplication::exit(0); });
+    main.show();
+    // A logout or shutdown closes the program as the user would, after the main loop.
+    InstallTerminationSignals(CloseForTermination);
+    int code = QApplication::exec();
+    RemoveTerminationSignals();
+    QObject::disconnect(ends);
+    QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+    if (main.Terminated())
+        code = main.ExitCode();
+    return code;
+}
+
 } // namespace
 
 void InstallProgramHooks(TDefaults &defaults)
@@ -147,6 +179,7 @@ void RemoveProgramHooks(TDefaults &defaults)
 
 int RunProgram(const QStringList &arguments)
 {
+    SetProgramEnding(false);
     InitialiseUnits(arguments);
     InstallCrashHandlers();
     SetApplicationTitle(QStringLiteral("Tollhaven"));
@@ -159,37 +192,32 @@ int RunProgram(const QStringList &arguments)
         DialogService().MessageDlg(request);
         return 0;
     }
-    CheckPrinters();
-    InstallProgramHooks(*Defaults);
-    int code = 0;
-    {
-        TfrmMain main;
-        TAppDataModules modules;
-        // The window starts maximised; the saved geometry replaces this at its first show. The work area is
-        // taken as well, for a display without a window manager to do the maximising.
-        if (QScreen *screen = main.screen())
-            main.setGeometry(screen->availableGeometry());
-        main.setWindowState(Qt::WindowMaximized);
-        // The program ends when its main window has closed, whatever other windows are shown or hidden then:
-        // one shown later (a message, a dialog) would otherwise call off the end that the last window's close
-        // asks for, and a window left shown would keep the program running.
-        const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
-        QApplication::setQuitOnLastWindowClosed(false);
-        const QMetaObject::Connection ends =
-            QObject::connect(&main, &QDialog::finished, &main, [] { QCoreApplication::exit(0); });
-        main.show();
-        // A logout or shutdown closes the program as the user would, after the main loop.
-        InstallTerminationSignals(CloseForTermination);
-        code = QApplication::exec();
-        RemoveTerminationSignals();
-        QObject::disconnect(ends);
-        QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
-        if (main.Terminated())
-            code = main.ExitCode();
-        if (!main.isHidden())
-            main.close();
+    // What killed runs of the program left in the temporary folder (a version print's work folder, say).
+    RemoveEndedRunWorkFolders();
+    // A failure before the message loop leaves no window to go on in: it is shown, and the program ends.
+    const QString notStarted = ApplicationTitle() + QStringLiteral(" could not start.");
+    int code = 1;
+    if (RunGuarded(notStarted, [] {
+            CheckPrinters();
+            InstallProgramHooks(*Defaults);
+        })) {
+        std::unique_ptr<TfrmMain> main;
+        std::unique_ptr<TAppDataModules> modules;
+        if (RunGuarded(notStarted, [&] {
+                main = std::make_unique<TfrmMain>();
+                modules = std::make_unique<TAppDataModules>();
+            }))
+            code = RunMainWindow(*main);
+        // From the end of the loop on, a failure is logged: the end goes on to its last step.
+        SetProgramEnding(true);
+        if (main && !main->isHidden())
+            RunGuarded(QStringLiteral("Closing the main window"), [&] { main->close(); });
+        modules.reset();
+        main.reset();
     }
+    SetProgramEnding(true);
     RemoveProgramHooks(*Defaults);
     ReleaseInstanceLock();
+    SetProgramEnding(false);
     return code;
 }

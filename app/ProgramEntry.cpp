@@ -1,7 +1,6 @@
 #include "app/Program.h"
+#include "shell/Application.h"
 #include "util/DateTime.h"
-
-#include <QApplication>
 
 #include <csignal>
 
@@ -11,7 +10,7 @@ int main(int argc, char **argv)
     // removes its temporary file; the signal's default would end the program and lose every open window.
     std::signal(SIGXFSZ, SIG_IGN);
     NameSystemTimeZone();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvendel"));
     QApplication::setApplicationName(QStringLiteral("Tollhaven"));
     return RunProgram(QApplication::arguments().mid(1));

@@ -45,10 +45,6 @@ void TSideBar::AddItem(const QString &caption, int tag, const QIcon &icon)
     fItems.append(button);
 }
 
-int TSideBar::ItemTag(int index) const
-{
-    return fItems.value(index) ? fItems[index]->property("Tag").toInt() : 0;
-}
 QString TSideBar::ItemCaption(int index) const
 {
     return fItems.value(index) ? fItems[index]->text() : QString();

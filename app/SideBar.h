@@ -20,7 +20,6 @@ public:
     int ItemCount() const { return int(fItems.size()); }
     void AddItem(const QString &caption, int tag, const QIcon &icon);
     QToolButton *Item(int index) const { return fItems.value(index); }
-    int ItemTag(int index) const;
     QString ItemCaption(int index) const;
     void SetItemCaption(int index, const QString &caption);
     void SetItemIcon(int index, const QIcon &icon);

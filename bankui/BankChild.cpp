@@ -290,13 +290,6 @@ bool TfrmBankChild::LoadCurrentBank()
     return true;
 }
 
-void TfrmBankChild::ReloadCurrentBank()
-{
-    fCurrentBank.reset();
-    LoadCurrentBank();
-    ShareCurrentBank();
-}
-
 void TfrmBankChild::LoadSelectedBank()
 {
     if (fOpening)
@@ -320,13 +313,6 @@ void TfrmBankChild::LoadSelectedBank()
         if (isEnabled())
             dbgBanks->setFocus();
     }
-}
-
-void TfrmBankChild::EnableAll(bool enable)
-{
-    dbgBanks->setEnabled(enable);
-    if (MainFormIntf)
-        MainFormIntf->EnableAll(enable);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

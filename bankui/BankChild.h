@@ -39,7 +39,6 @@ public:
     void SetActions() override;
     // Makes the bank of the grid's current row the program's current bank.
     void LoadSelectedBank();
-    void EnableAll(bool enable);
 
     // The command handlers bound to the shared actions.
     void mnuBankNewClick();
@@ -76,8 +75,6 @@ private:
     bool LocateCurrentRow();
     // Makes sure a current bank exists and reloads it from the current row; whether there is one now.
     bool LoadCurrentBank();
-    // The current bank is replaced by one loaded from the current row, and the main window follows.
-    void ReloadCurrentBank();
     void ShareCurrentBank();
     // Delete or Restore of the current row, asked first and audited.
     void ChangeRowStatus(bool deleting);

@@ -235,14 +235,6 @@ void TfrmCategoryChild::SetSharedActions(const QList<QAction *> &actions)
         Bind();
 }
 
-QAction *TfrmCategoryChild::SharedAction(const QString &name) const
-{
-    for (QAction *a : {fAdd, fDelete, fEdit, fPaste})
-        if (a && a->objectName() == name)
-            return a;
-    return nullptr;
-}
-
 void TfrmCategoryChild::Bind()
 {
     BindActionHandler(fAdd, this, [this] { AddCategory(); });

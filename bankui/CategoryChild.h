@@ -59,7 +59,6 @@ public:
     // The category actions are the main window's (by name) while it exists; these are used in its place, and
     // the pane makes its own for any name missing from both.
     void SetSharedActions(const QList<QAction *> &actions);
-    QAction *SharedAction(const QString &name) const;
 
     void GetCategories();
     // The tree read again and opened out, without the list following each step, then the category selected

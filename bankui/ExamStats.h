@@ -50,9 +50,6 @@ public:
     void SetExam(int exam) { fExam = exam; }
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
-    // Entry mode: the record being typed in, owned by the window until a save hands it to the question.
-    TQnStats *QnStats() const;
-    const QStringList &CorrectAnswers() const;
 
     // Fills the uses page from row Exam (or from the record being typed in or edited).
     void ShowUse();

@@ -1,7 +1,9 @@
 #pragma once
 // A folder beside an export's target in which its files are built, so that a failed or cancelled export never
-// leaves half a file, or an old file half overwritten, where the user looks. Commit moves every staged file into
-// the target folder in one rename each; whatever is left is removed with the staging folder.
+// leaves half a file, or an old file half overwritten, where the user looks. An export of several files is whole
+// or nothing: every file is built here first, and Commit moves them all into the target folder, or, when one of
+// them cannot be moved, puts back every file it had already replaced or removed. Whatever is left is removed with
+// the staging folder.
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,8 @@
 #include <memory>
 
 class TStringList;
+class TQuestionStyleList;
+struct TWorkOutcome;
 
 class TExportStaging
 {
@@ -22,8 +26,12 @@ public:
     const QString &TargetFolder() const { return fTarget; }
     // Where a file of that name is built.
     QString Path(const QString &fileName) const;
-    // Moves the staged files into the target folder, replacing files of the same name, and gives their final
-    // paths; false (error set) at the first file that cannot be moved.
+    // A file in the target folder that an earlier export of the same name left and this one does not write: it
+    // goes at Commit, with the rest, and comes back if the commit fails.
+    void Retire(const QString &target);
+    // Moves the staged files into the target folder, replacing files of the same name, removes the retired ones,
+    // and gives the final paths of the files moved. False when any of it cannot be done: the target folder is
+    // then as it was before, and error says "Cannot create file "<file>". <reason>" for the file that failed.
     bool Commit(QStringList &moved, QString &error);
 
     // Removes the staging folders in the folder whose export no longer runs; gives how many were removed.
@@ -32,6 +40,7 @@ public:
 private:
     QString fTarget;
     QTemporaryDir fDir;
+    QStringList fRetired;
     // Held while the export runs, so that another export into the same folder leaves this one alone.
     std::unique_ptr<QLockFile> fLock;
 };
@@ -39,3 +48,10 @@ private:
 // Builds the CSV file of the rows, named as the target, in the staging folder; raises EFCreateError naming the
 // target when there is no staging folder or the file cannot be written.
 void StageCsvFile(TExportStaging &staging, const QString &target, const TStringList &rows);
+
+// Writes the lists' CSV files (one per style, or the chosen file alone when one style has rows) whole or not at
+// all, and removes the files of other styles that an earlier export of the same name left. Gives the files
+// written; empty when nothing was, with a note (failText + the file, and the reason) in the outcome for each file
+// that failed.
+QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText,
+                            TWorkOutcome &outcome);

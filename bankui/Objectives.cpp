@@ -165,7 +165,6 @@ void SetUpObjectivesReport(TReportSystem &system, const QString &title, const QS
                            const TStringListOf<TCourse> *domains)
 {
     system.Title = title;
-    system.JobTitle = QStringLiteral("Tollhaven Report");
     system.Orientation = QPageLayout::Landscape;
     system.OnBeforePrint = [](TReportCanvas &c) {
         c.SetOrientation(QPageLayout::Landscape);

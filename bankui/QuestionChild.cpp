@@ -95,17 +95,6 @@ int ClampWidth(int width)
 
 } // namespace
 
-const QStringList &TfrmQuestionChild::SharedActionNames()
-{
-    static const QStringList names = [] {
-        QStringList n;
-        for (const TSharedAction &a : SharedActions)
-            n << QString::fromLatin1(a.Name);
-        return n;
-    }();
-    return names;
-}
-
 TfrmQuestionChild::TfrmQuestionChild(QWidget *owner) : TfrmBaseChild(owner)
 {
     const TFormBuilder build(this);
@@ -201,11 +190,6 @@ TfrmQuestionChild::~TfrmQuestionChild()
     QuestionModel->SetList(nullptr);
 }
 
-void TfrmQuestionChild::SetColumnSource(IQuestionColumns *columns)
-{
-    fColumnSource = columns;
-}
-
 IQuestionColumns &TfrmQuestionChild::ColumnSource() const
 {
     if (fColumnSource)
@@ -238,12 +222,6 @@ void TfrmQuestionChild::BuildActions(const QList<QAction *> &actions)
     BuildToolbarAndMenu();
     if (isVisible())
         Bind();
-}
-
-void TfrmQuestionChild::SetSharedActions(const QList<QAction *> &actions)
-{
-    BuildActions(actions);
-    SetActions();
 }
 
 QAction *TfrmQuestionChild::SharedAction(const QString &name) const

@@ -38,9 +38,6 @@ public:
     explicit TfrmQuestionChild(QWidget *owner = nullptr);
     ~TfrmQuestionChild() override;
 
-    // The shared commands, by action name, in the order the view binds them.
-    static const QStringList &SharedActionNames();
-
     TBank *CurrentBank() const { return fCurrentBank; }
     void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
     TUser *CurrentUser() const { return fCurrentUser; }
@@ -88,18 +85,12 @@ public:
     // The category pane beside the view; not owned.
     TfrmCategoryChild *CategoryPane() const { return fCategoryPane; }
     void SetCategoryPane(TfrmCategoryChild *pane) { fCategoryPane = pane; }
-    // The column settings the grid is built from; not owned. Without one the view takes the program's column
-    // chooser while it exists, else reads the settings itself.
-    void SetColumnSource(IQuestionColumns *columns);
     IQuestionColumns &ColumnSource() const;
     // The commands that change questions (add, edit, duplicate, delete, paste, find and replace).
     TQuestionCommands &Commands() const { return *fQuestionCommands; }
     // Printing and previewing one question, and the hand-offs to the export, import and selection windows.
     TQuestionViewPrint &Printing() const { return *fQuestionPrint; }
 
-    // The shared actions are the main window's (by name) while it exists; these are used in its place, and
-    // the view makes its own for any name missing from both.
-    void SetSharedActions(const QList<QAction *> &actions);
     QAction *SharedAction(const QString &name) const;
     // A command for a shared action; an action without one stays disabled.
     void SetCommand(const QString &actionName, std::function<void()> command);

@@ -345,16 +345,6 @@ void TfrmQuestionEdit::SetOptionsCount(int count)
         spin->setValue(count);
 }
 
-QString TfrmQuestionEdit::FirstLine() const
-{
-    return fLogic ? fLogic->FirstLine() : QString();
-}
-
-TBaseQuestion *TfrmQuestionEdit::BaseQuestion() const
-{
-    return fQuestion ? fQuestion->Text(fLanguage) : nullptr;
-}
-
 void TfrmQuestionEdit::OnNumberingChanged()
 {
     if (!fLoaded)
@@ -932,11 +922,6 @@ int TfrmQuestionEdit::FocusedOption() const
     return 0;
 }
 
-void TfrmQuestionEdit::RebuildOptionRows(int focus)
-{
-    fOptionsPage->RebuildOptionRows(focus);
-}
-
 void TfrmQuestionEdit::SyncOptionCount()
 {
     fOptionsPage->SyncOptionCount();
@@ -959,11 +944,6 @@ bool TfrmQuestionEdit::LookupCategory(int number, QString &description) const
 }
 
 // --- history ---
-
-void TfrmQuestionEdit::btnDetailsClick(int tag)
-{
-    fHistoryPage->btnDetailsClick(tag);
-}
 
 void TfrmQuestionEdit::FillChangeHistory(const QStringList &lines)
 {

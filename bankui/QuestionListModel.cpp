@@ -21,12 +21,6 @@ void TQuestionListModel::SetColumns(const QVector<TColumn> &columns)
     endResetModel();
 }
 
-void TQuestionListModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
 void TQuestionListModel::Append(TDisplayQuestionList &part)
 {
     if (!fList || part.Count() == 0)

@@ -38,8 +38,6 @@ public:
     void SetList(TDisplayQuestionList *list);
     void SetColumns(const QVector<TColumn> &columns);
     const QVector<TColumn> &Columns() const { return fColumns; }
-    // The list was refilled or emptied.
-    void Reset();
     // Moves the entries of `part` to the end of the list as new rows; selection and current row stay. Entries
     // that would not sort after the listed ones reset the model instead.
     void Append(TDisplayQuestionList &part);

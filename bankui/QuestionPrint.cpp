@@ -261,21 +261,11 @@ void TQuestionPrint::SaveHtml(TOvRichEdit &report, const TReportOptions &options
 
 void TQuestionPrint::SaveCsv(const TQuestionStyleList &lists, const TReportOptions &options)
 {
-    const QFileInfo chosen(options.FileName);
-    TExportStaging staging(chosen.absolutePath());
-    // The files are built in the staging folder and moved beside the chosen one together.
-    const QStringList written = lists.SaveToFiles(
-        options.FileName,
-        [](const QString &target, const std::exception &e) {
-            ShowErrorDialog(QStringLiteral("Error creating file: ") + target, &e, 0);
-        },
-        [&](const QString &target, const TStringList &rows) { StageCsvFile(staging, target, rows); });
-    QStringList moved;
-    QString error;
-    if (!written.isEmpty() && !staging.Commit(moved, error)) {
-        ErrorBox(QStringLiteral("Error creating file: ") + options.FileName + QStringLiteral("\r\n") + error);
-        return;
-    }
+    TWorkOutcome outcome;
+    const QStringList written =
+        WriteStyleFiles(lists, options.FileName, QStringLiteral("Error creating file: "), outcome);
+    for (const TPromptNote &note : outcome.Notes)
+        ShowErrorDialog(note.Text, note.Detail, 0);
     if (!written.isEmpty())
         ConfirmExport(written);
 }

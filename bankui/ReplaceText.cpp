@@ -97,14 +97,6 @@ TfrmReplaceText::TfrmReplaceText(QWidget *owner) : TfrmBaseDialog(owner)
     btnOK->installEventFilter(this);
 }
 
-QCheckBox *TfrmReplaceText::Box(int option) const
-{
-    for (QCheckBox *b : fBoxes)
-        if (b->property("Tag").toInt() == option)
-            return b;
-    return nullptr;
-}
-
 void TfrmReplaceText::showEvent(QShowEvent *event)
 {
     TfrmBaseDialog::showEvent(event);

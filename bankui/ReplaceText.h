@@ -21,7 +21,6 @@ public:
     bool ReplaceMode() const { return fReplaceMode; }
     // The search-field boxes and the OK button follow the texts and the ticks.
     void UpdateEnabled();
-    QCheckBox *Box(int option) const;
 
     QGroupBox *grpFind = nullptr, *grpReplace = nullptr, *grpOptions = nullptr, *grpFields = nullptr;
     QLineEdit *edFind = nullptr, *edReplace = nullptr;

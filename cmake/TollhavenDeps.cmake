@@ -8,9 +8,13 @@ pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(FREEXL REQUIRED IMPORTED_TARGET freexl)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# The server watch reaches past the Qt driver to the client library, for what the driver does not give.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+# Prints are handed to the print service directly, so that a job it refuses is known and told.
+find_package(Cups REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(LibXslt REQUIRED)
 if(TH_BUILD_TESTS)

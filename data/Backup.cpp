@@ -1,14 +1,17 @@
 #include "data/Backup.h"
 
 #include "data/DbTransaction.h"
+#include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
 #include "util/IniFiles.h"
 #include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
 
 #include <QCollator>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -181,14 +184,15 @@ public:
     const QProcessEnvironment &Env() const { return fEnv; }
 
 private:
-    QTemporaryDir fDir; // removed with the password file when the run ends
+    QTemporaryDir fDir{RunWorkFolderTemplate()}; // removed with the password file when the run ends
     QProcessEnvironment fEnv;
 };
 
 // Runs a client tool with an argument list (no shell); stdout goes to outputFile when given. Raises with the
-// tool's own error text when it fails.
+// tool's own error text when it fails. A tool that works on the server of `server` is given up when that server
+// stops answering while it runs; a server that answers is given the tool's full time.
 void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolEnvironment &env,
-               const QString &outputFile = QString())
+               const QString &outputFile = QString(), const QSqlDatabase *server = nullptr)
 {
     const QString program = FindPgTool(tool);
     if (program.isEmpty())
@@ -202,10 +206,17 @@ void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolE
     process.start(program, arguments);
     if (!process.waitForStarted())
         throw EDatabaseError(QStringLiteral("The program %1 could not be started").arg(tool));
-    if (!process.waitForFinished(kToolTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        throw EDatabaseError(QStringLiteral("The program %1 did not finish").arg(tool));
+    QElapsedTimer running;
+    running.start();
+    const int look = int(ServerWaitLimits().Quiet.count());
+    while (!process.waitForFinished(server ? look : kToolTimeoutMs)) {
+        const bool timedOut = !server || running.elapsed() >= kToolTimeoutMs;
+        if (timedOut || !ServerAnswers(*server)) {
+            process.kill();
+            process.waitForFinished();
+            throw EDatabaseError(timedOut ? QStringLiteral("The program %1 did not finish").arg(tool)
+                                          : ServerDidNotAnswer(*server));
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
@@ -217,10 +228,12 @@ void BackupPostgres(QSqlDatabase &db, const QString &partial)
 {
     TPgToolEnvironment env(db);
     // Row inserts rather than COPY, so the restore can run the archive through the program's own connection.
+    // The connection options that bound the program's own waits hold for the dump's connection as well.
     RunPgTool(QStringLiteral("pg_dump"),
               {QStringLiteral("-Fc"), QStringLiteral("--inserts"), QStringLiteral("--rows-per-insert=500"),
-               QStringLiteral("--no-password"), QStringLiteral("-f"), partial},
-              env);
+               QStringLiteral("--no-password"), QStringLiteral("--dbname=") + ServerKeepaliveOptions(),
+               QStringLiteral("-f"), partial},
+              env, QString(), &db);
 }
 
 // The restore script of an archive: the statements to run, without the client's own meta-commands.
@@ -229,7 +242,7 @@ QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file)
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
     TPgToolEnvironment env(db);
-    QTemporaryDir dir;
+    QTemporaryDir dir(RunWorkFolderTemplate());
     if (!dir.isValid())
         throw EDatabaseError(QStringLiteral("Cannot create a temporary folder"));
     const QString list = dir.filePath(QStringLiteral("toc.txt"));

@@ -142,11 +142,6 @@ bool TDatabaseIniFile::ChangeRoot(const QString &root, bool refresh)
     return true;
 }
 
-void TDatabaseIniFile::Refresh()
-{
-    Load();
-}
-
 void TDatabaseIniFile::Load()
 {
     if (!HasConnection())
@@ -353,11 +348,6 @@ void TDatabaseIniFile::DeleteKey(const QString &section, const QString &key)
 void TDatabaseIniFile::EraseSection(const QString &section)
 {
     fData.Erase(section);
-}
-
-void TDatabaseIniFile::Clear()
-{
-    fData.Sections.clear();
 }
 
 void TDatabaseIniFile::UpdateFile()

@@ -33,7 +33,6 @@ public:
     bool ChangeRoot(const QString &root, bool refresh);
     const QString &Root() const { return fRootKey; }
     void SetRoot(const QString &root) { ChangeRoot(root, false); }
-    void Refresh();
     bool RootPresent() const;
 
     // A LIKE pattern on the section names loaded ('\' escapes); empty loads every section.
@@ -66,7 +65,6 @@ public:
     std::vector<std::pair<QString, QString>> SectionPairs(const QString &section) const;
     void DeleteKey(const QString &section, const QString &key) override;
     void EraseSection(const QString &section) override;
-    void Clear();
 
     // Deletes the rows of keys that became empty, then writes every changed key (one upsert each).
     void UpdateFile() override;

@@ -1,7 +1,9 @@
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/Lock.h"
 #include "data/ParallelReads.h"
 #include "data/ProgramServices.h"
+#include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
@@ -58,14 +60,19 @@ void OpenConfigured(QSqlDatabase &db)
     dialect.PrepareConnection(db);
     // Statements and table layouts kept under this name belong to an earlier session.
     ForgetTransactionStatements(db.connectionName());
+    const bool server = db.driverName() == QLatin1String("QPSQL");
     if (!db.open()) {
         const QString why = db.lastError().text();
-        if (db.driverName() == QLatin1String("QPSQL") && why.contains(QLatin1String("timeout expired")))
-            throw EDatabaseError(QStringLiteral("The database server %1:%2 did not answer in time. Please check that "
-                                                "it is running and can be reached from this computer.")
-                                     .arg(db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName())
-                                     .arg(db.port() > 0 ? db.port() : 5432));
+        if (server && why.contains(QLatin1String("timeout expired"))) {
+            const QString message = ServerDidNotAnswer(db);
+            NoteServerTimedOut(ServerKeyOf(db), message);
+            throw EDatabaseError(message);
+        }
         throw EDatabaseError(why);
+    }
+    if (server) {
+        NoteServerReached(ServerKeyOf(db));
+        WatchServerConnection(db);
     }
     dialect.ConfigureOpenConnection(db);
 }
@@ -195,12 +202,23 @@ bool ReopenLostConnection(const QSqlDatabase &db)
     if (hadTransaction)
         LoseTransactions(connection.connectionName(), transactionLost);
     try {
+        // A server that let the last attempt run out of time is not tried again for a while: a window that runs
+        // many statements would wait the connect timeout for each.
+        const QString timedOut = RecentServerTimeout(ServerKeyOf(connection));
+        if (!timedOut.isEmpty())
+            throw EDatabaseError(timedOut);
         OpenConfigured(connection);
     } catch (const EDatabaseError &e) {
         StillLost().insert(connection.connectionName());
         throw EDatabaseError(lost + QStringLiteral(" and could not be opened again: ") + e.Message());
     }
     StillLost().remove(connection.connectionName());
+    // The locks this program took on the old session would look stale to everybody else.
+    try {
+        TLock::ReclaimAfterReopen(connection);
+    } catch (const EDatabaseError &) {
+        // The connection stands; the locks are as another user's log-on left them.
+    }
     if (hadTransaction)
         throw EDatabaseError(transactionLost);
     return true;

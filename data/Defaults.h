@@ -128,7 +128,6 @@ public:
     void SetFont(TDatabaseIniFile *iniFile, const QString &settingName, const TFont &font);
     QString GetCellValueName(TOverviewCellValue value) const;
     QString GetColumnSelectorCaption(int kind) const;
-    QString GetFormat(const QString &bankFileName) const;
     void AddToLog(const QString &text);
     // Writes one audit line for the logged-on user through AuditHook; callers test AuditEnabled first.
     void Audit(const QString &text, const QString &bankName, int examNo);
@@ -169,9 +168,6 @@ public:
     TDatabaseType DatabaseType();
     QString TempFilesDir() const;
     void SetTempFilesDir(const QString &folder) { fTempFilesDir = folder; }
-    QString HelpFile() const;
-    QString UserGuide() const;
-    QString VersionNo() const;
     const QString &ImportFolder() const { return fImportFolder; }
     void SetImportFolder(const QString &folder);
     const QString &ExportFolder() const { return fExportFolder; }

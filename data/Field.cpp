@@ -190,14 +190,6 @@ QDateTime TField::AsQDateTime() const
     return ParseStoredDateTime(Value());
 }
 
-void TField::SetAsQDateTime(const QDateTime &value)
-{
-    if (!value.isValid())
-        SetValue(QVariant(QMetaType::fromType<QDateTime>()));
-    else
-        SetValue(value);
-}
-
 QByteArray TField::AsBytes() const
 {
     const QVariant v = Value();

@@ -41,7 +41,6 @@ public:
     void SetAsDateTime(TDateTime value);
     // The same as a QDateTime; NULL reads as an invalid one, an invalid one is written as NULL.
     QDateTime AsQDateTime() const;
-    void SetAsQDateTime(const QDateTime &value);
     QByteArray AsBytes() const;
     void SetAsBytes(const QByteArray &value);
 

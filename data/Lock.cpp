@@ -1,4 +1,7 @@
 #include "data/Lock.h"
+#include "data/Audit.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
 #include "util/SysUtils.h"
@@ -90,6 +93,86 @@ QDateTime ToStoredPrecision(TDateTime value)
     QDateTime dt = DateTimeToQDateTime(value);
     return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch());
 }
+
+// The statement that writes lock rows, one "(...)" of values per row; each row names the program session and,
+// where there is one, the server session that runs the statement after its own five values.
+QString InsertLocksSql(const QSqlDatabase &db, const QStringList &rows)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    QStringList columns{QStringLiteral("[type]"), QStringLiteral("[object]"), QStringLiteral("[lockedby]"),
+                        QStringLiteral("[lockedon]"), QStringLiteral("[lockedsession]")};
+    columns << dialect.LockSessionColumns();
+    const QString server = dialect.LockSessionValues().join(QStringLiteral(", "));
+    QStringList values;
+    for (const QString &row : rows)
+        values << QStringLiteral("(%1%2)").arg(row, server.isEmpty() ? QString() : QStringLiteral(", ") + server);
+    return QStringLiteral("INSERT INTO [dbo].[locks] (%1) VALUES %2 ON CONFLICT ([type], [object]) DO NOTHING")
+        .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+// A row of locks as it was met: who holds it since when, the program session that took it, and whether the
+// server session that wrote it has ended.
+struct TMetLock {
+    QString Type, Object, User;
+    QVariant On;
+    QString Session;
+    bool ServerSessionEnded = false;
+};
+
+// The rows of the type's objects, by object key.
+QHash<QString, TMetLock> MeetLocks(const QSqlDatabase &db, const QString &type, const QStringList &objects)
+{
+    QHash<QString, TMetLock> met;
+    if (objects.isEmpty())
+        return met;
+    TSqlParams params{{QStringLiteral(":type"), type}};
+    QStringList names;
+    for (const QString &object : objects) {
+        names << QStringLiteral(":o%1").arg(names.size());
+        params.append({names.last(), object});
+    }
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT [type], [object], [lockedby], [lockedon], [lockedsession], "
+                                         "CASE WHEN %1 THEN 1 ELSE 0 END FROM [dbo].[locks] "
+                                         "WHERE [type] = :type AND [object] IN (%2)")
+                              .arg(TSqlDialect::ForDatabase(db).LockSessionEnded(), names.join(QStringLiteral(", "))),
+                          params);
+    while (q.next())
+        met.insert(ObjectKey(q.value(1).toString()),
+                   {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3),
+                    q.value(4).toString(), q.value(5).toInt() == 1});
+    return met;
+}
+
+// A lock is stale once the session that took it is known to be gone: a program of this machine that no longer
+// runs, or a server session the server no longer has. This program's own rows are never stale here.
+bool IsStale(const TMetLock &row)
+{
+    if (row.Session.compare(TLock::SessionId(), Qt::CaseInsensitive) == 0 && !row.Session.isEmpty())
+        return false;
+    return row.ServerSessionEnded || (!row.Session.isEmpty() && !TLock::SessionRuns(row.Session));
+}
+
+// Deletes a stale row as it was met (a lock somebody took since stays) and records the removal in the audit trail,
+// as an administrator's removal is recorded; true when the row went.
+bool RemoveStale(const QSqlDatabase &connection, const TMetLock &row, const QString &user)
+{
+    QSqlDatabase db(connection);
+    TTransaction transaction(db);
+    const QSqlQuery del = ExecSql(db,
+                                  "DELETE FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object "
+                                  "AND [lockedby] = :user AND [lockedon] = :on",
+                                  {{":type", row.Type}, {":object", row.Object}, {":user", row.User}, {":on", row.On}});
+    const bool removed = del.numRowsAffected() == 1;
+    if (removed) {
+        TAudit audit(db);
+        audit.SetUser(user);
+        audit.Write(QStringLiteral("Removing stale lock %1 %2 of %3: the session that took it has ended.")
+                        .arg(row.Type, row.Object, row.User));
+    }
+    transaction.Commit();
+    return removed;
+}
 } // namespace
 
 TLock::TLock(const QSqlDatabase &connection, const QString &label, TDateTime date, const QString &userName,
@@ -116,34 +199,37 @@ bool TLock::Obtain()
     if (fValid)
         return true;
     const QSqlDatabase db = ConnectionByName(fConnectionName);
-    fUserName = fOwnUser;
-    fDate = IsNullDate(fOwnDate) ? Now() : fOwnDate;
-    const QDateTime on = ToStoredPrecision(fDate);
-    // The key decides between two workstations taking the same object at once: the loser inserts nothing and
-    // reads the winner's row instead of failing.
-    QSqlQuery insert =
-        ExecSql(db,
-                "INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
-                "VALUES (:type, :object, :user, :on, :session) ON CONFLICT ([type], [object]) DO NOTHING",
-                {{":type", fType}, {":object", fObject}, {":user", fUserName}, {":on", on}, {":session", SessionId()}});
-    if (insert.numRowsAffected() == 1) {
-        fValid = true;
-        fWrittenBy = fUserName;
-        fWrittenOn = on;
-        return true;
+    // A row that goes (this session's leftover, or a stale one) leaves the object free for another attempt; a few
+    // are enough, since each attempt that meets such a row removes it.
+    for (int attempt = 0;; ++attempt) {
+        fUserName = fOwnUser;
+        fDate = IsNullDate(fOwnDate) ? Now() : fOwnDate;
+        const QDateTime on = ToStoredPrecision(fDate);
+        // The key decides between two workstations taking the same object at once: the loser inserts nothing and
+        // reads the winner's row instead of failing.
+        QSqlQuery insert = ExecSql(
+            db, InsertLocksSql(db, {QStringLiteral(":type, :object, :user, :on, :session")}),
+            {{":type", fType}, {":object", fObject}, {":user", fUserName}, {":on", on}, {":session", SessionId()}});
+        if (insert.numRowsAffected() == 1) {
+            fValid = true;
+            fWrittenBy = fUserName;
+            fWrittenOn = on;
+            return true;
+        }
+        insert.finish();
+        constexpr int kAttempts = 3;
+        if (attempt + 1 < kAttempts && !GiveBackLeftovers(db, fType, {fObject}).isEmpty())
+            continue;
+        const QHash<QString, TMetLock> met = MeetLocks(db, fType, {fObject});
+        const auto holder = met.constFind(ObjectKey(fObject));
+        if (holder == met.constEnd())
+            return false;
+        if (attempt + 1 < kAttempts && IsStale(*holder) && RemoveStale(db, *holder, fOwnUser))
+            continue;
+        fUserName = holder->User;
+        fDate = QDateTimeToDateTime(ParseStoredDateTime(holder->On));
+        return false;
     }
-    insert.finish();
-    if (!GiveBackLeftovers(db, fType, {fObject}).isEmpty())
-        return Obtain();
-    QSqlQuery holder = ExecSql(db,
-                               "SELECT [lockedby], [lockedon] FROM [dbo].[locks] "
-                               "WHERE [type] = :type AND [object] = :object",
-                               {{":type", fType}, {":object", fObject}});
-    if (holder.next()) {
-        fUserName = holder.value(0).toString();
-        fDate = QDateTimeToDateTime(ParseStoredDateTime(holder.value(1)));
-    }
-    return false;
 }
 
 bool TLock::Release()
@@ -193,9 +279,11 @@ int TLock::ReleaseAll()
 
 bool TLock::IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object)
 {
-    QSqlQuery q = ExecSql(connection, "SELECT 1 FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object",
-                          {{":type", type}, {":object", object}});
-    return q.next();
+    const QHash<QString, TMetLock> met = MeetLocks(connection, type, {object});
+    const auto row = met.constFind(ObjectKey(object));
+    if (row == met.constEnd())
+        return false;
+    return !(IsStale(*row) && RemoveStale(connection, *row, Defaults->CurrentUserName()));
 }
 
 QString TLock::SessionId()
@@ -227,33 +315,56 @@ bool TLock::SessionRuns(const QString &session)
 
 int TLock::ReleaseStale(const QSqlDatabase &connection, const QString &userName)
 {
-    const QString mine = SessionId();
-    struct TRow {
-        QString Type, Object, Session;
-    };
-    std::vector<TRow> stale;
+    std::vector<TMetLock> met;
     {
         QSqlQuery q = ExecSql(connection,
-                              "SELECT [type], [object], [lockedsession] FROM [dbo].[locks] "
-                              "WHERE [lockedby] = :user AND [lockedsession] IS NOT NULL AND [lockedsession] <> :mine",
-                              {{":user", userName}, {":mine", mine}});
-        while (q.next()) {
-            TRow row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-            if (!SessionRuns(row.Session))
-                stale.push_back(std::move(row));
-        }
+                              QStringLiteral("SELECT [type], [object], [lockedby], [lockedon], [lockedsession], "
+                                             "CASE WHEN %1 THEN 1 ELSE 0 END FROM [dbo].[locks] "
+                                             "WHERE ([lockedsession] IS NOT NULL AND [lockedsession] <> :mine) OR %1 "
+                                             "ORDER BY [type], [object]")
+                                  .arg(TSqlDialect::ForDatabase(connection).LockSessionEnded()),
+                              {{":mine", SessionId()}});
+        while (q.next())
+            met.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3),
+                           q.value(4).toString(), q.value(5).toInt() == 1});
     }
     int released = 0;
-    for (const TRow &row : stale) {
-        // The session is matched again, so a lock somebody took since the look stays.
-        QSqlQuery del =
-            ExecSql(connection,
-                    "DELETE FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object "
-                    "AND [lockedby] = :user AND [lockedsession] = :session",
-                    {{":type", row.Type}, {":object", row.Object}, {":user", userName}, {":session", row.Session}});
-        released += del.numRowsAffected() > 0 ? 1 : 0;
-    }
+    for (const TMetLock &row : met)
+        if (IsStale(row) && RemoveStale(connection, row, userName))
+            ++released;
     return released;
+}
+
+void TLock::ReclaimAfterReopen(const QSqlDatabase &connection)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(connection);
+    const QStringList columns = dialect.LockSessionColumns();
+    thread_local bool reclaiming = false;
+    if (columns.isEmpty() || reclaiming)
+        return;
+    reclaiming = true;
+    struct TDone {
+        ~TDone() { reclaiming = false; }
+    } done;
+    for (TLock *lock : LiveLocks()) {
+        if (!lock->fValid || lock->fConnectionName != connection.connectionName())
+            continue;
+        const TSqlParams params{{QStringLiteral(":type"), lock->fType},
+                                {QStringLiteral(":object"), lock->fObject},
+                                {QStringLiteral(":user"), lock->fWrittenBy},
+                                {QStringLiteral(":on"), lock->fWrittenOn},
+                                {QStringLiteral(":session"), SessionId()}};
+        const QSqlQuery moved = ExecSql(
+            connection,
+            QStringLiteral("UPDATE [dbo].[locks] SET (%1) = (%2) WHERE [type] = :type AND [object] = :object "
+                           "AND [lockedby] = :user AND [lockedon] = :on")
+                .arg(columns.join(QStringLiteral(", ")), dialect.LockSessionValues().join(QStringLiteral(", "))),
+            params);
+        // A row another user removed as stale meanwhile is written again, unless somebody has taken the object.
+        if (moved.numRowsAffected() == 0)
+            ExecSql(connection, InsertLocksSql(connection, {QStringLiteral(":type, :object, :user, :on, :session")}),
+                    params);
+    }
 }
 
 TLocks::TLocks(const QSqlDatabase &connection, const QString &label, const QString &userName, const QString &type)
@@ -312,18 +423,14 @@ int TLocks::ObtainAll()
             lock.fUserName = lock.fOwnUser;
             lock.fDate = IsNullDate(lock.fOwnDate) ? now : lock.fOwnDate;
             const QString n = QString::number(i);
-            rows << QStringLiteral("(:type, :o%1, :u%1, :d%1, :session)").arg(n);
+            rows << QStringLiteral(":type, :o%1, :u%1, :d%1, :session").arg(n);
             params.append({QStringLiteral(":o") + n, lock.fObject});
             params.append({QStringLiteral(":u") + n, lock.fUserName});
             params.append({QStringLiteral(":d") + n, ToStoredPrecision(lock.fDate)});
         }
         // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
         QSet<QString> inserted = ObjectsReturned(
-            fConnection,
-            QStringLiteral("INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
-                           "VALUES %1 ON CONFLICT ([type], [object]) DO NOTHING RETURNING [object]")
-                .arg(rows.join(QStringLiteral(", "))),
-            params);
+            fConnection, InsertLocksSql(fConnection, rows) + QStringLiteral(" RETURNING [object]"), params);
         std::vector<TLock *> refused;
         for (TLock *lock : chunk) {
             if (inserted.remove(ObjectKey(lock->fObject))) {
@@ -350,28 +457,23 @@ int TLocks::ObtainAll()
         }
         if (refused.empty())
             continue;
-        TSqlParams holderParams{{QStringLiteral(":type"), fType}};
-        QStringList names;
-        for (size_t i = 0; i < refused.size(); ++i) {
-            names << QStringLiteral(":o%1").arg(i);
-            holderParams.append({names.last(), refused[i]->fObject});
-        }
-        QHash<QString, std::pair<QString, TDateTime>> holders;
-        {
-            QSqlQuery holder = ExecSql(fConnection,
-                                       QStringLiteral("SELECT [object], [lockedby], [lockedon] FROM [dbo].[locks] "
-                                                      "WHERE [type] = :type AND [object] IN (%1)")
-                                           .arg(names.join(QStringLiteral(", "))),
-                                       holderParams);
-            while (holder.next())
-                holders.insert(ObjectKey(holder.value(0).toString()),
-                               {holder.value(1).toString(), QDateTimeToDateTime(ParseStoredDateTime(holder.value(2)))});
-        }
-        for (TLock *lock : refused)
-            if (const auto found = holders.constFind(ObjectKey(lock->fObject)); found != holders.constEnd()) {
-                lock->fUserName = found->first;
-                lock->fDate = found->second;
+        QStringList objects;
+        for (const TLock *lock : refused)
+            objects << lock->fObject;
+        const QHash<QString, TMetLock> holders = MeetLocks(fConnection, fType, objects);
+        for (TLock *lock : refused) {
+            const auto found = holders.constFind(ObjectKey(lock->fObject));
+            if (found == holders.constEnd())
+                continue;
+            // A stale holder goes, and the lock is tried once more on its own (it names who took it meanwhile).
+            if (IsStale(*found) && RemoveStale(fConnection, *found, fUserName)) {
+                if (lock->Obtain())
+                    ++taken;
+                continue;
             }
+            lock->fUserName = found->User;
+            lock->fDate = QDateTimeToDateTime(ParseStoredDateTime(found->On));
+        }
     }
     return taken;
 }

@@ -19,7 +19,7 @@ public:
 
     // One attempt, no waiting. When another row is there (the same user's included), the lock stays free and
     // takes over the holder's name and time for Message; a row this session left when its release could not
-    // reach the database, and that none of its locks holds, is taken again.
+    // reach the database, and that none of its locks holds, is taken again, and so is a stale one.
     bool Obtain();
     // Deletes the row this lock wrote (never one somebody else took since); stays held only when no single
     // row went. Returns whether the lock was held before.
@@ -45,10 +45,16 @@ public:
     // Whether a session recorded by SessionId is still running; a session of another machine cannot be seen
     // from here and counts as running.
     static bool SessionRuns(const QString &session);
-    // Gives back the locks the user holds from sessions of this machine that no longer run (a program that was
-    // killed or crashed), for the user's log-on; gives how many went. Locks taken by this session, by a session
-    // still running or by one of another machine stay.
+    // Removes the stale locks of every user, for a log-on (userName is who the audit trail names): those of
+    // sessions of this machine that no longer run (a program that was killed or crashed) and, on a server, those
+    // whose server session has ended, whatever machine took them; gives how many went. Locks taken by this
+    // session, by a session still running or by one of another machine whose server session is still there stay.
+    // Obtain, TLocks::ObtainAll and IsLocked pass over a stale lock they meet and remove it the same way.
     static int ReleaseStale(const QSqlDatabase &connection, const QString &userName);
+    // After the connection was opened again on the server: the rows of this program's locks on it name the new
+    // server session, and a row another user removed as stale meanwhile is written again where nobody took the
+    // object.
+    static void ReclaimAfterReopen(const QSqlDatabase &connection);
     // Gives back every lock this program holds, for a program told to end; gives how many went.
     static int ReleaseAll();
 

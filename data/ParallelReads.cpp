@@ -2,6 +2,7 @@
 
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
 #include "data/UdlFile.h"
 #include "util/Exceptions.h"
@@ -392,6 +393,7 @@ public:
             QSqlDatabase db = AddConnection(settings, name);
             // A connection that cannot be opened (the server's limit reached, say) leaves its share to the others.
             if (db.open()) {
+                WatchServerConnection(db);
                 try {
                     Run(db, settings.Backend, work, ahead);
                 } catch (const std::exception &e) {

@@ -132,11 +132,6 @@ QString InitialAdministratorPassword()
 {
     return InitialPasswordSetting();
 }
-void SetInitialAdministratorPassword(const QString &password)
-{
-    InitialPasswordSetting() = password;
-}
-
 bool HasSchemaVersion(const QSqlDatabase &db, const QString &module, int version)
 {
     QSqlQuery q(db);

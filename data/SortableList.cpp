@@ -18,19 +18,6 @@ int TSortableList::Add(void *item)
     return Count() - 1;
 }
 
-void TSortableList::Delete(int index)
-{
-    Items(index);
-    fItems.erase(fItems.begin() + index);
-}
-
-void TSortableList::Exchange(int index1, int index2)
-{
-    Items(index1);
-    Items(index2);
-    std::swap(fItems[static_cast<size_t>(index1)], fItems[static_cast<size_t>(index2)]);
-}
-
 void TSortableList::Sort()
 {
     if (Count() < 2)

@@ -20,8 +20,6 @@ public:
     int Count() const { return static_cast<int>(fItems.size()); }
     void *Items(int index) const;
     int Add(void *item);
-    void Delete(int index);
-    void Exchange(int index1, int index2);
     void Clear() { fItems.clear(); }
 
     TSortOrder SortOrder() const { return fSortOrder; }

@@ -1,4 +1,5 @@
 #include "data/SqlDialect.h"
+#include "data/ServerWatch.h"
 #include "data/UdlFile.h"
 #include "util/Exceptions.h"
 #include <QFileInfo>
@@ -183,6 +184,9 @@ public:
     }
     QString NullSafeEquals(const QString &column, const QString &ph) const override { return column + " IS " + ph; }
     QString KeepRowsClause() const override { return {}; }
+    QStringList LockSessionColumns() const override { return {}; }
+    QStringList LockSessionValues() const override { return {}; }
+    QString LockSessionEnded() const override { return QStringLiteral("0 = 1"); }
 };
 
 class TPostgresDialect final : public TSqlDialect
@@ -347,6 +351,9 @@ public:
         // that still accepts) holds the program for good.
         if (!options.contains("connect_timeout"))
             options += QStringLiteral(";connect_timeout=15");
+        // A network that stops carrying packets ends an open connection within about 30 seconds (ServerWatch.h).
+        if (!options.contains("keepalives"))
+            options += QLatin1Char(';') + ServerKeepaliveOptions().replace(QLatin1Char(' '), QLatin1Char(';'));
         db.setConnectOptions(options);
     }
     void ConfigureOpenConnection(QSqlDatabase &) const override {}
@@ -355,6 +362,24 @@ public:
         return column + " IS NOT DISTINCT FROM " + ph;
     }
     QString KeepRowsClause() const override { return " FOR SHARE"; }
+    QStringList LockSessionColumns() const override
+    {
+        return {QStringLiteral("[lockedbackend]"), QStringLiteral("[lockedbackendstart]")};
+    }
+    QStringList LockSessionValues() const override
+    {
+        return {QStringLiteral("pg_backend_pid()"),
+                QStringLiteral("(SELECT backend_start FROM pg_stat_get_activity(pg_backend_pid()))")};
+    }
+    QString LockSessionEnded() const override
+    {
+        // A process number the server has given again is another session when its start differs. The server
+        // shows the start of another login's sessions to privileged logins only: without it, a session of that
+        // process number counts as the one that wrote the lock.
+        return QStringLiteral("([locks].[lockedbackend] IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pg_stat_activity a "
+                              "WHERE a.pid = [locks].[lockedbackend] AND (a.backend_start IS NULL OR "
+                              "a.backend_start = [locks].[lockedbackendstart])))");
+    }
 };
 
 } // namespace

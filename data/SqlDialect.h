@@ -94,4 +94,11 @@ public:
     // Ends a SELECT inside a write transaction so that the rows it reads cannot be deleted or changed by another
     // transaction until this one ends; empty where the write transaction holds the whole database already.
     virtual QString KeepRowsClause() const = 0;
+
+    // The columns of a row of [locks] that name the server session which wrote it, and the values that name the
+    // session running the statement, in the same order; none where the database has no sessions of its own.
+    virtual QStringList LockSessionColumns() const = 0;
+    virtual QStringList LockSessionValues() const = 0;
+    // A condition on a row of [locks]: the server session that wrote it has ended, so the lock holds nothing.
+    virtual QString LockSessionEnded() const = 0;
 };

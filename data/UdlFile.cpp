@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <unistd.h>
@@ -106,31 +107,42 @@ QString UnquotedValue(const QString &raw)
 // Splits at the semicolons that are not inside a quoted value.
 QStringList SplitConnectionString(const QString &text)
 {
-    QStringList parts;
-    QString current;
-    QChar quote;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
+    // A quote that never closes quotes nothing: the text is split again with it taken as a plain character, so
+    // that the rest of the line keeps its keys and what is written back reads back the same.
+    QSet<qsizetype> plain;
+    for (;;) {
+        QStringList parts;
+        QString current;
+        QChar quote;
+        qsizetype quoteAt = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (!quote.isNull()) {
+                current += c;
+                if (c == quote && i + 1 < text.size() && text.at(i + 1) == quote)
+                    current += text.at(++i); // a doubled quote stands for itself
+                else if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (c == ';') {
+                parts << current;
+                current.clear();
+                continue;
+            }
+            const qsizetype eq = current.indexOf('=');
+            if ((c == '"' || c == '\'') && eq >= 0 && current.mid(eq + 1).trimmed().isEmpty() && !plain.contains(i)) {
+                quote = c; // the value starts with a quote
+                quoteAt = i;
+            }
             current += c;
-            if (c == quote && i + 1 < text.size() && text.at(i + 1) == quote)
-                current += text.at(++i); // a doubled quote stands for itself
-            else if (c == quote)
-                quote = QChar();
-            continue;
         }
-        if (c == ';') {
+        if (quote.isNull()) {
             parts << current;
-            current.clear();
-            continue;
+            return parts;
         }
-        const qsizetype eq = current.indexOf('=');
-        if ((c == '"' || c == '\'') && eq >= 0 && current.mid(eq + 1).trimmed().isEmpty())
-            quote = c; // the value starts with a quote
-        current += c;
+        plain.insert(quoteAt);
     }
-    parts << current;
-    return parts;
 }
 } // namespace
 

@@ -76,10 +76,6 @@ int TovDataset::FieldCount() const
 {
     return Dataset() ? Dataset()->FieldCount() : 0;
 }
-TField *TovDataset::Field(int index) const
-{
-    return Dataset() ? Dataset()->Field(index) : nullptr;
-}
 TField *TovDataset::FieldByName(const QString &name) const
 {
     return Dataset() ? Dataset()->FieldByName(name) : nullptr;
@@ -153,12 +149,6 @@ void TovDataset::Append()
         Dataset()->Append();
 }
 
-void TovDataset::Insert()
-{
-    if (Dataset())
-        Dataset()->Insert();
-}
-
 void TovDataset::Edit()
 {
     if (Dataset())
@@ -208,12 +198,6 @@ void TovDataset::SetBeforeOpen(std::function<void(TRecordset &)> handler)
 {
     if (Dataset())
         Dataset()->BeforeOpen = std::move(handler);
-}
-
-void TovDataset::SetAfterPost(std::function<void(TRecordset &)> handler)
-{
-    if (Dataset())
-        Dataset()->AfterPost = std::move(handler);
 }
 
 // ---- TovTable ----
@@ -323,18 +307,6 @@ void TovTable::SetIndexFieldNames(const QString &names)
         Dataset()->SetIndexFieldNames(names);
 }
 
-void TovTable::EmptyTable()
-{
-    if (!Dataset())
-        return;
-    QString table = fTableName;
-    if (table.startsWith('[') && table.endsWith(']'))
-        table = table.mid(1, table.size() - 2);
-    ExecSql(Dataset()->Connection(), "delete from " + TSqlDialect::QuoteIdentifier(table));
-    if (Dataset()->Active())
-        Dataset()->Requery();
-}
-
 // ---- TovFilteredTable ----
 
 TovFilteredTable::TovFilteredTable(TDatasetType type) : TovTable(type) {}
@@ -358,13 +330,6 @@ void TovFilteredTable::SetBaseFilter(const QString &condition, const TSqlParams 
 {
     fBaseFilter = condition;
     fBaseParams = params;
-    Rebuild();
-}
-
-void TovFilteredTable::SetCustomFilter(const QString &condition, const TSqlParams &params)
-{
-    fCustomFilter = condition;
-    fCustomParams = params;
     Rebuild();
 }
 
@@ -487,12 +452,6 @@ void TovQuery::ParamByName(const QString &name, const QVariant &value)
     fParams << qMakePair(key, value);
 }
 
-void TovQuery::SetUpdateTable(const QString &table)
-{
-    if (Dataset())
-        Dataset()->SetUpdateTable(table);
-}
-
 void TovQuery::CopyToDataset()
 {
     // Always the main connection, whatever DatabaseName says.
@@ -532,22 +491,4 @@ void GetUnderlyingDatasetInfo(TovDataset *dataset, TRecordset *&underlying, TDat
     underlying = GetUnderlyingDataset(dataset);
     type = dataset ? dataset->DatasetType() : dtADO;
     databaseName = dataset ? dataset->DatabaseName() : QString();
-}
-
-void GetUnderlyingTableInfo(TovDataset *dataset, TRecordset *&underlying, TDatasetType &type, QString &sessionName,
-                            QString &tableName, QString &databaseName)
-{
-    GetUnderlyingDatasetInfo(dataset, underlying, type, databaseName);
-    sessionName.clear();
-    if (auto *table = dynamic_cast<TovTable *>(dataset))
-        tableName = table->TableName();
-    else
-        tableName = underlying ? underlying->CommandText() : QString();
-}
-
-void CopyDatasetConnection(TovDataset *source, TovDataset *destination)
-{
-    if (!source || !destination || !source->Dataset() || !destination->Dataset())
-        return;
-    destination->SetDatabaseName(source->DatabaseName());
 }

@@ -39,7 +39,6 @@ public:
     void SetFiltered(bool on);
 
     int FieldCount() const;
-    TField *Field(int index) const;
     TField *FieldByName(const QString &name) const;
     TField *FindField(const QString &name) const;
 
@@ -53,7 +52,6 @@ public:
     bool Bof() const;
     bool Eof() const;
     void Append();
-    void Insert();
     void Edit();
     void Delete();
     void Cancel();
@@ -71,7 +69,6 @@ public:
     void EnableControls() {}
 
     void SetBeforeOpen(std::function<void(TRecordset &)> handler);
-    void SetAfterPost(std::function<void(TRecordset &)> handler);
 
 protected:
     virtual bool GetFiltered() const;
@@ -100,8 +97,6 @@ public:
     void SetFilter(const QString &condition, const TSqlParams &params = {}) override;
     QString IndexFieldNames() const;
     void SetIndexFieldNames(const QString &names);
-    // Deletes every row of the table.
-    void EmptyTable();
 
 protected:
     bool GetFiltered() const override;
@@ -126,7 +121,6 @@ public:
     const QString &BaseFilter() const { return fBaseFilter; }
     void SetBaseFilter(const QString &condition, const TSqlParams &params = {});
     const QString &CustomFilter() const { return fCustomFilter; }
-    void SetCustomFilter(const QString &condition, const TSqlParams &params = {});
     const QString &CompositeFilter() const { return fCompositeFilter; }
     const TSqlParams &CompositeParams() const { return fCompositeParams; }
 
@@ -184,8 +178,6 @@ public:
     void ParamByName(const QString &name, const QVariant &value);
     const QString &NameOfTable() const { return fNameOfTable; }
     void SetNameOfTable(const QString &name) { fNameOfTable = name; }
-    // Table that Post and Delete write to when the query's rows are edited.
-    void SetUpdateTable(const QString &table);
 
     void Open() override;
     int ExecSQL();
@@ -201,6 +193,3 @@ private:
 // The recordset that really holds the rows of a facade (or the recordset itself).
 TRecordset *GetUnderlyingDataset(TovDataset *dataset);
 void GetUnderlyingDatasetInfo(TovDataset *dataset, TRecordset *&underlying, TDatasetType &type, QString &databaseName);
-void GetUnderlyingTableInfo(TovDataset *dataset, TRecordset *&underlying, TDatasetType &type, QString &sessionName,
-                            QString &tableName, QString &databaseName);
-void CopyDatasetConnection(TovDataset *source, TovDataset *destination);

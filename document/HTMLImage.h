@@ -48,6 +48,14 @@ public:
     void Append(const THTMLImageList &images);
     // The full path of an entry's file.
     QString FilePath(int index) const { return fDir + Strings(index); }
+    // The first picture file that could not be written ("Cannot create file "<file>". <reason>"), so that an
+    // output with pictures is not taken for whole without it; empty while every one was written.
+    const QString &WriteError() const { return fWriteError; }
+    void SetWriteError(const QString &error)
+    {
+        if (fWriteError.isEmpty())
+            fWriteError = error;
+    }
 
     // The src value as a file name: URL escapes decoded; "/" stays the path separator here.
     static QString UnescapeImageName(const QString &text);
@@ -61,4 +69,5 @@ private:
     QString fDir;
     int fFormat;
     QString fPrefix;
+    QString fWriteError;
 };

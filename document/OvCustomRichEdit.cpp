@@ -274,14 +274,6 @@ int TTextAttributes::Charset() const
     return Current().property(rtf::FontCharset).toInt();
 }
 
-void TTextAttributes::SetCharset(int charset)
-{
-    QTextCharFormat f;
-    // The default character set means the code page of the text, which the RTF writer gives as 0.
-    f.setProperty(rtf::FontCharset, charset == DEFAULT_CHARSET ? 0 : charset);
-    Merge(f);
-}
-
 void TTextAttributes::Assign(const TFont &font)
 {
     Merge(FormatOf(font));
@@ -509,34 +501,6 @@ void TOvCustomRichEdit::Clear()
     fRich.Clear();
 }
 
-bool TOvCustomRichEdit::WordWrap() const
-{
-    return lineWrapMode() != QTextEdit::NoWrap;
-}
-
-void TOvCustomRichEdit::SetWordWrap(bool value)
-{
-    setLineWrapMode(value ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-}
-
-TColor TOvCustomRichEdit::Color() const
-{
-    return QColorToTColor(palette().color(QPalette::Base));
-}
-
-void TOvCustomRichEdit::SetColor(TColor color)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color == clWindow || color == clDefault ? QApplication::palette().color(QPalette::Base)
-                                                                       : TColorToQColor(color));
-    setPalette(p);
-}
-
-int TOvCustomRichEdit::SelStart() const
-{
-    return textCursor().selectionStart();
-}
-
 void TOvCustomRichEdit::SetSelStart(int position)
 {
     QTextCursor c = textCursor();
@@ -581,19 +545,6 @@ void TOvCustomRichEdit::SetSelText(const QString &text)
 int TOvCustomRichEdit::TextLength() const
 {
     return std::max(0, document()->characterCount() - 1);
-}
-
-int TOvCustomRichEdit::FindText(const QString &text, int start, int length, int findFlags) const
-{
-    if (text.isEmpty())
-        return -1;
-    const QTextCursor found =
-        document()->find(text, std::max(0, start), QTextDocument::FindFlags(findFlags & ~QTextDocument::FindBackward));
-    if (found.isNull())
-        return -1;
-    if (length >= 0 && found.selectionEnd() > start + length)
-        return -1;
-    return found.selectionStart();
 }
 
 void TOvCustomRichEdit::LoadFromStream(const QByteArray &stream)

@@ -74,7 +74,6 @@ public:
     TColor Color() const;
     void SetColor(TColor color);
     int Charset() const;
-    void SetCharset(int charset);
     // Name, size, style, colour and charset together.
     void Assign(const TFont &font);
     TFont ToFont() const;
@@ -150,20 +149,13 @@ public:
     void SetMaxLength(int value) { fMaxLength = value; }
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool value) { setReadOnly(value); }
-    bool WordWrap() const;
-    void SetWordWrap(bool value);
     // Without it the Return key does nothing (the form's default button takes it).
     bool WantReturns() const { return fWantReturns; }
     void SetWantReturns(bool value) { fWantReturns = value; }
     // Without it Tab moves the focus.
     bool WantTabs() const { return !tabChangesFocus(); }
     void SetWantTabs(bool value) { setTabChangesFocus(!value); }
-    // Background.
-    TColor Color() const;
-    void SetColor(TColor color);
 
-    // Character positions count one character per paragraph end and one per picture.
-    int SelStart() const;
     void SetSelStart(int position);
     int SelLength() const;
     void SetSelLength(int length);
@@ -176,10 +168,6 @@ public:
     void CopyToClipboard() { copy(); }
     void CutToClipboard() { cut(); }
     void PasteFromClipboard() { paste(); }
-
-    // Position of the first match in [start, start + length) (length -1: to the end), or -1. Options are
-    // QTextDocument::FindFlags (whole words, case).
-    int FindText(const QString &text, int start, int length, int findFlags) const;
 
     // RTF in and out; loading clears the undo history and the modified flag.
     void LoadFromStream(const QByteArray &stream);

@@ -1,5 +1,6 @@
 #include "document/OvRichEdit.h"
 
+#include "document/HTMLImage.h"
 #include "document/PrinterRegistry.h"
 #include "document/QuestionExport.h"
 #include "document/RichEditPreview.h"
@@ -461,6 +462,12 @@ bool TOvRichEdit::SaveToHTML(const QString &fileName, THTMLImageList *images, QS
     const QString html = RTFToHTML(RichDocument().SaveRtf(), images);
     if (html.isEmpty())
         return false;
+    // A page whose pictures are not all there is no page written.
+    if (images && !images->WriteError().isEmpty()) {
+        if (reason)
+            *reason = images->WriteError();
+        return false;
+    }
     return WriteWholeFile(fileName, HTMLFileBytes(HTMLPage(html)), reason);
 }
 

@@ -75,7 +75,6 @@ public:
 
     // Fills the record from the saved options of the output's section, without showing anything.
     void LoadOptions(TOvOutputDevice outputDevice);
-    QString GetOptionsSection(TOvOutputDevice device) const;
 
     // --- controls ---
     QWidget *pnlLeft;

@@ -1,5 +1,7 @@
 #include "document/PrintSetup.h"
 
+#include "document/PrintSpool.h"
+#include "document/PrinterRegistry.h"
 #include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
 #include "shell/FormBuilder.h"
@@ -82,7 +84,6 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
     const TFormBuilder build(this);
     setObjectName(QStringLiteral("frmPrintSetup"));
     setWindowTitle(QStringLiteral("Print Setup"));
-    rpsGeneral->JobTitle = QStringLiteral("Orvendel Report");
     fReportSystem = rpsGeneral.get();
 
     auto *top = new QVBoxLayout(this);
@@ -205,10 +206,19 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
 
 TfrmPrintSetup::~TfrmPrintSetup() = default;
 
+QString &TfrmPrintSetup::LastChosenPrinter()
+{
+    static QString printer;
+    return printer;
+}
+
 void TfrmPrintSetup::SetReportSystem(TReportSystem *system)
 {
     fReportSystem = system ? system : rpsGeneral.get();
-    OutputOrientation = fReportSystem->Orientation;
+    // A report that sets its own orientation prints in it whatever is chosen here: the dialog shows that one and
+    // offers no other.
+    fFixedOrientation = fReportSystem->FixedOrientation();
+    OutputOrientation = fFixedOrientation.value_or(fReportSystem->Orientation);
     OutputFromPage = fReportSystem->FirstPage;
     OutputToPage = fReportSystem->LastPage;
     OutputCopies = fReportSystem->Copies;
@@ -270,7 +280,8 @@ void TfrmPrintSetup::FormShow()
         if (OutputDevice == sodPrinter)
             OutputDevice = OutputOptions.count(sodPreview) > 0 ? sodPreview : sodFile;
     } else {
-        const qsizetype at = printers.indexOf(OutputPrinter);
+        // The printer chosen here last, while the caller names none.
+        const qsizetype at = printers.indexOf(OutputPrinter.isEmpty() ? LastChosenPrinter() : OutputPrinter);
         cbxPrinter->setCurrentIndex(at >= 0 ? int(at) : std::max(0, int(printers.indexOf(DefaultPrinterName()))));
     }
     rbScreen->setChecked(OutputDevice == sodPreview);
@@ -306,7 +317,7 @@ void TfrmPrintSetup::UpdateControls()
     edtFile->setEnabled(file);
     btnBrowse->setEnabled(file);
     chkSeparate->setEnabled(file);
-    rgpOrientation->setEnabled(AllowOrientationChange);
+    rgpOrientation->setEnabled(AllowOrientationChange && !fFixedOrientation);
 }
 
 void TfrmPrintSetup::btnBrowseClick()
@@ -365,6 +376,8 @@ void TfrmPrintSetup::btnOKClick()
         }
         OutputDevice = sodPrinter;
         rs.Destination = rdPrinter;
+        LastChosenPrinter() = OutputPrinter;
+        TPrinterRegistry::Instance().SetCurrentPrinter(OutputPrinter);
         rs.Copies = OutputCopies;
         rs.FirstPage = OutputFromPage;
         rs.LastPage = OutputToPage;
@@ -444,6 +457,15 @@ bool ShowPrintSetup(TReportSystem *reportSystem, const QString &outputFile, TOvO
     } restore{rs, rs.OnAfterPrint};
     if (DialogService().ExecDialog(dialog) != mrOK)
         return false;
-    RunReport(rs);
+    try {
+        RunReport(rs);
+    } catch (const EPrintNotAccepted &refused) {
+        TMessageRequest request;
+        request.Text = refused.Message();
+        request.Type = mtError;
+        request.Owner = owner;
+        DialogService().MessageDlg(request);
+        return false;
+    }
     return true;
 }

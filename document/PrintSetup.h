@@ -9,6 +9,7 @@
 #include "shell/FileDialog.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 
 class QCheckBox;
@@ -59,6 +60,8 @@ public:
 
     // The extension of a file type (".pdf", ".htm", ".rtf", ".txt", ".xlsx", ".csv").
     static QString FileTypeExtension(TOvOutputFileType type);
+    // The printer last chosen in this dialog for this run of the program; it opens on it the next time.
+    static QString &LastChosenPrinter();
 
     QRadioButton *rbScreen, *rbPrinter, *rbFile;
     QComboBox *cbxPrinter;
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<TReportSystem> rpsGeneral;
     TReportSystem *fReportSystem = nullptr;
     QString fOutputFileSuffix;
+    std::optional<QPageLayout::Orientation> fFixedOrientation;
     bool fShown = false;
     bool fShiftOnPrint = false;
 };

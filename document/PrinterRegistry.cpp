@@ -148,35 +148,3 @@ QSizeF TPrinterRegistry::PaperSizeInches()
 {
     return paper::InchesFor(PageSize());
 }
-
-int TPrinterRegistry::LogicalDpiX()
-{
-    if (QPrinter *p = Printer())
-        return p->logicalDpiX();
-    return 96;
-}
-
-int TPrinterRegistry::LogicalDpiY()
-{
-    if (QPrinter *p = Printer())
-        return p->logicalDpiY();
-    return 96;
-}
-
-QPoint TPrinterRegistry::PhysicalOffset()
-{
-    if (QPrinter *p = Printer()) {
-        const QRect paint = p->pageLayout().paintRectPixels(p->resolution());
-        const QRect full = p->pageLayout().fullRectPixels(p->resolution());
-        return paint.topLeft() - full.topLeft();
-    }
-    return {};
-}
-
-QSize TPrinterRegistry::PageSizePixels()
-{
-    if (QPrinter *p = Printer())
-        return p->pageLayout().paintRectPixels(p->resolution()).size();
-    const QSizeF inches = PaperSizeInches();
-    return QSize(int(std::lround(inches.width() * 96)), int(std::lround(inches.height() * 96)));
-}

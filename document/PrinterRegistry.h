@@ -66,13 +66,6 @@ public:
     int PaperCode();
     QSizeF PaperSizeInches();
     QPageSize PageSize();
-    // Logical pixels per inch, and the physical offset of the printable area (pixels); the screen's values
-    // (96, no offset) without a printer.
-    int LogicalDpiX();
-    int LogicalDpiY();
-    QPoint PhysicalOffset();
-    // The printable page in device pixels; the fallback paper at 96 per inch without a printer.
-    QSize PageSizePixels();
 
     // Job titles of the reports.
     static QString ReportJobTitle() { return QStringLiteral("Tollhaven Report"); }

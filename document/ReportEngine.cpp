@@ -309,12 +309,6 @@ void TReportCanvas::PrintRight(const QString &text, double x)
     fX = x;
 }
 
-void TReportCanvas::PrintXY(double x, double y, const QString &text)
-{
-    fY = y;
-    PrintLeft(text, x);
-}
-
 QStringList TReportCanvas::WrapText(const QString &text, double width) const
 {
     QStringList lines;
@@ -458,19 +452,6 @@ void TReportCanvas::AddLine(double x1, double y1, double x2, double y2)
     Page().Items.push_back(std::move(item));
 }
 
-void TReportCanvas::MoveTo(double x, double y)
-{
-    fPenX = x;
-    fPenY = y;
-}
-
-void TReportCanvas::LineTo(double x, double y)
-{
-    AddLine(fPenX, fPenY, x, y);
-    fPenX = x;
-    fPenY = y;
-}
-
 void TReportCanvas::HorizontalRule()
 {
     AddLine(SectionLeft(), fY, SectionRight(), fY);
@@ -491,6 +472,23 @@ void TReportCanvas::FillRect(double x1, double y1, double x2, double y2, int sha
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+
+std::optional<QPageLayout::Orientation> TReportSystem::FixedOrientation()
+{
+    if (!OnBeforePrint)
+        return std::nullopt;
+    const auto after = [this](QPageLayout::Orientation start) {
+        TReportDocument scratch;
+        TReportCanvas canvas(*this, scratch);
+        canvas.SetOrientation(start);
+        OnBeforePrint(canvas);
+        return canvas.Orientation();
+    };
+    const QPageLayout::Orientation fromPortrait = after(QPageLayout::Portrait);
+    if (fromPortrait != after(QPageLayout::Landscape))
+        return std::nullopt;
+    return fromPortrait;
+}
 
 std::unique_ptr<TReportDocument> TReportSystem::Generate()
 {

@@ -3,12 +3,15 @@
 // body) on a page canvas measured in inches; each finished page is kept in memory as a display list (text runs,
 // lines, shaded rectangles), which the renderers replay to the preview, a printer or a file. The engine shows
 // nothing itself: its caller sends the document where the report system's destination says (RunReport).
+#include "document/PrinterRegistry.h"
+
 #include <QColor>
 #include <QPageLayout>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFontMetricsF;
@@ -148,7 +151,6 @@ public:
     void PrintLeft(const QString &text, double x);
     void PrintCenter(const QString &text, double x);
     void PrintRight(const QString &text, double x);
-    void PrintXY(double x, double y, const QString &text);
     // Word-wrapped between two positions from the current line on, with new pages as needed; the cursor stays on
     // the last line printed. Returns the number of lines.
     int PrintBlock(const QString &text, double left, double right);
@@ -173,8 +175,6 @@ public:
 
     // --- lines and areas ---
     void SetPenWidth(double inches) { fPenWidth = inches; }
-    void MoveTo(double x, double y);
-    void LineTo(double x, double y);
     // From the left to the right margin at the cursor.
     void HorizontalRule();
     void FillRect(double x1, double y1, double x2, double y2, int shade);
@@ -240,7 +240,8 @@ public:
     QString PreviewTitle = QStringLiteral("Report Preview");
     QString StatusText = QStringLiteral("Generating page %p");
     QString PrintStatusText = QStringLiteral("Printing page %p");
-    QString JobTitle = QStringLiteral("Orvendel Report");
+    // Every print of the program goes by one name in the print queue.
+    QString JobTitle = TPrinterRegistry::ReportJobTitle();
     int PreviewZoom = 100;
     bool PreviewMaximized = true;
 
@@ -253,6 +254,9 @@ public:
     // The file a run to a file goes to; a report that writes its own file (CSV) writes there.
     QString OutputFileName;
 
+    // The orientation the report's page set-up gives whatever it starts from, found by running that set-up on two
+    // scratch canvases; nothing when the set-up leaves the orientation to the system's.
+    std::optional<QPageLayout::Orientation> FixedOrientation();
     // Runs the events and gives the pages.
     std::unique_ptr<TReportDocument> Generate();
     // Generates the report and keeps it as the last document, which it gives; nothing is shown or sent, the caller

@@ -157,5 +157,10 @@ void TfrmReportPreview::PrintReport()
         job.LastPage = printer.toPage();
     }
     job.JobTitle = fSystem.JobTitle;
-    ::PrintReport(fDoc, job);
+    try {
+        ::PrintReport(fDoc, job);
+    } catch (const std::exception &e) {
+        // A print the printer did not take says so, with the printer and the reason.
+        MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
+    }
 }

@@ -1,9 +1,12 @@
 #include "document/ReportRenderers.h"
 
+#include "document/PrintSpool.h"
+#include "document/PrinterRegistry.h"
 #include "document/XlsxFile.h"
 #include "richtext/RtfWriter.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -216,22 +219,26 @@ QImage RenderReportPage(const TReportDocument &document, int pageIndex, double d
 // ---------------------------------------------------------------------------------------------------------------
 // PDF
 
-void RenderReportToPdf(const TReportDocument &document, const QString &fileName, const TReportRenderOptions &options)
+namespace
 {
-    const TPageRange range = RangeOf(document, options.FirstPage, options.LastPage);
+// The pages of the range as a PDF of their own papers at 1200 per inch; empty when the writer cannot start.
+QByteArray ReportPdfBytes(const TReportDocument &document, int firstPage, int lastPage, const QString &title,
+                          const QString &creator)
+{
+    const TPageRange range = RangeOf(document, firstPage, lastPage);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         constexpr int dpi = 1200;
         writer.setResolution(dpi);
-        writer.setTitle(document.Title);
-        writer.setCreator(options.Creator);
+        writer.setTitle(title);
+        writer.setCreator(creator);
         if (range.First <= range.Last)
             writer.setPageLayout(LayoutOf(document.Pages[size_t(range.First)]));
         QPainter painter;
         if (!painter.begin(&writer))
-            CannotWrite(fileName, QStringLiteral("The PDF writer could not start."));
+            return QByteArray();
         for (int p = range.First; p <= range.Last; ++p) {
             if (p > range.First) {
                 writer.setPageLayout(LayoutOf(document.Pages[size_t(p)]));
@@ -241,7 +248,17 @@ void RenderReportToPdf(const TReportDocument &document, const QString &fileName,
         }
         painter.end();
     }
-    WriteWhole(fileName, WithDocumentInfo(buffer.data(), document.Title, options.Creator, options.Producer));
+    return buffer.data();
+}
+} // namespace
+
+void RenderReportToPdf(const TReportDocument &document, const QString &fileName, const TReportRenderOptions &options)
+{
+    const QByteArray pdf =
+        ReportPdfBytes(document, options.FirstPage, options.LastPage, document.Title, options.Creator);
+    if (pdf.isEmpty())
+        CannotWrite(fileName, QStringLiteral("The PDF writer could not start."));
+    WriteWhole(fileName, WithDocumentInfo(pdf, document.Title, options.Creator, options.Producer));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -557,26 +574,20 @@ void PrintReport(const TReportDocument &document, const TReportPrintJob &job)
     const QStringList printers = InstalledPrinters();
     if (printers.isEmpty())
         throw Exception(QStringLiteral("No printer has been installed."));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(printers.contains(job.PrinterName) ? job.PrinterName : DefaultPrinterName());
-    if (!printer.isValid())
-        throw Exception(QStringLiteral("No printer has been installed."));
-    printer.setFullPage(true);
-    printer.setCopyCount(std::max(1, job.Copies));
-    printer.setDocName(job.JobTitle);
+    // The chosen printer or, when none was chosen, the default one; never another in place of a chosen one that
+    // is gone: the print service then says it does not know it.
+    const QString printer = job.PrinterName.isEmpty() ? DefaultPrinterName() : job.PrinterName;
     const TPageRange range = RangeOf(document, job.FirstPage, job.LastPage);
     if (range.First > range.Last)
         return;
-    printer.setPageLayout(LayoutOf(document.Pages[size_t(range.First)]));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw Exception(QStringLiteral("The printer \"%1\" could not be started.").arg(printer.printerName()));
-    for (int p = range.First; p <= range.Last; ++p) {
-        if (p > range.First) {
-            printer.setPageLayout(LayoutOf(document.Pages[size_t(p)]));
-            printer.newPage();
-        }
-        PaintReportPage(painter, document, p, printer.logicalDpiX(), printer.logicalDpiY());
-    }
-    painter.end();
+    const QByteArray pdf = ReportPdfBytes(document, job.FirstPage, job.LastPage, job.JobTitle, GetProductName());
+    if (pdf.isEmpty())
+        throw Exception(QStringLiteral("The printer \"%1\" could not be started.").arg(printer));
+    TPrintSubmission submission;
+    submission.Printer = printer;
+    submission.Title = job.JobTitle.isEmpty() ? TPrinterRegistry::ReportJobTitle() : job.JobTitle;
+    submission.Copies = std::max(1, job.Copies);
+    QString error;
+    if (!SubmitPdfPrint(submission, pdf, &error))
+        throw EPrintNotAccepted(error);
 }

@@ -51,5 +51,6 @@ struct TReportPrintJob {
     int LastPage = 99999;
     QString JobTitle;
 };
-// Raises Exception "No printer has been installed." when there is no printer to print on.
+// Raises Exception "No printer has been installed." when there is no printer to print on, and EPrintNotAccepted
+// naming the printer and the reason when the print service does not take the print.
 void PrintReport(const TReportDocument &document, const TReportPrintJob &job);

@@ -294,7 +294,6 @@ TfrmReports::TfrmReports(QWidget *owner) : TfrmBaseDialog(owner)
     rpsReport.SetupTitle = QStringLiteral("Report Setup");
     rpsReport.StatusTitle = QStringLiteral("Report Status");
     rpsReport.PreviewTitle = QStringLiteral("Report Preview");
-    rpsReport.JobTitle = QStringLiteral("TLHV Report");
     rpsReport.PreviewZoom = 100;
     rpsReport.PreviewMaximized = true;
     rpsReport.OnBeforePrint = [this](TReportCanvas &c) { Reports::SetUpReportPage(c, fReportType); };

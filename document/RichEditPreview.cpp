@@ -1,6 +1,7 @@
 #include "document/RichEditPreview.h"
 
 #include "data/Defaults.h"
+#include "document/PrintSpool.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
 #include "richtext/RichDocument.h"
@@ -49,6 +50,8 @@ constexpr int kLayoutDpi = 1200;
 // RTF's own defaults for margins a file does not give.
 constexpr int kDefaultMarginLR = 1800;
 constexpr int kDefaultMarginTB = 1440;
+// Papers that differ by less than this (twips) are the same paper measured two ways.
+constexpr int kPaperSlackTwips = 30;
 
 // A longer file shows its first pages from this much of its start while the rest is read in the background:
 // enough for the first pages of a report full of charts, little enough to read and lay out at once.
@@ -161,6 +164,7 @@ struct TOvRichEditPreview::TPagingJob {
     QSizeF Area;
     std::unique_ptr<TRichDocument> Document; // read, not yet paged
     QString SaveError;                       // why the file could not be written
+    QString ReadError;                       // why the document could not be read for the preview
     TPaged Paged;                            // the whole file, laid out and paged a stretch at a time
     std::atomic<bool> Cancelled{false};
     bool Started = false;          // the worker has been started
@@ -448,18 +452,24 @@ void TOvRichEditPreview::StartWorker(bool wait)
     job->Started = true;
     QThread *interface = thread();
     job->Worker = std::thread([this, job, interface] {
-        if (job->Source) {
-            job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
-            try {
-                SaveWholeFile(job->FileName, job->Bytes);
-            } catch (const EFCreateError &error) {
-                job->SaveError = error.Message();
+        // Nothing may leave a thread's function: what fails is taken back to the window with the rest.
+        try {
+            if (job->Source) {
+                job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
+                try {
+                    SaveWholeFile(job->FileName, job->Bytes);
+                } catch (const EFCreateError &error) {
+                    job->SaveError = error.Message();
+                }
             }
-        }
-        if (!job->Cancelled) {
-            job->Document = ReadDocument(job->Bytes);
-            TRichPager::PrepareForDevice(job->Document->Document(), kLayoutDpi, job->Area.width());
-            job->Document->Document().moveToThread(interface);
+            if (!job->Cancelled) {
+                auto document = ReadDocument(job->Bytes);
+                TRichPager::PrepareForDevice(document->Document(), kLayoutDpi, job->Area.width());
+                document->Document().moveToThread(interface);
+                job->Document = std::move(document);
+            }
+        } catch (const std::exception &e) {
+            job->ReadError = QString::fromUtf8(e.what());
         }
         job->Done = true;
         QMetaObject::invokeMethod(
@@ -519,6 +529,12 @@ void TOvRichEditPreview::TakePaging(bool wait)
         if (!wait && !job.Done)
             return; // the worker says when it has finished
         job.Worker.join();
+        if (!job.Document) {
+            const QString reason = job.ReadError;
+            fPaging.reset();
+            ShowErrorDialog(QStringLiteral("The preview could not be laid out."), reason, 0);
+            return;
+        }
         job.Paged.Document = std::move(job.Document);
         job.Paged.LayoutDevice = std::make_unique<QImage>(MakeLayoutDevice(kLayoutDpi));
         job.Paged.Pager = std::make_unique<TRichPager>(job.Paged.Document->Document(), job.Paged.LayoutDevice.get(),
@@ -581,13 +597,27 @@ QImage TOvRichEditPreview::RenderPage(int page, qreal dpi) const
     return image;
 }
 
-bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to) const
+bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to, const QSizeF &paper) const
 {
     const_cast<TOvRichEditPreview *>(this)->TakePaging(true);
     if (!fPager || fPages.isEmpty())
         return false;
-    if (to < 0 || to >= fPages.size())
-        to = int(fPages.size()) - 1;
+    // Paper other than the one the preview shows: the text is laid out again on it, with the same margins, so
+    // that no page runs into the bottom margin or leaves the paper.
+    const int paperW = paper.isEmpty() ? fPaperW : int(std::lround(paper.width() * 1440));
+    const int paperH = paper.isEmpty() ? fPaperH : int(std::lround(paper.height() * 1440));
+    std::unique_ptr<TRichPager> relaid;
+    QList<TPageFit> relaidPages;
+    if (std::abs(paperW - fPaperW) > kPaperSlackTwips || std::abs(paperH - fPaperH) > kPaperSlackTwips) {
+        relaid = std::make_unique<TRichPager>(fDocument->Document(), fLayoutDevice.get(),
+                                              TwipsToLayout(std::max(144, paperW - fMarginL - fMarginR)));
+        relaidPages = relaid->Paginate(TwipsToLayout(std::max(144, paperH - fMarginT - fMarginB)), true);
+    }
+    const TRichPager &pager = relaid ? *relaid : *fPager;
+    const QList<TPageFit> &pages = relaid ? relaidPages : fPages;
+    const int lineWidth = relaid ? paperW : fPaperW;
+    if (to < 0 || to >= pages.size())
+        to = int(pages.size()) - 1;
     from = std::max(0, from);
     if (!canvas.Active() && !canvas.Begin())
         return false;
@@ -599,8 +629,8 @@ bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to) const
         const QPoint offset = canvas.Offset();
         painter->translate(-offset.x(), -offset.y());
         painter->scale(double(canvas.LogX()) / kLayoutDpi, double(canvas.LogY()) / kLayoutDpi);
-        fPager->Render(*painter, fPages[i], QPointF(TwipsToLayout(fMarginL), TwipsToLayout(fMarginT)),
-                       TwipsToLayout(fPaperW - fMarginL - fMarginR));
+        pager.Render(*painter, pages[i], QPointF(TwipsToLayout(fMarginL), TwipsToLayout(fMarginT)),
+                     TwipsToLayout(lineWidth - fMarginL - fMarginR));
         painter->restore();
     }
     return true;
@@ -608,31 +638,18 @@ bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to) const
 
 void TOvRichEditPreview::PrintClick()
 {
-    TPrinterRegistry &registry = TPrinterRegistry::Instance();
-    QPrinter *printer = registry.Printer();
-    if (!printer) {
-        MessageDlg(TPrinterRegistry::NoPrinterMessage(), mtInformation, 0, mbOK);
+    TPrintChoice choice;
+    if (!ChoosePrint(this, PageCount(), fView->CurrentPage(),
+                     fPaperW > fPaperH ? QPageLayout::Landscape : QPageLayout::Portrait, choice))
         return;
-    }
-    printer->setDocName(TPrinterRegistry::ReportJobTitle());
-    printer->setPageSize(QPageSize(PaperInches(), QPageSize::Inch));
-    printer->setPageOrientation(fPaperW > fPaperH ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QPrintDialog dialog(printer, this);
-    dialog.setObjectName(QStringLiteral("dlgPrint"));
-    dialog.setMinMax(1, std::max(1, PageCount()));
-    if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
-        return;
-    int from = 0, to = PageCount() - 1;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-        from = printer->fromPage() - 1;
-        to = std::max(from, printer->toPage() - 1);
-    } else if (printer->printRange() == QPrinter::CurrentPage) {
-        from = to = fView->CurrentPage();
-    }
+    QPrinter *printer = choice.Printer;
+    const int from = choice.From, to = choice.To;
     TPrinterTarget target(printer);
-    if (!PrintTo(target, from, to) && !target.ErrorText().isEmpty())
+    const bool printed = PrintTo(target, from, to, printer->pageLayout().fullRect(QPageLayout::Inch).size());
+    // The print service answers when the job is handed over, at the end.
+    const bool ended = target.End();
+    if ((!printed || !ended) && !target.ErrorText().isEmpty())
         MessageDlg(target.ErrorText(), mtError, 0, mbOK);
-    target.End();
 }
 
 void TOvRichEditPreview::SavePdfClick()

@@ -59,8 +59,9 @@ public:
     TRichPageView &PageView() const { return *fView; }
     // Page `page` (from 0) at a resolution, as the view shows it.
     QImage RenderPage(int page, qreal dpi) const;
-    // Pages from..to (from 0, inclusive) onto a canvas: the same pages the view shows, scaled to its resolution.
-    bool PrintTo(TPaintTarget &canvas, int from = 0, int to = -1) const;
+    // Pages from..to (from 0, inclusive) onto a canvas: the same pages the view shows, scaled to its resolution;
+    // or, on paper (inches, as it lies) other than the view's, the text laid out again on that paper.
+    bool PrintTo(TPaintTarget &canvas, int from = 0, int to = -1, const QSizeF &paper = QSizeF()) const;
 
     // The commands.
     void PrintClick();

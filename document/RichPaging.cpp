@@ -1,5 +1,6 @@
 #include "document/RichPaging.h"
 
+#include "document/PrintSpool.h"
 #include "document/PrintedPictures.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichTablePainter.h"
@@ -121,6 +122,11 @@ QSize TPrinterTarget::PaperSizePixels()
     return fPrinter->pageLayout().fullRectPixels(fPrinter->resolution()).size();
 }
 
+struct TPrinterTarget::TSpool {
+    QBuffer Bytes;
+    std::unique_ptr<QPdfWriter> Writer;
+};
+
 bool TPrinterTarget::DoBegin(QPainter &painter)
 {
     if (!fPrinter) {
@@ -129,16 +135,68 @@ bool TPrinterTarget::DoBegin(QPainter &painter)
     }
     if (fPrinter->docName().isEmpty())
         fPrinter->setDocName(TPrinterRegistry::ReportJobTitle());
-    if (!painter.begin(fPrinter)) {
-        SetError(QStringLiteral("The printer could not be started."));
-        return false;
+    if (fPrinter->outputFormat() == QPrinter::NativeFormat) {
+        // Drawn as a PDF on the printer's own page and resolution, and handed to the print service at the end,
+        // which says whether it took it.
+        fSpool = std::make_unique<TSpool>();
+        fSpool->Bytes.open(QIODevice::WriteOnly);
+        fSpool->Writer = std::make_unique<QPdfWriter>(&fSpool->Bytes);
+        fSpool->Writer->setResolution(fPrinter->resolution());
+        fSpool->Writer->setPageLayout(fPrinter->pageLayout());
+        fSpool->Writer->setTitle(fPrinter->docName());
+        fSpool->Writer->setCreator(GetProductName());
+        if (painter.begin(fSpool->Writer.get()))
+            return true;
+        fSpool.reset();
+    } else if (painter.begin(fPrinter)) {
+        return true;
     }
-    return true;
+    SetError(QStringLiteral("The printer could not be started."));
+    return false;
 }
 
 bool TPrinterTarget::DoNewPage(QPainter &)
 {
-    return fPrinter->newPage();
+    return fSpool ? fSpool->Writer->newPage() : fPrinter->newPage();
+}
+
+bool TPrinterTarget::DoEnd(QPainter &painter)
+{
+    if (!fSpool)
+        return painter.end();
+    const std::unique_ptr<TSpool> spool = std::move(fSpool);
+    if (!painter.end()) {
+        SetError(QStringLiteral("The printer could not be started."));
+        return false;
+    }
+    QString error;
+    if (SubmitPdfPrint(SubmissionFor(*fPrinter), spool->Bytes.data(), &error))
+        return true;
+    SetError(error);
+    return false;
+}
+
+TPrintSubmission SubmissionFor(const QPrinter &printer)
+{
+    TPrintSubmission job;
+    job.Printer = printer.printerName();
+    job.Title = printer.docName().isEmpty() ? TPrinterRegistry::ReportJobTitle() : printer.docName();
+    job.Copies = printer.copyCount();
+    job.Collate = printer.collateCopies();
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        job.Sides = QStringLiteral("one-sided");
+        break;
+    case QPrinter::DuplexLongSide:
+        job.Sides = QStringLiteral("two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        job.Sides = QStringLiteral("two-sided-short-edge");
+        break;
+    case QPrinter::DuplexAuto:
+        break;
+    }
+    return job;
 }
 
 // --- PDF

@@ -91,11 +91,20 @@ public:
 protected:
     bool DoBegin(QPainter &painter) override;
     bool DoNewPage(QPainter &painter) override;
+    // A printer of the system: the pages go to the print service now, and a print it does not take fails with
+    // its reason (PrintNotAcceptedMessage).
+    bool DoEnd(QPainter &painter) override;
 
 private:
     QPrinter *fPrinter = nullptr;
     QImage fNoDevice; // layout device while there is no printer: 96 per inch
+    struct TSpool;
+    std::unique_ptr<TSpool> fSpool; // the pages of a printer of the system, until End hands them over
 };
+
+struct TPrintSubmission;
+// The print job a printer object stands for: its name, title, copies and sides.
+TPrintSubmission SubmissionFor(const QPrinter &printer);
 
 // A PDF file, whole paper, no offset. The pages are built in memory and the file is written whole at End, which
 // fails (ErrorText set, an old file of that name kept) when it cannot be written.

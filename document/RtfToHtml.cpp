@@ -504,8 +504,10 @@ private:
                     fImages->Prefix() + QString::number(fImages->Count() + fFilesWritten + 1) + file.Ext;
                 const QString path = fImages->Dir() + fileName;
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                if (!WriteWholeFile(path, file.Bytes))
+                if (QString reason; !WriteWholeFile(path, file.Bytes, &reason)) {
+                    fImages->SetWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
                     return QString();
+                }
                 ++fFilesWritten;
                 src = EscapeSrc(fileName);
             } else {
@@ -643,11 +645,6 @@ bool RTFConverterAvailable()
     return true;
 }
 
-QString DocumentToHTML(const QTextDocument &document, THTMLImageList *images)
-{
-    return Convert(document, images, 0);
-}
-
 QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
 {
     if (rtf.trimmed().isEmpty())
@@ -655,11 +652,6 @@ QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
     TRichDocument doc;
     doc.LoadRtf(rtf);
     return Convert(doc.Document(), images, TextWidthOf(doc.PageSetup()));
-}
-
-QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images)
-{
-    return RTFToHTML(stream, images);
 }
 
 QString HTMLPage(const QString &body, const QString &title)

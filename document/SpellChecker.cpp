@@ -140,25 +140,6 @@ bool TSpellChecker::AddToPersonal(const QString &word)
     return WriteWholeFile(path, bytes);
 }
 
-QString TSpellChecker::LanguageCode(TLanguage language)
-{
-    switch (language) {
-    case lnGerman:
-        return QStringLiteral("de_DE");
-    case lnSpanish:
-        return QStringLiteral("es_ES");
-    case lnFrench:
-        return QStringLiteral("fr_FR");
-    case lnItalian:
-        return QStringLiteral("it_IT");
-    case lnPortuguese:
-        return QStringLiteral("pt_PT");
-    case lnEnglish:
-        break;
-    }
-    return DefaultLanguage();
-}
-
 bool TSpellChecker::DictionaryAvailable(const QString &language)
 {
     return !FindAffix(language).isEmpty();
@@ -177,11 +158,6 @@ QString TSpellChecker::PersonalWordListPath()
     if (!gPersonalPath.isEmpty())
         return gPersonalPath;
     return GetAppDataFolder(true) + QStringLiteral("personal.dic");
-}
-
-void TSpellChecker::SetDictionaryFolders(const QStringList &folders)
-{
-    gFolders = folders;
 }
 
 void TSpellChecker::SetPersonalWordListPath(const QString &path)

@@ -34,14 +34,10 @@ public:
     bool AddToPersonal(const QString &word);
 
     static QString DefaultLanguage() { return QStringLiteral("en_GB"); }
-    // The dictionary of a bank language.
-    static QString LanguageCode(TLanguage language);
     static bool DictionaryAvailable(const QString &language);
     static QString MissingDictionaryHint(const QString &language);
     // The personal word list: "personal.dic" in the program's folder of the user's config folder.
     static QString PersonalWordListPath();
-    // Folders searched for "<language>.aff" and ".dic"; tests point them elsewhere (empty: the system's).
-    static void SetDictionaryFolders(const QStringList &folders);
     static void SetPersonalWordListPath(const QString &path);
 
 private:

@@ -524,7 +524,14 @@ std::unique_ptr<TExam> TfrmExamChild::LoadSelected()
     const TExamRow *row = SelectedRow();
     if (!row)
         return nullptr;
-    std::unique_ptr<TExam> exam = TExamStore().Load(row->ExamNo);
+    std::unique_ptr<TExam> exam;
+    try {
+        exam = TExamStore().Load(row->ExamNo);
+    } catch (const std::exception &e) {
+        // Not "not found": the examination may well be there, and the reason says what to put right.
+        ShowError(e);
+        return nullptr;
+    }
     if (!exam) {
         MessageDlg(Label() + QStringLiteral(" was not found."), mtWarning, 0, mbOK);
         return nullptr;

@@ -16,6 +16,7 @@
 #include "model/exam/ExamQn.h"
 #include "richtext/QTITools.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
 
@@ -93,6 +94,9 @@ QString TItemWriter::Html(const QByteArray &rtf, const QString &suffix)
 {
     THTMLImageList images(fDir, hifJPG, fBase + QStringLiteral("Q") + Two(fN) + suffix);
     const QString html = AddQTIText(rtf, nullptr, 2, &images, true);
+    // A package missing a picture is no package: the export fails, naming the picture.
+    if (!images.WriteError().isEmpty())
+        throw EFCreateError(images.WriteError());
     for (int i = 0; i < images.Count(); ++i)
         if (!fPictures.contains(images.Strings(i)))
             fPictures << images.Strings(i);
@@ -277,8 +281,10 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
     fN = perStem ? fOptions.EMQnNumber + stem + 1 : fQn.ExamQnNo();
     fPictures.clear();
 
+    // A stem has the title its own row of the examination gives it, as the examination's list shows.
+    const QString itemTitle = stemItem ? fQn.StemTitles().value(stemItem->ItemNo(), fQn.Title()) : fQn.Title();
     out.DoStartTag(QStringLiteral("item"), QStringLiteral("ident=\"I%1\" title=\"%2\" maxattempts=\"%3\"")
-                                               .arg(Two(fN), A(fQn.Title()))
+                                               .arg(Two(fN), A(itemTitle))
                                                .arg(fExam.OneAttemptQuestion() ? 1 : 0));
     ++out.Level;
     out.DoStartTag(QStringLiteral("itemmetadata"), QString());

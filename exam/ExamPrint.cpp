@@ -22,6 +22,7 @@
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
+#include "util/OvPaths.h"
 #include "util/SysUtils.h"
 #include "util/ZipAdapter.h"
 
@@ -159,8 +160,9 @@ private:
     TQTIStringList fQti, fDeferred;
     QStringList fSections{QString()};
     int fOpenSection = -1; // the section last written; -1 none open
-    QTemporaryDir fWork;
+    QTemporaryDir fWork{RunWorkFolderTemplate()};
     QString fQtiBase;      // the work folder's file the QTI texts and pictures are named after
+    QString fPictureError; // the first picture of the QTI texts that could not be written
     QStringList fPictures; // written beside it, zipped with it
     std::vector<TMissing> fMissing;
     int fPrevBankQnNo = -1;
@@ -282,6 +284,7 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     int number = TExamItem::StoredNumber(fRequest.Version, 1);
     while (qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version)) {
         qn.ItemList().Clear();
+        qn.StemTitles().clear();
         qn.LoadFromFile(eqoSubtests | eqoItems);
         const int firstShown = fExam.GetExamQnNo(ExamKey::Position(number));
         const QString bank = qn.BankName();
@@ -289,8 +292,10 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
         // The rows that place the same bank question one after the other are one run; the first row's
         // sub-tests and chosen items stand for it.
         for (;;) {
-            if (rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() > 0)
-                qn.ItemList().Add(QString::number(rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger() - 1));
+            if (const int stem = rows->FieldByName(QStringLiteral("bankitemno"))->AsInteger(); stem > 0) {
+                qn.ItemList().Add(QString::number(stem - 1));
+                qn.StemTitles().insert(stem - 1, rows->FieldByName(QStringLiteral("title"))->AsString());
+            }
             ++number;
             if (!qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version))
                 break;
@@ -387,7 +392,13 @@ bool TExamVersionPrint::TWalk::WriteRun(TExamQn &qn)
             }
             TReportOptions qtiOptions = fOptions;
             qtiOptions.FileName = fQtiBase;
-            qn.PrintToExport(fQti, fDeferred, &fPictures, qtiOptions, &question);
+            try {
+                qn.PrintToExport(fQti, fDeferred, &fPictures, qtiOptions, &question);
+            } catch (const EFCreateError &picture) {
+                // A picture that could not be written: the package is not delivered, and the picture is named.
+                if (fPictureError.isEmpty())
+                    fPictureError = picture.Message();
+            }
         }
     } else if (device == sodExcel) {
         question.ExportToFile(*fReport, fLists, fOptions);
@@ -488,10 +499,11 @@ bool TExamVersionPrint::TWalk::DeliverQti()
     fExam.CloseExport(fQti, fOptions);
     const QFileInfo target(fOptions.FileName);
     const QString base = QFileInfo(fQtiBase).completeBaseName();
-    QString error;
-    bool ok = true;
+    QString error = fPictureError;
+    bool ok = error.isEmpty();
     try {
-        SaveWholeFile(fQtiBase, fQti.Text().toUtf8(), fQtiBase);
+        if (ok)
+            SaveWholeFile(fQtiBase, fQti.Text().toUtf8(), fQtiBase);
     } catch (const std::exception &e) {
         ok = false;
         error = QString::fromUtf8(e.what());
@@ -508,7 +520,7 @@ bool TExamVersionPrint::TWalk::DeliverQti()
             zip.FilesToProcess().Add(fWork.filePath(picture));
         ok = zip.Add() == 0;
         if (!ok)
-            error = QStringLiteral("The zip file could not be written.");
+            error = QStringLiteral("The zip file could not be written. ") + zip.Message();
     }
     QStringList moved;
     if (ok)
@@ -549,34 +561,4 @@ bool TExamVersionPrint::TWalk::DeliverCsv()
         }
     }
     return true;
-}
-
-QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText,
-                            TWorkOutcome &outcome)
-{
-    const QFileInfo chosen(fileName);
-    TExportStaging staging(chosen.absolutePath());
-    const QStringList staged = lists.SaveToFiles(
-        fileName, [&](const QString &target, const std::exception &e) { outcome.Failure(failText + target, e); },
-        [&](const QString &target, const TStringList &rows) { StageCsvFile(staging, target, rows); });
-    QStringList written;
-    if (staged.isEmpty())
-        return written;
-    // The files an earlier export of this name left go first, so that none of them passes for this one's.
-    for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
-        const QString old = TQuestionStyleList::StyleFileName(fileName, TQuestionStyle(s));
-        if (!staged.contains(old))
-            QFile::remove(old);
-    }
-    if (!staged.contains(fileName))
-        QFile::remove(fileName);
-    QString error;
-    if (!staging.Commit(written, error)) {
-        QString done;
-        for (const QString &file : written)
-            done += file + QStringLiteral("\r\n");
-        outcome.Note(failText + error + (written.isEmpty() ? QString() : QStringLiteral("\r\n\r\nWritten:\r\n") + done),
-                     TPromptKind::Error);
-    }
-    return written;
 }

@@ -13,7 +13,6 @@
 
 class TExam;
 class TOvRichEdit;
-class TQuestionStyleList;
 
 struct TExamPrintRequest {
     int ExamNo = 0;
@@ -66,10 +65,3 @@ private:
     std::unique_ptr<TExam> fExam;
     TPrintOutcome fOutcome;
 };
-
-// Writes every non-empty list of a CSV export (none for qsNone and qsMultipleCA): under the chosen name when it is
-// the only one, else under the name with the style's caption. The files are built beside the target and moved in
-// once written, and the style files an earlier export of that name left are removed then; a file that cannot be
-// written is noted in the outcome with failText and its name. Gives the files written.
-QStringList WriteStyleFiles(const TQuestionStyleList &lists, const QString &fileName, const QString &failText,
-                            TWorkOutcome &outcome);

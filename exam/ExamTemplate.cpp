@@ -7,6 +7,7 @@
 #include "exam/ExamTemplateOptions.h"
 #include "model/Bank.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamStore.h"
 #include "shell/DigitsDelegate.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
@@ -699,7 +700,14 @@ bool TfrmExamTemplate::SelectQuestions()
     fLogic.BankName = fBank ? fBank->FileName() : QString();
     fLogic.HelpContext = GetHelpContext(this);
     // An empty result has been reported by the run; the window closes on it as on any other.
-    const bool ran = Run([&] { fLogic.SelectQuestions(preview); });
+    const bool ran = Run([&] {
+        // Choosing for the examination, the run draws none of the questions the examination holds already.
+        fLogic.Placed.clear();
+        if (fExam && fBank && fSelecting && !fOverview)
+            for (int number : TExamStore().PlacedBankQuestions(fExam->ExamNo(), fBank->FileName()))
+                fLogic.Placed.insert(number);
+        fLogic.SelectQuestions(preview);
+    });
     if (UseGrouping()) {
         sgTemplate->setHorizontalHeaderItem(3, new QTableWidgetItem(QStringLiteral("Found")));
         sgTemplate->setHorizontalHeaderItem(4, new QTableWidgetItem(QStringLiteral("Selected")));

@@ -139,6 +139,7 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
     fMemberOf.clear();
     fRefused.clear();
     fNumbersValid = false;
+    fShortfalls.clear();
     for (TTemplateGroup *row : Rows) {
         row->Found = -1;
         row->Selected = row->Related = 0;
@@ -153,8 +154,9 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
     const TTemplateSettings &s = Settings;
     for (int i = list.Count() - 1; i >= 0; --i) {
         TDisplayQuestion &q = *list.Items(i);
-        bool keep = QuestionPassesTemplate(q, filter);
-        if (UseTemplate && !keep)
+        // A question the examination holds already cannot be added again: it is never drawn.
+        bool keep = !Placed.contains(q.Number()) && QuestionPassesTemplate(q, filter);
+        if (UseTemplate && !keep && !Placed.contains(q.Number()))
             keep = (s.TestQuestions >= 1 && IsTestQuestion(q)) || (s.NewQuestions >= 1 && IsNewQuestion(q));
         if (keep)
             q.SetExamStatus(estNone);
@@ -166,14 +168,23 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
         Prompts->Tell(Format(QStringLiteral("No %ss found."), {Defaults->QuestionLabel}), TPromptKind::Warning);
         return false;
     }
+    const QString label = Defaults->QuestionLabel;
+    const auto shortOf = [this](const QString &name, int found, int asked) {
+        if (found < asked)
+            fShortfalls << QStringLiteral("%1: %2 of %3").arg(name).arg(found).arg(asked);
+    };
     if (UseTemplate && s.TestQuestions >= 1)
-        SelectRandomQuestions(s.TestQuestions, &TTemplateSelection::IsTestQuestion);
+        shortOf(QStringLiteral("Test ") + label + QStringLiteral("s"),
+                SelectRandomQuestions(s.TestQuestions, &TTemplateSelection::IsTestQuestion), s.TestQuestions);
     if (UseTemplate && s.NewQuestions >= 1)
-        SelectRandomQuestions(s.NewQuestions, &TTemplateSelection::IsNewQuestion);
+        shortOf(QStringLiteral("New ") + label + QStringLiteral("s"),
+                SelectRandomQuestions(s.NewQuestions, &TTemplateSelection::IsNewQuestion), s.NewQuestions);
     if (UseTemplate && (s.TestQuestions >= 1 || s.NewQuestions >= 1))
         RemoveFailingQuestions(filter);
-    if (!UseGrouping)
+    if (!UseGrouping) {
+        TellShortfalls();
         return true;
+    }
     fMemberOf.clear();
     for (TTemplateGroup *row : Rows) {
         FillGroup(*row);
@@ -184,6 +195,9 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
                 MarkSelected(*member, row);
         }
     }
+    for (const TTemplateGroup *row : Rows)
+        shortOf(row->Name, row->Selected, row->Min);
+    TellShortfalls();
     for (TTemplateGroup *row : Rows) {
         if (row->Min != 0 || row->Max != 0)
             continue;
@@ -275,7 +289,20 @@ void TTemplateSelection::AddMember(TTemplateGroup &group, TDisplayQuestion &q)
         fMemberOf[&q].push_back(&group);
 }
 
-void TTemplateSelection::SelectRandomQuestions(int limit, const TTest &test)
+void TTemplateSelection::TellShortfalls()
+{
+    if (fShortfalls.isEmpty())
+        return;
+    const QString label = Defaults->QuestionLabel;
+    QString text = Format(QStringLiteral("Fewer %ss could be found than were asked for:"), {label});
+    for (const QString &line : std::as_const(fShortfalls))
+        text += QLatin1Char('\n') + line;
+    if (!Placed.isEmpty())
+        text += QStringLiteral("\n(%1s already in the %2 are not drawn again.)").arg(label, Defaults->ExamLabel);
+    Prompts->Tell(text, TPromptKind::Warning);
+}
+
+int TTemplateSelection::SelectRandomQuestions(int limit, const TTest &test)
 {
     TTemplateGroup pool;
     pool.Found = 0;
@@ -353,6 +380,7 @@ void TTemplateSelection::SelectRandomQuestions(int limit, const TTest &test)
         if (placed || refused || fGroupsGrew)
             canTake = AnyGroupCanTake(test);
     }
+    return pool.Selected;
 }
 
 void TTemplateSelection::RemoveFailingQuestions(const TDisplayQuestionFilter &filter)
@@ -504,6 +532,8 @@ bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGrou
         linked << q.Linked()[i];
     for (const QString &number : linked) {
         const int n = number.toInt();
+        if (Placed.contains(n))
+            continue;
         TDisplayQuestion *other = FindNumber(n);
         if (!other) {
             auto fresh = std::make_unique<TDisplayQuestion>(&list);

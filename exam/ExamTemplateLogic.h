@@ -114,17 +114,26 @@ public:
     std::function<std::uint32_t()> SeedSource = &TTemplateRandom::ClockSeed;
     // The help context of the linked-question question.
     int HelpContext = 0;
-    // Who is told of an empty result and asked about linked questions during a run; the caller's, required.
+    // Who is told of an empty result or of fewer questions than asked, and asked about linked questions during a
+    // run; the caller's, required.
     IPrompts *Prompts = nullptr;
+    // The numbers of the bank's questions that the examination holds already: a run leaves them out, so that it
+    // draws only questions that can be added. Empty without an examination.
+    QSet<int> Placed;
 
     // The list's options for a run, from the preview's display options.
     TDisplayQuestionOptions RunOptions(TDisplayQuestionOptions preview) const;
     TDisplayQuestionFilter RunFilter() const;
-    // The selection run; false when no question was left after filtering (the user was told).
+    // The selection run; false when no question was left after filtering (the user was told). Where it found
+    // fewer questions than a group's minimum (its percentage) or the test or new questions asked for, it says
+    // so, a line for each: "name: found of asked".
     bool SelectQuestions(TDisplayQuestionOptions preview);
+    // Those lines of the last run; empty when it found all it was asked for.
+    const QStringList &Shortfalls() const { return fShortfalls; }
 
     bool QuestionPassesTemplate(TDisplayQuestion &question, const TDisplayQuestionFilter &filter);
-    void SelectRandomQuestions(int limit, const TTest &test);
+    // The weight it selected.
+    int SelectRandomQuestions(int limit, const TTest &test);
     void RemoveFailingQuestions(const TDisplayQuestionFilter &filter);
     void FillGroup(TTemplateGroup &group);
     void RecountGroups();
@@ -142,6 +151,8 @@ public:
 
 private:
     void Reseed();
+    // Says what the run found fewer of than it was asked for, before the window's OK.
+    void TellShortfalls();
     void MarkSelected(TDisplayQuestion &question, TTemplateGroup *group);
     void AddMember(TTemplateGroup &group, TDisplayQuestion &question);
     void CountRefused(TTemplateGroup &group);
@@ -158,4 +169,5 @@ private:
     bool fGroupsGrew = false;
     QHash<int, TDisplayQuestion *> fNumbers;
     bool fNumbersValid = false;
+    QStringList fShortfalls;
 };

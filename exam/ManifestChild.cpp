@@ -176,7 +176,8 @@ bool ExportManifestBundle(QWidget *parent, TManifest &manifest, const QString &z
     zip.FilesToProcess().Add(folder + QStringLiteral("manifest.ini"));
     zip.SetZipFileName(staging.Path(target.fileName()));
     if (const int rc = zip.Add(); rc != 0) {
-        error = QStringLiteral("Zip Error Code %1").arg(rc);
+        error = QStringLiteral("Zip Error Code %1").arg(rc) +
+                QStringLiteral("\nCannot create file \"%1\". %2").arg(zipPath, zip.Message());
         return false;
     }
     parts.remove();
@@ -282,19 +283,6 @@ TManifest *TfrmManifestChild::SelectedManifest() const
     return item ? static_cast<TManifest *>(item->data(0, ManifestRole).value<void *>()) : nullptr;
 }
 
-bool TfrmManifestChild::SelectManifest(int manifestNo)
-{
-    QTreeWidgetItem *root = tvManifests->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        auto *m = static_cast<TManifest *>(root->child(i)->data(0, ManifestRole).value<void *>());
-        if (m && m->ManifestNo == manifestNo) {
-            tvManifests->setCurrentItem(root->child(i));
-            return true;
-        }
-    }
-    return false;
-}
-
 void TfrmManifestChild::SetActions()
 {
     if (!MainFormIntf)
@@ -364,7 +352,15 @@ TManifest *TfrmManifestChild::LoadSelected()
     if (!m)
         return nullptr;
     m->Loading = false;
-    if (!m->FindManifest(m->ManifestNo) || !m->LoadFromFile()) {
+    bool found = false;
+    try {
+        found = m->FindManifest(m->ManifestNo) && m->LoadFromFile();
+    } catch (const std::exception &e) {
+        // The manifest may well be there: the reason says what to put right.
+        ShowError(e);
+        return nullptr;
+    }
+    if (!found) {
         MessageDlg(QStringLiteral("%1 '%2' not found.").arg(Defaults->ManifestLabel, m->ManifestName), mtError, 0,
                    mbOK);
         RefreshData(nullptr);

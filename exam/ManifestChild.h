@@ -53,7 +53,6 @@ public:
 
     // The selected manifest; nullptr on the root.
     TManifest *SelectedManifest() const;
-    bool SelectManifest(int manifestNo);
 
     void NewManifest();
     void EditManifest();

@@ -1,5 +1,6 @@
 #include "exam/QnSelectionLogic.h"
 
+#include "bankui/ExportStaging.h"
 #include "bankui/HigherWindows.h"
 #include "bankui/QuestionClipboard.h"
 #include "bankui/QuestionCommands.h"

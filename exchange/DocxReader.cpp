@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -33,9 +34,9 @@ QStringView Val(const QXmlStreamReader &r)
 class TParser
 {
 public:
-    TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs,
+    TParser(const TOfficePackage &package, std::vector<TDocxParagraph> &paragraphs, std::vector<TDocxTable> &tables,
             QHash<QString, QByteArray> &pictures)
-        : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fPictures(pictures),
+        : fPackage(package), fXml(package, kDocument), fParagraphs(paragraphs), fTables(tables), fPictures(pictures),
           fRelationships(package.Relationships(kDocument)), fStyles(package), fNumbering(package)
     {
     }
@@ -98,8 +99,8 @@ private:
         const QString id = R().attributes().value(QLatin1String("w:id")).toString();
         QString name = R().attributes().value(QLatin1String("w:name")).toString();
         // LibreOffice keeps the pieces of a split bookmark apart by renaming them when it reads its own document
-        // again ("Title_Copy_1"); they are pieces of the one part.
-        static const QRegularExpression copy(QStringLiteral("_Copy_[0-9]+$"));
+        // again ("Title_Copy_1", and "Title_Copy_1_Copy_2" the next time); they are pieces of the one part.
+        static const QRegularExpression copy(QStringLiteral("(_Copy_[0-9]+)+$"));
         name.remove(copy);
         Skip();
         if (!start) {
@@ -110,6 +111,11 @@ private:
                 }
             const QString closed = fNames.value(id);
             fOpen.remove(closed);
+            if (into >= 0) {
+                TDocxParagraph &p = fParagraphs[size_t(into)];
+                if (p.NameEnd < 0 && !p.BookmarksStarted.isEmpty() && p.BookmarksStarted.first() == closed)
+                    p.NameEnd = int(p.Text().size());
+            }
             // Ended before any text of the paragraph: the bookmark ends where the paragraph begins.
             if (into >= 0 && into == fUntouched && fOpenAtStart.remove(closed))
                 fParagraphs[size_t(into)].StartsInsideBookmark = !fOpenAtStart.isEmpty();
@@ -178,21 +184,69 @@ private:
         }
     }
 
-    void Table()
+    // The borders an element of borders gives (tblBorders, tcBorders) over those it starts from: a side named
+    // "nil" or "none" has none, any other its width (eighths of a point; a drawn side at least a point's
+    // twentieth). The table's inside lines count as sides of its cells.
+    TDocxCellBorders Borders(TDocxCellBorders borders)
     {
         while (NextChild()) {
-            if (R().name() == QLatin1String("tr"))
-                TableRow(BeginParagraph());
-            else if (!Bookmark(-1))
+            const QStringView n = R().name();
+            const QStringView val = Val(R());
+            const int eighths = R().attributes().value(QLatin1String("w:sz")).toInt();
+            const int twips =
+                val == QLatin1String("nil") || val == QLatin1String("none") ? 0 : std::max(1, eighths * 20 / 8);
+            const auto set = [&](int side) { borders[size_t(side)] = twips; };
+            if (n == QLatin1String("top"))
+                set(0);
+            else if (n == QLatin1String("left") || n == QLatin1String("start"))
+                set(1);
+            else if (n == QLatin1String("bottom"))
+                set(2);
+            else if (n == QLatin1String("right") || n == QLatin1String("end"))
+                set(3);
+            else if (n == QLatin1String("insideH"))
+                set(0), set(2);
+            else if (n == QLatin1String("insideV"))
+                set(1), set(3);
+            Skip();
+        }
+        return borders;
+    }
+
+    void Table()
+    {
+        const int table = int(fTables.size());
+        fTables.emplace_back();
+        TDocxCellBorders borders{};
+        while (NextChild()) {
+            const QStringView n = R().name();
+            if (n == QLatin1String("tr")) {
+                TableRow(BeginParagraph(), table, borders);
+            } else if (n == QLatin1String("tblPr")) {
+                while (NextChild())
+                    if (R().name() == QLatin1String("tblBorders"))
+                        borders = Borders(borders);
+                    else
+                        Skip();
+            } else if (n == QLatin1String("tblGrid")) {
+                while (NextChild()) {
+                    if (R().name() == QLatin1String("gridCol"))
+                        fTables[size_t(table)].ColumnTwips.push_back(
+                            std::max(0, R().attributes().value(QLatin1String("w:w")).toInt()));
+                    Skip();
+                }
+            } else if (!Bookmark(-1)) {
                 Skip();
+            }
         }
     }
 
     // The row's cells side by side: a tab between cells, a line break between the paragraphs of one cell. The
     // row's paragraph is taken by address only until the row ends, as nested tables add paragraphs.
-    void TableRow(TDocxParagraph &first)
+    void TableRow(TDocxParagraph &first, int table, const TDocxCellBorders &tableBorders)
     {
         const size_t index = size_t(&first - fParagraphs.data());
+        first.Table = table;
         bool firstCell = true;
         while (NextChild()) {
             if (R().name() != QLatin1String("tc")) {
@@ -200,12 +254,22 @@ private:
                     Skip();
                 continue;
             }
-            if (!firstCell)
-                fParagraphs[index].Runs.push_back({QStringLiteral("\t"), {}, {}});
+            if (!firstCell) {
+                TDocxRun end{QStringLiteral("\t"), {}, {}};
+                end.CellEnd = true;
+                fParagraphs[index].Runs.push_back(end);
+            }
             firstCell = false;
+            fParagraphs[index].CellBorders.push_back(tableBorders);
             bool firstParagraph = true;
             while (NextChild()) {
-                if (R().name() == QLatin1String("p")) {
+                if (R().name() == QLatin1String("tcPr")) {
+                    while (NextChild())
+                        if (R().name() == QLatin1String("tcBorders"))
+                            fParagraphs[index].CellBorders.back() = Borders(fParagraphs[index].CellBorders.back());
+                        else
+                            Skip();
+                } else if (R().name() == QLatin1String("p")) {
                     if (!firstParagraph)
                         fParagraphs[index].Runs.push_back({QString(QChar::LineSeparator), {}, {}});
                     firstParagraph = false;
@@ -468,7 +532,8 @@ private:
         if (!text.isEmpty() && qsizetype(index) == fUntouched)
             fUntouched = -1;
         std::vector<TDocxRun> &runs = fParagraphs[index].Runs;
-        if (!runs.empty() && runs.back().Picture.isEmpty() && !runs.back().Label && runs.back().Format == f)
+        if (!runs.empty() && runs.back().Picture.isEmpty() && !runs.back().Label && !runs.back().CellEnd &&
+            runs.back().Format == f)
             runs.back().Text += text;
         else
             runs.push_back({text, f, {}});
@@ -580,6 +645,7 @@ private:
     const TOfficePackage &fPackage;
     TPackageXml fXml;
     std::vector<TDocxParagraph> &fParagraphs;
+    std::vector<TDocxTable> &fTables;
     QHash<QString, QByteArray> &fPictures;
     QHash<QString, QString> fRelationships;
     TDocxStyles fStyles;
@@ -615,7 +681,7 @@ TDocxDocument::TDocxDocument(const QString &fileName, const QFont &base) : fBase
     const TOfficePackage package(fileName);
     if (!package.Has(kDocument))
         throw EPackageError(package.Fault(kDocument, QStringLiteral("it is not a Word document")));
-    TParser(package, fParagraphs, fPictures).Run();
+    TParser(package, fParagraphs, fTables, fPictures).Run();
 }
 
 QByteArray TDocxDocument::RichText(const std::vector<const TDocxParagraph *> &paragraphs) const
@@ -623,31 +689,103 @@ QByteArray TDocxDocument::RichText(const std::vector<const TDocxParagraph *> &pa
     QTextDocument doc;
     doc.setDefaultFont(fBase);
     QTextCursor cursor(&doc);
-    bool first = true;
-    for (const TDocxParagraph *p : paragraphs) {
-        QTextBlockFormat block;
-        block.setAlignment(p->Alignment);
-        if (first)
-            cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
-        first = false;
-        for (const TDocxRun &run : p->Runs) {
-            if (run.Picture.isEmpty()) {
-                cursor.insertText(run.Text, run.Format);
-                continue;
-            }
-            QTextImageFormat f;
-            f.setName(run.Picture);
-            const QByteArray file = fPictures.value(run.Picture);
-            if (!rtf::KeepPictureFile(f, file)) {
-                const QImage image = QImage::fromData(file);
-                doc.addResource(QTextDocument::ImageResource, QUrl(run.Picture), QVariant(image));
-                f.setWidth(image.width());
-                f.setHeight(image.height());
-            }
-            cursor.insertImage(f);
+    // Whether the cursor stands in an empty paragraph of its own (the document's first, or the one after a
+    // table) that the next paragraph takes.
+    bool fresh = true;
+    const auto insertRun = [&](QTextCursor &at, const TDocxRun &run) {
+        if (run.Picture.isEmpty()) {
+            at.insertText(run.Text, run.Format);
+            return;
         }
+        QTextImageFormat f;
+        f.setName(run.Picture);
+        const QByteArray file = fPictures.value(run.Picture);
+        if (!rtf::KeepPictureFile(f, file)) {
+            const QImage image = QImage::fromData(file);
+            doc.addResource(QTextDocument::ImageResource, QUrl(run.Picture), QVariant(image));
+            f.setWidth(image.width());
+            f.setHeight(image.height());
+        }
+        at.insertImage(f);
+    };
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        const TDocxParagraph *p = paragraphs[i];
+        if (p->Table < 0 || p->Table >= int(fTables.size())) {
+            QTextBlockFormat block;
+            block.setAlignment(p->Alignment);
+            if (fresh)
+                cursor.setBlockFormat(block);
+            else
+                cursor.insertBlock(block);
+            fresh = false;
+            for (const TDocxRun &run : p->Runs)
+                insertRun(cursor, run);
+            continue;
+        }
+        // The rows of this table that follow each other, as a table of the rich text.
+        std::vector<const TDocxParagraph *> rows;
+        while (i < paragraphs.size() && paragraphs[i]->Table == p->Table)
+            rows.push_back(paragraphs[i++]);
+        --i;
+        int columns = 1;
+        bool bordered = false;
+        for (const TDocxParagraph *row : rows) {
+            columns = std::max(columns, int(row->CellBorders.size()));
+            for (const TDocxCellBorders &b : row->CellBorders)
+                bordered = bordered || std::any_of(b.begin(), b.end(), [](int w) { return w > 0; });
+        }
+        if (!fresh)
+            cursor.insertBlock();
+        QTextTableFormat tf;
+        tf.setCellPadding(0);
+        tf.setCellSpacing(0);
+        tf.setBorder(bordered ? 0 : 1);
+        tf.setBorderCollapse(bordered);
+        QList<QTextLength> widths;
+        for (int twips : fTables[size_t(p->Table)].ColumnTwips)
+            widths.append(QTextLength(QTextLength::FixedLength, rtf::TwipsToPixels(twips)));
+        if (widths.size() == columns)
+            tf.setColumnWidthConstraints(widths);
+        QTextTable *table = cursor.insertTable(int(rows.size()), columns, tf);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            int c = 0;
+            QTextCursor at = table->cellAt(r, 0).firstCursorPosition();
+            for (const TDocxRun &run : rows[size_t(r)]->Runs) {
+                if (run.CellEnd) {
+                    if (++c >= columns)
+                        break;
+                    at = table->cellAt(r, c).firstCursorPosition();
+                } else {
+                    insertRun(at, run);
+                }
+            }
+            if (!bordered)
+                continue;
+            for (int k = 0; k < columns; ++k) {
+                const TDocxCellBorders b = k < int(rows[size_t(r)]->CellBorders.size())
+                                               ? rows[size_t(r)]->CellBorders[size_t(k)]
+                                               : TDocxCellBorders{};
+                QTextTableCell cell = table->cellAt(r, k);
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                const auto style = [&](int side) {
+                    return b[size_t(side)] > 0 ? QTextFrameFormat::BorderStyle_Solid
+                                               : QTextFrameFormat::BorderStyle_None;
+                };
+                const auto width = [&](int side) {
+                    return b[size_t(side)] > 0 ? rtf::TwipsToPixels(b[size_t(side)]) : 0.0;
+                };
+                cf.setTopBorder(width(0)), cf.setTopBorderStyle(style(0)), cf.setTopBorderBrush(QColor(Qt::black));
+                cf.setLeftBorder(width(1)), cf.setLeftBorderStyle(style(1)), cf.setLeftBorderBrush(QColor(Qt::black));
+                cf.setBottomBorder(width(2)), cf.setBottomBorderStyle(style(2));
+                cf.setBottomBorderBrush(QColor(Qt::black));
+                cf.setRightBorder(width(3)), cf.setRightBorderStyle(style(3));
+                cf.setRightBorderBrush(QColor(Qt::black));
+                cell.setFormat(cf);
+            }
+        }
+        cursor = table->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        fresh = true;
     }
     return rtf::WriteRtf(doc);
 }
@@ -671,7 +809,7 @@ std::vector<TWordPart> SplitIntoParts(const std::vector<TDocxParagraph> &paragra
                                         [&](const QString &name) { return name == parts.back().Name; });
         if (p.IsMarker() && !pieceOfCurrent) {
             if (parts.empty() || parts.back().Name != p.MarkerName())
-                parts.push_back({p.MarkerName(), {}});
+                parts.push_back({p.MarkerName(), {}, &p});
             toNextMarker = !p.NameOpenAtEnd;
         } else if (!parts.empty() && (p.StartsInsideBookmark || toNextMarker)) {
             parts.back().Paragraphs.push_back(&p);

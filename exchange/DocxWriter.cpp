@@ -226,6 +226,17 @@ std::vector<TDocxWriterPart> WordTemplateParts(TQuestionStyle style)
     return parts;
 }
 
+QStringList WordTemplateHeadings(const QString &partName)
+{
+    QStringList headings{partName};
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        if (QuestionStyleTraits(TQuestionStyle(s)).WordMarker)
+            for (const TDocxWriterPart &part : WordTemplateParts(TQuestionStyle(s)))
+                if (part.Name == partName && !headings.contains(part.Caption))
+                    headings << part.Caption;
+    return headings;
+}
+
 QString WordTemplateFileName(TQuestionStyle style)
 {
     // Named by the style's caption, as every file named after a style is.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct TDocxWriterRun {
@@ -47,6 +48,8 @@ private:
 
 // The parts of the template of a style (SCA, MTF, STF or EMQ documents), each with one empty paragraph to fill.
 std::vector<TDocxWriterPart> WordTemplateParts(TQuestionStyle style);
+// The headings the templates of every style give the part of that name, and the name itself.
+QStringList WordTemplateHeadings(const QString &partName);
 // The template of the style as a document; false with the reason in why.
 bool WriteWordTemplate(TQuestionStyle style, const QString &fileName, QString &why);
 // "Single Correct Answer Question.docx" and so on.

@@ -19,6 +19,7 @@
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
+#include "util/OvPaths.h"
 #include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 #include "util/ZipAdapter.h"
@@ -116,7 +117,13 @@ void TExamExportDispatcher::SetStatus(const QString &text) const
 void TExamExportDispatcher::Run(int examNo)
 {
     const TDefaults &d = *Defaults;
-    const std::unique_ptr<TExam> stored = TExamStore().Load(examNo);
+    std::unique_ptr<TExam> stored;
+    try {
+        stored = TExamStore().Load(examNo);
+    } catch (const std::exception &e) {
+        ShowErrorDialog(QStringLiteral("%1 %2 could not be read.").arg(d.ExamLabel).arg(examNo), &e, 0);
+        return;
+    }
     if (!stored)
         return;
     TExam &exam = *stored;
@@ -251,7 +258,7 @@ bool TExamExportDispatcher::ExportVUE(TfrmQTIExport &dialog, int examNo, const Q
 {
     const QFileInfo target(zipFileName);
     TExportStaging staging(target.absolutePath());
-    QTemporaryDir work;
+    QTemporaryDir work(RunWorkFolderTemplate());
     if (!staging.IsValid() || !work.isValid()) {
         Inform(ErrorText(QStringLiteral("%1 cannot be written.").arg(zipFileName)), mtError);
         return false;

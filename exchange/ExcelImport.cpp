@@ -59,8 +59,9 @@ QString TExcelMapping::Problem(const TBank &bank) const
 TExcelImport::TExcelImport(TBank &bank, int category) : fBank(bank), fCategory(category) {}
 
 bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMapping &m, TQuestion &q,
-                           QStringList &findings)
+                           QStringList &findings, QStringList &notes)
 {
+    QList<TCellFinding> unanswered;
     const QString label = ImportQuestionLabel();
     const auto column = [&](TExcelField field) { return m.Columns[size_t(field)]; };
     const auto text = [&](int col) { return col > 0 ? cells.Text(row, col - 1).trimmed() : QString(); };
@@ -208,10 +209,23 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
             TMTFItem *tf = mtf.MTFItem(int(n));
             if (!tf)
                 return;
-            if (im.Answer <= 0)
+            if (im.Answer <= 0) {
                 tf->SetAnswer(im.FixedAnswer);
-            else if (const auto answer = TExcelValueRules::TrueFalseAnswer(cells.Text(row, im.Answer - 1)))
+                return;
+            }
+            const QString cell = text(im.Answer);
+            if (cell.isEmpty()) {
+                // An item left out of the row needs no answer.
+                if (im.Text > 0 && !text(im.Text).isEmpty())
+                    unanswered << TCellFinding{row + 1, im.Answer,
+                                               QStringLiteral("item %1 has no correct answer").arg(n + 1)};
+            } else if (const auto answer = TExcelValueRules::TrueFalseAnswer(cell)) {
                 tf->SetAnswer(*answer);
+            } else if (const auto fixed = TExcelValueRules::FixedTrueFalseAnswer(cell)) {
+                tf->SetAnswer(*fixed);
+            } else {
+                finding(im.Answer, QStringLiteral("\"%1\" is neither true nor false").arg(cell));
+            }
         });
     }
     VisitSomeStyles(*base, [&](TSCAQuestion &sca) {
@@ -221,9 +235,17 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
                                                      int(sca.Items().size()), why);
         if (answer)
             sca.SetAnswer(*answer);
+        else if (col > 0 && text(col).isEmpty())
+            unanswered << TCellFinding{row + 1, col, why};
         else
             finding(col, why);
     });
+    // A missing answer is never made up: the question comes in without it only as the editor saves one.
+    for (const TCellFinding &f : unanswered)
+        if (ImportKeepsQuestionWithoutAnswer())
+            notes << f.Message() + QStringLiteral("; the %1 was imported without it.").arg(label);
+        else
+            findings << f.Message();
     if (Defaults->CopyFeedback)
         CopyItemFeedback(*base);
     if (q.Categories().Count() == 0)
@@ -290,6 +312,9 @@ bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping
         return false;
     }
     fOverwrite.Reset();
+    if (!cells.Damage().isEmpty())
+        fProblems << QStringLiteral("The workbook is damaged: %1; only the rows that could be read were imported.")
+                         .arg(cells.Damage());
     for (int row = mapping.NamesInFirstRow ? 1 : 0; row < cells.RowCount(); ++row) {
         if (cells.Text(row, 0).trimmed().isEmpty() && !cells.IsUnreadFormula(row, 0)) {
             // The rows from here on are not read; when they hold anything (below a cell merged down, after a blank
@@ -303,9 +328,9 @@ bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping
         if (Prompts && Prompts->Cancelled())
             return false;
         TQuestion q;
-        QStringList findings;
+        QStringList findings, notes;
         q.SetCreatedDate(workbookDate);
-        const bool ok = ReadRow(cells, row, mapping, q, findings);
+        const bool ok = ReadRow(cells, row, mapping, q, findings, notes);
         q.SetCreatedDate(workbookDate);
         if (!ok) {
             fProblems << findings;
@@ -313,7 +338,8 @@ bool TExcelImport::Import(const TSheetCells &cells, const TExcelMapping &mapping
             continue;
         }
         try {
-            SaveRow(q, row);
+            if (SaveRow(q, row))
+                fProblems << notes;
         } catch (const std::exception &e) {
             fProblems << QStringLiteral("Row %1 could not be saved: %2").arg(row + 1).arg(QString::fromUtf8(e.what()));
             throw;

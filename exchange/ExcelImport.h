@@ -79,9 +79,10 @@ public:
     // Imports the rows from the first question row down to the first row whose column A is empty. Returns
     // false when the mapping cannot be used (the reason in Problems) or Cancelled ended the run early.
     bool Import(const TSheetCells &cells, const TExcelMapping &mapping, TDateTime workbookDate);
-    // The question one row makes, without saving it; false with the findings when a cell does not fit.
+    // The question one row makes, without saving it; false with the findings when a cell does not fit. Notes
+    // name what a row that does fit comes in without (an answer left empty).
     bool ReadRow(const TSheetCells &cells, int row, const TExcelMapping &mapping, TQuestion &question,
-                 QStringList &findings);
+                 QStringList &findings, QStringList &notes);
 
     const QList<int> &Imported() const { return fImported; }
     const QStringList &Problems() const { return fProblems; }

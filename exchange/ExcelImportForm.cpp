@@ -353,6 +353,15 @@ void TfrmExcelImport::showEvent(QShowEvent *event)
         edtCorrect->setText(NumberString(numbering, 1));
     }
     LoadFieldNames();
+    // Said once, when the workbook is opened: a damaged one reads only in part, and the rows beyond are not there.
+    if (!fCells.Damage().isEmpty()) {
+        TMessageRequest request;
+        request.Text =
+            QStringLiteral("The workbook \"%1\" is damaged: %2.\nOnly what could be read of it can be imported.")
+                .arg(QFileInfo(fFileName).fileName(), fCells.Damage());
+        request.Type = mtWarning;
+        DialogService().MessageDlg(request);
+    }
     TfrmBaseDialog::showEvent(event);
 }
 

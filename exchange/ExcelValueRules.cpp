@@ -76,16 +76,17 @@ QStringList TExcelValueRules::Lines(const QString &text)
     return lines;
 }
 
-std::optional<int> TExcelValueRules::TrueFalseAnswer(const QString &untrimmed)
+std::optional<int> TExcelValueRules::TrueFalseAnswer(const QString &text)
 {
-    if (untrimmed.trimmed().isEmpty())
+    const QString t = text.trimmed();
+    if (t.isEmpty())
         return std::nullopt;
-    const QChar c = untrimmed.at(0);
-    if (c == '1' || c == 'T' || c == 't')
+    const QChar c = t.at(0).toUpper();
+    if (c == '1' || c == 'T' || c == 'Y')
         return 1;
-    if (c == '0' || c == 'F' || c == 'f')
+    if (c == '0' || c == 'F' || c == 'N')
         return 0;
-    return -1;
+    return std::nullopt;
 }
 
 std::optional<int> TExcelValueRules::FixedTrueFalseAnswer(const QString &text)

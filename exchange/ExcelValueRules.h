@@ -41,9 +41,9 @@ public:
     static bool Omitted(const QString &text);
     // Lines trimmed, empty ones dropped (categories, keywords).
     static QStringList Lines(const QString &text);
-    // Multiple true/false from a cell: nothing for a blank cell; 1, T or t true (1); 0, F or f false (0); any
-    // other text void (-1).
-    static std::optional<int> TrueFalseAnswer(const QString &untrimmed);
+    // A true/false answer as people type it, by its first character in either case: 1, T (True) or Y (Yes) true
+    // (1); 0, F (False) or N (No) false (0); nothing for a blank text or any other, which names no answer.
+    static std::optional<int> TrueFalseAnswer(const QString &text);
     // The fixed answer of an item: "Void" -1, "False" 0, "True" 1; nullopt for anything else.
     static std::optional<int> FixedTrueFalseAnswer(const QString &text);
     // A single correct answer in the bank's item numbering, 1 to itemCount; nullopt and the reason otherwise.

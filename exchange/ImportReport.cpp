@@ -261,7 +261,6 @@ void SetUpDefinedImportReport(TReportSystem &system, const std::vector<TDefinedR
                               const QString &fileName)
 {
     Configure(system);
-    system.JobTitle = QStringLiteral("TLHV Report");
     const std::vector<double> widths{1.5, 1.5, 1.5, 1.5, 1.5, 3.5};
     system.OnPrintHeader = [fileName, widths](TReportCanvas &c) {
         const TDefaults &d = *Defaults;

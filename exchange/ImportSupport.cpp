@@ -159,6 +159,11 @@ void CopyItemFeedback(TBaseQuestion &text)
     }
 }
 
+bool ImportKeepsQuestionWithoutAnswer()
+{
+    return !Defaults->QuestionValidate;
+}
+
 bool ImportedNumberExists(const QString &bank, int number)
 {
     return number > 0 && !TQuestionCommands::QuestionRow(bank, number)->IsEmpty();

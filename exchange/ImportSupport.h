@@ -43,5 +43,9 @@ TPromptAnswer OverwriteAnswer(IPrompts *prompts, TToAllAnswer &standing, int num
 // Item feedback left empty takes the one of the item before, down the items (the copy-feedback setting).
 void CopyItemFeedback(TBaseQuestion &text);
 
+// Whether a question whose answer the file leaves out comes in without it (and is named as such) rather than being
+// left out: as the question editor saves one, only while its checks of a question (the Validate setting) are off.
+bool ImportKeepsQuestionWithoutAnswer();
+
 // Whether the bank holds a question of that number (its working copy).
 bool ImportedNumberExists(const QString &bank, int number);

@@ -33,7 +33,7 @@ QHash<QString, QString> TOfficePackage::Relationships(const QString &part) const
 }
 
 TPackageXml::TPackageXml(const TOfficePackage &package, const QString &entry)
-    : fPackage(package), fEntry(entry), fDevice(package.fZip.Open(entry))
+    : fPackage(package), fEntry(entry), fDevice(package.fZip.OpenXml(entry))
 {
     fReader.setDevice(fDevice.get());
 }

@@ -9,6 +9,7 @@
 #include "data/ovDataset.h"
 #include "exchange/ImportSupport.h"
 #include "exchange/QTIIdentifier.h"
+#include "exchange/QTIScoring.h"
 #include "exchange/QTIText.h"
 #include "model/Category.h"
 #include "model/ChangeRec.h"
@@ -68,22 +69,12 @@ void DropStandardPrefixes(const QDomElement &root)
 }
 struct TRespCondition {
     QString Title;
-    float Score = 0;
     QStringList Options;    // the values it asks to be chosen
     QStringList NotOptions; // the values it asks to be left
     QStringList RespId;
     QString ResponseFeedbackId;
     QString QuestionFeedbackId;
 };
-
-float Number(const QString &text, float fallback)
-{
-    bool ok = false;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const float v = t.toFloat(&ok);
-    return ok ? v : fallback;
-}
 
 QString ChildText(const QDomElement &e, const QString &path)
 {
@@ -127,9 +118,9 @@ void CollectResponses(const QDomElement &parent, QList<QDomElement> &responses)
     }
 }
 
-// The values a condition asks for, below and, or and not at any depth; false with the element's name in
-// unknown for a test the reader cannot turn into an answer key.
-bool CollectValues(const QDomElement &parent, bool chosen, TRespCondition &c, QString &unknown)
+// The values a condition names, below and, or and not at any depth: those it asks to be chosen and those it asks
+// to be left. The tests were read whole by the response processing before.
+void CollectValues(const QDomElement &parent, bool chosen, TRespCondition &c)
 {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
@@ -137,46 +128,25 @@ bool CollectValues(const QDomElement &parent, bool chosen, TRespCondition &c, QS
             (chosen ? c.Options : c.NotOptions).append(e.text().trimmed());
             c.RespId.append(e.attribute(QStringLiteral("respident")));
         } else if (tag == QLatin1String("not")) {
-            if (!CollectValues(e, !chosen, c, unknown))
-                return false;
+            CollectValues(e, !chosen, c);
         } else if (tag == QLatin1String("and") || tag == QLatin1String("or")) {
-            if (!CollectValues(e, chosen, c, unknown))
-                return false;
-        } else if (tag != QLatin1String("other") && tag != QLatin1String("unanswered")) {
-            // "other" and "unanswered" hold for answers the other conditions name; they set no key.
-            unknown = tag;
-            return false;
+            CollectValues(e, chosen, c);
         }
     }
-    return true;
 }
 
-// What a condition does to the score variable by its setvar elements on it, as the score of that answer: a value
-// set, or what it adds or takes away (multiply and divide act on 1, so that the factor still tells the
-// conditions apart). Without a setvar on the variable the condition scores the fallback.
-float ConditionScore(const QDomElement &condition, const QString &variable, float fallback)
+// A score in a message: as few digits as it takes.
+QString ScoreText(double score)
 {
-    float value = 0;
-    bool any = false;
-    for (QDomElement sv = condition.firstChildElement(QStringLiteral("setvar")); !sv.isNull();
-         sv = sv.nextSiblingElement(QStringLiteral("setvar"))) {
-        if (sv.attribute(QStringLiteral("varname"), QStringLiteral("SCORE")).compare(variable, Qt::CaseInsensitive))
-            continue;
-        any = true;
-        const float v = Number(sv.text(), 0);
-        const QString action = sv.attribute(QStringLiteral("action"), QStringLiteral("Set")).toLower();
-        if (action == QLatin1String("add"))
-            value += v;
-        else if (action == QLatin1String("subtract"))
-            value -= v;
-        else if (action == QLatin1String("multiply"))
-            value = (value == 0 ? 1 : value) * v;
-        else if (action == QLatin1String("divide"))
-            value = v == 0 ? value : (value == 0 ? 1 : value) / v;
-        else
-            value = v;
-    }
-    return any ? value : fallback;
+    return QString::number(score, 'g', 6);
+}
+
+// "A", "A and B", "A, B and C".
+QString Listed(const QStringList &parts)
+{
+    if (parts.size() < 2)
+        return parts.join(QString());
+    return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last();
 }
 
 // The text as its first paragraph before the rich text.
@@ -283,6 +253,11 @@ bool TQTIImporter::ImportQTI(const QString &fileName)
             AddError(QStringLiteral("%1: %2").arg(info.fileName(), file.errorString()));
             return false;
         }
+        const QString tooLarge = RefusedXmlSize(file.size());
+        if (!tooLarge.isEmpty()) {
+            AddError(QStringLiteral("%1: %2.").arg(info.fileName(), tooLarge));
+            return false;
+        }
         ImportDocument(file.readAll(), info.fileName(), info.absolutePath());
         return Finish(info.fileName());
     }
@@ -378,7 +353,7 @@ bool TQTIImporter::IsOwnManifest(const QDomElement &manifest) const
 bool TQTIImporter::LoadPart(const QString &part, QDomDocument &doc)
 {
     try {
-        return LoadDocument(fReader->Package().Read(part), part, doc);
+        return LoadDocument(fReader->Package().ReadXml(part), part, doc);
     } catch (const EPackageError &e) {
         AddError(e.Message());
         return false;
@@ -870,9 +845,9 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                          .arg(label, name, labelIdent));
             return false;
         }
+        QString labelPlain;
+        const QByteArray labelText = fReader->ReadMaterial(l, &labelPlain);
         if (const QStringList media = QTIUnreadMedia(l); !media.isEmpty()) {
-            QString labelPlain;
-            const QByteArray labelText = fReader->ReadMaterial(l, &labelPlain);
             if (labelPlain.trimmed().isEmpty() && !labelText.contains("\\pict")) {
                 // A choice that is only a sound (or a film) has nothing a question of ours can show.
                 AddError(QStringLiteral("%1 %2: choice \"%3\" is a %4 and was left out.")
@@ -883,14 +858,15 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
                          .arg(label, name, media.join(", "), labelIdent));
         }
         idents.append(labelIdent);
-        labelTexts.append(l.text().trimmed());
+        // A label whose text is a reference has it where the reference leads.
+        labelTexts.append(l.text().trimmed().isEmpty() ? labelPlain.trimmed() : l.text().trimmed());
         if (sca || mtf) {
             while (int(text->Items().size()) <= v) {
                 std::unique_ptr<TCustomItem> it = text->NewItem();
                 it->CreateItem(int(text->Items().size()) + 1);
                 text->Items().push_back(std::move(it));
             }
-            text->GetItem(v)->SetText(fReader->ReadMaterial(l));
+            text->GetItem(v)->SetText(labelText);
         }
     }
     if (sca || mtf) {
@@ -902,31 +878,26 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     if ((fOptions.Flags & 8) && em && optionIdents.isEmpty())
         optionIdents = fOptionTexts;
 
-    // Scores and answers.
+    // Scores and answers, as the standard computes them from the response processing.
     const QDomElement rp = item.firstChildElement(QStringLiteral("resprocessing"));
-    const QDomElement decvar =
-        rp.firstChildElement(QStringLiteral("outcomes")).firstChildElement(QStringLiteral("decvar"));
-    const float voidScore = Number(decvar.attribute(QStringLiteral("defaultval")), 0);
-    const QString variable = decvar.attribute(QStringLiteral("varname"), QStringLiteral("SCORE"));
+    const TQTIResponseProcessing processing(rp);
+    if (!processing.UnknownTest().isEmpty()) {
+        // A key read past a test we do not know would be a wrong key: the item stays out.
+        AddError(label + QStringLiteral(" not supported: ") + name +
+                 QStringLiteral(" (its answers are tested with %1)").arg(processing.UnknownTest()));
+        return false;
+    }
     QMap<QString, QDomElement> feedbacks;
     for (QDomElement fb = item.firstChildElement(QStringLiteral("itemfeedback")); !fb.isNull();
          fb = fb.nextSiblingElement(QStringLiteral("itemfeedback")))
         feedbacks.insert(fb.attribute(QStringLiteral("ident")).toLower(), fb);
     std::vector<TRespCondition> conditions;
-    float highest = 0, lowest = 0;
     bool questionFeedbackRead = false;
     for (QDomElement rc = rp.firstChildElement(QStringLiteral("respcondition")); !rc.isNull();
          rc = rc.nextSiblingElement(QStringLiteral("respcondition"))) {
         TRespCondition c;
         c.Title = rc.attribute(QStringLiteral("title"));
-        c.Score = ConditionScore(rc, variable, voidScore);
-        QString unknown;
-        if (!CollectValues(rc.firstChildElement(QStringLiteral("conditionvar")), true, c, unknown)) {
-            // A key read past a test we do not know would be a wrong key: the item stays out.
-            AddError(label + QStringLiteral(" not supported: ") + name +
-                     QStringLiteral(" (its answers are tested with <%1>)").arg(unknown));
-            return false;
-        }
+        CollectValues(rc.firstChildElement(QStringLiteral("conditionvar")), true, c);
         for (QDomElement d = rc.firstChildElement(QStringLiteral("displayfeedback")); !d.isNull();
              d = d.nextSiblingElement(QStringLiteral("displayfeedback"))) {
             if (d.attribute(QStringLiteral("feedbacktype"), QStringLiteral("Response")) == QLatin1String("Response"))
@@ -939,11 +910,12 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
             text->SetFeedback(fReader->ReadMaterial(feedbacks.value(c.QuestionFeedbackId.toLower())));
             questionFeedbackRead = true;
         }
-        lowest = std::min(lowest, c.Score);
-        highest = std::max(highest, c.Score);
         conditions.push_back(c);
     }
-    if (conditions.empty())
+    const bool scoring = !conditions.empty();
+    // The scoring of a stem is named with the stem, as every stem of a question may carry its title.
+    const QString scored = stem ? QStringLiteral("%1, stem %2").arg(name).arg(stemNo) : name;
+    if (!scoring)
         AddError(QStringLiteral("%1 %2 has no <resprocessing> that scores an answer: it was imported without an answer "
                                 "key.")
                      .arg(label, name));
@@ -951,112 +923,146 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         return id.isEmpty() || !feedbacks.contains(id.toLower()) ? QByteArray()
                                                                  : fReader->ReadMaterial(feedbacks.value(id.toLower()));
     };
-    int answer = 0;
-    // Per statement of a multiple true/false question: what the best-scoring conditions ask of it.
-    enum { kNamed = 1, kChosenBest = 2, kLeftBest = 4 };
-    std::vector<int> statements(size_t(idents.size()), 0);
-    // And what the other conditions give for choosing it and for leaving it, nothing meaning no score.
-    std::vector<std::optional<float>> chosenScores(statements.size()), leftScores(statements.size());
-    const auto keepHigher = [](std::optional<float> &kept, float score) {
-        kept = std::max(kept.value_or(score), score);
-    };
-    bool allOrNothing = false;
-    for (size_t ci = 0; ci < conditions.size(); ++ci) {
-        const TRespCondition &c = conditions[ci];
-        const bool best = c.Score >= highest;
-        if (sca) {
-            for (const QString &o : c.Options) {
-                int index = idents.indexOf(o);
-                if (index < 0 && (fOptions.Flags & 16) && o.size() == 1 && o[0].toUpper() >= QLatin1Char('A') &&
-                    o[0].toUpper() <= QLatin1Char('Z'))
-                    index = o[0].toUpper().unicode() - 'A';
-                if (index < 0 || index >= int(text->Items().size()))
-                    continue;
-                if (best)
-                    answer = index + 1;
-                if (!c.ResponseFeedbackId.isEmpty())
-                    text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
-            }
-        } else if (mtf) {
-            for (const QString &o : c.Options) {
-                const int index = idents.indexOf(o);
-                if (index < 0)
-                    continue;
-                if (best)
-                    statements[index] |= kChosenBest;
-                statements[index] |= kNamed;
-                keepHigher(chosenScores[size_t(index)], c.Score);
-                if (!c.ResponseFeedbackId.isEmpty())
-                    text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
-            }
-            for (const QString &o : c.NotOptions) {
-                const int index = idents.indexOf(o);
-                if (index < 0)
-                    continue;
-                if (best)
-                    statements[index] |= kLeftBest;
-                statements[index] |= kNamed;
-                keepHigher(leftScores[size_t(index)], c.Score);
-            }
-            if (best && c.Options.size() + c.NotOptions.size() > 1)
-                allOrNothing = true;
-        } else if (stf) {
-            if (best && !c.Options.isEmpty()) {
-                QString o = c.Options.first();
-                const int index = idents.indexOf(o);
-                if (index >= 0) {
-                    if (!labelTexts.value(index).isEmpty())
-                        o = labelTexts.value(index);
-                }
-                answer = o.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? 1
-                         : o.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? 0
-                                                                                       : -1;
-            }
-        } else if (stem) {
-            for (const QString &o : c.Options) {
-                const int index = optionIdents.indexOf(o);
-                if (index < 0)
-                    continue;
-                if (best) {
-                    answer = index + 1;
-                    stem->SetFeedback(feedbackOf(c.ResponseFeedbackId));
-                } else if (stem->NegFeedback().isEmpty()) {
-                    stem->SetNegFeedback(feedbackOf(c.ResponseFeedbackId));
-                }
-            }
-        }
+    // The names a condition may give each choice: its ident; an extended-matching option its option reference;
+    // with option 16 a choice of a single-answer question also its letter, when no ident is that letter.
+    const QStringList &shown = em ? optionIdents : idents;
+    QList<QStringList> choiceNames;
+    for (int v = 0; v < int(shown.size()); ++v) {
+        QStringList names{shown[v]};
+        const QString letter = v < 26 ? QString(QChar(u'A' + v)) : QString();
+        if (sca && (fOptions.Flags & 16) && !letter.isEmpty() && !idents.contains(letter, Qt::CaseInsensitive))
+            names << letter;
+        choiceNames << names;
     }
+    // Our own files of before wrote the void score as the default and added each score to it: there the default
+    // is the score of no answer and no start. Ours of now test for no answer where that matters.
+    const bool ownOlderShape = ParseOwnIdentifier(ident, false).Own && !processing.TestsUnanswered();
+    const std::optional<double> start = ownOlderShape ? std::optional<double>(0) : std::nullopt;
+    double correct = 0, incorrect = 0, voidScore = processing.Default();
+    int answer = sca || em ? 0 : -1;
     if (mtf) {
-        // True when a best condition chooses it, False when one leaves it or nothing names it. Of a statement the
-        // conditions name but none of the best asks anything of, choosing scoring more or less than leaving tells
-        // the answer: other tools score each choice on its own and name a wrong one only as chosen, costing a mark
-        // or gaining nothing (an Add of -1 or 0). Named both ways and scoring alike, it is void, as we write one.
-        for (size_t i = 0; i < statements.size(); ++i) {
-            const int seen = statements[i];
-            int key = (seen & kChosenBest) ? 1 : (seen & kLeftBest) || !(seen & kNamed) ? 0 : -1;
-            if (key == -1) {
-                const float chosen = chosenScores[i].value_or(0), left = leftScores[i].value_or(0);
-                key = chosen > left ? 1 : chosen < left || !leftScores[i] ? 0 : -1;
+        const int n = int(choiceNames.size());
+        // A statement conditions name both ticked and left, whose ticking changes nothing, is void, as we write
+        // one.
+        std::vector<bool> voidable(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+            bool chosen = false, left = false;
+            for (const TRespCondition &c : conditions) {
+                chosen = chosen || c.Options.contains(idents[i], Qt::CaseInsensitive);
+                left = left || c.NotOptions.contains(idents[i], Qt::CaseInsensitive);
             }
-            mtf->MTFItem(int(i))->SetAnswer(key);
+            voidable[size_t(i)] = chosen && left;
         }
-        if (allOrNothing && !statements.empty()) {
+        const auto answered = [&](const std::vector<int> &ticked) {
+            QList<QStringList> chosen;
+            for (int i : ticked)
+                chosen << choiceNames[i];
+            return processing.Outcome(chosen, true, start);
+        };
+        const double unanswered = ownOlderShape ? n * processing.Default() : processing.Outcome({});
+        const TStatementScores s = StatementScores(n, answered, unanswered, voidable);
+        if (s.Unread) {
+            AddError(QStringLiteral("%1 %2 scores combinations of its %3 choices, too many to be read: it was not "
+                                    "imported.")
+                         .arg(label, scored)
+                         .arg(n));
+            return false;
+        }
+        for (int i = 0; i < n; ++i)
+            mtf->MTFItem(i)->SetAnswer(s.Keys[size_t(i)]);
+        correct = s.Correct;
+        incorrect = s.Incorrect;
+        voidScore = s.Void;
+        if (scoring && s.Combined) {
             // Our statements score each on its own: the score for all of them right is shared out among them.
-            const float n = float(statements.size());
             AddError(QStringLiteral("%1 %2: its score of %3 for all statements right is shared out as %4 for each of "
                                     "its %5 statements.")
-                         .arg(label, name, QString::number(double(highest)), QString::number(double(highest / n)))
-                         .arg(statements.size()));
-            highest /= n;
-            lowest /= n;
+                         .arg(label, scored, ScoreText(s.Best), ScoreText(s.Correct))
+                         .arg(n));
+        } else if (scoring && !s.Keyed) {
+            AddError(QStringLiteral("%1 %2: ticking its statements changes nothing in its score, so it has no answer "
+                                    "key: it was imported without one.")
+                         .arg(label, scored));
+        } else if (scoring && !s.Kept) {
+            QStringList weights;
+            for (int i = 0; i < n; ++i)
+                weights << QStringLiteral("%1 adds %2").arg(idents[i], ScoreText(s.Weights[size_t(i)]));
+            AddError(QStringLiteral("%1 %2: its choices do not weigh alike (ticking %3); each statement now scores %4 "
+                                    "right and %5 wrong, which keeps its totals for all right and all wrong but not "
+                                    "for every other answer.")
+                         .arg(label, scored, Listed(weights), ScoreText(s.Correct), ScoreText(s.Incorrect)));
+        }
+    } else if ((sca || stf || stem) && scoring) {
+        std::vector<double> outcomes;
+        for (const QStringList &names : choiceNames)
+            outcomes.push_back(processing.Outcome({names}, false, start));
+        const TOneChoiceScores s = OneChoiceScores(outcomes, processing.Outcome({}));
+        correct = s.Correct;
+        incorrect = s.Incorrect;
+        voidScore = s.Void;
+        if (stf) {
+            // True or False by the label's text, else by its ident.
+            const auto truth = [&](int v) {
+                const QString written = labelTexts.value(v).trimmed();
+                const QString o = written.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                                          written.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0
+                                      ? written
+                                      : idents.value(v);
+                return o.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? 1
+                       : o.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? 0
+                                                                                     : -1;
+            };
+            answer = s.Key < 0 ? -1 : truth(s.Key);
+        } else {
+            answer = s.Key + 1;
+        }
+        if (s.Key < 0) {
+            AddError(QStringLiteral("%1 %2: every choice scores %3, so it has no answer key: it was imported without "
+                                    "one.")
+                         .arg(label, scored, ScoreText(s.Correct)));
+        } else {
+            QStringList parts;
+            if (s.Best.size() > 1) {
+                QStringList best;
+                for (int i : s.Best)
+                    best << shown[i];
+                parts << QStringLiteral("choices %1 all score %2, and %3 alone is kept as its answer")
+                             .arg(Listed(best), ScoreText(s.Correct), shown[s.Key]);
+            }
+            // The key scores best, so only other choices change: to the one score a wrong choice has.
+            QStringList changed;
+            for (int i : s.Changed)
+                changed << QStringLiteral("%1 scored %2").arg(shown[i], ScoreText(outcomes[size_t(i)]));
+            if (!changed.isEmpty())
+                parts << QStringLiteral("every other choice now scores %1 (%2)")
+                             .arg(ScoreText(s.Incorrect), changed.join(QStringLiteral(", ")));
+            if (!parts.isEmpty())
+                AddError(QStringLiteral("%1 %2: %3.").arg(label, scored, parts.join(QStringLiteral("; "))));
+        }
+    }
+    // The feedback of each choice, from the conditions that name it.
+    for (const TRespCondition &c : conditions) {
+        for (const QString &o : c.Options) {
+            int index = -1;
+            for (int v = 0; v < int(choiceNames.size()) && index < 0; ++v)
+                if (choiceNames[v].contains(o, Qt::CaseInsensitive))
+                    index = v;
+            if (index < 0)
+                continue;
+            if ((sca || mtf) && index < int(text->Items().size()) && !c.ResponseFeedbackId.isEmpty())
+                text->GetItem(index)->SetFeedback(feedbackOf(c.ResponseFeedbackId));
+            else if (stem && index + 1 == answer)
+                stem->SetFeedback(feedbackOf(c.ResponseFeedbackId));
+            else if (stem && stem->NegFeedback().isEmpty())
+                stem->SetNegFeedback(feedbackOf(c.ResponseFeedbackId));
         }
     }
     const TQuestionBankDefaults &bank = fOptions.BankDefaults;
-    auto bankOr = [](float v, float bankValue) { return v == bankValue ? NAN : v; };
-    const float correct = bankOr(highest, bank.CorrectScore), incorrect = bankOr(lowest, bank.IncorrectScore),
-                voidValue = bankOr(voidScore, bank.VoidScore);
+    auto bankOr = [](double v, float bankValue) { return float(v) == bankValue ? NAN : float(v); };
     // The scores go to the text, or to the stem this item is of; a statement's answers were set above.
-    text->SetAnswerScores(stemNo - 1, TAnswerScores{correct, incorrect, voidValue});
+    text->SetAnswerScores(stemNo - 1,
+                          TAnswerScores{bankOr(correct, bank.CorrectScore), bankOr(incorrect, bank.IncorrectScore),
+                                        bankOr(voidScore, bank.VoidScore)});
     if (sca)
         sca->SetAnswer(answer);
     else if (stf)

@@ -1,5 +1,6 @@
 #include "exchange/QTIPackageWriter.h"
 
+#include "bankui/ExportStaging.h"
 #include "bankui/QuestionCommands.h"
 #include "data/DatabaseIniFile.h"
 #include "data/DbTransaction.h"
@@ -9,6 +10,7 @@
 #include "data/dmTHADOData.h"
 #include "document/HTMLImage.h"
 #include "exchange/QTIIdentifier.h"
+#include "exchange/QTIScoring.h"
 #include "model/Category.h"
 #include "model/ChangeRec.h"
 #include "model/EMQuestion.h"
@@ -91,10 +93,16 @@ private:
             }
             if (!fError.isEmpty())
                 continue;
-            QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-            const QByteArray bytes = encoder.encode(job.Doc.toString(2));
-            if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
-                fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+            // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
+            try {
+                QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+                const QByteArray bytes = encoder.encode(job.Doc.toString(2));
+                if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
+                    fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+            } catch (const std::exception &e) {
+                fError = QStringLiteral("Cannot write %1: %2")
+                             .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
+            }
         }
     }
 
@@ -315,10 +323,7 @@ QString TQTIPackageWriter::Score(float value, float bankValue) const
 {
     if (std::isnan(value) && !fOptions.FromExam)
         value = bankValue;
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    // Always "." whatever the locale: other readers take the XML number form only.
-    return QString::number(double(value), 'f', 2);
+    return QTIScoreText(value);
 }
 
 QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray &stream, const QString &code)
@@ -454,14 +459,17 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     const bool feedback = fOptions.ShowFeedback;
     const QString cardinality = traits.MultipleResponse ? QStringLiteral("Multiple") : QStringLiteral("Single");
 
+    // A score that is unset is the bank's, except for a question of an examination.
+    const auto scoreOf = [this](float value, float bankValue) {
+        return std::isnan(value) && !fOptions.FromExam ? bankValue : value;
+    };
     QString correct = QStringLiteral("0.00"), incorrect = correct, voidScore = correct, maximum = correct;
     // Every scored style has the same three scores; only the maximum differs (all statements for MTF).
     if (scored) {
         correct = Score(scores.Correct, bank.CorrectScore);
         incorrect = Score(scores.Incorrect, bank.IncorrectScore);
         voidScore = Score(scores.Void, bank.VoidScore);
-        const float c = std::isnan(scores.Correct) && !fOptions.FromExam ? bank.CorrectScore : scores.Correct;
-        maximum = Score(float(scores.Answers) * c, NAN);
+        maximum = Score(float(scores.Answers) * scoreOf(scores.Correct, bank.CorrectScore), NAN);
     }
 
     QDomElement item = Child(parent, QStringLiteral("item"));
@@ -578,6 +586,14 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
         }
     };
     auto mtfConditions = [&](const TMTFQuestion &mtf) {
+        // The statements add their parts to nothing; an item not answered at all scores the void of every
+        // statement and ends there, before the conditions of statements left would add to it.
+        decvar.setAttribute(QStringLiteral("defaultval"), Score(0, 0));
+        QDomElement blank = Child(rp, QStringLiteral("respcondition"));
+        Child(Child(blank, QStringLiteral("conditionvar")), QStringLiteral("unanswered"))
+            .setAttribute(QStringLiteral("respident"), respident);
+        TextChild(blank, QStringLiteral("setvar"), Score(float(items) * scoreOf(scores.Void, bank.VoidScore), NAN))
+            .setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
         // Every statement adds its own part, so a reader that stops at the first condition that holds (the rule
         // of the standard) is told to go on; a void statement adds nothing either way.
         for (int i = 0; i < items; ++i) {
@@ -599,11 +615,12 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
                 AddFeedbackLink(otherwise, QStringLiteral("FB_") + ql, true);
         }
     };
+    // The void score is the default, the outcome of no answer; an answer sets its own score in its place.
     auto stfConditions = [&](const TSTFQuestion &stf) {
-        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf.Answer()), correct, true, false);
+        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf.Answer()), correct, false, false);
         if (feedback && questionFeedback)
             AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf.Answer() + 1) % 2), incorrect, true, false);
+        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf.Answer() + 1) % 2), incorrect, false, false);
         if (feedback && questionFeedback)
             AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
     };
@@ -832,8 +849,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         return result;
     }
     const QFileInfo target(fOptions.ZipFileName);
-    QTemporaryDir temp(target.absolutePath() + QStringLiteral("/.qti-XXXXXX"));
-    if (!temp.isValid()) {
+    // The package is built beside its target and replaces the old one only once it is whole.
+    TExportStaging staging(target.absolutePath());
+    QTemporaryDir temp(staging.IsValid() ? staging.Path(QStringLiteral("parts-XXXXXX")) : QString());
+    if (!staging.IsValid() || !temp.isValid()) {
         result.Error = QStringLiteral("Cannot write into the folder %1.").arg(target.absolutePath());
         return result;
     }
@@ -921,6 +940,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             StartQuestionDocument();
         first = false;
         WriteQuestion(entry);
+        // A package missing a picture is no package: nothing is written, and the picture is named.
+        if (!images.WriteError().isEmpty()) {
+            result.Error = images.WriteError();
+            return result;
+        }
         if (fOptions.Manifest) {
             if (!fOptions.VUE && !SaveQuestionDocument(files + fBaseFileName)) {
                 result.Error = fError;
@@ -963,7 +987,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         fZipList.prepend(QStringLiteral("items.xml"));
     }
     fZipList.removeDuplicates();
-    const QString zipPath = fFolder + QStringLiteral("package.zip");
+    const QString zipPath = staging.Path(target.fileName());
     if (!fZipList.isEmpty()) {
         TFakeXceedZip zip;
         zip.SetZipFileName(zipPath);
@@ -974,25 +998,18 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             zip.FilesToProcess().Add(files + name);
         const int rc = zip.Add();
         if (rc != 0) {
-            result.Error = QStringLiteral("Zip Error Code %1").arg(rc);
+            result.Error =
+                QStringLiteral("Zip Error Code %1").arg(rc) +
+                QStringLiteral("\nCannot create file \"%1\". %2").arg(target.absoluteFilePath(), zip.Message());
             return result;
         }
     }
-    // The old file is replaced only by a whole new one; until then it waits in the temporary folder, which is on
-    // the same file system, so that a failed move can put it back.
-    const QString finalPath = target.absoluteFilePath();
-    const QString previous = fFolder + QStringLiteral("previous.zip");
     // The vendor's package of questions without JPEG pictures has nothing of its own: its caller adds the rest.
     const bool nothingToZip = fZipList.isEmpty() && fOptions.VUE;
-    const bool hadOld = QFile::exists(finalPath);
-    if (!nothingToZip && hadOld && !QFile::rename(finalPath, previous)) {
-        result.Error = QStringLiteral("Cannot replace %1.").arg(finalPath);
-        return result;
-    }
-    if (!nothingToZip && !QFile::rename(zipPath, finalPath)) {
-        if (hadOld)
-            QFile::rename(previous, finalPath);
-        result.Error = QStringLiteral("Cannot write %1.").arg(finalPath);
+    QStringList moved;
+    QString error;
+    if (!nothingToZip && !staging.Commit(moved, error)) {
+        result.Error = error;
         return result;
     }
     for (TLocked &locked : locks) {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -20,6 +21,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -460,7 +462,9 @@ QList<QDomElement> QTIMaterials(const QDomElement &element)
         const QString tag = e.tagName();
         if (tag == QLatin1String("material"))
             materials << e;
-        else if (tag == QLatin1String("flow") || tag == QLatin1String("flow_mat") || tag == QLatin1String("flow_label"))
+        else if (tag == QLatin1String("flow") || tag == QLatin1String("flow_mat") ||
+                 tag == QLatin1String("flow_label") || tag == QLatin1String("response_lid") ||
+                 tag == QLatin1String("render_choice"))
             materials << QTIMaterials(e);
     }
     return materials;
@@ -478,6 +482,71 @@ QStringList QTIUnreadMedia(const QDomElement &element)
     return unread;
 }
 
+namespace
+{
+int TextMode(const QDomElement &text)
+{
+    const QString type = text.attribute(QStringLiteral("texttype")).toLower();
+    return type == QLatin1String("text/html") ? 2 : type == QLatin1String("text/rtf") ? 1 : 0;
+}
+} // namespace
+
+QDomElement TQTITextReader::Labelled(const QString &label, const QDomElement &from) const
+{
+    const QDomDocument doc = from.ownerDocument();
+    if (fLabelsOf != doc) {
+        // The labelled texts of the document, found once: a walk with its own stack, as files nest deep.
+        fLabelsOf = doc;
+        fLabels.clear();
+        std::vector<QDomElement> open{doc.documentElement()};
+        while (!open.empty()) {
+            const QDomElement e = open.back();
+            open.pop_back();
+            if (e.hasAttribute(QStringLiteral("label")) &&
+                (e.tagName() == QLatin1String("mattext") || e.tagName() == QLatin1String("matemtext") ||
+                 e.tagName() == QLatin1String("material")))
+                fLabels[e.attribute(QStringLiteral("label"))].append(e);
+            for (QDomElement child = e.lastChildElement(); !child.isNull(); child = child.previousSiblingElement())
+                open.push_back(child);
+        }
+    }
+    const QList<QDomElement> found = fLabels.value(label);
+    if (found.size() < 2)
+        return found.value(0);
+    // Of several texts under one label, the one nearest the reference: in its own item, else its section.
+    for (QDomNode scope = from.parentNode(); !scope.isNull(); scope = scope.parentNode())
+        for (const QDomElement &candidate : found)
+            for (QDomNode up = candidate.parentNode(); !up.isNull(); up = up.parentNode())
+                if (up == scope)
+                    return candidate;
+    return found.first();
+}
+
+void TQTITextReader::CollectPieces(const QDomElement &material, std::vector<TOptionText> *labelled,
+                                   std::vector<TTextPiece> &pieces, int depth) const
+{
+    for (QDomElement e = material.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("mattext") || tag == QLatin1String("matemtext")) {
+            // A rubric's labelled texts are the options its items name; anywhere else a label only names the text.
+            if (labelled && e.hasAttribute(QStringLiteral("label"))) {
+                labelled->push_back({e.attribute(QStringLiteral("label")), TextMode(e), e.text()});
+                continue;
+            }
+            pieces.push_back({e.text(), TextMode(e), tag == QLatin1String("matemtext"), false});
+        } else if (tag == QLatin1String("matbreak")) {
+            pieces.push_back({QString(), 0, false, true});
+        } else if (tag == QLatin1String("matref") && depth < 4) {
+            const QDomElement target = Labelled(e.attribute(QStringLiteral("linkrefid")), e);
+            if (target.tagName() == QLatin1String("material"))
+                CollectPieces(target, nullptr, pieces, depth + 1);
+            else if (!target.isNull())
+                pieces.push_back(
+                    {target.text(), TextMode(target), target.tagName() == QLatin1String("matemtext"), false});
+        }
+    }
+}
+
 QByteArray TQTITextReader::ReadMaterial(const QDomElement &element, QString *plain,
                                         std::vector<TOptionText> *labelled) const
 {
@@ -485,32 +554,54 @@ QByteArray TQTITextReader::ReadMaterial(const QDomElement &element, QString *pla
     bool any = false;
     QString plainText;
     for (const QDomElement &material : QTIMaterials(element)) {
+        std::vector<TTextPiece> pieces;
+        CollectPieces(material, labelled, pieces, 0);
         QString joined;
         int mode = -1;
-        for (QDomElement mattext = material.firstChildElement(QStringLiteral("mattext")); !mattext.isNull();
-             mattext = mattext.nextSiblingElement(QStringLiteral("mattext"))) {
-            const QString type = mattext.attribute(QStringLiteral("texttype")).toLower();
-            const int m = type == QLatin1String("text/html") ? 2 : type == QLatin1String("text/rtf") ? 1 : 0;
-            if (mattext.hasAttribute(QStringLiteral("label"))) {
-                if (labelled)
-                    labelled->push_back({mattext.attribute(QStringLiteral("label")), m, mattext.text()});
-                continue;
+        const bool marked =
+            std::any_of(pieces.begin(), pieces.end(), [](const TTextPiece &p) { return p.Emphasis || p.Break; });
+        const bool rtf = std::any_of(pieces.begin(), pieces.end(), [](const TTextPiece &p) { return p.Mode == 1; });
+        if (marked && !rtf) {
+            // Emphasis and line breaks are kept as HTML would write them, the plain texts escaped into it.
+            for (const TTextPiece &p : pieces) {
+                if (p.Break) {
+                    joined += QStringLiteral("<br/>");
+                    continue;
+                }
+                QString html = p.Mode == 2 || (fOptions & kQTIUnescapeHTML)
+                                   ? p.Text
+                                   : p.Text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+                joined += p.Emphasis ? QStringLiteral("<em>") + html + QStringLiteral("</em>") : html;
             }
-            joined += mattext.text();
-            mode = std::max(mode, m);
+            mode = pieces.empty() ? -1 : 2;
+        } else {
+            for (const TTextPiece &p : pieces) {
+                if (p.Break) {
+                    if (mode != 1)
+                        joined += QLatin1Char('\n');
+                    continue;
+                }
+                joined += p.Text;
+                mode = std::max(mode, p.Mode);
+            }
         }
         if (mode < 0 && material.firstChildElement(QStringLiteral("matimage")).isNull())
             continue;
         QString piece;
-        const QByteArray rtf = ConvertQTIText(joined, std::max(mode, 0), material, &piece);
-        if (rtf.isEmpty())
+        const QByteArray rtfText = ConvertQTIText(joined, std::max(mode, 0), material, &piece);
+        if (rtfText.isEmpty())
             continue;
         TRichDocument part;
-        part.LoadRtf(rtf);
-        if (any)
+        part.LoadRtf(rtfText);
+        if (any) {
+            // Each material begins a paragraph of its own (a response's prompt is not run on to the text).
+            QTextCursor end(&all.Document());
+            end.movePosition(QTextCursor::End);
+            if (!end.block().text().isEmpty())
+                end.insertBlock();
             all.Append(part);
-        else
-            all.LoadRtf(rtf);
+        } else
+            all.LoadRtf(rtfText);
         plainText += piece;
         any = true;
     }

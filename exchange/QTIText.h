@@ -3,7 +3,9 @@
 // HTML through libxslt and our own script-free XHTML-to-RTF stylesheet, or reduced to plain text by a tag and
 // entity filter when that is switched off or the HTML is no XHTML.
 #include <QByteArray>
+#include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,7 +36,8 @@ QString ReduceHTML(const QString &html, QStringList *pictures);
 QByteArray XHTMLToRTF(const QString &xhtml, QString *error);
 
 // The material elements that hold an element's texts: its own, and those of its flow, flow_mat and flow_label
-// children at any depth, in document order; response elements are no text of the element.
+// children at any depth, in document order, and the prompt of its response_lid and render_choice; the labels
+// answered are no text of the element, nor are other response elements.
 QList<QDomElement> QTIMaterials(const QDomElement &element);
 // The kinds of material of those that no text can hold (sound, video, applets), each named once.
 QStringList QTIUnreadMedia(const QDomElement &element);
@@ -47,8 +50,9 @@ public:
     // package: the package the document came in, the only place pictures are taken from.
     TQTITextReader(std::shared_ptr<const TPackage> package, int importOptions);
 
-    // The unlabelled texts of the element's materials (QTIMaterials) as one RTF stream with their pictures (empty when
-    // there were none); the labelled ones are added to labelled. plain receives the plain text.
+    // The texts of the element's materials (QTIMaterials) as one RTF stream with their pictures (empty when there
+    // were none): mattext, matemtext (emphasised), matbreak and what a matref names. With labelled, the labelled
+    // texts are added to it instead (a rubric's options). plain receives the plain text.
     QByteArray ReadMaterial(const QDomElement &element, QString *plain = nullptr,
                             std::vector<TOptionText> *labelled = nullptr) const;
     // One text in a mode (0 plain, 1 RTF, 2 HTML) as an RTF stream, pictures placed; matimages of the material
@@ -67,10 +71,24 @@ public:
     QStringList TakeMissingPictures() const { return std::exchange(fMissing, {}); }
 
 private:
+    // One text of a material in its place: its words and mode, emphasised, or a line break.
+    struct TTextPiece {
+        QString Text;
+        int Mode = 0;
+        bool Emphasis = false;
+        bool Break = false;
+    };
     void Missing(const QString &name) const;
+    // The texts of a material in order, those a matref names in its place.
+    void CollectPieces(const QDomElement &material, std::vector<TOptionText> *labelled, std::vector<TTextPiece> &pieces,
+                       int depth) const;
+    // The text or material of the document that carries the label, the one nearest from of several.
+    QDomElement Labelled(const QString &label, const QDomElement &from) const;
 
     std::shared_ptr<const TPackage> fPackage;
     QString fDocumentFolder;
     int fOptions;
     mutable QStringList fMissing;
+    mutable QDomDocument fLabelsOf;
+    mutable QHash<QString, QList<QDomElement>> fLabels;
 };

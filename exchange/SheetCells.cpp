@@ -1,6 +1,5 @@
+#include "exchange/NumberFormat.h"
 #include "exchange/SheetReader.h"
-
-#include <QLocale>
 
 QString TSheetCells::Text(int row, int column) const
 {
@@ -9,7 +8,7 @@ QString TSheetCells::Text(int row, int column) const
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return sheetformat::NumberText(v.toDouble(), NumberFormat(row, column));
     default:
         return v.toString();
     }
@@ -26,6 +25,14 @@ void TSheetCells::Set(int row, int column, const QVariant &value)
     fCells.insert(Key(row, column), value);
     fRows = std::max(fRows, row + 1);
     fColumns = std::max(fColumns, column + 1);
+}
+
+void TSheetCells::SetNumberFormat(int row, int column, const QString &code)
+{
+    if (code.isEmpty())
+        fFormats.remove(Key(row, column));
+    else
+        fFormats.insert(Key(row, column), code);
 }
 
 void TSheetCells::SetUnreadFormula(int row, int column, const QString &formula)

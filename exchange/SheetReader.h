@@ -17,9 +17,16 @@ public:
     int RowCount() const { return fRows; }
     int ColumnCount() const { return fColumns; }
     QVariant Cell(int row, int column) const { return fCells.value(Key(row, column)); }
-    // The cell as the user reads it: numbers without a trailing ".0", booleans as "TRUE"/"FALSE".
+    // The cell as the user reads it: a number as its number format shows it (a percentage, a currency), else
+    // without a trailing ".0"; booleans as "TRUE"/"FALSE".
     QString Text(int row, int column) const;
     void Set(int row, int column, const QVariant &value);
+    // The number format of a cell that holds a number, as the workbook names it; empty for General.
+    void SetNumberFormat(int row, int column, const QString &code);
+    QString NumberFormat(int row, int column) const { return fFormats.value(Key(row, column)); }
+    // Why the workbook was read only in part (it is damaged); empty when it was read whole.
+    const QString &Damage() const { return fDamage; }
+    void SetDamage(const QString &why) { fDamage = why; }
     // A formula saved without its value (as openpyxl and other writers that calculate nothing save one): the cell
     // reads as empty, yet it is not, and its formula is kept to say so.
     void SetUnreadFormula(int row, int column, const QString &formula);
@@ -35,6 +42,8 @@ private:
     // Sparse, so a cell addressed far out costs one entry and not a filled rectangle.
     QHash<quint64, QVariant> fCells;
     QHash<quint64, QString> fUnreadFormulas;
+    QHash<quint64, QString> fFormats;
+    QString fDamage;
     int fRows = 0;
     int fColumns = 0;
 };

@@ -472,21 +472,6 @@ TTLHVExportQuestion TStatsFileReader::ReadQuestion()
     return q;
 }
 
-bool TStatsFileReader::PeekQuestion(TTLHVExportQuestion &question)
-{
-    const qint64 start = fPosition;
-    if (fSize - start < QuestionRecord().Size())
-        return false;
-    bool ok = true;
-    try {
-        question = ReadQuestion();
-    } catch (const EStatsReadError &) {
-        ok = false;
-    }
-    Seek(start);
-    return ok;
-}
-
 void TStatsFileReader::ReadOSCEItems(std::int64_t count, TOSCESheetBlock &block)
 {
     CheckCount(count, OSCEItemRecord().Size(), "items", block.HasSheet ? "sheet" : "question", fPosition);

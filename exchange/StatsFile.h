@@ -184,8 +184,6 @@ public:
     TTLHVHeader ReadHeader();
     TTLHVExportExam ReadExam();
     TStatsQuestionBlock ReadBlock();
-    // The next question record without moving on; false at the end of the file or when it does not fit.
-    bool PeekQuestion(TTLHVExportQuestion &question);
 
     // Reads every section of the file from its start, so that a file that does not hold together is refused
     // before anything is taken from it; the position goes back to the start. Returns the number of sections.

@@ -27,6 +27,7 @@
 #include <QSet>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -364,9 +365,19 @@ std::vector<TMapPair> TExamStatsImport::MatchPairs()
         m.fListPos = -1;
     std::vector<TMapPair> pairs;
     std::vector<int> matches;
+    // The blocks that named each bank question (each stem of one), for another examination question of the same
+    // bank question: a question two papers of a manifest share, whose blocks the first paper took, is in the file.
+    std::map<std::tuple<QString, int, int>, std::vector<int>> taken;
     for (size_t ei = 0; ei < fExam.size(); ++ei) {
         const TQuestionMap &e = fExam[ei];
-        if (!FindImportMatches(e, matches)) {
+        const auto key = std::make_tuple(e.fBankName.trimmed().toUpper(), e.fBankQnNo, e.fBankItemNo);
+        const bool named = FindImportMatches(e, matches);
+        bool shared = false;
+        if (!named) {
+            if (const auto before = taken.find(key); before != taken.end()) {
+                matches = before->second;
+                shared = true;
+            }
             // By position: the first import map no examination map has taken, so that no map is used twice.
             for (size_t i = 0; i < fImport.size() && matches.empty(); ++i)
                 if (!fImport[i].fHandled) {
@@ -380,14 +391,28 @@ std::vector<TMapPair> TExamStatsImport::MatchPairs()
             pairs.push_back(p);
             continue;
         }
+        if (named)
+            taken.emplace(key, matches);
+        // Each block answers the whole question, or, delivered item by item, the items in turn from the first:
+        // a question delivered more than once starts again at its first item.
+        int at = 0;
         for (size_t j = 0; j < matches.size(); ++j) {
             TQuestionMap &m = fImport[size_t(matches[j])];
-            m.fListPos = int(ei);
+            if (!shared)
+                m.fListPos = int(ei);
             TMapPair p;
             p.Exam = int(ei);
             p.Import = matches[j];
-            p.Index = int(j);
-            p.Expected = matches.size() == 1 ? e.fAnswer : e.fAnswer.mid(int(j), 1);
+            const int length = int(m.fAnswer.size());
+            if (length > 0 && length < int(e.fAnswer.size())) {
+                if (at + length > int(e.fAnswer.size()))
+                    at = 0;
+                p.Index = at;
+                p.Expected = e.fAnswer.mid(at, length);
+                at += length;
+            } else {
+                p.Expected = e.fAnswer;
+            }
             p.Difference = MapDifference(e, m, p.Expected);
             pairs.push_back(p);
         }

@@ -1,6 +1,7 @@
 #include "exchange/WordImport.h"
 
 #include "data/Defaults.h"
+#include "exchange/DocxWriter.h"
 #include "exchange/ExcelValueRules.h"
 #include "exchange/ImportSupport.h"
 #include "exchange/WordPartName.h"
@@ -14,6 +15,7 @@
 #include "model/STFQuestion.h"
 #include "model/StyleVisitor.h"
 #include "util/DateTime.h"
+#include "util/OvPaths.h"
 #include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 struct TWordImportState {
@@ -36,8 +39,11 @@ struct TWordImportState {
     bool OptionsSeen = false;
     int OptionCounter = 0;
     QString TitleCandidate;
-    // A "Correct" value that names no item: reported as an invalid answer.
+    // A "Correct" value that names no answer the style has: reported as an invalid answer.
     bool BadAnswer = false;
+    // Whether the question's answer was given ("Correct"), and which items' or stems' were ("Correct" + letter).
+    bool AnswerGiven = false;
+    QSet<int> ItemAnswersGiven;
     bool StemRead = false;
     // The items whose text the document gave, and those it gave only something else (an answer, a feedback).
     QSet<int> ItemsRead, ItemsNamed;
@@ -45,6 +51,16 @@ struct TWordImportState {
 
 namespace
 {
+
+// "The part "Correct" gives no Correct Answer; the Question ..." with what became of the question.
+QString Unanswered(const QStringList &parts, const QString &outcome)
+{
+    const bool one = parts.size() == 1;
+    return QStringLiteral("%1 %2 %3 no %4; the %5 %6.")
+        .arg(one ? QStringLiteral("The part") : QStringLiteral("The parts"), parts.join(QStringLiteral(", ")),
+             one ? QStringLiteral("gives") : QStringLiteral("give"), Defaults->CorrectLabel, ImportQuestionLabel(),
+             outcome);
+}
 
 // Whether the documents of the style have item parts.
 bool ItemStyle(TQuestionStyle style)
@@ -74,17 +90,6 @@ int LetterPosition(const QString &value)
 {
     const QChar c = value.isEmpty() ? QChar() : value.at(0).toUpper();
     return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? c.unicode() - 'A' + 1 : 0;
-}
-
-// True/false from the first letter: F false (0), T true (1); nothing for anything else.
-std::optional<int> TrueFalse(const QString &value)
-{
-    const QString t = value.toUpper();
-    if (t.startsWith(QLatin1Char('F')))
-        return 0;
-    if (t.startsWith(QLatin1Char('T')))
-        return 1;
-    return std::nullopt;
 }
 
 float NumberOrZero(const QString &value)
@@ -124,6 +129,71 @@ TEMOption *EnsureOption(TEMQuestion &text, int index)
         text.Options().push_back(std::move(option));
     }
     return text.Options()[size_t(index)].get();
+}
+
+// Where the heading ends on its line: where the part's bookmark ends, since the template's bookmark covers its
+// heading and what is typed after it stays outside; else, for a bookmark that covers nothing or runs on (older
+// templates), after the template's heading for the part where the line begins with it (the longest that fits,
+// without regard to case); -1 when neither says, and the line is the heading alone.
+int HeadingLength(const TDocxParagraph &marker, const QString &partName)
+{
+    if (marker.NameEnd > 0)
+        return marker.NameEnd;
+    const QString line = marker.Text();
+    int length = -1;
+    for (const QString &heading : WordTemplateHeadings(partName))
+        if (heading.size() > length && line.startsWith(heading, Qt::CaseInsensitive))
+            length = int(heading.size());
+    return length;
+}
+
+// The text typed on a heading's own line after the heading, as a paragraph of its own; none when the line holds
+// nothing more than the heading and what sets it apart (blanks, a colon or a dash).
+std::optional<TDocxParagraph> TypedAfterHeading(const TDocxParagraph &marker, const QString &partName)
+{
+    int skip = HeadingLength(marker, partName);
+    if (skip < 0)
+        return std::nullopt;
+    TDocxParagraph typed;
+    typed.Alignment = marker.Alignment;
+    for (const TDocxRun &run : marker.Runs) {
+        if (run.Label)
+            continue;
+        if (skip >= int(run.Text.size()) && run.Picture.isEmpty()) {
+            skip -= int(run.Text.size());
+            continue;
+        }
+        TDocxRun rest = run;
+        rest.Text = run.Text.mid(skip);
+        skip = 0;
+        typed.Runs.push_back(rest);
+    }
+    // The separator between heading and text: blanks, then one colon or dash, then blanks.
+    bool separatorSeen = false;
+    while (!typed.Runs.empty()) {
+        TDocxRun &first = typed.Runs.front();
+        if (!first.Picture.isEmpty())
+            break;
+        qsizetype at = 0;
+        while (at < first.Text.size()) {
+            const QChar c = first.Text.at(at);
+            const bool dash = c == QChar(0x2013) || c == QChar(0x2014) ||
+                              (c == QLatin1Char('-') && at + 1 < first.Text.size() && first.Text.at(at + 1).isSpace());
+            if (c.isSpace())
+                ++at;
+            else if (!separatorSeen && (c == QLatin1Char(':') || dash))
+                ++at, separatorSeen = true;
+            else
+                break;
+        }
+        first.Text.remove(0, at);
+        if (!first.Text.isEmpty())
+            break;
+        typed.Runs.erase(typed.Runs.begin());
+    }
+    if (typed.Runs.empty())
+        return std::nullopt;
+    return typed;
 }
 
 } // namespace
@@ -201,7 +271,7 @@ bool TWordImport::ImportFile(const QString &fileName)
         std::optional<QTemporaryDir> converted;
         if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
             QString why;
-            converted.emplace();
+            converted.emplace(RunWorkFolderTemplate());
             path = converted->isValid() ? ConvertDoc(path, converted->path(), why) : QString();
             if (path.isEmpty()) {
                 Problem(why.isEmpty() ? QStringLiteral("no temporary folder for the conversion.") : why);
@@ -233,7 +303,15 @@ bool TWordImport::ImportFile(const QString &fileName)
 bool TWordImport::ReadDocument(const TDocxDocument &document, TQuestion &question)
 {
     TWordImportState s(question);
-    const std::vector<TWordPart> parts = SplitIntoParts(document.Paragraphs());
+    std::vector<TWordPart> parts = SplitIntoParts(document.Paragraphs());
+    // What was typed on a heading's own line comes first in its part; the lines live as long as the parts.
+    std::deque<TDocxParagraph> typedLines;
+    for (TWordPart &part : parts)
+        if (part.Marker)
+            if (std::optional<TDocxParagraph> typed = TypedAfterHeading(*part.Marker, part.Name)) {
+                typedLines.push_back(std::move(*typed));
+                part.Paragraphs.insert(part.Paragraphs.begin(), &typedLines.back());
+            }
     for (const TWordPart &part : parts)
         Commit(s, part, document);
     return Finish(s);
@@ -386,12 +464,15 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
         } else if (f == QLatin1String("Category")) {
             for (const QString &line : TExcelValueRules::Lines(rawText)) {
                 const int number = CategoryOfLine(q.BankName(), line);
-                if (number < 0 || q.Categories().IndexOf(QString::number(number)) >= 0)
+                if (number < 0)
                     continue;
+                // The document's first category replaces the view's, even where it is the view's own: otherwise
+                // the next one would replace both.
                 if (s.CategoriesUntouched)
                     q.Categories().Clear();
                 s.CategoriesUntouched = false;
-                q.Categories().Add(QString::number(number));
+                if (q.Categories().IndexOf(QString::number(number)) < 0)
+                    q.Categories().Add(QString::number(number));
             }
         } else if (f == QLatin1String("Time")) {
             q.SetQnTime(StrToIntDef(value, 0));
@@ -408,10 +489,14 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                     [&](TSCAQuestion &sca) {
                         sca.SetAnswer(LetterPosition(value));
                         s.BadAnswer = sca.Answer() == 0;
+                        s.AnswerGiven = true;
                     },
                     [&](TSTFQuestion &stf) {
-                        if (const auto answer = TrueFalse(value))
+                        const auto answer = TExcelValueRules::TrueFalseAnswer(value);
+                        if (answer)
                             stf.SetAnswer(*answer);
+                        s.BadAnswer = !answer;
+                        s.AnswerGiven = true;
                     });
         } else if (f == QLatin1String("Comments")) {
             q.SetComments(q.Comments() + value + QStringLiteral("\r\n"));
@@ -466,12 +551,14 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
         VisitSomeStyles(
             *text,
             [&](TMTFQuestion &mtf) {
-                if (const auto answer = TrueFalse(value)) {
-                    EnsureItem(mtf, name.Index);
-                    if (TMTFItem *item = mtf.MTFItem(name.Index)) {
+                EnsureItem(mtf, name.Index);
+                if (TMTFItem *item = mtf.MTFItem(name.Index)) {
+                    const auto answer = TExcelValueRules::TrueFalseAnswer(value);
+                    if (answer)
                         item->SetAnswer(*answer);
-                        s.ItemsNamed.insert(name.Index);
-                    }
+                    s.BadAnswer = s.BadAnswer || !answer;
+                    s.ItemsNamed.insert(name.Index);
+                    s.ItemAnswersGiven.insert(name.Index);
                 }
             },
             [&](TEMQuestion &em) {
@@ -480,6 +567,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                     stem->SetAnswer(LetterPosition(value));
                     s.BadAnswer = s.BadAnswer || stem->Answer() == 0;
                     s.ItemsNamed.insert(name.Index);
+                    s.ItemAnswersGiven.insert(name.Index);
                 }
             });
         return;
@@ -517,17 +605,11 @@ bool TWordImport::Finish(TWordImportState &s)
         while (!text->Items().empty() && !text->ItemHasText(int(text->Items().size()) - 1) &&
                !s.ItemsNamed.contains(int(text->Items().size()) - 1))
             text->Items().pop_back();
-    // A single answer the document did not give is the first item; one beyond the items, or a stem's beyond the
-    // options, keeps the question out.
+    // An answer beyond the items, or a stem's beyond the options, keeps the question out.
     bool badAnswer = s.BadAnswer;
     if (text)
         VisitSomeStyles(
-            *text,
-            [&](TSCAQuestion &sca) {
-                if (sca.Answer() == 0 && !s.BadAnswer)
-                    sca.SetAnswer(1);
-                badAnswer = badAnswer || sca.Answer() > int(sca.Items().size());
-            },
+            *text, [&](TSCAQuestion &sca) { badAnswer = badAnswer || sca.Answer() > int(sca.Items().size()); },
             [&](TEMQuestion &em) {
                 if (s.OptionsSeen)
                     for (int i = 0; i < int(em.Items().size()); ++i)
@@ -549,12 +631,19 @@ bool TWordImport::Finish(TWordImportState &s)
     const bool badFlags = s.MonthSeen && !(flagOk(fSyllabusFlag) && flagOk(fStructuralFlag));
     const QString notImported = QStringLiteral("\nThe ") + label + QStringLiteral(" has not been imported.");
     const bool rightStyle = s.DocumentStyle != qsNone && q.Style() == s.DocumentStyle && text;
+    QStringList unanswered;
     if (rightStyle) {
         const QStringList empty = EmptyParts(s, *text);
         if (!empty.isEmpty()) {
             Problem(QStringLiteral("%1 %2 read empty; the %3 has not been imported.")
                         .arg(empty.size() == 1 ? QStringLiteral("The part") : QStringLiteral("The parts"),
                              empty.join(QStringLiteral(", ")), label));
+            return false;
+        }
+        // A missing answer is never made up: the question comes in without it only as the editor saves one.
+        unanswered = UnansweredParts(s, *text);
+        if (!unanswered.isEmpty() && !ImportKeepsQuestionWithoutAnswer()) {
+            Problem(Unanswered(unanswered, QStringLiteral("has not been imported")));
             return false;
         }
     }
@@ -612,6 +701,8 @@ bool TWordImport::Finish(TWordImportState &s)
             }
         }
     }
+    if (!unanswered.isEmpty())
+        Problem(Unanswered(unanswered, QStringLiteral("was imported without it")));
     // Options the document did not give are shown by their labels only.
     if (text && !s.OptionsSeen)
         VisitSomeStyles(*text, [](TEMQuestion &em) { em.SetLayout(em.Layout() | 2); });
@@ -640,4 +731,18 @@ QStringList TWordImport::EmptyParts(const TWordImportState &s, const TBaseQuesti
         if (!s.ItemsRead.contains(i) && (i < last || s.ItemsNamed.contains(i)))
             empty << QStringLiteral("\"Item%1\"").arg(QChar(u'A' + i));
     return empty;
+}
+
+QStringList TWordImport::UnansweredParts(const TWordImportState &s, const TBaseQuestion &text) const
+{
+    // The items of multiple true/false and the stems of extended matching are answered one by one; the other
+    // styles' questions have one answer.
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(s.Q.Style());
+    if (!traits.HasItems || !(traits.HasOptions || traits.MultipleResponse))
+        return s.AnswerGiven ? QStringList() : QStringList{QStringLiteral("\"Correct\"")};
+    QStringList parts;
+    for (int i = 0; i < int(text.Items().size()); ++i)
+        if (!s.ItemAnswersGiven.contains(i))
+            parts << QStringLiteral("\"Correct%1\"").arg(QChar(u'A' + i));
+    return parts;
 }

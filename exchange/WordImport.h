@@ -51,6 +51,8 @@ private:
     int CategoryOfLine(const QString &bank, const QString &line);
     // The parts the question's style needs that the document left empty, named as the template names them.
     QStringList EmptyParts(const TWordImportState &s, const TBaseQuestion &text) const;
+    // The answer parts the document left empty or out, for the answers the question's style needs.
+    QStringList UnansweredParts(const TWordImportState &s, const TBaseQuestion &text) const;
 
     TBank &fBank;
     int fCategory;

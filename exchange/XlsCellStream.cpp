@@ -85,9 +85,12 @@ QByteArray EncodeCells(const TSheetCells &cells)
                 const double number = v.toDouble();
                 quint64 bits;
                 std::memcpy(&bits, &number, sizeof bits);
-                out += 'N';
+                const QString format = cells.NumberFormat(r, c);
+                out += format.isEmpty() ? 'N' : 'F';
                 PutU32(out, quint32(bits));
                 PutU32(out, quint32(bits >> 32));
+                if (!format.isEmpty())
+                    PutText(out, format);
             } else if (v.typeId() == QMetaType::Bool) {
                 out += 'B';
                 out += char(v.toBool() ? 1 : 0);
@@ -97,6 +100,10 @@ QByteArray EncodeCells(const TSheetCells &cells)
             }
             ++count;
         }
+    if (!cells.Damage().isEmpty()) {
+        out += 'D';
+        PutText(out, cells.Damage());
+    }
     out += 'E';
     PutU32(out, count);
     return out;
@@ -130,6 +137,13 @@ TDecoded Decode(const QByteArray &bytes, TSheetCells &cells, QString &why)
             why = text;
             return TDecoded::Error;
         }
+        if (tag == 'D') {
+            QString damage;
+            if (!in.Text(damage))
+                return TDecoded::Malformed;
+            read.SetDamage(damage);
+            continue;
+        }
         if (tag == 'E') {
             quint32 written;
             if (!in.U32(written) || written != count || !in.AtEnd())
@@ -143,9 +157,10 @@ TDecoded Decode(const QByteArray &bytes, TSheetCells &cells, QString &why)
             column >= quint32(TSheetCells::kMaxColumns))
             return TDecoded::Malformed;
         QVariant value;
-        if (kind == 'N') {
+        QString format;
+        if (kind == 'N' || kind == 'F') {
             quint32 low, high;
-            if (!in.U32(low) || !in.U32(high))
+            if (!in.U32(low) || !in.U32(high) || (kind == 'F' && !in.Text(format)))
                 return TDecoded::Malformed;
             const quint64 bits = quint64(high) << 32 | low;
             double number;
@@ -165,6 +180,7 @@ TDecoded Decode(const QByteArray &bytes, TSheetCells &cells, QString &why)
             return TDecoded::Malformed;
         }
         read.Set(int(row), int(column), value);
+        read.SetNumberFormat(int(row), int(column), format);
         ++count;
     }
 }

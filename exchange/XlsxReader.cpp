@@ -1,3 +1,4 @@
+#include "exchange/NumberFormat.h"
 #include "exchange/OfficePackage.h"
 #include "exchange/SheetReader.h"
 
@@ -83,53 +84,17 @@ QStringList SharedStrings(const TOfficePackage &package)
     return strings;
 }
 
-// What a cell's number format shows of a number: a date, a time of day, both, or neither.
-enum TDateParts { dpNone = 0, dpDate = 1, dpTime = 2 };
+// A cell style's number format: the date parts it shows, and its code where it shows numbers otherwise than
+// General does.
+struct TStyleFormat {
+    int DateParts = sheetformat::dpNone;
+    QString Code;
+};
 
-int DatePartsOfFormat(int id, const QString &code)
+// The number formats of the cell styles, in the order the cells number them.
+QList<TStyleFormat> StyleFormats(const TOfficePackage &package)
 {
-    if (id >= 14 && id <= 17)
-        return dpDate;
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
-        return dpTime;
-    if (id == 22)
-        return dpDate | dpTime;
-    // Only the format's own letters count: not quoted or escaped text, nor colours and locales in brackets, of
-    // the section for positive numbers.
-    QString letters;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == QLatin1Char(';'))
-            break;
-        if (c == QLatin1Char('"')) {
-            const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
-            i = end < 0 ? code.size() : end;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i;
-        } else if (c == QLatin1Char('[')) {
-            const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
-            const QString inside = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
-            // Elapsed hours, minutes or seconds.
-            if (!inside.isEmpty() && inside.count(inside[0]) == inside.size() &&
-                QStringLiteral("hms").contains(inside[0]))
-                letters += inside;
-            i = end < 0 ? code.size() : end;
-        } else {
-            letters += c.toLower();
-        }
-    }
-    int parts = dpNone;
-    if (letters.contains(QLatin1Char('d')) || letters.contains(QLatin1Char('y')))
-        parts |= dpDate;
-    if (letters.contains(QLatin1Char('h')) || letters.contains(QLatin1Char('s')))
-        parts |= dpTime;
-    return parts;
-}
-
-// Per cell style, in the order the cells number them, which parts of a date its number format shows.
-QList<int> StyleDateParts(const TOfficePackage &package)
-{
-    QList<int> styles;
+    QList<TStyleFormat> styles;
     const QString entry = WorkbookPart(package, QStringLiteral("styles.xml"));
     if (entry.isEmpty())
         return styles;
@@ -149,7 +114,8 @@ QList<int> StyleDateParts(const TOfficePackage &package)
             cellFormats = true;
         } else if (cellFormats && r.name() == QLatin1String("xf")) {
             const int id = a.value(QLatin1String("numFmtId")).toInt();
-            styles << DatePartsOfFormat(id, codes.value(id));
+            const QString code = codes.contains(id) ? codes.value(id) : sheetformat::BuiltInCode(id);
+            styles << TStyleFormat{sheetformat::DateParts(id, code), code};
         }
     }
     return styles;
@@ -171,21 +137,6 @@ bool CountsFrom1904(const TOfficePackage &package)
     return false;
 }
 
-// A date or time as the .xls reader gives it, so that a workbook reads alike in either form.
-QString DateText(double serial, int parts, bool from1904)
-{
-    qint64 seconds = qint64(std::llround(serial * 86400.0));
-    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    seconds -= days * 86400;
-    const QDate date = (from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(days);
-    const QTime time = QTime(0, 0).addSecs(int(seconds));
-    if (parts == dpTime)
-        return time.toString(QStringLiteral("HH:mm:ss"));
-    if (parts == dpDate)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
-}
-
 // A date cell written as ISO 8601 text (t="d"), as the .xls reader gives a date: by the cell's number format, else
 // by what the text holds; text that is no date is taken as it stands.
 QString IsoDateText(const QString &value, int parts, bool from1904)
@@ -200,9 +151,10 @@ QString IsoDateText(const QString &value, int parts, bool from1904)
     const QDate epoch = from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     const double serial = hasDate ? double(epoch.daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0
                                   : at.time().msecsSinceStartOfDay() / 86400000.0;
-    if (parts == dpNone)
-        parts = (hasDate ? dpDate : dpNone) | (hasTime ? dpTime : dpNone);
-    return DateText(serial, parts, from1904);
+    if (parts == sheetformat::dpNone)
+        parts = (hasDate ? sheetformat::dpDate : sheetformat::dpNone) |
+                (hasTime ? sheetformat::dpTime : sheetformat::dpNone);
+    return sheetformat::DateText(serial, parts, from1904);
 }
 
 } // namespace
@@ -214,7 +166,7 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
         throw ESheetError(package.Fault(kWorkbook, QStringLiteral("it is not an Excel workbook")));
     const QString sheet = FirstSheetEntry(package);
     const QStringList strings = SharedStrings(package);
-    const QList<int> styleDates = StyleDateParts(package);
+    const QList<TStyleFormat> styles = StyleFormats(package);
     const bool from1904 = CountsFrom1904(package);
 
     TSheetCells cells;
@@ -282,7 +234,8 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
         } else if (type == QLatin1String("b")) {
             cells.Set(row, column, value.trimmed() == QLatin1String("1"));
         } else if (type == QLatin1String("d")) {
-            cells.Set(row, column, IsoDateText(value, styleDates.value(a.value(QLatin1String("s")).toInt()), from1904));
+            cells.Set(row, column,
+                      IsoDateText(value, styles.value(a.value(QLatin1String("s")).toInt()).DateParts, from1904));
         } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
             cells.Set(row, column, value);
         } else if (!value.isEmpty()) {
@@ -290,11 +243,13 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
             const double number = value.toDouble(&ok);
             if (!ok)
                 throw bad(QStringLiteral("\"%1\" is not a number").arg(value));
-            const int parts = styleDates.value(a.value(QLatin1String("s")).toInt());
-            if (parts != dpNone && number >= 0)
-                cells.Set(row, column, DateText(number, parts, from1904));
-            else
+            const TStyleFormat format = styles.value(a.value(QLatin1String("s")).toInt());
+            if (format.DateParts != sheetformat::dpNone && number >= 0) {
+                cells.Set(row, column, sheetformat::DateText(number, format.DateParts, from1904));
+            } else {
                 cells.Set(row, column, number);
+                cells.SetNumberFormat(row, column, format.Code);
+            }
         }
     }
     xml.Finish();

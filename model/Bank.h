@@ -32,7 +32,6 @@ public:
     virtual void Assign(const TCustomBank *source);
     // There are no per-bank table files to pack on the SQL back ends.
     virtual void PackQuestionTable(TovDataset *table, const QString &suffix);
-    void PackQuestionTables();
     virtual bool OpenObjectiveTables() { return true; }
     virtual QString GetSkillName(int index);
     virtual void CloseObjectiveTables() {}

@@ -633,11 +633,6 @@ bool TBaseQuestion::SaveText(TRecordset *table, const QString &bankName)
     return true;
 }
 
-void TBaseQuestion::ReplaceItemRows(const QString &table)
-{
-    ReplaceItemAndStatsRows(table, QString(), {});
-}
-
 void TBaseQuestion::ReplaceStatsRows(const QString &recordTable, const QStringList &belowTables,
                                      const QString &connectionName)
 {

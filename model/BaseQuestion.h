@@ -319,8 +319,6 @@ protected:
     // The frame of every style's save: refuses a partly loaded text, then writes the protocol columns and
     // StyleColumns. False when there is nothing to save into.
     bool SaveText(TRecordset *table, const QString &bankName);
-    // Replaces the text's rows of table by its items.
-    void ReplaceItemRows(const QString &table);
     // Replaces the version's statistics: clears recordTable and the tables below it and appends fStats. The
     // records carry no language and every text holds the same ones, so only the first text writes them and a
     // stale copy in another language can never overwrite what was edited in the first.

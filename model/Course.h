@@ -26,11 +26,6 @@ public:
     bool CompareLevel(const TCourse *other, int level) const;
     void Clear();
 
-    bool LoadFromDomain(TovDataset *dataset);
-    bool LoadFromSubject(TovDataset *dataset);
-    bool LoadFromExam(TovDataset *dataset);
-    bool LoadFromObjective(TovDataset *dataset);
-
     // Child nodes under their names (sorted without case, a second equal name is not kept); the numbers of
     // questions filed at this node are entries without a node.
     TStringListOf<TCourse> &Items() { return fItems; }

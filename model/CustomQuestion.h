@@ -29,18 +29,12 @@ public:
     virtual void PartialSaveToFile(TRecordset *table, int level);
     virtual void SaveToFile(TRecordset *table) { PartialSaveToFile(table, llAll); }
 
-    // Opens the table when needed and positions it on the row bank;number;version. A zero number means the
-    // question's own; an empty bank the question's own, else the bank column of the current row.
-    bool FindQuestion(TRecordset *table, int number, int version, const QString &bankName);
     void PartialSaveToDatabase(int level) { PartialSaveToFile(fTable, level); }
-    void SetQuestionTable(TRecordset *table);
     // The next free number of the bank of this question (the highest plus one, 1 for an empty bank).
     int GetNextNumber(TRecordset *questionTable = nullptr) const;
     // Inside a write transaction: holds the bank's number lock (the one GetNextNumber takes) until the
     // transaction ends, so a number checked as free stays free.
     void LockNumbers() const;
-    // The status of the current version of a number of this question's bank; 0 when there is none.
-    int GetStatus(TRecordset *questionTable, int number) const;
     static QString GetTitle(const QString &bankName, int number, int version);
 
     // "bank\0000000042": the key lists, the clipboard and examinations find a question by.

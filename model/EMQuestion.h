@@ -19,7 +19,6 @@ public:
                              TFindReplaceOptions options);
     bool Compare(const TEMOption *other) const;
     void CreateOption(int optionNo) { fOptionNo = optionNo; }
-    bool FindOption(TRecordset *table, int questionNo, int version, int language, int optionNo);
     bool LoadFromFile(TRecordset *table);
     void SaveToFile(TRecordset *table);
 

@@ -22,8 +22,6 @@ public:
     virtual bool LoadFromFile(TovDataset *dataset) = 0;
     virtual bool SaveToFile(TovDataset *dataset) = 0;
     virtual void Assign(const TObjectiveElement *other);
-    // Locates the row whose "number" equals this number; False for no dataset.
-    bool Find(TovDataset *dataset, int number);
 
     bool Deleted() const { return fDeleted; }
     void SetDeleted(bool v) { fDeleted = v; }

@@ -117,7 +117,6 @@ public:
     int TimesUsed();
     float LastFacility();
     float LastBiserial();
-    float LastDiscrimination();
     void SetLastDiscrimination(float v) { fLastDiscrimination = v; }
     const QString &LastUsedDate() const { return FLastUsedDate; }
     int GetItemCount() const;

@@ -15,11 +15,6 @@ IQuestionExporter &Exporter()
 }
 } // namespace
 
-IQuestionExporter *QuestionExporter()
-{
-    return gQuestionExporter;
-}
-
 void SetQuestionExporter(IQuestionExporter *exporter)
 {
     gQuestionExporter = exporter;

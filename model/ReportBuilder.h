@@ -94,7 +94,6 @@ public:
 };
 
 // The exporter the document layer installed (not owned); without one an export raises an error.
-IQuestionExporter *QuestionExporter();
 void SetQuestionExporter(IQuestionExporter *exporter);
 
 // --- the question report ---

@@ -1,6 +1,7 @@
 #include "osce/ClientDef.h"
 
 #include "data/SqlUtils.h"
+#include "model/SheetStore.h"
 #include "util/IniFiles.h"
 
 #include <QSqlQuery>
@@ -85,15 +86,14 @@ void TClientDef::CheckForSave() const
 void TClientDef::WriteRow(QSqlDatabase &db, bool insert)
 {
     TSheetDef::WriteRow(db, insert);
-    ExecSql(db,
-            QStringLiteral("UPDATE [dbo].[sheets] SET [filetype] = 2, [style] = :style, [stationheader] = :sh, "
-                           "[examheader] = :eh, [feedbackreport] = :fr, [enhancedscoring] = :es WHERE [id] = :id"),
-            {{"style", int(ExamStyle)},
-             {"sh", StationHeader ? 1 : 0},
-             {"eh", ExamHeader ? 1 : 0},
-             {"fr", FeedbackReport ? 1 : 0},
-             {"es", EnhancedScoring ? 1 : 0},
-             {"id", SheetID}});
+    TSheetStore(db).WriteRow(TSheetTable::Sheets, false,
+                             {{"id", SheetID},
+                              {"filetype", 2},
+                              {"style", int(ExamStyle)},
+                              {"stationheader", StationHeader ? 1 : 0},
+                              {"examheader", ExamHeader ? 1 : 0},
+                              {"feedbackreport", FeedbackReport ? 1 : 0},
+                              {"enhancedscoring", EnhancedScoring ? 1 : 0}});
 }
 
 void TClientDef::ReadRow(const QSqlQuery &q)

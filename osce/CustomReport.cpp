@@ -1,5 +1,6 @@
 #include "osce/CustomReport.h"
 
+#include "model/SheetStore.h"
 #include "osce/SheetRecord.h"
 #include "util/IniFiles.h"
 
@@ -37,6 +38,7 @@ void TCustomReport::LoadFromQuery(const QSqlQuery &q)
 
 void TCustomReport::SaveToDatabase(QSqlDatabase &db)
 {
-    SaveSheetRecord(db, QStringLiteral("customreports"), CustomID,
-                    {{"sheetid", SheetID}, {"name", Name}, {"description", Description}, {"type", int(CustomType)}});
+    TSheetStore(db).SaveRecord(
+        TSheetTable::CustomReports, CustomID,
+        {{"sheetid", SheetID}, {"name", Name}, {"description", Description}, {"type", int(CustomType)}});
 }

@@ -1,5 +1,6 @@
 #include "osce/ExtraField.h"
 
+#include "model/SheetStore.h"
 #include "osce/SheetRecord.h"
 #include "util/IniFiles.h"
 #include "util/StringList.h"
@@ -13,15 +14,6 @@ void TExtraField::Clear()
     QLabel *label = ComboLabel;
     QComboBox *box = ComboBox;
     *this = TExtraField();
-    ComboLabel = label;
-    ComboBox = box;
-}
-
-void TExtraField::Assign(const TExtraField &o)
-{
-    QLabel *label = ComboLabel;
-    QComboBox *box = ComboBox;
-    *this = o;
     ComboLabel = label;
     ComboBox = box;
 }
@@ -80,21 +72,21 @@ void TExtraField::LoadFromQuery(const QSqlQuery &q)
 
 void TExtraField::SaveToDatabase(QSqlDatabase &db)
 {
-    SaveSheetRecord(db, QStringLiteral("extrafields"), FieldID,
-                    {{"sheetid", SheetID},
-                     {"name", Name},
-                     {"description", Description},
-                     {"type", FieldType},
-                     {"size", Size},
-                     {"import", Import ? 1 : 0},
-                     {"importfield", ImportField},
-                     {"export", Export ? 1 : 0},
-                     {"report", Report ? 1 : 0},
-                     {"analysis", Analysis ? 1 : 0},
-                     {"bufferpos", BufferPos},
-                     {"bufferlen", BufferLength},
-                     {"minlength", MinLength},
-                     {"validation", int(Validation)}});
+    TSheetStore(db).SaveRecord(TSheetTable::ExtraFields, FieldID,
+                               {{"sheetid", SheetID},
+                                {"name", Name},
+                                {"description", Description},
+                                {"type", FieldType},
+                                {"size", Size},
+                                {"import", Import ? 1 : 0},
+                                {"importfield", ImportField},
+                                {"export", Export ? 1 : 0},
+                                {"report", Report ? 1 : 0},
+                                {"analysis", Analysis ? 1 : 0},
+                                {"bufferpos", BufferPos},
+                                {"bufferlen", BufferLength},
+                                {"minlength", MinLength},
+                                {"validation", int(Validation)}});
 }
 
 bool TExtraField::LoadFromStrings(const TStringList &data)
@@ -107,12 +99,6 @@ bool TExtraField::LoadFromStrings(const TStringList &data)
 void TExtraField::SaveToStrings(TStringList &data) const
 {
     data.SetValue(Name, Value.trimmed());
-}
-
-void TExtraFields::ClearFields()
-{
-    for (TExtraField &f : *this)
-        f.Clear();
 }
 
 bool TExtraFields::Compare(const TExtraFields &o) const
@@ -147,32 +133,4 @@ QString TExtraFields::SaveToField() const
     for (const TExtraField &f : *this)
         f.SaveToStrings(lines);
     return lines.Text();
-}
-
-void TExtraFields::LoadFromRecord(const QSqlRecord &record)
-{
-    const int all = record.indexOf(QStringLiteral("extrafields"));
-    if (all >= 0) {
-        LoadFromField(record.value(all).toString());
-        return;
-    }
-    for (TExtraField &f : *this) {
-        const int at = record.indexOf(f.Name);
-        if (at >= 0)
-            f.Value = record.value(at).toString().trimmed();
-    }
-}
-
-void TExtraFields::SaveToRecord(QSqlRecord &record) const
-{
-    const int all = record.indexOf(QStringLiteral("extrafields"));
-    if (all >= 0) {
-        record.setValue(all, SaveToField());
-        return;
-    }
-    for (const TExtraField &f : *this) {
-        const int at = record.indexOf(f.Name);
-        if (at >= 0)
-            record.setValue(at, f.Value.trimmed());
-    }
 }

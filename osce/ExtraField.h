@@ -42,7 +42,6 @@ public:
     QComboBox *ComboBox = nullptr;
 
     void Clear();
-    void Assign(const TExtraField &other);
     bool Compare(const TExtraField &other) const;
     // Section [Field<count>] of a header; true when it names a field.
     bool LoadDef(TIniFile &ini, int count);
@@ -57,14 +56,9 @@ class TExtraFields : public std::vector<TExtraField>
 {
 public:
     void Assign(const TExtraFields &other) { *this = other; }
-    void ClearFields();
     bool Compare(const TExtraFields &other) const;
     TExtraField *FieldByName(const QString &name);
     // The values as name=value lines.
     void LoadFromField(const QString &text);
     QString SaveToField() const;
-    // The values of a record: from its "extrafields" column when it has one, otherwise each from the column of
-    // its own name.
-    void LoadFromRecord(const QSqlRecord &record);
-    void SaveToRecord(QSqlRecord &record) const;
 };

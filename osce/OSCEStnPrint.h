@@ -144,7 +144,6 @@ public:
     void NewPage();
     // Fills the paper white and paints the definition page's picture over it when there is one.
     void PrintSheetImage();
-    static QString GetNumberString(TNumberStyle numbering, int itemNo);
 
     // Drawing operations on the canvas (device pixels).
     void DrawBorder(const TRect &drawRect, TBorder sides, TBorderLineWidth width, TBorderLine line);

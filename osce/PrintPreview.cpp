@@ -1,5 +1,8 @@
 #include "osce/PrintPreview.h"
 
+#include "bankui/ExportStaging.h"
+#include "document/PrintSpool.h"
+#include "document/RichPaging.h"
 #include "osce/JpegImage.h"
 #include "shell/FileDialog.h"
 #include "shell/FormBuilder.h"
@@ -95,6 +98,7 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
     actNext->setShortcut(QKeySequence(Qt::Key_PageDown));
     actLast->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     fToolBar->addSeparator();
+    actPrint = action("actPrint", QStringLiteral("&Print"), QStringLiteral("Print"));
     actSave = action("actSave", QStringLiteral("&Save"), QStringLiteral("Save Preview to File"));
     actCodes = action("actCodes", QStringLiteral("Substitution Codes"), QStringLiteral("Substitution Codes"));
     actTextLabels = new QAction(QStringLiteral("Text &Labels"), fToolBar);
@@ -159,6 +163,7 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
     connect(actPrevious, &QAction::triggered, this, [this] { SetCurrentPage(std::max(1, fCurrentPage - 1)); });
     connect(actNext, &QAction::triggered, this, [this] { SetCurrentPage(fCurrentPage + 1); });
     connect(actLast, &QAction::triggered, this, [this] { SetCurrentPage(LastPage()); });
+    connect(actPrint, &QAction::triggered, this, &TfrmPrintPreview::PrintClick);
     connect(actSave, &QAction::triggered, this, &TfrmPrintPreview::SaveClick);
     connect(actCodes, &QAction::triggered, this, [this] {
         if (OnShowCodes)
@@ -217,14 +222,6 @@ void TfrmPrintPreview::StoreLastPage()
     fImage = BlankPage();
 }
 
-void TfrmPrintPreview::Update()
-{
-    fCanvas->End();
-    if (fCurrentPage >= 1 && fCurrentPage <= LastPage())
-        fPages[fCurrentPage - 1] = fImage;
-    Redraw();
-}
-
 void TfrmPrintPreview::Clear()
 {
     fCanvas->End();
@@ -267,15 +264,6 @@ void TfrmPrintPreview::SetOsceStationInfoVisible(bool value)
 {
     fInfoVisible = value;
     edtInfo->setVisible(value);
-}
-
-void TfrmPrintPreview::SetBackgroundColor(const QColor &value)
-{
-    fBackground = value;
-    QPalette p = sbxMain->palette();
-    p.setColor(QPalette::Window, value);
-    sbxMain->setPalette(p);
-    sbxMain->setBackgroundRole(QPalette::Window);
 }
 
 void TfrmPrintPreview::SetShowButtonText(bool value)
@@ -374,20 +362,69 @@ void TfrmPrintPreview::ApplyPageText()
 bool TfrmPrintPreview::SavePages(const QString &fileName, bool jpeg, QString *error)
 {
     const QFileInfo info(fileName);
-    const QString base = info.path() + '/' + info.completeBaseName();
+    // The pages are written beside the chosen file and moved in together, so that a disk that fills on a later
+    // page leaves the pages saved before as they were.
+    TExportStaging staging(info.absolutePath());
+    const QString base = info.completeBaseName();
     const int current = fCurrentPage;
-    bool ok = true;
+    bool ok = staging.IsValid();
+    if (!ok && error)
+        *error = QStringLiteral("Cannot create file \"%1\".").arg(fileName);
     for (int n = 1; n <= LastPage() && ok; ++n) {
         SetCurrentPage(n);
         const QString name = (LastPage() > 1 ? base + QStringLiteral(" Page ") + QString::number(n) : base) +
                              (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
         QString why;
-        ok = jpeg ? SaveJpegFile(fPages[n - 1], name, &why) : SaveBmpFile(fPages[n - 1], name, &why);
+        const QString staged = staging.Path(name);
+        ok = jpeg ? SaveJpegFile(fPages[n - 1], staged, &why) : SaveBmpFile(fPages[n - 1], staged, &why);
         if (!ok && error)
-            *error = QStringLiteral("The page %1 cannot be written to \"%2\". %3").arg(n).arg(name, why);
+            *error = QStringLiteral("The page %1 cannot be written to \"%2\". %3")
+                         .arg(n)
+                         .arg(info.path() + QLatin1Char('/') + name, why);
     }
     SetCurrentPage(current);
+    QStringList moved;
+    QString why;
+    if (ok && !staging.Commit(moved, why)) {
+        ok = false;
+        if (error)
+            *error = why;
+    }
     return ok;
+}
+
+void TfrmPrintPreview::PrintClick()
+{
+    if (fPages.isEmpty())
+        return;
+    const QImage &first = fPages.first();
+    TPrintChoice choice;
+    if (!ChoosePrint(this, LastPage(), fCurrentPage - 1,
+                     first.width() > first.height() ? QPageLayout::Landscape : QPageLayout::Portrait, choice))
+        return;
+    // The pages as the preview shows them, each over the whole paper.
+    TPrinterTarget target(choice.Printer);
+    bool ok = target.Begin();
+    const int last = choice.To < 0 ? LastPage() - 1 : std::min(choice.To, LastPage() - 1);
+    for (int i = choice.From; ok && i <= last; ++i) {
+        if (i > choice.From)
+            ok = target.NewPage();
+        if (!ok)
+            break;
+        QPainter *painter = target.Painter();
+        const QPoint offset = target.Offset();
+        const QSize paper = target.PaperSizePixels();
+        painter->save();
+        painter->translate(-offset.x(), -offset.y());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        const QImage &page = fPages[i];
+        const double scale = std::min(double(paper.width()) / page.width(), double(paper.height()) / page.height());
+        painter->drawImage(QRectF(0, 0, page.width() * scale, page.height() * scale), page);
+        painter->restore();
+    }
+    ok = target.End() && ok;
+    if (!ok && !target.ErrorText().isEmpty())
+        MessageDlg(target.ErrorText(), mtError, 0, mbOK);
 }
 
 void TfrmPrintPreview::SaveClick()

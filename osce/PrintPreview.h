@@ -39,8 +39,6 @@ public:
     // ---- pages
     // Stores the page image as a new last page and starts a blank one.
     void NewPage();
-    // Stores the page image over the current page and redraws.
-    void Update();
     void Clear();
     int CurrentPage() const { return fCurrentPage; }
     // Above 0: min(value, LastPage); otherwise page 1.
@@ -66,7 +64,6 @@ public:
     bool OsceStationInfoVisible() const { return fInfoVisible; }
     void SetOsceStationInfoVisible(bool value);
     QColor BackgroundColor() const { return fBackground; }
-    void SetBackgroundColor(const QColor &value);
     bool ShowButtonText() const { return fShowButtonText; }
     void SetShowButtonText(bool value);
 
@@ -87,6 +84,8 @@ public:
     bool SavePages(const QString &fileName, bool jpeg, QString *error = nullptr);
     // The Save command: the save dialog in the documents folder, then SavePages.
     void SaveClick();
+    // The Print command: the print dialog, then the pages as shown on the chosen printer's paper.
+    void PrintClick();
 
     void Redraw();
     // The zoom commands.
@@ -119,7 +118,7 @@ private:
     QToolBar *fToolBar = nullptr;
     QAction *actZoomIn = nullptr, *actZoomOut = nullptr, *actWidth = nullptr, *actHeight = nullptr;
     QAction *actFirst = nullptr, *actPrevious = nullptr, *actNext = nullptr, *actLast = nullptr;
-    QAction *actSave = nullptr, *actCodes = nullptr, *actTextLabels = nullptr;
+    QAction *actPrint = nullptr, *actSave = nullptr, *actCodes = nullptr, *actTextLabels = nullptr;
     QLineEdit *edtZoom = nullptr;
     QLineEdit *edtPage = nullptr;
     QLabel *lblPages = nullptr;

@@ -1,6 +1,7 @@
 #include "osce/SheetArea.h"
 
 #include "data/SqlUtils.h"
+#include "model/SheetStore.h"
 #include "osce/SheetDef.h"
 #include "richtext/RichTextFieldHelpers.h"
 
@@ -93,36 +94,31 @@ void TSheetArea::LoadData(const QSqlRecord &r)
 
 void TSheetArea::SaveToDatabase(QSqlDatabase &db)
 {
-    AreaID = GetNextId(db, QStringLiteral("areas"), QStringLiteral("id"));
-    ExecSql(db,
-            QStringLiteral("INSERT INTO [dbo].[areas] ([id], [sheetid], [number], [sheet], [person], [sheettype], "
-                           "[name], [question], [top], [left], [bottom], [right], [bkcolour], [frame], [frcolour], "
-                           "[kind], [text], [resptop], [respleft], [respbottom], [respright], [repeat], [extensible], "
-                           "[responseno]) VALUES (:id, :sheetid, :number, :sheet, :person, :sheettype, :name, "
-                           ":question, :top, :left, :bottom, :right, :bkcolour, :frame, :frcolour, :kind, :text, "
-                           ":resptop, :respleft, :respbottom, :respright, :repeat, :extensible, :responseno)"),
-            {{"id", AreaID},
-             {"sheetid", SheetID},
-             {"number", Number},
-             {"sheet", Style},
-             {"person", int(Person) + 1},
-             {"sheettype", int(Sheet)},
-             {"name", Name},
-             {"question", Question ? 1 : 0},
-             {"top", Rect.Top},
-             {"left", Rect.Left},
-             {"bottom", Rect.Bottom},
-             {"right", Rect.Right},
-             {"bkcolour", BkColour},
-             {"frame", Frame},
-             {"frcolour", FrColour},
-             {"kind", int(AreaKind)},
-             {"text", Text.isNull() ? QByteArray("") : Text},
-             {"resptop", RespRect.Top},
-             {"respleft", RespRect.Left},
-             {"respbottom", RespRect.Bottom},
-             {"respright", RespRect.Right},
-             {"repeat", RepeatCount},
-             {"extensible", Extensible ? 1 : 0},
-             {"responseno", ResponseNo}});
+    TSheetStore store(db);
+    AreaID = store.NextId(TSheetTable::Areas);
+    store.WriteRow(TSheetTable::Areas, true,
+                   {{"id", AreaID},
+                    {"sheetid", SheetID},
+                    {"number", Number},
+                    {"sheet", Style},
+                    {"person", int(Person) + 1},
+                    {"sheettype", int(Sheet)},
+                    {"name", Name},
+                    {"question", Question ? 1 : 0},
+                    {"top", Rect.Top},
+                    {"left", Rect.Left},
+                    {"bottom", Rect.Bottom},
+                    {"right", Rect.Right},
+                    {"bkcolour", BkColour},
+                    {"frame", Frame},
+                    {"frcolour", FrColour},
+                    {"kind", int(AreaKind)},
+                    {"text", Text.isNull() ? QByteArray("") : Text},
+                    {"resptop", RespRect.Top},
+                    {"respleft", RespRect.Left},
+                    {"respbottom", RespRect.Bottom},
+                    {"respright", RespRect.Right},
+                    {"repeat", RepeatCount},
+                    {"extensible", Extensible ? 1 : 0},
+                    {"responseno", ResponseNo}});
 }

@@ -1,5 +1,7 @@
 #include "osce/SheetDef.h"
 
+#include "model/SheetStore.h"
+
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "osce/SheetRecord.h"
@@ -309,13 +311,10 @@ int TSheetDef::CheckedCode(const char *action, const QString &what, int code, in
 
 bool TSheetDef::Find()
 {
-    QSqlQuery q = ExecSql(Connection,
-                          QStringLiteral("SELECT [id] FROM [dbo].[sheets] WHERE [filetype] = :filetype AND "
-                                         "[filename] = :filename ORDER BY [id]"),
-                          {{"filetype", int(FileType)}, {"filename", FileName}});
-    if (!q.next())
+    const int id = TSheetStore(Connection).Find(int(FileType), FileName);
+    if (id < 0)
         return false;
-    SheetID = q.value(0).toInt();
+    SheetID = id;
     return true;
 }
 
@@ -384,15 +383,13 @@ void TSheetDef::LoadFromDatabase(int loadOptions)
     fresh->FileName = FileName;
     {
         TReadTransaction read(Connection);
-        QSqlQuery q =
-            ExecSql(Connection, QStringLiteral("SELECT * FROM [dbo].[sheets] WHERE [id] = :id"), {{"id", SheetID}});
+        TSheetStore store(Connection);
+        QSqlQuery q = store.Sheet(SheetID);
         if (!q.next())
             throw ESheetDefError(QStringLiteral("The mark sheet %1 is not stored.").arg(SheetID));
         fresh->ReadRow(q);
         q.finish();
-        QSqlQuery areas =
-            ExecSql(Connection, QStringLiteral("SELECT * FROM [dbo].[areas] WHERE [sheetid] = :id ORDER BY [id]"),
-                    {{"id", SheetID}});
+        QSqlQuery areas = store.Rows(TSheetTable::Areas, SheetID);
         while (areas.next()) {
             TSheetArea a;
             try {
@@ -424,10 +421,8 @@ void TSheetDef::LoadDetails()
     QStringList problems;
     {
         TReadTransaction read(Connection);
-        const TSqlParams id = {{"id", SheetID}};
-        QSqlQuery q =
-            ExecSql(Connection,
-                    QStringLiteral("SELECT * FROM [dbo].[pages] WHERE [sheetid] = :id ORDER BY [pageno], [id]"), id);
+        TSheetStore store(Connection);
+        QSqlQuery q = store.Rows(TSheetTable::Pages, SheetID);
         while (q.next()) {
             TPageDef page(SheetID, q.value(QStringLiteral("pageno")).toInt());
             QString problem;
@@ -437,16 +432,14 @@ void TSheetDef::LoadDetails()
             pages.push_back(std::move(page));
         }
         q.finish();
-        QSqlQuery c = ExecSql(
-            Connection, QStringLiteral("SELECT * FROM [dbo].[customreports] WHERE [sheetid] = :id ORDER BY [id]"), id);
+        QSqlQuery c = store.Rows(TSheetTable::CustomReports, SheetID);
         while (c.next()) {
             TCustomReport r;
             r.LoadFromQuery(c);
             customs.push_back(r);
         }
         c.finish();
-        QSqlQuery f = ExecSql(
-            Connection, QStringLiteral("SELECT * FROM [dbo].[extrafields] WHERE [sheetid] = :id ORDER BY [id]"), id);
+        QSqlQuery f = store.Rows(TSheetTable::ExtraFields, SheetID);
         while (f.next()) {
             TExtraField field;
             field.LoadFromQuery(f);
@@ -567,7 +560,7 @@ void TSheetDef::WriteRow(QSqlDatabase &db, bool insert)
                                {"gradetext", ToCommaText(GradeText)},
                                {"specialtitle", SpecialTitle},
                                {"specialtext", ToCommaText(SpecialList)}};
-    WriteSheetRow(db, QStringLiteral("sheets"), insert, values);
+    TSheetStore(db).WriteRow(TSheetTable::Sheets, insert, values);
 }
 
 void TSheetDef::SaveToDatabase(int saveOptions)
@@ -584,19 +577,15 @@ void TSheetDef::SaveToDatabase(int saveOptions)
     {
         const TScopeFail undo([this, oldId] { SheetID = oldId; });
         TTransaction t(db);
+        TSheetStore store(db);
         if (saveOptions & ssoFields) {
-            bool insert = SheetID < 0;
-            if (!insert) {
-                QSqlQuery q =
-                    ExecSql(db, QStringLiteral("SELECT [id] FROM [dbo].[sheets] WHERE [id] = :id"), {{"id", SheetID}});
-                insert = !q.next();
-            }
+            const bool insert = SheetID < 0 || !store.Exists(TSheetTable::Sheets, SheetID);
             if (SheetID < 0)
-                SheetID = GetNextId(db, QStringLiteral("sheets"), QStringLiteral("id"));
+                SheetID = store.NextId(TSheetTable::Sheets);
             WriteRow(db, insert);
         }
         if (saveOptions & ssoAreas) {
-            ExecSql(db, QStringLiteral("DELETE FROM [dbo].[areas] WHERE [sheetid] = :id"), {{"id", SheetID}});
+            store.DeleteAreas(SheetID);
             for (TSheetArea &a : fSheetAreas) {
                 a.SheetID = SheetID;
                 a.SaveToDatabase(db);

@@ -13,6 +13,7 @@ PACKAGES=(
     postgresql postgresql-contrib
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-liberation2 poppler-utils gettext-base clang-format
+    libcups2-dev cups-daemon cups-client
 )
 
 missing=()

@@ -34,7 +34,6 @@ public:
 
     QWidget *ActivePage() const;
     void SetActivePage(QWidget *page);
-    int ActivePageIndex() const;
     void SetActivePageIndex(int index);
     bool Audit() const { return fAudit; }
     void SetAudit(bool value) { fAudit = value; }

@@ -145,12 +145,6 @@ void TOvDBGrid::SetSortEnabled(bool value)
     horizontalHeader()->viewport()->update();
 }
 
-void TOvDBGrid::SetSortFieldName(const QString &name)
-{
-    fSortFieldName = name;
-    ApplySort();
-}
-
 void TOvDBGrid::SetSortDescending(bool value)
 {
     fSortDescending = value;
@@ -185,11 +179,6 @@ void TOvDBGrid::SetSortState(const QString &state)
 bool TOvDBGrid::ThumbTracking() const
 {
     return verticalScrollBar()->hasTracking();
-}
-
-void TOvDBGrid::SetThumbTracking(bool value)
-{
-    verticalScrollBar()->setTracking(value);
 }
 
 void TOvDBGrid::InitSort()

@@ -39,7 +39,6 @@ public:
     bool SortEnabled() const { return fSortEnabled; }
     void SetSortEnabled(bool value);
     const QString &SortFieldName() const { return fSortFieldName; }
-    void SetSortFieldName(const QString &name);
     bool SortDescending() const { return fSortDescending; }
     void SetSortDescending(bool value);
     // The field name followed by " ASC" or " DESC".
@@ -50,7 +49,6 @@ public:
     bool SortDefaultStyle() const { return fSortDefaultStyle; }
     void SetSortDefaultStyle(bool value) { fSortDefaultStyle = value; }
     bool ThumbTracking() const;
-    void SetThumbTracking(bool value);
     // Marks the sort column again and sorts; the views call it after their data was reloaded.
     void InitSort();
     // Sorts the data by SortFieldName, keeping the current record current.

@@ -102,8 +102,3 @@ void SetActionHint(QAction *action, const QString &hint)
     action->setToolTip(shortHint.isEmpty() ? ActionCaption(action).remove(QLatin1Char('&')) : shortHint);
     action->setStatusTip(longHint);
 }
-
-QString ActionHint(const QAction *action)
-{
-    return action->property("Hint").toString();
-}

@@ -23,4 +23,3 @@ int ActionTag(const QAction *action);
 void SetActionTag(QAction *action, int tag);
 // "short|long" into tool tip and status tip; a hint without a bar gives both.
 void SetActionHint(QAction *action, const QString &hint);
-QString ActionHint(const QAction *action);

@@ -1,5 +1,6 @@
 #include "shell/TerminationSignals.h"
 #include "data/Lock.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -64,8 +65,10 @@ void RemoveTerminationSignals()
 
 void CloseForTermination()
 {
+    // Nothing is shown from here on: a failure is logged and the end goes on.
+    SetProgramEnding(true);
     // The locks first: they block every other user, and whatever follows may not get to its end.
-    TLock::ReleaseAll();
+    RunGuarded(QStringLiteral("Giving back the locks"), [] { TLock::ReleaseAll(); });
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
             dialog->reject();

@@ -21,7 +21,6 @@ public:
     // Not owned; copied into the viewer when it is shown.
     void SetStrings(const TStringList *strings) { fStrings = strings; }
     bool ShowFileName() const { return fShowFileName; }
-    void SetShowFileName(bool value);
     bool ShowPrint() const { return fShowPrint; }
     void SetShowPrint(bool value);
     bool ShowOpen() const { return fShowOpen; }
@@ -30,7 +29,6 @@ public:
     void SetShowCancel(bool value) { fShowCancel = value; }
     const QString &HelpCategory() const { return fHelpCategory; }
     void SetHelpCategory(const QString &value);
-    bool ReadOnly() const;
     void SetReadOnly(bool value);
     // Tab widths in pixels; the stops are their running sums, at most 8.
     void SetTabs(const QList<int> &widths);

@@ -21,7 +21,6 @@ public:
     bool ShowSkip() const { return fShowSkip; }
     void SetShowSkip(bool value);
     TYesNoToAll Result() const { return fResult; }
-    void SetResult(TYesNoToAll value);
     const QString &HelpSubContext() const { return Purpose(); }
     void SetHelpSubContext(const QString &value) { SetPurpose(value); }
 

@@ -34,5 +34,4 @@ private:
 void InitDebugLog(const QStringList &arguments);
 TDebugLog &ProgramDebugLog();
 bool DebugMode();
-QString DebugLogFile();
 void WriteDebugLog(const QString &name, const QString &input, const QString &output);

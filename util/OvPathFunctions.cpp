@@ -220,14 +220,6 @@ void TTagTable::Build(TWinVersion running, const TResolver &resolve, TDebugLog *
     }
 }
 
-QString TTagTable::Value(const QString &tag) const
-{
-    for (const auto &row : fRows)
-        if (!row.Name.isEmpty() && row.Name.compare(tag, Qt::CaseInsensitive) == 0)
-            return row.Value;
-    return QString();
-}
-
 QString TTagTable::Expand(const QString &source, TPathOptions options, const IOvTagProcessPtr &process) const
 {
     QString text = source;
@@ -395,14 +387,6 @@ QString PathDecode(const QString &text, TPathOptions options, const IOvTagProces
     const QString result = WorkingTagTable().DecodePath(text, options, process);
     if (DebugMode())
         WriteDebugLog(QStringLiteral("PathDecode"), text, result);
-    return result;
-}
-
-QString FileDecode(const QString &text, TPathOptions options, const IOvTagProcessPtr &process)
-{
-    const QString result = WorkingTagTable().DecodeFile(text, options, process);
-    if (DebugMode())
-        WriteDebugLog(QStringLiteral("FileDecode"), text, result);
     return result;
 }
 

@@ -38,8 +38,6 @@ public:
     void Build(TWinVersion running, const TResolver &resolve, TDebugLog *log = nullptr);
     bool IsBuilt() const { return fBuilt; }
     const std::vector<TPathReplacementDefinition> &Rows() const { return fRows; }
-    // The value of a tag (with its percent signs, any case); empty when the table has no such row.
-    QString Value(const QString &tag) const;
 
     // The expansion core, without finishing.
     QString Expand(const QString &text, TPathOptions options, const IOvTagProcessPtr &process) const;
@@ -71,7 +69,6 @@ const TTagTable &WorkingTagTable();
 QString FinishPath(const QString &text, bool folder, TPathOptions options = {});
 
 QString PathDecode(const QString &text, TPathOptions options = {}, const IOvTagProcessPtr &process = nullptr);
-QString FileDecode(const QString &text, TPathOptions options = {}, const IOvTagProcessPtr &process = nullptr);
 QString TextDecode(const QString &text, const IOvTagProcessPtr &process = nullptr);
 QString PathEncode(const QString &path, TPathOptions options = {});
 

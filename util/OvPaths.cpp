@@ -1,9 +1,14 @@
 #include "util/OvPaths.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,6 +55,42 @@ QString GetMyDocumentsFolder(bool unversioned, const QString &subFolder)
 QString GetTempFolder(const QString &subFolder)
 {
     return PathDecode(QStringLiteral("%Temp%/") + subFolder, TPathOption::CreateFolder);
+}
+
+namespace
+{
+// "<application name>-<pid>"; a name that already carries the process id (a test run's) keeps it once.
+QString RunPrefix()
+{
+    const QString name = QCoreApplication::applicationName();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    return name.endsWith(QLatin1Char('-') + pid) ? name : name + QLatin1Char('-') + pid;
+}
+} // namespace
+
+QString RunWorkFolderTemplate()
+{
+    return QDir::tempPath() + QLatin1Char('/') + RunPrefix() + QStringLiteral("-XXXXXX");
+}
+
+int RemoveEndedRunWorkFolders()
+{
+    const QRegularExpression left(
+        QStringLiteral("^%1-(\\d+)-\\w{6}$").arg(QRegularExpression::escape(QCoreApplication::applicationName())));
+    int removed = 0;
+    const auto entries = QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QRegularExpressionMatch m = left.match(entry.fileName());
+        if (!m.hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        // A process that still runs (or that this user may not signal) keeps what it has.
+        if (pid <= 0 || pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (QDir(entry.filePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 QString GetProductName()

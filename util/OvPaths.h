@@ -16,6 +16,13 @@ QString GetLocalAppDataFolder(bool allVersions, const QString &subFolder = QStri
 // sub-folder.
 QString GetMyDocumentsFolder(bool unversioned, const QString &subFolder = QString());
 QString GetTempFolder(const QString &subFolder = QString());
+// The template for a work folder of this run in the temporary folder (for QTemporaryDir): the application's name
+// and the process id, "<temp>/Tollhaven-<pid>-XXXXXX", so that a folder a killed run left behind is told from one
+// a running program still uses.
+QString RunWorkFolderTemplate();
+// Removes the work folders (named as above, owned by this user) of the program's earlier runs whose process has
+// ended; a running program's own stay. The number removed.
+int RemoveEndedRunWorkFolders();
 
 QString GetProductName();
 QString GetCompanyName();

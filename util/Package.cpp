@@ -1,5 +1,7 @@
 #include "util/Package.h"
 
+#include "util/XmlGuard.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -101,6 +103,25 @@ QString ResolvePartName(const QString &from, const QString &reference)
 QString TPackage::Fault(const QString &part, const QString &why) const
 {
     return QStringLiteral("The file \"%1\" cannot be read:\n%2 (%3).").arg(FileName(), why, part);
+}
+
+void TPackage::CheckXmlSize(const QString &part) const
+{
+    const QString why = RefusedXmlSize(Size(part));
+    if (!why.isEmpty())
+        throw EPackageError(Fault(part, why));
+}
+
+QByteArray TPackage::ReadXml(const QString &part) const
+{
+    CheckXmlSize(part);
+    return Read(part);
+}
+
+std::unique_ptr<QIODevice> TPackage::OpenXml(const QString &part) const
+{
+    CheckXmlSize(part);
+    return Open(part);
 }
 
 // ---- zip ----------------------------------------------------------------------------------------------------
@@ -221,6 +242,12 @@ QString TFolderPackage::Path(const QString &part) const
     if (path.isEmpty() || !info.isFile() || !path.startsWith(root + QLatin1Char('/')))
         return {};
     return path;
+}
+
+qint64 TFolderPackage::Size(const QString &part) const
+{
+    const QString path = Path(part);
+    return path.isEmpty() ? -1 : QFileInfo(path).size();
 }
 
 std::unique_ptr<QIODevice> TFolderPackage::Open(const QString &part) const

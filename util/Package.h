@@ -43,11 +43,22 @@ public:
     virtual QByteArray Read(const QString &part) const = 0;
     // The part as a stream that is read as it is parsed; throws EPackageError when it is missing.
     virtual std::unique_ptr<QIODevice> Open(const QString &part) const = 0;
+    // An XML document of the package, whole or as a stream, as Read and Open give it; a part larger than
+    // kMaxXmlDocumentBytes (util/XmlGuard.h) is refused with EPackageError naming the limit, before it is read.
+    QByteArray ReadXml(const QString &part) const;
+    std::unique_ptr<QIODevice> OpenXml(const QString &part) const;
     // Every part, in name order.
     virtual QStringList Names() const = 0;
 
     // Message text for a fault in one part of this package.
     QString Fault(const QString &part, const QString &why) const;
+
+protected:
+    // The part's size as the package gives it before it is read; -1 when it is missing.
+    virtual qint64 Size(const QString &part) const = 0;
+
+private:
+    void CheckXmlSize(const QString &part) const;
 };
 
 class TZipPackage : public TPackage
@@ -64,6 +75,9 @@ public:
     QByteArray Read(const QString &part) const override;
     std::unique_ptr<QIODevice> Open(const QString &part) const override;
     QStringList Names() const override;
+
+protected:
+    qint64 Size(const QString &part) const override { return fEntries.value(part, {0, -1}).Size; }
 
 private:
     struct TEntry {
@@ -86,6 +100,9 @@ public:
     QByteArray Read(const QString &part) const override;
     std::unique_ptr<QIODevice> Open(const QString &part) const override;
     QStringList Names() const override;
+
+protected:
+    qint64 Size(const QString &part) const override;
 
 private:
     // The file's path when it is a file inside the folder; empty otherwise.

@@ -229,11 +229,6 @@ void TStringList::SortSelf()
     });
 }
 
-void TStringList::Sort()
-{
-    SortSelf();
-}
-
 void TStringList::CustomSort(const TStringListSortCompare &compare)
 {
     if (!fSorted && Count() > 1)
@@ -293,30 +288,6 @@ QString TStringList::ValueFromIndex(int index) const
     const QString &s = Strings(index);
     const qsizetype p = s.indexOf(fNameValueSeparator);
     return p >= 0 ? s.mid(p + 1) : QString();
-}
-
-void TStringList::SetValueFromIndex(int index, const QString &value)
-{
-    if (value.isEmpty()) {
-        if (index >= 0)
-            Delete(index);
-        return;
-    }
-    if (index < 0) {
-        SetValue(QString(), value);
-        return;
-    }
-    const QString name = Names(index);
-    const QString line = name + fNameValueSeparator + value;
-    if (fSorted) {
-        void *object = fItems[index].fObject;
-        fItems.removeAt(index);
-        int at = 0;
-        Find(line, at);
-        InsertItem(at, line, object);
-        return;
-    }
-    fItems[index].fString = line;
 }
 
 QString TStringList::BuildDelimited(QChar delimiter, QChar quote, bool strict) const

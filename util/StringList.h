@@ -75,8 +75,6 @@ public:
     void SetCaseSensitive(bool value);
     TDuplicates Duplicates() const { return fDuplicates; }
     void SetDuplicates(TDuplicates value) { fDuplicates = value; }
-    // Sorts with the list's own comparison (only when not Sorted, because a sorted list already is).
-    void Sort();
     // Sorts with the class library's quicksort; the order of equal entries follows that algorithm exactly.
     void CustomSort(const TStringListSortCompare &compare);
     // The comparison the list uses: locale-style, case-insensitive unless CaseSensitive.
@@ -93,7 +91,6 @@ public:
     void SetValue(const QString &name, const QString &value);
     // The text after the first separator; empty when the line has none.
     QString ValueFromIndex(int index) const;
-    void SetValueFromIndex(int index, const QString &value);
 
     // --- whole-list texts ---
     QChar Delimiter() const { return fDelimiter; }

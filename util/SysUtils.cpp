@@ -1054,12 +1054,6 @@ std::int64_t StrToInt64(const QString &s)
     return v;
 }
 
-std::int64_t StrToInt64Def(const QString &s, std::int64_t defaultValue)
-{
-    std::int64_t v = 0;
-    return TryStrToInt64(s, v) ? v : defaultValue;
-}
-
 QString IntToStr(std::int64_t value)
 {
     return QString::number(value);
@@ -1123,10 +1117,6 @@ char16_t AsciiUpper(char16_t c)
 {
     return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
 }
-char16_t AsciiLower(char16_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
-}
 } // namespace
 
 int CompareText(const QString &s1, const QString &s2)
@@ -1155,14 +1145,6 @@ QString UpperCase(const QString &s)
     QString r = s;
     for (QChar &c : r)
         c = QChar(AsciiUpper(c.unicode()));
-    return r;
-}
-
-QString LowerCase(const QString &s)
-{
-    QString r = s;
-    for (QChar &c : r)
-        c = QChar(AsciiLower(c.unicode()));
     return r;
 }
 
@@ -1209,11 +1191,6 @@ bool AnsiSameText(const QString &s1, const QString &s2)
 QString AnsiUpperCase(const QString &s)
 {
     return s.toUpper();
-}
-
-QString AnsiLowerCase(const QString &s)
-{
-    return s.toLower();
 }
 
 QString AnsiQuotedStr(const QString &s, QChar quote)
@@ -1304,11 +1281,6 @@ double Frac(double value)
 bool IsNan(double value)
 {
     return std::isnan(value);
-}
-
-bool IsInfinite(double value)
-{
-    return std::isinf(value);
 }
 
 double NaN()

@@ -116,7 +116,6 @@ bool TryStrToInt(const QString &s, int &value);
 int StrToIntDef(const QString &s, int defaultValue);
 std::int64_t StrToInt64(const QString &s);
 bool TryStrToInt64(const QString &s, std::int64_t &value);
-std::int64_t StrToInt64Def(const QString &s, std::int64_t defaultValue);
 
 QString IntToStr(std::int64_t value);
 // Upper-case hexadecimal, zero padded to at least digits; a negative value is shown in two's complement of its
@@ -138,14 +137,12 @@ int CompareText(const QString &s1, const QString &s2);
 bool SameText(const QString &s1, const QString &s2);
 int CompareStr(const QString &s1, const QString &s2);
 QString UpperCase(const QString &s);
-QString LowerCase(const QString &s);
 // Linguistic comparison (the class library's "Ansi" routines): punctuation before digits before letters,
 // accents secondary; the Text forms ignore case. Fixed English rules, so the order never depends on the machine.
 int AnsiCompareText(const QString &s1, const QString &s2);
 int AnsiCompareStr(const QString &s1, const QString &s2);
 bool AnsiSameText(const QString &s1, const QString &s2);
 QString AnsiUpperCase(const QString &s);
-QString AnsiLowerCase(const QString &s);
 // s between single quotes, embedded quotes doubled.
 QString QuotedStr(const QString &s);
 QString AnsiQuotedStr(const QString &s, QChar quote);
@@ -164,6 +161,5 @@ std::int64_t DelphiRound(double value);
 std::int64_t Trunc(double value);
 double Frac(double value);
 bool IsNan(double value);
-bool IsInfinite(double value);
 // Delphi's NaN constant.
 double NaN();

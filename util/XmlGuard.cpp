@@ -24,6 +24,14 @@ bool HasInternalSubset(QStringView declaration)
 
 } // namespace
 
+QString RefusedXmlSize(qint64 bytes)
+{
+    if (bytes <= kMaxXmlDocumentBytes)
+        return {};
+    return QStringLiteral("the document is larger than %1 MB, far larger than any real one, and is not read")
+        .arg(kMaxXmlDocumentBytes / (1024 * 1024));
+}
+
 QString RefusedDocumentType(const QXmlStreamReader &reader)
 {
     if (reader.tokenType() != QXmlStreamReader::DTD)

@@ -4,9 +4,19 @@
 // declared there (the expanding "XML bomb", and external entities naming files), and no document the program
 // reads needs one; a declaration that only names an external DTD ("<!DOCTYPE questestinterop SYSTEM
 // "ims_qtiasiv1p2.dtd">") is allowed, since nothing loads it. The decision is the parser's, not a text search.
+// And a document far larger than any real one is refused before it is read, since a parse holds several times its
+// size in memory: a package of a few megabytes may hold a document of a gigabyte of blanks.
 #include <QString>
+#include <QtGlobal>
 
 class QXmlStreamReader;
+
+// Far above any real document (a QTI export of a whole bank in one file, a Word document of a thousand questions,
+// the shared strings of a sheet of many thousand rows).
+constexpr qint64 kMaxXmlDocumentBytes = 64LL * 1024 * 1024;
+
+// Why a document of that many bytes is not read, naming the limit; empty when it may be.
+QString RefusedXmlSize(qint64 bytes);
 
 // Why the document type declaration the reader stands on (a DTD token) is refused; empty when it is allowed.
 QString RefusedDocumentType(const QXmlStreamReader &reader);

@@ -634,7 +634,7 @@ void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, in
         return;
     }
     if (zip_close(zip.get()) != 0)
-        throw TArchiveError("cannot write zip file");
+        throw TArchiveError(std::string("cannot write zip file: ") + zip_strerror(zip.get()));
     (void)zip.release();
 }
 
@@ -784,6 +784,7 @@ TXcdArchiveType TFakeXceedZip::DetectArchiveType(const QString &fileName, TXcdAr
 int TFakeXceedZip::Add(TXcdCommand command)
 {
     int result = 0;
+    fMessage.clear();
     try {
         if (command == xecFreshen)
             throw EFakeXceedZipNotImplemented(
@@ -804,7 +805,9 @@ int TFakeXceedZip::Add(TXcdCommand command)
             WriteTarKind(fZipFileName, type, files, fCompression);
         else
             throw TArchiveError("archive type cannot be written"); // spanned, self-extracting and cabinet archives
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // Kept for the caller's message: a full disk or a vanished file says so.
+        fMessage = QString::fromUtf8(e.what());
         result = -1;
     }
     fFilesToProcess.Clear();

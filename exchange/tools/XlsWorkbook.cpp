@@ -1,8 +1,10 @@
 #include "exchange/tools/XlsWorkbook.h"
+#include "exchange/NumberFormat.h"
 
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <freexl.h>
@@ -34,6 +36,23 @@ public:
     // The saved value of each formula cell by (row, column): a double, a bool, a QString (errors as their text),
     // or an invalid QVariant when the formula was saved without one.
     QHash<QPair<int, int>, QVariant> Values;
+    // The number format of each cell that holds a number (a formula's too), by its cell style: the code and the
+    // date parts it shows. freexl reads a number's dates but neither its other formats nor a formula's date.
+    struct TFormat {
+        QString Code;
+        int DateParts = sheetformat::dpNone;
+    };
+    QHash<QPair<int, int>, TFormat> Formats;
+    bool From1904 = false;
+    // The cells the first worksheet's records give a value, and whether its records run to their end record:
+    // what freexl reads is measured against them, for a damaged workbook that reads only in part.
+    QSet<QPair<int, int>> Cells;
+    bool SheetWhole = false;
+    bool SheetRead = false;
+    // The rows the sheet's dimensions say its cells fill (one after the last; -1 when it gives none), and the last
+    // row a cell record names, a blank one with a format too.
+    int DimensionRows = -1;
+    int LastRow = -1;
 
     explicit TXlsFormulas(const QString &fileName)
     {
@@ -155,14 +174,41 @@ private:
         }
         return {};
     }
+    // The code of a FORMAT record (BIFF8: its number, then the code as a unicode string).
+    static void ReadFormat(const QByteArray &book, qsizetype data, int length, QHash<int, QString> &codes)
+    {
+        if (length < 5)
+            return;
+        const int id = U16(book, data), count = U16(book, data + 2);
+        const uchar flags = uchar(book[data + 4]);
+        qsizetype chars = data + 5;
+        if (flags & 0x08)
+            chars += 2;
+        if (flags & 0x04)
+            chars += 4;
+        const bool wide = flags & 0x01;
+        if (chars + qsizetype(count) * (wide ? 2 : 1) > data + length)
+            return;
+        codes.insert(id, wide ? Utf16(book, chars, count) : QString::fromLatin1(book.constData() + chars, count));
+    }
+
     void ReadFirstWorksheet(const QByteArray &book)
     {
-        // The globals list the sheets; the first worksheet's records start where its entry says.
+        // The globals list the sheets, the number formats and the cell styles; the first worksheet's records
+        // start where its entry says.
         qsizetype at = 0, sheet = -1;
+        QHash<int, QString> codes;
+        std::vector<int> styleFormats;
         while (at + 4 <= book.size()) {
             const int type = U16(book, at), length = U16(book, at + 2);
             if (at + 4 + length > book.size())
                 break;
+            if (type == 0x041E)
+                ReadFormat(book, at + 4, length, codes);
+            else if (type == 0x00E0 && length >= 4)
+                styleFormats.push_back(U16(book, at + 4 + 2));
+            else if (type == 0x0022 && length >= 2)
+                From1904 = U16(book, at + 4) == 1;
             if (type == 0x0085 && length >= 6 && uchar(book[at + 4 + 5]) == 0) {
                 sheet = qsizetype(U32(book, at + 4));
                 break;
@@ -173,14 +219,59 @@ private:
         }
         if (sheet <= 0 || U16(book, sheet) != 0x0809 || U16(book, sheet + 4) != 0x0600)
             return;
+        SheetRead = true;
+        const auto formatOf = [&](int style) {
+            TFormat f;
+            if (style < 0 || size_t(style) >= styleFormats.size())
+                return f;
+            const int id = styleFormats[size_t(style)];
+            f.Code = codes.contains(id) ? codes.value(id) : sheetformat::BuiltInCode(id);
+            f.DateParts = sheetformat::DateParts(id, f.Code);
+            return f;
+        };
+        const auto styled = [&](const QPair<int, int> &cell, int style) {
+            const TFormat f = formatOf(style);
+            if (!f.Code.isEmpty() || f.DateParts != sheetformat::dpNone)
+                Formats.insert(cell, f);
+        };
+        const auto numberCell = [&](const QPair<int, int> &cell, int style) {
+            Cells.insert(cell);
+            styled(cell, style);
+        };
         std::optional<QPair<int, int>> pendingString;
         for (at = sheet; at + 4 <= book.size();) {
             const int type = U16(book, at), length = U16(book, at + 2);
             const qsizetype data = at + 4;
-            if (data + length > book.size() || (type == 0x000A && at > sheet))
+            if (data + length > book.size())
                 break;
+            if (type == 0x000A && at > sheet) {
+                SheetWhole = true;
+                break;
+            }
+            if (type == 0x0200 && length >= 14)
+                DimensionRows = int(std::min<quint32>(U32(book, data + 4), 0x7FFFFFFF));
+            if ((type == 0x0201 || type == 0x00BE || type == 0x0203 || type == 0x027E || type == 0x00BD ||
+                 type == 0x00FD || type == 0x0204 || type == 0x00D6 || type == 0x0205 || type == 0x0006) &&
+                length >= 6)
+                LastRow = std::max(LastRow, U16(book, data));
+            if ((type == 0x0203 && length >= 14) || (type == 0x027E && length >= 10)) {
+                // A number (NUMBER, RK).
+                numberCell({U16(book, data), U16(book, data + 2)}, U16(book, data + 4));
+            } else if (type == 0x00BD && length >= 6) {
+                // Numbers side by side (MULRK): a style and a number for each column from the first.
+                const int row = U16(book, data), first = U16(book, data + 2);
+                for (int k = 0; 6 + 6 * (k + 1) <= length; ++k)
+                    numberCell({row, first + k}, U16(book, data + 4 + 6 * k));
+            } else if ((type == 0x00FD || type == 0x0204 || type == 0x00D6) && length >= 6) {
+                // Text (LABELSST, LABEL, RSTRING).
+                Cells.insert({U16(book, data), U16(book, data + 2)});
+            } else if (type == 0x0205 && length >= 8 && book[data + 7] == 0) {
+                // A boolean (BOOLERR that is no error, which reads as no value).
+                Cells.insert({U16(book, data), U16(book, data + 2)});
+            }
             if (type == 0x0006 && length >= 14) {
                 const QPair<int, int> cell{U16(book, data), U16(book, data + 2)};
+                styled(cell, U16(book, data + 4));
                 const auto *v = reinterpret_cast<const uchar *>(book.constData() + data + 6);
                 pendingString.reset();
                 if (v[6] != 0xFF || v[7] != 0xFF) {
@@ -206,6 +297,10 @@ private:
             }
             at = data + length;
         }
+        // A formula is a cell with a value where it was saved with one.
+        for (auto it = Values.cbegin(); it != Values.cend(); ++it)
+            if (it.value().isValid())
+                Cells.insert(it.key());
     }
     static QString ErrorText(uchar code)
     {
@@ -249,11 +344,14 @@ TSheetCells ReadXlsWorkbook(const QString &fileName)
     if (rows > unsigned(TSheetCells::kMaxRows) || columns > TSheetCells::kMaxColumns)
         throw fail(QStringLiteral("the first sheet is larger than a sheet can be"));
     TSheetCells cells;
+    int read = 0;
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(xl.fHandle, r, c, &v) != FREEXL_OK)
                 throw fail(QStringLiteral("row %1, column %2 cannot be read").arg(r + 1).arg(c + 1));
+            if (v.type != FREEXL_CELL_NULL)
+                ++read;
             switch (v.type) {
             case FREEXL_CELL_INT:
                 cells.Set(int(r), int(c), double(v.value.int_value));
@@ -273,12 +371,36 @@ TSheetCells ReadXlsWorkbook(const QString &fileName)
             }
         }
     const TXlsFormulas formulas(fileName);
+    // A number freexl read as a number is shown by its format (freexl gives dates as their text).
+    for (auto it = formulas.Formats.cbegin(); it != formulas.Formats.cend(); ++it)
+        if (cells.Cell(it.key().first, it.key().second).typeId() == QMetaType::Double)
+            cells.SetNumberFormat(it.key().first, it.key().second, it.value().Code);
     for (auto it = formulas.Values.cbegin(); it != formulas.Values.cend(); ++it) {
         const auto [row, column] = it.key();
-        if (cells.Cell(row, column).isValid())
+        if (cells.Cell(row, column).isValid() || !it.value().isValid())
             continue;
-        if (it.value().isValid())
+        ++read;
+        const TXlsFormulas::TFormat format = formulas.Formats.value(it.key());
+        if (it.value().typeId() == QMetaType::Double && format.DateParts != sheetformat::dpNone &&
+            it.value().toDouble() >= 0) {
+            // A formula's date, as freexl gives a date.
+            cells.Set(row, column, sheetformat::DateText(it.value().toDouble(), format.DateParts, formulas.From1904));
+        } else {
             cells.Set(row, column, it.value());
+            if (it.value().typeId() == QMetaType::Double)
+                cells.SetNumberFormat(row, column, format.Code);
+        }
     }
+    // A damaged workbook can read in part without an error from freexl: the cells its sheet's records give, or a
+    // sheet that stops before its end, say so.
+    const int given = int(formulas.Cells.size());
+    if (formulas.SheetRead && read < given)
+        cells.SetDamage(QStringLiteral("only %1 of its %2 cells could be read").arg(read).arg(given));
+    else if (formulas.SheetRead && !formulas.SheetWhole)
+        cells.SetDamage(QStringLiteral("its first sheet stops before its end"));
+    else if (formulas.SheetRead && formulas.LastRow + 1 < formulas.DimensionRows)
+        cells.SetDamage(QStringLiteral("its first sheet breaks off after row %1 of its %2")
+                            .arg(formulas.LastRow + 1)
+                            .arg(formulas.DimensionRows));
     return cells;
 }

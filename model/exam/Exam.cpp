@@ -237,50 +237,42 @@ bool TExam::FindExam(TRecordset *table, int examNo)
 {
     if (!table || examNo < 1)
         return false;
-    try {
-        if (!table->Active())
-            table->Open();
-        return table->Locate(QStringLiteral("examno;version"), {examNo, -1});
-    } catch (const std::exception &e) {
-        return Failed("TExam::FindExam", e);
-    }
+    if (!table->Active())
+        table->Open();
+    return table->Locate(QStringLiteral("examno;version"), {examNo, -1});
 }
 
 bool TExam::LoadFromFile()
 {
     if (!fExamTable)
         return false;
-    try {
-        const TRecordset &t = *fExamTable;
-        for (const TColumn &c : Columns()) {
-            const TField *f = t.FieldByName(QLatin1String(c.Name));
-            std::visit(
-                [&](auto member) {
-                    using T = std::remove_cvref_t<decltype(this->*member)>;
-                    T &value = this->*member;
-                    if constexpr (std::is_same_v<T, QString>) {
-                        value = f->AsString();
-                        // An empty folder stays empty: a lone separator would make the root a place to write.
-                        if (c.Kind == ekFolder && !value.isEmpty() && !value.endsWith(u'/'))
-                            value += u'/';
-                    } else if constexpr (std::is_same_v<T, bool>) {
-                        value = c.Kind == ekBit ? (f->AsInteger() & 1) != 0 : ExamFlag(f->AsString());
-                    } else if constexpr (std::is_same_v<T, TDateTime>) {
-                        value = f->AsDateTime();
-                    } else if constexpr (std::is_same_v<T, float>) {
-                        value = f->IsNull() ? NAN : float(f->AsFloat());
-                    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-                        value = c.Kind == ekVersion && f->IsNull() ? -1 : f->AsInteger();
-                    } else {
-                        value = static_cast<T>(f->AsInteger());
-                    }
-                },
-                c.Member);
-        }
-        return true;
-    } catch (const std::exception &e) {
-        return Failed("TExam::LoadFromFile", e);
+    const TRecordset &t = *fExamTable;
+    for (const TColumn &c : Columns()) {
+        const TField *f = t.FieldByName(QLatin1String(c.Name));
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(this->*member)>;
+                T &value = this->*member;
+                if constexpr (std::is_same_v<T, QString>) {
+                    value = f->AsString();
+                    // An empty folder stays empty: a lone separator would make the root a place to write.
+                    if (c.Kind == ekFolder && !value.isEmpty() && !value.endsWith(u'/'))
+                        value += u'/';
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    value = c.Kind == ekBit ? (f->AsInteger() & 1) != 0 : ExamFlag(f->AsString());
+                } else if constexpr (std::is_same_v<T, TDateTime>) {
+                    value = f->AsDateTime();
+                } else if constexpr (std::is_same_v<T, float>) {
+                    value = f->IsNull() ? NAN : float(f->AsFloat());
+                } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                    value = c.Kind == ekVersion && f->IsNull() ? -1 : f->AsInteger();
+                } else {
+                    value = static_cast<T>(f->AsInteger());
+                }
+            },
+            c.Member);
     }
+    return true;
 }
 
 void TExam::WriteColumns(TRecordset &t) const

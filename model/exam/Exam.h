@@ -35,9 +35,11 @@ public:
     // Whether the stored details of two loads are the same, count for count as stored: every column but the
     // status, the in-use flag and who changed the examination when, which other commands write.
     bool SameDetails(const TExam &other) const;
-    // Positions the table on the examination's row (its number, version -1).
+    // Positions the table on the examination's row (its number, version -1); false when it has none. A read
+    // that fails raises.
     bool FindExam(TRecordset *table, int examNo);
     bool FindExam(int examNo) { return FindExam(fExamTable, examNo); }
+    // Reads the table's current row; false without a table. A row that cannot be read raises.
     bool LoadFromFile();
     // Writes the properties into the current row of the table (put into edit or append state by the caller) and
     // posts it; nothing without a table or a number.

@@ -7,6 +7,7 @@
 #include "util/StringList.h"
 #include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -73,7 +74,6 @@ public:
     static int ItemCountOf(const TQuestion *question);
     static TOSCEStnStyle StnStyleOf(const TQuestion *question);
     float MaxScore();
-    TOSCEStnStyle OSCEStnStyle();
     // The run of consecutive rows of the table around the current row that name the same bank question.
     void GetFirstAndLast();
 
@@ -113,11 +113,14 @@ public:
     TStringList &SubTests() { return fSubTests; }
     const TStringList &SubTests() const { return fSubTests; }
     QString SubTest() const { return fSubTests.IsEmpty() ? QString() : fSubTests[0]; }
-    void SetSubTest(const QString &v);
     TExamItemList &ExamItems() { return fExamItems; }
     const TExamItemList &ExamItems() const { return fExamItems; }
     int ExamItemCount() const { return int(fExamItems.size()); }
     TStringList &ItemList() { return fItemList; }
+    // Of a run of rows that place the stems of one extended-matching question: each row's own title, by the stem's
+    // item number as the bank numbers its items (the row's bankitemno less one).
+    QHash<int, QString> &StemTitles() { return fStemTitles; }
+    const QHash<int, QString> &StemTitles() const { return fStemTitles; }
     int FirstExamQnNo() const { return fFirstExamQnNo; }
     int LastExamQnNo() const { return fLastExamQnNo; }
     int NoOfItems() const { return fNoOfItems; }
@@ -156,6 +159,7 @@ private:
     TStringList fSubTests;
     TExamItemList fExamItems;
     TStringList fItemList;
+    QHash<int, QString> fStemTitles;
     std::int32_t fFirstExamQnNo = 0;
     std::int32_t fLastExamQnNo = 0;
     std::int32_t fNoOfItems = 0;

@@ -6,7 +6,6 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
-#include "model/ModelError.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamError.h"
 #include "util/TLHVDefs.h"
@@ -83,20 +82,16 @@ std::unique_ptr<TExam> TExamStore::Load(int examNo)
 {
     if (examNo < 1)
         return nullptr;
-    try {
-        auto rows = ExamTable(examNo);
-        if (rows->IsEmpty())
-            return nullptr;
-        rows->First();
-        auto exam = std::make_unique<TExam>();
-        exam->OwnExamTable(std::move(rows));
-        if (!exam->LoadFromFile())
-            return nullptr;
-        return exam;
-    } catch (const std::exception &e) {
-        Failed("TExamStore::Load", e);
+    // Nothing only for an examination that has no row: a read that fails raises, so that a window can say why
+    // instead of calling the examination missing.
+    auto rows = ExamTable(examNo);
+    if (rows->IsEmpty())
         return nullptr;
-    }
+    rows->First();
+    auto exam = std::make_unique<TExam>();
+    exam->OwnExamTable(std::move(rows));
+    exam->LoadFromFile();
+    return exam;
 }
 
 std::unique_ptr<TExam> TExamStore::LoadVersion(int examNo, int version)

@@ -75,7 +75,7 @@ public:
     QSqlDatabase &Db() { return fDb; }
 
     // The examination of that number loaded from its working-copy row, bound to a table of that row alone so it
-    // can be saved and marked in use; nullptr when there is none.
+    // can be saved and marked in use; nullptr only when there is no such row. A read that fails raises.
     std::unique_ptr<TExam> Load(int examNo);
     // The same, set to show stored version v (-1 the working copy).
     std::unique_ptr<TExam> LoadVersion(int examNo, int version);

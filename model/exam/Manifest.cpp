@@ -122,46 +122,43 @@ bool TManifest::LoadFromFile()
 {
     if (fFound < 1)
         return false;
-    try {
-        TReadTransaction reads(fDb);
-        QSqlQuery q = ExecSqlValues(fDb,
-                                    QStringLiteral("SELECT %1 FROM [dbo].[manifests] WHERE [manifestno] = ? AND "
-                                                   "[manifestversion] = -1")
-                                        .arg(QLatin1String(kHeaderColumns)),
-                                    {fFound});
-        if (!q.next())
-            return false;
-        std::vector<std::unique_ptr<TManifestExam>> exams;
-        if (!Loading) {
-            QSqlQuery e = ExecSqlValues(fDb,
-                                        QStringLiteral("SELECT [manifestno], [examorder], [examno], [version], "
-                                                       "[examname], [examdate], [description], [style], "
-                                                       "[noofquestions], [nooftestquestions] FROM [dbo].[manifestex] "
-                                                       "WHERE [manifestno] = ? ORDER BY [examorder], [rid]"),
-                                        {fFound});
-            while (e.next()) {
-                auto exam = std::make_unique<TManifestExam>(e.value(0).toInt());
-                exam->ExamOrder = e.value(1).toInt();
-                exam->ExamNo = e.value(2).toInt();
-                exam->ExamVersion = e.value(3).toInt();
-                exam->ExamName = e.value(4).toString();
-                exam->ExamDate = StoredDateTimeValue(e.value(5));
-                exam->ExamDescription = e.value(6).toString();
-                exam->ExamStyle = static_cast<TQuestionStyle>(e.value(7).toInt());
-                exam->NoOfQuestions = e.value(8).toInt();
-                exam->NoOfTestQuestions = e.value(9).toInt();
-                exams.push_back(std::move(exam));
-            }
-        }
-        ReadHeader(*this, q);
-        if (!Loading) {
-            ExamList = std::move(exams);
-            ExamsRead = true;
-        }
-        return true;
-    } catch (const std::exception &) {
+    // False only for a manifest that has no row: a read that fails raises.
+    TReadTransaction reads(fDb);
+    QSqlQuery q = ExecSqlValues(fDb,
+                                QStringLiteral("SELECT %1 FROM [dbo].[manifests] WHERE [manifestno] = ? AND "
+                                               "[manifestversion] = -1")
+                                    .arg(QLatin1String(kHeaderColumns)),
+                                {fFound});
+    if (!q.next())
         return false;
+    std::vector<std::unique_ptr<TManifestExam>> exams;
+    if (!Loading) {
+        QSqlQuery e = ExecSqlValues(fDb,
+                                    QStringLiteral("SELECT [manifestno], [examorder], [examno], [version], "
+                                                   "[examname], [examdate], [description], [style], "
+                                                   "[noofquestions], [nooftestquestions] FROM [dbo].[manifestex] "
+                                                   "WHERE [manifestno] = ? ORDER BY [examorder], [rid]"),
+                                    {fFound});
+        while (e.next()) {
+            auto exam = std::make_unique<TManifestExam>(e.value(0).toInt());
+            exam->ExamOrder = e.value(1).toInt();
+            exam->ExamNo = e.value(2).toInt();
+            exam->ExamVersion = e.value(3).toInt();
+            exam->ExamName = e.value(4).toString();
+            exam->ExamDate = StoredDateTimeValue(e.value(5));
+            exam->ExamDescription = e.value(6).toString();
+            exam->ExamStyle = static_cast<TQuestionStyle>(e.value(7).toInt());
+            exam->NoOfQuestions = e.value(8).toInt();
+            exam->NoOfTestQuestions = e.value(9).toInt();
+            exams.push_back(std::move(exam));
+        }
     }
+    ReadHeader(*this, q);
+    if (!Loading) {
+        ExamList = std::move(exams);
+        ExamsRead = true;
+    }
+    return true;
 }
 
 void TManifest::SaveToFile(bool isNew, bool proposedNumber)

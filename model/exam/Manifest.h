@@ -46,10 +46,11 @@ public:
     TManifest(const TManifest &) = delete;
     TManifest &operator=(const TManifest &) = delete;
 
-    // Whether the manifest of that number exists; remembers it for LoadFromFile. False below 1.
+    // Whether the manifest of that number exists; remembers it for LoadFromFile. False below 1; a read that fails
+    // raises.
     bool FindManifest(int manifestNo);
     // Reads the found manifest's header and, unless Loading is set, its examinations in delivery order; false
-    // (the manifest as it was) when there is none or it cannot be read.
+    // (the manifest as it was) when there is none. A read that fails raises.
     bool LoadFromFile();
     // Writes the header and rewrites every examination row in list order (examorder 1..n) in one transaction.
     // A manifest without a number, or with the proposed number when proposedNumber is true, takes the next

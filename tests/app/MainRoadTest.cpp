@@ -13,6 +13,7 @@
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
 #include "data/SchemaScripts.h"
+#include "data/ServerWatch.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
@@ -31,6 +32,7 @@
 #include "tests/app/AppTestEnv.h"
 #include "tests/common/FixedClock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/ServerProxy.h"
 #include "tests/document/PrintTestSupport.h"
 #include "util/OvPaths.h"
 
@@ -40,6 +42,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +58,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -166,7 +170,9 @@ protected:
             ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
             QSqlQuery q(admin);
             ASSERT_TRUE(q.exec("CREATE DATABASE " + fPgName)) << q.lastError().text().toStdString();
-            WriteServerLinkFile(settings, fPgName, testsupport::ConnectionSetting(settings, "user"));
+            // The program may reach the server through a proxy the test can make fall silent.
+            const QString link = fProxy ? QStringLiteral("host=127.0.0.1 port=%1").arg(fProxy->Port()) : settings;
+            WriteServerLinkFile(link, fPgName, testsupport::ConnectionSetting(settings, "user"));
         }
         fDefaults = std::make_unique<TDefaults>();
         fPrevious = Defaults.Replace(fDefaults.get());
@@ -331,6 +337,7 @@ protected:
     std::unique_ptr<TAppDataModules> fModules;
     QString fPgName;
     QString fInstallText;
+    std::unique_ptr<TServerProxy> fProxy;
 };
 
 TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
@@ -549,8 +556,10 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     EXPECT_TRUE(unavailable.contains("one style")) << unavailable.toStdString();
 
     // Examinations 2 and 3 by a template over the categories: by percentages, and by minimum and maximum; the
-    // preview shows the questions the template chose, ticked.
-    const auto templateRun = [&](bool percentages, const QString &shot) {
+    // preview shows the questions the template chose, ticked. With nothing left to draw the window says so at
+    // Select, and no preview comes.
+    const auto templateRun = [&](bool percentages, const QString &shot, const QString &most = QStringLiteral("2"),
+                                 bool nothingLeft = false) {
         fDialogs
             .DriveDialog([](QDialog &select) {
                 QTest::mouseClick(select.findChild<QPushButton *>("btnTemplate"), Qt::LeftButton);
@@ -598,7 +607,7 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
                     type(1 - root, 1, "0");
                 } else {
                     type(root, 1, "1");
-                    type(root, 2, "2");
+                    type(root, 2, most);
                     type(1 - root, 1, "0");
                     type(1 - root, 2, "0");
                 }
@@ -606,8 +615,11 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
                 QTest::mouseClick(next, Qt::LeftButton); // Select
                 Shot(d, shot + "-selected");
                 QTest::mouseClick(next, Qt::LeftButton); // Finish
-            })
-            .DriveDialog(AddAllPreviewed(shot + "-preview", &previewed, false));
+            });
+        if (nothingLeft)
+            fDialogs.AnswerMessage(mrOK);
+        else
+            fDialogs.DriveDialog(AddAllPreviewed(shot + "-preview", &previewed, false));
         fMain->Action("actExamQnSelect")->trigger();
     };
     const int byRange = NewExam("Road range");
@@ -619,6 +631,24 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     EXPECT_LE(ranged.size(), 2);
     for (int n : ranged)
         EXPECT_TRUE(n >= 1 && n <= 6) << "from the root only: " << n;
+    // Again on the same examination, with no maximum: the template draws the root's questions that the
+    // examination does not hold yet, so each one it adds is new there and none is refused as there already.
+    templateRun(false, "34a-template-minmax-again", QStringLiteral("0"));
+    ExpectNoProblems("template with questions already in the examination");
+    const QList<int> rangedAgain = Distinct(PlacedNumbers(byRange));
+    EXPECT_EQ(rangedAgain.size(), 6) << "the root's six questions, each once";
+    for (int n : ranged)
+        EXPECT_TRUE(rangedAgain.contains(n)) << n;
+    // A third time nothing of the root is left: the window says so before Finish, and nothing is added.
+    const int messagesBefore = int(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size());
+    templateRun(false, "34b-template-nothing-left", QStringLiteral("0"), true);
+    ExpectNoProblems("template with nothing left to draw");
+    EXPECT_EQ(Distinct(PlacedNumbers(byRange)), rangedAgain);
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(int(messages.size()), messagesBefore + 1);
+    EXPECT_TRUE(messages.back().Text.startsWith("Fewer Questions could be found than were asked for:\n") &&
+                messages.back().Text.contains(": 0 of 1\n(Questions already in the Examination are not drawn again.)"))
+        << messages.back().Text.toStdString();
     const int byTemplate = NewExam("Road template");
     ASSERT_TRUE(OpenExam(byTemplate));
     templateRun(true, "33-template-percent");
@@ -672,7 +702,12 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     prompts.Answer(TPromptAnswer::NoToAll);
     importer.Prompts = &prompts;
     EXPECT_TRUE(importer.ImportQTI(zip)) << importer.Errors().join("; ").toStdString();
-    EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join("; ").toStdString();
+    // The road's questions were written without keys, none being chosen for them, and the import says so of each.
+    const QRegularExpression keyless(QStringLiteral("^Question Road [^:]+: (every choice scores 0|ticking its "
+                                                    "statements changes nothing in its score), so it has no answer "
+                                                    "key: it was imported without one\\.$"));
+    for (const QString &line : importer.Errors())
+        EXPECT_TRUE(keyless.match(line).hasMatch()) << line.toStdString();
     EXPECT_EQ(importer.Imported().size(), Distinct(more).size()) << "every question of the examination read back";
 
     // Examination 3 of single answers only, by hand, locked and exported as the delivery product's file.
@@ -950,6 +985,80 @@ TEST_P(MainRoad, ViewsChangedWhileTheServerIsAwayOpenOnceItIsBack)
     Shot(*fMain, "60-views-after-the-server-came-back");
     ExpectNoProblems("moves once the server was back");
 }
+
+// The road to a server the program reaches through a proxy that the test can make fall silent.
+class MainRoadBehindProxy : public MainRoad
+{
+protected:
+    void SetUp() override
+    {
+        const QString settings = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
+        if (!settings.isEmpty()) {
+            fProxy = std::make_unique<TServerProxy>(testsupport::ConnectionSetting(settings, "host"),
+                                                    testsupport::ConnectionSetting(settings, "port").toInt());
+            ASSERT_GT(fProxy->Port(), 0);
+        }
+        MainRoad::SetUp();
+    }
+};
+
+// The server falls silent (it keeps the connection and answers nothing, the system still acknowledging what is
+// sent) while a question is open in its editor: the save is given up within the program's bound with the message
+// of a lost connection, the user's text stays in the editor, and once the server answers again the next OK saves.
+TEST_P(MainRoadBehindProxy, AServerThatFallsSilentUnderAnOpenEditorIsGivenUpInTimeAndTheSaveGoesInOnceItAnswers)
+{
+    TProgramWatchdog watchdog(std::chrono::seconds(55));
+    const TServerWaitLimits limits = ServerWaitLimits();
+    // Only the time before a lost connection is tried again is shortened, so the road need not wait it out.
+    SetServerWaitLimits({limits.Quiet, limits.Look, std::chrono::milliseconds(500)});
+    struct TRestore {
+        TServerWaitLimits Limits;
+        ~TRestore() { SetServerWaitLimits(Limits); }
+    } restore{limits};
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Silent"));
+    Defaults->QuestionValidate = false;
+    QElapsedTimer took;
+    qint64 givenUpAfter = -1;
+    QString kept;
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+        .DriveDialog([&](QDialog &d) {
+            auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
+            ASSERT_NE(stem, nullptr);
+            stem->setFocus();
+            QTest::keyClicks(stem, "Typed before the server fell silent");
+            fProxy->SetMode(TServerProxy::TMode::Silent);
+            took.start();
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New")
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            givenUpAfter = took.elapsed();
+            kept = d.findChild<TOvCustomRichEdit *>("redQuestion")->toPlainText();
+            fProxy->SetMode(TServerProxy::TMode::Carrying);
+            QThread::msleep(600);
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "New");
+    fMain->Action("actAddQuestion")->trigger();
+    ExpectNoProblems("saved once the server answered again");
+    EXPECT_GE(givenUpAfter, 0);
+    EXPECT_LT(givenUpAfter, (limits.Quiet + limits.Look).count() + 3000);
+    EXPECT_EQ(kept, "Typed before the server fell silent");
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().Text.startsWith("Question 1 could not be saved:"))
+        << messages.back().Text.toStdString();
+    EXPECT_TRUE(messages.back().Text.contains("did not answer in time")) << messages.back().Text.toStdString();
+    EXPECT_TRUE(messages.back().Text.contains("Your changes are kept")) << messages.back().Text.toStdString();
+    TQuestion stored;
+    ASSERT_TRUE(TQuestionStore::Load(stored, "SILENT", 1, llAll));
+    ASSERT_FALSE(stored.Texts().empty());
+    EXPECT_EQ(Plain(stored.Text(0)->Text()), "Typed before the server fell silent");
+}
+
+INSTANTIATE_TEST_SUITE_P(MainRoadBehindProxy, MainRoadBehindProxy, ::testing::Values(TRoadBackend::PostgreSQL),
+                         RoadBackendName);
 
 INSTANTIATE_TEST_SUITE_P(MainRoad, MainRoad, ::testing::Values(TRoadBackend::SQLite, TRoadBackend::PostgreSQL),
                          RoadBackendName);

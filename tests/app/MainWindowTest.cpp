@@ -1105,25 +1105,44 @@ TEST_F(MainWindowTest, AnExaminationIsBuiltThroughTheSelectorLockedAndExportedFo
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
-// The administrator's program was killed while it held a question: at the next start the log-on gives that lock
-// back, and the lock of the administrator's program still running elsewhere on the machine stays.
-TEST_F(MainWindowTest, ALogOnGivesBackTheLocksOfTheUsersKilledProgram)
+// The administrator's program and another user's were killed while they held questions: at the next start the
+// administrator's log-on gives both locks back, and the lock of the administrator's program still running
+// elsewhere on the machine stays.
+TEST_F(MainWindowTest, ALogOnGivesBackTheLocksOfKilledProgramsOnThisMachine)
 {
     const TLockSessions sessions;
     const QString &alive = sessions.Running();
     const QString &ended = sessions.Killed();
     ASSERT_FALSE(alive.isEmpty() || ended.isEmpty());
-    for (const auto &[object, session] : {std::pair{"BANK_1", ended}, std::pair{"BANK_2", alive}})
+    struct TRow {
+        const char *Object, *User;
+        QString Session;
+    };
+    for (const TRow &row : {TRow{"BANK_1", "Administrator", ended}, TRow{"BANK_2", "Administrator", alive},
+                            TRow{"BANK_3", "alice", ended}})
         ExecSql(MainConnection(),
                 "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
-                "VALUES ('qn', :object, 'Administrator', :on, :session)",
-                {{":object", QString(object)}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+                "VALUES ('qn', :object, :user, :on, :session)",
+                {{":object", QString(row.Object)},
+                 {":user", QString(row.User)},
+                 {":on", QDateTime::currentDateTime()},
+                 {":session", row.Session}});
     Restart();
     QStringList left;
     QSqlQuery q = ExecSql(MainConnection(), "SELECT [object] FROM [locks] ORDER BY [object]");
     while (q.next())
         left << q.value(0).toString();
     EXPECT_EQ(left, QStringList{"BANK_2"});
+    // Each removal is in the audit trail, under the user whose log-on made it.
+    QStringList audit;
+    QSqlQuery lines = ExecSql(MainConnection(), "SELECT [username], [comment] FROM [audit] WHERE [comment] LIKE "
+                                                "'Removing stale lock%' ORDER BY [id]");
+    while (lines.next())
+        audit << lines.value(0).toString() + "|" + lines.value(1).toString();
+    EXPECT_EQ(audit, QStringList({"Administrator|Removing stale lock qn BANK_1 of Administrator: the session that took "
+                                  "it has ended.",
+                                  "Administrator|Removing stale lock qn BANK_3 of alice: the session that took it has "
+                                  "ended."}));
 }
 
 TEST_F(MainWindowTest, EnforcedLogOnCancelledLeavesNoRights)

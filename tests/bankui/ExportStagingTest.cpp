@@ -70,3 +70,55 @@ TEST(ExportStaging, AKilledExportsFolderGoesAtTheNextExportAndALiveOneStays)
 }
 
 } // namespace
+
+namespace
+{
+
+// A commit that fails half-way leaves the target folder as it was: the files it had replaced hold their old bytes
+// again, the file it had removed is back, and the message names the file that failed and why.
+TEST(ExportStaging, ACommitThatFailsHalfWayPutsBackWhatItHadReplacedOrRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    ASSERT_TRUE(testsupport::WriteFileBytes(path("a.csv"), "old a"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(path("c.csv"), "old c"));
+    // A folder of the user's under a name the export would remove: it is never moved away.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("d.csv/kept")));
+    {
+        TExportStaging staging(dir.path());
+        ASSERT_TRUE(testsupport::WriteFileBytes(staging.Path(QStringLiteral("a.csv")), "new a"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(staging.Path(QStringLiteral("b.csv")), "new b"));
+        staging.Retire(path("c.csv"));
+        staging.Retire(path("d.csv"));
+        QStringList moved{QStringLiteral("before")};
+        QString error;
+        EXPECT_FALSE(staging.Commit(moved, error));
+        EXPECT_EQ(moved, QStringList{QStringLiteral("before")}) << "nothing is reported as written";
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path("d.csv"))))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Is a directory"))) << error.toStdString();
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(path("a.csv")), QByteArray("old a"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path("c.csv")), QByteArray("old c"));
+    EXPECT_FALSE(QFileInfo::exists(path("b.csv")));
+    EXPECT_TRUE(QFileInfo(path("d.csv/kept")).isDir());
+    EXPECT_TRUE(Hidden(dir.path()) == QStringList{QStringLiteral("d.csv")})
+        << Hidden(dir.path()).join(' ').toStdString();
+
+    // Without the folder in the way the same commit replaces, adds and removes, and leaves nothing of its own.
+    ASSERT_TRUE(QDir(path("d.csv")).removeRecursively());
+    TExportStaging staging(dir.path());
+    ASSERT_TRUE(testsupport::WriteFileBytes(staging.Path(QStringLiteral("a.csv")), "new a"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(staging.Path(QStringLiteral("b.csv")), "new b"));
+    staging.Retire(path("c.csv"));
+    QStringList moved;
+    QString error;
+    ASSERT_TRUE(staging.Commit(moved, error)) << error.toStdString();
+    EXPECT_EQ(moved, (QStringList{path("a.csv"), path("b.csv")}));
+    EXPECT_EQ(testsupport::ReadFileBytes(path("a.csv")), QByteArray("new a"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path("b.csv")), QByteArray("new b"));
+    EXPECT_FALSE(QFileInfo::exists(path("c.csv")));
+}
+
+} // namespace

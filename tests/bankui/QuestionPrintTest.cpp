@@ -4,6 +4,7 @@
 #include "bankui/QuestionPrint.h"
 #include "document/OvRichEdit.h"
 #include "document/PrintOptions.h"
+#include "document/PrinterRegistry.h"
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
 #include "document/RichEditPreview.h"
@@ -15,6 +16,7 @@
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/CupsTestServer.h"
 #include "tests/document/PrintTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -443,6 +446,44 @@ TEST_P(EditorPrint, PreviewShowsThePagesAndSavesThemAsPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("Stem with a picture"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Title 40")));
     EXPECT_TRUE(text.contains(QStringLiteral("Item 1 of sheet 0")));
+}
+
+// A question printed from its editor to a queue of the test's own print service that refuses jobs: the print says
+// so, naming the printer and the reason, and nothing goes to the other printer.
+TEST_P(EditorPrint, APrintToAQueueThatRefusesJobsSaysSo)
+{
+    TCupsTestServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "no print service of the test's own: " << server.Why().toStdString();
+    ASSERT_TRUE(server.AddQueue(QStringLiteral("office"), "A4"));
+    ASSERT_TRUE(server.AddQueue(QStringLiteral("lab"), "A4"));
+    ASSERT_TRUE(server.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("lab")}));
+    ASSERT_TRUE(server.Run(QStringLiteral("cupsreject"), {QStringLiteral("office")}));
+    ASSERT_TRUE(TPrinterRegistry::Instance().SetCurrentPrinter(QStringLiteral("office")));
+    auto q = Stored(qsSingleCA, 41);
+    auto form = Open(*q);
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([](QDialog &options) {
+            Click(options, "rbPrinter");
+            Click(options, "btnOK");
+        })
+        .DriveDialog([](QDialog &preview) {
+            QTest::qWait(50); // the print command runs once the window is up
+            preview.done(mrOK);
+        })
+        .DriveDialog([](QDialog &print) {
+            EXPECT_EQ(print.objectName(), QStringLiteral("dlgPrint"));
+            print.accept();
+        })
+        .AnswerMessage(mrOK);
+    form->Print();
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("The print was not accepted by the printer \"office\": ")))
+        << messages[0].Text.toStdString();
+    EXPECT_TRUE(messages[0].Text.contains(QStringLiteral("not accepting jobs"))) << messages[0].Text.toStdString();
+    EXPECT_TRUE(server.JobTitles(QStringLiteral("lab")).isEmpty());
 }
 
 TEST_P(EditorPrint, QuickPreviewShowsAllItemsOfAnUnfilteredQuestionWithoutMarkingThem)

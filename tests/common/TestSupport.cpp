@@ -1,4 +1,5 @@
 #include "tests/common/TestSupport.h"
+#include "tests/common/EndedRuns.h"
 
 #include <unistd.h>
 
@@ -29,6 +30,31 @@ TFileSizeLimit::~TFileSizeLimit()
     if (fActive)
         setrlimit(RLIMIT_FSIZE, &fPrevious);
     std::signal(SIGXFSZ, fHandler);
+}
+
+TMemoryCap::TMemoryCap(quint64 megabytes)
+{
+    if (getrlimit(RLIMIT_AS, &fPrevious) != 0)
+        return;
+    unsigned long pages = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    if (pages == 0)
+        return;
+    rlimit cap = fPrevious;
+    cap.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(megabytes) * 1024 * 1024;
+    if (fPrevious.rlim_max != RLIM_INFINITY && cap.rlim_cur > fPrevious.rlim_max)
+        cap.rlim_cur = fPrevious.rlim_max;
+    fActive = setrlimit(RLIMIT_AS, &cap) == 0;
+}
+
+TMemoryCap::~TMemoryCap()
+{
+    if (fActive)
+        setrlimit(RLIMIT_AS, &fPrevious);
 }
 
 QString FixturePath(const QString &relative)
@@ -229,6 +255,10 @@ std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &ar
     env.insert(QLatin1String(kChildVariable), QLatin1String(name));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A helper the test kills cannot remove its temporary folders itself: they go once it has ended, rather than
+    // at the next run.
+    QObject::connect(process.get(), &QProcess::finished,
+                     [] { endedruns::RemoveLeftovers(QStringLiteral("Tollhaven-tests")); });
     process->start(QCoreApplication::applicationFilePath(), arguments);
     if (!process->waitForStarted(10000))
         return nullptr;

@@ -65,6 +65,24 @@ private:
     bool fActive = false;
 };
 
+// A bound on this process's memory while the object lives: its address space may grow by at most the given
+// megabytes over what it has now (under AddressSanitizer a process starts with terabytes reserved, so the bound is
+// taken over that). An allocation past it fails: under the sanitizers the process ends with its report, else it
+// throws std::bad_alloc.
+class TMemoryCap
+{
+public:
+    explicit TMemoryCap(quint64 megabytes);
+    ~TMemoryCap();
+    TMemoryCap(const TMemoryCap &) = delete;
+    TMemoryCap &operator=(const TMemoryCap &) = delete;
+    bool Active() const { return fActive; }
+
+private:
+    rlimit fPrevious{};
+    bool fActive = false;
+};
+
 // One key's value in libpq's "key=value key=value" form (as TOLLHAVEN_TEST_PG holds it); empty when absent.
 QString ConnectionSetting(const QString &settings, const QString &key);
 

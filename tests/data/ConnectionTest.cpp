@@ -183,24 +183,7 @@ namespace
 class LostConnection : public DbTest
 {
 protected:
-    void EndMainSession()
-    {
-        QSqlQuery own = ExecSql(Db(), "SELECT pg_backend_pid()");
-        ASSERT_TRUE(own.next());
-        const int backend = own.value(0).toInt();
-        own = QSqlQuery();
-        QSqlDatabase other = OpenSecondConnection();
-        QSqlQuery end = ExecSqlValues(other, "SELECT pg_terminate_backend(?)", {backend});
-        ASSERT_TRUE(end.next() && end.value(0).toBool());
-        // The server has ended the backend once it has left the activity list.
-        for (int i = 0; i < 100; ++i) {
-            QSqlQuery alive = ExecSqlValues(other, "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?", {backend});
-            if (alive.next() && alive.value(0).toInt() == 0)
-                return;
-            QThread::msleep(20);
-        }
-        FAIL() << "the session was not ended";
-    }
+    void EndMainSession() { EndServerSession(Db()); }
     int Rows()
     {
         QSqlQuery q = ExecSql(Db(), "SELECT COUNT(*) FROM [probe]");

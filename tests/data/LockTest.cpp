@@ -19,6 +19,31 @@ protected:
         QSqlQuery q = ExecSql(Db(), "SELECT COUNT(*) FROM [locks]");
         return q.next() ? q.value(0).toInt() : -1;
     }
+    QStringList LockObjects()
+    {
+        QStringList objects;
+        QSqlQuery q = ExecSql(Db(), "SELECT [object] FROM [locks] ORDER BY [object]");
+        while (q.next())
+            objects << q.value(0).toString();
+        return objects;
+    }
+    // "user|text" of each audit line, in the order written.
+    QStringList AuditLines()
+    {
+        QStringList lines;
+        QSqlQuery q = ExecSql(Db(), "SELECT [username], [comment] FROM [audit] ORDER BY [id]");
+        while (q.next())
+            lines << q.value(0).toString() + "|" + q.value(1).toString();
+        return lines;
+    }
+    // A lock row as a program of this machine left it.
+    void LeaveLock(const QString &user, const QString &object, const QString &session)
+    {
+        ExecSql(Db(),
+                "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+                "VALUES ('qn', :object, :user, :on, :session)",
+                {{":object", object}, {":user", user}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+    }
 };
 
 TEST_P(Locks, OfTwoWorkstationsExactlyOneHoldsTheLockAndTheOtherIsToldWho)
@@ -201,10 +226,10 @@ TEST_P(Locks, FreeingAHeldLockReleasesIt)
     EXPECT_EQ(LockRows(), 0);
 }
 
-// A program killed while it held locks never gave them back. At the user's next log-on on that machine the locks
-// of the user's sessions that no longer run go; those of a running session, another machine, another user, a
+// A program killed while it held locks never gave them back. At any user's next log-on on that machine the locks
+// of its sessions that no longer run go, each with an audit line; those of a running session, another machine, a
 // row from before sessions were recorded, and this session's own stay.
-TEST_P(Locks, TheLocksOfTheUsersEndedSessionsOnThisMachineAreGivenBack)
+TEST_P(Locks, TheLocksOfEndedSessionsOnThisMachineAreGivenBackAtAnyUsersLogOn)
 {
     const TLockSessions sessions;
     const QString &alive = sessions.Running();
@@ -232,13 +257,86 @@ TEST_P(Locks, TheLocksOfTheUsersEndedSessionsOnThisMachineAreGivenBack)
     TLock mine(Db(), "", 0, "alice", "Q_MINE", "qn");
     ASSERT_TRUE(mine.Obtain());
 
-    EXPECT_EQ(TLock::ReleaseStale(Db(), "alice"), 2);
-    QStringList left;
-    QSqlQuery q = ExecSql(Db(), "SELECT [object] FROM [locks] ORDER BY [object]");
-    while (q.next())
-        left << q.value(0).toString();
-    EXPECT_EQ(left, QStringList({"Q_BOBS", "Q_ELSEWHERE", "Q_MINE", "Q_OLD", "Q_RUNNING"}));
+    EXPECT_EQ(TLock::ReleaseStale(Db(), "alice"), 3);
+    EXPECT_EQ(LockObjects(), QStringList({"Q_ELSEWHERE", "Q_MINE", "Q_OLD", "Q_RUNNING"}));
+    EXPECT_EQ(AuditLines(), QStringList({"alice|Removing stale lock qn Q_BOBS of bob: the session that took it has "
+                                         "ended.",
+                                         "alice|Removing stale lock qn Q_KILLED of alice: the session that took it "
+                                         "has ended.",
+                                         "alice|Removing stale lock qn Q_REUSED of alice: the session that took it "
+                                         "has ended."}));
     EXPECT_TRUE(mine.Release());
+}
+
+// Another user meets the lock of a program killed on this machine: it is passed over and removed with an audit
+// line, whether the lock is taken alone, in a batch, or only asked about; a running program's lock still holds.
+TEST_P(Locks, AStaleLockThatIsMetIsPassedOverAndRemoved)
+{
+    const TLockSessions sessions;
+    ASSERT_FALSE(sessions.Running().isEmpty() || sessions.Killed().isEmpty());
+    for (const char *object : {"ANAT_1", "ANAT_2", "ANAT_3"})
+        LeaveLock("alice", object, sessions.Killed());
+    LeaveLock("alice", "ANAT_4", sessions.Running());
+
+    QSqlDatabase other = OpenSecondConnection();
+    TLock single(other, "Question", 0, "bob", "ANAT_1", "qn");
+    EXPECT_TRUE(single.Obtain());
+    TLocks batch(other, "Question", "bob", "qn");
+    batch.AddLock("ANAT_2", 0);
+    batch.AddLock("ANAT_4", 0);
+    EXPECT_EQ(batch.ObtainAll(), 1);
+    EXPECT_TRUE(batch.Items(0)->Valid());
+    EXPECT_FALSE(batch.Items(1)->Valid());
+    EXPECT_EQ(batch.Items(1)->UserName(), "alice");
+    EXPECT_FALSE(TLock::IsLocked(other, "qn", "ANAT_3"));
+    EXPECT_TRUE(TLock::IsLocked(other, "qn", "ANAT_4"));
+    EXPECT_EQ(LockObjects(), QStringList({"ANAT_1", "ANAT_2", "ANAT_4"}));
+    const QStringList audit = AuditLines();
+    ASSERT_EQ(audit.size(), 3);
+    EXPECT_EQ(audit[0], "bob|Removing stale lock qn ANAT_1 of alice: the session that took it has ended.");
+    EXPECT_TRUE(audit[1].startsWith("bob|Removing stale lock qn ANAT_2 of alice")) << audit[1].toStdString();
+    EXPECT_TRUE(audit[2].contains("ANAT_3 of alice")) << audit[2].toStdString();
+}
+
+// Only a server has sessions of its own.
+class ServerLocks : public Locks
+{
+};
+
+// On the server a lock also records the server session that took it. Once the server no longer has that session
+// (its program killed on another machine, the server restarted), the lock keeps nobody out, from any machine.
+TEST_P(ServerLocks, ALockWhoseServerSessionHasEndedKeepsNobodyOutOnAnyMachine)
+{
+    QSqlDatabase elsewhere = OpenSecondConnection();
+    TLock theirs(elsewhere, "Question", 0, "alice", "ANAT_7", "qn");
+    ASSERT_TRUE(theirs.Obtain());
+    // The row as a program of another machine writes it: that machine's session cannot be looked at from here.
+    ExecSql(Db(), "UPDATE [locks] SET [lockedsession] = 'elsewhere/4242/77' WHERE [object] = 'ANAT_7'");
+    TLock mine(Db(), "Question", 0, "bob", "ANAT_7", "qn");
+    EXPECT_FALSE(mine.Obtain()) << "its server session is still there";
+    EXPECT_EQ(mine.UserName(), "alice");
+
+    EndServerSession(elsewhere);
+    EXPECT_TRUE(mine.Obtain());
+    EXPECT_EQ(AuditLines(), QStringList({"bob|Removing stale lock qn ANAT_7 of alice: the session that took it has "
+                                         "ended."}));
+}
+
+// The server ends this program's session under a held lock and the program opens it again: the lock names the new
+// session, so it still keeps the others out.
+TEST_P(ServerLocks, ALockHeldOverAReopenedServerSessionStillHolds)
+{
+    TLock mine(Db(), "Question", 0, "alice", "ANAT_8", "qn");
+    ASSERT_TRUE(mine.Obtain());
+    EndServerSession(Db());
+    EXPECT_NO_THROW(ExecSql(Db(), "SELECT 1")) << "the connection is opened again";
+    QSqlDatabase other = OpenSecondConnection();
+    // As another machine's program sees it: this machine's session cannot be looked at from there.
+    ExecSql(other, "UPDATE [locks] SET [lockedsession] = 'elsewhere/4242/77' WHERE [object] = 'ANAT_8'");
+    TLock theirs(other, "Question", 0, "bob", "ANAT_8", "qn");
+    EXPECT_FALSE(theirs.Obtain());
+    EXPECT_EQ(theirs.UserName(), "alice");
+    EXPECT_TRUE(AuditLines().isEmpty());
 }
 
 // A row this session wrote and could not delete (the server was away when its lock ended) keeps nobody out once
@@ -280,5 +378,6 @@ TEST_P(Locks, ARowThisSessionCouldNotGiveBackIsTakenAgainButNotAnotherSessionsNo
 }
 
 TH_INSTANTIATE_DB_TEST(Locks);
+INSTANTIATE_TEST_SUITE_P(ServerLocks, ServerLocks, ::testing::Values(TestBackend::PostgreSQL), TestBackendName);
 
 } // namespace

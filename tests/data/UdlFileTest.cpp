@@ -85,6 +85,8 @@ TEST(UdlFile, KeysWithBlanksQuotedValuesAndWindowsPathsAreRead)
         {"Provider=SQLite;Data Source=C:\\Data\\th.db;Initial Catalog=\"say \"\"hi\"\"\"", "SQLite", "C:/Data/th.db",
          "say \"hi\""},
         {"Provider=SQLOLEDB.1;Data Source=SERVER\\EXAMS;Initial Catalog=Bank", "SQLOLEDB.1", "SERVER\\EXAMS", "Bank"},
+        // A quote that never closes is taken as it stands (found by the damaged files' mutations, Udl case 180).
+        {"Provider=PostgreSQL;Data Source=\"db1:5432;Initial Catalog=Bank", "PostgreSQL", "\"db1:5432", "Bank"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -97,6 +99,7 @@ TEST(UdlFile, KeysWithBlanksQuotedValuesAndWindowsPathsAreRead)
         TUdlFile again;
         again.LoadFromBytes(udl.ToBytes());
         EXPECT_EQ(again.InitialCatalog(), c.catalog);
+        EXPECT_EQ(again.DataSource(), c.source);
         again.SetInitialCatalog(QString::fromUtf8(c.catalog));
         TUdlFile third;
         third.LoadFromBytes(again.ToBytes());

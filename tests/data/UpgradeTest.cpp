@@ -4,6 +4,8 @@
 #include "data/SchemaUpgrade.h"
 #include "data/SqlUtils.h"
 #include "tests/common/FakeServices.h"
+#include "tests/data/SchemaDescription.h"
+#include "tests/data/SchemaWorkload.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -206,6 +208,74 @@ TEST_P(UpgradeExisting, LocksOfAnOlderDatabaseGainTheirSession)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "A_1");
     EXPECT_TRUE(q.value(1).isNull());
+    // They also gain the server session that wrote them, which the embedded database keeps empty.
+    QSqlQuery server = ExecSql(Db(), "SELECT [lockedbackend], [lockedbackendstart] FROM [locks]");
+    ASSERT_TRUE(server.next());
+    EXPECT_TRUE(server.value(0).isNull());
+    EXPECT_TRUE(server.value(1).isNull());
+}
+
+// What a database made before step 43 lacks of today's schema. Steps up to 42 change nothing that CreateTables does
+// not give already; from 43 on each step changes the schema, so a database that stopped before one of them has its
+// older shape. A new step that changes the schema adds here what a database made before it lacks.
+void MakeShapeBeforeStep43(const QSqlDatabase &db, bool sqlite)
+{
+    const QStringList testnoIndexes = {"scast", "mtfst", "stfst", "emst", "essayst", "swast", "oscest"};
+    for (const QString &table : testnoIndexes)
+        ExecSql(db, "DROP INDEX [ix_" + table + "_testno]");
+    if (sqlite) {
+        for (const char *table : {"mtfitst", "mtfst", "emitst", "emst"})
+            for (const char *event : {"insert", "delete", "update"})
+                ExecSql(db, QStringLiteral("DROP TRIGGER [%1_sum_%2]").arg(table, event));
+        for (const char *sums : {"mtfitstsum", "emitstsum"}) {
+            ExecSql(db, QStringLiteral("DROP TRIGGER [%1_refresh]").arg(sums));
+            ExecSql(db, QStringLiteral("DROP VIEW [%1_refresh]").arg(sums));
+        }
+    } else {
+        ExecSql(db, "DROP FUNCTION [stsum_changed]() CASCADE");
+        ExecSql(db, "DROP FUNCTION [mtfitstsum_rebuild]");
+        ExecSql(db, "DROP FUNCTION [emitstsum_rebuild]");
+    }
+    for (const char *table : {"mtfitstsum", "emitstsum", "stsumhold"})
+        ExecSql(db, QStringLiteral("DROP TABLE [%1]").arg(table));
+    for (const char *column : {"lockedsession", "lockedbackend", "lockedbackendstart"})
+        ExecSql(db, QStringLiteral("ALTER TABLE [locks] DROP COLUMN [%1]").arg(column));
+}
+
+// However far back a database stopped, the upgrade leaves it as a new database is made: the same schema, and the
+// statistics sums rebuilt from the statistics it holds.
+TEST_P(UpgradeExisting, EveryUpgradePathEndsAsANewDatabaseIsMade)
+{
+    ASSERT_EQ(HighestSchemaScript, 47) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
+                                          "before it lacks, and extend the paths below";
+    schemaworkload::WriteStatistics(Db());
+    schemaworkload::ChangeStatistics(Db());
+    const QString fresh = schemadescription::Describe(Db(), true);
+    const QString sums = schemadescription::Contents(Db(), schemaworkload::SumTables());
+    ASSERT_GT(sums.count('\n'), 6);
+    fServices.UpgradeDialog = [&](TUpgradeDatabase &upgrade, const TUpgradeDialogSetup &) {
+        return upgrade.DoUpgrade(nullptr);
+    };
+    auto expectNew = [&](const std::string &path) {
+        EXPECT_EQ(Recorded().back(), HighestSchemaScript) << path;
+        const QString now = schemadescription::Describe(Db(), true);
+        EXPECT_EQ(now, fresh) << path << "\n" << schemadescription::Difference(now, fresh, "upgraded", "new");
+        const QString nowSums = schemadescription::Contents(Db(), schemaworkload::SumTables());
+        EXPECT_EQ(nowSums, sums) << path << "\n" << schemadescription::Difference(nowSums, sums, "upgraded", "new");
+    };
+    for (int stop : {6, 20, 39, 42}) {
+        StopAt(stop);
+        ASSERT_TRUE(Check()) << "from step " << stop;
+        expectNew("stopped at step " + std::to_string(stop));
+    }
+    for (int last = 42; last < HighestSchemaScript; ++last) {
+        MakeShapeBeforeStep43(Db(), IsSQLite());
+        StopAt(42);
+        for (int step = 43; step <= last; ++step)
+            ASSERT_TRUE(RunSchemaScript(Db(), QStringLiteral("DB%1").arg(step, 4, 10, QChar('0')), step));
+        ASSERT_TRUE(Check()) << "from the shape of step " << last;
+        expectNew("made at step " + std::to_string(last));
+    }
 }
 
 TEST_P(UpgradeExisting, RefusesDatabasesOfOthersAndOfNewerPrograms)

@@ -6,6 +6,7 @@
 #include "util/Exceptions.h"
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <memory>
 #include <unistd.h>
 
@@ -167,6 +168,27 @@ void DbTest::SetServerAway(bool away)
             q.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + fLocation + "'"))
             << q.lastError().text().toStdString();
     }
+}
+
+void DbTest::EndServerSession(const QSqlDatabase &connection)
+{
+    int backend = 0;
+    {
+        QSqlQuery own = ExecSql(connection, "SELECT pg_backend_pid()");
+        ASSERT_TRUE(own.next());
+        backend = own.value(0).toInt();
+    }
+    QSqlDatabase other = OpenSecondConnection();
+    QSqlQuery end = ExecSqlValues(other, "SELECT pg_terminate_backend(?)", {backend});
+    ASSERT_TRUE(end.next() && end.value(0).toBool());
+    // The server has ended the backend once it has left the activity list.
+    for (int i = 0; i < 100; ++i) {
+        QSqlQuery alive = ExecSqlValues(other, "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?", {backend});
+        if (alive.next() && alive.value(0).toInt() == 0)
+            return;
+        QThread::msleep(20);
+    }
+    FAIL() << "the session was not ended";
 }
 
 void DbTest::Exec(const QString &bracketSql)

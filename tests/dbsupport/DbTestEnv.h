@@ -42,6 +42,9 @@ protected:
     // The server's database (PostgreSQL) ends every session it has and refuses new ones, as a stopped server
     // does, or takes sessions again.
     void SetServerAway(bool away);
+    // The server ends the session of a connection (PostgreSQL), as a restart or an administrator does, and the
+    // call returns once the session is gone.
+    void EndServerSession(const QSqlDatabase &connection);
     // Runs bracketed SQL with positional values, failing the test (not throwing) when it does not succeed.
     QSqlQuery Sql(const QString &bracketSql, const QVariantList &values = {});
     // The database file (SQLite) or database name (PostgreSQL).

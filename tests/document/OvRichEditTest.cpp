@@ -6,6 +6,7 @@
 #include "document/PrinterRegistry.h"
 #include "document/RichPaging.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QBuffer>
@@ -507,6 +508,25 @@ TEST(OvRichEditTest, SaveToHtmlWritesUtf8WithBomAndItsPictures)
         EXPECT_TRUE(QFile::exists(dir.filePath(THTMLImageList::UnescapeImageName(it.next().captured(1)))));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(images.Count(), 1);
+}
+
+// A page whose picture cannot be written is no page: nothing is written, and the reason names the picture.
+TEST(OvRichEditTest, SaveToHtmlWritesNothingWhenAPictureCannotBeWritten)
+{
+    QTemporaryDir dir;
+    TOvRichEdit edit;
+    edit.LoadFromStream(PngRtf(20, 10));
+    // The pictures' folder stands where a file already is.
+    const QString notAFolder = dir.filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(notAFolder, "a file"));
+    THTMLImageList images(notAFolder, hifPNG, QStringLiteral("report"));
+    const QString file = dir.filePath(QStringLiteral("report.htm"));
+    QString reason;
+    EXPECT_FALSE(edit.SaveToHTML(file, &images, &reason));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Cannot create file \"%1/report").arg(notAFolder)))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("Not a directory"))) << reason.toStdString();
 }
 
 TEST(OvRichEditTest, AppendKeepsTheFirstParagraphsFormat)

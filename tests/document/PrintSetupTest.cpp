@@ -4,6 +4,7 @@
 #include "document/ReportOutput.h"
 #include "document/ReportRenderers.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/document/PrintTestSupport.h"
 #include "tests/document/ReportTestSupport.h"
 
 #include <QCheckBox>
@@ -126,6 +127,45 @@ TEST_F(PrintSetup, WithPrintersTheListFollowsTheDeviceAndThePreviewRuns)
     EXPECT_EQ(fSystem.Orientation, QPageLayout::Landscape);
     EXPECT_NEAR(fSystem.LastDocument()->Pages[0].Width, 11.69, 0.01);
     EXPECT_EQ(fSystem.PrinterName, QStringLiteral("Office"));
+}
+
+// A report whose page set-up turns the page shows that orientation and offers no other; one that leaves it to the
+// user offers both. The printer chosen is the one the dialog opens on the next time.
+TEST_F(PrintSetup, TheOrientationShownIsTheOneTheReportPrintsInAndTheChosenPrinterIsKept)
+{
+    SetInstalledPrintersOverride(QStringList{QStringLiteral("Office"), QStringLiteral("Lab")});
+    TfrmPrintSetup::LastChosenPrinter().clear();
+    fSystem.OnBeforePrint = [](TReportCanvas &c) {
+        c.SetOrientation(QPageLayout::Landscape);
+        c.SetMargins(0.5, 0.5, 0.5, 0.5);
+    };
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) {
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbLandscape")->isChecked());
+        EXPECT_FALSE(Find<QWidget>(d, "rgpOrientation")->isEnabled()) << "the report prints landscape whatever";
+        printtest::KeepImage(d.grab().toImage(), QStringLiteral("print-setup-landscape.png"));
+        Find<QComboBox>(d, "cbxPrinter")->setCurrentText(QStringLiteral("Lab"));
+        Find<QPushButton>(d, "btnOK")->click();
+    });
+    // The test's printers are no printers of the system: the print service says it does not know "Lab".
+    dialogs.AnswerMessage(mrOK);
+    EXPECT_FALSE(ShowPrintSetup(&fSystem, QString(), ftPDF));
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("The print was not accepted by the printer \"Lab\": ")))
+        << messages[0].Text.toStdString();
+
+    fSystem.OnBeforePrint = [](TReportCanvas &c) { c.SetMargins(0.5, 0.5, 0.5, 0.5); };
+    fSystem.Orientation = QPageLayout::Portrait;
+    TScriptedDialogService again;
+    again.DriveDialog([&](QDialog &d) {
+        EXPECT_EQ(Find<QComboBox>(d, "cbxPrinter")->currentText(), QStringLiteral("Lab"));
+        EXPECT_TRUE(Find<QRadioButton>(d, "rbPortrait")->isChecked());
+        EXPECT_TRUE(Find<QWidget>(d, "rgpOrientation")->isEnabled());
+        Find<QPushButton>(d, "btnCancel")->click();
+    });
+    EXPECT_FALSE(ShowPrintSetup(&fSystem, QString(), ftPDF));
+    TfrmPrintSetup::LastChosenPrinter().clear();
 }
 
 TEST_F(PrintSetup, CancelRunsNothing)

@@ -9,6 +9,7 @@
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
 #include "exam/ExamChildLogic.h"
+#include "model/exam/ExamStore.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
 #include "shell/ScriptedDialogService.h"
@@ -720,6 +721,35 @@ TEST_P(ExamChildView, TheToolBarKeepsItsButtonsInPlaceAndOffersTheVersionsOnTheS
     view.SetActions();
     EXPECT_EQ(open->menu(), nullptr);
     EXPECT_EQ(layout(), first);
+}
+
+// A read of the examination that fails (its table gone from under the list that shows it) is not taken for a missing
+// examination: the view says why, and the examination is there again once the table is.
+TEST_P(ExamChildView, AnExaminationThatCannotBeReadIsReportedWithTheReasonNotAsMissing)
+{
+    StoreExam(3);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(3));
+    view.SetActions();
+    {
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("ALTER TABLE exams RENAME TO exams_away")) << q.lastError().text().toStdString();
+    }
+    fDialogs.AnswerMessage(mrOK);
+    Action("actExamEdit")->trigger();
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Type, mtError);
+    EXPECT_FALSE(messages[0].Text.contains("not found")) << messages[0].Text.toStdString();
+    EXPECT_TRUE(messages[0].Text.contains("exams")) << messages[0].Text.toStdString();
+    EXPECT_TRUE(fDialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).empty());
+    {
+        QSqlDatabase other = OpenSecondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("ALTER TABLE exams_away RENAME TO exams")) << q.lastError().text().toStdString();
+    }
+    EXPECT_NE(TExamStore().Load(3), nullptr);
 }
 
 TH_INSTANTIATE_DB_TEST(ExamChildView);

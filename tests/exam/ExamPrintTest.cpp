@@ -33,6 +33,12 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
@@ -463,6 +469,101 @@ TEST_P(ExamPrint, CsvWritesOneFilePerStyleNamedWithADashOrOneFileUnderTheChosenN
     }
 }
 
+// A small disk of its own (a tmpfs) mounted in the folder for the length of a test; unmounted however it ends.
+class TSmallDisk
+{
+public:
+    TSmallDisk(const QString &folder, const char *size) : fFolder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = QByteArray("size=") + size;
+        if (::mount("tmpfs", fFolder.constData(), "tmpfs", 0, options.constData()) == 0)
+            fMounted = true;
+        else
+            fWhy = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~TSmallDisk()
+    {
+        if (fMounted)
+            ::umount2(fFolder.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return fMounted; }
+    const QString &Why() const { return fWhy; }
+    // Fills the disk and then frees `pages` of its pages again.
+    bool FillLeaving(int pages)
+    {
+        const QByteArray filler = fFolder + "/filler";
+        const int fd = ::open(filler.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const std::string block(kPage, 'x');
+        off_t size = 0;
+        while (::write(fd, block.data(), block.size()) == ssize_t(block.size()))
+            size += kPage;
+        const bool ok = errno == ENOSPC && ::ftruncate(fd, std::max<off_t>(0, size - off_t(pages) * kPage)) == 0;
+        ::close(fd);
+        return ok;
+    }
+    static int PagesOf(qint64 bytes) { return int((bytes + kPage - 1) / kPage); }
+
+private:
+    static constexpr int kPage = 4096;
+    QByteArray fFolder;
+    bool fMounted = false;
+    QString fWhy;
+};
+
+// A disk that fills while the second file of a CSV export is being written: the files of the export before stay
+// as they were, nothing says the export completed, no audit line is written, and the message names the file that
+// failed and the reason.
+TEST_P(ExamPrint, ACsvExportOnADiskThatFillsKeepsTheEarlierFilesAndNamesTheFileThatFailed)
+{
+    SeedThreeVersions();
+    TSmallDisk disk(File(QStringLiteral("disk")), "1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here (mounting needs root): " << disk.Why().toStdString();
+    const QString chosen = File(QStringLiteral("disk/exam.csv"));
+    const QStringList files = {File(QStringLiteral("disk/exam Single Correct Answer.csv")),
+                               File(QStringLiteral("disk/exam Multiple True-False.csv")),
+                               File(QStringLiteral("disk/exam Extended Matching.csv"))};
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog(FileOutput("rbFileCSV", chosen)).AnswerMessage(mrOK);
+        TExamPrintRequest request;
+        request.ExamNo = 7;
+        ASSERT_TRUE(Print(request));
+    }
+    // The earlier export's files, marked so that what is read back shows whose they are; the disk then holds room
+    // for the staging folder's lock and the first new file only.
+    const int firstPages = TSmallDisk::PagesOf(QFileInfo(files[0]).size());
+    for (const QString &f : files)
+        ASSERT_TRUE(testsupport::WriteFileBytes(f, "earlier " + QFile::encodeName(QFileInfo(f).fileName())));
+    AuditLines.clear();
+    ASSERT_TRUE(disk.FillLeaving(1 + firstPages));
+
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileCSV", chosen)).AnswerMessage(mrYes).AnswerMessage(mrOK);
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    EXPECT_FALSE(Print(request));
+    for (const QString &f : files)
+        EXPECT_EQ(testsupport::ReadFileBytes(f), "earlier " + QFile::encodeName(QFileInfo(f).fileName()))
+            << f.toStdString();
+    QStringList expected = {QStringLiteral("exam Extended Matching.csv"),
+                            QStringLiteral("exam Multiple True-False.csv"),
+                            QStringLiteral("exam Single Correct Answer.csv"), QStringLiteral("filler")};
+    EXPECT_EQ(Entries(File(QStringLiteral("disk"))), expected) << "nothing of the failed export is left";
+    EXPECT_TRUE(AuditLines.isEmpty()) << AuditLines.join(QStringLiteral("; ")).toStdString();
+    QStringList shown;
+    for (const auto &m : dialogs.RequestsOf(TScriptedDialogService::TKind::Message))
+        shown << m.Text;
+    EXPECT_FALSE(shown.join(QString()).contains(QStringLiteral("Export Complete"))) << shown.join('|').toStdString();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot creating file: ") + files[1])) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(files[1]) && shown[1].contains(QStringLiteral("No space left on device")))
+        << shown[1].toStdString();
+}
+
 // What unzip lists of an archive: the entry names.
 QStringList ZipEntries(const QString &zip)
 {
@@ -540,6 +641,13 @@ TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUs
         if (const QRegularExpressionMatch m = item.match(line); m.hasMatch())
             idents << m.captured(1);
     EXPECT_EQ(idents, (QStringList{"I01", "I02", "I03", "I04", "I05", "I06"}));
+    // Each stem of 25 has its own title, as the examination's list shows it.
+    QStringList stemTitles;
+    const QRegularExpression stemItem(QStringLiteral("^ *<item ident=\"I0[345]\" title=\"([^\"]*)\""));
+    for (const QString &line : lines)
+        if (const QRegularExpressionMatch m = stemItem.match(line); m.hasMatch())
+            stemTitles << m.captured(1);
+    EXPECT_EQ(stemTitles, (QStringList{"Stem 2 of question 25", "Stem 5 of question 25", "Stem 6 of question 25"}));
     EXPECT_TRUE(xml.contains(picture.toUtf8())) << "the question text names its picture";
     EXPECT_TRUE(xml.contains("<setvar varname=\"Score\" action=\"Add\">")) << "the declared variable";
     EXPECT_TRUE(xml.contains("2.00")) << "scores with a full stop whatever the locale";

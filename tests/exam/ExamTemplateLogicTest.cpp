@@ -138,7 +138,38 @@ TEST_P(ExamTemplateLogicTest, FixedSeedGivesTheBoundsAndTheSameQuestions)
     ASSERT_TRUE(fSelection.SelectQuestions({}));
     EXPECT_EQ(Selected(), first);
     EXPECT_TRUE(fPrompts.Problems().isEmpty()) << fPrompts.Problems().join("; ").toStdString();
-    EXPECT_TRUE(fPrompts.Records().empty()) << "a run without linked questions asks nothing";
+    // A run without linked questions asks nothing; it says that A\B found fewer than asked for, each time.
+    EXPECT_EQ(fPrompts.Texts(TScriptedPrompts::TKind::Note),
+              QStringList(2, QStringLiteral("Fewer Questions could be found than were asked for:\nA\\B: 0 of 5")));
+    EXPECT_TRUE(fPrompts.RecordsOf(TScriptedPrompts::TKind::Question).empty());
+}
+
+// The questions the examination holds already are never drawn, not even as test questions; where fewer are left
+// than the template asks for, the run says so, before the window's OK, naming what it could not fill.
+TEST_P(ExamTemplateLogicTest, QuestionsAlreadyInTheExaminationAreNeverDrawnAndAShortfallIsSaid)
+{
+    for (int n = 1; n <= 6; ++n)
+        AddQuestion(n, {1});
+    for (int n = 7; n <= 9; ++n)
+        AddQuestion(n, {4}, 1, "Pilot");
+    Prepare(true, 99);
+    fSelection.Placed = {1, 2, 3, 4, 7};
+    fSelection.UseTemplate = true;
+    fSelection.Settings.TestQuestions = 3;
+    TTemplateGroup *a = Row("A", 3, 4);
+    TTemplateGroup *c = Row("C", 1, 3);
+    ASSERT_TRUE(fSelection.SelectQuestions({}));
+    for (int i = 0; i < fList.Count(); ++i)
+        EXPECT_FALSE(fSelection.Placed.contains(fList.Items(i)->Number())) << fList.Items(i)->Number();
+    EXPECT_EQ(a->Found, 2);
+    EXPECT_EQ(c->Found, 2);
+    EXPECT_EQ(Selected(), (QList<int>{8, 9})) << "the test questions left, in C; A has fewer than its minimum";
+    EXPECT_EQ(fSelection.Shortfalls(), (QStringList{"Test Questions: 2 of 3", "A: 0 of 3"}));
+    EXPECT_EQ(fPrompts.Texts(TScriptedPrompts::TKind::Note),
+              QStringList{"Fewer Questions could be found than were asked for:\nTest Questions: 2 of 3\nA: 0 of 3\n"
+                          "(Questions already in the Examination are not drawn again.)"});
+    ASSERT_EQ(fPrompts.RecordsOf(TScriptedPrompts::TKind::Note).size(), 1u);
+    EXPECT_EQ(fPrompts.RecordsOf(TScriptedPrompts::TKind::Note)[0].PromptKind, TPromptKind::Warning);
 }
 
 TEST_P(ExamTemplateLogicTest, RecursiveGroupsCountSubPathsOnly)

@@ -172,11 +172,14 @@ TEST_P(ExamTemplateWindow, WizardSelectsThroughTheGridThenFinishes)
         form.btnOK->click();
     });
     fDialogs.AnswerMessage(mrOK); // "Max must be grater or equal to Min."
+    fDialogs.AnswerMessage(mrOK); // what the selection could not fill, said before Finish
     ASSERT_TRUE(RunTemplateSearch(nullptr, &fBank, nullptr, fQuestions, false, false, displaySelected));
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-    ASSERT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    ASSERT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 2u);
     EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message)[0].Text,
               QStringLiteral("Max must be grater or equal to Min."));
+    EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message)[1].Text,
+              QStringLiteral("Fewer Questions could be found than were asked for:\nAB: 0 of 1"));
     EXPECT_EQ(seen, (QStringList{"&Next  ->", "&Next  ->", "&Select", "&Finish"}));
     EXPECT_FALSE(displaySelected);
     int selected = 0;

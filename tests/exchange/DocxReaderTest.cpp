@@ -16,6 +16,7 @@
 #include <QTextImageFormat>
 #include <gtest/gtest.h>
 
+using packagetest::FirstTableCells;
 using packagetest::ImportErrorOf;
 using packagetest::PackageStart;
 using packagetest::TParts;
@@ -186,7 +187,8 @@ TEST(DocxReader, RunsKeepTheirFormatsThroughTheRichText)
     EXPECT_EQ(formats["big"].foreground().color(), QColor(Qt::red));
 }
 
-TEST(DocxReader, TableRowsReadAsTabbedParagraphs)
+// A table's rows read as lines of their cells in the parts read as text; the rich text keeps the table.
+TEST(DocxReader, TableRowsReadAsTabbedParagraphsAndStayATableInTheRichText)
 {
     QTemporaryDir dir;
     const QByteArray table = "<w:tbl><w:tblPr/><w:tr><w:tc>" + P(R("A1")) + "</w:tc><w:tc>" + P(R("B1")) +
@@ -198,9 +200,8 @@ TEST(DocxReader, TableRowsReadAsTabbedParagraphs)
     ASSERT_EQ(parts[0].Paragraphs.size(), 2u);
     EXPECT_EQ(parts[0].Paragraphs[0]->Text(), QString("A1\tB1") + QChar::LineSeparator + "B1 more");
     EXPECT_EQ(parts[0].Paragraphs[1]->Text(), QStringLiteral("A2\tB2"));
-    TRichDocument rich;
-    rich.LoadRtf(doc.RichText(parts[0].Paragraphs));
-    EXPECT_EQ(rich.Lines().mid(0, 2), QStringList({"A1\tB1\r\nB1 more", "A2\tB2"}));
+    EXPECT_EQ(FirstTableCells(doc.RichText(parts[0].Paragraphs)),
+              (std::vector<QStringList>{{"A1", "B1\nB1 more"}, {"A2", "B2"}}));
 }
 
 TEST(DocxReader, PicturesComeFromThePackage)

@@ -62,9 +62,12 @@ TEST(ExcelValueRules, CellTextsBecomeFieldValues)
     EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("0"), 0);
     EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("True"), 1);
     EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("1"), 1);
-    EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("yes"), -1);
-    // The first character of the untrimmed text decides.
-    EXPECT_EQ(TExcelValueRules::TrueFalseAnswer(" T"), -1);
+    // Yes and no as people type them; blanks around the answer do not change it.
+    EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("yes"), 1);
+    EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("No"), 0);
+    EXPECT_EQ(TExcelValueRules::TrueFalseAnswer(" T"), 1);
+    // Anything else names no answer, rather than one made up.
+    EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("maybe"), std::nullopt);
     EXPECT_EQ(TExcelValueRules::TrueFalseAnswer("  "), std::nullopt);
     EXPECT_EQ(TExcelValueRules::FixedTrueFalseAnswer("Void"), -1);
     EXPECT_EQ(TExcelValueRules::FixedTrueFalseAnswer("False"), 0);

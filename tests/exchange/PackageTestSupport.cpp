@@ -1,8 +1,12 @@
 #include "tests/exchange/PackageTestSupport.h"
 
+#include "richtext/RichDocument.h"
 #include "util/Exceptions.h"
 
 #include <QFile>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 #include <zip.h>
 
 namespace packagetest
@@ -56,6 +60,25 @@ TParts PackageStart(const QString &mainPart, const QString &contentType)
             .arg(mainPart)
             .toUtf8();
     return {{QStringLiteral("[Content_Types].xml"), types}, {QStringLiteral("_rels/.rels"), rels}};
+}
+
+std::vector<QStringList> FirstTableCells(const QByteArray &rich)
+{
+    TRichDocument doc;
+    doc.LoadFromStream(rich);
+    for (QTextBlock block = doc.Document().begin(); block.isValid(); block = block.next())
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            std::vector<QStringList> rows(size_t(table->rows()));
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    QTextCursor text = cell.firstCursorPosition();
+                    text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    rows[size_t(r)] << text.selection().toPlainText();
+                }
+            return rows;
+        }
+    return {};
 }
 
 } // namespace packagetest

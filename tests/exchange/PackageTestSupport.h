@@ -3,6 +3,7 @@
 // writer of ours would make (names leaving the folder, bombs) can be made too.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -20,5 +21,9 @@ TParts PackageStart(const QString &mainPart, const QString &contentType);
 
 // The message of the import error that reading raises; "no error" when it raises none.
 QString ImportErrorOf(const std::function<void()> &read);
+
+// The cells' texts, row by row, of the first table in rich text (RTF as it is stored); none without a table. The
+// paragraphs of a cell are joined by "\n".
+std::vector<QStringList> FirstTableCells(const QByteArray &rich);
 
 } // namespace packagetest

@@ -9,8 +9,10 @@
 #include "exchange/QTIText.h"
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
+#include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/ScriptedPrompts.h"
+#include "model/StyleVisitor.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 #include "util/ScopeGuard.h"
@@ -658,7 +660,9 @@ TEST_P(QTIPackage, AnotherSystemsFileWithHtmlAndAPictureImports)
     ASSERT_TRUE(testsupport::WriteFileBytes(fDir.filePath("foreign.xml"), bytes));
     TQTIImporter importer = Importer();
     ASSERT_TRUE(importer.ImportQTI(fDir.filePath("foreign.xml")));
-    EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join('\n').toStdString();
+    // Our wrong choices share one score: the two penalties cannot both be kept, which is said.
+    EXPECT_EQ(importer.Errors(), QStringList{"Question Heart: every other choice now scores -1 (a1 scored 0)."})
+        << importer.Errors().join('\n').toStdString();
     ASSERT_EQ(importer.Imported().size(), 1);
     auto back = LoadQuestion("MY_BANK", importer.Imported().first());
     ASSERT_EQ(back->Style(), qsSingleCA);
@@ -1034,79 +1038,365 @@ TEST_P(QTIPackage, UsersComeFromVCardsOnlyForAnAdministrator)
     EXPECT_FALSE(made.CheckPassword("")) << "a user made from a file cannot log on";
 }
 
-// The response processing of an exported item as a player that follows the standard reads it: the conditions in
-// order, each that holds sets the score, and the first that holds ends it unless it says continue="Yes".
-float StandardScore(const QDomElement &item, const QStringList &chosen)
+// The response processing of an item as a player that follows the standard scores an answer: the declared
+// variable starts at its default; every condition that holds applies its setvar actions in turn; the first that
+// holds ends it unless it says continue="Yes"; <other/> holds when no other condition does; the score stays
+// within the declared bounds. chosen: the labels chosen; none is an item left unanswered.
+double StandardScore(const QDomElement &item, const QStringList &chosen)
 {
     const QDomElement rp = item.firstChildElement("resprocessing");
     const QDomElement decvar = rp.firstChildElement("outcomes").firstChildElement("decvar");
-    float score = decvar.attribute("defaultval", "0").toFloat();
-    std::function<bool(const QDomElement &)> holds = [&](const QDomElement &e) {
+    const QString variable = decvar.attribute("varname", "SCORE");
+    std::function<bool(const QDomElement &, bool)> holds = [&](const QDomElement &e, bool other) {
         const QString tag = e.tagName();
-        if (tag == "varequal")
-            return chosen.contains(e.text().trimmed());
+        if (tag == "varequal") {
+            const Qt::CaseSensitivity cs = e.attribute("case") == "Yes" ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            return chosen.contains(e.text().trimmed(), cs);
+        }
+        if (tag == "unanswered")
+            return chosen.isEmpty();
+        if (tag == "other")
+            return other;
         bool any = false, all = true;
         for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-            const bool h = holds(c);
+            const bool h = holds(c, other);
             any = any || h;
             all = all && h;
         }
         return tag == "not" ? !all : tag == "or" ? any : all; // conditionvar and "and": every test holds
     };
+    QList<QDomElement> conditions;
     for (QDomElement rc = rp.firstChildElement("respcondition"); !rc.isNull();
-         rc = rc.nextSiblingElement("respcondition")) {
-        if (!holds(rc.firstChildElement("conditionvar")))
+         rc = rc.nextSiblingElement("respcondition"))
+        conditions << rc;
+    const auto usesOther = [](const QDomElement &rc) { return !rc.elementsByTagName("other").isEmpty(); };
+    bool anyHolds = false;
+    for (const QDomElement &rc : conditions)
+        anyHolds = anyHolds || (!usesOther(rc) && holds(rc.firstChildElement("conditionvar"), false));
+    double score = decvar.attribute("defaultval", "0").toDouble();
+    for (const QDomElement &rc : conditions) {
+        if (!holds(rc.firstChildElement("conditionvar"), !anyHolds))
             continue;
         for (QDomElement sv = rc.firstChildElement("setvar"); !sv.isNull(); sv = sv.nextSiblingElement("setvar")) {
-            const float v = sv.text().toFloat();
+            if (sv.attribute("varname", "SCORE").compare(variable, Qt::CaseInsensitive) != 0)
+                continue;
+            const double v = sv.text().toDouble();
             const QString action = sv.attribute("action", "Set");
-            score = action == "Add" ? score + v : action == "Subtract" ? score - v : v;
+            score = action == "Add"        ? score + v
+                    : action == "Subtract" ? score - v
+                    : action == "Multiply" ? score * v
+                    : action == "Divide"   ? score / v
+                                           : v;
         }
         if (rc.attribute("continue", "No") != "Yes")
             break;
     }
+    if (decvar.hasAttribute("minvalue"))
+        score = std::max(score, decvar.attribute("minvalue").toDouble());
+    if (decvar.hasAttribute("maxvalue"))
+        score = std::min(score, decvar.attribute("maxvalue").toDouble());
     return score;
 }
 
-TEST_P(QTIPackage, AStandardPlayerScoresAnExportedMultipleTrueFalseQuestionAsWeDo)
+QStringList LabelIdents(const QDomElement &item)
 {
-    auto q = BuildQuestion(qsMultipleTF, 81);
-    TQuestionBankDefaults four;
-    four.DefaultNoItems = 4;
-    q->CreateQuestion(&four);
-    auto *mtf = dynamic_cast<TMTFQuestion *>(q->Text(0));
-    ASSERT_EQ(mtf->Items().size(), 4u);
-    mtf->SetCorrect(1.0f);
-    mtf->SetIncorrect(-1.0f);
-    for (int i = 0; i < 4; ++i) {
-        mtf->GetItem(i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i)));
-        mtf->MTFItem(i)->SetAnswer(i % 2 == 0 ? 1 : 0);
+    QStringList idents;
+    const QDomNodeList labels = item.elementsByTagName("response_label");
+    for (int i = 0; i < labels.size(); ++i)
+        idents << labels.item(i).toElement().attribute("ident");
+    return idents;
+}
+
+// Every answer to an item by its labels' indexes: none, each label alone, and of a multiple response every set.
+QList<QList<int>> EveryAnswer(const QDomElement &item)
+{
+    const int labels = int(LabelIdents(item).size());
+    const bool multiple =
+        item.elementsByTagName("response_lid").item(0).toElement().attribute("rcardinality") == "Multiple";
+    QList<QList<int>> answers{{}};
+    if (!multiple) {
+        for (int i = 0; i < labels; ++i)
+            answers << QList<int>{i};
+        return answers;
     }
-    InsertQuestion(*q);
+    for (int mask = 1; mask < (1 << labels); ++mask) {
+        QList<int> chosen;
+        for (int i = 0; i < labels; ++i)
+            if (mask & (1 << i))
+                chosen << i;
+        answers << chosen;
+    }
+    return answers;
+}
+
+// What a question of ours scores an answer by its stored scores (the bank's where unset): the chosen items,
+// statements, options or True (0) and False (1); none chosen is no answer. stem: of an extended-matching question.
+double OurScore(const TBaseQuestion &text, int stem, const QList<int> &chosen)
+{
+    const TQuestionBankDefaults bank;
+    const TAnswerScores given = text.AnswerScores(stem).value_or(TAnswerScores{});
+    const double c = std::isnan(given.Correct) ? bank.CorrectScore : given.Correct;
+    const double w = std::isnan(given.Incorrect) ? bank.IncorrectScore : given.Incorrect;
+    const double v = std::isnan(given.Void) ? bank.VoidScore : given.Void;
+    double score = NAN;
+    VisitSomeStyles(
+        text, [&](const TSCAQuestion &sca) { score = chosen.isEmpty()                ? v
+                                                     : chosen[0] + 1 == sca.Answer() ? c
+                                                                                     : w; },
+        [&](const TSTFQuestion &stf) {
+            score = chosen.isEmpty() ? v : (chosen[0] == 0) == (stf.Answer() == 1) ? c : w;
+        },
+        [&](const TEMQuestion &em) { score = chosen.isEmpty()                           ? v
+                                             : chosen[0] + 1 == em.Stem(stem)->Answer() ? c
+                                                                                        : w; },
+        [&](const TMTFQuestion &mtf) {
+            const int n = int(mtf.Items().size());
+            if (chosen.isEmpty()) {
+                score = n * v;
+                return;
+            }
+            score = 0;
+            for (int i = 0; i < n; ++i)
+                if (const int key = mtf.MTFItem(i)->Answer(); key >= 0)
+                    score += chosen.contains(i) == (key == 1) ? c : w;
+        });
+    return score;
+}
+
+// Ours scores every answer to the item as the standard does.
+void ExpectScoredAsTheStandardDoes(const TBaseQuestion &text, int stem, const QDomElement &item)
+{
+    const QStringList idents = LabelIdents(item);
+    for (const QList<int> &answer : EveryAnswer(item)) {
+        QStringList chosen;
+        for (int i : answer)
+            chosen << idents[i];
+        EXPECT_NEAR(OurScore(text, stem, answer), StandardScore(item, chosen), 1e-4)
+            << item.attribute("title").toStdString() << " answered {" << chosen.join(',').toStdString() << "}";
+    }
+}
+
+TEST_P(QTIPackage, AStandardPlayerScoresEveryExportedStyleAsWeDoWithAndWithoutVoidScores)
+{
     std::vector<std::unique_ptr<TQuestion>> qs;
-    qs.push_back(LoadQuestion("MY_BANK", 81));
+    int number = 81;
+    for (const float voidScore : {0.0f, 0.5f}) {
+        for (TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended}) {
+            auto q = BuildQuestion(style, number);
+            TBaseQuestion *t = q->Text(0);
+            t->SetAnswerScores(0, TAnswerScores{2.5f, -0.5f, voidScore});
+            if (auto *mtf = dynamic_cast<TMTFQuestion *>(t)) {
+                // Six statements sharing a total of 5: each right one is worth a sixth of it.
+                TQuestionBankDefaults six;
+                six.DefaultNoItems = 6;
+                q->CreateQuestion(&six);
+                mtf = dynamic_cast<TMTFQuestion *>(q->Text(0));
+                for (int i = 0; i < 6; ++i) {
+                    mtf->GetItem(i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i)));
+                    mtf->MTFItem(i)->SetAnswer(i == 1 || i == 4 ? 0 : 1);
+                }
+                mtf->SetAnswerScores(0, TAnswerScores{5.0f / 6.0f, -0.25f, voidScore});
+            } else if (auto *em = dynamic_cast<TEMQuestion *>(t)) {
+                for (int s = 0; s < int(em->Items().size()); ++s)
+                    em->SetAnswerScores(s, TAnswerScores{2.0f, -1.0f, voidScore});
+            }
+            InsertQuestion(*q);
+            qs.push_back(LoadQuestion("MY_BANK", number++));
+        }
+    }
     ASSERT_TRUE(Export(qs, tsPlain).Ok);
     QTemporaryDir out;
     ASSERT_EQ(QProcess::execute("unzip", {"-q", "-o", fDir.filePath("out.zip"), "-d", out.path()}), 0);
-    QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(DecodeXmlBytes(testsupport::ReadFileBytes(out.filePath("MY_BANK81.xml")))));
-    const QDomElement item = doc.documentElement().firstChildElement("item");
-    // Ours: each statement scores on its own, correct when ticked exactly when it is true.
-    auto ours = [&](const QStringList &chosen) {
-        float score = 0;
-        for (int i = 0; i < 4; ++i) {
-            const bool ticked = chosen.contains(QString(QChar('A' + i)));
-            score += ticked == (mtf->MTFItem(i)->Answer() == 1) ? mtf->Correct() : mtf->Incorrect();
+    for (const auto &q : qs) {
+        SCOPED_TRACE(q->Number());
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(DecodeXmlBytes(
+            testsupport::ReadFileBytes(out.filePath(QStringLiteral("MY_BANK%1.xml").arg(q->Number()))))));
+        const QDomNodeList items = doc.elementsByTagName("item");
+        ASSERT_GT(items.size(), 0);
+        for (int s = 0; s < items.size(); ++s) {
+            const QDomElement item = items.item(s).toElement();
+            ExpectScoredAsTheStandardDoes(*q->Text(0), s, item);
+            // All right scores the maximum the item declares.
+            QString maximum;
+            const QDomNodeList fields = item.elementsByTagName("qtimetadatafield");
+            for (int f = 0; f < fields.size(); ++f)
+                if (fields.item(f).firstChildElement("fieldlabel").text() == "qmd_absolutescore_max")
+                    maximum = fields.item(f).firstChildElement("fieldentry").text();
+            double best = -1e9;
+            for (const QList<int> &answer : EveryAnswer(item)) {
+                QStringList chosen;
+                for (int i : answer)
+                    chosen << LabelIdents(item)[i];
+                best = std::max(best, StandardScore(item, chosen));
+            }
+            EXPECT_NEAR(best, maximum.toDouble(), 1e-4) << "all right against " << maximum.toStdString();
         }
-        return score;
-    };
-    const QList<QStringList> answers = {{"A", "C"}, {"A"}, {"B", "D"}, {"A", "B", "C", "D"}, {}};
-    const QList<float> expected = {4, 2, -4, 0, 0};
-    for (int k = 0; k < answers.size(); ++k) {
-        SCOPED_TRACE(answers[k].join(',').toStdString());
-        EXPECT_EQ(ours(answers[k]), expected[k]);
-        EXPECT_EQ(StandardScore(item, answers[k]), expected[k]);
     }
+    // And ours come back as they went, void scores and shares of a total too.
+    Purge(qs);
+    TQTIImporter importer = Importer();
+    ASSERT_TRUE(importer.ImportQTI(fDir.filePath("out.zip")));
+    EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join('\n').toStdString();
+    // (A void score of 0 is the bank's and comes back unset, so that the bank's applies.)
+    for (const auto &q : qs) {
+        SCOPED_TRACE(q->Number());
+        if (q->Text(0)->AnswerScores(0).value_or(TAnswerScores{}).Void != 0) {
+            EXPECT_TRUE(LoadQuestion("MY_BANK", q->Number())->Text(0)->Compare(q->Text(0)));
+        }
+    }
+}
+
+// Items scored as learning platforms and the standard's examples score them (tests/fixtures/exchange/README):
+// what each stores gives every answer the score a standard player gives it, or what changed is said.
+TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChangedIsSaid)
+{
+    const QString file = testsupport::FixturePath("exchange/qti/scoring.xml");
+    QDomDocument fixture;
+    ASSERT_TRUE(fixture.setContent(testsupport::ReadFileBytes(file)));
+    TQTIImporter importer = Importer();
+    ASSERT_TRUE(importer.ImportQTI(file));
+    EXPECT_EQ(importer.Errors(),
+              (QStringList{
+                  "Question Either key: choices B and D all score 1, and B alone is kept as its answer; every other "
+                  "choice now scores 0 (D scored 1).",
+                  "Question Anything but A: choices B and C all score 1, and B alone is kept as its answer; every "
+                  "other choice now scores 0 (C scored 1).",
+                  "Question Mixed penalties: every other choice now scores -2 (B scored -1, D scored -0.5).",
+                  "Question Weighted choices: its choices do not weigh alike (ticking A adds 2, B adds -1 and C adds "
+                  "1); each statement now scores 1 right and -0.333333 wrong, which keeps its totals for all right "
+                  "and all wrong but not for every other answer.",
+                  "Question Too many together scores combinations of its 11 choices, too many to be read: it was not "
+                  "imported."}))
+        << importer.Errors().join('\n').toStdString();
+    struct TCase {
+        const char *Title;
+        TQuestionStyle Style;
+        const char *Key; // the answer's item number, True or False, or per statement T, F
+        float Correct, Incorrect, Void;
+        bool Kept; // every answer scores as the standard scores it
+    };
+    const TCase cases[] = {
+        {"Starting score", qsSingleCA, "2", 15, 5, 10, true},
+        {"Default and Add", qsSingleCA, "1", 11, 1, 1, true},
+        {"Either key", qsSingleCA, "2", 1, 0, 0, false},
+        {"Anything but A", qsSingleCA, "2", 1, 0, 1, false},
+        {"Penalties only", qsSingleCA, "1", 0, -1, 0, true},
+        {"Mixed penalties", qsSingleCA, "1", 2, -2, 0, false},
+        {"Unanswered", qsSingleCA, "1", 1, -0.25f, -0.5f, true},
+        {"Conditions that go on", qsSingleCA, "1", 4, 0.5f, 1, true},
+        {"Per choice", qsMultipleTF, "TFTF", 0.5f, -0.5f, 0, true},
+        {"Starting score of many", qsMultipleTF, "TFT", 1, 0, 0, true},
+        {"Weighted choices", qsMultipleTF, "TFT", 1, -1.0f / 3, 0, false},
+        {"Starting true or false", qsSingleTF, "True", 3, 0, 1, true},
+        {"Matching", qsExtended, "2", 2, 1, 1, true},
+        {"Texts of choices", qsMultipleTF, "TFTT", 0.75f, -0.25f, 0, true},
+    };
+    ASSERT_EQ(importer.Imported().size(), int(std::size(cases)));
+    const QDomNodeList items = fixture.elementsByTagName("item");
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        const TCase &c = cases[k];
+        SCOPED_TRACE(c.Title);
+        auto q = LoadQuestion("MY_BANK", importer.Imported()[k]);
+        EXPECT_EQ(q->Title(), c.Title);
+        ASSERT_EQ(q->Style(), c.Style);
+        const TBaseQuestion *text = q->Text(0);
+        const TAnswerScores scores = text->AnswerScores(0).value_or(TAnswerScores{});
+        const TQuestionBankDefaults bank;
+        EXPECT_FLOAT_EQ(std::isnan(scores.Correct) ? bank.CorrectScore : scores.Correct, c.Correct);
+        EXPECT_FLOAT_EQ(std::isnan(scores.Incorrect) ? bank.IncorrectScore : scores.Incorrect, c.Incorrect);
+        EXPECT_FLOAT_EQ(std::isnan(scores.Void) ? bank.VoidScore : scores.Void, c.Void);
+        QString key;
+        VisitSomeStyles(
+            *text, [&](const TSCAQuestion &sca) { key = QString::number(sca.Answer()); },
+            [&](const TSTFQuestion &stf) { key = TSTFQuestion::AnswerString(stf.Answer()); },
+            [&](const TEMQuestion &em) { key = QString::number(em.Stem(0)->Answer()); },
+            [&](const TMTFQuestion &mtf) {
+                for (int i = 0; i < int(mtf.Items().size()); ++i)
+                    key += mtf.MTFItem(i)->Answer() == 1 ? 'T' : mtf.MTFItem(i)->Answer() == 0 ? 'F' : 'V';
+            });
+        EXPECT_EQ(key, c.Key);
+        QDomElement item;
+        for (int i = 0; i < items.size() && item.isNull(); ++i)
+            if (items.item(i).toElement().attribute("title") == c.Title ||
+                items.item(i).parentNode().toElement().attribute("title") == c.Title)
+                item = items.item(i).toElement();
+        ASSERT_FALSE(item.isNull());
+        if (c.Kept)
+            ExpectScoredAsTheStandardDoes(*text, 0, item);
+    }
+    // Texts given by label, by reference, emphasised and broken, and the prompt of the response.
+    auto texts = LoadQuestion("MY_BANK", importer.Imported().last());
+    const TBaseQuestion *t = texts->Text(0);
+    EXPECT_EQ(PlainText(t->Text()).trimmed().toStdString(),
+              "Which are bones?\r\nTick every one that is.\r\nMore than one may be.");
+    ASSERT_EQ(t->Items().size(), 4u);
+    EXPECT_EQ(PlainText(t->GetItem(0)->Text()).trimmed(), "Femur") << "a labelled text is the label's text";
+    EXPECT_EQ(PlainText(t->GetItem(1)->Text()).trimmed(), "Spoon");
+    EXPECT_EQ(PlainText(t->GetItem(2)->Text()).trimmed().toStdString(), "The skull\r\nof a cat")
+        << "emphasis and a line break";
+    EXPECT_TRUE(t->GetItem(2)->Text().contains("\\i")) << "the emphasised word";
+    EXPECT_EQ(PlainText(t->GetItem(3)->Text()).trimmed(), "Femur again") << "a reference brings its text";
+}
+
+// Packages of ours written before gave the void score as the start and added each statement's score to it, and
+// added a single true/false question's: they come in as they always did.
+TEST_P(QTIPackage, OurPackagesOfTheOlderShapeComeInAsTheyDid)
+{
+    const QString prefix = "URN:IMS-PLIRID-V1:TLHV:0000ABCD:qtiasiv1p2:I_MY_BANK_";
+    QString conditions;
+    for (const char *label : {"A", "B", "C"}) {
+        const bool right = QLatin1String(label) != QLatin1String("B");
+        for (const bool negate : {false, true})
+            conditions +=
+                QStringLiteral("<respcondition continue=\"Yes\"><conditionvar>%1<varequal respident=\"1\">%2"
+                               "</varequal>%3</conditionvar><setvar varname=\"Score\" action=\"Add\">%4"
+                               "</setvar></respcondition>")
+                    .arg(negate ? "<not>" : "", label, negate ? "</not>" : "", right != negate ? "1.50" : "-1.00");
+    }
+    const QString labels = "<response_label ident=\"A\"><material><mattext>a</mattext></material></response_label>"
+                           "<response_label ident=\"B\"><material><mattext>b</mattext></material></response_label>"
+                           "<response_label ident=\"C\"><material><mattext>c</mattext></material></response_label>";
+    const QString tf = "<response_label ident=\"True\"><material><mattext>True</mattext></material></response_label>"
+                       "<response_label ident=\"False\"><material><mattext>False</mattext></material>"
+                       "</response_label>";
+    const QString doc =
+        "<questestinterop><item title=\"Old MTF\" ident=\"" + prefix +
+        "71\"><presentation><material><mattext>Q</mattext></material><response_lid ident=\"1\" "
+        "rcardinality=\"Multiple\"><render_choice>" +
+        labels +
+        "</render_choice></response_lid></presentation><resprocessing><outcomes><decvar varname=\"Score\" "
+        "vartype=\"Decimal\" defaultval=\"0.50\"/></outcomes>" +
+        conditions + "</resprocessing></item><item title=\"Old STF\" ident=\"" + prefix +
+        "72\"><presentation><material><mattext>Q</mattext></material><response_lid ident=\"1\" "
+        "rcardinality=\"Single\"><render_choice>" +
+        tf +
+        "</render_choice></response_lid></presentation><resprocessing><outcomes><decvar varname=\"Score\" "
+        "vartype=\"Decimal\" defaultval=\"0.50\"/></outcomes><respcondition><conditionvar><varequal "
+        "respident=\"1\">False</varequal></conditionvar><setvar varname=\"Score\" action=\"Add\">3.00</setvar>"
+        "</respcondition><respcondition><conditionvar><varequal respident=\"1\">True</varequal></conditionvar>"
+        "<setvar varname=\"Score\" action=\"Add\">-1.00</setvar></respcondition></resprocessing></item>"
+        "</questestinterop>";
+    TQTIImporter importer = Importer();
+    importer.ImportDocument(doc.toUtf8(), "old.xml", fDir.path());
+    EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join('\n').toStdString();
+    ASSERT_EQ(importer.Imported(), (QList<int>{71, 72}));
+    auto mtf = LoadQuestion("MY_BANK", 71);
+    const TAnswerScores m = mtf->Text(0)->AnswerScores(0).value_or(TAnswerScores{});
+    EXPECT_FLOAT_EQ(m.Correct, 1.5f);
+    EXPECT_FLOAT_EQ(m.Incorrect, -1.0f);
+    EXPECT_FLOAT_EQ(m.Void, 0.5f);
+    auto *statements = dynamic_cast<TMTFQuestion *>(mtf->Text(0));
+    ASSERT_NE(statements, nullptr);
+    EXPECT_EQ(statements->MTFItem(0)->Answer(), 1);
+    EXPECT_EQ(statements->MTFItem(1)->Answer(), 0);
+    EXPECT_EQ(statements->MTFItem(2)->Answer(), 1);
+    auto stf = LoadQuestion("MY_BANK", 72);
+    const TAnswerScores s = stf->Text(0)->AnswerScores(0).value_or(TAnswerScores{});
+    EXPECT_FLOAT_EQ(s.Correct, 3.0f);
+    EXPECT_FLOAT_EQ(s.Incorrect, -1.0f);
+    EXPECT_FLOAT_EQ(s.Void, 0.5f);
+    EXPECT_EQ(dynamic_cast<TSTFQuestion *>(stf->Text(0))->Answer(), 0);
 }
 
 TEST(QTIText, HtmlReducedToPlainText)

@@ -28,6 +28,7 @@
 #include "tests/bankui/QuestionViewTestSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/exchange/PackageTestSupport.h"
 #include "tests/model/BankTestSettings.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QThread>
 #include <QUrl>
 #include <csignal>
@@ -302,6 +304,12 @@ protected:
         EXPECT_TRUE(q->PartialLoadFromDatabase(QStringLiteral("BANK1"), number, llAll, -1)) << number;
         return q;
     }
+    // The text of the stored question of that number, loaded for the rest of the test.
+    TBaseQuestion *StoredText(int number)
+    {
+        fLoaded.push_back(Load(number));
+        return fLoaded.back()->Text(0);
+    }
     int Questions() { return Count("SELECT COUNT(*) FROM [dbo].[qn] WHERE [bank] = 'BANK1'"); }
     int CategoryNumber(const QString &description)
     {
@@ -332,6 +340,7 @@ protected:
     }
 
     QTemporaryDir fDir;
+    std::vector<std::unique_ptr<TQuestion>> fLoaded;
     TImportWindow fWindow;
     THigherWindowsScope fScope{fWindow};
 };
@@ -461,7 +470,8 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
          "",
          0},
         {"a suffix that is not one letter",
-         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Item1", {"Lost"})},
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Item1", {"Lost"}),
+          Part("Correct", {"A"})},
          "",
          "The part \"Item1\" is not understood: \"Item\" must be followed by one letter A to Z.",
          1},
@@ -478,7 +488,8 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
          "The parts \"Stem\", \"ItemB\" read empty; the Question has not been imported.",
          0},
         {"a category path with an empty level",
-         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Category", {"Renal\\"})},
+         {Part("SCA", {}), Part("Stem", {"Which one?"}), Part("ItemA", {"One"}), Part("Category", {"Renal\\"}),
+          Part("Correct", {"A"})},
          "",
          "The category \"Renal\\\" names no category of the bank; it was left out.",
          1},
@@ -529,9 +540,10 @@ TEST_P(QuestionImport, WordDocumentsThatDoNotFitAreReportedAndImportNothing)
 
 TEST_P(QuestionImport, CategoryLinesMayLeaveOutTheBanksRoot)
 {
-    const QString file = WriteDocument(fDir.filePath("categories.docx"),
-                                       {Part("SCA", {}), Part("Stem", {"Where is the lesion?"}), Part("ItemA", {"One"}),
-                                        Part("Category", {"Renal", "cardiology\\Rhythm", "First bank\\Renal"})});
+    const QString file =
+        WriteDocument(fDir.filePath("categories.docx"),
+                      {Part("SCA", {}), Part("Stem", {"Where is the lesion?"}), Part("ItemA", {"One"}),
+                       Part("Correct", {"A"}), Part("Category", {"Renal", "cardiology\\Rhythm", "First bank\\Renal"})});
     TScriptedPrompts prompts;
     TWordImport run(*fBank, 2, prompts);
     ASSERT_TRUE(run.ImportFile(file)) << run.Problems().join(QLatin1Char('|')).toStdString();
@@ -947,7 +959,12 @@ TEST_P(QuestionImport, QtiWrittenByAnotherToolImportsWithItsKeysFeedbackAndText)
         TQTIImporter importer(QtiOptions(*fBank));
         ASSERT_TRUE(importer.ImportQTI(testsupport::FixturePath(QStringLiteral("exchange/qti/") + c.file)))
             << importer.Errors().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(importer.Errors().isEmpty()) << importer.Errors().join(QLatin1Char('|')).toStdString();
+        // Liver gains nothing ticked and loses nothing left, where a false statement of ours costs when ticked.
+        EXPECT_EQ(importer.Errors(),
+                  QStringList{"Question Paired organs: its choices do not weigh alike (ticking k adds 1, h adds -1, l "
+                              "adds 1 and v adds 0); each statement now scores 0.5 right and -0.25 wrong, which "
+                              "keeps its totals for all right and all wrong but not for every other answer."})
+            << importer.Errors().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(importer.Imported().size(), 3);
 
         // Multiple choice: HTML in CDATA, the key and the score set by the right condition, its feedback.
@@ -1102,7 +1119,9 @@ TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureT
     ASSERT_GE(stem.size(), 3);
     EXPECT_EQ(stem[0], QStringLiteral("Which bold and italic organ?"));
     EXPECT_EQ(stem[1], QStringLiteral("Ποιο όργανο; Какой орган? 哪个器官"));
-    EXPECT_TRUE(stem.contains(QStringLiteral("Liver\t1.5 kg"))) << "the table's rows come in as lines";
+    const std::vector<QStringList> table = packagetest::FirstTableCells(sca->Text());
+    EXPECT_TRUE(table.size() == 2 && table[0].size() == 2 && table[1].contains(QStringLiteral("1.5 kg")))
+        << "the table stays a table";
     const QByteArray rtf = sca->Text();
     EXPECT_TRUE(rtf.contains("\\pict")) << "the picture";
     EXPECT_TRUE(rtf.contains("\\i ") || rtf.contains("\\i\\")) << "the italic word";
@@ -1189,6 +1208,274 @@ TEST_P(QuestionImport, PartsWrittenInListsShowTheirNumbersAndLeaveThemOutOfTheir
 
 // A program killed as it imports Word documents leaves whole questions behind, each with its items and its
 // category, a whole database file, and nothing that stops the next import.
+// Documents filled in LibreOffice Writer as users type (type-in-libreoffice.py): text typed on a heading's own
+// line, after the heading, is the part's, for a header part, the question text, an item, a feedback and the answer.
+TEST_P(QuestionImport, TextTypedOnAHeadingsOwnLineIsThePartsText)
+{
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    for (const char *name : {"sca", "stf"})
+        ASSERT_TRUE(run.ImportFile(testsupport::FixturePath(
+            QStringLiteral("exchange/word/%1-typed-on-heading-lines-libreoffice.docx").arg(name))))
+            << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts.RecordsOf(TScriptedPrompts::TKind::Note).empty());
+    ASSERT_EQ(run.Imported().size(), 2);
+
+    const auto q = Load(run.Imported()[0]);
+    EXPECT_EQ(q->Title(), QStringLiteral("Murmurs")) << "the colon after the heading is no part of the title";
+    EXPECT_EQ(q->Creator(), QStringLiteral("Ann Smith"));
+    auto *sca = dynamic_cast<TSCAQuestion *>(q->Text(0));
+    ASSERT_TRUE(sca);
+    EXPECT_EQ(Paragraphs(sca->Text()), QStringList({"Which valve is stenosed?", "Listen at the apex first."}))
+        << "the line typed beside the heading, then the one under it";
+    ASSERT_EQ(sca->Items().size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Plain(sca->GetItem(i)->Text()), QStringList({"Mitral", "Aortic", "Tricuspid"})[i]) << i;
+    EXPECT_EQ(Plain(sca->GetItem(0)->Feedback()), QStringLiteral("Heard best at the apex")) << "after a dash";
+    EXPECT_EQ(sca->Answer(), 2);
+
+    auto *stf = dynamic_cast<TSTFQuestion *>(StoredText(run.Imported()[1]));
+    ASSERT_TRUE(stf);
+    EXPECT_EQ(stf->Answer(), 0);
+
+    // A template of before, whose bookmarks cover nothing of their headings (saved by LibreOffice once more): the
+    // heading's own words end where the template's heading does.
+    ASSERT_TRUE(run.ImportFile(
+        testsupport::FixturePath(QStringLiteral("exchange/word/sca-old-template-typed-libreoffice.docx"))))
+        << run.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.Problems().isEmpty()) << run.Problems().join(QLatin1Char('|')).toStdString();
+    const auto old = Load(run.Imported().last());
+    EXPECT_EQ(old->Keywords().Text().trimmed(), QStringLiteral("tachycardia\r\nmurmur\r\nvalve"));
+    EXPECT_EQ(old->Categories().CommaText(), QStringLiteral("2,4"));
+    EXPECT_EQ(old->Title(), QStringLiteral("Heart sounds"));
+}
+
+// An answer part left empty (type-in-libreoffice.py) is never stored as some answer: the document is named, and
+// the question comes in without its answer only as the editor would save it so, with its checks off.
+TEST_P(QuestionImport, AnAnswerLeftEmptyIsNamedAndNeverMadeUp)
+{
+    struct TCase {
+        const char *file;
+        const char *parts;
+        std::function<void(TBaseQuestion &)> saved; // the answers of the question come in without one
+    };
+    const std::vector<TCase> cases = {
+        {"sca-no-answer", "The part \"Correct\" gives",
+         [](TBaseQuestion &t) { EXPECT_EQ(dynamic_cast<TSCAQuestion &>(t).Answer(), 0) << "not the first item"; }},
+        {"stf-no-answer", "The part \"Correct\" gives",
+         [](TBaseQuestion &t) { EXPECT_EQ(dynamic_cast<TSTFQuestion &>(t).Answer(), -1); }},
+        {"mtf-no-answer", "The part \"CorrectB\" gives",
+         [](TBaseQuestion &t) {
+             auto &mtf = dynamic_cast<TMTFQuestion &>(t);
+             ASSERT_EQ(mtf.Items().size(), 3u);
+             EXPECT_EQ(mtf.MTFItem(0)->Answer(), 1) << "Yes";
+             EXPECT_EQ(mtf.MTFItem(1)->Answer(), -1);
+             EXPECT_EQ(mtf.MTFItem(2)->Answer(), 0) << "no";
+         }},
+        {"emq-no-answer", "The part \"CorrectB\" gives",
+         [](TBaseQuestion &t) {
+             auto &em = dynamic_cast<TEMQuestion &>(t);
+             ASSERT_EQ(em.Items().size(), 2u);
+             EXPECT_EQ(em.Stem(0)->Answer(), 1);
+             EXPECT_EQ(em.Stem(1)->Answer(), 0);
+         }},
+    };
+    for (const bool checked : {true, false}) {
+        fSettings.QuestionValidate = checked;
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (checked ? " checked" : " not checked"));
+            const QString file = QString::fromLatin1(c.file) + QStringLiteral("-libreoffice.docx");
+            TScriptedPrompts prompts;
+            TWordImport run(*fBank, 3, prompts);
+            const int before = Questions();
+            EXPECT_EQ(run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/") + file)), !checked);
+            EXPECT_EQ(run.Problems(), QStringList{file + QStringLiteral(": ") + QString::fromLatin1(c.parts) +
+                                                  QStringLiteral(" no Correct Answer; the Question ") +
+                                                  (checked ? QStringLiteral("has not been imported.")
+                                                           : QStringLiteral("was imported without it."))});
+            EXPECT_TRUE(prompts.RecordsOf(TScriptedPrompts::TKind::Note).empty());
+            EXPECT_EQ(Questions(), before + (checked ? 0 : 1));
+            if (!checked && !run.Imported().isEmpty())
+                c.saved(*StoredText(run.Imported().first()));
+        }
+    }
+    // An answer that names none is refused whatever the checks, as one that names no item is.
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    EXPECT_FALSE(run.ImportFile(
+        testsupport::FixturePath(QStringLiteral("exchange/word/stf-unreadable-answer-libreoffice.docx"))));
+    const auto notes = prompts.RecordsOf(TScriptedPrompts::TKind::Note);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].Text.startsWith(QStringLiteral("The Correct Answer is not valid.")))
+        << notes[0].Text.toStdString();
+}
+
+// The filled template names "Cardiology" (category 2) and "First bank\Renal" (4), and the questions view stands on
+// Cardiology: the question is filed under both.
+TEST_P(QuestionImport, ADocumentsFirstCategoryStaysWhenTheViewStandsOnIt)
+{
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rbWord"))->setChecked(true);
+        d.findChild<TfraButtons *>()->btnOK->click();
+    });
+    dialogs.AnswerFile({testsupport::FixturePath(QStringLiteral("exchange/word/sca-libreoffice.docx"))});
+    ImportThroughTheView(dialogs, 2);
+    ASSERT_EQ(Questions(), 5);
+    EXPECT_EQ(Load(5)->Categories().CommaText(), QStringLiteral("2,4"));
+}
+
+// A table typed into the question text in LibreOffice Writer (type-in-libreoffice.py) stays a table of the rich
+// text, between the paragraphs around it.
+TEST_P(QuestionImport, ATableInTheQuestionTextStaysATable)
+{
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    ASSERT_TRUE(
+        run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/sca-table-in-stem-libreoffice.docx"))))
+        << run.Problems().join(QLatin1Char('|')).toStdString();
+    auto *sca = dynamic_cast<TSCAQuestion *>(StoredText(run.Imported().first()));
+    ASSERT_TRUE(sca);
+    EXPECT_EQ(packagetest::FirstTableCells(sca->Text()),
+              (std::vector<QStringList>{{"Drug", "Dose"}, {"Aspirin", "75 mg"}, {"Heparin", "5000 units"}}));
+    const QStringList lines = Paragraphs(sca->Text());
+    EXPECT_EQ(lines.first(), QStringLiteral("Which drug is given at the lower dose?"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Choose one."));
+    EXPECT_EQ(sca->Answer(), 1);
+    if (!qEnvironmentVariable("TH_SHOTS").isEmpty()) {
+        QTextEdit shown;
+        TRichDocument doc;
+        doc.LoadFromStream(sca->Text());
+        shown.setDocument(&doc.Document());
+        shown.resize(500, 260);
+        Shot(shown, QStringLiteral("word-import-table-in-stem"));
+        shown.setDocument(nullptr);
+    }
+}
+
+// Workbooks typed into LibreOffice Calc (make-calc-libreoffice.py), as .xlsx and .xls: yes and no are true and
+// false; an answer left empty comes in as none only as the editor would save it so; one that is neither is
+// refused, named by its row and column.
+TEST_P(QuestionImport, WorkbookAnswersAreReadAsTypedAndAMissingOneIsNamed)
+{
+    TExcelMapping mapping;
+    mapping.Style = qsMultipleTF;
+    mapping.Columns[efQuestionText] = 1;
+    mapping.Items.resize(3);
+    for (int i = 0; i < 3; ++i) {
+        mapping.Items[size_t(i)].Text = 2 + 2 * i;
+        mapping.Items[size_t(i)].Answer = 3 + 2 * i;
+    }
+    for (const char *kind : {"xlsx", "xls"})
+        for (const bool checked : {true, false}) {
+            SCOPED_TRACE(std::string(kind) + (checked ? " checked" : " not checked"));
+            fSettings.QuestionValidate = checked;
+            const QString file = testsupport::FixturePath(QStringLiteral("exchange/answers-libreoffice.") + kind);
+            TExcelImport run(*fBank, 3);
+            ASSERT_TRUE(run.Import(TSheetReader::ForFile(file)->ReadFirstSheet(file), mapping, Now()));
+            const QString unreadable = QStringLiteral("Row 4, column E: \"maybe\" is neither true nor false");
+            if (checked) {
+                EXPECT_EQ(run.Problems(),
+                          (QStringList{"Row 3, column E: item 2 has no correct answer", "Row 3 was not imported.",
+                                       unreadable, "Row 4 was not imported."}));
+                ASSERT_EQ(run.Imported().size(), 1);
+            } else {
+                EXPECT_EQ(run.Problems(),
+                          (QStringList{"Row 3, column E: item 2 has no correct answer; the Question was imported "
+                                       "without it.",
+                                       unreadable, "Row 4 was not imported."}));
+                ASSERT_EQ(run.Imported().size(), 2);
+                auto *blank = dynamic_cast<TMTFQuestion *>(StoredText(run.Imported()[1]));
+                ASSERT_TRUE(blank);
+                EXPECT_EQ(blank->MTFItem(1)->Answer(), -1);
+            }
+            auto *yesNo = dynamic_cast<TMTFQuestion *>(StoredText(run.Imported()[0]));
+            ASSERT_TRUE(yesNo);
+            ASSERT_EQ(yesNo->Items().size(), 3u);
+            EXPECT_EQ(yesNo->MTFItem(0)->Answer(), 1) << "Yes";
+            EXPECT_EQ(yesNo->MTFItem(1)->Answer(), 0) << "no";
+            EXPECT_EQ(yesNo->MTFItem(2)->Answer(), 1) << "Y";
+        }
+}
+
+// Cells shown as percentages, currencies, a date made by a formula, thousands and scientific notation, in a
+// workbook typed into LibreOffice Calc (make-calc-libreoffice.py): the items read as the user sees them, and a
+// score shown as a percentage is still its number.
+TEST_P(QuestionImport, WorkbookCellsComeInAsTheSpreadsheetShowsThem)
+{
+    TExcelMapping mapping;
+    mapping.Columns[efQuestionText] = 1;
+    mapping.Columns[efCorrectAnswer] = 5;
+    mapping.Columns[efCorrectScore] = 6;
+    mapping.Items.resize(3);
+    for (int i = 0; i < 3; ++i)
+        mapping.Items[size_t(i)].Text = 2 + i;
+    fSettings.QuestionValidate = true;
+    for (const char *kind : {"xlsx", "xls"}) {
+        SCOPED_TRACE(kind);
+        const QString file = testsupport::FixturePath(QStringLiteral("exchange/formats-libreoffice.") + kind);
+        TExcelImport run(*fBank, 3);
+        ASSERT_TRUE(run.Import(TSheetReader::ForFile(file)->ReadFirstSheet(file), mapping, Now()));
+        EXPECT_EQ(run.Problems(),
+                  (QStringList{"Row 5, column E: the correct answer is missing", "Row 5 was not imported."}));
+        ASSERT_EQ(run.Imported().size(), 3);
+        const std::vector<QStringList> items{
+            {"50.00%", "25%", "12.5%"}, {"£12.50", "1,234.50 €", "($7.00)"}, {"2024-03-01", "12,723", "1.23E-04"}};
+        for (int r = 0; r < 3; ++r) {
+            auto *sca = dynamic_cast<TSCAQuestion *>(StoredText(run.Imported()[r]));
+            ASSERT_TRUE(sca);
+            ASSERT_EQ(sca->Items().size(), 3u);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Plain(sca->GetItem(i)->Text()), items[size_t(r)][i]) << r << " " << i;
+        }
+        auto *first = dynamic_cast<TSCAQuestion *>(StoredText(run.Imported()[0]));
+        EXPECT_FLOAT_EQ(first->Correct(), 0.5f) << "a score shown as 50% is 0.5";
+    }
+}
+
+// A damaged .xls from which freexl reads only a part without an error (a byte changed in large-libreoffice.xls,
+// where a record's length is kept): the window says so when it opens it, and the import's list says so too.
+TEST_P(QuestionImport, AWorkbookReadInPartIsSaidToBeDamaged)
+{
+    QByteArray bytes =
+        testsupport::ReadFileBytes(testsupport::FixturePath(QStringLiteral("exchange/large-libreoffice.xls")));
+    ASSERT_EQ(bytes.size(), 79872);
+    ASSERT_EQ(bytes[0xdfdc], char(0x0a));
+    bytes[0xdfdc] = char(0x80);
+    const QString file = fDir.filePath(QStringLiteral("damaged.xls"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, bytes));
+    const QString damage = QStringLiteral("its first sheet breaks off after row 101 of its 200");
+
+    // Opened through the view, the column window says so before anything is chosen.
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rbExcel"))->setChecked(true);
+        d.findChild<TfraButtons *>()->btnOK->click();
+    });
+    dialogs.AnswerFile({file});
+    dialogs.DriveDialog([](QDialog &d) { d.reject(); });
+    dialogs.AnswerMessage(mrOK);
+    ImportThroughTheView(dialogs, 2);
+    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front().Text, QStringLiteral("The workbook \"damaged.xls\" is damaged: ") + damage +
+                                         QStringLiteral(".\nOnly what could be read of it can be imported."));
+
+    // The import's list says so above the rows it names.
+    TExcelMapping mapping;
+    mapping.Columns[efQuestionText] = 1;
+    mapping.FixedAnswer = QStringLiteral("A");
+    mapping.Items.resize(2);
+    mapping.Items[0].Text = 2;
+    mapping.Items[1].Text = 3;
+    TExcelImport run(*fBank, 3);
+    ASSERT_TRUE(run.Import(TSheetReader::ForFile(file)->ReadFirstSheet(file), mapping, Now()));
+    EXPECT_EQ(run.Problems(), QStringList{QStringLiteral("The workbook is damaged: ") + damage +
+                                          QStringLiteral("; only the rows that could be read were imported.")});
+    EXPECT_EQ(run.Imported().size(), 100) << "the rows that were read";
+}
+
 TEST_P(QuestionImport, AnImportKilledHalfWayLeavesWholeQuestionsAndTheNextImportGoesThrough)
 {
     const int before = Questions();

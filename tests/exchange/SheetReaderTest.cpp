@@ -241,11 +241,81 @@ TEST(SheetReader, ReadsTheSameCellsFromXlsAndXlsxMadeByASpreadsheetProgram)
     EXPECT_TRUE(message.contains(bad)) << message.toStdString();
 }
 
+// Numbers under format codes as LibreOffice Calc 7.4 shows them (each case read back from a cell of Calc given the
+// value and the code): sections, conditions, currencies in brackets, thousands and their scaling, exponents. The
+// room a "_" keeps is left out, as it holds nothing.
+TEST(SheetReader, ANumberReadsAsItsFormatShowsIt)
+{
+    const struct {
+        double value;
+        const char *code;
+        const char *text;
+    } cases[] = {
+        {0.5, "0.00%", "50.00%"},
+        {0.125, "0.0%", "12.5%"},
+        {12.5, "[$£-809]#,##0.00", "£12.50"},
+        {1234.5, "#,##0.00\\ [$€-407]", "1,234.50 €"},
+        {-7, "[$$-409]#,##0.00;\\([$$-409]#,##0.00\\)", "($7.00)"},
+        {-7, "0.00", "-7.00"},
+        {0, "0.00;-0.00;\"none\"", "none"},
+        {12723, "#,##0", "12,723"},
+        {1234567, "#,##0,\"k\"", "1,235k"},
+        {0.000123, "0.00E+00", "1.23E-04"},
+        {12345, "##0.0E+0", "12.3E+3"},
+        {150, "[>=100]\"big\";\"small\"", "big"},
+        {5, "[>=100]\"big\";\"small\"", "small"},
+        {3.5, "General", "3.5"},
+        {12.5, "[Red]0.00", "12.50"},
+        {-0.001, "0.00", "0.00"},
+        {7, "0.0#", "7.0"},
+        {7.25, "0.0#", "7.25"},
+        {0.5, ".00", ".50"},
+        {1.5, "#", "2"},
+        {45352, "0\" days\"", "45352 days"},
+        {-1.5, "#,##0.00_);(#,##0.00)", "(1.50)"},
+        {2.5, "$#,##0.00_);($#,##0.00)", "$2.50"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TSheetCells cells;
+        cells.Set(0, 0, c.value);
+        cells.SetNumberFormat(0, 0, QString::fromUtf8(c.code));
+        EXPECT_EQ(cells.Text(0, 0), QString::fromUtf8(c.text)) << c.value;
+        EXPECT_EQ(cells.Cell(0, 0), QVariant(c.value)) << "the number itself stays";
+    }
+}
+
+// A damaged .xls from which freexl reads only a part without an error (one byte of large-libreoffice.xls changed
+// where a record's length is kept) says so, by the rows its sheet should have or by its records stopping short.
+TEST(SheetReader, AnXlsReadInPartSaysItIsDamaged)
+{
+    const QString whole = testsupport::FixturePath("exchange/large-libreoffice.xls");
+    EXPECT_EQ(TSheetReader::ForFile(whole)->ReadFirstSheet(whole).Damage(), QString());
+    const struct {
+        qsizetype at;
+        const char *damage;
+    } cases[] = {{0xdfdc, "its first sheet breaks off after row 101 of its 200"},
+                 {0xdfce, "its first sheet stops before its end"}};
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("damaged-%1.xls").arg(c.at, 0, 16));
+        QByteArray bytes = testsupport::ReadFileBytes(whole);
+        ASSERT_EQ(bytes[c.at], char(0x0a)) << "a record's length of 10";
+        bytes[c.at] = char(0x80);
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, bytes));
+        const TSheetCells cells = TSheetReader::ForFile(file)->ReadFirstSheet(file);
+        EXPECT_EQ(cells.Damage(), QString::fromLatin1(c.damage));
+        EXPECT_GT(cells.RowCount(), 100);
+        EXPECT_LT(cells.RowCount(), 200);
+    }
+}
+
 TEST(SheetReader, ADateReadsAsTheSameTextFromXlsAndXlsx)
 {
     // A date, a time, or both, by the cell's number format, from a workbook saved by LibreOffice Calc; letters
-    // that are quoted or stand in brackets make no date of a number.
-    const QStringList shown{"2024-03-01", "2024-03-01 09:30:00", "14:05:00", "2023-12-31", "45352", "45352", "12.5"};
+    // that are quoted or stand in brackets make no date of a number, which reads as its format shows it.
+    const QStringList shown{"2024-03-01", "2024-03-01 09:30:00", "14:05:00", "2023-12-31",
+                            "45352",      "45352 days",          "12.50"};
     for (const char *name :
          {"exchange/dates-libreoffice.xls", "exchange/dates-libreoffice.xlsx", "exchange/dates-iso-openpyxl.xlsx"}) {
         SCOPED_TRACE(name);

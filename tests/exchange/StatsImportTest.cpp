@@ -2,6 +2,8 @@
 // for an examination of every question style, its differences, and what the bank holds afterwards.
 #include "exchange/StatsImport.h"
 #include "data/Lock.h"
+#include "exchange/ExamStatsImport.h"
+#include "exchange/ImportError.h"
 #include "exchange/ImportReport.h"
 #include "model/EssayQuestion.h"
 #include "model/QuestionStore.h"
@@ -10,6 +12,8 @@
 #include "model/SWAQuestion.h"
 #include "model/ScriptedPrompts.h"
 #include "model/exam/ExamStore.h"
+#include "shell/OvdButtons.h"
+#include "shell/ScriptedDialogService.h"
 #include "tests/common/TestSupport.h"
 #include "tests/exam/ExamTestSupport.h"
 #include "tests/exchange/StatsFileFixture.h"
@@ -17,6 +21,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace
@@ -134,19 +140,28 @@ protected:
 
     // The file of the sitting: one block per examination question, in order, with the bank's answers unless a
     // test changes them.
-    QByteArray File(float scaMean = 10, int scaCorrect = 1, int testNo = 10, const QByteArray &name = "Finals 10")
+    // With deliveredAgain the sitting delivered the single correct answer and the multiple true/false questions a
+    // second time: their blocks come again, as examination questions 9 and 10.
+    QByteArray File(float scaMean = 10, int scaCorrect = 1, int testNo = 10, const QByteArray &name = "Finals 10",
+                    bool deliveredAgain = false)
     {
         TExpWriter w;
         w.Header();
-        w.Exam(testNo, "05/03/2026", name, 8, false, "Anatomy", "");
-        w.Question(1, "BANKA", 1, 1, 0, 4, scaMean, 2, 40);
-        w.SCAQuestion(1, scaCorrect, 0.7f, 0.4f, 0.35f);
-        for (int i = 1; i <= 4; ++i)
-            w.SCAItem(1, i, 10, 1, 2, 3, 10 + float(i), 0.1f, 50);
-        w.Question(2, "BANKA", 2, 0, 3, 0, 8, 2, 40);
-        w.TFDQuestion(2, 0.5f);
-        for (int i = 0; i < 3; ++i)
-            w.TFDItem(2, i, 40, i == 1 ? 0 : 1, 20, 18, 2, 0.6f);
+        w.Exam(testNo, "05/03/2026", name, deliveredAgain ? 10 : 8, false, "Anatomy", "");
+        const auto sca = [&](int qnNo, float mean, int cands, float facility) {
+            w.Question(qnNo, "BANKA", 1, 1, 0, 4, mean, 2, cands);
+            w.SCAQuestion(qnNo, scaCorrect, facility, facility - 0.3f, facility - 0.35f);
+            for (int i = 1; i <= 4; ++i)
+                w.SCAItem(qnNo, i, cands / 4, 1, 2, 3, 10 + float(i), 0.1f, 50);
+        };
+        const auto mtf = [&](int qnNo, int cands) {
+            w.Question(qnNo, "BANKA", 2, 0, 3, 0, 8, 2, cands);
+            w.TFDQuestion(qnNo, 0.5f);
+            for (int i = 0; i < 3; ++i)
+                w.TFDItem(qnNo, i, cands, i == 1 ? 0 : 1, cands / 2, cands * 9 / 20, cands / 20, 0.6f);
+        };
+        sca(1, scaMean, 40, 0.7f);
+        mtf(2, 40);
         w.Question(3, "BANKA", 3, 0, 1, 0, 8, 2, 40);
         w.TFDQuestion(3, 0.5f);
         w.TFDItem(3, 0, 40, 0, 10, 28, 2, 0.7f);
@@ -169,7 +184,19 @@ protected:
             w.OSCEItem(8, sheet, 1, 40, 3);
             w.OSCEResp(8, sheet, 0, 40, 2);
         }
+        if (deliveredAgain) {
+            sca(9, 12, 20, 0.6f);
+            mtf(10, 20);
+        }
         return w.Data;
+    }
+
+    // The file written where the window's file dialog finds it.
+    QString Written(const QByteArray &data)
+    {
+        const QString path = fDir.filePath(QStringLiteral("sitting.exp"));
+        EXPECT_TRUE(testsupport::WriteFileBytes(path, data));
+        return path;
     }
 
     struct TRun {
@@ -224,6 +251,7 @@ protected:
     std::vector<std::unique_ptr<TQuestion>> fQuestions;
     std::unique_ptr<TExam> fExam;
     QStringList Statuses, Warnings, Asked;
+    QTemporaryDir fDir;
 };
 
 TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
@@ -323,6 +351,79 @@ TEST_P(StatsImportTest, DifferencesAreFoundBeforeAnythingIsWritten)
     TRun other(File(10, 1, 99), *fExam);
     other.Import->CheckFile();
     EXPECT_FALSE(other.Import->ReadImportExam());
+}
+
+// A sitting that delivered two questions twice (their blocks come again at the end of the file): the report pairs
+// each delivery with the examination's question and finds nothing wrong, as the stored figures take both
+// deliveries, and the window's import, through the differences of the examination record, asks nothing about
+// discrepancies.
+TEST_P(StatsImportTest, AQuestionDeliveredTwiceIsReportedAsTheStoredFiguresTakeIt)
+{
+    TRun run(File(10, 1, 10, "Finals 10", true), *fExam);
+    run.Import->CheckFile();
+    run.Import->ReadImportExam();
+    run.Import->ReadImportQuestions();
+    EXPECT_TRUE(run.Import->CheckImportQuestions());
+    const std::vector<TDiscrepancyRow> rows = ImportDiscrepancyRows(*run.Import);
+    ASSERT_EQ(rows.size(), 10u);
+    for (const TDiscrepancyRow &row : rows)
+        EXPECT_EQ(row.Error, QStringLiteral("OK")) << row.Import.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows[1].Import, (QStringList{"9", "Bank BANKA", "1", "Single Correct Answer", "B"}));
+    EXPECT_EQ(rows[3].Exam[4], QStringLiteral("TFT"));
+    EXPECT_EQ(rows[3].Import[4], QStringLiteral("TFT"));
+
+    TScriptedDialogService dialogs;
+    dialogs.AnswerFile({Written(File(10, 1, 10, "Finals 10", true))});
+    dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmImportError &>(d).fraButtons->btnOK->click(); });
+    TExamImportRequest request;
+    request.ExamNo = 10;
+    request.UserName = QStringLiteral("anna");
+    EXPECT_TRUE(RunExamStatsImport(request));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.Remaining(), 0);
+    auto sca = Loaded(1);
+    ASSERT_EQ(sca->Text(0)->Stats().size(), 1u);
+    EXPECT_EQ(sca->Text(0)->Stats()[0]->NoOfCands(), 60) << "both deliveries";
+}
+
+// A manifest whose two papers share a question, which the file holds once: the second paper's question is paired
+// with the block the first paper took, as the figures stored for the manifest are, and the window's import asks
+// nothing about discrepancies.
+TEST_P(StatsImportTest, AQuestionTwoPapersShareIsInTheFileForBoth)
+{
+    const std::unique_ptr<TExam> second = StoredExam(11, QStringLiteral("Finals 11"));
+    Place(*second, *fQuestions[0], 1);
+    TStatsTarget manifest;
+    manifest.Manifest = true;
+    manifest.Number = 500;
+    manifest.Name = QStringLiteral("Spring sittings");
+    manifest.Date = EncodeDate(2026, 3, 5);
+    manifest.Questions = 8;
+    manifest.ExamNos = {10, 11};
+    const QByteArray data = File(10, 1, 500, "Spring sittings");
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TExamStatsImport import(buffer, manifest);
+    import.CheckFile();
+    EXPECT_TRUE(import.ReadImportExam());
+    import.ReadImportQuestions();
+    EXPECT_TRUE(import.CheckImportQuestions());
+    const std::vector<TDiscrepancyRow> rows = ImportDiscrepancyRows(import);
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows.back().Exam, (QStringList{"1", "Bank BANKA", "1", "Single Correct Answer", "B"}));
+    EXPECT_EQ(rows.back().Import[0], QStringLiteral("1")) << "the file's one block of the question";
+    EXPECT_EQ(rows.back().Error, QStringLiteral("OK"));
+
+    TScriptedDialogService dialogs;
+    dialogs.AnswerFile({Written(data)});
+    EXPECT_TRUE(RunManifestStatsImport(nullptr, manifest, QStringLiteral("anna")));
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.Remaining(), 0);
+    auto sca = Loaded(1);
+    ASSERT_EQ(sca->Text(0)->Stats().size(), 1u) << "one record for the manifest";
+    EXPECT_EQ(sca->Text(0)->Stats()[0]->TestNo(), 500);
+    EXPECT_EQ(sca->Text(0)->Stats()[0]->NoOfCands(), 40);
 }
 
 TEST_P(StatsImportTest, QuestionsOfTheFileNoExaminationQuestionTakesAreListedNotImported)

@@ -1,8 +1,12 @@
 // The page preview of the mark sheets: pages kept as the drawing side breaks them, paging and zoom limits, the
 // mouse hooks, and every page saved as a picture file.
 #include "osce/PrintPreview.h"
+#include "document/PrinterRegistry.h"
 #include "osce/JpegImage.h"
+#include "shell/ScriptedDialogService.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/CupsTestServer.h"
+#include "tests/document/PrintTestSupport.h"
 #include "util/OvPaths.h"
 
 #include <QAction>
@@ -195,6 +199,66 @@ TEST(PrintPreview, EveryPageIsSavedUnderItsOwnName)
         old.close();
         EXPECT_EQ(QDir(full.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(name).fileName()});
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The preview prints what it shows: without a printer it says so; on a queue of the test's own print service
+// each page comes out as one page of the chosen printer's paper, and a queue that refuses jobs is said.
+TEST(PrintPreview, PrintSendsThePagesShownToTheChosenPrinterOrSaysWhyNot)
+{
+    // Made first: the print library takes its server once, at its first use.
+    TCupsTestServer server;
+    {
+        TPrinterRegistry::Instance().SetPrinterLister([] { return QStringList(); });
+        TfrmPrintPreview preview;
+        Draw(preview, 2);
+        QAction *print = Action(preview, "actPrint");
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->text(), QStringLiteral("&Print"));
+        printtest::KeepImage(preview.grab().toImage(), QStringLiteral("mark-sheet-preview.png"));
+        TScriptedDialogService dialogs;
+        dialogs.AnswerMessage(mrOK);
+        print->trigger();
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, TPrinterRegistry::NoPrinterMessage());
+        TPrinterRegistry::Instance().SetPrinterLister(nullptr);
+    }
+    if (!server.Running())
+        GTEST_SKIP() << "no print service of the test's own: " << server.Why().toStdString();
+    ASSERT_TRUE(server.AddQueue(QStringLiteral("sheets"), "A4"));
+    ASSERT_TRUE(TPrinterRegistry::Instance().SetCurrentPrinter(QStringLiteral("sheets")));
+    TfrmPrintPreview preview;
+    Draw(preview, 2);
+    const auto print = [&] {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &dialog) { dialog.accept(); });
+        dialogs.AnswerMessage(mrOK);
+        Action(preview, "actPrint")->trigger();
+        QStringList shown;
+        for (const auto &m : dialogs.RequestsOf(TScriptedDialogService::TKind::Message))
+            shown << m.Text;
+        return shown;
+    };
+    EXPECT_TRUE(print().isEmpty());
+    const QByteArray pdf = server.WaitForOutput(QStringLiteral("sheets"));
+    ASSERT_FALSE(pdf.isEmpty()) << server.Log().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.filePath("sheets.pdf"), pdf));
+    const printtest::TPdfInfo info = printtest::PdfInfo(dir.filePath("sheets.pdf"));
+    EXPECT_EQ(info.Pages, 2);
+    EXPECT_NEAR(info.Width, 595, 1);
+    EXPECT_NEAR(info.Height, 842, 1);
+
+    ASSERT_TRUE(server.Run(QStringLiteral("cupsreject"), {QStringLiteral("sheets")}));
+    const QStringList shown = print();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The print was not accepted by the printer \"sheets\": ")))
+        << shown[0].toStdString();
 }
 
 } // namespace

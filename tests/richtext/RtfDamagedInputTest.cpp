@@ -2,6 +2,7 @@
 #include "richtext/RichDocument.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
+#include "tests/common/Mutation.h"
 #include "tests/richtext/RtfTestUtil.h"
 
 #include <QTextDocument>
@@ -93,31 +94,14 @@ TEST(RtfFuzz, MutatedFixturesNeverCrash)
                                "\\pict",  "\\bin5 ", "\\'",      "\\u-1",    "\\uc9",    "{\\*",      "\\pn",
                                "\\trowd", "\\page",  "\0",       "\\ls1",    "\\ilvl1",  "\\clvmrg",  "\\clmrg",
                                "\\up3",   "\\chftn", "\\rtlpar", "\\cellx9", "{\\field", "\\nestcell"};
+    QByteArrayList tokenList;
+    for (const char *t : tokens)
+        tokenList.append(QByteArray(t));
+    const mutation::TMutator mutator(corpus, tokenList);
     std::mt19937 rng(20240517);
     constexpr int kMutations = 500;
     for (int runs = 0; runs < kMutations; ++runs) {
-        QByteArray bytes = corpus[rng() % corpus.size()];
-        const int edits = 1 + int(rng() % 8);
-        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
-            const qsizetype at = qsizetype(rng() % quint32(bytes.size()));
-            switch (rng() % 5) {
-            case 0:
-                bytes[at] = char(rng());
-                break;
-            case 1:
-                bytes.remove(at, 1 + qsizetype(rng() % 16));
-                break;
-            case 2:
-                bytes.insert(at, tokens[rng() % std::size(tokens)]);
-                break;
-            case 3:
-                bytes.truncate(at);
-                break;
-            default:
-                bytes.insert(at, bytes.mid(qsizetype(rng() % quint32(bytes.size())), 32));
-                break;
-            }
-        }
+        const QByteArray bytes = mutator.Next(rng);
         QTextDocument doc;
         rtf::ReadRtf(bytes, doc);
         const QByteArray written = rtf::WriteRtf(doc);

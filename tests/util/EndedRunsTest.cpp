@@ -1,4 +1,5 @@
-// What a killed test run leaves in the temporary folder goes with the next run, and a run still going keeps its own.
+// What a killed test run leaves in the temporary folder goes with the next run (a helper's, once it has ended), and a
+// run still going keeps its own.
 #include "tests/common/EndedRuns.h"
 #include "tests/common/TestSupport.h"
 
@@ -40,12 +41,11 @@ TEST(EndedRuns, WhatAKilledRunLeftGoesAndWhatARunningOneHoldsStays)
     EXPECT_TRUE(QFileInfo::exists(left[0] + "/test.db"));
     EXPECT_TRUE(QFileInfo::exists(left[1]));
 
-    ::kill(pid_t(child->processId()), SIGKILL);
-    ASSERT_TRUE(child->waitForFinished(10000));
-    ASSERT_TRUE(QFileInfo::exists(left[0] + "/test.db")) << "a killed run removes nothing itself";
+    // A killed helper removes nothing itself: what it made goes as soon as it has ended, not at the next run.
     QTemporaryDir mine;
     ASSERT_TRUE(mine.isValid());
-    endedruns::RemoveLeftovers("Tollhaven-tests");
+    ::kill(pid_t(child->processId()), SIGKILL);
+    ASSERT_TRUE(child->waitForFinished(10000));
     EXPECT_FALSE(QFileInfo::exists(left[0]));
     EXPECT_FALSE(QFileInfo::exists(left[1]));
     EXPECT_TRUE(QFileInfo::exists(mine.path()));

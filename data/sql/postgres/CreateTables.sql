@@ -88,6 +88,8 @@ CREATE TABLE IF NOT EXISTS "locks" (
     "lockedby" citext NOT NULL,
     "lockedon" timestamp(3) NOT NULL,
     "lockedsession" citext,
+    "lockedbackend" integer,
+    "lockedbackendstart" timestamptz,
     PRIMARY KEY ("type", "object")
 );
 

@@ -86,6 +86,8 @@ CREATE TABLE IF NOT EXISTS "locks" (
     "lockedby" TEXT COLLATE NOCASE NOT NULL,
     "lockedon" TEXT NOT NULL,
     "lockedsession" TEXT COLLATE NOCASE,
+    "lockedbackend" INTEGER,
+    "lockedbackendstart" TEXT,
     PRIMARY KEY ("type", "object")
 );
 

@@ -3,7 +3,7 @@
 #include "model/SCAQuestion.h"
 #include "model/exam/ExamError.h"
 #include "model/exam/ExamQnList.h"
-#include "tests/exam/ExamTestSupport.h"
+#include "tests/model/exam/ExamModelTestSupport.h"
 
 #include <QSqlQuery>
 

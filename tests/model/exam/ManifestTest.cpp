@@ -1,7 +1,7 @@
 // Manifests and their examinations as stored rows, on both backends.
 #include "model/exam/Manifest.h"
 #include "data/DbTransaction.h"
-#include "tests/exam/ExamTestSupport.h"
+#include "tests/model/exam/ExamModelTestSupport.h"
 
 #include <thread>
 

@@ -1,0 +1,91 @@
+#include "document/PrintSpool.h"
+
+#include "document/PrinterRegistry.h"
+#include "shell/DialogService.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+
+QString PrintNotAcceptedMessage(const QString &printer, const QString &reason)
+{
+    return QStringLiteral("The print was not accepted by the printer \"%1\": %2").arg(printer, reason);
+}
+
+bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString *error)
+{
+    const auto refused = [&](const QString &reason) {
+        if (error)
+            *error = PrintNotAcceptedMessage(job.Printer, reason);
+        return false;
+    };
+    if (job.Printer.isEmpty())
+        return refused(QStringLiteral("No printer was chosen."));
+    const QByteArray printer = job.Printer.toLocal8Bit();
+    const QByteArray title = job.Title.toUtf8();
+    cups_option_t *options = nullptr;
+    int count = 0;
+    const QByteArray copies = QByteArray::number(std::max(1, job.Copies));
+    count = cupsAddOption("copies", copies.constData(), count, &options);
+    if (job.Copies > 1)
+        count =
+            cupsAddOption("multiple-document-handling",
+                          job.Collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
+                          count, &options);
+    const QByteArray sides = job.Sides.toLatin1();
+    if (!sides.isEmpty())
+        count = cupsAddOption("sides", sides.constData(), count, &options);
+    // The job is made, then its one document sent and closed; the service answers each step, and a refused queue
+    // or a printer that is gone answers the first.
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (id <= 0)
+        return refused(QString::fromUtf8(cupsLastErrorString()));
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
+                HTTP_STATUS_CONTINUE;
+    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) == HTTP_STATUS_CONTINUE;
+    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData());
+    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const QString reason = QString::fromUtf8(cupsLastErrorString());
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), id, 0);
+        return refused(reason);
+    }
+    return true;
+}
+
+bool ChoosePrint(QWidget *owner, int pageCount, int currentPage, QPageLayout::Orientation orientation,
+                 TPrintChoice &choice)
+{
+    TPrinterRegistry &registry = TPrinterRegistry::Instance();
+    QPrinter *printer = registry.Printer();
+    if (!printer) {
+        TMessageRequest request;
+        request.Text = TPrinterRegistry::NoPrinterMessage();
+        request.Type = mtInformation;
+        request.Buttons = mbOK;
+        request.Owner = owner;
+        DialogService().MessageDlg(request);
+        return false;
+    }
+    printer->setDocName(TPrinterRegistry::ReportJobTitle());
+    // The printer keeps its own paper: the pages are laid out on whatever paper the dialog leaves chosen.
+    printer->setPageOrientation(orientation);
+    QPrintDialog dialog(printer, owner);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    dialog.setMinMax(1, std::max(1, pageCount));
+    if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
+        return false;
+    choice.Printer = printer;
+    choice.From = 0;
+    choice.To = -1;
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        choice.From = printer->fromPage() - 1;
+        choice.To = std::max(choice.From, printer->toPage() - 1);
+    } else if (printer->printRange() == QPrinter::CurrentPage) {
+        choice.From = choice.To = currentPage;
+    }
+    return true;
+}

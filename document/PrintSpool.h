@@ -1,0 +1,47 @@
+#pragma once
+// Hands a finished print to the system's print service and says whether it took it. Every print is drawn as a
+// PDF at the chosen printer's paper and resolution and given to that printer by name: a queue that refuses jobs,
+// or a printer removed since it was chosen, is then told to the user with the printer's name and the service's
+// own reason, and a print never goes to a printer the user did not choose.
+#include "util/Exceptions.h"
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+struct TPrintSubmission {
+    QString Printer;
+    QString Title;
+    int Copies = 1;
+    bool Collate = true;
+    // The print service's "sides" value ("one-sided", "two-sided-long-edge", ...); empty: the printer's own.
+    QString Sides;
+};
+
+// A print the print service did not take; its message is PrintNotAcceptedMessage.
+class EPrintNotAccepted : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The message of a print the printer did not take.
+QString PrintNotAcceptedMessage(const QString &printer, const QString &reason);
+
+// True when the print service accepted the job; else false with error set to PrintNotAcceptedMessage.
+bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString *error);
+
+// What the print dialog chose: the printer (the program's current one, set as the dialog left it) and the pages,
+// from 0, inclusive; To -1 for all of them, however many the chosen paper makes.
+struct TPrintChoice {
+    QPrinter *Printer = nullptr;
+    int From = 0;
+    int To = -1;
+};
+// Asks for the printer and pages of a print of pageCount pages in the orientation. Nothing when cancelled; says
+// "No printer has been installed." and gives nothing when there is none.
+bool ChoosePrint(QWidget *owner, int pageCount, int currentPage, QPageLayout::Orientation orientation,
+                 TPrintChoice &choice);

@@ -1,0 +1,229 @@
+// Every wait on the database server is bounded: a server that keeps the connection and answers nothing, a network
+// that stops carrying packets, and a server that stays away are each given up within a bound and take the
+// "connection lost" path; a long statement on a live server is not cut.
+#include "data/Backup.h"
+#include "data/DbConnection.h"
+#include "data/DbTransaction.h"
+#include "data/ServerWatch.h"
+#include "data/SqlUtils.h"
+#include "tests/common/TestSupport.h"
+#include "tests/dbsupport/ServerProxy.h"
+#include "util/Exceptions.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace
+{
+
+using std::chrono::milliseconds;
+using testsupport::ConnectionSetting;
+
+QString ServerSettings()
+{
+    return qEnvironmentVariable("TOLLHAVEN_TEST_PG");
+}
+
+// A connection of the program to the test server's database, at the address and port given.
+QSqlDatabase OpenThrough(const QString &address, int port, const QString &name)
+{
+    const QString settings = ServerSettings();
+    TUdlFile udl;
+    udl.SetProviderName("PostgreSQL");
+    udl.SetIntegratedSecurity("");
+    udl.SetDataSource(QStringLiteral("%1:%2").arg(address).arg(port));
+    udl.SetInitialCatalog(ConnectionSetting(settings, "dbname"));
+    udl.SetValue("User ID", ConnectionSetting(settings, "user"));
+    udl.SetValue("Password", ConnectionSetting(settings, "password"));
+    return OpenUdlConnection(udl, name);
+}
+
+// Seconds a statement took, and what it said when it failed (empty when it ran).
+struct TRun {
+    double Seconds = 0;
+    QString Failure;
+};
+
+TRun Time(const std::function<void()> &statement)
+{
+    TRun run;
+    QElapsedTimer took;
+    took.start();
+    try {
+        statement();
+    } catch (const std::exception &e) {
+        run.Failure = QString::fromUtf8(e.what());
+    }
+    run.Seconds = double(took.elapsed()) / 1000;
+    return run;
+}
+
+// Puts the program's limits back when the test ends.
+class TLimits
+{
+public:
+    explicit TLimits(const TServerWaitLimits &limits) : fBefore(ServerWaitLimits()) { SetServerWaitLimits(limits); }
+    ~TLimits() { SetServerWaitLimits(fBefore); }
+    TLimits(const TLimits &) = delete;
+    TLimits &operator=(const TLimits &) = delete;
+
+private:
+    TServerWaitLimits fBefore;
+};
+
+class ServerWait : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (ServerSettings().isEmpty())
+            GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+    }
+    void TearDown() override { CloseAndRemoveConnection(kName); }
+    static constexpr const char *kName = "th_server_wait";
+    QSqlDatabase Db() const { return QSqlDatabase::database(kName, false); }
+    QString Host() const { return ConnectionSetting(ServerSettings(), "host"); }
+    int Port() const { return ConnectionSetting(ServerSettings(), "port").toInt(); }
+};
+
+// The whole bound is the quiet time, one look and a tick of the watch.
+TEST_F(ServerWait, AStatementOnASilentServerIsGivenUpWithinItsBoundAndALongOneOnALiveServerIsNot)
+{
+    const TServerWaitLimits shortLimits{milliseconds(1000), milliseconds(1000), milliseconds(10000)};
+    TLimits limits(shortLimits);
+    TServerProxy proxy(Host(), Port());
+    ASSERT_GT(proxy.Port(), 0);
+    OpenThrough("127.0.0.1", proxy.Port(), kName);
+
+    // A statement that takes several quiet times on a live server is left to finish.
+    const int givenUp = ServerConnectionsGivenUp();
+    const TRun sleeping = Time([&] { ExecSql(Db(), "SELECT pg_sleep(3.5)"); });
+    EXPECT_TRUE(sleeping.Failure.isEmpty()) << sleeping.Failure.toStdString();
+    EXPECT_EQ(ServerConnectionsGivenUp(), givenUp);
+
+    // The server falls silent: the statement fails within the bound, as on a lost connection that cannot be opened
+    // again, and the next one fails at once with the same message instead of waiting the connect timeout.
+    proxy.SetMode(TServerProxy::TMode::Silent);
+    const TRun silent = Time([&] { ExecSql(Db(), "SELECT 1"); });
+    EXPECT_LT(silent.Seconds, 5.0);
+    EXPECT_TRUE(silent.Failure.contains("connection to the database was lost")) << silent.Failure.toStdString();
+    EXPECT_TRUE(silent.Failure.contains("did not answer in time")) << silent.Failure.toStdString();
+    EXPECT_EQ(ServerConnectionsGivenUp(), givenUp + 1);
+    const TRun next = Time([&] { ExecSql(Db(), "SELECT 2"); });
+    EXPECT_LT(next.Seconds, 1.0);
+    EXPECT_EQ(next.Failure, silent.Failure);
+
+    // Back, and the fail-fast time over: the connection opens again and works.
+    proxy.SetMode(TServerProxy::TMode::Carrying);
+    SetServerWaitLimits({shortLimits.Quiet, shortLimits.Look, milliseconds(0)});
+    const TRun back = Time([&] {
+        QSqlQuery q = ExecSql(Db(), "SELECT 3");
+        if (!q.next() || q.value(0).toInt() != 3)
+            throw EDatabaseError("no row");
+    });
+    EXPECT_TRUE(back.Failure.isEmpty()) << back.Failure.toStdString();
+}
+
+// The program's own limits: a write transaction begun on a silent server fails within about fifteen seconds.
+TEST_F(ServerWait, ATransactionBegunOnASilentServerFailsWithinTheProgramsBound)
+{
+    TServerProxy proxy(Host(), Port());
+    ASSERT_GT(proxy.Port(), 0);
+    OpenThrough("127.0.0.1", proxy.Port(), kName);
+    ExecSql(Db(), "SELECT 1");
+    proxy.SetMode(TServerProxy::TMode::Silent);
+    QSqlDatabase db = Db();
+    const TRun begin = Time([&] { BeginTrans(db); });
+    const TServerWaitLimits limits = ServerWaitLimits();
+    EXPECT_LT(begin.Seconds, double((limits.Quiet + limits.Look).count()) / 1000 + 2);
+    EXPECT_TRUE(begin.Failure.contains("could not be opened again")) << begin.Failure.toStdString();
+    EXPECT_FALSE(InTransaction(db));
+}
+
+// Something between drops the connection's flows but passes new ones: the server's session has nothing to do
+// while the connection waits, so the connection is given up, opened again and the statement runs again.
+TEST_F(ServerWait, AConnectionWhoseAnswerIsLostBetweenIsOpenedAgain)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000)});
+    TServerProxy proxy(Host(), Port());
+    ASSERT_GT(proxy.Port(), 0);
+    OpenThrough("127.0.0.1", proxy.Port(), kName);
+    ExecSql(Db(), "SELECT 1");
+    proxy.SetMode(TServerProxy::TMode::StallOpen);
+    const int givenUp = ServerConnectionsGivenUp();
+    int answer = 0;
+    const TRun stalled = Time([&] {
+        QSqlQuery q = ExecSql(Db(), "SELECT 41 + 1");
+        answer = q.next() ? q.value(0).toInt() : -1;
+    });
+    EXPECT_TRUE(stalled.Failure.isEmpty()) << stalled.Failure.toStdString();
+    EXPECT_EQ(answer, 42);
+    EXPECT_LT(stalled.Seconds, 8.0);
+    EXPECT_EQ(ServerConnectionsGivenUp(), givenUp + 1);
+}
+
+// A backup runs the server's dump tool, which waits on the server as the program does: it is given up once the
+// server no longer answers, with the reason, and leaves no backup behind.
+TEST_F(ServerWait, ABackupOfASilentServerIsGivenUp)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000)});
+    TServerProxy proxy(Host(), Port());
+    ASSERT_GT(proxy.Port(), 0);
+    QSqlDatabase db = OpenThrough("127.0.0.1", proxy.Port(), kName);
+    proxy.SetMode(TServerProxy::TMode::Silent);
+    QTemporaryDir folder;
+    const TRun backup = Time([&] { BackupDatabase(db, folder.path(), "silent", "A backup of a silent server"); });
+    EXPECT_LT(backup.Seconds, 8.0);
+    EXPECT_TRUE(backup.Failure.contains("did not answer in time")) << backup.Failure.toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The state of a connection's socket as the system sees it.
+int SocketState(const QSqlDatabase &db)
+{
+    auto *conn = static_cast<PGconn *>(NativeHandle(db, "pg_conn*"));
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (!conn || ::getsockopt(PQsocket(conn), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return -1;
+    return info.tcpi_state;
+}
+
+// The network under an idle connection stops carrying packets: the system ends the connection within about half a
+// minute, by the connection's keepalive options, and the next statement says the connection was lost.
+TEST_F(ServerWait, ANetworkThatStopsCarryingPacketsEndsAnIdleConnectionWithinHalfAMinute)
+{
+    TDroppableLink link;
+    if (!link.Why().isEmpty())
+        GTEST_SKIP() << "no network of the test's own: " << link.Why().toStdString();
+    int port = 0;
+    const int listening = link.ListenInside(&port);
+    ASSERT_GE(listening, 0) << "no socket in the test's network";
+    TServerProxy proxy(Host(), Port(), listening);
+    OpenThrough(link.InsideAddress(), port, kName);
+    ExecSql(Db(), "SELECT 1");
+    ASSERT_EQ(SocketState(Db()), TCP_ESTABLISHED);
+    link.Drop();
+    QElapsedTimer idle;
+    idle.start();
+    while (SocketState(Db()) == TCP_ESTABLISHED && idle.elapsed() < 45000)
+        QThread::msleep(250);
+    EXPECT_NE(SocketState(Db()), TCP_ESTABLISHED) << "the connection still stands after 45 seconds";
+    EXPECT_LT(idle.elapsed(), 35000);
+    if (SocketState(Db()) == TCP_ESTABLISHED)
+        return; // a statement now would wait for the system's own retransmission limit
+    // The next statement finds the connection gone at once; opening it again waits the connect timeout.
+    const TRun after = Time([&] { ExecSql(Db(), "SELECT 1"); });
+    EXPECT_TRUE(after.Failure.contains("connection to the database was lost")) << after.Failure.toStdString();
+    EXPECT_LT(after.Seconds, 20.0);
+}
+
+} // namespace
