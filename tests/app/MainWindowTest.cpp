@@ -87,6 +87,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStackedWidget>
@@ -2471,4 +2472,44 @@ TEST_F(MainWindowTest, EnterInTheExaminationsListOpensOrSaysWhyNot)
     TfrmBaseChild *opened = fMain->View("ExamQns");
     EXPECT_TRUE(opened && opened->isVisible());
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// Each view keeps the width its left pane was given: the questions view's categories do not take the width the
+// examinations view's manifests were dragged to.
+TEST_F(MainWindowTest, EachViewsLeftPaneKeepsItsOwnWidth)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    QSplitter *splitter = fMain->findChild<QSplitter *>("splMain");
+    ASSERT_NE(splitter, nullptr);
+    QWidget *left = fMain->pnlDockLeft;
+    // The handle dragged: the splitter takes the new sizes and tells its listeners, as a mouse drag ends.
+    const auto drag = [&](int to) {
+        splitter->setSizes({to, splitter->width() - to - splitter->handleWidth()});
+        emit splitter->splitterMoved(to, 1);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(left->isVisible());
+    EXPECT_GT(left->width(), 0) << "the categories show";
+    drag(300);
+    const int categories = left->width();
+    ASSERT_NEAR(categories, 300, 8);
+
+    Defaults->ShowManifests = true;
+    fMain->sbMainItemClick(30);
+    ASSERT_EQ(fMain->SelectedView(), mvExaminations);
+    ASSERT_TRUE(left->isVisible()) << "the manifests show";
+    drag(420);
+    const int manifests = left->width();
+    ASSERT_NEAR(manifests, 420, 8);
+
+    fMain->sbMainItemClick(20);
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    QApplication::processEvents();
+    EXPECT_EQ(left->width(), categories);
+    fMain->sbMainItemClick(30);
+    QApplication::processEvents();
+    EXPECT_EQ(left->width(), manifests);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(QDir(dir).filePath("examinations-view-with-manifests.png"));
 }
