@@ -14,6 +14,7 @@
 #include "shell/SharedActions.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
+#include "util/Article.h"
 #include "util/Exceptions.h"
 
 #include <QAction>
@@ -789,7 +790,7 @@ void TfrmCategoryChild::showEvent(QShowEvent *event)
     } else {
         tbCategory->setVisible(false);
         tvwCategories->setContextMenuPolicy(Qt::NoContextMenu);
-        lblPickerHint->setText("Select a " + label + " and press OK, or double-click it.");
+        lblPickerHint->setText("Select " + WithIndefiniteArticle(label) + " and press OK, or double-click it.");
     }
     pnlPicker->setVisible(!pane);
     GetCategories();
