@@ -9,6 +9,7 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/CategoryStore.h"
+#include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
@@ -791,6 +792,8 @@ void TfrmCategoryChild::showEvent(QShowEvent *event)
         tbCategory->setVisible(false);
         tvwCategories->setContextMenuPolicy(Qt::NoContextMenu);
         lblPickerHint->setText("Select " + WithIndefiniteArticle(label) + " and press OK, or double-click it.");
+        // The picker is no wider than its tree and buttons would make it, which is narrower than its title.
+        setMinimumWidth(std::max(minimumWidth(), TitleBarWidth(*this, windowTitle())));
     }
     pnlPicker->setVisible(!pane);
     GetCategories();
