@@ -832,6 +832,12 @@ TEST_P(MainRoad, ACancelledEditWithChangesIsAskedAboutAndASaveKeepsTheCategoryTr
     ASSERT_GE(asked.size(), 2u);
     EXPECT_TRUE(asked.back().Text.startsWith("Question 1 has changes that are not saved."))
         << asked.back().Text.toStdString();
+    // Both times the teacher chose between Save, Discard and Cancel.
+    for (size_t i = asked.size() - 2; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].Buttons, TMsgDlgButtons(mbYes) | mbNo | mbCancel);
+        EXPECT_EQ(asked[i].Captions.value(mbYes), "&Save");
+        EXPECT_EQ(asked[i].Captions.value(mbNo), "&Discard");
+    }
     TQuestion stored;
     ASSERT_TRUE(TQuestionStore::Load(stored, "KEEP", 1, llAll));
     EXPECT_EQ(Plain(stored.Text(0)->Text()), "Which nerve supplies the thumb?");
