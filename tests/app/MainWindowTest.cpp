@@ -2513,3 +2513,48 @@ TEST_F(MainWindowTest, EachViewsLeftPaneKeepsItsOwnWidth)
     if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
         fMain->grab().save(QDir(dir).filePath("examinations-view-with-manifests.png"));
 }
+
+// Enter on the banks list opens the bank the cursor is on, also when the cursor came there by the arrow keys, as a
+// double click does.
+TEST_F(MainWindowTest, EnterInTheBanksListOpensTheBankTheCursorIsOn)
+{
+    TfrmBankChild *banks = fMain->BankChild();
+    for (const char *name : {"Anatomy", "Heart"}) {
+        fDialogs.DriveDialog(NameNewBank(QString::fromLatin1(name)));
+        fMain->Action("actBankNew")->trigger();
+    }
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 2) << fDialogs.Problems().join("; ").toStdString();
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    QAbstractItemModel *rows = banks->dbgBanks->model();
+    const auto rowOf = [&](const QString &fileName) {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->index(r, 1).data().toString().compare(fileName, Qt::CaseInsensitive) == 0)
+                return r;
+        return -1;
+    };
+    const struct {
+        const char *From, *To;
+        Qt::Key Move, Enter;
+    } cases[] = {{"ANATOMY", "HEART", Qt::Key_Down, Qt::Key_Return},
+                 {"HEART", "ANATOMY", Qt::Key_Up, Qt::Key_Enter},
+                 {"ANATOMY", "ANATOMY", Qt::Key_unknown, Qt::Key_Return}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.To);
+        fMain->sbMainItemClick(10);
+        ASSERT_EQ(fMain->SelectedView(), mvBanks);
+        const int from = rowOf(c.From), to = rowOf(c.To);
+        ASSERT_TRUE(from >= 0 && to >= 0 && std::abs(from - to) <= 1);
+        QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                          banks->dbgBanks->visualRect(rows->index(from, 0)).center());
+        if (c.Move != Qt::Key_unknown)
+            QTest::keyClick(banks->dbgBanks, from < to ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(banks->dbgBanks, c.Enter, c.Enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(fMain->SelectedView(), mvQuestions);
+        ASSERT_NE(fMain->CurrentBank(), nullptr);
+        EXPECT_EQ(fMain->CurrentBank()->FileName(), c.To);
+    }
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(QDir(dir).filePath("bank-opened-by-enter.png"));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
