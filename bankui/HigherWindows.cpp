@@ -61,7 +61,7 @@ bool THigherWindows::ImportQuestions(TfrmQuestionChild &)
 
 void THigherWindows::SelectionWizard(TfrmQuestionChild &) {}
 
-int THigherWindows::StationSettings(TBank &, TQuestion *, bool)
+int THigherWindows::StationSettings(TBank &, TQuestion *, bool, const QString &)
 {
     return mrCancel;
 }
