@@ -188,6 +188,11 @@ void TfrmMain::BuildLayout()
     splMain->addWidget(pnlDockLeft);
     splMain->addWidget(pnlDock);
     splMain->setStretchFactor(1, 1);
+    connect(splMain, &QSplitter::splitterMoved, this, [this] {
+        for (QObject *child : pnlDockLeft->children())
+            if (auto *pane = qobject_cast<QWidget *>(child); pane && !pane->isHidden())
+                fLeftWidths[pane] = pnlDockLeft->width();
+    });
     pnlDockLeft->hide();
     bodyLayout->addWidget(splMain, 1);
     outer->addWidget(body, 1);

@@ -6,6 +6,7 @@
 #include "shell/BaseForm.h"
 #include "shell/MainFormIntf.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -223,7 +224,11 @@ private:
     std::unique_ptr<TfrmExamQnChild> fExamQnChild;
     std::unique_ptr<TfrmSubTestChild> fSubTestChild;
     std::unique_ptr<TExam> fOpenExam;
-    bool fSubTestWidthSet = false;
+    // The width each pane of the left dock panel (categories, manifests, sub-tests) was last given, so that a view
+    // comes back with its own pane's width and not the one another view's pane left.
+    QHash<const QWidget *, int> fLeftWidths;
+    // Gives the pane just shown in the left dock panel the width it had, else a third of the work area.
+    void SizeLeftPane(const QWidget *pane);
     QList<QPair<QString, TfrmBaseChild *>> fViews;
     TBank *FCurrentBank = nullptr;
     TShortcutDispatcher *fDispatcher = nullptr;

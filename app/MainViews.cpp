@@ -136,12 +136,14 @@ void TfrmMain::UpdateManifestsView()
     pane->SetExamView(exams);
     pane->SetShowToolbar(Defaults->ShowToolbar);
     pane->SetShowToolbarCaptions(Defaults->ShowButtonText);
-    const bool hadWidth = pnlDockLeft->isVisible() && pnlDockLeft->width() > 0;
     DockView(pane, pnlDockLeft);
-    if (!hadWidth) {
-        const int third = WorkAreaWidth() / 3;
-        splMain->setSizes({third, std::max(1, splMain->width() - third)});
-    }
+    SizeLeftPane(pane);
+}
+
+void TfrmMain::SizeLeftPane(const QWidget *pane)
+{
+    const int width = std::max(1, fLeftWidths.value(pane, WorkAreaWidth() / 3));
+    splMain->setSizes({width, std::max(1, splMain->width() - width)});
 }
 
 void TfrmMain::actRefreshExecute(QObject *sender)
@@ -272,6 +274,7 @@ void TfrmMain::actViewQuestionsExecute(QObject *)
                 // The pane first: the questions view lists the category the pane has selected.
                 DockView(&pane, pnlDockLeft);
                 DockView(&questions, pnlDock);
+                SizeLeftPane(&pane);
             }
             SetActions();
         }
@@ -359,11 +362,7 @@ void TfrmMain::UpdateSubtestsView()
         fSubTestChild->Embed(pnlDockLeft);
     fSubTestChild->show();
     pnlDockLeft->show();
-    if (!fSubTestWidthSet) {
-        fSubTestWidthSet = true;
-        const int third = std::max(1, WorkAreaWidth() / 3);
-        splMain->setSizes({third, std::max(1, splMain->width() - third)});
-    }
+    SizeLeftPane(fSubTestChild.get());
 }
 
 void TfrmMain::actViewUsersExecute(QObject *)

@@ -66,9 +66,9 @@ public:
     bool EditStationBorders(TStationBordersRequest &request) override { return RunStationBordersDialog(request); }
     bool EditStationScores(TStationScoresRequest &request) override { return RunStationScoresDialog(request); }
     bool EditStationResponses(TStationResponsesRequest &request) override { return RunStationResponsesDialog(request); }
-    int StationSettings(TBank &bank, TQuestion *station, bool readOnly) override
+    int StationSettings(TBank &bank, TQuestion *station, bool readOnly, const QString &readOnlyReason) override
     {
-        return EditStationSettings(QApplication::activeWindow(), bank, station, readOnly);
+        return EditStationSettings(QApplication::activeWindow(), bank, station, readOnly, readOnlyReason);
     }
     void ExportExam(QWidget *parent, int examNo, TUser *user) override
     {

@@ -376,7 +376,9 @@ void TfrmBankOverview::SaveAs()
     const TDefaults &d = *Defaults;
     TSaveDialog dialog;
     dialog.Owner = this;
-    dialog.Title = QStringLiteral("Save ") + d.BankLabel + QStringLiteral(" Overview as ...");
+    // Named as the window is: an examination's overview is saved as that, not as the bank's.
+    dialog.Title =
+        QStringLiteral("Save ") + (fFromExam ? d.ExamLabel : d.BankLabel) + QStringLiteral(" Overview as ...");
     dialog.InitialDir = d.ExportFolder();
     const QString name = fFromExam ? fExamName : (fBank ? fBank->Name() : QString());
     dialog.FileName = CleanFileName(name, 0, false) + QStringLiteral(".xlsx");

@@ -9,11 +9,13 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/CategoryStore.h"
+#include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
+#include "util/Article.h"
 #include "util/Exceptions.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -465,12 +468,13 @@ void TfrmCategoryChild::RefreshData(QObject *)
     SaveCategories();
     fLoading = true;
     const int category = fCurrentCategory;
+    // The tree comes back as the user left it, so that no row moves under the mouse.
+    TTreeState state = TreeState();
+    state.Current = category;
     GetCategories();
     QTreeWidgetItem *n = NodeOfCategory(category);
     if (n) {
-        for (QTreeWidgetItem *p = n->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tvwCategories->setCurrentItem(n);
+        ApplyTreeState(state);
     } else if (category != 0 && tvwCategories->topLevelItemCount() > 0) {
         // The category is gone (another user deleted it): the root takes its place.
         tvwCategories->setCurrentItem(tvwCategories->topLevelItem(0));
@@ -482,6 +486,42 @@ void TfrmCategoryChild::RefreshData(QObject *)
         NodeChanged(tvwCategories->currentItem(), this);
     if (fFormPurpose == fpCategoryPane)
         SetActions();
+}
+
+TfrmCategoryChild::TTreeState TfrmCategoryChild::TreeState() const
+{
+    TTreeState state;
+    for (QTreeWidgetItem *n : TreeOrder(tvwCategories))
+        if (const TCategory *c = CategoryOf(n); c && n->isExpanded())
+            state.Expanded.insert(c->Number());
+    state.Current = fCurrentCategory;
+    state.Scroll = tvwCategories->verticalScrollBar()->value();
+    return state;
+}
+
+bool TfrmCategoryChild::ApplyTreeState(const TTreeState &state)
+{
+    QTreeWidgetItem *current = NodeOfCategory(state.Current);
+    if (!current)
+        return false;
+    const bool wasLoading = fLoading;
+    fLoading = true;
+    for (QTreeWidgetItem *n : TreeOrder(tvwCategories))
+        if (const TCategory *c = CategoryOf(n))
+            n->setExpanded(state.Expanded.count(c->Number()) > 0);
+    tvwCategories->setCurrentItem(current);
+    tvwCategories->doItemsLayout();
+    tvwCategories->verticalScrollBar()->setValue(state.Scroll);
+    tvwCategories->scrollToItem(current);
+    fLoading = wasLoading;
+    return true;
+}
+
+void TfrmCategoryChild::KeepTreeState()
+{
+    if (fFormPurpose != fpCategoryPane || !fCurrentBank || tvwCategories->topLevelItemCount() == 0)
+        return;
+    fKept[fCurrentBank->FileName()] = TreeState();
 }
 
 // --- selection --------------------------------------------------------------------------------------------------
@@ -496,6 +536,8 @@ void TfrmCategoryChild::NodeChanged(QTreeWidgetItem *node, QObject *sender)
     if (sender == tvwCategories && tvwCategories->currentItem() != node)
         tvwCategories->setCurrentItem(node);
     fCurrentCategory = CategoryOf(node)->Number();
+    if (fFormPurpose == fpCategoryPane)
+        Defaults->LastCategory = fCurrentCategory;
     if (fFormPurpose == fpCategoryPane && fQuestionView && fQuestionView->isVisible())
         fQuestionView->UpdateQuestions(fCurrentCategory, node->isExpanded(), sender == fQuestionView);
     fCanChange = true;
@@ -712,6 +754,23 @@ void TfrmCategoryChild::SelectInitialNode()
     tvwCategories->scrollToTop();
 }
 
+bool TfrmCategoryChild::RestoreTreeState()
+{
+    if (!fCurrentBank)
+        return false;
+    // Shown before in this session: as it was left; after a start: on the category used last, opened out to it.
+    if (const auto kept = fKept.constFind(fCurrentBank->FileName()); kept != fKept.constEnd())
+        return ApplyTreeState(*kept);
+    QTreeWidgetItem *last = Defaults->LastCategory > 0 ? NodeOfCategory(Defaults->LastCategory) : nullptr;
+    if (!last)
+        return false;
+    TTreeState state;
+    state.Current = Defaults->LastCategory;
+    for (QTreeWidgetItem *n = last; n; n = n->parent())
+        state.Expanded.insert(CategoryOf(n)->Number());
+    return ApplyTreeState(state);
+}
+
 void TfrmCategoryChild::showEvent(QShowEvent *event)
 {
     TfrmBaseChild::showEvent(event);
@@ -732,11 +791,14 @@ void TfrmCategoryChild::showEvent(QShowEvent *event)
     } else {
         tbCategory->setVisible(false);
         tvwCategories->setContextMenuPolicy(Qt::NoContextMenu);
-        lblPickerHint->setText("Select a " + label + " and press OK, or double-click it.");
+        lblPickerHint->setText("Select " + WithIndefiniteArticle(label) + " and press OK, or double-click it.");
+        // The picker is no wider than its tree and buttons would make it, which is narrower than its title.
+        setMinimumWidth(std::max(minimumWidth(), TitleBarWidth(*this, windowTitle())));
     }
     pnlPicker->setVisible(!pane);
     GetCategories();
-    SelectInitialNode();
+    if (!pane || !RestoreTreeState())
+        SelectInitialNode();
     fLoading = false;
     NodeChanged(tvwCategories->currentItem(), tvwCategories);
     SetStatus(QString());
@@ -760,6 +822,7 @@ int TfrmCategoryChild::Pick()
 
 void TfrmCategoryChild::closeEvent(QCloseEvent *event)
 {
+    KeepTreeState();
     fCanChange = false;
     fStatusLabel = nullptr;
     if (fFormPurpose == fpCategoryPane && fQuestionView && fQuestionView->isVisible())
@@ -786,6 +849,7 @@ void TfrmCategoryChild::hideEvent(QHideEvent *event)
     TfrmBaseChild::hideEvent(event);
     if (event->spontaneous() || fFormPurpose != fpCategoryPane)
         return;
+    KeepTreeState();
     // The main window hides the pane when it switches views or closes; what was changed is kept then.
     try {
         SaveCategories();

@@ -5,6 +5,7 @@
 // and written back as a whole when it has changed.
 #include "shell/BaseChildForm.h"
 
+#include <QHash>
 #include <QString>
 
 #include <set>
@@ -97,6 +98,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How the pane showed a bank's tree: the categories opened out, the one selected, how far it was scrolled.
+    struct TTreeState {
+        std::set<int> Expanded;
+        int Current = 0;
+        int Scroll = 0;
+    };
+    TTreeState TreeState() const;
+    // Opens out and selects as the state says, for the nodes the tree still has; false when no node is selected.
+    bool ApplyTreeState(const TTreeState &state);
+    // The state of the tree shown, kept for when the pane shows the bank again.
+    void KeepTreeState();
+    // The pane showing a bank again: as this session left it, else on the category used last; false for neither.
+    bool RestoreTreeState();
     void RequirePurpose() const;
     void SetStatus(const QString &text);
     void Bind();
@@ -121,6 +135,8 @@ private:
     bool fSorted = false;
     // Categories added here and not yet saved: they take their numbers at the save.
     std::set<const TCategory *> fUnsaved;
+    // Per bank (file name), how the pane last showed its tree in this session.
+    QHash<QString, TTreeState> fKept;
     QAction *fAdd = nullptr;
     QAction *fDelete = nullptr;
     QAction *fEdit = nullptr;

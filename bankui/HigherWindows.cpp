@@ -2,6 +2,7 @@
 
 #include "data/Defaults.h"
 #include "shell/DialogService.h"
+#include "util/Article.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ QString THigherWindows::UnavailableHint(THigherWindow window)
     case hwStation:
         return d.StationLabel + QStringLiteral(" settings cannot be edited in this version.");
     case hwMarkSheet:
-        return QStringLiteral("The mark sheet preview of a ") + d.StationLabel +
+        return QStringLiteral("The mark sheet preview of ") + WithIndefiniteArticle(d.StationLabel) +
                QStringLiteral(" is not available in this version.");
     case hwSelection:
         return QStringLiteral("The selection wizard is not available in this version");
@@ -34,8 +35,8 @@ QString THigherWindows::UnavailableHint(THigherWindow window)
     case hwExport:
         return QStringLiteral("The question export window is not available in this version");
     case hwStationItem:
-        return QStringLiteral("The ") + d.QuestLabel.toLower() + QStringLiteral(" dialogs of a ") + d.StationLabel +
-               QStringLiteral(" are not available in this version.");
+        return QStringLiteral("The ") + d.QuestLabel.toLower() + QStringLiteral(" dialogs of ") +
+               WithIndefiniteArticle(d.StationLabel) + QStringLiteral(" are not available in this version.");
     case hwExamExport:
         return QStringLiteral("The %1 export window is not available in this version").arg(d.ExamLabel.toLower());
     case hwImportStatistics:
@@ -60,7 +61,7 @@ bool THigherWindows::ImportQuestions(TfrmQuestionChild &)
 
 void THigherWindows::SelectionWizard(TfrmQuestionChild &) {}
 
-int THigherWindows::StationSettings(TBank &, TQuestion *, bool)
+int THigherWindows::StationSettings(TBank &, TQuestion *, bool, const QString &)
 {
     return mrCancel;
 }

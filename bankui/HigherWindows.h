@@ -129,9 +129,10 @@ public:
     virtual bool ImportQuestions(TfrmQuestionChild &view);
     // The selection wizard over the view's questions.
     virtual void SelectionWizard(TfrmQuestionChild &view);
-    // The station settings of the bank, or of one station of it (shown without OK when read-only); its modal
-    // result.
-    virtual int StationSettings(TBank &bank, TQuestion *station, bool readOnly);
+    // The station settings of the bank, or of one station of it (shown without OK when read-only, saying why when
+    // the reason is given); its modal result.
+    virtual int StationSettings(TBank &bank, TQuestion *station, bool readOnly,
+                                const QString &readOnlyReason = QString());
     // The mark sheet preview of a station, modal.
     virtual void PreviewMarkSheet(TMarkSheetRequest &request);
     // The borders and the scores dialogs of a station's header and items, modal; true after OK, the request then

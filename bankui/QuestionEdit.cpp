@@ -41,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -116,6 +117,13 @@ TfrmQuestionEdit::TfrmQuestionEdit(QWidget *owner) : TfrmBaseDialog(owner)
     connect(btnCancel, &QPushButton::clicked, this, [this]() { done(mrCancel); });
     connect(btnHelp, &QPushButton::clicked, this, [this]() { ShowHelpForForm(); });
     connect(MainPageControl, &QTabWidget::currentChanged, this, &TfrmQuestionEdit::OnPageChanged);
+    // Save where the user would save a document: OK's checks, then the caller saves.
+    auto *save = new QShortcut(QKeySequence::Save, this);
+    save->setObjectName(QStringLiteral("scSave"));
+    connect(save, &QShortcut::activated, this, [this] {
+        if (btnOK->isVisible() && btnOK->isEnabled() && pnlButtons->isEnabled())
+            btnOKClick();
+    });
 }
 
 TfrmQuestionEdit::~TfrmQuestionEdit() = default;
@@ -408,13 +416,57 @@ bool TfrmQuestionEdit::eventFilter(QObject *watched, QEvent *event)
 void TfrmQuestionEdit::showEvent(QShowEvent *event)
 {
     const bool opening = !fLoaded;
-    if (opening)
+    if (opening) {
         LoadForm();
+        // What the form holds as it opens, stored as OK would store it, is what a change is told from.
+        fOpened.reset();
+        if (fLoaded && !fReadOnly) {
+            MainPageControlChanging();
+            StoreForm();
+            fOpened = std::make_unique<TQuestion>();
+            fOpened->Assign(fQuestion);
+        }
+    }
     TfrmBaseDialog::showEvent(event);
     // Said once, as the editor opens, so the user knows why those fields are empty before editing the rest.
     if (opening && fLogic)
         if (const QString message = fLogic->DamagedMessage(CollectValues()); !message.isEmpty())
             MessageDlg(message, mtWarning, 0, mbOK);
+}
+
+bool TfrmQuestionEdit::HasChanges()
+{
+    if (!fOpened || fReadOnly || !fLogic)
+        return false;
+    MainPageControlChanging();
+    StoreForm();
+    return !fOpened->Compare(fQuestion);
+}
+
+bool TfrmQuestionEdit::CloseQuery()
+{
+    if (ModalResult() == mrOK || !HasChanges())
+        return TfrmBaseDialog::CloseQuery();
+    TMessageRequest request;
+    request.Text = QStringLiteral("%1 %2 has changes that are not saved.\n\nSave them before closing?")
+                       .arg(Defaults->QuestionLabel)
+                       .arg(fQuestion->Number());
+    request.Type = mtConfirmation;
+    request.Buttons = TMsgDlgButtons(mbYes) | mbNo | mbCancel;
+    request.DefaultButton = mbYes;
+    request.Captions = {{mbYes, QStringLiteral("&Save")}, {mbNo, QStringLiteral("&Discard")}};
+    request.HelpContext = GetHelpContext(nullptr);
+    request.Owner = this;
+    switch (DialogService().MessageDlg(request)) {
+    case mrYes:
+        // OK's checks decide: the form closes with OK when they pass and stays open on what they found.
+        btnOKClick();
+        return false;
+    case mrNo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TfrmQuestionEdit::resizeEvent(QResizeEvent *event)

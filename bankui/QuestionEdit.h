@@ -161,7 +161,12 @@ public:
 public slots:
     void btnOKClick();
 
+    // The form holds changes the question did not have when it opened (the page shown is stored first).
+    bool HasChanges();
+
 protected:
+    // Closing other than by OK with changes asks whether to save them, discard them or go on editing.
+    bool CloseQuery() override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -256,6 +261,8 @@ private:
     bool fInPageChange = false;
     bool fLoaded = false;
     TAnswerKeys fValidKeys;
+    // The question as the form stored it when it opened, to tell changes by; none while read-only.
+    std::unique_ptr<TQuestion> fOpened;
     std::unique_ptr<TQuestionEditLogic> fLogic;
     std::unique_ptr<TQuestionEditLists> fLists;
     TQuestionChooser fQuestionChooser;

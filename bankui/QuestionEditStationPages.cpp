@@ -136,7 +136,7 @@ void TfrmQuestionEdit::btnBordersClick()
         return;
     // The page's edits go into the station first, so the settings work on what the user sees.
     MainPageControlChanging();
-    HigherWindows().StationSettings(*fCurrentBank, fQuestion, fReadOnly);
+    HigherWindows().StationSettings(*fCurrentBank, fQuestion, fReadOnly, fReadOnlyReason);
 }
 
 void TfrmQuestionEdit::actScoresExecute()

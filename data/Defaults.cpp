@@ -700,9 +700,11 @@ void TDefaults::SetBank(const QString &fileName, TQuestionStyle defaultQuestionS
 {
     if (fileName == LastBank)
         return;
-    // The bank being left keeps what its windows stored in memory (its list columns among them); loading the next
-    // bank's scope replaces those values in place.
+    // The bank being left keeps what its windows stored in memory (its list columns among them, and the user's own
+    // settings of the bank, such as the category shown last); loading the next bank's scopes replaces those values
+    // in place.
     SaveBankSettings();
+    SaveUserBankSettings();
     SetBank(fileName);
     LoadBankSettings(false);
     LoadUserBankSettings(false);

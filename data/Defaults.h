@@ -306,6 +306,8 @@ public:
     bool TemplateDisplaySelected = false, TemplateFiltered = false, TemplateGrouping = false;
     bool TemplateObjectives = false, TemplateRecursiveGroups = false;
     int TemplateRandomQuestions = 0;
+    // The category the category pane showed last in the bank; the pane opens on it at the next start.
+    int LastCategory = 0;
 
     TStringList LogFile;
     const TFont &DefaultFont() const { return fDefaultFont; }

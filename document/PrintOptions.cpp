@@ -465,21 +465,45 @@ void TfrmPrintOptions::showEvent(QShowEvent *event)
 
 void TfrmPrintOptions::FitExamOptions()
 {
-    // An examination's options below the statistics make one column taller than a small screen, and the fixed
-    // size cannot shrink: they then take a column of their own beside it.
+    // One column of groups taller than the screen would put the window's title bar or its buttons off the screen,
+    // and the fixed size cannot shrink: the lowest option groups then take a column of their own beside it, in their
+    // order, until the window fits.
     QScreen *screen = this->screen();
     auto *main = qobject_cast<QBoxLayout *>(layout());
-    if (!screen || !main || pnlExamOptions->isHidden() || pnlExamOptions->parentWidget() != pnlLeft)
+    if (!screen || !main)
         return;
-    main->activate();
-    const int frame = std::max(0, frameGeometry().height() - geometry().height());
-    if (sizeHint().height() + frame <= screen->availableGeometry().height())
+    const int available = screen->availableGeometry().height();
+    const auto tooTall = [&] {
+        main->activate();
+        const int frame = std::max(0, frameGeometry().height() - geometry().height());
+        // The desktop adds a title bar to a window it has not framed yet.
+        const int title = frame > 0 ? frame : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        return sizeHint().height() + title > available;
+    };
+    if (!tooTall())
         return;
-    pnlLeft->layout()->removeWidget(pnlExamOptions);
-    pnlExamOptions->setParent(this);
-    main->insertWidget(main->indexOf(pnlLeft) + 1, pnlExamOptions, 0, Qt::AlignTop);
-    pnlExamOptions->show();
+    auto *column = findChild<QWidget *>(QStringLiteral("pnlOptionsColumn"));
+    if (!column) {
+        column = TFormBuilder(this).Make<QWidget>(QStringLiteral("pnlOptionsColumn"));
+        auto *box = new QVBoxLayout(column);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addStretch(1);
+        main->insertWidget(main->indexOf(pnlLeft) + 1, column, 0, Qt::AlignTop);
+    }
+    auto *moved = static_cast<QVBoxLayout *>(column->layout());
+    for (QWidget *group : {static_cast<QWidget *>(pnlExamOptions), static_cast<QWidget *>(gbQnOptions)}) {
+        if (group->isHidden() || group->parentWidget() != pnlLeft)
+            continue;
+        pnlLeft->layout()->removeWidget(group);
+        group->setParent(column);
+        moved->insertWidget(0, group);
+        group->show();
+        column->show();
+        if (!tooTall())
+            break;
+    }
     main->activate();
+    adjustSize();
     FitToAvailableScreen(*this);
 }
 
@@ -841,8 +865,11 @@ void TfrmPrintOptions::CheckAllOptions(bool checked)
 
 void TfrmPrintOptions::FitToGroups()
 {
-    // The layout sizes the form to its visible groups; the side panels keep their minimum height.
+    // The layout sizes the form to its visible groups; the side panels keep their minimum height. A form that grew
+    // while shown is kept within the screen.
     if (QLayout *l = layout())
         l->activate();
     adjustSize();
+    if (isVisible())
+        FitToAvailableScreen(*this);
 }

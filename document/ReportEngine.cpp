@@ -38,6 +38,8 @@ QFont MakeQFont(const TReportFont &font)
     f.setUnderline(font.Underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    // No ligatures either, so that a PDF's text layer holds the letters printed ("fi", not one ligature sign).
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

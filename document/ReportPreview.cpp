@@ -51,6 +51,7 @@ TfrmReportPreview::TfrmReportPreview(TReportSystem &system, const TReportDocumen
     bar->addWidget(cbxZoom);
     bar->addStretch();
     btnClose = button("btnClose", QStringLiteral("&Close"), QStringLiteral("Close the preview"));
+    btnClose->setProperty("closeButton", true); // Esc presses it
     layout->addLayout(bar);
 
     scrPage = TFormBuilder(this).Make<QScrollArea>(QStringLiteral("scrPage"));

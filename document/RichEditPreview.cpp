@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -307,6 +308,16 @@ void TOvRichEditPreview::RemoveStaleFiles()
             continue;
         QFile::remove(path);
     }
+}
+
+void TOvRichEditPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && actClose->isEnabled()) {
+        actClose->trigger();
+        event->accept();
+        return;
+    }
+    TfrmBaseSizeableDialog::keyPressEvent(event);
 }
 
 void TOvRichEditPreview::showEvent(QShowEvent *event)

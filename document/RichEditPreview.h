@@ -72,6 +72,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Esc closes the preview, as its Close does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TOvRichEdit *fRichEdit = nullptr;

@@ -383,6 +383,12 @@ void TRichPager::PrepareForDevice(QTextDocument &document, int dpi, qreal width)
 
 void TRichPager::StartLayout(qreal width)
 {
+    // A ligature is one glyph for several letters; a PDF's text layer then holds a ligature character (or nothing)
+    // where "fi" or "ff" was printed, and the word cannot be found or copied. Latin text needs no shaping, so it is
+    // laid out letter by letter (scripts that need shaping keep it); every fragment takes this from the default.
+    QFont base = fDoc->defaultFont();
+    base.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
+    fDoc->setDefaultFont(base);
     fDoc->documentLayout()->setPaintDevice(fDevice);
     TPrintedPictures::Install(*fDoc->documentLayout());
     fDoc->setTextWidth(std::max<qreal>(1, width));

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStandardItemModel>
@@ -90,19 +91,60 @@ TfrmExamChild::TfrmExamChild(QWidget *owner) : TfrmBaseChild(owner)
             SetActions();
     });
     dbgExams->OnDoubleClick = [this](TOvDBGrid &, int, int gridRow) {
-        if (gridRow < 1)
-            return;
-        // The working copy, which the plain Open and the first item of the version menu both open.
-        const TExamRow *row = SelectedRow();
-        QAction *open = Shared("actExamOpen");
-        if (row && ((open && open->isEnabled()) || (row->Stored() && pupOpenVersion && pupOpenVersion->isEnabled())))
-            OpenExam(-1);
+        if (gridRow >= 1)
+            OpenFromList();
     };
+    dbgExams->installEventFilter(this);
     connect(dbgExams, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pupExams->popup(dbgExams->viewport()->mapToGlobal(pos)); });
 }
 
 TfrmExamChild::~TfrmExamChild() = default;
+
+bool TfrmExamChild::SelectedInUse() const
+{
+    const TExamRow *row = SelectedRow();
+    return row && row->InUse && !row->Deleted();
+}
+
+void TfrmExamChild::OpenFromList()
+{
+    const TExamRow *row = SelectedRow();
+    if (!row)
+        return;
+    if (row->InUse && !row->Deleted()) {
+        // Open is not offered for it; the user is told why, unless it has been given back since the list was read.
+        if (RefusedInUse(QStringLiteral("open")))
+            return;
+        const int examNo = row->ExamNo;
+        RefreshData(nullptr);
+        SelectExam(examNo);
+        row = SelectedRow();
+        if (!row)
+            return;
+    }
+    // The working copy, which the plain Open and the first item of the version menu both open.
+    QAction *open = Shared("actExamOpen");
+    if ((open && open->isEnabled()) || (row->Stored() && pupOpenVersion && pupOpenVersion->isEnabled()))
+        OpenExam(-1);
+}
+
+bool TfrmExamChild::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbgExams && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && SelectedInUse()) {
+            // The key comes to the list rather than to the Open it would run, which is off for this row.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                OpenFromList();
+            return true;
+        }
+    }
+    return TfrmBaseChild::eventFilter(watched, event);
+}
 
 TRecordset *TfrmExamChild::Table() const
 {

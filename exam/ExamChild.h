@@ -79,9 +79,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Enter on a row the list knows to be in use says why it does not open, as a double click does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool Ready() const { return fExamTable && fCurrentUser; }
+    // A double click or Enter on the selected row: it opens as Open does, or the user is told why not.
+    void OpenFromList();
+    bool SelectedInUse() const;
     TRecordset *Table() const;
     QAction *Shared(const char *name) const;
     void BuildToolbarAndMenu();

@@ -12,6 +12,7 @@
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
 #include "util/StringList.h"
+#include "util/StringUtils.h"
 #include "util/SysUtils.h"
 #include "util/TLHVDefs.h"
 
@@ -40,6 +41,11 @@ QLineEdit *NumberBox(QWidget *owner, const char *name, TNumberKeyFilter::TKind k
 QString HistoryDate(TDateTime value)
 {
     return FormatDateTime(QStringLiteral("d mmm yyyy"), value);
+}
+// Two places in the user's locale, as the box is read back; an unset pass mark shows an empty box.
+QString PassmarkText(float value)
+{
+    return FormatFloatText(2, QString(), true, FormatSettingsFromLocale(QLocale()), double(value));
 }
 } // namespace
 
@@ -208,7 +214,8 @@ void TfrmExamEdit::ShowExam()
         w->setVisible(d.ShowTestQns());
 
     TExam &e = *fExam;
-    edtPassmark->setText(Format(QStringLiteral("%3.2f"), {double(e.Passmark())}).trimmed());
+    // An examination without a pass mark shows an empty box.
+    edtPassmark->setText(PassmarkText(e.Passmark()));
     edtNumber->setText(QString::number(e.ExamNo()));
     edtName->setText(e.Name());
     dtpDate->setDate(e.ExamDate() > 0 ? DateTimeToQDateTime(e.ExamDate()).date() : QDate::currentDate());
@@ -264,7 +271,7 @@ void TfrmExamEdit::CalculateAngoff()
         summary.SetIgnoreTestQn(DialogService().MessageDlg(request) == mrYes);
     }
     if (summary.Calculate(false))
-        edtPassmark->setText(Format(QStringLiteral("%3.2f"), {double(summary.Angoff())}).trimmed());
+        edtPassmark->setText(PassmarkText(summary.Angoff()));
 }
 
 void TfrmExamEdit::btnOKClick()

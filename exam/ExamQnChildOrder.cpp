@@ -9,6 +9,7 @@
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
 #include "shell/DialogService.h"
+#include "util/Article.h"
 #include "util/SysUtils.h"
 
 #include <QStringList>
@@ -53,8 +54,9 @@ void TfrmExamQnChild::DropOnRow(int row)
         return;
     const TExamQn *onto = ExamQnModel->Row(row);
     if (!onto) {
-        MessageDlg(QStringLiteral("Drop the %1s onto a %1 of the list.").arg(Defaults->QuestionLabel), mtWarning, 0,
-                   mbOK);
+        MessageDlg(QStringLiteral("Drop the %1s onto %2 of the list.")
+                       .arg(Defaults->QuestionLabel, WithIndefiniteArticle(Defaults->QuestionLabel)),
+                   mtWarning, 0, mbOK);
         Reload(SelectedKeys());
         return;
     }

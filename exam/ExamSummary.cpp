@@ -44,7 +44,13 @@ bool TExamSummary::Calculate(bool quiet)
                              : -1;
         const TDisplayStatsItem *stats = bankQn->DisplayStats().Find(item);
         const float value = stats ? stats->PassMark() : NAN;
-        if (std::isnan(value) || value == 0) {
+        if (std::isnan(value)) {
+            // An unset pass mark has no value to show.
+            fMessages.Add(Format(QStringLiteral("For %s %s %d Pass Mark is not defined."),
+                                 {d.ExamLabel, d.QuestionLabel, position}));
+            continue;
+        }
+        if (value == 0) {
             fMessages.Add(Format(QStringLiteral("For %s %s %d Pass Mark is not defined: %f"),
                                  {d.ExamLabel, d.QuestionLabel, position, double(value)}));
             continue;
@@ -58,7 +64,13 @@ bool TExamSummary::Calculate(bool quiet)
     if (fCounted == 0)
         fMessages.Add(QStringLiteral("None of the ") + d.QuestionLabel + QStringLiteral("s in the ") + d.ExamLabel +
                       QStringLiteral(" have Pass Mark filled in."));
-    if (!quiet && fMessages.Count() > 0)
-        ShowStringsInViewer(fMessages, QStringLiteral("Calculate Angoff Score"), QString());
+    if (!quiet && fMessages.Count() > 0) {
+        // The pass mark box keeps what it held: the user is told first that no score was put there.
+        TStringList shown;
+        shown.Add(QStringLiteral("The Angoff Score was not calculated."));
+        shown.Add(QString());
+        shown.AddStrings(fMessages);
+        ShowStringsInViewer(shown, QStringLiteral("Calculate Angoff Score"), QString());
+    }
     return fMessages.Count() == 0;
 }

@@ -708,12 +708,9 @@ bool TfrmExamTemplate::SelectQuestions()
                 fLogic.Placed.insert(number);
         fLogic.SelectQuestions(preview);
     });
-    if (UseGrouping()) {
-        sgTemplate->setHorizontalHeaderItem(3, new QTableWidgetItem(QStringLiteral("Found")));
-        sgTemplate->setHorizontalHeaderItem(4, new QTableWidgetItem(QStringLiteral("Selected")));
+    if (UseGrouping())
         for (int r = 0; r < int(fLogic.Rows.size()); ++r)
             ShowGroupRow(r);
-    }
     btnOK->setEnabled(true);
     btnBack->setEnabled(true);
     return ran;

@@ -25,8 +25,9 @@ void TfrmExamTemplate::SetupGrid()
                      : d.CategoryLabel);
     headings << (UsePercentage() ? QStringLiteral("%") : QStringLiteral("Min"));
     headings << (UsePercentage() ? QStringLiteral("Count") : QStringLiteral("Max"));
+    // Named from the start, so that the user knows what the two empty columns will show once selected.
     if (fSelecting)
-        headings << QString() << QString();
+        headings << QStringLiteral("Found") << QStringLiteral("Selected");
     sgTemplate->setHorizontalHeaderLabels(headings);
     fShowingRows = false;
     FitGridColumns();

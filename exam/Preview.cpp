@@ -183,6 +183,7 @@ TfrmPreview::TfrmPreview(QWidget *owner) : TfrmBaseSizeableDialog(owner)
     btnOK = push("btnOK", "&OK");
     btnOK->setDefault(true);
     btnCancel = push("btnCancel", "&Cancel");
+    btnCancel->setProperty("cancelButton", true); // Esc presses it
     btnHelp = push("btnHelp", "&Help");
     layout->addLayout(buttons);
     btnView->setEnabled(false);

@@ -676,7 +676,7 @@ bool TDocxParagraph::HasPicture() const
     return std::any_of(Runs.begin(), Runs.end(), [](const TDocxRun &r) { return !r.Picture.isEmpty(); });
 }
 
-TDocxDocument::TDocxDocument(const QString &fileName)
+TDocxDocument::TDocxDocument(const QString &fileName, const QFont &base) : fBase(base)
 {
     const TOfficePackage package(fileName);
     if (!package.Has(kDocument))
@@ -687,6 +687,7 @@ TDocxDocument::TDocxDocument(const QString &fileName)
 QByteArray TDocxDocument::RichText(const std::vector<const TDocxParagraph *> &paragraphs) const
 {
     QTextDocument doc;
+    doc.setDefaultFont(fBase);
     QTextCursor cursor(&doc);
     // Whether the cursor stands in an empty paragraph of its own (the document's first, or the one after a
     // table) that the next paragraph takes.

@@ -9,9 +9,11 @@
 // paragraph after them, and a bookmark that ends at the start of a paragraph, before any of its text, ends
 // before that paragraph. Word's own hidden bookmarks (names beginning with "_", such as the "_GoBack" it adds
 // on every save) are not the document's and are left out.
+#include "data/Format.h"
 #include "exchange/OfficePackage.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -66,8 +68,9 @@ struct TDocxParagraph {
 class TDocxDocument
 {
 public:
-    // Throws EPackageError naming the file when it is no readable Word document.
-    explicit TDocxDocument(const QString &fileName);
+    // Throws EPackageError naming the file when it is no readable Word document. Text whose runs name no font or
+    // size of their own is written in `base` (the document's own defaults are a template's, not the author's).
+    explicit TDocxDocument(const QString &fileName, const QFont &base = TFont().ToQFont());
 
     const std::vector<TDocxParagraph> &Paragraphs() const { return fParagraphs; }
     const std::vector<TDocxTable> &Tables() const { return fTables; }
@@ -84,6 +87,7 @@ public:
 private:
     std::vector<TDocxParagraph> fParagraphs;
     std::vector<TDocxTable> fTables;
+    QFont fBase;
     // The picture files by entry, as the package holds them.
     QHash<QString, QByteArray> fPictures;
 };

@@ -19,6 +19,7 @@
 #include "shell/MainFormIntf.h"
 #include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
+#include "util/Article.h"
 #include "util/ScopeGuard.h"
 #include "util/SysUtils.h"
 
@@ -59,8 +60,8 @@ void TExamExportStyles::Add(TQuestionStyle style, bool severalAnswers, const QSt
         Reference = style;
         fReferenceQuestion = which;
         if (!traits.ExchangeFile && !traits.ClinicalPackage)
-            NoExchangeReason = Format(QStringLiteral("%s is a %s %s, which the exchange file has no records for."),
-                                      {which, styleName, d.QuestionLabel});
+            NoExchangeReason = Format(QStringLiteral("%s is %s %s, which the exchange file has no records for."),
+                                      {which, WithIndefiniteArticle(styleName), d.QuestionLabel});
     } else if (ExamStyleOf(style) != ExamStyleOf(Reference)) {
         if (SameStyle && NoExchangeReason.isEmpty())
             NoExchangeReason =
@@ -69,8 +70,8 @@ void TExamExportStyles::Add(TQuestionStyle style, bool severalAnswers, const QSt
         SameStyle = false;
     }
     if (AllowQTI && !traits.QTI)
-        NoQTIReason =
-            Format(QStringLiteral("%s is a %s %s, which QTI has no form for."), {which, styleName, d.QuestionLabel});
+        NoQTIReason = Format(QStringLiteral("%s is %s %s, which QTI has no form for."),
+                             {which, WithIndefiniteArticle(styleName), d.QuestionLabel});
     AllowQTI = AllowQTI && traits.QTI;
     // Only a style with stems of several answers has any.
     EMI = EMI || severalAnswers;

@@ -280,7 +280,8 @@ bool TWordImport::ImportFile(const QString &fileName)
                 return false;
             }
         }
-        const TDocxDocument document(path);
+        // Text the document gives no font of its own comes in as the editor writes it.
+        const TDocxDocument document(path, Defaults->Font.ToQFont());
         if (!ReadDocument(document, q))
             return false;
     } catch (const EImportError &e) {

@@ -15,6 +15,8 @@
 #include "richtext/THOSCETools.h"
 #include "util/SysUtils.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace
@@ -73,9 +75,24 @@ void StorePlainScores(Text &text, const TEditorValues &v, const char *pass, cons
 
 // --- scores ---
 
+namespace
+{
+// The score boxes show and read numbers as the mark sheet prints them, in the user's locale; a number typed with the
+// program's own point is taken as well.
+TFormatSettings ScoreSettings()
+{
+    return FormatSettingsFromLocale(QLocale());
+}
+
+bool ReadScore(const QString &text, double &value)
+{
+    return TryStrToFloat(text, value, ScoreSettings()) || TryStrToFloat(text, value);
+}
+} // namespace
+
 QString EditorScores::Text(float value)
 {
-    return Format(QStringLiteral("%3.2f"), {double(value)});
+    return Format(QStringLiteral("%3.2f"), {double(value)}, ScoreSettings());
 }
 
 QString EditorScores::LoadBank(float &score, float bankValue)
@@ -89,7 +106,7 @@ float EditorScores::StoreBank(const QString &text, float current, float bankValu
     float value = bankValue;
     if (text == Text(current))
         value = current;
-    else if (double v = 0; !text.isEmpty() && TryStrToFloat(text, v))
+    else if (double v = 0; !text.isEmpty() && ReadScore(text, v))
         value = float(v);
     UnsetBankScore(value, bankValue);
     return value;
@@ -99,7 +116,7 @@ float EditorScores::StorePlain(const QString &text, float current)
 {
     if (text == Text(current))
         return current;
-    if (double v = 0; !text.isEmpty() && TryStrToFloat(text, v))
+    if (double v = 0; !text.isEmpty() && ReadScore(text, v))
         return float(v);
     return current;
 }
@@ -108,7 +125,7 @@ float EditorScores::StoreStation(const QString &text, float current, float shown
 {
     if (text == Text(shown))
         return current;
-    if (double v = 0; TryStrToFloat(text, v))
+    if (double v = 0; ReadScore(text, v))
         return float(v);
     return current;
 }

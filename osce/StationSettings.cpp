@@ -1,6 +1,7 @@
 #include "osce/StationSettings.h"
 
 #include "bankui/DialogButtons.h"
+#include "bankui/HigherWindows.h"
 #include "data/Defaults.h"
 #include "document/ScoreValidation.h"
 #include "model/Bank.h"
@@ -13,6 +14,7 @@
 #include "shell/OvStringGrid.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -48,6 +50,9 @@ TfrmStationSettings::TfrmStationSettings(QWidget *owner) : TfrmBaseDialog(owner)
     responses->addWidget(
         fraResponseGroup = TFormBuilder::Named(new TfraResponseGroup(tbsResponses), "fraResponseGroup"), 1);
     layout->addWidget(pgcSettings, 1);
+    lblReadOnly = TFormBuilder(this).Label(QStringLiteral("lblReadOnly"));
+    lblReadOnly->hide();
+    layout->addWidget(lblReadOnly);
     AddDialogButtons(layout, this, btnOK, btnCancel, &btnHelp);
     disconnect(btnOK, nullptr, this, nullptr);
     connect(btnOK, &QPushButton::clicked, this, [this] {
@@ -106,6 +111,9 @@ void TfrmStationSettings::Prepare()
     fraResponseGroup->SetScore(s.ImportanceScore());
     fraResponseGroup->SetDefault(s.ImportanceDefault());
     btnOK->setVisible(!FormReadOnly());
+    // Greyed boxes alone do not say why nothing can be changed.
+    lblReadOnly->setText(FormReadOnly() ? ReadOnlyNotice(ReadOnlyReason) : QString());
+    lblReadOnly->setVisible(FormReadOnly());
 }
 
 int TfrmStationSettings::exec()
@@ -172,9 +180,10 @@ void TfrmStationSettings::WriteBack()
     s.SetImportanceDefault(fraResponseGroup->Default());
 }
 
-int EditStationSettings(QWidget *owner, TBank &bank, TQuestion *station, bool readOnly)
+int EditStationSettings(QWidget *owner, TBank &bank, TQuestion *station, bool readOnly, const QString &readOnlyReason)
 {
     TfrmStationSettings dialog(owner);
+    dialog.ReadOnlyReason = readOnlyReason;
     dialog.StationLabel = Defaults->StationLabel;
     dialog.QuestionLabel = Defaults->QuestLabel;
     dialog.ItemLabel = Defaults->ItemLabel;

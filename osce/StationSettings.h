@@ -4,6 +4,7 @@
 // on OK only; which values inherit is the caller's business.
 #include "shell/BaseDialogForm.h"
 
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -29,6 +30,8 @@ public:
     QString QuestionLabel = QStringLiteral("Question");
     QString ItemLabel = QStringLiteral("Response");
     bool ShowResponseBorderStyle = true;
+    // Why the settings cannot be changed, said above the buttons when they are shown read-only.
+    QString ReadOnlyReason;
 
     // Fills the frames from the detail objects; the modal run calls it.
     void Prepare();
@@ -49,6 +52,7 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnHelp = nullptr;
+    QLabel *lblReadOnly = nullptr;
 
 protected:
     QString GetHelpSubContext(QWidget *control) const override;
@@ -61,5 +65,6 @@ private:
 
 // The settings of the bank (station null) or of one station of it: the station's inherit markers shown as the
 // bank's values and turned back into markers on OK, the recorded group moves applied to its responses. Read-only
-// shows them without OK. Returns the modal result.
-int EditStationSettings(QWidget *owner, TBank &bank, TQuestion *station, bool readOnly);
+// shows them without OK, and says why when the reason is given. Returns the modal result.
+int EditStationSettings(QWidget *owner, TBank &bank, TQuestion *station, bool readOnly,
+                        const QString &readOnlyReason = QString());

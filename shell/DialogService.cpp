@@ -172,10 +172,11 @@ std::unique_ptr<QMessageBox> TQtDialogService::BuildMessageBox(const TMessageReq
     for (const ButtonInfo &info : kButtons) {
         if (!request.Buttons.testFlag(info.Button))
             continue;
-        QPushButton *button = box->addButton(QString::fromLatin1(info.Caption), info.Role);
+        const QString caption = request.Captions.value(info.Button, QString::fromLatin1(info.Caption));
+        QPushButton *button = box->addButton(caption, info.Role);
         button->setProperty("modalResult", ModalResultOfButton(info.Button));
-        button->setObjectName(QStringLiteral("btn%1").arg(
-            QString::fromLatin1(info.Caption).remove(QLatin1Char('&')).remove(QLatin1Char(' '))));
+        button->setObjectName(
+            QStringLiteral("btn%1").arg(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(' '))));
         if (info.Button == defaultButton)
             box->setDefaultButton(button);
         if (info.Button == cancelButton)

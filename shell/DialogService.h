@@ -3,6 +3,7 @@
 // that a test can answer them from a script and see what was asked. Production code never shows a
 // QMessageBox or QFileDialog itself; only TQtDialogService does.
 #include <QFlags>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,8 @@ struct TMessageRequest {
     int HelpContext = 0;
     QWidget *Owner = nullptr;
     QString Title; // empty: the caption of the message type
+    // A button's own caption in place of the standard one ("&Save" for mbYes); its modal result stays the same.
+    QMap<int, QString> Captions;
 };
 
 struct TInputRequest {

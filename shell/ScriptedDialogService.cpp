@@ -100,6 +100,7 @@ int TScriptedDialogService::MessageDlg(const TMessageRequest &request)
     record.DefaultButton = request.DefaultButton == mbNone ? DefaultButtonFor(request.Buttons) : request.DefaultButton;
     record.HelpContext = request.HelpContext;
     record.Caption = request.Title;
+    record.Captions = request.Captions;
     fRecords.push_back(record);
     TStep step{};
     if (!Take(TKind::Message, step, request.Text))

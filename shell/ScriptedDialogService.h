@@ -30,7 +30,8 @@ public:
         int FilterIndex = 1; // the filter a file dialog shows first
         bool DigitsOnly = false;
         TFileDialogKind FileKind = TFileDialogKind::Open;
-        QString DialogName; // objectName of the dialog or window
+        QString DialogName;          // objectName of the dialog or window
+        QMap<int, QString> Captions; // a message's buttons captioned in place of their standard captions
     };
 
     TScriptedDialogService();

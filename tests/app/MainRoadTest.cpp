@@ -752,6 +752,122 @@ TEST_P(MainRoad, ANewUserWalksFromANewDatabaseToPrintedAndExportedExaminations)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM locks"), 0) << "every lock of the road given back";
 }
 
+// A teacher's edits on the road: an edit cancelled with changes typed is asked about and goes on, then is thrown away
+// only when the teacher says so; a save keeps the category tree as it was, opened out where it was and on the same
+// category, so that no row moves under the mouse.
+TEST_P(MainRoad, ACancelledEditWithChangesIsAskedAboutAndASaveKeepsTheCategoryTree)
+{
+    TProgramWatchdog watchdog(std::chrono::seconds(55));
+    ASSERT_NO_FATAL_FAILURE(OpenNewBank("Keep"));
+    Defaults->QuestionValidate = false;
+    // The window the teacher works in is the active one.
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    TfrmCategoryChild *pane = fMain->CategoryChild();
+    QTreeWidget *tree = pane->tvwCategories;
+    const auto click = [tree](QTreeWidgetItem *node) {
+        ASSERT_NE(node, nullptr);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    };
+    // A new category is named where it opens, in the tree, and Enter ends the name.
+    const auto addNamed = [&](const QString &name) {
+        fMain->Action("actAddCategory")->trigger();
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    // Two categories under the root, the first with one of its own: the first opened out, the second chosen.
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    click(root);
+    addNamed("Limbs");
+    click(root);
+    addNamed("Head");
+    ASSERT_EQ(root->childCount(), 2);
+    click(root->child(0));
+    addNamed("Hand");
+    pane->SaveCategories();
+    ASSERT_TRUE(root->child(0)->isExpanded());
+    click(root->child(1));
+    const int chosen = pane->CurrentCategory();
+    const QRect row = tree->visualItemRect(root->child(1));
+
+    // A question in it.
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); })
+        .DriveDialog([](QDialog &d) {
+            auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
+            stem->setFocus();
+            QTest::keyClicks(stem, "Which nerve supplies the thumb?");
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "Written on the road");
+    fMain->Action("actAddQuestion")->trigger();
+    ExpectNoProblems("the question in the chosen category");
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM qn WHERE bank = 'KEEP' AND status = 2"), 1);
+
+    // Edited, the change typed, cancelled: asked, the teacher goes on editing, cancels again and discards.
+    TfrmQuestionChild *questions = fMain->QuestionChild();
+    questions->SelectOnly(0);
+    bool keptOpen = false;
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
+            stem->setFocus();
+            QTest::keyClick(stem, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(stem, " Not saved.");
+            Shot(d, "40-editor-with-changes");
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnCancel, Qt::LeftButton);
+            keptOpen = d.isVisible();
+            QTest::keyClick(stem, Qt::Key_Escape);
+        })
+        .AnswerMessage(mrCancel)
+        .AnswerMessage(mrNo);
+    fMain->Action("actEditQuestion")->trigger();
+    ExpectNoProblems("a cancelled edit with changes");
+    EXPECT_TRUE(keptOpen);
+    const auto asked = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_TRUE(asked.back().Text.startsWith("Question 1 has changes that are not saved."))
+        << asked.back().Text.toStdString();
+    // Both times the teacher chose between Save, Discard and Cancel.
+    for (size_t i = asked.size() - 2; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].Buttons, TMsgDlgButtons(mbYes) | mbNo | mbCancel);
+        EXPECT_EQ(asked[i].Captions.value(mbYes), "&Save");
+        EXPECT_EQ(asked[i].Captions.value(mbNo), "&Discard");
+    }
+    TQuestion stored;
+    ASSERT_TRUE(TQuestionStore::Load(stored, "KEEP", 1, llAll));
+    EXPECT_EQ(Plain(stored.Text(0)->Text()), "Which nerve supplies the thumb?");
+
+    // Edited and saved: the tree is as it was.
+    questions->SelectOnly(0);
+    fDialogs
+        .DriveDialog([](QDialog &d) {
+            auto *stem = d.findChild<TOvCustomRichEdit *>("redQuestion");
+            stem->setFocus();
+            QTest::keyClick(stem, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(stem, " The median nerve?");
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnOK, Qt::LeftButton);
+        })
+        .AnswerInput(true, "Asked more plainly");
+    fMain->Action("actEditQuestion")->trigger();
+    ExpectNoProblems("a save");
+    ASSERT_TRUE(TQuestionStore::Load(stored, "KEEP", 1, llAll));
+    EXPECT_EQ(Plain(stored.Text(0)->Text()), "Which nerve supplies the thumb? The median nerve?");
+    QApplication::processEvents();
+    root = tree->topLevelItem(0);
+    ASSERT_TRUE(root && root->childCount() == 2);
+    EXPECT_TRUE(root->child(0)->isExpanded()) << "the opened category stays open";
+    EXPECT_EQ(tree->currentItem(), root->child(1));
+    EXPECT_EQ(pane->CurrentCategory(), chosen);
+    EXPECT_EQ(tree->visualItemRect(root->child(1)), row) << "the row stays under the mouse";
+    Shot(*fMain, "41-questions-view-after-save");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM locks"), 0);
+}
+
 // The database server goes away while a question is open in its editor (its sessions ended and new ones refused,
 // as a stopped server refuses them) and comes back: each save meanwhile says the connection could not be opened
 // again and keeps the user's text in the editor, the program goes on answering, and once the server is back the
@@ -813,11 +929,13 @@ TEST_P(MainRoad, AServerAwayUnderAnOpenEditorIsSaidAndTheSaveGoesInOnceItIsBack)
     TfrmQuestionChild *questions = fMain->QuestionChild();
     questions->RefreshData(nullptr);
     questions->SelectOnly(0);
-    fDialogs.DriveDialog([&](QDialog &d) {
-        typeInto(d, " and lost");
-        server(false);
-        QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnCancel, Qt::LeftButton);
-    });
+    fDialogs
+        .DriveDialog([&](QDialog &d) {
+            typeInto(d, " and lost");
+            server(false);
+            QTest::mouseClick(static_cast<TfrmQuestionEdit &>(d).btnCancel, Qt::LeftButton);
+        })
+        .AnswerMessage(mrNo); // the typed words discarded
     fMain->Action("actEditQuestion")->trigger();
     ExpectNoProblems("given up while the server was away");
     server(true);

@@ -87,6 +87,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStackedWidget>
@@ -211,28 +212,33 @@ protected:
         fMain->Action("actBankOpen")->trigger();
         return fMain->SelectedView() == mvQuestions ? fMain->QuestionChild() : nullptr;
     }
+    // Categories of the bank ANATOMY, each numbered in order of the tree.
+    struct TTreeCategory {
+        int Number, Level, Parent;
+        const char *Name;
+    };
+    static void WriteAnatomyTree(const std::vector<TTreeCategory> &tree)
+    {
+        TCategoryStore store(MainConnection());
+        for (const TTreeCategory &c : tree) {
+            TCategory category;
+            category.SetBank("ANATOMY");
+            category.SetNumber(c.Number);
+            category.SetLevel(c.Level);
+            category.SetOrder(c.Number - 1);
+            category.SetParent(c.Parent);
+            category.SetDescription(c.Name);
+            category.SetStatus(csActive);
+            store.Write(category);
+        }
+    }
     // The bank ANATOMY with the categories Anatomy bank (1), Limbs (2) under it and Hand (3) under Limbs, the
     // questions given as (number, category), and a new examination opened in the examination-questions view;
     // its number, or 0.
     int OpenExamOverTree(const std::vector<std::pair<int, int>> &questions)
     {
         RestartWithBank("ANATOMY", "Anatomy bank");
-        TCategoryStore store(MainConnection());
-        const struct {
-            int number, level, parent;
-            const char *name;
-        } tree[] = {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}};
-        for (const auto &c : tree) {
-            TCategory category;
-            category.SetBank("ANATOMY");
-            category.SetNumber(c.number);
-            category.SetLevel(c.level);
-            category.SetOrder(c.number - 1);
-            category.SetParent(c.parent);
-            category.SetDescription(c.name);
-            category.SetStatus(csActive);
-            store.Write(category);
-        }
+        WriteAnatomyTree({{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}});
         for (auto [number, category] : questions) {
             auto q = NewStyleQuestion(qsSingleCA, 1, 4, number, QStringLiteral("ANATOMY"));
             q->SetTitle(QStringLiteral("Anatomy %1").arg(number));
@@ -698,6 +704,50 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
     fMain->MainActionListUpdate();
     EXPECT_NE(fMain->SelectedView(), mvQuestions);
     EXPECT_FALSE(fMain->Action("actImportStats")->isEnabled());
+}
+
+// The category pane keeps its tree as the user left it when the questions view is left and come back to, and after a
+// restart it opens on the category used last.
+TEST_F(MainWindowTest, TheCategoryPaneComesBackAsLeftAndAfterARestartOnTheCategoryUsedLast)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    WriteAnatomyTree(
+        {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}, {4, 1, 1, "Head"}, {5, 2, 4, "Eye"}});
+    Restart();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    TfrmCategoryChild *pane = fMain->CategoryChild();
+    QTreeWidget *view = pane->tvwCategories;
+    const auto node = [&](const char *name) {
+        const auto found = view->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    // The user opens Limbs and Head out and clicks Eye.
+    ASSERT_TRUE(node("Limbs") && node("Head"));
+    node("Limbs")->setExpanded(true);
+    node("Head")->setExpanded(true);
+    QApplication::processEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(node("Eye")).center());
+    ASSERT_EQ(pane->CurrentCategory(), 5);
+
+    fMain->Action("actViewExams")->trigger();
+    fMain->Action("actViewQuestions")->trigger();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    EXPECT_EQ(pane->CurrentCategory(), 5);
+    EXPECT_EQ(view->currentItem(), node("Eye"));
+    EXPECT_TRUE(node("Limbs")->isExpanded()) << "both opened parts are open again";
+    EXPECT_TRUE(node("Head")->isExpanded());
+    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 5) << "the list shows that category";
+
+    Restart();
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    pane = fMain->CategoryChild();
+    view = pane->tvwCategories;
+    EXPECT_EQ(pane->CurrentCategory(), 5);
+    EXPECT_EQ(view->currentItem(), node("Eye"));
+    EXPECT_TRUE(node("Head")->isExpanded()) << "opened out to the category";
+    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 5);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(QDir(dir).filePath("category-pane-after-restart.png"));
 }
 
 TEST_F(MainWindowTest, ImportStatisticsOfTheToolsMenuOpensDefineExaminationOnTheChosenFile)
@@ -2380,4 +2430,131 @@ TEST_F(MainWindowTest, ChangingTheBankKeepsTheColumnWidthsOfTheBankLeftWithoutAN
     ASSERT_NE(open("HEART"), nullptr);
     EXPECT_EQ(header->sectionSize(0), cardiologyWidth + 11);
     EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
+}
+
+// Enter in the examinations list opens the examination; on one the list shows in use it says why not, as Open would.
+TEST_F(MainWindowTest, EnterInTheExaminationsListOpensOrSaysWhyNot)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    fMain->sbMainItemClick(30);
+    fDialogs.DriveDialog([](QDialog &d) { d.findChild<QPushButton *>("btnOK")->click(); }).DriveDialog([](QDialog &d) {
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    fMain->Action("actExamNew")->trigger();
+    auto *exams = dynamic_cast<TfrmExamChild *>(fMain->View("Exams"));
+    ASSERT_NE(exams, nullptr);
+    const int examNo = exams->CurrentExam();
+    ASSERT_GT(examNo, 0);
+    QSqlQuery mark(MainConnection());
+    ASSERT_TRUE(mark.exec(QStringLiteral("UPDATE exams SET inuse = 1 WHERE examno = %1").arg(examNo)));
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_TRUE(exams->SelectExam(examNo));
+    exams->SetActions();
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    exams->dbgExams->setFocus();
+    const size_t before = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+    fDialogs.AnswerMessage(mrOK);
+    QTest::keyClick(exams->dbgExams, Qt::Key_Return);
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_EQ(messages.back().Text,
+              "Cannot open " + Defaults->ExamLabel + ".\nIt is currently in use by someone else.");
+    EXPECT_EQ(fMain->SelectedView(), mvExaminations);
+
+    ASSERT_TRUE(mark.exec(QStringLiteral("UPDATE exams SET inuse = 0 WHERE examno = %1").arg(examNo)));
+    fMain->Action("actRefresh")->trigger();
+    ASSERT_TRUE(exams->SelectExam(examNo));
+    exams->SetActions();
+    fMain->MainActionListUpdate();
+    exams->dbgExams->setFocus();
+    QTest::keyClick(exams->dbgExams, Qt::Key_Return);
+    TfrmBaseChild *opened = fMain->View("ExamQns");
+    EXPECT_TRUE(opened && opened->isVisible());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// Each view keeps the width its left pane was given: the questions view's categories do not take the width the
+// examinations view's manifests were dragged to.
+TEST_F(MainWindowTest, EachViewsLeftPaneKeepsItsOwnWidth)
+{
+    RestartWithBank("ANATOMY", "Anatomy bank");
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    QSplitter *splitter = fMain->findChild<QSplitter *>("splMain");
+    ASSERT_NE(splitter, nullptr);
+    QWidget *left = fMain->pnlDockLeft;
+    // The handle dragged: the splitter takes the new sizes and tells its listeners, as a mouse drag ends.
+    const auto drag = [&](int to) {
+        splitter->setSizes({to, splitter->width() - to - splitter->handleWidth()});
+        emit splitter->splitterMoved(to, 1);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(left->isVisible());
+    EXPECT_GT(left->width(), 0) << "the categories show";
+    drag(300);
+    const int categories = left->width();
+    ASSERT_NEAR(categories, 300, 8);
+
+    Defaults->ShowManifests = true;
+    fMain->sbMainItemClick(30);
+    ASSERT_EQ(fMain->SelectedView(), mvExaminations);
+    ASSERT_TRUE(left->isVisible()) << "the manifests show";
+    drag(420);
+    const int manifests = left->width();
+    ASSERT_NEAR(manifests, 420, 8);
+
+    fMain->sbMainItemClick(20);
+    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+    QApplication::processEvents();
+    EXPECT_EQ(left->width(), categories);
+    fMain->sbMainItemClick(30);
+    QApplication::processEvents();
+    EXPECT_EQ(left->width(), manifests);
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(QDir(dir).filePath("examinations-view-with-manifests.png"));
+}
+
+// Enter on the banks list opens the bank the cursor is on, also when the cursor came there by the arrow keys, as a
+// double click does.
+TEST_F(MainWindowTest, EnterInTheBanksListOpensTheBankTheCursorIsOn)
+{
+    TfrmBankChild *banks = fMain->BankChild();
+    for (const char *name : {"Anatomy", "Heart"}) {
+        fDialogs.DriveDialog(NameNewBank(QString::fromLatin1(name)));
+        fMain->Action("actBankNew")->trigger();
+    }
+    ASSERT_EQ(banks->dbgBanks->model()->rowCount(), 2) << fDialogs.Problems().join("; ").toStdString();
+    fMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fMain.get()));
+    QAbstractItemModel *rows = banks->dbgBanks->model();
+    const auto rowOf = [&](const QString &fileName) {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->index(r, 1).data().toString().compare(fileName, Qt::CaseInsensitive) == 0)
+                return r;
+        return -1;
+    };
+    const struct {
+        const char *From, *To;
+        Qt::Key Move, Enter;
+    } cases[] = {{"ANATOMY", "HEART", Qt::Key_Down, Qt::Key_Return},
+                 {"HEART", "ANATOMY", Qt::Key_Up, Qt::Key_Enter},
+                 {"ANATOMY", "ANATOMY", Qt::Key_unknown, Qt::Key_Return}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.To);
+        fMain->sbMainItemClick(10);
+        ASSERT_EQ(fMain->SelectedView(), mvBanks);
+        const int from = rowOf(c.From), to = rowOf(c.To);
+        ASSERT_TRUE(from >= 0 && to >= 0 && std::abs(from - to) <= 1);
+        QTest::mouseClick(banks->dbgBanks->viewport(), Qt::LeftButton, {},
+                          banks->dbgBanks->visualRect(rows->index(from, 0)).center());
+        if (c.Move != Qt::Key_unknown)
+            QTest::keyClick(banks->dbgBanks, from < to ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(banks->dbgBanks, c.Enter, c.Enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(fMain->SelectedView(), mvQuestions);
+        ASSERT_NE(fMain->CurrentBank(), nullptr);
+        EXPECT_EQ(fMain->CurrentBank()->FileName(), c.To);
+    }
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+        fMain->grab().save(QDir(dir).filePath("bank-opened-by-enter.png"));
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }

@@ -61,7 +61,7 @@ TEST_P(BankEditDialog, TheStationSettingsButtonOpensTheInstalledWindow)
 {
     struct TStationWindow : THigherWindows {
         bool Available(THigherWindow window) const override { return window == hwStation; }
-        int StationSettings(TBank &bank, TQuestion *station, bool) override
+        int StationSettings(TBank &bank, TQuestion *station, bool, const QString &) override
         {
             Opened.push_back({&bank, station});
             return mrOK;

@@ -456,6 +456,26 @@ TEST_P(BankOverviewTest, SaveAsWritesTheSheetAndItsKeyAsAWorkbook)
     EXPECT_TRUE(key.contains("<sheetProtection"));
 }
 
+// Opened for an examination the window is that examination's overview, and its save dialog says so.
+TEST_P(BankOverviewTest, AnExaminationsOverviewIsSavedUnderItsOwnName)
+{
+    Fill();
+    fOverview = std::make_unique<TfrmBankOverview>();
+    fOverview->SetBank(fBank.get());
+    fOverview->SetFromExam(true);
+    fOverview->SetExamName(QStringLiteral("Finals: June"));
+    fOverview->SetQuestionList(fList.get());
+    fOverview->BuildGrid();
+    fOverview->show();
+    fDialogs.AnswerFile({});
+    fOverview->tbbSaveAs->trigger();
+    const auto files = fDialogs.RequestsOf(TScriptedDialogService::TKind::File);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fOverview->windowTitle(), "Examination Overview");
+    EXPECT_EQ(files.front().Text, "Save Examination Overview as ...");
+    EXPECT_EQ(files.front().InputText, "Finals June.xlsx");
+}
+
 TEST_P(BankOverviewTest, SaveAsShowsItsProgressAndACancelLeavesTheOldWorkbookWhole)
 {
     Settings().OverviewCategories = true;

@@ -213,6 +213,7 @@ TEST_P(QuestionChild, ThePickerChoosesWithOKEnterOrADoubleClickAndCancelsWithCan
             auto &picker = static_cast<TfrmCategoryChild &>(d);
             shown = true;
             EXPECT_EQ(picker.windowTitle(), "Choose Category");
+            EXPECT_GE(picker.width(), TitleBarWidth(picker, picker.windowTitle())) << "the title is whole";
             EXPECT_TRUE(picker.btnOK->isVisible());
             EXPECT_TRUE(picker.btnOK->isDefault());
             EXPECT_TRUE(picker.btnCancel->isVisible());

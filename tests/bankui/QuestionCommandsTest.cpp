@@ -11,12 +11,16 @@
 #include "shell/ViewFile.h"
 #include "tests/bankui/EditorTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace
 {
@@ -124,6 +128,189 @@ TEST_P(QuestionCommands, CancellingANewQuestionOrARefusedLockLeavesNoHeaderRow)
     EXPECT_EQ(Status(5), -1);
     EXPECT_TRUE(AuditLines.isEmpty());
     other.Release();
+}
+
+// A question of the style stored in the bank, as the editor tests make them.
+void StoreEdited(TQuestionStyle style, int number)
+{
+    auto q = MakeEditorQuestion(style, number);
+    q->SetBankName(QStringLiteral("BANK1"));
+    q->Linked().Clear();
+    InsertQuestion(*q);
+}
+
+// The stem typed into as a user types: clicked into, at its end.
+void TypeIntoStem(QDialog &d, const QString &text)
+{
+    TOvCustomRichEdit *stem = Editor(d).redQuestion;
+    stem->setFocus();
+    QTest::keyClick(stem, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(stem, text);
+}
+
+// Cancel, Esc and the window's close throw typed changes away only when the user says so: Save, Discard or go on
+// editing; Ctrl+S saves as OK does.
+TEST_P(QuestionCommands, ClosingAnEditorWithChangesAsksAndCtrlSSaves)
+{
+    StoreEdited(qsMultipleTF, 7);
+    Open();
+    ListBankAndSelect({7});
+    const QString stored = PlainText(LoadQuestion("BANK1", 7)->Text(0)->Text());
+    {
+        TScriptedDialogService dialogs;
+        bool stillOpen = false;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                TypeIntoStem(d, " and typed");
+                QTest::keyClick(Editor(d).redQuestion, Qt::Key_Escape);
+                stillOpen = d.isVisible();
+                QTest::mouseClick(Editor(d).btnCancel, Qt::LeftButton);
+            })
+            .AnswerMessage(mrCancel) // go on editing
+            .AnswerMessage(mrNo);    // discard
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(dialogs.Remaining(), 0);
+        EXPECT_TRUE(stillOpen) << "Cancel in the question keeps the editor open with what was typed";
+        const auto asked = dialogs.RequestsOf(TKind::Message);
+        ASSERT_EQ(asked.size(), 2u);
+        for (const auto &m : asked) {
+            EXPECT_EQ(m.Text, "Question 7 has changes that are not saved.\n\nSave them before closing?");
+            EXPECT_EQ(m.Buttons, TMsgDlgButtons(mbYes) | mbNo | mbCancel);
+            EXPECT_EQ(m.Captions.value(mbYes), "&Save");
+            EXPECT_EQ(m.Captions.value(mbNo), "&Discard");
+            EXPECT_EQ(m.DefaultButton, mbYes);
+        }
+        EXPECT_TRUE(dialogs.RequestsOf(TKind::Input).empty()) << "nothing saved, no history asked";
+    }
+    EXPECT_EQ(PlainText(LoadQuestion("BANK1", 7)->Text(0)->Text()), stored) << "discarded";
+    EXPECT_EQ(Locks(), 0);
+
+    // Save from the question: OK's way, with its history comment.
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                TypeIntoStem(d, " saved from the question");
+                QTest::mouseClick(Editor(d).btnCancel, Qt::LeftButton);
+            })
+            .AnswerMessage(mrYes)
+            .AnswerInput(true, "Kept on closing");
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(dialogs.Remaining(), 0);
+    }
+    EXPECT_EQ(PlainText(LoadQuestion("BANK1", 7)->Text(0)->Text()), stored + " saved from the question");
+    EXPECT_EQ(LastChange(7), "Kept on closing");
+
+    // Ctrl+S saves without a question.
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                // The editor is the active window, as the one a user types in is.
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                TypeIntoStem(d, " and by Ctrl+S");
+                QTest::keyClick(Editor(d).redQuestion, Qt::Key_S, Qt::ControlModifier);
+            })
+            .AnswerInput(true, "Saved by key");
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_EQ(dialogs.Remaining(), 0);
+        EXPECT_TRUE(dialogs.RequestsOf(TKind::Message).empty());
+    }
+    EXPECT_EQ(PlainText(LoadQuestion("BANK1", 7)->Text(0)->Text()), stored + " saved from the question and by Ctrl+S");
+    EXPECT_EQ(LastChange(7), "Saved by key");
+    EXPECT_EQ(Locks(), 0);
+}
+
+// An editor of any style opened and left untouched closes on Esc without a question; the setting that asks before
+// closing any window still asks its own.
+TEST_P(QuestionCommands, AnUntouchedEditorOfEveryStyleClosesWithoutAsking)
+{
+    int number = 10;
+    for (TQuestionStyle style : EditedStyles())
+        StoreEdited(style, ++number);
+    Open();
+    number = 10;
+    for (TQuestionStyle style : EditedStyles()) {
+        SCOPED_TRACE(QuestionStyleNames[style].toStdString());
+        ListBankAndSelect({++number});
+        TScriptedDialogService dialogs;
+        bool closed = false;
+        dialogs.DriveDialog([&](QDialog &d) {
+            // Every page looked at, as a user looks before deciding to leave it.
+            for (int i = 0; i < Editor(d).MainPageControl->count(); ++i)
+                if (Editor(d).MainPageControl->isTabVisible(i))
+                    Editor(d).MainPageControl->setCurrentIndex(i);
+            QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+            closed = !d.isVisible();
+        });
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(dialogs.RequestsOf(TKind::Message).empty())
+            << dialogs.RequestsOf(TKind::Message).front().Text.toStdString();
+    }
+    fSettings.AskBeforeClose = true;
+    ListBankAndSelect({11});
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) { QTest::mouseClick(Editor(d).btnCancel, Qt::LeftButton); })
+        .AnswerMessage(mrYes);
+    Trigger("actEditQuestion");
+    const auto asked = dialogs.RequestsOf(TKind::Message);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, "Do you want to close without saving changes ?");
+}
+
+// Saving a question reads the category tree again: it comes back as the user left it, opened out where it was and
+// on the same category, so that no row moves under the mouse.
+TEST_P(QuestionCommands, SavingAQuestionKeepsTheCategoryTreeAsItWas)
+{
+    for (int n = 5; n <= 7; ++n)
+        AddCategory(n, 2, 4, QStringLiteral("Renal %1").arg(n));
+    Open();
+    QTreeWidget *tree = fPane->tvwCategories;
+    // Cardiology is open as the pane showed it; the user opens Renal out too and clicks its second category.
+    ASSERT_TRUE(Node("Cardiology")->isExpanded());
+    Node("Renal")->setExpanded(true);
+    QApplication::processEvents();
+    const QString caption = QStringLiteral("Renal 6");
+    const QRect before = tree->visualItemRect(Node(caption));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, before.center());
+    const int category = 6;
+    ASSERT_EQ(fView->CurrentCategory(), category);
+    AddQuestion(20, qstActive, "Nephritis", category);
+    fView->RefreshData(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->visualItemRect(Node(caption)), before) << "a refresh of the list keeps the tree";
+
+    // The question clicked in the category's list.
+    const int row = fView->QuestionModel->RowOfKey(TDisplayQuestionList::Index("BANK1", 20));
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(fView->lvQuestions->viewport(), Qt::LeftButton, {},
+                      fView->lvQuestions->visualRect(fView->QuestionModel->index(row, 0)).center());
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([](QDialog &d) {
+                Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Interstitial nephritis");
+                QTest::mouseClick(Editor(d).btnOK, Qt::LeftButton);
+            })
+            .AnswerInput(true, "Renamed");
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Column("title", 20), "Interstitial nephritis");
+    ASSERT_TRUE(Node(caption));
+    EXPECT_EQ(tree->currentItem(), Node(caption));
+    EXPECT_EQ(fView->CurrentCategory(), category);
+    EXPECT_TRUE(Node("Renal")->isExpanded());
+    EXPECT_TRUE(Node("Cardiology")->isExpanded()) << "open, though nothing listed is in it";
+    EXPECT_EQ(tree->visualItemRect(Node(caption)), before) << "the row stays under the mouse";
+    EXPECT_TRUE(Listed().contains(20));
+    SaveShot(*fHost, QStringLiteral("category-tree-after-save"));
 }
 
 TEST_P(QuestionCommands, EditingHoldsTheLockAgainstASecondConnectionAndRecordsTheChange)
@@ -273,7 +460,12 @@ TEST_P(QuestionCommands, ABankDeletedByAnotherUserTakesNoEditAndNoNewQuestion)
     };
     const auto expectRefusal = [](const TScriptedDialogService &dialogs) {
         const auto messages = dialogs.RequestsOf(TKind::Message);
-        ASSERT_EQ(messages.size(), 1u);
+        // After the refusal, an editor closed with the user's changes still in it asks before they go.
+        ASSERT_GE(messages.size(), 1u);
+        ASSERT_LE(messages.size(), 2u);
+        if (messages.size() == 2u) {
+            EXPECT_TRUE(messages[1].Text.contains("has changes that are not saved")) << messages[1].Text.toStdString();
+        }
         EXPECT_EQ(messages[0].Type, mtError);
         EXPECT_TRUE(messages[0].Text.contains("Bank 'BANK1' has been deleted")) << messages[0].Text.toStdString();
         EXPECT_TRUE(messages[0].Text.contains("can restore it in the Banks view")) << messages[0].Text.toStdString();
@@ -292,7 +484,8 @@ TEST_P(QuestionCommands, ABankDeletedByAnotherUserTakesNoEditAndNoNewQuestion)
                 // The user's text is still there to be copied out.
                 EXPECT_EQ(Editor(d).findChild<QLineEdit *>("edtQnTitle")->text(), "Written after the delete");
                 Editor(d).btnCancel->click();
-            });
+            })
+            .AnswerMessage(mrNo); // the changes discarded
         Trigger("actEditQuestion");
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
         expectRefusal(dialogs);
@@ -328,7 +521,12 @@ TEST_P(QuestionCommands, AQuestionIsNotFiledInACategoryAnotherUserDeleted)
     };
     const auto expectRefusal = [](const TScriptedDialogService &dialogs, const char *name) {
         const auto messages = dialogs.RequestsOf(TKind::Message);
-        ASSERT_EQ(messages.size(), 1u);
+        // After the refusal, an editor closed with the user's changes still in it asks before they go.
+        ASSERT_GE(messages.size(), 1u);
+        ASSERT_LE(messages.size(), 2u);
+        if (messages.size() == 2u) {
+            EXPECT_TRUE(messages[1].Text.contains("has changes that are not saved")) << messages[1].Text.toStdString();
+        }
         EXPECT_EQ(messages[0].Type, mtError);
         EXPECT_TRUE(messages[0].Text.contains(
             QStringLiteral("Category '%1' has been deleted by another user").arg(QLatin1String(name))))
@@ -393,7 +591,8 @@ TEST_P(QuestionCommands, AQuestionIsNotFiledInACategoryAnotherUserDeleted)
             })
             .AnswerInput(true, "filed")
             .AnswerMessage(mrOK)
-            .DriveDialog([](QDialog &d) { Editor(d).btnCancel->click(); });
+            .DriveDialog([](QDialog &d) { Editor(d).btnCancel->click(); })
+            .AnswerMessage(mrNo); // the changes discarded
         Trigger("actEditQuestion");
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
         expectRefusal(dialogs, "Dermatology");

@@ -2,6 +2,9 @@
 // and store untouched, the score conventions, answers, station borders, validation rules and the bank lists.
 #include "bankui/QuestionEditLogic.h"
 #include "tests/bankui/EditorTestSupport.h"
+#include "util/ScopeGuard.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +288,32 @@ TEST_F(EditorLogic, StationMaximumLeftUnsetStaysUnset)
     v.Texts["edtOSCEMaxScore"] = QStringLiteral("0");
     logic.StoreFixed(v);
     EXPECT_FLOAT_EQ(stn->StationDetail()->MaxScore(), 0.0f) << "a typed 0 is a real maximum";
+}
+
+// Under a comma locale the station's score boxes show and read numbers as its mark sheet prints them ("2,5"), and a
+// number typed with a point is still taken.
+TEST_F(EditorLogic, StationScoresShowAndReadTheLocalesDecimalComma)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TScopeExit restore([&] { QLocale::setDefault(before); });
+    auto q = MakeEditorQuestion(qsOSCE, 1);
+    auto *stn = TextOf<TOSCEStation>(*q);
+    stn->SetMaxScore(2.5f);
+    TQuestionEditLogic logic(*q, &fBank);
+    TEditorValues v;
+    logic.LoadFixed(v);
+    EXPECT_EQ(v.Text("edtOSCEMaxScore"), QStringLiteral("2,50"));
+    const struct {
+        const char *Typed;
+        float Stored;
+    } cases[] = {{"2,50", 2.5f}, {"3,75", 3.75f}, {"4.25", 4.25f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        v.Texts["edtOSCEMaxScore"] = QString::fromLatin1(c.Typed);
+        logic.StoreFixed(v);
+        EXPECT_FLOAT_EQ(stn->StationDetail()->MaxScore(), c.Stored);
+    }
 }
 
 TEST_F(EditorLogic, StationItemBordersInheritFromStationThenBank)

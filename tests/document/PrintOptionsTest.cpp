@@ -2,6 +2,7 @@
 #include "data/DatabaseIniFile.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/document/PrintTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QApplication>
 #include <QScreen>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using doctest::Click;
@@ -351,3 +354,46 @@ TEST_P(PrintOptionsTest, BrowseKeepsTheChosenPathWhole)
 TH_INSTANTIATE_DB_TEST(PrintOptionsTest);
 
 } // namespace
+// Over the window that opens it, the dialog opens wholly on the screen, with room for the title bar the desktop
+// puts above it, for a question's print and an examination's, and still when More shows the side groups.
+TEST_P(PrintOptionsTest, TheDialogOpensWhollyOnTheScreenWithRoomForItsTitleBar)
+{
+    QWidget owner;
+    owner.resize(1200, 800);
+    owner.show();
+    for (bool exam : {false, true}) {
+        SCOPED_TRACE(exam ? "examination" : "question");
+        fScript.DriveDialog([exam](QDialog &form) {
+            const QString shot = exam ? QStringLiteral("exam") : QStringLiteral("question");
+            const auto fits = [&form](const char *when, bool whole) {
+                QApplication::processEvents();
+                const QRect area = form.screen()->availableGeometry();
+                const int title = form.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+                const QRect frame = form.frameGeometry();
+                EXPECT_GE(frame.top(), area.top()) << when;
+                EXPECT_GE(frame.left(), area.left()) << when;
+                EXPECT_LE(frame.right(), area.right()) << when;
+                if (!whole)
+                    return;
+                EXPECT_LE(frame.bottom() + title, area.bottom())
+                    << when << ": " << frame.height() << " of " << area.height();
+                for (const char *name : {"btnOK", "btnCancel", "chkIncludeLinked", "chkExamVariableItems"}) {
+                    auto *w = Find<QWidget>(form, name);
+                    if (w->isVisibleTo(&form)) {
+                        EXPECT_TRUE(form.rect().contains(QRect(w->mapTo(&form, QPoint(0, 0)), w->size()))) << name;
+                    }
+                }
+            };
+            fits("opened", true);
+            printtest::KeepImage(form.grab().toImage(), "print-options-" + shot + ".png");
+            Click(form, exam ? "btnExamQuestion" : "btnQnQuestion");
+            // The long list of more options may be taller than a low screen; its title bar stays on it.
+            fits("with more question options", false);
+            printtest::KeepImage(form.grab().toImage(), "print-options-" + shot + "-more.png");
+            Click(form, "btnCancel");
+        });
+        TfrmPrintOptions dialog(&owner);
+        dialog.SetExamPrint(exam);
+        DialogService().ExecDialog(dialog);
+    }
+}

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,23 @@ TEST(ReportPreview, ShowsThePagesAtTheZoomAndNavigates)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].Text, QStringLiteral("No printer has been installed."));
     }
+}
+
+// Esc closes the preview, as its Close does.
+TEST(ReportPreview, EscClosesIt)
+{
+    TReportSystem system;
+    reporttest::SetUpSample(system, 10, QPageLayout::Portrait);
+    system.Destination = rdPreview;
+    TScriptedDialogService dialogs;
+    bool closed = false;
+    dialogs.DriveDialog([&](QDialog &d) {
+        QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+        closed = !d.isVisible();
+    });
+    RunReport(system);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << qPrintable(dialogs.Problems().join(u'\n'));
 }
 
 } // namespace

@@ -68,6 +68,20 @@ TEST_F(ReportRenderers, PdfHasThePagesTheirSizeTheTextAndTheDocumentInformation)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Row 7\\s+70\\s+C7\\s+Name 7"))));
 }
 
+TEST_F(ReportRenderers, PdfTextOfAFontWithLigaturesHoldsTheLettersPrinted)
+{
+    TReportSystem system;
+    system.OnBeforePrint = [](TReportCanvas &c) { c.SetMargins(0.5, 0.5, 0.5, 0.5); };
+    system.OnPrint = [](TReportCanvas &c) {
+        c.SetFont(QStringLiteral("DejaVu Sans"), 10);
+        c.PrintLeft(QStringLiteral("The first-line of Wolff's office file"), c.SectionLeft());
+        c.NewLine();
+    };
+    RenderReportToPdf(*system.Generate(), Path("l.pdf"), {});
+    const QString text = reporttest::PdfText(Path("l.pdf"));
+    EXPECT_TRUE(text.contains(QLatin1String("The first-line of Wolff's office file"))) << qPrintable(text);
+}
+
 TEST_F(ReportRenderers, APageRangeWritesOnlyThosePagesInEveryFormat)
 {
     const auto doc = Sample(250);

@@ -224,6 +224,22 @@ TEST_F(RichEditPreviewTest, SaveAsPdfWritesThePages)
     EXPECT_EQ(printtest::PdfInfo(pdf).Pages, pages);
 }
 
+// Esc closes the preview, as its Close does, wherever the focus is in it.
+TEST_F(RichEditPreviewTest, EscClosesIt)
+{
+    TOvRichEdit report;
+    FillReport(report, 3);
+    TScriptedDialogService dialogs;
+    bool closed = false;
+    dialogs.DriveDialog([&](QDialog &dialog) {
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Escape);
+        closed = !dialog.isVisible();
+    });
+    report.ShowPrintPreview();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(TOvRichEditPreview::Current(), nullptr);
+}
+
 TEST_F(RichEditPreviewTest, OnePreviewAtATime)
 {
     TOvRichEdit one, two;

@@ -90,6 +90,27 @@ TEST(RichPagingTest, LongTextFlowsOverA4PdfPagesInOrderWithoutCutLines)
         EXPECT_EQ(all[i], i + 1);
 }
 
+// A font that joins "fi" and "ff" into one glyph (DejaVu Sans does, as a fallback for a missing font) still leaves
+// the PDF's text layer holding the letters, so that a reader finds and copies the words.
+TEST(RichPagingTest, ThePdfTextOfWordsWithLigaturesHoldsTheirLetters)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ligatures.pdf"));
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    QTextCursor cursor(&doc);
+    QTextCharFormat joining;
+    joining.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    joining.setFontPointSize(9);
+    cursor.insertText(QStringLiteral("Set the first-line indent as Wolff writes in the office file."), joining);
+    RenderToPdf(doc, file);
+    const QString text = printtest::PdfPages(file).join(QString());
+    for (const char *word : {"first-line", "Wolff", "office", "file."})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word << ": " << text.toStdString();
+    for (QChar ligature : {QChar(0xFB00), QChar(0xFB01), QChar(0xFB03)})
+        EXPECT_FALSE(text.contains(ligature)) << text.toStdString();
+}
+
 // A tab whose stop the text has reached (it ends on the stop or a hair before it) goes on to the next stop, as in
 // word processors, with the stops measured from the margin also in an indented paragraph; and past the last stop
 // the default stops count from the margin too.

@@ -571,6 +571,40 @@ TEST_P(ExamChildView, AnExaminationOpenedElsewhereSinceTheListWasReadIsRefusedBy
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
+// An examination the list shows in use is not opened by a double click or Enter, and the user is told why, as Open
+// would tell; one given back since the list was read opens.
+TEST_P(ExamChildView, ADoubleClickOrEnterOnAnExaminationInUseSaysWhyItDoesNotOpen)
+{
+    auto exam = StoreExam(3);
+    auto q = StoreQuestion(qsSingleCA, 11, 4);
+    Place(*exam, *q, 1);
+    ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [inuse] = 1 WHERE [examno] = ?", {3});
+    TfrmExamChild &view = Show(fAdmin);
+    int opened = 0;
+    view.OnOpenExam = [&] { ++opened; };
+    ASSERT_TRUE(view.SelectExam(3));
+    view.SetActions();
+    ASSERT_FALSE(Action("actExamOpen")->isEnabled()) << "Open is not offered for it";
+    const QRect cell = view.dbgExams->visualRect(view.dbgExams->model()->index(view.dbgExams->currentIndex().row(), 0));
+    const QString why = QStringLiteral("Cannot open Exam.\nIt is currently in use by someone else.");
+    fDialogs.AnswerMessage(mrOK);
+    QTest::mouseDClick(view.dbgExams->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(LastMessage(), why);
+    fDialogs.AnswerMessage(mrOK);
+    view.dbgExams->setFocus();
+    QTest::keyClick(view.dbgExams, Qt::Key_Return);
+    EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 2u);
+    EXPECT_EQ(LastMessage(), why);
+    EXPECT_EQ(opened, 0);
+
+    // Given back meanwhile: the double click opens it.
+    ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [inuse] = 0 WHERE [examno] = ?", {3});
+    QTest::mouseDClick(view.dbgExams->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 2u);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 // The details dialog shows the status it read and cannot change it: another workstation locking or deleting the
 // examination while the dialog is open keeps its status when the details are saved over it.
 TEST_P(ExamChildView, DetailsSavedOverALockOrDeleteMadeMeanwhileKeepTheStatus)

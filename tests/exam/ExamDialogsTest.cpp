@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -74,7 +75,7 @@ TEST_P(ExamSummaryDb, AngoffIsTheSumOrTheMeanOfThePassMarksAndReportsWhatIsMissi
     SetPassMark(43, QVariant());
     EXPECT_FALSE(summary.Calculate(true));
     ASSERT_EQ(summary.Messages().Count(), 1);
-    EXPECT_EQ(summary.Messages()[0], "For Exam Question 3 Pass Mark is not defined: NAN");
+    EXPECT_EQ(summary.Messages()[0], "For Exam Question 3 Pass Mark is not defined.");
 }
 
 TEST_P(ExamSummaryDb, NoPassMarkAtAllIsReportedPerQuestionAndAsAWhole)
@@ -125,6 +126,49 @@ TEST_P(ExamSummaryDb, TheDetailsDialogPutsTheScoreInThePassMarkBoxAndKeepsTheOld
     EXPECT_EQ(shown, "1.30");
     EXPECT_EQ(afterNo, "2.10");
     EXPECT_FLOAT_EQ(fExam->Passmark(), 1.5f);
+}
+
+// Without pass marks the box starts empty, not "NAN"; an Angoff Score that cannot be calculated leaves the box as it
+// was and the list of what is missing starts by saying so.
+TEST_P(ExamSummaryDb, TheDetailsDialogSaysWhenTheAngoffScoreWasNotCalculated)
+{
+    SetPassMark(41, 0.6);
+    SetPassMark(42, QVariant());
+    fExam->SetPassmark(NAN);
+    TUser admin;
+    admin.SetUserLevel(ulAdministrator);
+    admin.SetPrivileges(DefaultUserPrivs(ulAdministrator));
+    TScriptedDialogService dialogs;
+    TfrmExamEdit edit;
+    edit.SetExam(fExam.get());
+    edit.SetCurrentUser(&admin);
+    QString before, after;
+    QStringList listed;
+    QString caption;
+    dialogs
+        .DriveDialog([&](QDialog &d) {
+            before = d.findChild<QLineEdit *>("edtPassmark")->text();
+            if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+                d.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/exam-edit-no-passmark.png");
+            d.findChild<QPushButton *>("btnAngoff")->click();
+            after = d.findChild<QLineEdit *>("edtPassmark")->text();
+            d.reject();
+        })
+        .DriveDialog([&](QDialog &viewer) {
+            caption = viewer.windowTitle();
+            listed = viewer.findChild<QPlainTextEdit *>("memFileView")->toPlainText().split('\n');
+            if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+                viewer.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/angoff-not-calculated.png");
+            viewer.reject();
+        });
+    DialogService().ExecDialog(edit);
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(after, "");
+    EXPECT_EQ(caption, "Calculate Angoff Score");
+    ASSERT_GE(listed.size(), 3);
+    EXPECT_EQ(listed[0], "The Angoff Score was not calculated.");
+    EXPECT_TRUE(listed.contains("For Exam Question 2 Pass Mark is not defined.")) << listed.join('|').toStdString();
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
 }
 
 // Every entry of the details dialog's boxes shows whole, and so does every caption ("First Marker Question"

@@ -125,6 +125,10 @@ TEST_P(ExamTemplateWindow, WizardSelectsThroughTheGridThenFinishes)
         ASSERT_EQ(form.sgTemplate->rowCount(), 4);
         EXPECT_EQ(form.sgTemplate->horizontalHeaderItem(0)->text(), QStringLiteral("Category"));
         EXPECT_EQ(form.sgTemplate->horizontalHeaderItem(1)->text(), QStringLiteral("Min"));
+        // The columns the selection fills are named before it runs.
+        EXPECT_EQ(form.sgTemplate->horizontalHeaderItem(3)->text(), QStringLiteral("Found"));
+        EXPECT_EQ(form.sgTemplate->horizontalHeaderItem(4)->text(), QStringLiteral("Selected"));
+        Shot(form, "template-grid-before-select");
         EXPECT_EQ(Cell(form, 1, 0), QStringLiteral("A\\B"));
         EXPECT_FALSE(form.sgTemplate->item(0, 0)->flags() & Qt::ItemIsEditable);
         EXPECT_TRUE(form.sgTemplate->item(0, 2)->flags() & Qt::ItemIsEditable);

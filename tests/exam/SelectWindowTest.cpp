@@ -270,6 +270,27 @@ TEST_P(SelectWindows, CancelGivesNothingBackAndADeletedNumberIsNamed)
     EXPECT_EQ(messages[0].Text, "Question number BANKA\\0000000006 has been deleted.");
 }
 
+// Esc in the list of the questions found is its Cancel: the window closes and nothing is chosen.
+TEST_P(SelectWindows, EscInThePreviewIsItsCancel)
+{
+    Store(5, "Five");
+    TScriptedDialogService script;
+    script.DriveDialog([&](QDialog &d) {
+        TypeLines(d, {"5"});
+        Click(d, "btnOK");
+    });
+    bool closed = false;
+    script.DriveDialog([&](QDialog &preview) {
+        TickRow(preview, 0);
+        QTest::keyClick(Child<QTableView>(preview, "lvQuestions"), Qt::Key_Escape);
+        closed = !preview.isVisible();
+    });
+    EXPECT_FALSE(SelectBankQuestions(fBank, nullptr, &fUser).Accepted());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(script.Remaining(), 0);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+}
+
 TEST_P(SelectWindows, AFullSearchRefusesAValueThatDoesNotFitAndIsKeptAsAPreset)
 {
     Store(5, "Heart failure");

@@ -127,6 +127,11 @@ TEST(ExamExportStyles, TheReasonNamesTheQuestionWhoseStyleTheOutputCannotHold)
     essays.Add(qsEssay, false, QStringLiteral("Question 1"));
     EXPECT_EQ(essays.NoExchangeReason,
               QStringLiteral("Question 1 is a Modified Essay Question, which the exchange file has no records for."));
+    // The article goes with the style's name as it is said.
+    TExamExportStyles stations;
+    stations.Add(qsOSCE, false, QStringLiteral("Question 1"));
+    EXPECT_EQ(stations.NoQTIReason,
+              QStringLiteral("Question 1 is an OSCE Station Question, which QTI has no form for."));
 }
 
 class ExportDialog : public ExchangeExamTest

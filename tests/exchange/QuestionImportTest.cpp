@@ -4,6 +4,10 @@
 #include "bankui/QuestionViewPrint.h"
 #include "data/Lock.h"
 #include "data/dmTHADOData.h"
+#include "document/OvRichEdit.h"
+#include "document/QuestionExport.h"
+#include "document/QuestionReport.h"
+#include "document/RichEditPreview.h"
 #include "exchange/DocxWriter.h"
 #include "exchange/ExcelImport.h"
 #include "exchange/ExcelImportForm.h"
@@ -31,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -1126,6 +1131,60 @@ TEST_P(QuestionImport, AWordTemplateFilledByPythonDocxImportsWithFormatsPictureT
     EXPECT_EQ(Plain(sca->GetItem(1)->Text()), QStringLiteral("Сердце"));
     EXPECT_EQ(Plain(sca->GetItem(2)->Text()), QStringLiteral("AF")) << "a two-letter item";
     EXPECT_EQ(sca->Answer(), 2);
+}
+
+// A document saved by LibreOffice names no font in its runs: its text comes in in the bank's normal font and size,
+// as the editor writes typed text, and prints so; the printed PDF's text holds the words as they were written.
+TEST_P(QuestionImport, AWordDocumentWithoutFontsOfItsOwnComesInAndPrintsInTheBanksFont)
+{
+    InstallQuestionReport();
+    InstallQuestionExport();
+    InstallRichEditPrinting();
+    QTemporaryDir previews;
+    TOvRichEditPreview::SetTempFolder(previews.path());
+    fSettings.Font = TFont(QStringLiteral("Arial"), 12);
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rbWord"))->setChecked(true);
+        d.findChild<TfraButtons *>()->btnOK->click();
+    });
+    dialogs.AnswerFile({testsupport::FixturePath(QStringLiteral("exchange/word/emq-libreoffice.docx"))});
+    ImportThroughTheView(dialogs, 3);
+    ASSERT_EQ(Questions(), 5);
+    const auto q = Load(5);
+    auto *em = dynamic_cast<TEMQuestion *>(q->Text(0));
+    ASSERT_TRUE(em);
+    for (const QByteArray &rtf : {em->Text(), em->Stem(2)->Text(), em->Options()[0]->Text()}) {
+        EXPECT_TRUE(rtf.contains("\\fcharset0 Arial;")) << rtf.left(300).toStdString();
+        EXPECT_FALSE(rtf.contains("Sans Serif")) << rtf.left(300).toStdString();
+        EXPECT_TRUE(rtf.contains("\\fs24")) << "12 points: " << rtf.left(300).toStdString();
+        EXPECT_FALSE(rtf.contains("\\fs18")) << rtf.left(300).toStdString();
+    }
+
+    // Printed to PDF through the view's print and its preview.
+    const QString pdf = fDir.filePath(QStringLiteral("imported.pdf"));
+    dialogs
+        .DriveDialog([](QDialog &options) {
+            options.findChild<QRadioButton *>(QStringLiteral("rbPreview"))->click();
+            options.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        })
+        .DriveDialog([](QDialog &window) {
+            Shot(window, QStringLiteral("imported-question-preview"));
+            static_cast<TOvRichEditPreview &>(window).SavePdfClick();
+        })
+        .AnswerFile({pdf});
+    fView->SetCurrentQuestion(5);
+    fView->Printing().PrintQuestion(0);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.Remaining(), 0);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed: the PDF's text is not read here";
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Atrial fibrillation"))) << printed.toStdString();
 }
 
 // Word keeps a list's numbers and bullets apart from the text: they show in the rich parts, not in the lines of a

@@ -13,6 +13,7 @@
 #include "tests/model/OSCEStationTestSupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -216,9 +217,9 @@ class TStationWindows : public THigherWindows
 {
 public:
     bool Available(THigherWindow window) const override { return window == hwStation; }
-    int StationSettings(TBank &bank, TQuestion *station, bool readOnly) override
+    int StationSettings(TBank &bank, TQuestion *station, bool readOnly, const QString &readOnlyReason) override
     {
-        return EditStationSettings(nullptr, bank, station, readOnly);
+        return EditStationSettings(nullptr, bank, station, readOnly, readOnlyReason);
     }
 };
 
@@ -377,21 +378,30 @@ TEST_P(StationSettingsDialog, CancelAndScoresThatAreNotNumbersLeaveTheStationAsI
     EXPECT_TRUE(Sheet(*q).Compare(&before)) << "the station is exactly as it was";
 }
 
-TEST_P(StationSettingsDialog, AReadOnlyEditorShowsTheSettingsWithoutOK)
+// Read only, as for a station of a locked examination: no OK, and the window says why its boxes are greyed.
+TEST_P(StationSettingsDialog, AReadOnlyEditorShowsTheSettingsWithoutOKAndSaysWhy)
 {
     auto q = StoredStation(42);
     auto form = Open(*q, true);
+    form->SetReadOnlyReason(QStringLiteral("the Exam is locked."));
     TOSCEStation before;
     before.Assign(&Sheet(*q));
     TScriptedDialogService dialogs;
-    bool okShown = true;
+    bool okShown = true, noticeShown = false;
+    QString notice;
     dialogs.DriveDialog([&](QDialog &window) {
         auto &d = static_cast<TfrmStationSettings &>(window);
         okShown = d.btnOK->isVisibleTo(&d);
+        noticeShown = d.lblReadOnly->isVisibleTo(&d);
+        notice = d.lblReadOnly->text();
+        if (const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT"); !dir.isEmpty())
+            d.grab().save(dir + QStringLiteral("/station-settings-read-only.png"));
         d.done(mrOK);
     });
     ClickSettings(*form);
     EXPECT_FALSE(okShown);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_EQ(notice, "Read only: the Exam is locked.");
     EXPECT_TRUE(Sheet(*q).Compare(&before));
 }
 
