@@ -14,6 +14,7 @@
 #include "model/SCAQuestion.h"
 #include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
+#include "util/StyleTables.h"
 #include "util/SysUtils.h"
 
 namespace
@@ -191,35 +192,6 @@ bool TQuestion::Compare(const TCustomQuestion *other) const
     return true;
 }
 
-namespace
-{
-
-// The style's own tables, in the order they are purged.
-QStringList StyleTables(TQuestionStyle style)
-{
-    switch (style) {
-    case qsSingleCA:
-        return {"sca", "scait", "scast", "scaitst"};
-    case qsMultipleTF:
-        return {"mtf", "mtfit", "mtfst", "mtfitst"};
-    case qsSingleTF:
-        return {"stf", "stfst"};
-    case qsExtended:
-        return {"em", "emit", "emop", "emresp", "emst", "emitst", "emopst"};
-    case qsEssay:
-    case qsPMP:
-        return {"essay", "essayit", "essayst", "essayitst"};
-    case qsShortEssay:
-        return {"swa", "swast"};
-    case qsOSCE:
-        return {"osce", "osceit", "osceresp", "oscest", "osceitst", "oscerespst"};
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
 void TQuestion::Delete(TRecordset *questionTable, const QString &bankName, TQuestionStyle style, int number)
 {
     if (!questionTable || bankName.isEmpty())
@@ -245,7 +217,7 @@ void TQuestion::Delete(TRecordset *questionTable, const QString &bankName, TQues
                 key);
     // The examination copies of a station share its bank and number; they belong to their examinations.
     const QStringList withCopies{QStringLiteral("osce"), QStringLiteral("osceit"), QStringLiteral("osceresp")};
-    for (const QString &table : StyleTables(style))
+    for (const QString &table : StyleRowTables(style))
         ExecSql(db,
                 QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [bank] = :b%2")
                     .arg(table, withCopies.contains(table) ? QStringLiteral(" AND ") + BankRowsOnly() : QString()),
