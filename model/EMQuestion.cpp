@@ -28,6 +28,8 @@ void RegisterEMStyle()
          .ItemsChosenPerExam = true,
          .ItemsAreExamQuestions = true,
          .SameStyleAs = qsSingleCA,
+         .PrintsFeedback = true,
+         .KeyedAnswer = true,
          .WordMarker = "EMQ",
          .NewStats = &NewStatsOf<TEMQnStats>});
 }

@@ -22,6 +22,8 @@ void RegisterMTFStyle()
          .MultipleResponse = true,
          .ItemsChosenPerExam = true,
          .ItemStyle = qsSingleTF,
+         .PrintsFeedback = true,
+         .KeyedAnswer = true,
          .WordMarker = "MTF",
          .NewStats = &NewStatsOf<TMTFQnStats>});
 }

@@ -23,6 +23,9 @@ void RegisterSCAStyle()
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),
          .ReadFromExchangeStyle = true,
          .HasItems = true,
+         .PrintsFeedback = true,
+         .Hotspots = true,
+         .KeyedAnswer = true,
          .WordMarker = "SCA",
          .NewStats = &NewStatsOf<TSCAQnStats>});
 }

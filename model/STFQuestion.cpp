@@ -16,6 +16,8 @@ void RegisterSTFStyle()
          .ExchangeStyle = kExchangeTFD,
          .ExchangeFile = true,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
+         .PrintsFeedback = true,
+         .KeyedAnswer = true,
          .WordMarker = "STF",
          .NewStats = &NewStatsOf<TSTFQnStats>});
 }
