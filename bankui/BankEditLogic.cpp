@@ -1,6 +1,7 @@
 #include "bankui/BankEditLogic.h"
 
 #include "data/Defaults.h"
+#include "model/QuestionStyleFactory.h"
 #include "util/OvPathFunctions.h"
 
 #include <QStringList>
@@ -35,40 +36,33 @@ TBankEditLayout BankEditLayout(TQuestionStyle style, const TDefaults &d)
         l.ItemNumberingVisible = false;
         l.NoItemsZero = true;
     };
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleTF:
-        l.NoItemsEnabled = true;
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    if (traits.KeyedAnswer) {
+        if (traits.HasItems)
+            l.NoItemsEnabled = true;
+        else
+            noItems();
+        if (traits.HasOptions) {
+            // The stems are numbered as questions, the options as items.
+            l.NoOptionsVisible = true;
+            l.QnNumberingCaption = item + QStringLiteral(" Number Style");
+            l.ItemNumberingCaption = option + QStringLiteral(" Number Style");
+        }
         objectiveScores();
-        break;
-    case qsSingleTF:
-        noItems();
-        objectiveScores();
-        break;
-    case qsExtended:
-        l.NoItemsEnabled = true;
-        l.NoOptionsVisible = true;
-        l.QnNumberingCaption = item + QStringLiteral(" Number Style");
-        l.ItemNumberingCaption = option + QStringLiteral(" Number Style");
-        objectiveScores();
-        break;
-    case qsEssay:
-    case qsPMP:
+    } else if (traits.EssayParts) {
         l.NoItemsEnabled = true;
         l.CorrectVisible = l.IncorrectVisible = l.VoidVisible = true;
         l.CorrectCaption = QStringLiteral("Default ") + item + QStringLiteral(" Score");
         l.IncorrectCaption = QStringLiteral("Default ") + qn + QStringLiteral(" Maximum Score");
         l.VoidCaption = QStringLiteral("Default ") + qn + QStringLiteral(" ") + d.PassMarkLabel;
         l.SetsNewBankScores = true;
-        break;
-    case qsShortEssay:
+    } else if (traits.ModelAnswer) {
         noItems();
         l.IncorrectVisible = l.VoidVisible = true;
         l.IncorrectCaption = QStringLiteral("Default ") + qn + QStringLiteral(" Maximum Score");
         l.VoidCaption = QStringLiteral("Default ") + qn + QStringLiteral(" ") + d.PassMarkLabel;
         l.SetsNewBankScores = true;
-        break;
-    case qsOSCE: {
+    } else if (traits.Station) {
         const QString station = d.StationLabel;
         l.QuestionLabel = station;
         l.NoItemsEnabled = true;
@@ -83,10 +77,6 @@ TBankEditLayout BankEditLayout(TQuestionStyle style, const TDefaults &d)
         l.BordersCaption = station + QStringLiteral(" Settings");
         l.SetsNewBankScores = true;
         l.NewBankScores[0] = 100;
-        break;
-    }
-    default:
-        break;
     }
     return l;
 }

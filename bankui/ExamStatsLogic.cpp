@@ -9,10 +9,12 @@
 #include "model/OSCEStation.h"
 #include "model/OSCEStats.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/StatsVisitor.h"
+#include "model/StyleVisitor.h"
 #include "util/SysUtils.h"
 
 #include <algorithm>
@@ -154,7 +156,8 @@ protected:
         int position = 0;
         for (const auto &item : record->Items()) {
             ++position;
-            const auto *part = dynamic_cast<const TEssayItemStats *>(item.get());
+            const TEssayItemStats *part = nullptr;
+            VisitSomeStyles(*item, [&](const TEssayItemStats &stats) { part = &stats; });
             if (!part || part->Filter() != record->Filter() || part->Subject() != record->Subject())
                 continue;
             rows.push_back({fLogic.ItemLabel(position), CountText(part->CandCount()), QString(),
@@ -286,7 +289,8 @@ public:
         int voidCount = 0;
         bool any = false;
         for (const auto &item : r.Items()) {
-            const auto *response = dynamic_cast<const TSCAItemStats *>(item.get());
+            const TSCAItemStats *response = nullptr;
+            VisitSomeStyles(*item, [&](const TSCAItemStats &stats) { response = &stats; });
             if (!response || response->Filter() != r.Filter() || response->Subject() != r.Subject())
                 continue;
             any = true;
@@ -737,9 +741,10 @@ public:
 private:
     const TOSCEItemStats *Item(int index) const
     {
-        return index >= 0 && index < int(fRecord.Items().size())
-                   ? dynamic_cast<const TOSCEItemStats *>(fRecord.Items()[size_t(index)].get())
-                   : nullptr;
+        const TOSCEItemStats *item = nullptr;
+        if (index >= 0 && index < int(fRecord.Items().size()))
+            VisitSomeStyles(*fRecord.Items()[size_t(index)], [&](const TOSCEItemStats &s) { item = &s; });
+        return item;
     }
 
     TOSCEQnStats &fRecord;
@@ -789,26 +794,9 @@ void TStatsCheck::Invalid(const QString &box, const QString &message)
 
 std::unique_ptr<TQnStats> NewStatsRecordOfStyle(TQuestionStyle style, const QString &bankName)
 {
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleCA:
-        return std::make_unique<TSCAQnStats>(bankName);
-    case qsMultipleTF:
-        return std::make_unique<TMTFQnStats>(bankName);
-    case qsSingleTF:
-        return std::make_unique<TSTFQnStats>(bankName);
-    case qsExtended:
-        return std::make_unique<TEMQnStats>(bankName);
-    case qsEssay:
-    case qsPMP:
-        return std::make_unique<TEssayQnStats>(bankName);
-    case qsShortEssay:
-        return std::make_unique<TSWAQnStats>(bankName);
-    case qsOSCE:
-        return std::make_unique<TOSCEQnStats>(bankName);
-    default:
-        return nullptr;
-    }
+    // Old multiple correct answer rows keep single correct answer statistics.
+    const auto make = QuestionStyleTraits(style == qsMultipleCA ? qsSingleCA : style).NewStats;
+    return make ? make(bankName, nullptr) : nullptr;
 }
 
 TExamStatsLogic::TExamStatsLogic() = default;
@@ -821,7 +809,9 @@ void TExamStatsLogic::Start(TQuestion *question, TBank *bank, std::vector<TQnSta
     fRows = std::move(rows);
     fExam = exam;
     fEditing = editing;
-    fMatching = dynamic_cast<TEMQuestion *>(Text());
+    fMatching = nullptr;
+    if (TBaseQuestion *text = Text())
+        VisitSomeStyles(*text, [&](TEMQuestion &em) { fMatching = &em; });
     fStyleRecord = NewStatsRecordOfStyle(Style(), QString());
     fStylePage = fStyleRecord ? PageOf(*fStyleRecord) : std::make_unique<TPlainPage>(*this);
     fWork.reset();
@@ -891,8 +881,10 @@ int TExamStatsLogic::OptionCount() const
 
 TNumberStyle TExamStatsLogic::ResponseNumbering() const
 {
-    const auto *station = dynamic_cast<const TOSCEStation *>(Text());
-    return station ? station->ResponseNumbering() : nsNone;
+    TNumberStyle numbering = nsNone;
+    if (const TBaseQuestion *text = Text())
+        VisitSomeStyles(*text, [&](const TOSCEStation &station) { numbering = station.ResponseNumbering(); });
+    return numbering;
 }
 
 QString TExamStatsLogic::WindowTitle() const

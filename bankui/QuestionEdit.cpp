@@ -22,6 +22,7 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
@@ -495,7 +496,7 @@ void TfrmQuestionEdit::OnEditAction()
     }
     // A hotspot option shows the picture part instead of a text: Edit draws its rectangle.
     const bool hotspots = findChild<QCheckBox *>(QStringLiteral("chkSCAHotspots"))->isChecked();
-    if (!edit && !fReadOnly && CurrentStyle() == qsSingleCA && hotspots && ActiveTag() > 0) {
+    if (!edit && !fReadOnly && QuestionStyleTraits(CurrentStyle()).Hotspots && hotspots && ActiveTag() > 0) {
         fItemPanel->btnHotspotClick();
         if (const TCustomItem *item = fQuestion->Text(fLanguage)->GetItem(ActiveTag() - 1);
             item && !item->Text().isEmpty()) {
@@ -547,7 +548,7 @@ void TfrmQuestionEdit::LoadForm()
     fLogic->LoadFixed(values);
     SetPageVisible(QStringLiteral("tbsFlags"), fFlagsPage->BuildFlagBoxes() > 0);
     SetPageVisible(QStringLiteral("tbsOptions"), false);
-    if (qs == qsExtended) {
+    if (QuestionStyleTraits(qs).HasOptions) {
         const int options = values.Index(QStringLiteral("seOptions"), 0);
         for (int n = 1; n <= options; ++n)
             AddOptionRow(n);
@@ -561,7 +562,7 @@ void TfrmQuestionEdit::LoadForm()
     fAnswer = qs == qsSingleCA && settings ? settings->EditorAnswer() : 0;
 
     fStylePage->ShowStylePage(qs);
-    if (qs == qsExtended) {
+    if (QuestionStyleTraits(qs).HasOptions) {
         SetOptionsCount(values.Index(QStringLiteral("seOptions"), 0));
         pnlOptions->setVisible(!values.Checked(QStringLiteral("chkOptionsOnPicture")));
         SetPageVisible(QStringLiteral("tbsOptions"), true);
@@ -572,7 +573,7 @@ void TfrmQuestionEdit::LoadForm()
     const std::vector<TReviewField> review = ReviewFields(*Defaults);
     SetPageVisible(QStringLiteral("tbsReview"),
                    std::any_of(review.begin(), review.end(), [](const TReviewField &f) { return f.Shown; }));
-    SetPageVisible(QStringLiteral("tbsOSCE"), qs == qsOSCE);
+    SetPageVisible(QStringLiteral("tbsOSCE"), QuestionStyleTraits(qs).Station);
     FillChangeHistory(fQuestion->GetChanges().ToQStringList());
     if (Defaults->ObjectivesTable)
         fPropertiesPage->LoadObjectivesList();
@@ -614,7 +615,8 @@ void TfrmQuestionEdit::ApplyVocabulary()
             button->setText(caption);
     }
     MainPageControl->setTabText(MainPageControl->indexOf(Page(QStringLiteral("tbsQuestion"))),
-                                CurrentStyle() == qsOSCE ? QStringLiteral("Header") : d.QuestionLabel);
+                                QuestionStyleTraits(CurrentStyle()).Station ? QStringLiteral("Header")
+                                                                            : d.QuestionLabel);
     MainPageControl->setTabText(MainPageControl->indexOf(Page(QStringLiteral("tbsOptions"))),
                                 findChild<QLabel *>(QStringLiteral("lblOptions"))->text());
     setWindowTitle(d.QuestionLabel + QLatin1Char(' ') + QString::number(fQuestion->Number()) + QStringLiteral(" - ") +
@@ -743,7 +745,7 @@ void TfrmQuestionEdit::MainPageControlChange()
         fSheetPanel->splQuestionMoved();
         if (tag > 0 && redQuestion->Lines().Count() == 1)
             redQuestion->moveCursor(QTextCursor::End);
-        if (tag > 0 && qs == qsExtended)
+        if (tag > 0 && QuestionStyleTraits(qs).HasOptions)
             if (auto *answer = findChild<QLineEdit *>(QStringLiteral("edtEMItemAnswer")))
                 answer->setMaxLength(fValidKeys.MaxLength > 0 ? fValidKeys.MaxLength : 32767);
         FocusSheetEdit();
@@ -848,7 +850,8 @@ TEditorCommandState TfrmQuestionEdit::CommandState() const
     TEditorCommandState s;
     s.Style = CurrentStyle();
     s.Tag = ActiveTag();
-    s.OptionsPage = s.Style == qsExtended && MainPageControl->currentWidget() == Page(QStringLiteral("tbsOptions"));
+    s.OptionsPage = QuestionStyleTraits(s.Style).HasOptions &&
+                    MainPageControl->currentWidget() == Page(QStringLiteral("tbsOptions"));
     s.PageCaption = PageCaption();
     s.ItemCount = fLogic ? fLogic->ItemCount(fLanguage) : 0;
     s.OptionCount = fOptionsCount;

@@ -2,6 +2,7 @@
 
 #include "bankui/QuestionEditLayout.h"
 #include "data/Defaults.h"
+#include "model/QuestionStyleFactory.h"
 
 namespace
 {
@@ -74,6 +75,8 @@ TEditorCommands TQuestionEditActionRules::Compute(const TEditorCommandState &s, 
 {
     TEditorCommands c;
     const TQuestionStyle qs = s.Style;
+    const TQuestionStyleTraits &style = QuestionStyleTraits(qs);
+    const bool station = style.Station;
     const bool hasItems = StyleHasItems(qs);
     const bool options = s.OptionsPage;
     const int tag = s.Tag;
@@ -85,8 +88,8 @@ TEditorCommands TQuestionEditActionRules::Compute(const TEditorCommandState &s, 
     // Items from the Question page on, options on the Options page.
     QString hint;
     if (tag >= 0)
-        hint = qs == qsOSCE ? QStringLiteral("Add ") + d.QuestLabel + QStringLiteral(" to ") + d.StationLabel
-                            : QStringLiteral("Add ") + d.ItemLabel + QStringLiteral(" to ") + d.QuestionLabel;
+        hint = station ? QStringLiteral("Add ") + d.QuestLabel + QStringLiteral(" to ") + d.StationLabel
+                       : QStringLiteral("Add ") + d.ItemLabel + QStringLiteral(" to ") + d.QuestionLabel;
     else if (options)
         hint = QStringLiteral("Add ") + d.OptionLabel + QStringLiteral(" to ") + d.QuestionLabel;
     c[QStringLiteral("actAddItem")] = Shown(hasItems, !s.ReadOnly && (tag >= 0 || options), hint);
@@ -126,27 +129,28 @@ TEditorCommands TQuestionEditActionRules::Compute(const TEditorCommandState &s, 
     if (tag == 0)
         hint = view + d.QuestLabel + QStringLiteral(" Special ") + d.ItemLabel + QLatin1Char('s');
     else if (tag > 0)
-        hint = qs == qsOSCE ? view + d.QuestLabel + QLatin1Char(' ') + d.ItemLabel + QLatin1Char('s')
-                            : view + d.ItemLabel + QStringLiteral(" Responses");
-    // Extended matching's responses open also when read-only: they are then only viewed.
-    if (qs == qsExtended)
+        hint = station ? view + d.QuestLabel + QLatin1Char(' ') + d.ItemLabel + QLatin1Char('s')
+                       : view + d.ItemLabel + QStringLiteral(" Responses");
+    // Extended matching's responses (its stems' answers from the options) open also when read-only: they are
+    // then only viewed.
+    if (style.HasOptions)
         c[QStringLiteral("actEditResponses")] = Shown(true, tag > 0 && s.MultipleCorrect, hint);
     else if (s.StationWindows)
-        c[QStringLiteral("actEditResponses")] = Shown(qs == qsOSCE, tag >= 0, hint);
+        c[QStringLiteral("actEditResponses")] = Shown(station, tag >= 0, hint);
     else
-        c[QStringLiteral("actEditResponses")] = Later("actEditResponses", qs == qsOSCE, hint);
+        c[QStringLiteral("actEditResponses")] = Later("actEditResponses", station, hint);
     // The border and score dialogs open read-only over a read-only editor. On the Question page the examiner's
     // and role player's sheets have their column headings instead of scores.
     const QString bordersHint = tag >= 0 ? view + page + QStringLiteral(" Borders") : QString();
     const QString scoresHint = tag > 0 ? view + page + QStringLiteral(" Scores") : QString();
     const bool headings = tag == 0 && s.ColumnHeadings;
     if (s.StationWindows) {
-        c[QStringLiteral("actBorders")] = Shown(qs == qsOSCE, tag >= 0, bordersHint);
-        c[QStringLiteral("actScores")] = Shown(qs == qsOSCE, tag > 0 || headings, scoresHint);
+        c[QStringLiteral("actBorders")] = Shown(station, tag >= 0, bordersHint);
+        c[QStringLiteral("actScores")] = Shown(station, tag > 0 || headings, scoresHint);
     } else {
-        c[QStringLiteral("actBorders")] = Later("actBorders", qs == qsOSCE, bordersHint);
+        c[QStringLiteral("actBorders")] = Later("actBorders", station, bordersHint);
         c[QStringLiteral("actScores")] =
-            headings ? Shown(qs == qsOSCE, true, scoresHint) : Later("actScores", qs == qsOSCE, scoresHint);
+            headings ? Shown(station, true, scoresHint) : Later("actScores", station, scoresHint);
     }
     c[QStringLiteral("actVarel")] = Hidden();
     c[QStringLiteral("actPrint")] =
@@ -215,5 +219,6 @@ TEditorButtons TQuestionEditActionRules::Buttons(bool editable, bool canUnlock, 
 
 bool TQuestionEditActionRules::StatsEntryStyle(TQuestionStyle qs)
 {
-    return qs == qsSingleCA || qs == qsMultipleCA || qs == qsMultipleTF || qs == qsSingleTF || qs == qsExtended;
+    // Old multiple correct answer rows take single correct answer statistics.
+    return QuestionStyleTraits(qs).KeyedAnswer || qs == qsMultipleCA;
 }

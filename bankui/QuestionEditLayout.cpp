@@ -1,5 +1,6 @@
 #include "bankui/QuestionEditLayout.h"
 
+#include "model/QuestionStyleFactory.h"
 #include "util/Exceptions.h"
 
 const std::array<TEditorPage, 10> &EditorPages()
@@ -34,6 +35,47 @@ TPageKind PageKindOfName(const QString &pageName)
     throw Exception(QStringLiteral("Not a known page kind"));
 }
 
+const TStyleEditor &StyleEditor(TQuestionStyle style)
+{
+    // One row per style, in the order of the styles: help keys (Style, Question, Item page), the Style page's
+    // own page, then the Question and item sheets (score shown, items page, panels shown, panels hidden).
+    // clang-format off
+    static const TStyleEditor rows[QuestionStyleCount] = {
+        // none
+        {"ST_A", "QU_A", "IT_A", "tbsSCAQuestion", {}, {}},
+        // single correct answer
+        {"ST_A", "QU_A", "IT_A", "tbsSCAQuestion",
+         {true, "tbsSCAItem", "pnlSCAColumns", ""},
+         {false, "tbsSCAItem", "", ""}},
+        // multiple correct answer (old rows)
+        {"ST_E", "QU_F", "IT_F", "tbsSCAQuestion", {}, {}},
+        // multiple true/false
+        {"ST_A", "QU_A", "IT_A", "tbsMTFQuestion",
+         {true, "tbsMTFItem", "pnlMTFColumns", "pnlMTFCorrect pnlMTFOmit"},
+         {true, "tbsMTFItem", "pnlMTFCorrect pnlMTFOmit", "pnlMTFColumns"}},
+        // single true/false
+        {"ST_A", "QU_A", "IT_F", "tbsSTFQuestion",
+         {true, "tbsSTFItem", "pnlSTFColumns", ""},
+         {}},
+        // extended matching
+        {"ST_B", "QU_A", "IT_B", "tbsEMQuestion",
+         {true, "tbsSCAItem", "pnlSCAColumns", ""},
+         {true, "tbsEMItem", "", ""}},
+        // modified essay
+        {"ST_C", "QU_B", "IT_C", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}},
+        // short written answer
+        {"ST_C", "QU_C", "IT_F", "tbsEssayQuestion", {}, {}},
+        // station
+        {"ST_D", "QU_E", "IT_E", "tbsOSCEQuestion",
+         {true, "tbsOSCEHeader", "", ""},
+         {true, "tbsOSCEItem", "", ""}},
+        // patient management problem
+        {"ST_C", "QU_D", "IT_D", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}},
+    };
+    // clang-format on
+    return rows[style >= qsNone && style < QuestionStyleCount ? style : qsNone];
+}
+
 QString HelpSubContext(TQuestionStyle style, TPageKind kind)
 {
     switch (kind) {
@@ -56,32 +98,16 @@ QString HelpSubContext(TQuestionStyle style, TPageKind kind)
     default:
         break;
     }
-    // Style, Question and Item columns by style.
-    struct TRow {
-        const char *Style, *Question, *Item;
-    };
-    static const TRow rows[QuestionStyleCount] = {
-        {"ST_A", "QU_A", "IT_A"}, // qsNone
-        {"ST_A", "QU_A", "IT_A"}, // qsSingleCA
-        {"ST_E", "QU_F", "IT_F"}, // qsMultipleCA
-        {"ST_A", "QU_A", "IT_A"}, // qsMultipleTF
-        {"ST_A", "QU_A", "IT_F"}, // qsSingleTF
-        {"ST_B", "QU_A", "IT_B"}, // qsExtended
-        {"ST_C", "QU_B", "IT_C"}, // qsEssay
-        {"ST_C", "QU_C", "IT_F"}, // qsShortEssay
-        {"ST_D", "QU_E", "IT_E"}, // qsOSCE
-        {"ST_C", "QU_D", "IT_D"}, // qsPMP
-    };
-    if (style < qsNone || style > qsPMP)
+    if (style < qsNone || style >= QuestionStyleCount)
         return QString();
-    const TRow &row = rows[style];
+    const TStyleEditor &editor = StyleEditor(style);
     switch (kind) {
     case pkStyle:
-        return QString::fromLatin1(row.Style);
+        return QString::fromLatin1(editor.HelpStyle);
     case pkQuestion:
-        return QString::fromLatin1(row.Question);
+        return QString::fromLatin1(editor.HelpQuestion);
     case pkItem:
-        return QString::fromLatin1(row.Item);
+        return QString::fromLatin1(editor.HelpItem);
     default:
         return QString();
     }
@@ -89,81 +115,53 @@ QString HelpSubContext(TQuestionStyle style, TPageKind kind)
 
 bool StyleHasItems(TQuestionStyle style)
 {
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleTF:
-    case qsExtended:
-    case qsEssay:
-    case qsOSCE:
-    case qsPMP:
-        return true;
-    default:
-        return false;
-    }
+    return QuestionStyleTraits(style).HasItems;
 }
 
 bool StyleUsesModelAnswer(TQuestionStyle style)
 {
-    return style == qsEssay || style == qsShortEssay || style == qsPMP;
+    return QuestionStyleTraits(style).ModelAnswer;
 }
 
 bool StyleHasPersonSheets(TQuestionStyle style)
 {
-    return style == qsOSCE || style == qsPMP;
+    return QuestionStyleTraits(style).PersonSheets;
 }
 
 bool StyleHasItemFeedback(TQuestionStyle style)
 {
-    switch (style) {
-    case qsSingleCA:
-    case qsMultipleCA:
-    case qsMultipleTF:
-    case qsSingleTF:
-    case qsExtended:
-    case qsOSCE:
-        return true;
-    default:
-        return false;
-    }
+    // Old multiple correct answer rows kept the feedback of their items.
+    return QuestionStyleTraits(style).PrintsFeedback || style == qsMultipleCA;
 }
+
+namespace
+{
+
+void ApplySheet(TSheetLayout &l, const TStyleEditor::TSheet &sheet)
+{
+    l.ScoreVisible = sheet.Score;
+    l.ItemsPage = QString::fromLatin1(sheet.ItemsPage);
+    l.ShownPanels << QString::fromLatin1(sheet.Shown).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    l.HiddenPanels << QString::fromLatin1(sheet.Hidden).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 TSheetLayout QuestionPageLayout(TQuestionStyle style, bool showFeedback, bool readOnly)
 {
     TSheetLayout l;
     l.HiddenPanels << QStringLiteral("pnlImage");
     l.QuestionEnabled = !readOnly;
-    switch (style) {
-    case qsSingleCA:
-    case qsExtended:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsSCAItem");
-        l.ShownPanels << QStringLiteral("pnlSCAColumns");
-        break;
-    case qsMultipleTF:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsMTFItem");
-        l.ShownPanels << QStringLiteral("pnlMTFColumns");
-        l.HiddenPanels << QStringLiteral("pnlMTFCorrect") << QStringLiteral("pnlMTFOmit");
-        break;
-    case qsSingleTF:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsSTFItem");
-        l.ShownPanels << QStringLiteral("pnlSTFColumns");
-        break;
-    case qsShortEssay:
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    if (traits.ModelAnswer && !traits.HasItems) {
         // The model answer sits in the feedback panel whatever the feedback switch says.
         l.FeedbackVisible = true;
         l.NegFeedbackVisible = false;
         l.ModelAnswer = true;
         return l;
-    case qsOSCE:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsOSCEHeader");
-        break;
-    default: // essay, patient management problem
-        break;
     }
-    l.FeedbackVisible = showFeedback && !StyleUsesModelAnswer(style);
+    ApplySheet(l, StyleEditor(style).Question);
+    l.FeedbackVisible = showFeedback && !traits.ModelAnswer;
     return l;
 }
 
@@ -172,40 +170,18 @@ TSheetLayout ItemPageLayout(TQuestionStyle style, bool showFeedback, bool readOn
 {
     TSheetLayout l;
     l.QuestionEnabled = !readOnly;
-    switch (style) {
-    case qsSingleCA:
-        l.ItemsPage = QStringLiteral("tbsSCAItem");
-        if (hotspots) {
-            l.ImageVisible = true;
-            l.QuestionEnabled = false;
-        }
-        break;
-    case qsMultipleTF:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsMTFItem");
-        l.HiddenPanels << QStringLiteral("pnlMTFColumns");
-        l.ShownPanels << QStringLiteral("pnlMTFCorrect") << QStringLiteral("pnlMTFOmit");
-        break;
-    case qsExtended:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsEMItem");
-        l.KeywordsVisible = showItemKeywords;
-        break;
-    case qsEssay:
-    case qsPMP:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsEssayItem");
-        break;
-    case qsOSCE:
-        l.ScoreVisible = true;
-        l.ItemsPage = QStringLiteral("tbsOSCEItem");
-        break;
-    default:
-        break;
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+    ApplySheet(l, StyleEditor(style).Item);
+    if (traits.Hotspots && hotspots) {
+        l.ImageVisible = true;
+        l.QuestionEnabled = false;
     }
+    // Stems answered as questions of their own carry their own categories and keywords.
+    if (traits.ItemsAreExamQuestions)
+        l.KeywordsVisible = showItemKeywords;
     if (showFeedback) {
         l.FeedbackVisible = true;
-        if (StyleUsesModelAnswer(style)) {
+        if (traits.ModelAnswer) {
             l.NegFeedbackVisible = false;
             l.ModelAnswer = true;
         }
@@ -308,22 +284,7 @@ QString PersonSheetCaption(int sheet)
 
 QString StylePageName(TQuestionStyle style)
 {
-    switch (style) {
-    case qsMultipleTF:
-        return QStringLiteral("tbsMTFQuestion");
-    case qsSingleTF:
-        return QStringLiteral("tbsSTFQuestion");
-    case qsExtended:
-        return QStringLiteral("tbsEMQuestion");
-    case qsEssay:
-    case qsShortEssay:
-    case qsPMP:
-        return QStringLiteral("tbsEssayQuestion");
-    case qsOSCE:
-        return QStringLiteral("tbsOSCEQuestion");
-    default:
-        return QStringLiteral("tbsSCAQuestion");
-    }
+    return QString::fromLatin1(StyleEditor(style).StylePage);
 }
 
 QStringList FixedPageFocus(const QString &pageName)

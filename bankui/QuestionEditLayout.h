@@ -45,6 +45,25 @@ QString ItemPageName(int itemNo);
 // pkItem for any name beginning with "tbsItem" (case ignored), else the fixed page's kind; any other name raises
 // Exception "Not a known page kind".
 TPageKind PageKindOfName(const QString &pageName);
+// What the editor shows for a style: its row of the style's description that names the editor's own pages and
+// panels (the behaviour behind them is the style's traits, model/QuestionStyleFactory.h).
+struct TStyleEditor {
+    // The help keys of the Style, Question and item pages.
+    const char *HelpStyle, *HelpQuestion, *HelpItem;
+    // The page of the Style page's stack that holds the style's settings.
+    const char *StylePage;
+    // A sheet (the Question page or an item page): score shown, the page of pgcItems shown (empty: none), the
+    // panels made visible and invisible (names separated by blanks).
+    struct TSheet {
+        bool Score = false;
+        const char *ItemsPage = "";
+        const char *Shown = "";
+        const char *Hidden = "";
+    };
+    TSheet Question, Item;
+};
+// The style's row; a number outside the styles reads as none.
+const TStyleEditor &StyleEditor(TQuestionStyle style);
 // The short help key of a style's page.
 QString HelpSubContext(TQuestionStyle style, TPageKind kind);
 

@@ -6,6 +6,7 @@
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -19,6 +20,12 @@
 
 namespace
 {
+
+// The options are hotspots on the question's picture: the style has them and its box is checked.
+bool HotspotsChecked(TQuestionStyle style, const TEditorValues &v)
+{
+    return QuestionStyleTraits(style).Hotspots && v.Checked(QStringLiteral("chkSCAHotspots"));
+}
 
 const QString kQuestion = QStringLiteral("redQuestion");
 const QString kPos = QStringLiteral("redPosFeedback");
@@ -212,7 +219,7 @@ QStringList TQuestionEditLogic::DamagedControls(int language, int tag, const TEd
     const TBaseQuestion *text = Text(language);
     if (!text)
         return {};
-    const bool hotspots = Style() == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    const bool hotspots = HotspotsChecked(Style(), v);
     QStringList names;
     for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
         if (const QString name = DamagedControl(f, *text, std::max(tag, 0), hotspots);
@@ -237,7 +244,7 @@ void TQuestionEditLogic::ReplaceDamaged(int language, int tag, const QString &na
     const TBaseQuestion *text = tag < 0 ? SettingsText() : Text(language);
     if (!text)
         return;
-    const bool hotspots = Style() == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    const bool hotspots = HotspotsChecked(Style(), v);
     std::vector<TDamagedField> replaced;
     for (const TDamagedField &f : fQuestion.DamagedFields().Fields())
         if (DamagedControl(f, *text, tag, hotspots) == name)
@@ -328,14 +335,14 @@ TNumberStyle TQuestionEditLogic::ItemNumberStyle(const TEditorValues &values) co
 
 TNumberStyle TQuestionEditLogic::OptionNumberStyle(const TEditorValues &values) const
 {
-    if (Style() == qsExtended)
+    if (QuestionStyleTraits(Style()).HasOptions)
         return TNumberStyle(std::max(0, values.Index(QStringLiteral("cbxEMItemNumbering"), 0)));
     return fBank ? fBank->ItemNumbering() : nsUpperCase;
 }
 
 TNumberStyle TQuestionEditLogic::AnswerNumberStyle(const TEditorValues &values) const
 {
-    return Style() == qsExtended ? OptionNumberStyle(values) : ItemNumberStyle(values);
+    return QuestionStyleTraits(Style()).HasOptions ? OptionNumberStyle(values) : ItemNumberStyle(values);
 }
 
 QString TQuestionEditLogic::ItemNumberText(int number, const TEditorValues &values) const
@@ -352,7 +359,7 @@ int TQuestionEditLogic::AnswerFromText(const QString &text, int language, const 
 {
     TNumberStyle style = AnswerNumberStyle(values);
     const int number = TextToNumber(text, style);
-    const int limit = Style() == qsExtended ? OptionCount(language) : ItemCount(language);
+    const int limit = QuestionStyleTraits(Style()).HasOptions ? OptionCount(language) : ItemCount(language);
     if (number < 0 || number > limit)
         return 0;
     return number;
@@ -528,7 +535,7 @@ void TQuestionEditLogic::LoadSheet(int language, int tag, TEditorValues &v)
 void TQuestionEditLogic::LoadItem(TCustomItem *item, int language, TEditorValues &v)
 {
     const TQuestionStyle style = Style();
-    const bool hotspots = style == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    const bool hotspots = HotspotsChecked(style, v);
     if (hotspots)
         v.Rich[QStringLiteral("imgHotspot")] = item->Text();
     else
@@ -567,7 +574,7 @@ void TQuestionEditLogic::StoreSheet(int language, int tag, const TEditorValues &
 void TQuestionEditLogic::StoreItem(TCustomItem *item, int language, const TEditorValues &v)
 {
     const TQuestionStyle style = Style();
-    const bool hotspots = style == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    const bool hotspots = HotspotsChecked(style, v);
     if (hotspots) {
         if (v.Rich.contains(QStringLiteral("imgHotspot")))
             item->SetText(v.Rich.value(QStringLiteral("imgHotspot")));
@@ -589,14 +596,14 @@ std::optional<TValidationFailure> TQuestionEditLogic::CheckSheet(int tag, const 
                                                                  const TEditorValues &v) const
 {
     const TQuestionStyle style = Style();
-    const bool hotspots = style == qsSingleCA && v.Checked(QStringLiteral("chkSCAHotspots"));
+    const bool hotspots = HotspotsChecked(style, v);
     if (textEmpty && !hotspots && !Defaults->IgnoreEmptyText)
         return TValidationFailure{pageCaption + QStringLiteral(" Text Missing."), kQuestion};
-    if (tag > 0 && style == qsMultipleTF && !v.Checked(QStringLiteral("rbTrue")) &&
+    if (tag > 0 && QuestionStyleTraits(style).MultipleResponse && !v.Checked(QStringLiteral("rbTrue")) &&
         !v.Checked(QStringLiteral("rbFalse")))
         return TValidationFailure{pageCaption + QLatin1Char(' ') + Defaults->CorrectLabel + QStringLiteral(" Missing."),
                                   QStringLiteral("tbsMTFItem")};
-    if (tag > 0 && style == qsExtended && v.Checked(QStringLiteral("rbEMSingleCorrect")) &&
+    if (tag > 0 && QuestionStyleTraits(style).HasOptions && v.Checked(QStringLiteral("rbEMSingleCorrect")) &&
         v.Text(QStringLiteral("edtEMItemAnswer")).isEmpty())
         return TValidationFailure{pageCaption + QLatin1Char(' ') + Defaults->CorrectLabel + QStringLiteral(" Missing."),
                                   QStringLiteral("edtEMItemAnswer")};
@@ -630,7 +637,7 @@ std::optional<TValidationFailure> TQuestionEditLogic::CheckStyle(const TEditorVa
 std::optional<TValidationFailure> TQuestionEditLogic::CheckOptionText(int option, bool textEmpty,
                                                                       const TEditorValues &v) const
 {
-    if (Style() != qsExtended || v.Checked(QStringLiteral("chkOptionsOnPicture")) || !textEmpty)
+    if (!QuestionStyleTraits(Style()).HasOptions || v.Checked(QStringLiteral("chkOptionsOnPicture")) || !textEmpty)
         return std::nullopt;
     return TValidationFailure{Defaults->OptionLabel + QLatin1Char(' ') + OptionNumberText(option, v) +
                                   QStringLiteral(" Text Missing."),

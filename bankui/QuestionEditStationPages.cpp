@@ -10,6 +10,7 @@
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 
 #include <QCheckBox>
@@ -48,7 +49,7 @@ void TfrmQuestionEdit::EditColumnHeadings()
 void TfrmQuestionEdit::speResponsesChange(int value)
 {
     const int n = ActiveTag();
-    if (!fLoaded || fReadOnly || CurrentStyle() != qsOSCE || n <= 0)
+    if (!fLoaded || fReadOnly || !QuestionStyleTraits(CurrentStyle()).Station || n <= 0)
         return;
     TQuestionEditStation station(*fQuestion, fCurrentBank);
     // Showing an item's page puts its own count into the box, which changes nothing.
@@ -65,7 +66,7 @@ void TfrmQuestionEdit::speResponsesChange(int value)
 
 void TfrmQuestionEdit::cbxOSCEStationStyleChange(int index)
 {
-    if (!fLoaded || CurrentStyle() != qsOSCE)
+    if (!fLoaded || !QuestionStyleTraits(CurrentStyle()).Station)
         return;
     MainPageControlChanging();
     const int sheets = TQuestionEditStation(*fQuestion, fCurrentBank).ApplyStationStyle(index);
@@ -83,9 +84,9 @@ void TfrmQuestionEdit::cbxOSCEStationStyleChange(int index)
 void TfrmQuestionEdit::actEditResponsesExecute()
 {
     const int n = ActiveTag();
-    if (fLoaded && CurrentStyle() == qsOSCE && n >= 0)
+    if (fLoaded && QuestionStyleTraits(CurrentStyle()).Station && n >= 0)
         return EditStationResponses(n);
-    if (fLoaded && CurrentStyle() == qsExtended && n > 0)
+    if (fLoaded && QuestionStyleTraits(CurrentStyle()).HasOptions && n > 0)
         fItemPanel->EditResponses(n);
 }
 
@@ -116,7 +117,7 @@ void TfrmQuestionEdit::EditStationResponses(int n)
 void TfrmQuestionEdit::actBordersExecute()
 {
     const int n = ActiveTag();
-    if (!fLoaded || CurrentStyle() != qsOSCE || n < 0 || !HigherWindows().Available(hwStationItem))
+    if (!fLoaded || !QuestionStyleTraits(CurrentStyle()).Station || n < 0 || !HigherWindows().Available(hwStationItem))
         return;
     MainPageControlChanging();
     StoreForm();
@@ -142,9 +143,9 @@ void TfrmQuestionEdit::btnBordersClick()
 void TfrmQuestionEdit::actScoresExecute()
 {
     const int n = ActiveTag();
-    if (fLoaded && CurrentStyle() == qsOSCE && n == 0)
+    if (fLoaded && QuestionStyleTraits(CurrentStyle()).Station && n == 0)
         return EditColumnHeadings();
-    if (!fLoaded || CurrentStyle() != qsOSCE || n <= 0 || !HigherWindows().Available(hwStationItem))
+    if (!fLoaded || !QuestionStyleTraits(CurrentStyle()).Station || n <= 0 || !HigherWindows().Available(hwStationItem))
         return;
     MainPageControlChanging();
     StoreForm();

@@ -3,6 +3,7 @@
 #include "data/DbTransaction.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
+#include "util/StyleTables.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -18,16 +19,6 @@ constexpr int kDeletedQuestion = 3;
 constexpr int kDeletedBank = 3;
 constexpr int kDeletedExam = 4;
 
-// Tables of a question's texts, items and statistics: keyed by bank, question number and version.
-const QStringList kQuestionTables = {
-    QStringLiteral("emresp"),   QStringLiteral("emitst"),   QStringLiteral("emit"),   QStringLiteral("emst"),
-    QStringLiteral("emopst"),   QStringLiteral("emop"),     QStringLiteral("em"),     QStringLiteral("essayitst"),
-    QStringLiteral("essayit"),  QStringLiteral("essayst"),  QStringLiteral("essay"),  QStringLiteral("mtfitst"),
-    QStringLiteral("mtfit"),    QStringLiteral("mtfst"),    QStringLiteral("mtf"),    QStringLiteral("oscerespst"),
-    QStringLiteral("osceresp"), QStringLiteral("osceitst"), QStringLiteral("osceit"), QStringLiteral("oscest"),
-    QStringLiteral("osce"),     QStringLiteral("scaitst"),  QStringLiteral("scait"),  QStringLiteral("scast"),
-    QStringLiteral("sca"),      QStringLiteral("stfst"),    QStringLiteral("stf"),    QStringLiteral("swast"),
-    QStringLiteral("swa")};
 // Link tables of a question: keyed by bank, qnnumber and qnversion.
 const QStringList kQuestionLinkTables = {QStringLiteral("qnobjective"), QStringLiteral("kwd"), QStringLiteral("qncat")};
 
@@ -50,7 +41,7 @@ std::vector<int> IntColumn(QSqlQuery q)
 const QStringList &BankContentTables()
 {
     static const QStringList tables = [] {
-        QStringList t = kQuestionTables;
+        QStringList t = QuestionRowTables();
         t << QStringLiteral("qnqn") << QStringLiteral("qnobjective") << QStringLiteral("kwd")
           << QStringLiteral("objective") << QStringLiteral("qncat") << QStringLiteral("qn");
         return t;
@@ -62,7 +53,7 @@ void DeleteQuestionRows(QSqlDatabase &db, const QString &bank, int number, int v
 {
     TTransaction tx(db);
     const QVariantList key{bank, number, version};
-    for (const QString &table : kQuestionTables)
+    for (const QString &table : QuestionRowTables())
         ExecSqlValues(
             db,
             QStringLiteral("DELETE FROM [dbo].[%1] WHERE [bank] = ? AND [qnnumber] = ? AND [version] = ?").arg(table),

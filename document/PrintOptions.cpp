@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "document/Formatting.h"
 #include "document/PrintOptionsStore.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/FileDialog.h"
 #include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
@@ -98,11 +99,6 @@ constexpr TOptionBox OptionBoxes[] = {
     {&TReportOptions::StatsItems, "chkItemStats"},
     {&TReportOptions::StatsResponses, "chkRespStats"},
 };
-
-bool StyleIn(TQuestionStyle style, std::initializer_list<TQuestionStyle> styles)
-{
-    return std::find(styles.begin(), styles.end(), style) != styles.end();
-}
 
 // The name with the extension of the file type in place of its own.
 QString WithExtension(const QString &fileName, const QString &extension)
@@ -517,7 +513,7 @@ void TfrmPrintOptions::FormShow()
     // into Rich Text.
     ++fOutputLock;
     const TOvOutputDevice saved = fReportOptions.OutputDevice;
-    if (saved == sodExcel && fStyle != qsOSCE)
+    if (saved == sodExcel && !QuestionStyleTraits(fStyle).Station)
         rbFileCSV->setChecked(true);
     else if (saved == sodExport && fAllowHTML)
         rbFileHTML->setChecked(true);
@@ -616,14 +612,15 @@ void TfrmPrintOptions::UpdateCaptions()
     for (const char *name : {"chkAnswers", "chkQnCorrectAnswer", "chkStatsCorrect"})
         set(name, correct + QStringLiteral("(s)"));
     set("chkShowCorrectStar", QStringLiteral("Mark ") + correct + QStringLiteral(" with *"));
+    const TQuestionStyleTraits &style = QuestionStyleTraits(fStyle);
     QString discrimination = QStringLiteral("Discrimination");
-    if (fStyle == qsMultipleTF)
+    if (style.MultipleResponse)
         discrimination = QStringLiteral("Discrimination and Correlation");
-    else if (StyleIn(fStyle, {qsEssay, qsShortEssay, qsOSCE, qsPMP}))
+    else if (style.ExaminerMarked)
         discrimination = QStringLiteral("Correlation Coefficient");
     set("chkStatsDiscrimination", discrimination);
-    set("chkItemStats", (fStyle == qsOSCE ? d.QuestLabel : item) + QStringLiteral(" Statistics"));
-    if (fStyle == qsOSCE)
+    set("chkItemStats", (style.Station ? d.QuestLabel : item) + QStringLiteral(" Statistics"));
+    if (style.Station)
         set("chkRespStats", item + QStringLiteral(" Statistics"));
 }
 
@@ -650,7 +647,8 @@ void TfrmPrintOptions::UpdateOptionGroups()
     for (QWidget *group : groups)
         EnableControls(group, true);
     Check("chkIncludeLinked")->setVisible(!fExamPrint && !fMultipleQuestions);
-    Check("chkAllLanguages")->setVisible(!fExamPrint && !fMultipleQuestions && (fStyle == qsOSCE || fStyle == qsPMP));
+    const TQuestionStyleTraits &style = QuestionStyleTraits(fStyle);
+    Check("chkAllLanguages")->setVisible(!fExamPrint && !fMultipleQuestions && style.PersonSheets);
 
     const TDefaults &d = *Defaults;
     const auto enable = [this](const char *name, bool on) { Check(QString::fromLatin1(name))->setEnabled(on); };
@@ -661,20 +659,22 @@ void TfrmPrintOptions::UpdateOptionGroups()
     enable("chkFlags", d.Flags.Count() > 0);
     enable("chkScores", true);
 
-    const TQuestionStyle s = fStyle;
-    enable("chkStatsStdDev", StyleIn(s, {qsSingleCA, qsMultipleTF, qsSingleTF, qsEssay, qsShortEssay, qsOSCE, qsPMP}));
-    const bool answers = StyleIn(s, {qsNone, qsSingleCA, qsMultipleTF, qsSingleTF, qsExtended});
+    // Questions of several styles (no style) offer every option that one of them has; extended matching keeps
+    // its deviations per stem.
+    const bool several = fStyle == qsNone;
+    enable("chkStatsStdDev", (style.KeyedAnswer && !style.HasOptions) || style.ExaminerMarked);
+    const bool answers = several || style.KeyedAnswer;
     for (const char *name : {"chkAnswers", "chkQnCorrectAnswer", "chkShowCorrectStar", "chkStatsCorrect",
                              "chkStatsPointBiser", "chkStatsThirds", "chkStatsRespFreq", "chkStatsPercent",
                              "chkStatsMeanResp", "chkStatsPentiles", "chkStatsPie", "chkItemDiscrimination"})
         enable(name, answers);
-    enable("chkFeedback", answers || s == qsOSCE);
-    enable("chkItemStats", StyleIn(s, {qsNone, qsEssay, qsOSCE, qsPMP}));
-    enable("chkNoPassed", StyleIn(s, {qsNone, qsEssay, qsShortEssay, qsOSCE, qsPMP}));
+    enable("chkFeedback", several || style.PrintsFeedback);
+    enable("chkItemStats", several || style.EssayParts || style.Station);
+    enable("chkNoPassed", several || style.ExaminerMarked);
     for (const char *name : {"chkRespStats", "chkPersonnel", "chkEquipment"})
-        enable(name, StyleIn(s, {qsNone, qsOSCE}));
+        enable(name, several || style.Station);
     for (const char *name : {"chkEssayModel", "chkEssayMarks"})
-        enable(name, StyleIn(s, {qsNone, qsEssay, qsShortEssay, qsPMP}));
+        enable(name, several || style.ModelAnswer);
 
     const bool none = !Forced();
     rbPreview->setEnabled(none);
@@ -798,7 +798,7 @@ void TfrmPrintOptions::UpdateControls()
     }
     if (!fAllowHTML)
         rbFileHTML->setEnabled(false);
-    if (fStyle == qsOSCE)
+    if (QuestionStyleTraits(fStyle).Station)
         rbFileCSV->setEnabled(false);
 
     if (csv)

@@ -146,17 +146,6 @@ QString StyleCaption(TQuestionStyle style)
     return QuestionStyleNames[style];
 }
 
-bool HasFeedback(TQuestionStyle style)
-{
-    return style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended ||
-           style == qsOSCE;
-}
-
-bool IsEssay(TQuestionStyle style)
-{
-    return style == qsEssay || style == qsPMP;
-}
-
 // The history lines, each followed by CR LF, then trailing blanks and line breaks removed.
 QString HistoryText(const TStringList &changes)
 {
@@ -245,13 +234,12 @@ void TQuestionExport::QuestionColumns(TBaseQuestion &text)
         col(true, qInitial + QStringLiteral(" Text"), d.QuestionLabel + QStringLiteral(" Text"), Plain(text.Text()));
         if (o.EssayModel) {
             QString model = QStringLiteral("n/a");
-            if (Style == qsShortEssay)
-                VisitSomeStyles(text, [&](const TSWAQuestion &swa) { model = Plain(swa.Answer()); });
+            VisitSomeStyles(text, [&](const TSWAQuestion &swa) { model = Plain(swa.Answer()); });
             col(true, qInitial + QStringLiteral(" Model"), d.QuestionLabel + QStringLiteral(" Model Answer"), model);
         }
     }
     if (o.ShowFeedback) {
-        const bool has = HasFeedback(Style);
+        const bool has = QuestionStyleTraits(Style).PrintsFeedback;
         col(true, qInitial + QStringLiteral(" +Feed"), d.QuestionLabel + QLatin1Char(' ') + d.PosFeedbackLabel,
             has ? Plain(text.Feedback()) : QStringLiteral("n/a"));
         col(true, qInitial + QStringLiteral(" -Feed"), d.QuestionLabel + QLatin1Char(' ') + d.NegFeedbacklabel,
@@ -328,33 +316,27 @@ void TQuestionExport::ScoreColumns()
     const auto sixOf = [&](const auto &t) {
         six(t.Correct(), t.Incorrect(), t.Void(), t.PassMark(), t.EbelScore(), t.CCTScore());
     };
+    // A question's texts are always of its style's class (a change of style drops them), so each case is the
+    // question's own style.
     VisitStyle(
         *StatsText,
         TStyleCases{[&](const TSCAQuestion &sca) {
-                        if (Style != qsSingleCA)
-                            return;
                         if (o.ShowCorrect)
                             AddColumn(true, Cut(d.CorrectLabel, 8), d.CorrectLabel, sca.GetItemString(sca.Answer()));
                         sixOf(sca);
                     },
-                    [&](const TMTFQuestion &mtf) {
-                        if (Style == qsMultipleTF)
-                            sixOf(mtf);
-                    },
+                    [&](const TMTFQuestion &mtf) { sixOf(mtf); },
                     [&](const TSTFQuestion &stf) {
-                        if (Style != qsSingleTF)
-                            return;
                         if (o.ShowCorrect)
                             AddColumn(true, Cut(d.CorrectLabel, 8), d.CorrectLabel,
                                       TSTFQuestion::AnswerString(stf.Answer()));
                         sixOf(stf);
                     },
                     [&](const TEssayQuestion &essay) {
-                        if (IsEssay(Style))
-                            essayLike(essay.MaxScore(), essay.PassMark(), essay.EbelScore(), essay.CCTScore());
+                        essayLike(essay.MaxScore(), essay.PassMark(), essay.EbelScore(), essay.CCTScore());
                     },
                     [&](const TSWAQuestion &swa) {
-                        if (Style == qsShortEssay && o.ShowScores)
+                        if (o.ShowScores)
                             AddColumn(true, QStringLiteral("Score"), QStringLiteral("Score"), Score(swa.MaxScore()));
                     },
                     [](const TEMQuestion &) {}, [](const TOSCEStation &) {}});
@@ -458,13 +440,17 @@ bool TQuestionExport::ItemSectionWanted() const
 
 bool TQuestionExport::ItemExported(const TBaseQuestion &text, int index) const
 {
-    if (!(Options.ExamPrint || Options.ItemsSelected) || !QuestionStyleTraits(Style).ItemsChosenPerExam)
+    const TQuestionStyleTraits &style = QuestionStyleTraits(Style);
+    if (!(Options.ExamPrint || Options.ItemsSelected) || !style.ItemsChosenPerExam)
         return true;
     const TCustomItem *item = text.GetItem(index);
     const bool selected = item && item->ExamStatus() == estSelected;
-    if (Style == qsMultipleTF && selected)
+    // An item chosen within the question is set; a stem that is a question of the examination is set when it is
+    // the one printed (or the whole question is).
+    if (!style.ItemsAreExamQuestions && selected)
         return true;
-    if (Style == qsExtended && Options.ExamPrint && (Question.CurrentItem() < 0 || Question.CurrentItem() == index))
+    if (style.ItemsAreExamQuestions && Options.ExamPrint &&
+        (Question.CurrentItem() < 0 || Question.CurrentItem() == index))
         return true;
     return Options.ItemsSelected && selected;
 }
@@ -475,7 +461,7 @@ void TQuestionExport::OptionsItemsAndAnswers(TBaseQuestion &text)
     const TDefaults &d = *Defaults;
     fSingleBlockStart = -1;
     fMultipleBlockStart = -1;
-    if (Style == qsExtended && o.QuestionText)
+    if (o.QuestionText)
         VisitSomeStyles(text, [&](const TEMQuestion &em) {
             const int count = int(em.Options().size());
             for (int i = 0; i < count; ++i) {
@@ -504,8 +490,7 @@ void TQuestionExport::OptionsItemsAndAnswers(TBaseQuestion &text)
         ItemColumns(text, i);
         if (HaveDatedStats())
             AddItemStatsRows(*this, i, false);
-        if (Style == qsExtended)
-            VisitSomeStyles(text, [&](TEMQuestion &em) { EMAnswerBlock(em, i); });
+        VisitSomeStyles(text, [&](TEMQuestion &em) { EMAnswerBlock(em, i); });
         FirstItem = o.OneLine;
     }
 }
@@ -522,7 +507,7 @@ void TQuestionExport::ItemColumns(TBaseQuestion &text, int index)
     AddColumn(h, initial + QStringLiteral(" No."), d.ItemLabel + QStringLiteral(" Number"), QString::number(index + 1));
     if (o.QuestionText)
         AddColumn(h, initial + QStringLiteral(" Text"), d.ItemLabel + QStringLiteral(" Text"), Plain(item->Text()));
-    if (IsEssay(Style) && o.EssayModel) {
+    if (QuestionStyleTraits(Style).EssayParts && o.EssayModel) {
         QString model;
         VisitSomeStyles(text, [&](const TEssayQuestion &essay) {
             if (const TEssayItem *part = essay.Part(index))
@@ -530,33 +515,33 @@ void TQuestionExport::ItemColumns(TBaseQuestion &text, int index)
         });
         AddColumn(h, initial + QStringLiteral(" Model"), d.ItemLabel + QStringLiteral(" Model Answer"), model);
     }
-    if (o.ShowFeedback && (Style == qsSingleCA || Style == qsMultipleTF || Style == qsExtended || Style == qsOSCE)) {
+    // Single true/false has no items, so every style that prints feedback has it on its items too.
+    if (o.ShowFeedback && QuestionStyleTraits(Style).PrintsFeedback) {
         AddColumn(h, initial + QStringLiteral(" +Feed"), d.ItemLabel + QLatin1Char(' ') + d.PosFeedbackLabel,
                   Plain(item->Feedback()));
         AddColumn(h, initial + QStringLiteral(" -Feed"), d.ItemLabel + QLatin1Char(' ') + d.NegFeedbacklabel,
                   Plain(item->NegFeedback()));
     }
-    if (Style == qsMultipleTF && o.ShowCorrect)
+    if (o.ShowCorrect)
         VisitSomeStyles(text, [&](const TMTFQuestion &mtf) {
             if (const TMTFItem *tf = mtf.MTFItem(index))
                 AddColumn(h, QStringLiteral("Correct"), QStringLiteral("Correct"),
                           TMTFItem::AnswerString(tf->Answer()));
         });
-    if (Style == qsExtended)
-        VisitSomeStyles(text, [&](TEMQuestion &em) {
-            TEMItem *stem = em.Stem(index);
-            if (!stem)
-                return;
-            if (o.Category) {
-                TStringList paths;
-                for (int c = 0; c < stem->FullCategories().Count(); ++c)
-                    paths.Add(stem->FullCategories()[c]);
-                AddColumn(h, Cut(d.CategoryLabel, 8), d.CategoryLabel, paths.CommaText());
-            }
-            if (o.Keywords)
-                AddColumn(h, QStringLiteral("Keywords"), QStringLiteral("Keywords"), stem->Keywords().Text());
-        });
-    if (IsEssay(Style) && o.ShowScores)
+    VisitSomeStyles(text, [&](TEMQuestion &em) {
+        TEMItem *stem = em.Stem(index);
+        if (!stem)
+            return;
+        if (o.Category) {
+            TStringList paths;
+            for (int c = 0; c < stem->FullCategories().Count(); ++c)
+                paths.Add(stem->FullCategories()[c]);
+            AddColumn(h, Cut(d.CategoryLabel, 8), d.CategoryLabel, paths.CommaText());
+        }
+        if (o.Keywords)
+            AddColumn(h, QStringLiteral("Keywords"), QStringLiteral("Keywords"), stem->Keywords().Text());
+    });
+    if (QuestionStyleTraits(Style).EssayParts && o.ShowScores)
         AddColumn(h, initial + QStringLiteral(" Score"), d.ItemLabel + QStringLiteral(" Score"), Score(item->Score()));
 }
 

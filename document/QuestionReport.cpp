@@ -10,6 +10,7 @@
 #include "model/MTFQuestion.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
@@ -57,12 +58,6 @@ int HundredthsToPoints(int value)
 int Points(double value)
 {
     return int(DelphiRound(value));
-}
-
-bool TextPrintsFeedback(TQuestionStyle style)
-{
-    return style == qsSingleCA || style == qsMultipleTF || style == qsSingleTF || style == qsExtended ||
-           style == qsOSCE;
 }
 
 TFont Bold(TFont font)
@@ -397,8 +392,8 @@ void TQuestionReport::ApplyIndentRule(double q, double w)
 
 bool TQuestionReport::ItemsAsQuestions() const
 {
-    const TQuestionStyle style = fQuestion.Style();
-    return (style == qsExtended && fOptions.ExamQnNo) || (style == qsMultipleTF && fOptions.SequentialItems);
+    const TQuestionStyleTraits &style = QuestionStyleTraits(fQuestion.Style());
+    return (style.ItemsAreExamQuestions && fOptions.ExamQnNo) || (style.HasItemStyle() && fOptions.SequentialItems);
 }
 
 bool TQuestionReport::TakesEMItem(int n) const
@@ -585,10 +580,10 @@ void TQuestionReport::PrintTitle()
 void TQuestionReport::PrintTextBlock()
 {
     const TQuestionStyle style = fQuestion.Style();
-    if (!fOptions.QuestionText && !(fOptions.ShowFeedback && TextPrintsFeedback(style)))
+    if (!fOptions.QuestionText && !(fOptions.ShowFeedback && QuestionStyleTraits(style).PrintsFeedback))
         return;
     fQnWidth = 0;
-    if (fOptions.QnNumbering != nsNone && style != qsExtended)
+    if (fOptions.QnNumbering != nsNone && !QuestionStyleTraits(style).ItemsAreExamQuestions)
         fQnWidth = TextWidth(TQuestion::FormatNumber(fOptions.QnNumbering, fQuestion.Number(), fOptions.QnSeparator) +
                                  QStringLiteral("  "),
                              QuestionFont());
@@ -603,7 +598,7 @@ void TQuestionReport::PrintTextBlock()
             text->SetItemNumbering(fOptions.Format->ItemStyle);
             text->SetItemSeparator(fOptions.Format->ItemSeparator);
         }
-        if (style == qsOSCE && to > from)
+        if (QuestionStyleTraits(style).Station && to > from)
             fQuestion.AddParagraph(QStringLiteral("Sheet:"), PersonTypeNames[index] + QStringLiteral(" Sheet"), 0);
         PrintText(*text);
     }
@@ -611,9 +606,9 @@ void TQuestionReport::PrintTextBlock()
 
 void TQuestionReport::PrintText(TBaseQuestion &text)
 {
-    const TQuestionStyle style = fQuestion.Style();
+    const TQuestionStyleTraits &style = QuestionStyleTraits(fQuestion.Style());
     const TFormat *format = fOptions.Format.get();
-    if (fOptions.QuestionText && style == qsExtended)
+    if (fOptions.QuestionText)
         VisitSomeStyles(text, [&](TEMQuestion &em) {
             if (!em.Options().empty())
                 PrintOptions(em);
@@ -631,14 +626,14 @@ void TQuestionReport::PrintText(TBaseQuestion &text)
             if (format->BlankParagraphs >= 0)
                 fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
         }
-        if (style != qsOSCE && format)
+        if (!style.Station && format)
             ApplyPara(format->QuestionPara);
         else
             fScratch->SetIndentsAllParagraphs(0, Points(fQnWidth), 0);
         fOut->Append(*fScratch);
         VisitSomeStyles(text, [&](const TSWAQuestion &swa) { AddModelAnswer(swa.Answer(), swa.GetMaxScore()); });
     }
-    if (fOptions.ShowFeedback && TextPrintsFeedback(style))
+    if (fOptions.ShowFeedback && style.PrintsFeedback)
         AddFeedback(text.Feedback(), text.NegFeedback());
     if (text.Items().empty())
         return;
@@ -699,15 +694,13 @@ void TQuestionReport::PrintOptions(TEMQuestion &em)
 
 void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
 {
-    const TQuestionStyle style = fQuestion.Style();
+    const TQuestionStyleTraits &style = QuestionStyleTraits(fQuestion.Style());
     const TFormat *format = fOptions.Format.get();
     const int n = i + 1;
     TCustomItem *item = text.GetItem(i);
     if (!item)
         return;
-    if (style == qsMultipleTF && !TakesMTFItem(n))
-        return;
-    if (style == qsExtended && !TakesEMItem(n))
+    if (style.ItemsChosenPerExam && !(style.ItemsAreExamQuestions ? TakesEMItem(n) : TakesMTFItem(n)))
         return;
     if (!text.OptionsAreHotspots(fQuestion.Hotspots()) && !text.ItemHasText(i)) {
         // Items numbered as questions keep the examination's running numbers, which count every item.
@@ -720,9 +713,9 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
     fCounter = fOptions.ExamQnNo ? fCounter + 1 : n;
 
     double itemWidth = 0;
-    if (style != qsOSCE && text.ItemNumbering() != nsNone) {
+    if (!style.Station && text.ItemNumbering() != nsNone) {
         const TBaseQuestion *def = DefaultText();
-        if (style == qsExtended) {
+        if (style.HasOptions) {
             int options = 0;
             if (def)
                 VisitSomeStyles(*def, [&](const TEMQuestion &em) { options = int(em.Options().size()); });
@@ -745,11 +738,11 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
             fScratch->SetBlankLinesBetweenParagraphs(format->BlankParagraphs);
         if (!IsBlankReportText(fScratch->RichDocument())) {
             QString prefix;
-            if (ItemsAsQuestions() && fOptions.QnNumbering != nsNone && style != qsOSCE)
+            if (ItemsAsQuestions() && fOptions.QnNumbering != nsNone && !style.Station)
                 prefix = TQuestion::FormatNumber(fOptions.QnNumbering, fOptions.EMQnNumber + fCounter,
                                                  text.ItemSeparator()) +
                          QStringLiteral("\t");
-            else if (text.ItemNumbering() != nsNone && style != qsOSCE)
+            else if (text.ItemNumbering() != nsNone && !style.Station)
                 prefix = text.GetFullItemString(fCounter) + QStringLiteral("\t");
             if (fOptions.ShowCorrectStar) {
                 bool correct = false;
@@ -767,24 +760,22 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
                 c.insertText(prefix);
                 ApplyReportFont(*fScratch, 0, int(prefix.size()), ItemFont());
             }
-            if (style != qsOSCE && format) {
+            if (!style.Station && format) {
                 ApplyReportFont(*fScratch, 0, fScratch->TextLength(), format->ItemFont);
                 ApplyPara(format->ItemPara);
             } else {
                 fScratch->SetIndentsAllParagraphs(Points(fQnWidth), Points(itemWidth), 0);
             }
             fOut->Append(*fScratch);
-            if (style == qsEssay || style == qsPMP)
-                VisitSomeStyles(text, [&](const TEssayQuestion &essay) {
-                    if (const TEssayItem *part = essay.Part(i))
-                        AddModelAnswer(part->Answer(), part->Score());
-                });
+            VisitSomeStyles(text, [&](const TEssayQuestion &essay) {
+                if (const TEssayItem *part = essay.Part(i))
+                    AddModelAnswer(part->Answer(), part->Score());
+            });
         }
     }
-    if (fOptions.ShowFeedback && TextPrintsFeedback(style))
+    if (fOptions.ShowFeedback && style.PrintsFeedback)
         AddFeedback(item->Feedback(), item->NegFeedback());
-    if (style == qsOSCE)
-        VisitSomeStyles(text, [&](TOSCEStation &station) { PrintStationResponses(station, i); });
+    VisitSomeStyles(text, [&](TOSCEStation &station) { PrintStationResponses(station, i); });
 }
 
 void TQuestionReport::PrintStationResponses(TOSCEStation &station, int i)
@@ -898,7 +889,8 @@ void TQuestionReport::PrintCorrectAndScores()
                            Defaults->CCTScoreLabel + QStringLiteral(":") + QStringLiteral("\t") + Score(cct)};
     };
     const QString correctLabel = Defaults->CorrectLabel;
-    const TQuestionStyle style = fQuestion.Style();
+    // A question's texts are always of its style's class (a change of style drops them), so each case is the
+    // question's own style.
     const auto scores = [&](const auto &t) {
         if (fOptions.ShowScores)
             AddLines(QStringLiteral("Scores:"),
@@ -908,15 +900,11 @@ void TQuestionReport::PrintCorrectAndScores()
         *text,
         TStyleCases{
             [&](TSCAQuestion &sca) {
-                if (style != qsSingleCA)
-                    return;
                 if (fOptions.ShowCorrect)
                     fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), sca.GetItemString(sca.Answer()), 0);
                 scores(sca);
             },
             [&](TMTFQuestion &mtf) {
-                if (style != qsMultipleTF)
-                    return;
                 if (fOptions.ShowCorrect) {
                     QStringList lines;
                     for (int n = 1; n <= int(mtf.Items().size()); ++n)
@@ -929,16 +917,12 @@ void TQuestionReport::PrintCorrectAndScores()
                 scores(mtf);
             },
             [&](TSTFQuestion &stf) {
-                if (style != qsSingleTF)
-                    return;
                 if (fOptions.ShowCorrect)
                     fQuestion.AddParagraph(correctLabel + QStringLiteral(":"), TSTFQuestion::AnswerString(stf.Answer()),
                                            0);
                 scores(stf);
             },
             [&](TEMQuestion &em) {
-                if (style != qsExtended)
-                    return;
                 if (fOptions.ShowCorrect) {
                     QStringList lines;
                     for (int n = 1; n <= int(em.Items().size()); ++n) {
@@ -992,7 +976,7 @@ void TQuestionReport::PrintCorrectAndScores()
                 PrintEMItemDetails(em);
             },
             [&](TEssayQuestion &essay) {
-                if ((style != qsEssay && style != qsPMP) || !fOptions.ShowScores)
+                if (!fOptions.ShowScores)
                     return;
                 QStringList lines;
                 for (int n = 1; n <= int(essay.Items().size()); ++n)
@@ -1004,12 +988,12 @@ void TQuestionReport::PrintCorrectAndScores()
                 AddLines(QStringLiteral("Scores:"), lines);
             },
             [&](TSWAQuestion &swa) {
-                if (style == qsShortEssay && fOptions.ShowScores)
+                if (fOptions.ShowScores)
                     AddLines(QStringLiteral("Scores:"),
                              essayLines(swa.GetMaxScore(), swa.PassMark(), swa.EbelScore(), swa.CCTScore()));
             },
             [&](TOSCEStation &def) {
-                if (style != qsOSCE || !fOptions.ShowScores)
+                if (!fOptions.ShowScores)
                     return;
                 // Every sheet printed takes the numbering of the default one.
                 const int count = int(fQuestion.Texts().size());

@@ -260,43 +260,31 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
     if (o.StatsStdDev)
         e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" StdDev"), QStringLiteral("Standard Deviation"),
                     E::Real(entry.StdDev()));
-    switch (e.Style) {
-    case qsSingleCA:
-        VisitSomeStyles(entry, [&](const TSCAQnStats &s) {
+    // An entry is always of its question's style: its class says which columns it has.
+    VisitSomeStyles(
+        entry,
+        [&](const TSCAQnStats &s) {
             AddStatsCorrect(e, h, e.StatsText ? e.StatsText->GetStatsAnswerString(s.Answer()) : QString());
             AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
             if (o.StatsPentiles)
                 for (int n = 1; n <= 5; ++n)
                     e.AddColumn(h, Pentile(n, true), Pentile(n, false), E::Real(s.Pentiles(n)));
-        });
-        break;
-    case qsMultipleTF:
-        if (o.StatsDiscrim)
-            VisitSomeStyles(entry, [&](const TMTFQnStats &s) {
+        },
+        [&](const TMTFQnStats &s) {
+            if (o.StatsDiscrim)
                 e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Corr"),
                             QStringLiteral("Correlation Coefficient"), E::Real(s.QnCorr()));
-            });
-        break;
-    case qsSingleTF:
-        VisitSomeStyles(entry, [&](const TSTFQnStats &s) { AddTrueFalseBlock(e, h, s, entry.NoOfCands()); });
-        break;
-    case qsEssay:
-    case qsShortEssay:
-    case qsPMP:
-    case qsOSCE:
-        if (const TWrittenStats w = WrittenStats(entry); w.Found) {
-            if (o.StatsNoPassed)
-                e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(w.NoPassed));
-            if (o.StatsFacility)
-                e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Facil"), QStringLiteral("Facility"),
-                            E::Real(w.Facility));
-            if (o.StatsDiscrim)
-                e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
-                            QStringLiteral("Correlation Coefficient"), E::Real(w.CorrCoeff));
-        }
-        break;
-    default:
-        break;
+        },
+        [&](const TSTFQnStats &s) { AddTrueFalseBlock(e, h, s, entry.NoOfCands()); });
+    if (const TWrittenStats w = WrittenStats(entry); w.Found) {
+        if (o.StatsNoPassed)
+            e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(w.NoPassed));
+        if (o.StatsFacility)
+            e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Facil"), QStringLiteral("Facility"),
+                        E::Real(w.Facility));
+        if (o.StatsDiscrim)
+            e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
+                        QStringLiteral("Correlation Coefficient"), E::Real(w.CorrCoeff));
     }
 }
 
@@ -332,12 +320,10 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
     if (!stats)
         return;
     const int candidates = entry.NoOfCands();
-    const TQuestionStyle style = e.Style;
+    // The record is of the entry's class, so of the question's style.
     VisitSomeStyles(
         *stats,
         [&](const TSCAItemStats &s) {
-            if (style != qsSingleCA)
-                return;
             if (o.StatsThirds) {
                 e.AddColumn(h, QStringLiteral("Top"), QStringLiteral("Top Third"), E::Count(s.TopThird()));
                 e.AddColumn(h, QStringLiteral("Mid"), QStringLiteral("Mid Third"), E::Count(s.MidThird()));
@@ -358,20 +344,15 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
                 e.AddColumn(h, QStringLiteral("M"), QStringLiteral("M"), E::Real(s.TestPCMean(), 1));
             }
         },
-        [&](const TMTFItemStats &s) {
-            if (style == qsMultipleTF)
-                AddTrueFalseBlock(e, h, s, candidates);
-        },
+        [&](const TMTFItemStats &s) { AddTrueFalseBlock(e, h, s, candidates); },
         [&](const TEMItemStats &s) {
-            if (style != qsExtended)
-                return;
             AddFacilityColumns(e, h, s.Facility(), s.ItemDisc(), s.PointBiser());
             AddStatsCorrect(e, h, OptionAnswer(e, s.Answer()));
             if (o.StatsPentiles)
                 AddPentiles(e, h, s.Pentiles());
         },
         [&](const TEssayItemStats &s) {
-            if ((style != qsEssay && style != qsPMP) || !o.StatsItems)
+            if (!o.StatsItems)
                 return;
             const QString initial =
                 o.StatsFacility || o.StatsMean || o.StatsStdDev ? e.Initial(d.ItemLabel) : QString();

@@ -11,6 +11,7 @@
 #include "model/OSCEStation.h"
 #include "model/OSCEStats.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
@@ -78,6 +79,14 @@ const std::vector<int> kAnalysisTabs = {50, 80, 80, 80, 80, 80, 80};
 const std::vector<int> kDiscriminationTabs = {50, 50, 50, 50};
 const std::vector<int> kMeasureTabs = {100, 200, 200};
 
+// The true/false answer counts of a single true/false entry, or else of a multiple true/false item's record.
+const TTrueFalseAnswerStats *TrueFalseAnswers(const TSTFQnStats *single, const TMTFItemStats *item)
+{
+    if (single)
+        return single;
+    return item;
+}
+
 } // namespace
 
 QString TQuestionStatsReport::DiscriminationRow(const QString &label, int count, int candidates, float itemDisc,
@@ -104,25 +113,33 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
     const TBaseQuestion *text = fReport.DefaultText();
     if (!text)
         return;
-    const TQuestionStyle style = q.Style();
     const int cands = stats.NoOfCands();
     const QString questLabel = Defaults->QuestionLabel;
     // The entry and the text as the classes of their style; each stays null unless the object is of that class.
+    // An entry is always of its question's style, so what is printed follows from the entry's class.
     const TSCAQnStats *single = nullptr;
     const TMTFQnStats *multipleTF = nullptr;
     const TSTFQnStats *singleTF = nullptr;
+    const TEMQnStats *extended = nullptr;
+    const TOSCEQnStats *stationStats = nullptr;
     // Number passed, facility and correlation of the written styles and stations.
+    bool isWritten = false;
     int writtenPassed = 0;
     float writtenFacility = NAN, writtenCorr = NAN;
     const auto written = [&](const auto &s) {
+        isWritten = true;
         writtenPassed = s.NoPassed();
         writtenFacility = s.Facility();
         writtenCorr = ShownCorrelation(s.CorrCoeff());
     };
     VisitSomeStyles(
         stats, [&](const TSCAQnStats &s) { single = &s; }, [&](const TMTFQnStats &s) { multipleTF = &s; },
-        [&](const TSTFQnStats &s) { singleTF = &s; }, [&](const TEssayQnStats &s) { written(s); },
-        [&](const TSWAQnStats &s) { written(s); }, [&](const TOSCEQnStats &s) { written(s); });
+        [&](const TSTFQnStats &s) { singleTF = &s; }, [&](const TEMQnStats &s) { extended = &s; },
+        [&](const TEssayQnStats &s) { written(s); }, [&](const TSWAQnStats &s) { written(s); },
+        [&](const TOSCEQnStats &s) {
+            stationStats = &s;
+            written(s);
+        });
     const TEMQuestion *em = nullptr;
     const TOSCEStation *station = nullptr;
     VisitSomeStyles(
@@ -150,13 +167,13 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         lines << Defaults->StatsFilterLabel + QStringLiteral(":\t") + stats.Filter();
     if (o.StatsMean)
         lines << Proportion(QStringLiteral("Mean Score:"), stats.Mean());
-    if (o.StatsStdDev && style != qsMultipleCA && style != qsExtended)
+    if (o.StatsStdDev && !extended)
         lines << Proportion(QStringLiteral("Standard Deviation:"), stats.StdDev());
-    if (o.StatsDiscrim && style == qsMultipleTF && multipleTF)
+    if (o.StatsDiscrim && multipleTF)
         lines << Proportion(QStringLiteral("Correlation Coefficient:"), multipleTF->QnCorr());
 
     // 2. Passes: one per item for the styles whose statistics are per item.
-    const bool perItem = style == qsMultipleTF || style == qsExtended;
+    const bool perItem = multipleTF || extended;
     int passes = 1;
     if (perItem) {
         fReport.AddLines(title, lines);
@@ -168,9 +185,9 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
 
     for (int n = 1; n <= passes; ++n) {
         // 3. Item filter of examination prints.
-        if (style == qsMultipleTF && !fReport.TakesMTFItem(n))
+        if (multipleTF && !fReport.TakesMTFItem(n))
             continue;
-        if (style == qsExtended && (o.ExamPrint || o.ItemsSelected) && !fReport.TakesEMItem(n))
+        if (extended && (o.ExamPrint || o.ItemsSelected) && !fReport.TakesEMItem(n))
             continue;
         const TItemStats *itemStats =
             perItem && n - 1 < int(stats.Items().size()) ? stats.Items()[std::size_t(n - 1)].get() : nullptr;
@@ -195,15 +212,11 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         if (itemStats)
             VisitSomeStyles(
                 *itemStats, [&](const TMTFItemStats &s) { tfItem = &s; }, [&](const TEMItemStats &s) { emItem = &s; });
-        switch (style) {
-        case qsSingleCA:
-            if (const TSCAQnStats *s = single) {
-                proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
-                if (o.StatsCorrect)
-                    lines << correctLine + text->GetStatsAnswerString(s->Answer());
-            }
-            break;
-        case qsMultipleTF:
+        if (const TSCAQnStats *s = single) {
+            proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
+            if (o.StatsCorrect)
+                lines << correctLine + text->GetStatsAnswerString(s->Answer());
+        } else if (multipleTF) {
             if (tfItem) {
                 proportions(tfItem->Facility(), tfItem->ItemDisc(), tfItem->PointBiser());
                 if (o.StatsCorrect)
@@ -211,15 +224,11 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 if (anyChartOrTable)
                     lines << QStringLiteral(" ");
             }
-            break;
-        case qsSingleTF:
-            if (const TSTFQnStats *s = singleTF) {
-                proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
-                if (o.StatsCorrect)
-                    lines << correctLine + StatsTrueFalseAnswer(s->Answer());
-            }
-            break;
-        case qsExtended:
+        } else if (singleTF) {
+            proportions(singleTF->Facility(), singleTF->ItemDisc(), singleTF->PointBiser());
+            if (o.StatsCorrect)
+                lines << correctLine + StatsTrueFalseAnswer(singleTF->Answer());
+        } else if (extended) {
             if (emItem && em) {
                 proportions(emItem->Facility(), emItem->ItemDisc(), emItem->PointBiser());
                 if (o.StatsCorrect) {
@@ -235,21 +244,13 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 if (anyChartOrTable)
                     lines << QStringLiteral(" ");
             }
-            break;
-        case qsEssay:
-        case qsPMP:
-        case qsShortEssay:
-        case qsOSCE: {
+        } else if (isWritten) {
             if (o.StatsNoPassed)
                 lines << QStringLiteral("Number Passed:\t") + TQuestion::IntegerString(writtenPassed);
             if (o.StatsFacility)
                 lines << QStringLiteral("Facility:\t") + TQuestion::FloatString(writtenFacility);
             if (o.StatsDiscrim)
                 lines << QStringLiteral("Correlation Coeff.:\t") + TQuestion::FloatString(writtenCorr);
-            break;
-        }
-        default:
-            break;
         }
         fReport.AddLines(paraTitle, lines);
         lines.clear();
@@ -276,7 +277,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         const QString discHeader = QStringLiteral("\tP\tR\tM\t") + QString(40, QLatin1Char(' ')) + QStringLiteral("0");
         const auto voidLine = [&](int sum) { return QStringLiteral("Void\t") + Share(sum, cands, "%.3f"); };
 
-        if (style == qsSingleCA) {
+        if (single) {
             const TSCAQnStats *s = single;
             const auto label = [&](int itemNo) {
                 return itemNo == -2   ? QStringLiteral("Multi")
@@ -308,9 +309,8 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                     fReport.AddLines(QStringLiteral("Item Discrimination:"), rows, apFixedPitch);
                 }
             }
-        } else if (style == qsMultipleTF || style == qsSingleTF) {
-            const TTrueFalseAnswerStats *tf = style == qsSingleTF ? static_cast<const TTrueFalseAnswerStats *>(singleTF)
-                                                                  : static_cast<const TTrueFalseAnswerStats *>(tfItem);
+        } else if (multipleTF || singleTF) {
+            const TTrueFalseAnswerStats *tf = TrueFalseAnswers(singleTF, tfItem);
             if (tf) {
                 if (anyTable) {
                     const auto row = [&](const char *label, int top, int mid, int low, float mean) {
@@ -341,7 +341,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                         apFixedPitch);
                 }
             }
-        } else if (style == qsExtended && emItem && em) {
+        } else if (extended && emItem && em) {
             const auto label = [&](int optionNo, bool star) {
                 return optionNo == -2   ? QStringLiteral("Multi")
                        : optionNo == -1 ? QStringLiteral("Blank")
@@ -381,7 +381,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 q.SetTabs(kDiscriminationTabs);
                 fReport.AddLines(QStringLiteral("Item Discrimination:"), rows, apFixedPitch);
             }
-        } else if ((style == qsEssay || style == qsPMP) && o.StatsItems &&
+        } else if (QuestionStyleTraits(q.Style()).EssayParts && o.StatsItems &&
                    (o.StatsMean || o.StatsStdDev || o.StatsFacility || o.StatsDiscrim)) {
             for (std::size_t i = 0; i < stats.Items().size(); ++i) {
                 const TEssayItemStats *part = nullptr;
@@ -406,7 +406,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                 q.SetTabs(kMeasureTabs);
                 fReport.AddLines(QStringLiteral("Response Analysis:"), measures, apFitTabsToWidth);
             }
-        } else if (style == qsOSCE && (o.StatsItems || o.StatsResponses) &&
+        } else if (stationStats && (o.StatsItems || o.StatsResponses) &&
                    (o.StatsMean || o.StatsStdDev || o.StatsFacility || o.StatsDiscrim)) {
             const auto measuresOf = [&](int passed, float mean, float facility, float stdDev, float corr) {
                 QStringList m;
@@ -463,7 +463,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         q.ClearTabs();
 
         // 7. Charts.
-        if (style != qsSingleCA && style != qsMultipleTF && style != qsSingleTF && style != qsExtended)
+        if (!single && !multipleTF && !singleTF && !extended)
             continue;
         if (!o.StatsPentiles && !o.StatsFreqPie)
             continue;
@@ -472,9 +472,9 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
             std::array<float, 5> values{};
             for (int k = 1; k <= 5; ++k) {
                 float v = 0;
-                if (single && style == qsSingleCA)
+                if (single)
                     v = single->Pentiles(k);
-                else if (singleTF && style == qsSingleTF)
+                else if (singleTF)
                     v = singleTF->Pentile(k);
                 else if (tfItem)
                     v = tfItem->Pentile(k);
@@ -489,13 +489,13 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         if (o.StatsFreqPie) {
             QList<QPair<QString, double>> slices;
             const auto share = [&](int count) { return cands >= 1 ? double(count) * 100.0 / cands : 0.0; };
-            if (style == qsSingleCA) {
+            if (single) {
                 for (const TSCAItemStats *r : RecordsOf<TSCAItemStats>(stats))
                     slices.append({r->ItemNo() == -2   ? QStringLiteral("Multi")
                                    : r->ItemNo() == -1 ? QStringLiteral("Blank")
                                                        : text->GetItemString(r->ItemNo() + 1),
                                    share(r->ThisResp())});
-            } else if (style == qsExtended) {
+            } else if (extended) {
                 if (emItem && em)
                     for (const auto &r : emItem->Options())
                         if (r->ThisResp() >= 0)
@@ -504,9 +504,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
                                                                  : em->GetOptionString(r->OptionNo() + 1),
                                            share(r->ThisResp())});
             } else {
-                const TTrueFalseAnswerStats *tf = style == qsSingleTF
-                                                      ? static_cast<const TTrueFalseAnswerStats *>(singleTF)
-                                                      : static_cast<const TTrueFalseAnswerStats *>(tfItem);
+                const TTrueFalseAnswerStats *tf = TrueFalseAnswers(singleTF, tfItem);
                 if (tf) {
                     const int total =
                         tf->CandsMulti() + tf->CandsBlank() + tf->CandsDontKnow() + tf->CandsFalse() + tf->CandsTrue();

@@ -185,7 +185,7 @@ void TVarelPreview::PageLine(const QString &line)
         fOutput->Add(ReplaceFirst(line, CategoryNameTag, Escaped(category.Description())));
     }
     const bool intoPage = line.contains(QuestionTextTag);
-    if (intoPage && fQuestion.Style() == qsSingleCA && fText)
+    if (intoPage && fText)
         VisitStyle(*fText, TStyleCases{[&](const TSCAQuestion &sca) {
                                            if (sca.OptionsAreHotspots(fQuestion.Hotspots()))
                                                ImageMap(sca);
@@ -226,8 +226,6 @@ void TVarelPreview::QuestionTextHtml(bool intoPage)
         return;
     TQTIStringList *target = intoPage ? fOutput.get() : nullptr;
     AddQTIText(fText->Text(), target, 2, fImages.get(), false);
-    if (fQuestion.Style() != qsExtended)
-        return;
     VisitStyle(*fText, TStyleCases{[&](const TEMQuestion &em) {
                                        if (const TEMItem *stem = em.Stem(fQuestion.CurrentItem())) {
                                            if (intoPage)
@@ -260,32 +258,34 @@ void TVarelPreview::AnswerArea()
 {
     if (!fText)
         return;
-    const TQuestionStyle style = fQuestion.Style();
-    if (style == qsSingleCA && fText->OptionsAreHotspots(fQuestion.Hotspots())) {
+    // Only a single correct answer text has hotspots; the text's class is the question's style.
+    if (fText->OptionsAreHotspots(fQuestion.Hotspots())) {
         AnswersCell(1);
         return;
     }
     // What the text's own class says about its answer area: whether its items are the choices and in how many
     // columns they stand (0: all on one row), or the extended-matching text whose options are the choices.
     bool itemChoices = false;
+    QString kind;
     int columns = 0;
-    int trueFalseColumns = 0;
+    const TSTFQuestion *trueFalse = nullptr;
     const TEMQuestion *extended = nullptr;
     VisitStyle(*fText, TStyleCases{[&](const TSCAQuestion &sca) {
-                                       itemChoices = style == qsSingleCA;
+                                       itemChoices = true;
+                                       kind = QStringLiteral("radio");
                                        columns = sca.Columns();
                                    },
                                    [&](const TMTFQuestion &mtf) {
-                                       itemChoices = style == qsMultipleTF;
+                                       itemChoices = true;
+                                       kind = QStringLiteral("checkbox");
                                        columns = mtf.Columns();
                                    },
-                                   [&](const TSTFQuestion &stf) { trueFalseColumns = stf.Columns(); },
+                                   [&](const TSTFQuestion &stf) { trueFalse = &stf; },
                                    [&](const TEMQuestion &em) { extended = &em; }, [](const auto &) {}});
     if (itemChoices) {
         const int count = int(fText->Items().size());
         if (count == 0)
             return;
-        const QString kind = style == qsSingleCA ? QStringLiteral("radio") : QStringLiteral("checkbox");
         AnswersCell(count);
         for (int n = 1; n <= count; ++n) {
             TCustomItem *item = fText->GetItem(n - 1);
@@ -297,26 +297,25 @@ void TVarelPreview::AnswerArea()
         }
         return;
     }
-    if (style == qsSingleTF) {
+    if (trueFalse) {
         AnswersCell(2);
         Choice(QStringLiteral("radio"), QString(), QString(), QByteArray(), QStringLiteral("True"));
-        if (trueFalseColumns == 1)
+        if (trueFalse->Columns() == 1)
             RowBreak();
         StepProgress();
         Choice(QStringLiteral("radio"), QString(), QString(), QByteArray(), QStringLiteral("False"));
         StepProgress();
         return;
     }
-    if (style == qsExtended) {
-        const TEMQuestion *em = extended;
-        if (!em || em->Options().empty())
+    if (const TEMQuestion *em = extended) {
+        if (em->Options().empty())
             return;
         const int count = int(em->Options().size());
         const TEMItem *stem = em->Stem(fQuestion.CurrentItem());
-        const QString kind = stem && stem->Multiple() ? QStringLiteral("checkbox") : QStringLiteral("radio");
+        const QString optionKind = stem && stem->Multiple() ? QStringLiteral("checkbox") : QStringLiteral("radio");
         AnswersCell(count);
         for (int n = 1; n <= count; ++n) {
-            Choice(kind, Escaped(em->GetOptionString(n)), Escaped(em->GetItemString(n)),
+            Choice(optionKind, Escaped(em->GetOptionString(n)), Escaped(em->GetItemString(n)),
                    em->Options()[std::size_t(n - 1)]->Text(), QString());
             if (n < count && (em->Columns() == 0 || n % em->Columns() == 0))
                 RowBreak();

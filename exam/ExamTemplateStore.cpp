@@ -5,6 +5,7 @@
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
+#include "util/StyleTables.h"
 #include "util/SysUtils.h"
 
 #include <QRegularExpression>
@@ -319,10 +320,10 @@ QStringList TExamTemplateStore::StatisticsValues(const QString &column) const
     if (column != QLatin1String("subject") && column != QLatin1String("filter"))
         return {QString()};
     QStringList values;
-    for (const char *table : {"scast", "mtfst", "stfst", "emst", "essayst", "swast", "oscest"}) {
+    for (const QString &table : QuestionStatsTables()) {
         QSqlQuery q = ExecSql(MainConnection(),
                               QStringLiteral("SELECT DISTINCT [%1] FROM [dbo].[%2] WHERE [bank] = :bank ORDER BY [%1]")
-                                  .arg(column, QLatin1String(table)),
+                                  .arg(column, table),
                               {{QStringLiteral(":bank"), fBank}});
         while (q.next())
             AddDistinct(values, q.value(0).toString());

@@ -28,6 +28,8 @@ void RegisterEMStyle()
          .ItemsChosenPerExam = true,
          .ItemsAreExamQuestions = true,
          .SameStyleAs = qsSingleCA,
+         .PrintsFeedback = true,
+         .KeyedAnswer = true,
          .WordMarker = "EMQ",
          .NewStats = &NewStatsOf<TEMQnStats>});
 }
@@ -180,9 +182,7 @@ void TEMItem::Assign(const TCustomItem *other)
     if (!o)
         return;
     fAnswer = o->fAnswer;
-    fCorrect = o->fCorrect;
-    fIncorrect = o->fIncorrect;
-    fVoid = o->fVoid;
+    TThreeScores::operator=(*o);
     fPassMark = o->fPassMark;
     fEbelScore = o->fEbelScore;
     fCCTScore = o->fCCTScore;
@@ -199,10 +199,9 @@ bool TEMItem::Compare(const TCustomItem *other) const
     const auto *o = dynamic_cast<const TEMItem *>(other);
     if (!o || !TItem::Compare(other))
         return false;
-    if (fAnswer != o->fAnswer || !SameFloat(fCorrect, o->fCorrect) || !SameFloat(fIncorrect, o->fIncorrect) ||
-        !SameFloat(fVoid, o->fVoid) || !SameFloat(fPassMark, o->fPassMark) || !SameFloat(fEbelScore, o->fEbelScore) ||
-        !SameFloat(fCCTScore, o->fCCTScore) || fExamStatus != o->fExamStatus || fMultiple != o->fMultiple ||
-        fMaxAnswers != o->fMaxAnswers || fResponses.size() != o->fResponses.size())
+    if (fAnswer != o->fAnswer || !SameScores(*o) || !SameFloat(fPassMark, o->fPassMark) ||
+        !SameFloat(fEbelScore, o->fEbelScore) || !SameFloat(fCCTScore, o->fCCTScore) || fExamStatus != o->fExamStatus ||
+        fMultiple != o->fMultiple || fMaxAnswers != o->fMaxAnswers || fResponses.size() != o->fResponses.size())
         return false;
     for (std::size_t i = 0; i < fResponses.size(); ++i)
         if (!fResponses[i]->Compare(o->fResponses[i].get()))
@@ -229,9 +228,7 @@ bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
             fAnswer = 0;
         } else {
             fAnswer = answer;
-            fCorrect = ReadStatFloat(t, QStringLiteral("correct"));
-            fIncorrect = ReadStatFloat(t, QStringLiteral("incorrect"));
-            fVoid = ReadStatFloat(t, QStringLiteral("void"));
+            ReadScores(t);
             fMultiple = false;
             fMaxAnswers = 1;
         }
@@ -257,9 +254,7 @@ bool TEMItem::PartialLoadFromFile(TRecordset *table, int level)
 void TEMItem::CreateItem(int itemNo)
 {
     TItem::CreateItem(itemNo);
-    fCorrect = NAN;
-    fIncorrect = NAN;
-    fVoid = NAN;
+    ClearScores();
     fPassMark = NAN;
     fEbelScore = NAN;
     fCCTScore = NAN;
@@ -292,9 +287,7 @@ void TEMItem::SaveToFile(TRecordset *table)
     TItem::SaveToFile(table);
     TRecordset &t = *table;
     t.FieldByName(QStringLiteral("answer"))->SetAsInteger(fMultiple ? -fMaxAnswers : fAnswer);
-    WriteStatFloat(t, QStringLiteral("correct"), fCorrect);
-    WriteStatFloat(t, QStringLiteral("incorrect"), fIncorrect);
-    WriteStatFloat(t, QStringLiteral("void"), fVoid);
+    WriteScores(t);
     WriteStatFloat(t, QStringLiteral("passmark"), fPassMark);
     WriteStatFloat(t, QStringLiteral("ebelscore"), fEbelScore);
     WriteStatFloat(t, QStringLiteral("cctscore"), fCCTScore);
@@ -321,14 +314,14 @@ void TEMItem::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
     for (auto &response : fResponses)
         response->GetDefaultScores(bank);
-    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
+    InheritScores(bank);
 }
 
 void TEMItem::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
     for (auto &response : fResponses)
         response->SetDefaultScores(bank);
-    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+    UnsetScores(bank);
 }
 
 // --- TEMQuestion ---

@@ -5,6 +5,7 @@
 // minus the largest number of answers for a stem with several.
 #include "model/EMStats.h"
 #include "model/StyleVisitor.h"
+#include "model/ThreeScores.h"
 
 class TStatsRowsBatch;
 
@@ -94,7 +95,7 @@ private:
 
 using TEMResponseList = std::vector<std::unique_ptr<TEMResponse>>;
 
-class TEMItem : public TItem
+class TEMItem : public TItem, public TThreeScores
 {
 public:
     TEMItem() = default;
@@ -115,13 +116,10 @@ public:
 
     TH_TF_PROPERTY(int, Answer)
     TH_TF_PROPERTY(float, CCTScore)
-    TH_TF_PROPERTY(float, Correct)
     TH_TF_PROPERTY(float, EbelScore)
-    TH_TF_PROPERTY(float, Incorrect)
     TH_TF_PROPERTY(int, MaxAnswers)
     TH_TF_PROPERTY(bool, Multiple)
     TH_TF_PROPERTY(float, PassMark)
-    TH_TF_PROPERTY(float, Void)
     TEMResponseList &Responses() { return fResponses; }
     const TEMResponseList &Responses() const { return fResponses; }
     int ResponsesRead() const { return fResponsesRead; }
@@ -132,15 +130,12 @@ private:
     TStatsRowsBatch *fVersionRows = nullptr;
     std::int32_t fAnswer = 0;
     float fCCTScore = NAN;
-    float fCorrect = 0;
     float fEbelScore = NAN;
-    float fIncorrect = 0;
     std::int32_t fMaxAnswers = 0;
     bool fMultiple = false;
     float fPassMark = NAN;
     TEMResponseList fResponses;
     std::int32_t fResponsesRead = 0;
-    float fVoid = 0;
 };
 
 class TEMQuestion : public TBaseQuestion

@@ -23,9 +23,15 @@ void RegisterEssayStyles()
                                       .ExchangeFile = false,
                                       .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
                                       .HasItems = true,
+                                      .EssayParts = true,
+                                      .ModelAnswer = true,
+                                      .ExaminerMarked = true,
                                       .NewStats = &NewStatsOf<TEssayQnStats>};
     RegisterQuestionStyle(qsEssay, creator, traits);
-    RegisterQuestionStyle(qsPMP, creator, traits);
+    // A patient management problem is an essay written once per person of the examination.
+    TQuestionStyleTraits problem = traits;
+    problem.PersonSheets = true;
+    RegisterQuestionStyle(qsPMP, creator, problem);
 }
 
 // --- TEssayItem ---

@@ -22,6 +22,8 @@ void RegisterMTFStyle()
          .MultipleResponse = true,
          .ItemsChosenPerExam = true,
          .ItemStyle = qsSingleTF,
+         .PrintsFeedback = true,
+         .KeyedAnswer = true,
          .WordMarker = "MTF",
          .NewStats = &NewStatsOf<TMTFQnStats>});
 }
@@ -136,9 +138,7 @@ void TMTFItem::Assign(const TCustomItem *other)
     TItem::Assign(other);
     if (const auto *o = dynamic_cast<const TMTFItem *>(other)) {
         fAnswer = o->fAnswer;
-        fCorrect = o->fCorrect;
-        fIncorrect = o->fIncorrect;
-        fVoid = o->fVoid;
+        TThreeScores::operator=(*o);
         fExamStatus = o->fExamStatus;
     }
 }
@@ -146,8 +146,7 @@ void TMTFItem::Assign(const TCustomItem *other)
 bool TMTFItem::Compare(const TCustomItem *other) const
 {
     const auto *o = dynamic_cast<const TMTFItem *>(other);
-    return o && TItem::Compare(other) && fAnswer == o->fAnswer && SameFloat(fCorrect, o->fCorrect) &&
-           SameFloat(fIncorrect, o->fIncorrect) && SameFloat(fVoid, o->fVoid) && fExamStatus == o->fExamStatus;
+    return o && TItem::Compare(other) && fAnswer == o->fAnswer && SameScores(*o) && fExamStatus == o->fExamStatus;
 }
 
 bool TMTFItem::PartialLoadFromFile(TRecordset *table, int level)
@@ -158,9 +157,7 @@ bool TMTFItem::PartialLoadFromFile(TRecordset *table, int level)
         return false;
     try {
         fAnswer = table->FieldByName(QStringLiteral("answer"))->AsInteger();
-        fCorrect = ReadStatFloat(*table, QStringLiteral("correct"));
-        fIncorrect = ReadStatFloat(*table, QStringLiteral("incorrect"));
-        fVoid = ReadStatFloat(*table, QStringLiteral("void"));
+        ReadScores(*table);
         return true;
     } catch (const std::exception &e) {
         return Failed("TMTFItem::PartialLoadFromFile", e);
@@ -171,9 +168,7 @@ void TMTFItem::CreateItem(int itemNo)
 {
     TItem::CreateItem(itemNo);
     fAnswer = -1;
-    fCorrect = NAN;
-    fIncorrect = NAN;
-    fVoid = NAN;
+    ClearScores();
     fExamStatus = estNone;
 }
 
@@ -183,9 +178,7 @@ void TMTFItem::SaveToFile(TRecordset *table)
         return;
     TItem::SaveToFile(table);
     table->FieldByName(QStringLiteral("answer"))->SetAsInteger(fAnswer);
-    WriteStatFloat(*table, QStringLiteral("correct"), fCorrect);
-    WriteStatFloat(*table, QStringLiteral("incorrect"), fIncorrect);
-    WriteStatFloat(*table, QStringLiteral("void"), fVoid);
+    WriteScores(*table);
 }
 
 // --- TMTFItemStats ---
@@ -358,9 +351,7 @@ bool TMTFQuestion::Compare(const TCustomBaseQuestion *other) const
 void TMTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
 {
     TBaseQuestion::CreateQuestion(bank, language);
-    fCorrect = NAN;
-    fIncorrect = NAN;
-    fVoid = NAN;
+    ClearScores();
     fPassMark = NAN;
     fEbelScore = NAN;
     fCCTScore = NAN;
@@ -370,23 +361,21 @@ void TMTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TMTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
+    InheritScores(bank);
 }
 
 void TMTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+    UnsetScores(bank);
 }
 
 std::optional<TAnswerScores> TMTFQuestion::AnswerScores(int) const
 {
-    return TAnswerScores{fCorrect, fIncorrect, fVoid, int(fItems.size())};
+    return Scores(int(fItems.size()));
 }
 
 bool TMTFQuestion::SetAnswerScores(int, const TAnswerScores &scores)
 {
-    fCorrect = scores.Correct;
-    fIncorrect = scores.Incorrect;
-    fVoid = scores.Void;
+    SetScores(scores);
     return true;
 }

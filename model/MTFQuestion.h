@@ -4,6 +4,7 @@
 // rewriting its item, statistics and item statistics rows from the objects, in list order.
 #include "model/BaseQuestion.h"
 #include "model/StyleVisitor.h"
+#include "model/ThreeScores.h"
 
 #define TH_TF_PROPERTY(Type, Name)                                                                                     \
     Type Name() const                                                                                                  \
@@ -77,7 +78,7 @@ QString TrueFalseAnswerString(int value);
 // A true/false answer of a statistics entry: as above, and "n/a" for a stored value that is none of -1 to 1.
 QString StatsTrueFalseAnswer(int value);
 
-class TMTFItem : public TItem
+class TMTFItem : public TItem, public TThreeScores
 {
 public:
     TMTFItem() = default;
@@ -95,15 +96,9 @@ public:
     static QString AnswerString(int value) { return TrueFalseAnswerString(value); }
 
     TH_TF_PROPERTY(int, Answer)
-    TH_TF_PROPERTY(float, Correct)
-    TH_TF_PROPERTY(float, Incorrect)
-    TH_TF_PROPERTY(float, Void)
 
 private:
     std::int32_t fAnswer = 0;
-    float fCorrect = 0;
-    float fIncorrect = 0;
-    float fVoid = 0;
 };
 
 class TMTFItemStats : public TItemStats, public TTrueFalseAnswerStats
@@ -154,7 +149,7 @@ public:
     void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
-class TMTFQuestion : public TBaseQuestion
+class TMTFQuestion : public TBaseQuestion, public TThreeScores
 {
 public:
     explicit TMTFQuestion(TQuestion *owner = nullptr);
@@ -184,12 +179,9 @@ public:
 
     TH_TF_PROPERTY(float, CCTScore)
     TH_TF_PROPERTY(int, Columns)
-    TH_TF_PROPERTY(float, Correct)
     TH_TF_PROPERTY(float, EbelScore)
-    TH_TF_PROPERTY(float, Incorrect)
     TH_TF_PROPERTY(int, Layout)
     TH_TF_PROPERTY(float, PassMark)
-    TH_TF_PROPERTY(float, Void)
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
@@ -198,12 +190,9 @@ protected:
 private:
     float fCCTScore = NAN;
     std::int32_t fColumns = 0;
-    float fCorrect = 0;
     float fEbelScore = NAN;
-    float fIncorrect = 0;
     std::int32_t fLayout = 0;
     float fPassMark = NAN;
-    float fVoid = 0;
 
 public:
     // Style dispatch for the reports, exports, previews and prints.

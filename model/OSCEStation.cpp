@@ -29,6 +29,10 @@ void RegisterOSCEStyle()
          .ReadFromExchangeStyle = true,
          .HasItems = true,
          .ClinicalPackage = true,
+         .Station = true,
+         .PrintsFeedback = true,
+         .PersonSheets = true,
+         .ExaminerMarked = true,
          .NewStats = &NewStatsOf<TOSCEQnStats>});
 }
 

@@ -12,8 +12,10 @@
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
+#include "util/StyleTables.h"
 #include "util/SysUtils.h"
 
 namespace
@@ -41,10 +43,13 @@ void TQuestion::CreateQuestion(const TQuestionBankDefaults *bank)
     // A station's texts are its person sheets, not languages: it has the sheets its station style gives, so a
     // new station starts with the candidate's alone, whatever the number of languages.
     const auto textCount = [this]() {
-        if (fStyle != qsOSCE)
+        if (!QuestionStyleTraits(fStyle).Station)
             return int(Defaults->Languages);
-        const auto *candidate = fTexts.empty() ? nullptr : dynamic_cast<const TOSCEStation *>(fTexts.front().get());
-        return candidate ? StationSheetCount(candidate->StnStyle()) : 1;
+        int sheets = 1;
+        if (const auto *first = fTexts.empty() ? nullptr : dynamic_cast<const TBaseQuestion *>(fTexts.front().get()))
+            VisitSomeStyles(*first,
+                            [&](const TOSCEStation &candidate) { sheets = StationSheetCount(candidate.StnStyle()); });
+        return sheets;
     };
     for (int k = int(fTexts.size()); k < textCount(); ++k) {
         std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
@@ -55,7 +60,8 @@ void TQuestion::CreateQuestion(const TQuestionBankDefaults *bank)
     }
     if (!bank)
         return;
-    if (fStyle != qsSingleTF && fStyle != qsShortEssay && bank->DefaultNoItems > 0) {
+    // A text without items (single true/false, short written answer) makes none.
+    if (bank->DefaultNoItems > 0) {
         for (auto &entry : fTexts) {
             auto *text = dynamic_cast<TBaseQuestion *>(entry.get());
             if (!text)
@@ -70,18 +76,16 @@ void TQuestion::CreateQuestion(const TQuestionBankDefaults *bank)
             }
         }
     }
-    if (fStyle == qsExtended && bank->DefaultNoOptions > 0) {
-        for (auto &entry : fTexts) {
-            auto *text = dynamic_cast<TEMQuestion *>(entry.get());
-            if (!text)
-                continue;
-            while (int(text->Options().size()) < bank->DefaultNoOptions) {
-                auto option = std::make_unique<TEMOption>();
-                option->CreateOption(int(text->Options().size()) + 1);
-                text->Options().push_back(std::move(option));
-            }
-        }
-    }
+    if (bank->DefaultNoOptions > 0)
+        for (auto &entry : fTexts)
+            if (auto *each = dynamic_cast<TBaseQuestion *>(entry.get()))
+                VisitSomeStyles(*each, [&](TEMQuestion &text) {
+                    while (int(text.Options().size()) < bank->DefaultNoOptions) {
+                        auto option = std::make_unique<TEMOption>();
+                        option->CreateOption(int(text.Options().size()) + 1);
+                        text.Options().push_back(std::move(option));
+                    }
+                });
 }
 
 void TQuestion::CreateQuestion(const TCustomBank *bank)
@@ -191,35 +195,6 @@ bool TQuestion::Compare(const TCustomQuestion *other) const
     return true;
 }
 
-namespace
-{
-
-// The style's own tables, in the order they are purged.
-QStringList StyleTables(TQuestionStyle style)
-{
-    switch (style) {
-    case qsSingleCA:
-        return {"sca", "scait", "scast", "scaitst"};
-    case qsMultipleTF:
-        return {"mtf", "mtfit", "mtfst", "mtfitst"};
-    case qsSingleTF:
-        return {"stf", "stfst"};
-    case qsExtended:
-        return {"em", "emit", "emop", "emresp", "emst", "emitst", "emopst"};
-    case qsEssay:
-    case qsPMP:
-        return {"essay", "essayit", "essayst", "essayitst"};
-    case qsShortEssay:
-        return {"swa", "swast"};
-    case qsOSCE:
-        return {"osce", "osceit", "osceresp", "oscest", "osceitst", "oscerespst"};
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
 void TQuestion::Delete(TRecordset *questionTable, const QString &bankName, TQuestionStyle style, int number)
 {
     if (!questionTable || bankName.isEmpty())
@@ -245,7 +220,7 @@ void TQuestion::Delete(TRecordset *questionTable, const QString &bankName, TQues
                 key);
     // The examination copies of a station share its bank and number; they belong to their examinations.
     const QStringList withCopies{QStringLiteral("osce"), QStringLiteral("osceit"), QStringLiteral("osceresp")};
-    for (const QString &table : StyleTables(style))
+    for (const QString &table : StyleRowTables(style))
         ExecSql(db,
                 QStringLiteral("DELETE FROM [dbo].[%1] WHERE [qnnumber] = :n AND [bank] = :b%2")
                     .arg(table, withCopies.contains(table) ? QStringLiteral(" AND ") + BankRowsOnly() : QString()),

@@ -45,12 +45,34 @@ struct TQuestionStyleTraits {
     TQuestionStyle SameStyleAs = qsNone;
     // An examination of the style goes to the clinical delivery product's own package.
     bool ClinicalPackage = false;
+    // The question is a clinical station: its items are the station's questions (numbered and laid out by the
+    // station, not by the report's format), with responses, borders and scores of their own, and it is named with
+    // the station label.
+    bool Station = false;
+    // The question and its items print and export their feedback (positive and negative).
+    bool PrintsFeedback = false;
+    // The items are the written parts of an essay (modified essay, patient management problem), each with a
+    // model answer and a score.
+    bool EssayParts = false;
+    // The answer the editor takes is a model answer (written answers), in place of the negative feedback.
+    bool ModelAnswer = false;
+    // The texts are one per person of the examination (candidate, examiner, role player...), not per language.
+    bool PersonSheets = false;
+    // The options may be hotspots on the question's picture (single correct answer).
+    bool Hotspots = false;
+    // The question is answered against a key (correct answers, omits), so its reports can show what is correct.
+    bool KeyedAnswer = false;
+    // The question is scored by an examiner's marks (written answers, stations), not against a key.
+    bool ExaminerMarked = false;
     // The first part of a Word document of the style (its template and its import) names the style so; nullptr
     // for a style without a Word template.
     const char *WordMarker = nullptr;
     // A new, empty statistics entry of the style, for the records of a statistics file to fill; nullptr for a
     // style that keeps no statistics (none, multiple correct answer).
     std::unique_ptr<TQnStats> (*NewStats)(const QString &bankName, TRecordset *table) = nullptr;
+
+    // An examination may set the question's items one by one as questions of another style.
+    bool HasItemStyle() const { return ItemStyle != qsNone; }
 };
 // The NewStats of a style whose statistics entries are of class S.
 template <class S> std::unique_ptr<TQnStats> NewStatsOf(const QString &bankName, TRecordset *table)

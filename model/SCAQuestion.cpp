@@ -23,6 +23,9 @@ void RegisterSCAStyle()
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),
          .ReadFromExchangeStyle = true,
          .HasItems = true,
+         .PrintsFeedback = true,
+         .Hotspots = true,
+         .KeyedAnswer = true,
          .WordMarker = "SCA",
          .NewStats = &NewStatsOf<TSCAQnStats>});
 }
@@ -292,9 +295,7 @@ bool TSCAQuestion::Compare(const TCustomBaseQuestion *other) const
 void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
 {
     TBaseQuestion::CreateQuestion(bank, language);
-    fCorrect = NAN;
-    fIncorrect = NAN;
-    fVoid = NAN;
+    ClearScores();
     fPassMark = NAN;
     fEbelScore = NAN;
     fCCTScore = NAN;
@@ -304,23 +305,21 @@ void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TSCAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
+    InheritScores(bank);
 }
 
 void TSCAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+    UnsetScores(bank);
 }
 
 std::optional<TAnswerScores> TSCAQuestion::AnswerScores(int) const
 {
-    return TAnswerScores{fCorrect, fIncorrect, fVoid};
+    return Scores();
 }
 
 bool TSCAQuestion::SetAnswerScores(int, const TAnswerScores &scores)
 {
-    fCorrect = scores.Correct;
-    fIncorrect = scores.Incorrect;
-    fVoid = scores.Void;
+    SetScores(scores);
     return true;
 }

@@ -4,6 +4,7 @@
 // objects, in list order: the pattern every multiple-choice style follows.
 #include "model/BaseQuestion.h"
 #include "model/StyleVisitor.h"
+#include "model/ThreeScores.h"
 
 #include <QRect>
 
@@ -107,7 +108,7 @@ public:
     void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
-class TSCAQuestion : public TBaseQuestion
+class TSCAQuestion : public TBaseQuestion, public TThreeScores
 {
 public:
     explicit TSCAQuestion(TQuestion *owner = nullptr);
@@ -135,12 +136,6 @@ public:
 
     int Answer() const { return fAnswer; }
     void SetAnswer(int v) { fAnswer = v; }
-    float Correct() const { return fCorrect; }
-    void SetCorrect(float v) { fCorrect = v; }
-    float Incorrect() const { return fIncorrect; }
-    void SetIncorrect(float v) { fIncorrect = v; }
-    float Void() const { return fVoid; }
-    void SetVoid(float v) { fVoid = v; }
     float PassMark() const { return fPassMark; }
     void SetPassMark(float v) { fPassMark = v; }
     float EbelScore() const { return fEbelScore; }
@@ -160,9 +155,6 @@ protected:
 
 private:
     std::int32_t fAnswer = 0;
-    float fCorrect = 0;
-    float fIncorrect = 0;
-    float fVoid = 0;
     float fPassMark = NAN;
     float fEbelScore = NAN;
     float fCCTScore = NAN;

@@ -16,6 +16,8 @@ void RegisterSTFStyle()
          .ExchangeStyle = kExchangeTFD,
          .ExchangeFile = true,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),
+         .PrintsFeedback = true,
+         .KeyedAnswer = true,
          .WordMarker = "STF",
          .NewStats = &NewStatsOf<TSTFQnStats>});
 }
@@ -140,9 +142,7 @@ bool TSTFQuestion::Compare(const TCustomBaseQuestion *other) const
 void TSTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
 {
     TBaseQuestion::CreateQuestion(bank, language);
-    fCorrect = NAN;
-    fIncorrect = NAN;
-    fVoid = NAN;
+    ClearScores();
     fPassMark = NAN;
     fEbelScore = NAN;
     fCCTScore = NAN;
@@ -153,23 +153,21 @@ void TSTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int languag
 
 void TSTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    InheritBankScores(fCorrect, fIncorrect, fVoid, bank);
+    InheritScores(bank);
 }
 
 void TSTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
 {
-    UnsetBankScores(fCorrect, fIncorrect, fVoid, bank);
+    UnsetScores(bank);
 }
 
 std::optional<TAnswerScores> TSTFQuestion::AnswerScores(int) const
 {
-    return TAnswerScores{fCorrect, fIncorrect, fVoid};
+    return Scores();
 }
 
 bool TSTFQuestion::SetAnswerScores(int, const TAnswerScores &scores)
 {
-    fCorrect = scores.Correct;
-    fIncorrect = scores.Incorrect;
-    fVoid = scores.Void;
+    SetScores(scores);
     return true;
 }

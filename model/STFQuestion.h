@@ -22,7 +22,7 @@ public:
     void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
-class TSTFQuestion : public TBaseQuestion
+class TSTFQuestion : public TBaseQuestion, public TThreeScores
 {
 public:
     explicit TSTFQuestion(TQuestion *owner = nullptr);
@@ -52,12 +52,9 @@ public:
     TH_TF_PROPERTY(int, Answer)
     TH_TF_PROPERTY(float, CCTScore)
     TH_TF_PROPERTY(int, Columns)
-    TH_TF_PROPERTY(float, Correct)
     TH_TF_PROPERTY(float, EbelScore)
-    TH_TF_PROPERTY(float, Incorrect)
     TH_TF_PROPERTY(int, Layout)
     TH_TF_PROPERTY(float, PassMark)
-    TH_TF_PROPERTY(float, Void)
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
@@ -67,12 +64,9 @@ private:
     std::int32_t fAnswer = 0;
     float fCCTScore = NAN;
     std::int32_t fColumns = 0;
-    float fCorrect = 0;
     float fEbelScore = NAN;
-    float fIncorrect = 0;
     std::int32_t fLayout = 0;
     float fPassMark = NAN;
-    float fVoid = 0;
 
 public:
     // Style dispatch for the reports, exports, previews and prints.

@@ -17,6 +17,8 @@ void RegisterSWAStyle()
          .ExchangeStyle = kExchangeOSCE,
          .ExchangeFile = false,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
+         .ModelAnswer = true,
+         .ExaminerMarked = true,
          .NewStats = &NewStatsOf<TSWAQnStats>});
 }
 

@@ -15,7 +15,9 @@
 #include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/ReportBuilder.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/ExamError.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamStore.h"
@@ -467,9 +469,12 @@ void TExam::ScanCounts(bool questionsOnly)
         if (!qn.LoadFromFile())
             continue;
         const TQuestionStyle style = qn.Style();
-        const bool read = questionsOnly ? style == qsMultipleTF && fStyle == qsSingleTF
-                                        : style == qsExtended || style == qsOSCE || style == qsMultipleTF;
-        if (read && (style != qsMultipleTF || chosen.value(qn.ExamQnNo(), 0) <= 0))
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+        // Items chosen within the question are counted from the choice when there is one.
+        const bool within = ItemsChosenWithinQuestion(style);
+        const bool read = questionsOnly ? within && ItemsCountAsQuestions(style, fStyle)
+                                        : traits.ItemsChosenPerExam || traits.Station;
+        if (read && (!within || chosen.value(qn.ExamQnNo(), 0) <= 0))
             wanted[qn.BankName().trimmed().toUpper()] << qn.BankQnNo();
     }
     std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> light;
@@ -495,19 +500,13 @@ void TExam::ScanCounts(bool questionsOnly)
                                  .arg(Defaults->ExamLabel)
                                  .arg(fExamNo));
         const int test = qn.TestQn() ? 1 : 0;
-        switch (qn.Style()) {
-        case qsSingleCA:
-        case qsSingleTF:
-            ++fCountQuestions;
-            ++fCountResponses;
-            fCountTestQuestions += test;
-            same(1);
-            break;
-        case qsMultipleTF: {
+        const TQuestionStyle style = qn.Style();
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+        if (ItemsChosenWithinQuestion(style)) {
             const int n =
                 chosen.value(qn.ExamQnNo(), 0) > 0 ? chosen.value(qn.ExamQnNo()) : TExamQn::ItemCountOf(lightOf(qn));
             same(n);
-            if (fStyle == qsSingleTF) {
+            if (ItemsCountAsQuestions(style, fStyle)) {
                 fCountQuestions += n;
                 fCountResponses += n;
                 fCountTestQuestions += test * n;
@@ -516,23 +515,21 @@ void TExam::ScanCounts(bool questionsOnly)
                 fCountResponses += n;
                 fCountTestQuestions += test;
             }
-            break;
-        }
-        case qsExtended:
+        } else if (traits.ItemsAreExamQuestions) {
             same(TExamQn::ItemCountOf(lightOf(qn)));
             ++fCountQuestions;
             ++fCountResponses;
             fCountTestQuestions += test;
-            break;
-        case qsOSCE: {
+        } else if (traits.Station) {
             ++fCountQuestions;
             fCountTestQuestions += test;
             if (!StationIsSat(TExamQn::StnStyleOf(lightOf(qn))))
                 ++fRestStations;
-            break;
-        }
-        default:
-            break;
+        } else if (traits.KeyedAnswer) {
+            ++fCountQuestions;
+            ++fCountResponses;
+            fCountTestQuestions += test;
+            same(1);
         }
         ++fLastPosition;
     }
@@ -611,19 +608,24 @@ float TExam::MaxScore()
             if (TBaseQuestion *text = question->Text(Defaults->Language))
                 if (TCustomBank *own = qn.CurrentBank())
                     text->GetDefaultScores(QuestionBankDefaults(*own));
-        } else if (qn.Style() != qsExtended) {
+        } else if (!QuestionStyleTraits(qn.Style()).ItemsAreExamQuestions) {
+            // Further rows of one question are its stems, each a question of the examination.
             continue;
         }
         const TBaseQuestion *text = question->Text(Defaults->Language);
         if (!text)
             continue;
-        if (const auto *em = dynamic_cast<const TEMQuestion *>(text); em && qn.BankItemNo() > 0) {
-            // One row stands for one stem only.
-            if (const TEMItem *stem = em->Stem(qn.BankItemNo() - 1); stem && !std::isnan(stem->Correct()))
+        // A row of extended matching stands for one stem only.
+        bool stemRow = false;
+        VisitSomeStyles(*text, [&](const TEMQuestion &em) {
+            if (qn.BankItemNo() <= 0)
+                return;
+            stemRow = true;
+            if (const TEMItem *stem = em.Stem(qn.BankItemNo() - 1); stem && !std::isnan(stem->Correct()))
                 total += stem->Correct();
-        } else {
+        });
+        if (!stemRow)
             total += text->GetMaxScore();
-        }
     }
     return total;
 }

@@ -62,6 +62,14 @@ QString FixturePath(const QString &relative)
     return QStringLiteral(TH_TEST_SOURCE_DIR "/fixtures/") + relative;
 }
 
+bool MatchesRecordedOutput(const QString &relative, const QByteArray &actual)
+{
+    const QString path = FixturePath(relative);
+    if (qEnvironmentVariable("TH_RECORD_OUTPUTS") == QLatin1String("1"))
+        return WriteFileBytes(path, actual);
+    return ReadFileBytes(path) == actual;
+}
+
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile f(path);

@@ -23,6 +23,10 @@ QString FixturePath(const QString &relative);
 // Whole file as bytes; empty when it cannot be read.
 QByteArray ReadFileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+// Whether the output is the one recorded in tests/fixtures/<relative>. With TH_RECORD_OUTPUTS=1 in the
+// environment the output is recorded there instead, so that a change meant to alter an output records it on
+// purpose (and the diff shows what changed).
+bool MatchesRecordedOutput(const QString &relative, const QByteArray &actual);
 
 // A zip bomb, written by hand so that it is made in moments: the plain entries first (stored as they are), then
 // `entries` entries "bomb/NNNN.bin" of `entryBytes` zero bytes each, all from one small deflated stream. With

@@ -1,8 +1,10 @@
 #include "data/Maintenance.h"
 #include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "util/StyleTables.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace
 {
@@ -186,6 +188,34 @@ TEST_P(PurgeTest, DeletedBanksGoWithAllTheirContentUnlessAnExamUsesThem)
     EXPECT_EQ(fActions, QStringList{"Permanently deleting Bank OLD"});
     EXPECT_EQ(fReport.Problems,
               (QStringList{"Some Banks are used in Exams and cannot be removed:", "Bank USED (USED)"}));
+}
+
+TEST_P(PurgeTest, TheStylesRowTablesAreEveryTableKeyedByAQuestionsNumberAndVersion)
+{
+    // Deleting, purging and copying a question read the styles' row tables: a table the schema keys by question
+    // number and version that no style names would keep rows of questions that are gone.
+    // The sums over item statistics are kept by triggers from the item statistics' rows.
+    QStringList sums;
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        if (!StyleItemStatsTableNames[s].isEmpty())
+            sums.append(StyleItemStatsTableNames[s] + QStringLiteral("sum"));
+    QStringList keyed;
+    for (QString table : Db().tables()) {
+        table = table.section(QLatin1Char('.'), -1).toLower();
+        if (sums.contains(table))
+            continue;
+        const QSqlRecord columns = Db().record(table);
+        if (columns.contains(QStringLiteral("qnnumber")) && columns.contains(QStringLiteral("version")) &&
+            columns.contains(QStringLiteral("bank")))
+            keyed.append(table);
+    }
+    QStringList named = QuestionRowTables();
+    keyed.sort();
+    named.sort();
+    EXPECT_EQ(keyed, named);
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        for (const QString &table : StyleRowTables(TQuestionStyle(s)))
+            EXPECT_TRUE(table.startsWith(StyleTableNames[s])) << table.toStdString();
 }
 
 TH_INSTANTIATE_DB_TEST(PurgeTest);

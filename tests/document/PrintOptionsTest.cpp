@@ -1,6 +1,7 @@
 #include "document/PrintOptions.h"
 #include "data/DatabaseIniFile.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 
@@ -283,6 +284,32 @@ TEST_P(PrintOptionsTest, ForcedOutputsAndStationsLimitTheChoices)
             EXPECT_FALSE(Enabled(form, "chkAnswers"));
             Click(form, "btnCancel");
         });
+}
+
+// What the dialog offers for each style (and for questions of several styles): every box's caption, whether it
+// is enabled and shown, read back as it was recorded. The style's description decides it; a change there must
+// not change what a user is offered.
+TEST_P(PrintOptionsTest, EachStyleOffersTheRecordedOptions)
+{
+    QByteArray out;
+    for (int style = qsNone; style < QuestionStyleCount; ++style)
+        for (const bool file : {false, true})
+            Run([&](TfrmPrintOptions &d) { d.SetStyle(TQuestionStyle(style)); },
+                [&](QDialog &form) {
+                    if (file)
+                        Click(form, "rbFile");
+                    out += "== " + QByteArray::number(style) + (file ? " file\n" : "\n");
+                    for (QAbstractButton *box : form.findChildren<QAbstractButton *>()) {
+                        if (!qobject_cast<QCheckBox *>(box) && !qobject_cast<QRadioButton *>(box))
+                            continue;
+                        out += box->objectName().toUtf8() + '\t' + box->text().toUtf8() + '\t' +
+                               (box->isEnabled() ? "enabled" : "disabled") + '\t' +
+                               (box->isHidden() ? "hidden" : "shown") + '\n';
+                    }
+                    Click(form, "btnCancel");
+                });
+    EXPECT_TRUE(testsupport::MatchesRecordedOutput(QStringLiteral("outputs/print-options-by-style.txt"), out))
+        << out.toStdString();
 }
 
 // An examination's print has its own options below the statistics; on a screen too low for one column they

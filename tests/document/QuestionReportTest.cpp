@@ -21,6 +21,7 @@
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "richtext/RtfPicture.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 
@@ -149,6 +150,8 @@ protected:
         preview.close();
         return printtest::PdfWords(pdf);
     }
+
+    std::vector<std::unique_ptr<TQuestion>> EveryStyleQuestions();
 
     TReportOptions fOptions;
     QString fFile;
@@ -407,7 +410,8 @@ template <typename T> void FillTrueFalse(T &s)
         s.SetPentile(k, 15.0f * float(k));
 }
 
-TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
+// A question of every style with a text, items, feedback and one statistics entry each.
+std::vector<std::unique_ptr<TQuestion>> QuestionReportTest::EveryStyleQuestions()
 {
     std::vector<std::unique_ptr<TQuestion>> questions;
     const QStringList items = {"First answer", "Second answer", "Third answer"};
@@ -481,6 +485,12 @@ TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
         t->Stats().push_back(std::move(stats));
         questions.push_back(std::move(q));
     }
+    return questions;
+}
+
+TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
+{
+    std::vector<std::unique_ptr<TQuestion>> questions = EveryStyleQuestions();
     fOptions.Title = fOptions.BankQnNo = fOptions.QuestionText = fOptions.ShowFeedback = true;
     fOptions.ShowCorrect = fOptions.ShowScores = fOptions.ShowCorrectStar = fOptions.Time = fOptions.Style = true;
     fOptions.EssayMarks = true;
@@ -534,6 +544,58 @@ TEST_P(QuestionReportTest, EveryStyleSavedAsRtfAndRenderedAsPdf)
     EXPECT_EQ(images.Count(), 16);
     for (int i = 0; i < images.Count(); ++i)
         EXPECT_GT(QFileInfo(images.FilePath(i)).size(), 1000) << images.FilePath(i).toStdString();
+}
+
+// The report (RTF) and the CSV rows of a question of every style, with every option on, as a whole question and
+// as an examination prints the items it chose, read back byte for byte as they were recorded: what a style prints
+// is decided by its description, and a change there must not change one byte of what the user gets.
+TEST_P(QuestionReportTest, EveryStyleWithEveryOptionGivesTheRecordedRtfAndCsv)
+{
+    InstallQuestionExport();
+    std::vector<std::unique_ptr<TQuestion>> questions = EveryStyleQuestions();
+    for (const auto &q : questions)
+        for (int i = 0; i < int(q->Text(0)->Items().size()); ++i) {
+            TCustomItem *item = q->Text(0)->GetItem(i);
+            item->SetFeedback(Rtf(QStringLiteral("Feedback of the item")));
+            item->SetNegFeedback(Rtf(QStringLiteral("Negative feedback of the item")));
+        }
+    TReportOptions all = fOptions;
+    all.Title = all.BankQnNo = all.QuestionText = all.ShowFeedback = all.ShowCorrect = all.ShowScores = true;
+    all.ShowCorrectStar = all.Time = all.Style = all.EssayMarks = all.EssayModel = all.HeaderLine = true;
+    all.MostRecentStats = 1;
+    all.StatsDate = all.StatsName = all.StatsCands = all.StatsMean = all.StatsStdDev = all.StatsFacility = true;
+    all.StatsDiscrim = all.StatsPointBiser = all.StatsCorrect = all.StatsThirds = all.StatsRespFreq = true;
+    all.StatsPercent = all.StatsMeanResp = all.StatsItemDisc = all.StatsNoPassed = all.StatsItems = true;
+    all.StatsResponses = all.StatsPentiles = all.StatsFreqPie = all.StatsTimesUsed = all.StatsMeanFacility = true;
+    TReportOptions chosen = all;
+    chosen.ExamPrint = chosen.ItemsSelected = chosen.ExamQnNo = chosen.SequentialItems = true;
+    chosen.EMQnNumber = 4;
+    chosen.StatsPentiles = chosen.StatsFreqPie = false; // the charts are the same as the whole question's
+
+    QByteArray out;
+    for (const auto &[name, options] : {std::pair{"whole", all}, std::pair{"chosen", chosen}})
+        for (const auto &q : questions) {
+            const bool examination = options.ExamPrint;
+            q->SetCurrentItem(examination ? 1 : -1);
+            for (int i = 0; i < int(q->Text(0)->Items().size()); ++i)
+                q->Text(0)->GetItem(i)->SetExamStatus(examination && i != 0 ? estSelected : estNone);
+            out += QByteArray("== ") + name + ' ' + QuestionStyleNames[q->Style()].toUtf8() + " report\n";
+            TOvRichEdit report;
+            q->PrintToFile(report, options);
+            const QString rtf = fTempDir.filePath(QStringLiteral("recorded.rtf"));
+            ASSERT_TRUE(report.SaveWithMargins(rtf, false));
+            out += testsupport::ReadFileBytes(rtf) + '\n';
+            out += QByteArray("== ") + name + ' ' + QuestionStyleNames[q->Style()].toUtf8() + " csv\n";
+            TOvRichEdit scratch;
+            TQuestionStyleList lists;
+            q->ExportToFile(scratch, lists, options);
+            out += lists[q->Style()].Text().toUtf8();
+        }
+    const QString kept = fTempDir.filePath(QStringLiteral("every-style-outputs.txt"));
+    testsupport::WriteFileBytes(kept, out);
+    printtest::KeepOutput(kept);
+    EXPECT_TRUE(testsupport::MatchesRecordedOutput(QStringLiteral("outputs/every-style-outputs.txt"), out))
+        << "compare " << kept.toStdString() << " with tests/fixtures/outputs/every-style-outputs.txt";
 }
 
 TEST_P(QuestionReportTest, ExaminationPrintsOnlyTheChosenItems)
