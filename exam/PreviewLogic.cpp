@@ -61,23 +61,24 @@ int TPreviewLogic::FindRowByNumber(const QString &text) const
 
 bool TPreviewLogic::CanSelectQuestion(TDisplayQuestion &question, bool quiet)
 {
-    switch (question.Style()) {
-    case qsSingleCA:
-    case qsMultipleTF:
-        if (question.GetDisplayItemCount() > 0)
-            return true;
-        return !quiet && fPrompts.ConfirmNoItems(Format("%s %d has no items, do you still want to select it?",
-                                                        {QuestionLabel, question.Number()}));
-    case qsExtended:
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(question.Style());
+    // The stems of extended matching are what the examination sets: without one the question sets nothing.
+    if (traits.ItemsAreExamQuestions) {
         if (question.GetCapacity(fExamStyle) != 0)
             return true;
         if (!quiet)
             fPrompts.WarnNoItems(
                 Format("%s %d has no items and cannot be selected.", {QuestionLabel, question.Number()}));
         return false;
-    default:
-        return true;
     }
+    // A question answered against a key among its items can still be set without any, if the user says so.
+    if (traits.HasItems && traits.KeyedAnswer) {
+        if (question.GetDisplayItemCount() > 0)
+            return true;
+        return !quiet && fPrompts.ConfirmNoItems(Format("%s %d has no items, do you still want to select it?",
+                                                        {QuestionLabel, question.Number()}));
+    }
+    return true;
 }
 
 void TPreviewLogic::SetRowTick(int row, bool ticked)

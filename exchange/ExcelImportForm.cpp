@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "exchange/ImportSupport.h"
 #include "model/Bank.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/THOSCETools.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
@@ -343,7 +344,7 @@ void TfrmExcelImport::showEvent(QShowEvent *event)
     findChild<QGroupBox *>(QStringLiteral("gbQuestionStyle"))
         ->setTitle(ImportQuestionLabel() + QStringLiteral(" Style"));
     pages->setCurrentWidget(fQuestionPage);
-    const bool mtf = fCurrentBank && fCurrentBank->DefaultQnStyle() == qsMultipleTF;
+    const bool mtf = fCurrentBank && QuestionStyleTraits(fCurrentBank->DefaultQnStyle()).MultipleResponse;
     (mtf ? rbMTF : rbSCA)->setChecked(true);
     rbQuestionStyleChange();
     delete fAnswerKeys;
@@ -509,7 +510,7 @@ TExcelMapping TfrmExcelImport::Mapping()
         im.Text = list.size() > 0 ? ColumnOf(list[0]) : 0;
         im.Feedback = list.size() > 1 ? ColumnOf(list[1]) : 0;
         im.NegFeedback = list.size() > 2 ? ColumnOf(list[2]) : 0;
-        if (m.Style == qsMultipleTF) {
+        if (QuestionStyleTraits(m.Style).MultipleResponse) {
             im.Answer = list.size() > 3 ? ColumnOf(list[3]) : 0;
             im.FixedAnswer = list.size() > 4 ? TExcelValueRules::FixedTrueFalseAnswer(list[4]).value_or(0) : 0;
         }

@@ -53,8 +53,8 @@ struct TContext {
 // Whether the examination sets the question's items one by one, each as a question record of its own.
 bool ItemsOneByOne(const TContext &c, const TPlaced &p)
 {
-    const TQuestionStyle itemStyle = QuestionStyleTraits(p.Question->Style()).ItemStyle;
-    return itemStyle != qsNone && itemStyle == c.ExamStyle;
+    const TQuestionStyleTraits &traits = QuestionStyleTraits(p.Question->Style());
+    return traits.HasItemStyle() && traits.ItemStyle == c.ExamStyle;
 }
 
 // The records a style writes for record k (from 0) of one exam question: the question record's style fields
@@ -310,9 +310,9 @@ TFerncastExportResult TFerncastExport::Export(const TFerncastExportRequest &requ
         if (newStyle) {
             // Without a fixed item count the items of a style that has an item style go one by one.
             TQuestionStyle style = request.Style;
-            if (const TQuestionStyle itemStyle = QuestionStyleTraits(style).ItemStyle;
-                itemStyle != qsNone && exam.ItemsPerQn() < 0)
-                style = itemStyle;
+            if (const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
+                traits.HasItemStyle() && exam.ItemsPerQn() < 0)
+                style = traits.ItemStyle;
             exam.SetStyle(style);
         }
         // The count is taken afresh from the questions, whatever count the row fixes.

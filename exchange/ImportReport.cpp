@@ -4,6 +4,7 @@
 #include "data/dmTHADOData.h"
 #include "exchange/StatsImport.h"
 #include "model/Bank.h"
+#include "model/QuestionStyleFactory.h"
 #include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
@@ -145,20 +146,15 @@ std::vector<TDiscrepancyRow> ImportDiscrepancyRows(TExamStatsImport &import)
     for (const TMapPair &p : import.MatchPairs()) {
         const TQuestionMap &e = exams[size_t(p.Exam)];
         TDiscrepancyRow row;
+        // A key of one item number (single answer, an extended matching stem) shows as the number; a key of true
+        // and false answers (multiple true/false) shows as the file writes it.
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(e.fStyle);
+        const bool numberKey = traits.KeyedAnswer && traits.HasItems && !traits.MultipleResponse;
         QString correct;
-        switch (e.fStyle) {
-        case qsSingleCA:
-            correct = NumberText(e.fNumberStyle, e.fAnswer, 0);
-            break;
-        case qsMultipleTF:
+        if (traits.MultipleResponse)
             correct = p.Expected;
-            break;
-        case qsExtended:
-            correct = NumberText(e.fNumberStyle, e.fAnswer, p.Index);
-            break;
-        default:
-            break;
-        }
+        else if (numberKey)
+            correct = NumberText(e.fNumberStyle, e.fAnswer, traits.ItemsAreExamQuestions ? p.Index : 0);
         row.Exam = {QString::number(e.fExamQnNo), banks.Name(e.fBankName), QString::number(e.fBankQnNo),
                     QuestionStyleNames[e.fStyle], correct};
         if (p.Import < 0) {
@@ -167,9 +163,9 @@ std::vector<TDiscrepancyRow> ImportDiscrepancyRows(TExamStatsImport &import)
         } else {
             const TQuestionMap &m = imports[size_t(p.Import)];
             QString answer;
-            if (e.fStyle == qsSingleCA || e.fStyle == qsExtended)
+            if (numberKey)
                 answer = NumberText(e.fNumberStyle, m.fAnswer, 0);
-            else if (e.fStyle == qsMultipleTF)
+            else if (traits.MultipleResponse)
                 answer = m.fAnswer;
             row.Import = {QString::number(m.fExamQnNo), banks.Name(m.fBankName), QString::number(m.fBankQnNo),
                           QuestionStyleNames[m.fStyle], answer};

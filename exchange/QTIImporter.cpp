@@ -788,10 +788,13 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         AddError(label + QStringLiteral(" style not supported ") + name);
         return false;
     }
-    auto *sca = dynamic_cast<TSCAQuestion *>(text);
-    auto *mtf = dynamic_cast<TMTFQuestion *>(text);
-    auto *stf = dynamic_cast<TSTFQuestion *>(text);
-    auto *em = dynamic_cast<TEMQuestion *>(text);
+    TSCAQuestion *sca = nullptr;
+    TMTFQuestion *mtf = nullptr;
+    TSTFQuestion *stf = nullptr;
+    TEMQuestion *em = nullptr;
+    VisitSomeStyles(
+        *text, [&](TSCAQuestion &own) { sca = &own; }, [&](TMTFQuestion &own) { mtf = &own; },
+        [&](TSTFQuestion &own) { stf = &own; }, [&](TEMQuestion &own) { em = &own; });
 
     QString plain;
     const QByteArray stemText = fReader->ReadMaterial(presentation, &plain);

@@ -73,7 +73,7 @@ bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::
     const TBaseQuestion *text = question.Text(Defaults->Language);
     // A station without a text in this language cannot say that it is sat, so it gives no statistics.
     if (!text)
-        return question.Style() != qsOSCE;
+        return !QuestionStyleTraits(question.Style()).Station;
     e.fNumberStyle = text->ItemNumbering();
     bool sat = true;
     VisitStyle(*text, TStyleCases{
@@ -130,7 +130,7 @@ TStatsTarget ExamStatsTarget(TExam &exam)
     t.Date = exam.ExamDate();
     t.Questions = exam.NoOfQuestions();
     t.TestQuestions = exam.NoOfTestQuestions();
-    t.RestStations = exam.Style() == qsOSCE ? exam.NoOfRestStns() : 0;
+    t.RestStations = QuestionStyleTraits(exam.Style()).Station ? exam.NoOfRestStns() : 0;
     t.ExamNos = {exam.ExamNo()};
     return t;
 }
@@ -695,8 +695,8 @@ void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWrit
         c.Items = e.fItems;
         // A question carries its item count only where the examination set its items one by one, as questions of
         // its item style.
-        const TQuestionStyle itemStyle = QuestionStyleTraits(e.fStyle).ItemStyle;
-        c.ExamStyle = itemStyle != qsNone && e.fItems > 0 ? itemStyle : e.fStyle;
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(e.fStyle);
+        c.ExamStyle = traits.HasItemStyle() && e.fItems > 0 ? traits.ItemStyle : e.fStyle;
         c.NewQuestion = i == 0 || !sameQn(qns[size_t(i - 1)], qn);
         c.LastBlock = i + 1 >= blocks || !sameQn(qns[size_t(i + 1)], qn);
         if (!StyleCompatible(block.Question.QnStyle, e.fStyle)) {

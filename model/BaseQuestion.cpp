@@ -3,6 +3,7 @@
 
 #include "model/Bank.h"
 #include "model/ItemListsBatch.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/StatsRowsBatch.h"
 
 #include "data/Recordset.h"
@@ -117,7 +118,9 @@ bool TCustomBaseQuestion::PartialLoadFromFile(TRecordset *table, const QString &
                                           "[version] = :v AND [language] = :l%3")
                                .arg(names.SelectList(), tableName,
                                     // A station's examination copies share its key; its own row is the bank's.
-                                    fQuestionStyle == qsOSCE ? QStringLiteral(" AND ") + BankRowsOnly() : QString()));
+                                    QuestionStyleTraits(fQuestionStyle).Station
+                                        ? QStringLiteral(" AND ") + BankRowsOnly()
+                                        : QString()));
         row.SetParams({{QStringLiteral(":n"), fNumber},
                        {QStringLiteral(":b"), fBankName},
                        {QStringLiteral(":v"), fVersion},

@@ -9,6 +9,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
 #include "model/QnStats.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
@@ -690,7 +691,7 @@ void TDisplayQuestionReader::Read(TDisplayQuestion &q, const TStagedDetails &d)
                         q.fSelectedItems.Delete(i);
             }
         }
-        if (style == qsExtended)
+        if (QuestionStyleTraits(style).HasOptions)
             q.FMultiple = d.ItemMultiple > 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/SqlUtils.h"
 #include "model/QnStats.h"
+#include "model/QuestionStyleFactory.h"
 #include "util/TLHVDefs.h"
 
 #include <QStringList>
@@ -479,13 +480,14 @@ void TBuilder::AddItems()
             rows.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2, CASE WHEN x.[language] = 0 THEN 1 "
                                          "ELSE 0 END, %3")
                               .arg(Key("x"), scores.join(", "),
-                                   t.Style == qsExtended ? QStringLiteral("CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END")
-                                                         : QStringLiteral("0"));
+                                   QuestionStyleTraits(t.Style).HasOptions
+                                       ? QStringLiteral("CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END")
+                                       : QStringLiteral("0"));
             rows.From = DetailFrom(t.Name, "x", "qnnumber", "version");
             AddPart(TDisplayDetail::ItemRows, rows, t);
             continue;
         }
-        const QString multiple = t.Style == qsExtended
+        const QString multiple = QuestionStyleTraits(t.Style).HasOptions
                                      ? QStringLiteral("SUM(CASE WHEN x.[answer] < 0 THEN 1 ELSE 0 END)")
                                      : QStringLiteral("0");
         TTablePart counts;

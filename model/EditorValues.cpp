@@ -12,6 +12,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "richtext/THOSCETools.h"
 #include "util/SysUtils.h"
 
@@ -412,11 +413,23 @@ std::optional<QByteArray> TOSCEStation::EditorNewItemText(int number) const
     return stream;
 }
 
+namespace
+{
+// The station an item's borders inherit from; nullptr when the editor holds no station.
+const TOSCEStation *StationOf(const TBaseQuestion *text)
+{
+    const TOSCEStation *station = nullptr;
+    if (text)
+        VisitSomeStyles(*text, [&](const TOSCEStation &own) { station = &own; });
+    return station;
+}
+} // namespace
+
 void TCustomOSCEItem::LoadEditorValues(TEditorValues &v, const TEditorContext &editor)
 {
     v.Indexes[QStringLiteral("speResponses")] = int(Responses().size());
     // Item, then station, then bank: the effective border shows on the buttons.
-    const auto *station = dynamic_cast<const TOSCEStation *>(editor.Text());
+    const TOSCEStation *station = StationOf(editor.Text());
     const TCustomBank *bank = editor.Bank();
     TResponseBorderStyle border = RespBorderStyle();
     TBorderLineWidth width = RespBorderWidth();
@@ -478,7 +491,7 @@ void TCustomOSCEItem::StoreEditorValues(const TEditorValues &v, const TEditorCon
         line = blDash;
     // A value equal to what the item would inherit goes back to the marker, so later changes of the station's (or
     // the bank's) setting reach the item.
-    const auto *station = dynamic_cast<const TOSCEStation *>(editor.Text());
+    const TOSCEStation *station = StationOf(editor.Text());
     const TCustomBank *bank = editor.Bank();
     auto inherited = [](auto stationValue, auto bankValue, auto marker) {
         return stationValue == marker ? bankValue : stationValue;

@@ -40,7 +40,7 @@ bool LevelReadsTexts(unsigned level)
 // The text rows of a station are read and written only among the bank's own, never its examination copies.
 QString OwnRowsOnly(TQuestionStyle style)
 {
-    return style == qsOSCE ? QStringLiteral(" AND ") + BankRowsOnly() : QString();
+    return QuestionStyleTraits(style).Station ? QStringLiteral(" AND ") + BankRowsOnly() : QString();
 }
 
 TSqlParams QuestionKey(const QString &bank, int number, int version)
@@ -306,9 +306,10 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level, TBankRowsBatch
                     TRecordset own;
                     // Ordered by language, because the list index is the language the text is saved under.
                     static const QString byLanguage = QStringLiteral("[language]");
-                    TRecordset &rows = batch ? batch->Rows(baseTable, fStyle == qsOSCE ? BankRowsOnly() : QString(),
-                                                           byLanguage, fNumber)
-                                             : own;
+                    TRecordset &rows =
+                        batch ? batch->Rows(baseTable, QuestionStyleTraits(fStyle).Station ? BankRowsOnly() : QString(),
+                                            byLanguage, fNumber)
+                              : own;
                     if (!batch) {
                         own.SetCommandType(cmdText);
                         own.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "

@@ -7,8 +7,10 @@
 #include "model/Bank.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/STFQuestion.h"
 #include "model/StyleRows.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 
 #include <memory>
@@ -37,10 +39,13 @@ QString FirstLine(const QByteArray &stream)
 
 const TMTFItemStats *StatementStats(const TQnStats &record, int itemNo)
 {
+    const TMTFItemStats *found = nullptr;
     for (const auto &item : record.Items())
-        if (item->ItemNo() == itemNo)
-            return dynamic_cast<const TMTFItemStats *>(item.get());
-    return nullptr;
+        if (item->ItemNo() == itemNo) {
+            VisitSomeStyles(*item, [&](const TMTFItemStats &own) { found = &own; });
+            break;
+        }
+    return found;
 }
 
 // The single true/false record of one test built from the statement's record in it.
@@ -99,9 +104,12 @@ QStringList TQuestion::Convert(const TCustomBank *newBank, TRecordset *newTable,
                                TQuestionStyle newStyle, TQuestionStyle oldStyle)
 {
     QStringList failures;
-    if (oldStyle != qsMultipleTF || newStyle != qsSingleTF || !newBank || !newTable)
+    if (!QuestionStyleTraits(oldStyle).HasItemStyle() || QuestionStyleTraits(oldStyle).ItemStyle != newStyle ||
+        !newBank || !newTable)
         return failures;
-    const auto *source = dynamic_cast<const TMTFQuestion *>(Text(Defaults->Language));
+    const TMTFQuestion *source = nullptr;
+    if (const TBaseQuestion *text = Text(Defaults->Language))
+        VisitSomeStyles(*text, [&](const TMTFQuestion &own) { source = &own; });
     if (!source)
         return failures;
     const QString bankName = newBank->FileName();

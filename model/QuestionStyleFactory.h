@@ -13,6 +13,9 @@ using TQuestionTextCreator = std::function<std::unique_ptr<TBaseQuestion>(TQuest
 // dialog offers is what the writers then write, and the exchange file and the statistics import agree on which
 // file records a style fits.
 struct TQuestionStyleTraits {
+    // A question's statistics keep its own point-biserial (one answer per question: single correct answer, single
+    // true/false).
+    bool QuestionBiserial = false;
     // An item form in QTI 1.2 (the assessment package, the questions' QTI export and the web delivery text).
     bool QTI = false;
     // The style byte of a question record in the delivery product's exchange file: 0 TFD, 1 SCA, 2 OSCE,

@@ -5,6 +5,7 @@
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/Exceptions.h"
@@ -68,7 +69,7 @@ QString TQuestion::GetLastUsedDate()
     fLastFacility = NAN;
     fLastBiserial = NAN;
     fTimesUsed = 0;
-    const bool biserial = fStyle == qsSingleCA || fStyle == qsSingleTF;
+    const bool biserial = QuestionStyleTraits(fStyle).QuestionBiserial;
     // Of records with the latest date the one stored first counts, whatever order the server gives equal dates.
     QSqlQuery q = ExecSql(MainConnection(),
                           QStringLiteral("SELECT [qnnumber], [version], [testdate], [mean]%1 FROM [dbo].[%2] WHERE "
@@ -331,7 +332,7 @@ void TQuestion::PrintToFile(TOvRichEdit &richEdit, const TReportOptions &options
 
 void TQuestion::ApplySelectedItems(bool merge, const TSelectedItems *items)
 {
-    if (fStyle != qsMultipleTF && fStyle != qsExtended)
+    if (!QuestionStyleTraits(fStyle).ItemsChosenPerExam)
         return;
     const TSelectedItems &list = items ? *items : fSelectedItems;
     if (list.IsEmpty())
@@ -367,7 +368,7 @@ void TQuestion::AssignSelection(const TQuestion *other)
     if (!other)
         return;
     fExamStatus = other->fExamStatus;
-    if (fStyle != qsMultipleTF && fStyle != qsExtended)
+    if (!QuestionStyleTraits(fStyle).ItemsChosenPerExam)
         return;
     TBaseQuestion *mine = CurrentText();
     const TBaseQuestion *theirs = other->CurrentText();

@@ -17,7 +17,9 @@ void RegisterSCAStyle()
     RegisterQuestionStyle(
         qsSingleCA,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSCAQuestion>(owner); },
-        {.QTI = true,
+        {// One answer per question, so its statistics keep the question's point-biserial.
+         .QuestionBiserial = true,
+         .QTI = true,
          .ExchangeStyle = kExchangeSCA,
          .ExchangeFile = true,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA),

@@ -12,7 +12,9 @@ void RegisterSTFStyle()
     RegisterQuestionStyle(
         qsSingleTF,
         [](TQuestion *owner) -> std::unique_ptr<TBaseQuestion> { return std::make_unique<TSTFQuestion>(owner); },
-        {.QTI = true,
+        {// One answer per question, so its statistics keep the question's point-biserial.
+         .QuestionBiserial = true,
+         .QTI = true,
          .ExchangeStyle = kExchangeTFD,
          .ExchangeFile = true,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeTFD),

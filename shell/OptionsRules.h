@@ -4,6 +4,7 @@
 // enable parts of the pages. The dialog walks these tables; they are tested here without it.
 #include "data/Defaults.h"
 #include "data/SettingEntries.h"
+#include "model/QuestionStyleFactory.h"
 #include "util/TLHVDefs.h"
 
 #include <QString>
@@ -87,7 +88,7 @@ public:
     }
 
     const TDefaults &Settings() const { return fDefaults; }
-    bool Osce() const { return fBank && fBank->DefaultStyle == qsOSCE; }
+    bool Osce() const { return fBank && QuestionStyleTraits(fBank->DefaultStyle).Station; }
     // The label the station box shows (none without a bank), and the one OK stores it in: only the styles that
     // have stations or options name one.
     QString TDefaults::*StationLabelShown() const;

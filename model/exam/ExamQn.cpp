@@ -10,6 +10,8 @@
 #include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamError.h"
 #include "richtext/RichDocument.h"
@@ -138,11 +140,11 @@ void TExamQn::AssignBankQn(int position, const QString &bankName, TQuestion *que
         return fExamItems.back().get();
     };
     const int count = int(text->Items().size());
-    if (fStyle == qsMultipleTF) {
+    if (ItemsChosenWithinQuestion(fStyle)) {
         for (int i = 0; i < count; ++i)
             if (auto *item = dynamic_cast<TItem *>(text->GetItem(i)); item && item->ExamStatus() == estSelected)
                 addItem(i);
-    } else if (fStyle == qsExtended) {
+    } else if (QuestionStyleTraits(fStyle).ItemsAreExamQuestions) {
         int selected = 0;
         for (int i = 0; i < count; ++i)
             if (auto *item = dynamic_cast<TItem *>(text->GetItem(i)); item && item->ExamStatus() == estSelected)
@@ -282,7 +284,7 @@ void TExamQn::SaveToFile()
     if (!fTable || !fCurrentExam)
         return;
     fExamNo = fCurrentExam->ExamNo();
-    const bool extended = fStyle == qsExtended && !fExamItems.empty();
+    const bool extended = QuestionStyleTraits(fStyle).ItemsAreExamQuestions && !fExamItems.empty();
     CheckPosition(fExamQnNo);
     if (extended)
         CheckPosition(fExamQnNo + int(fExamItems.size()) - 1);
@@ -307,7 +309,7 @@ void TExamQn::SaveToFile()
         }
     } else {
         WriteRow(fExamQnNo, fBankItemNo, fTitle);
-        if (fStyle == qsMultipleTF)
+        if (ItemsChosenWithinQuestion(fStyle))
             ReplaceItemRows();
     }
     transaction.Commit();
@@ -445,8 +447,10 @@ int TExamQn::ItemCountOf(const TQuestion *question)
 
 TOSCEStnStyle TExamQn::StnStyleOf(const TQuestion *question)
 {
-    const auto *station = question ? dynamic_cast<const TOSCEStation *>(question->Text(Defaults->Language)) : nullptr;
-    return station ? station->StnStyle() : ossNone;
+    TOSCEStnStyle style = ossNone;
+    if (const TBaseQuestion *text = question ? question->Text(Defaults->Language) : nullptr)
+        VisitSomeStyles(*text, [&](const TOSCEStation &station) { style = station.StnStyle(); });
+    return style;
 }
 
 float TExamQn::MaxScore()
