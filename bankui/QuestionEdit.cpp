@@ -559,7 +559,8 @@ void TfrmQuestionEdit::LoadForm()
     fCanUnlock = fLogic->CanUnlock();
     SetAskBeforeClose(TQuestionEditActionRules::AskBeforeClose(Defaults->AskBeforeClose, fLogic->Locked(), fReadOnly));
     const TBaseQuestion *settings = fQuestion->Text(fLogic->SettingsLanguage());
-    fAnswer = qs == qsSingleCA && settings ? settings->EditorAnswer() : 0;
+    // Only a text whose answer is one of its items (single correct answer) gives one.
+    fAnswer = settings ? settings->EditorAnswer() : 0;
 
     fStylePage->ShowStylePage(qs);
     if (QuestionStyleTraits(qs).HasOptions) {

@@ -5,6 +5,7 @@
 #include "bankui/QuestionEditOptions.h"
 #include "data/Defaults.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/FormBuilder.h"
 
 #include <QLineEdit>
@@ -18,7 +19,7 @@ void TfrmQuestionEdit::ShowItemPages()
     for (int i = 0; i < MainPageControl->count(); ++i)
         if (EditorTag(MainPageControl->widget(i)) > 0)
             MainPageControl->setTabVisible(i, false);
-    const QString label = CurrentStyle() == qsOSCE ? Defaults->QuestLabel : Defaults->ItemLabel;
+    const QString label = QuestionStyleTraits(CurrentStyle()).Station ? Defaults->QuestLabel : Defaults->ItemLabel;
     for (int n = 1; n <= count; ++n) {
         QWidget *page = Page(ItemPageName(n));
         if (!page) {

@@ -4,11 +4,13 @@
 #include "bankui/EMResponses.h"
 #include "bankui/Hotspots.h"
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLists.h"
 #include "bankui/VarelLayout.h"
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 
@@ -132,7 +134,7 @@ void TQuestionEditItemPanel::rbEMMultipleCorrectClick()
     const bool many = multiple->isChecked();
     findChild<QWidget *>(QStringLiteral("pnlEMSingleCorrect"))->setVisible(!many);
     findChild<QWidget *>(QStringLiteral("btnEMResponses"))->setVisible(many);
-    if (fForm.fLoaded && fForm.CurrentStyle() == qsExtended)
+    if (fForm.fLoaded && QuestionStyleTraits(fForm.CurrentStyle()).HasOptions)
         fForm.fActions.value(QStringLiteral("actEditResponses"))->setEnabled(many && fForm.ActiveTag() > 0);
 }
 
@@ -140,7 +142,7 @@ void TQuestionEditItemPanel::EditResponses(int n)
 {
     fForm.MainPageControlChanging();
     fForm.StoreForm();
-    auto *em = dynamic_cast<TEMQuestion *>(fForm.fQuestion->Text(fForm.fLanguage));
+    TEMQuestion *em = fForm.fLists->EMText(fForm.fLanguage);
     TEMItem *item = em ? em->Stem(n - 1) : nullptr;
     if (!item)
         return;
@@ -165,10 +167,10 @@ void TQuestionEditItemPanel::EditResponses(int n)
 void TQuestionEditItemPanel::btnEMItemScoresClick()
 {
     const int n = fForm.ActiveTag();
-    if (!fForm.fLoaded || fForm.CurrentStyle() != qsExtended || n <= 0)
+    if (!fForm.fLoaded || !QuestionStyleTraits(fForm.CurrentStyle()).HasOptions || n <= 0)
         return;
     fForm.MainPageControlChanging();
-    auto *em = dynamic_cast<TEMQuestion *>(fForm.fQuestion->Text(fForm.fLanguage));
+    TEMQuestion *em = fForm.fLists->EMText(fForm.fLanguage);
     TEMItem *item = em ? em->Stem(n - 1) : nullptr;
     if (!item)
         return;
@@ -201,7 +203,7 @@ void TQuestionEditItemPanel::btnSCALayoutClick()
     dialog.LoadFromQuestion(hotspots->isChecked());
     if (DialogService().ExecDialog(dialog) == mrOK) {
         const bool on = dialog.StoreToQuestion();
-        if (fForm.CurrentStyle() == qsSingleCA)
+        if (QuestionStyleTraits(fForm.CurrentStyle()).Hotspots)
             hotspots->setChecked(on);
     }
     fForm.fImageFileName = dialog.ImageFileName();

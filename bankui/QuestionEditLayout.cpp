@@ -38,7 +38,8 @@ TPageKind PageKindOfName(const QString &pageName)
 const TStyleEditor &StyleEditor(TQuestionStyle style)
 {
     // One row per style, in the order of the styles: help keys (Style, Question, Item page), the Style page's
-    // own page, then the Question and item sheets (score shown, items page, panels shown, panels hidden).
+    // own page, then the Question and item sheets (score shown, items page, panels shown, panels hidden), then the
+    // item numbering's combo and the page of the answer.
     // clang-format off
     static const TStyleEditor rows[QuestionStyleCount] = {
         // none
@@ -46,31 +47,35 @@ const TStyleEditor &StyleEditor(TQuestionStyle style)
         // single correct answer
         {"ST_A", "QU_A", "IT_A", "tbsSCAQuestion",
          {true, "tbsSCAItem", "pnlSCAColumns", ""},
-         {false, "tbsSCAItem", "", ""}},
+         {false, "tbsSCAItem", "", ""},
+         "cbxSCAItemNumbering", "tbsStyle"},
         // multiple correct answer (old rows)
         {"ST_E", "QU_F", "IT_F", "tbsSCAQuestion", {}, {}},
         // multiple true/false
         {"ST_A", "QU_A", "IT_A", "tbsMTFQuestion",
          {true, "tbsMTFItem", "pnlMTFColumns", "pnlMTFCorrect pnlMTFOmit"},
-         {true, "tbsMTFItem", "pnlMTFCorrect pnlMTFOmit", "pnlMTFColumns"}},
+         {true, "tbsMTFItem", "pnlMTFCorrect pnlMTFOmit", "pnlMTFColumns"},
+         "cbxMTFItemNumbering"},
         // single true/false
         {"ST_A", "QU_A", "IT_F", "tbsSTFQuestion",
          {true, "tbsSTFItem", "pnlSTFColumns", ""},
-         {}},
+         {}, nullptr, "tbsStyle"},
         // extended matching
         {"ST_B", "QU_A", "IT_B", "tbsEMQuestion",
          {true, "tbsSCAItem", "pnlSCAColumns", ""},
-         {true, "tbsEMItem", "", ""}},
+         {true, "tbsEMItem", "", ""},
+         nullptr, "tbsOptions"},
         // modified essay
-        {"ST_C", "QU_B", "IT_C", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}},
+        {"ST_C", "QU_B", "IT_C", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}, "cbxEssayItemNumbering"},
         // short written answer
-        {"ST_C", "QU_C", "IT_F", "tbsEssayQuestion", {}, {}},
+        {"ST_C", "QU_C", "IT_F", "tbsEssayQuestion", {}, {}, ""},
         // station
         {"ST_D", "QU_E", "IT_E", "tbsOSCEQuestion",
          {true, "tbsOSCEHeader", "", ""},
-         {true, "tbsOSCEItem", "", ""}},
+         {true, "tbsOSCEItem", "", ""},
+         "cbxOSCEQnNumbering"},
         // patient management problem
-        {"ST_C", "QU_D", "IT_D", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}},
+        {"ST_C", "QU_D", "IT_D", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}, "cbxEssayItemNumbering"},
     };
     // clang-format on
     return rows[style >= qsNone && style < QuestionStyleCount ? style : qsNone];

@@ -61,6 +61,12 @@ struct TStyleEditor {
         const char *Hidden = "";
     };
     TSheet Question, Item;
+    // The Style page's combo that chooses how the items are numbered; "" for items never numbered (short written
+    // answers); nullptr for items numbered as the bank numbers items, or as it numbers questions when each item
+    // is a question of the examination.
+    const char *ItemNumbering = nullptr;
+    // The page where the question's answer is set, shown when the answer is checked on saving; nullptr: none.
+    const char *AnswerPage = nullptr;
 };
 // The style's row; a number outside the styles reads as none.
 const TStyleEditor &StyleEditor(TQuestionStyle style);

@@ -2,6 +2,7 @@
 
 #include "model/EMQuestion.h"
 #include "model/Question.h"
+#include "model/StyleVisitor.h"
 
 #include <cmath>
 
@@ -36,7 +37,10 @@ TBaseQuestion *TQuestionEditLists::Text(int language) const
 
 TEMQuestion *TQuestionEditLists::EMText(int language) const
 {
-    return dynamic_cast<TEMQuestion *>(Text(language));
+    TEMQuestion *em = nullptr;
+    if (TBaseQuestion *text = Text(language))
+        VisitSomeStyles(*text, [&](TEMQuestion &extended) { em = &extended; });
+    return em;
 }
 
 // --- items ---

@@ -30,6 +30,8 @@ public:
     bool MoveItem(int language, int n, bool left);
 
     // --- options of an extended-matching text (numbers from 1) ---
+    // The text of `language` as extended matching; nullptr for a text of another style.
+    TEMQuestion *EMText(int language) const;
     // Appends an option; every multi-answer item gets a response for it.
     int AddOption(int language);
     // Removes option n with its response in every multi-answer item; single answers on it become none, later
@@ -60,7 +62,6 @@ public:
 
 private:
     TBaseQuestion *Text(int language) const;
-    TEMQuestion *EMText(int language) const;
 
     TQuestion &fQuestion;
 };

@@ -1,5 +1,6 @@
 #include "bankui/QuestionEditLogic.h"
 
+#include "bankui/QuestionEditLayout.h"
 #include "data/Defaults.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -311,26 +312,11 @@ QString TQuestionEditLogic::DamagedMessage(const TEditorValues &v) const
 
 TNumberStyle TQuestionEditLogic::ItemNumberStyle(const TEditorValues &values) const
 {
-    auto combo = [&](const char *name) {
-        return TNumberStyle(std::max(0, values.Index(QString::fromLatin1(name), 0)));
-    };
-    switch (Style()) {
-    case qsSingleCA:
-        return combo("cbxSCAItemNumbering");
-    case qsMultipleTF:
-        return combo("cbxMTFItemNumbering");
-    case qsExtended:
+    if (const char *combo = StyleEditor(Style()).ItemNumbering)
+        return *combo ? TNumberStyle(std::max(0, values.Index(QString::fromLatin1(combo), 0))) : nsNone;
+    if (QuestionStyleTraits(Style()).ItemsAreExamQuestions)
         return fBank ? fBank->QnNumbering() : nsNumeric;
-    case qsEssay:
-    case qsPMP:
-        return combo("cbxEssayItemNumbering");
-    case qsShortEssay:
-        return nsNone;
-    case qsOSCE:
-        return combo("cbxOSCEQnNumbering");
-    default:
-        return fBank ? fBank->ItemNumbering() : nsUpperCase;
-    }
+    return fBank ? fBank->ItemNumbering() : nsUpperCase;
 }
 
 TNumberStyle TQuestionEditLogic::OptionNumberStyle(const TEditorValues &values) const

@@ -6,6 +6,7 @@
 #include "model/OSCEResponse.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
+#include "model/StyleVisitor.h"
 
 #include <algorithm>
 
@@ -16,9 +17,10 @@ TQuestionEditStation::TQuestionEditStation(TQuestion &question, const TCustomBan
 
 TOSCEStation *TQuestionEditStation::Sheet(int language) const
 {
-    if (language < 0 || language >= int(fQuestion.Texts().size()))
-        return nullptr;
-    return dynamic_cast<TOSCEStation *>(fQuestion.Texts()[std::size_t(language)].get());
+    TOSCEStation *station = nullptr;
+    if (TBaseQuestion *text = fQuestion.Text(language))
+        VisitSomeStyles(*text, [&](TOSCEStation &sheet) { station = &sheet; });
+    return station;
 }
 
 int TQuestionEditStation::ResponseCount(int language, int itemNo) const

@@ -137,7 +137,8 @@ void TQuestionEditStylePage::ShowStyle(TQuestionStyle qs)
 void TQuestionEditStylePage::ShowStylePage(TQuestionStyle qs)
 {
     pgcQnStyle->setCurrentWidget(findChild<QWidget *>(StylePageName(qs)));
-    const bool numbered = qs != qsShortEssay;
+    const char *numbering = StyleEditor(qs).ItemNumbering;
+    const bool numbered = !numbering || *numbering;
     for (const char *name : {"lblEssayItemNumbering", "cbxEssayItemNumbering", "edtEssayItemSeparator"})
         if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name))) {
             w->setVisible(numbered);

@@ -1,10 +1,12 @@
 // The question editor's OK: every language or person-sheet tab and page walked with a Retry or Ignore message
 // for each check that fails, the picture sizes checked, then everything stored.
 #include "bankui/QuestionEdit.h"
+#include "bankui/QuestionEditLayout.h"
 #include "bankui/QuestionEditPage.h"
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
@@ -96,14 +98,12 @@ bool TfrmQuestionEdit::ValidateForm()
         }
         if (failed)
             break;
-        if (qs == qsSingleCA || qs == qsSingleTF)
-            ActivatePage(QStringLiteral("tbsStyle"));
-        else if (qs == qsExtended)
-            ActivatePage(QStringLiteral("tbsOptions"));
+        if (const char *page = StyleEditor(qs).AnswerPage)
+            ActivatePage(QString::fromLatin1(page));
         const TEditorValues values = CollectValues();
         if (auto f = fLogic->CheckStyle(values, fLanguage))
             failed |= ReportFailure(*f, focus);
-        if (!failed && qs == qsExtended)
+        if (!failed && QuestionStyleTraits(qs).HasOptions)
             for (int n = 1; n <= fOptionsCount && !failed; ++n)
                 if (auto f = fLogic->CheckOptionText(
                         n,

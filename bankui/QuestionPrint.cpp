@@ -127,7 +127,7 @@ int TQuestionPrint::Print()
     {
         TWaitCursor wait;
         dialog.SetPrinterRect(report->PageRect());
-        if (question.Style() == qsExtended && fSource.Bank) {
+        if (QuestionStyleTraits(question.Style()).ItemsAreExamQuestions && fSource.Bank) {
             dialog.SetQnNumbering(fSource.Bank->QnNumbering());
             dialog.SetExamQnNumber(fSource.ExamQnNo);
         }
@@ -306,7 +306,7 @@ void TQuestionPrint::PreviewQuestion()
     options.Language = fSource.Language;
     TBaseQuestion *text = copy.Text(Defaults->Language);
     const TQuestionStyle style = copy.Style();
-    if (style == qsExtended && fSource.Bank) {
+    if (QuestionStyleTraits(style).ItemsAreExamQuestions && fSource.Bank) {
         options.EMQnNumber = fSource.ExamQnNo;
         options.QnNumbering = fSource.Bank->QnNumbering();
         if (text)

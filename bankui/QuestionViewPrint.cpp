@@ -145,7 +145,7 @@ void TQuestionViewPrint::PrepareEditor(TfrmQuestionEdit &editor, TQuestion &ques
     if (fView.FromExam()) {
         question.SetNumber(fView.CurrentExamQnNo());
         editor.SetExamQnNo(fView.CurrentExamQnNo() - 1);
-        if (question.Style() == qsMultipleTF)
+        if (ItemsChosenWithinQuestion(question.Style()))
             if (TBaseQuestion *text = question.Text(Defaults->Language))
                 for (const QString &entry : fView.ItemList()) {
                     // The examination lists its items by number, from 1.
@@ -254,7 +254,7 @@ void TQuestionViewPrint::ExportQuestions()
         const TQuestionStyle style = entry.Style();
         into.AllowQTI = into.AllowQTI && QuestionStyleTraits(style).QTI;
         into.AllowOSCE = into.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
-        if (style == qsOSCE)
+        if (QuestionStyleTraits(style).Station)
             into.OsceExam = true;
     };
     flow.Exported = [&q](const TQuestionExportOutcome &, TQuestionExportRequest &done) {

@@ -104,13 +104,8 @@ void BuildItemExportLayout(TQuestionExport &e)
     if (!text)
         return;
     const QString stem = q.BankName() + QString::number(q.Number());
-    VisitStyle(*text, TStyleCases{[&](const TSCAQuestion &sca) {
-                                      if (e.Style == qsSingleCA)
-                                          AddSingleAnswerRow(e, sca, stem);
-                                  },
-                                  [&](const TEMQuestion &em) {
-                                      if (e.Style == qsExtended)
-                                          AddExtendedRows(e, em, stem);
-                                  },
-                                  [](const auto &) {}});
+    // A question's texts are always of its style's class (a new style drops them), so the text decides.
+    VisitSomeStyles(
+        *text, [&](const TSCAQuestion &sca) { AddSingleAnswerRow(e, sca, stem); },
+        [&](const TEMQuestion &em) { AddExtendedRows(e, em, stem); });
 }

@@ -1,5 +1,6 @@
 #include "document/QuestionStyleList.h"
 
+#include "model/QuestionStyleFactory.h"
 #include "util/CsvFile.h"
 #include "util/Exceptions.h"
 
@@ -45,7 +46,7 @@ QStringList TQuestionStyleList::SaveToFiles(const QString &fileName, const TFail
     for (int s = qsSingleCA; s < QuestionStyleCount; ++s) {
         const auto style = TQuestionStyle(s);
         const TStringList &list = fLists[std::size_t(s)];
-        if (list.IsEmpty() || style == qsMultipleCA)
+        if (list.IsEmpty() || !QuestionStyleHasTexts(style))
             continue;
         const QString target = single ? fileName : StyleFileName(fileName, style);
         try {

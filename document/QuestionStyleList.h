@@ -32,7 +32,7 @@ public:
     using TWriter = std::function<void(const QString &target, const TStringList &rows)>;
     // A file that could not be written, and what stopped it.
     using TFailure = std::function<void(const QString &target, const std::exception &error)>;
-    // Writes every non-empty list (none for qsNone and qsMultipleCA) through write. A file that cannot be
+    // Writes every non-empty list (none for the styles without texts) through write. A file that cannot be
     // written goes to failed, for the caller to report in its own words, and the others are still written.
     // Gives the files written.
     QStringList SaveToFiles(const QString &fileName, const TFailure &failed, const TWriter &write = {}) const;
