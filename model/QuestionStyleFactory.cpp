@@ -33,21 +33,21 @@ void EnsureBuiltInStyles()
     if (done)
         return;
     done = true;
-    // A style registered by the program before first use keeps its own creator.
-    if (!Registry().count(int(qsSingleCA)))
-        RegisterSCAStyle();
-    if (!Registry().count(int(qsMultipleTF)))
-        RegisterMTFStyle();
-    if (!Registry().count(int(qsSingleTF)))
-        RegisterSTFStyle();
-    if (!Registry().count(int(qsExtended)))
-        RegisterEMStyle();
-    if (!Registry().count(int(qsEssay)) && !Registry().count(int(qsPMP)))
-        RegisterEssayStyles();
-    if (!Registry().count(int(qsShortEssay)))
-        RegisterSWAStyle();
-    if (!Registry().count(int(qsOSCE)))
-        RegisterOSCEStyle();
+    // A style registered before first use keeps its own creator, but not without the built-in style's traits:
+    // what a style is (its items chosen per examination, its tables, ...) does not change with who makes its texts.
+    auto own = Registry();
+    auto ownTraits = TraitsRegistry();
+    RegisterSCAStyle();
+    RegisterMTFStyle();
+    RegisterSTFStyle();
+    RegisterEMStyle();
+    RegisterEssayStyles();
+    RegisterSWAStyle();
+    RegisterOSCEStyle();
+    for (auto &[style, creator] : own)
+        Registry()[style] = std::move(creator);
+    for (auto &[style, traits] : ownTraits)
+        TraitsRegistry()[style] = traits;
     // Old rows without a style, and those of the multiple correct answer style kept for them, are matched with
     // single-answer records, as the files always did.
     const TQuestionStyleTraits classless{.FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA)};
