@@ -3,6 +3,7 @@
 #include "bankui/EMResponses.h"
 #include "data/Defaults.h"
 #include "model/Bank.h"
+#include "model/EditorValues.h"
 #include "shell/FormBuilder.h"
 #include "shell/OvdButtons.h"
 #include "shell/UIHelpers.h"
@@ -21,7 +22,7 @@ namespace
 
 QString ScoreText(float value)
 {
-    return Format(QStringLiteral("%3.2f"), {double(value)});
+    return EditorScores::Text(value);
 }
 
 // The edit's number; the fallback when it holds none.

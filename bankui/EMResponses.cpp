@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -86,13 +87,14 @@ void InstallScoreKeyFilter(QWidget *edit)
 
 QString ResponseScoreText(float value)
 {
-    return Format(QStringLiteral("%2.2f"), {double(value)});
+    // In the user's locale, as the question editor's score boxes and the mark sheet show scores.
+    return Format(QStringLiteral("%2.2f"), {double(value)}, FormatSettingsFromLocale(QLocale()));
 }
 
 float ReadScoreText(const QString &text)
 {
     double v = 0;
-    if (TryStrToFloat(text.trimmed(), v, LocalFormatSettings()) || TryStrToFloat(text.trimmed(), v))
+    if (TryStrToFloat(text.trimmed(), v, FormatSettingsFromLocale(QLocale())) || TryStrToFloat(text.trimmed(), v))
         return float(v);
     return NAN;
 }

@@ -1,6 +1,7 @@
 // The editor's mapping between a question and its control values, without widgets: every style survives a load
 // and store untouched, the score conventions, answers, station borders, validation rules and the bank lists.
 #include "bankui/QuestionEditLogic.h"
+#include "bankui/EMResponses.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "util/ScopeGuard.h"
 
@@ -314,6 +315,19 @@ TEST_F(EditorLogic, StationScoresShowAndReadTheLocalesDecimalComma)
         logic.StoreFixed(v);
         EXPECT_FLOAT_EQ(stn->StationDetail()->MaxScore(), c.Stored);
     }
+}
+
+// The item scores and responses dialogs show scores as the editor's boxes do, in the user's locale, and read them
+// back in it or with a point.
+TEST(ItemScoreText, FollowsTheLocalesDecimalComma)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TScopeExit restore([&] { QLocale::setDefault(before); });
+    EXPECT_EQ(ResponseScoreText(2.5f), QStringLiteral("2,50"));
+    EXPECT_FLOAT_EQ(ReadScoreText(QStringLiteral("2,5")), 2.5f);
+    EXPECT_FLOAT_EQ(ReadScoreText(QStringLiteral("-0.75")), -0.75f);
+    EXPECT_TRUE(std::isnan(ReadScoreText(QStringLiteral("two"))));
 }
 
 TEST_F(EditorLogic, StationItemBordersInheritFromStationThenBank)
