@@ -40,12 +40,6 @@ QString ExamLabel()
     return Defaults->ExamLabel;
 }
 
-void SetStatus(const QString &text)
-{
-    if (MainFormIntf)
-        MainFormIntf->SetStatus(text);
-}
-
 void AuditLine(const QString &text, int examNo)
 {
     if (Defaults->AuditEnabled)
@@ -205,7 +199,7 @@ bool TExamVersionPrint::Run(const TReportOptions &options)
     try {
         TWalk(*this).Run(options);
     } catch (const std::exception &e) {
-        SetStatus(QString());
+        SetMainStatus(QString());
         fOutcome.Done = false;
         fOutcome.Report.reset();
         fOutcome.Failure(NotPrinted(fRequest.ExamNo), e);
@@ -243,7 +237,7 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
                       TPromptKind::Warning);
         return;
     }
-    SetStatus(QStringLiteral("Opening ") + label + QStringLiteral(". Please Wait..."));
+    SetMainStatus(QStringLiteral("Opening ") + label + QStringLiteral(". Please Wait..."));
     TExamQn qn(rows.get());
     qn.SetCurrentExam(&fExam);
     qn.SetExamNo(fExam.ExamNo());
@@ -260,11 +254,11 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
             NewPage(*fReport, fOptions);
     } else if (device == sodExport) {
         if (!fWork.isValid()) {
-            SetStatus(QString());
+            SetMainStatus(QString());
             fOutcome.Note(QStringLiteral("Cannot creating file: ") + fOptions.FileName, TPromptKind::Error);
             return;
         }
-        SetStatus(QStringLiteral("Exporting ") + label + QStringLiteral(". Please Wait..."));
+        SetMainStatus(QStringLiteral("Exporting ") + label + QStringLiteral(". Please Wait..."));
         // The texts and pictures are made in a folder of their own, named after the target's base name.
         const QString base = QFileInfo(fOptions.FileName).fileName().section(QLatin1Char('.'), 0, 0);
         fQtiBase = fWork.filePath(base + QStringLiteral(".xml"));
@@ -299,8 +293,8 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
                 rows->FieldByName(QStringLiteral("bankname"))->AsString().compare(bank, Qt::CaseInsensitive) != 0)
                 break;
         }
-        SetStatus(StatusVerb(device) + QuestionLabelText() + QLatin1Char(' ') + QString::number(firstShown) +
-                  QStringLiteral(". Please Wait..."));
+        SetMainStatus(StatusVerb(device) + QuestionLabelText() + QLatin1Char(' ') + QString::number(firstShown) +
+                      QStringLiteral(". Please Wait..."));
         if (bankQnNo == fPrevBankQnNo && bank.compare(fPrevBank, Qt::CaseInsensitive) == 0)
             continue;
         if (!WriteRun(qn)) {
@@ -313,7 +307,7 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     if (!fMissing.empty()) {
         ReportMissing();
         if (Delivery()) {
-            SetStatus(QString());
+            SetMainStatus(QString());
             return;
         }
     }
@@ -461,7 +455,7 @@ bool TExamVersionPrint::TWalk::DeliverPrint()
     fReport->SetShowPage(PaperWidths[fOptions.PaperSize], PaperHeights[fOptions.PaperSize], margins);
     // The questions are all written: the preview or print window that comes now is the user's, and a status
     // still naming the last question would say the program is busy behind it.
-    SetStatus(QString());
+    SetMainStatus(QString());
     const TOvOutputDevice device = fOptions.OutputDevice;
     bool ok = true;
     if (device == sodPreview || device == sodPrinter) {
@@ -480,7 +474,7 @@ bool TExamVersionPrint::TWalk::DeliverPrint()
             fOutcome.Notes.push_back(failure);
         }
     }
-    SetStatus(QString());
+    SetMainStatus(QString());
     return ok;
 }
 
@@ -522,14 +516,14 @@ bool TExamVersionPrint::TWalk::DeliverQti()
     if (ok)
         ok = staging.Commit(moved, error);
     if (!ok) {
-        SetStatus(QString());
+        SetMainStatus(QString());
         fOutcome.Note(QStringLiteral("Cannot creating file: ") + fOptions.FileName +
                           (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
                       TPromptKind::Error);
         return false;
     }
     fOutcome.Written << fOptions.FileName;
-    SetStatus(ExamLabel() + QStringLiteral(" written to file."));
+    SetMainStatus(ExamLabel() + QStringLiteral(" written to file."));
     AuditLine(Format(QStringLiteral("%s %d exported to QTI"), {ExamLabel(), fExam.ExamNo()}), fExam.ExamNo());
     return true;
 }
@@ -538,7 +532,7 @@ bool TExamVersionPrint::TWalk::DeliverCsv()
 {
     const QStringList written =
         WriteStyleFiles(fLists, fOptions.FileName, QStringLiteral("Cannot creating file: "), fOutcome);
-    SetStatus(QString());
+    SetMainStatus(QString());
     if (written.isEmpty())
         return false;
     if (fRequest.ExportedFiles)

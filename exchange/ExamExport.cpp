@@ -91,12 +91,6 @@ TExamType TExamExportStyles::Type() const
     return EMI ? exsEMI : exsFerncast;
 }
 
-void TExamExportDispatcher::SetStatus(const QString &text) const
-{
-    if (MainFormIntf)
-        MainFormIntf->SetStatus(text);
-}
-
 void TExamExportDispatcher::Run(int examNo)
 {
     const TDefaults &d = *Defaults;
@@ -110,7 +104,7 @@ void TExamExportDispatcher::Run(int examNo)
     if (!stored)
         return;
     TExam &exam = *stored;
-    TScopeExit clearStatus([this] { SetStatus(QString()); });
+    TScopeExit clearStatus([] { SetMainStatus(QString()); });
     TfrmQTIExport dialog(fParent);
     TExamExportStyles styles;
     {
@@ -123,8 +117,8 @@ void TExamExportDispatcher::Run(int examNo)
         for (int i = 0; i < working.Count(); ++i) {
             TExamQn *qn = working.Items(i);
             qn->SetCurrentBank(&bank);
-            SetStatus(QStringLiteral("Loading ") + d.QuestionLabel + QLatin1Char(' ') +
-                      QString::number(exam.GetExamQnNo(qn->ExamQnNo())));
+            SetMainStatus(QStringLiteral("Loading ") + d.QuestionLabel + QLatin1Char(' ') +
+                          QString::number(exam.GetExamQnNo(qn->ExamQnNo())));
             const QString key = TFerncastExport::QuestionKey(qn->BankName(), qn->BankQnNo());
             bool several = false;
             if (key != previous) {
@@ -140,7 +134,7 @@ void TExamExportDispatcher::Run(int examNo)
                        d.QuestionLabel + QLatin1Char(' ') + QString::number(exam.GetExamQnNo(qn->ExamQnNo())));
         }
     }
-    SetStatus(QString());
+    SetMainStatus(QString());
     dialog.Exam = &exam;
     dialog.FromExam = true;
     dialog.AllowQTI = styles.AllowQTI;

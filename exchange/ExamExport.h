@@ -49,7 +49,6 @@ public:
 private:
     // The working copy printed into the output at file, without its completion message.
     TWorkOutcome PrintVersion(int examNo, TForcedOutput output, const QString &file, QStringList *exported);
-    void SetStatus(const QString &text) const;
 
     QWidget *fParent;
     TUser *fUser;

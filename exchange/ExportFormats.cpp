@@ -25,12 +25,6 @@
 namespace
 {
 
-void SetStatus(const QString &text)
-{
-    if (MainFormIntf)
-        MainFormIntf->SetStatus(text);
-}
-
 void AuditLine(const QString &text, int examNo)
 {
     if (Defaults->AuditEnabled)
@@ -49,7 +43,7 @@ TQTIExportResult WritePackage(const TExportRequest &r, const QString &zipFileNam
     if (!r.FromExam && r.Bank)
         o.BankScores = QuestionBankDefaults(*r.Bank);
     TQTIPackageWriter writer(o);
-    writer.Status = SetStatus;
+    writer.Status = SetMainStatus;
     std::vector<TQTIExportEntry> entries;
     if (r.Questions)
         for (int i = 0; i < r.Questions->Count(); ++i) {
@@ -67,7 +61,7 @@ TWorkOutcome Printed(const TExportRequest &r, TForcedOutput output)
 TWorkOutcome WriteQTI(const TExportRequest &r, IPrompts &prompts)
 {
     const TQTIExportResult result = WritePackage(r, r.FileName, false);
-    SetStatus(QString());
+    SetMainStatus(QString());
     TWorkOutcome outcome;
     if (!result.Ok) {
         prompts.Tell(ExportErrorText(result.Error), TPromptKind::Error);
@@ -245,7 +239,7 @@ bool WriteExchangeFile(QWidget *owner, int examNo, const TStringListOf<TQuestion
 {
     const TDefaults &d = *Defaults;
     TFerncastExport writer;
-    writer.Status = SetStatus;
+    writer.Status = SetMainStatus;
     TFerncastExportRequest request;
     request.ExamNo = examNo;
     request.QuestionList = questions;
@@ -254,7 +248,7 @@ bool WriteExchangeFile(QWidget *owner, int examNo, const TStringListOf<TQuestion
     request.Style = style;
     const TFerncastExportResult result = writer.Export(request);
     if (!result.Ok) {
-        SetStatus(QString());
+        SetMainStatus(QString());
         prompts.Tell(result.Error, TPromptKind::Error);
         return false;
     }
@@ -270,6 +264,6 @@ bool WriteExchangeFile(QWidget *owner, int examNo, const TStringListOf<TQuestion
     for (const QString &line : result.AuditLines)
         AuditLine(line, examNo);
     AuditLine(Format(QStringLiteral("%s %d exported to Ferncast file %s"), {d.ExamLabel, examNo, fileName}), examNo);
-    SetStatus(d.ExamLabel + QStringLiteral(" Export Complete"));
+    SetMainStatus(d.ExamLabel + QStringLiteral(" Export Complete"));
     return true;
 }

@@ -27,12 +27,6 @@
 namespace
 {
 
-void SetStatus(const QString &text)
-{
-    if (MainFormIntf)
-        MainFormIntf->SetStatus(text);
-}
-
 } // namespace
 
 TfrmQLMImport::TfrmQLMImport(QWidget *owner) : TfrmBaseDialog(owner)
@@ -134,8 +128,8 @@ QStringList TfrmQLMImport::AskForFiles(const QString &filter, const QString &def
 void TfrmQLMImport::Report(int imported, const QStringList &problems, const QString &stopped)
 {
     const QString label = ImportQuestionLabel();
-    SetStatus(QString::number(imported) + QLatin1Char(' ') + label + (imported == 1 ? QString() : QStringLiteral("s")) +
-              QStringLiteral(" imported"));
+    SetMainStatus(QString::number(imported) + QLatin1Char(' ') + label +
+                  (imported == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" imported"));
     if (!stopped.isEmpty()) {
         TMessageRequest request;
         request.Text = stopped + QStringLiteral("\n%1 %2%3 had been imported before.")
@@ -155,7 +149,7 @@ bool TfrmQLMImport::ImportFromWord()
     if (files.isEmpty() || !fCurrentBank)
         return false;
     TQtPrompts prompts(this);
-    prompts.Status = [](const QString &text) { SetStatus(text); };
+    prompts.Status = [](const QString &text) { SetMainStatus(text); };
     prompts.CategoryPicker = [this](const QString &caption) {
         TfrmCategoryChild picker(this);
         picker.setWindowTitle(caption);
@@ -186,7 +180,7 @@ bool TfrmQLMImport::ImportFromWord()
             prompts.Progress(QString(), ++done);
         }
     }
-    SetStatus(QString());
+    SetMainStatus(QString());
     if (!run.Imported().isEmpty()) {
         fLastQuestion = run.Imported().last();
         fLastCategory = fCurrentCategory;

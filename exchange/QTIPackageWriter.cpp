@@ -274,11 +274,6 @@ QString QTIXhtml(const QString &html)
     text(last, html.size());
     return out;
 }
-
-QStringList DefaultVCard(const QString &fullName)
-{
-    return UserVCardFromFullName(MainConnection(), fullName);
-}
 } // namespace
 
 QString QTILanguageCode(TLanguage language)
@@ -318,7 +313,7 @@ TQTIPackageWriter::TQTIPackageWriter(const TQTIExportOptions &options)
       VCardOf([this](const QString &fullName) {
           auto found = fVCards.find(fullName);
           if (found == fVCards.end())
-              found = fVCards.insert(fullName, DefaultVCard(fullName));
+              found = fVCards.insert(fullName, UserVCardFromFullName(MainConnection(), fullName));
           return *found;
       }),
       fOptions(options)

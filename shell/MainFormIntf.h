@@ -37,3 +37,10 @@ public:
 };
 
 inline IMainForm *MainFormIntf = nullptr;
+
+// The main window's status line, where there is a main window (not in the tests or the tools).
+inline void SetMainStatus(const QString &text)
+{
+    if (MainFormIntf)
+        MainFormIntf->SetStatus(text);
+}
