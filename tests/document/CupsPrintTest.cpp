@@ -57,8 +57,11 @@ protected:
         report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
         EXPECT_TRUE(TPrinterRegistry::Instance().SetCurrentPrinter(printer));
         TScriptedDialogService dialogs;
-        dialogs.DriveDialog([](QDialog &preview) {
-            QTest::qWait(50); // the print command runs once the window is up
+        bool printAsked = false;
+        dialogs.DriveDialog([&printAsked](QDialog &preview) {
+            // The print command runs once the preview has paged the text, which a loaded machine can take
+            // seconds over; the preview closes only after its print is through.
+            EXPECT_TRUE(QTest::qWaitFor([&printAsked] { return printAsked; }, 60000)) << "the print dialog opened";
             preview.done(mrOK);
         });
         dialogs.DriveDialog([&](QDialog &dialog) {
@@ -66,6 +69,7 @@ protected:
             if (inDialog)
                 inDialog();
             dialog.accept();
+            printAsked = true;
         });
         dialogs.AnswerMessage(mrOK);
         report.ShowPrint();

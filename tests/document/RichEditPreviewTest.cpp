@@ -193,7 +193,9 @@ TEST_F(RichEditPreviewTest, PrintWithoutAPrinterSaysSo)
     FillReport(report, 5);
     TScriptedDialogService dialogs;
     dialogs.DriveDialog([&](QDialog &dialog) {
-        QTest::qWait(50); // the print command runs once the window is up
+        // The print command runs once the preview has paged the text, which a loaded machine can take seconds over.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&dialogs] { return !dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty(); }, 60000));
         dialog.done(mrOK);
     });
     dialogs.AnswerMessage(mrOK);
