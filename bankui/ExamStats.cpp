@@ -49,14 +49,6 @@ const QStringList kThirdsColumns = {QStringLiteral("Response"),
                                     QStringLiteral("Total"),
                                     QStringLiteral("Mean Score")};
 
-// No column is narrower than its heading, so every heading shows whole.
-void FitHeadings(QTreeWidget *list)
-{
-    QHeaderView *header = list->header();
-    for (int c = 0; c < list->columnCount(); ++c)
-        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
-}
-
 QTreeWidget *NewList(const QString &name, const QStringList &columns, QWidget *parent)
 {
     auto *list = TFormBuilder(parent).Make<QTreeWidget>(name);
@@ -64,7 +56,7 @@ QTreeWidget *NewList(const QString &name, const QStringList &columns, QWidget *p
     list->setHeaderLabels(columns);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FitHeadings(list);
+    FitSectionsToHeadings(*list->header());
     return list;
 }
 
@@ -144,7 +136,7 @@ QTreeWidget *NewDiscrimList(const QString &name, QWidget *parent, const QString 
         name, {QStringLiteral("Response"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("M"), QString()},
         parent);
     list->setHeader(new TDiscriminationHeader(list));
-    FitHeadings(list);
+    FitSectionsToHeadings(*list->header());
     list->setItemDelegate(new TDiscriminationScale(list, correct));
     list->header()->setStretchLastSection(true);
     return list;

@@ -31,6 +31,7 @@
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
+#include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/ScopeGuard.h"
 #include "util/StringList.h"
@@ -327,6 +328,8 @@ void TfrmExamQnChild::BuildColumns()
     ExamQnModel->Reset(std::move(columns), {}, fExamQuestions.get(), fCurrentExam);
     for (size_t i = 0; i < widths.size(); ++i)
         lvExamQns->setColumnWidth(int(i), widths[i]);
+    // A stored or default width narrower than the heading ("Marker Question" in 100 pixels) opens the heading whole.
+    FitSectionsToHeadings(*lvExamQns->horizontalHeader());
     if (QAction *test = Shared("actExamQnTest"))
         test->setVisible(testColumn);
 }

@@ -156,6 +156,13 @@ void FitGridColumns(QTableView &grid, const QList<double> &fractions, bool onlyW
         grid.horizontalHeader()->resizeSection(filler, std::max(0, remaining));
 }
 
+void FitSectionsToHeadings(QHeaderView &header)
+{
+    for (int section = 0; section < header.count(); ++section)
+        if (!header.isSectionHidden(section))
+            header.resizeSection(section, std::max(header.sectionSize(section), header.sectionSizeHint(section)));
+}
+
 void ShowErrorDialog(const QString &message, const std::exception *error, int helpContext)
 {
     if (!error) {

@@ -13,6 +13,7 @@ class QPushButton;
 
 class QChar;
 class QDateTimeEdit;
+class QHeaderView;
 class QImage;
 class QTableView;
 class QWidget;
@@ -48,6 +49,10 @@ bool FilterFloatKey(QChar &key, const TFormatSettings &local);
 // Each column gets its fraction of the grid's width (less a vertical scroll bar, unless onlyWhenBarShows and
 // none shows); the first column with fraction 0 takes what is left. fractions has an entry per column.
 void FitGridColumns(QTableView &grid, const QList<double> &fractions, bool onlyWhenBarShows);
+
+// Widens every section of the header that is narrower than its heading needs (the text in the header's font, its
+// margins and sort mark, as the style measures them), so that no heading opens cut; wider sections stay.
+void FitSectionsToHeadings(QHeaderView &header);
 
 // With an exception: the message, a blank line and "Do you want to see the details of this problem ?" (Yes, No);
 // Yes shows the exception's own message. Without one: a plain error box.

@@ -19,6 +19,7 @@
 #include "tests/exam/ExamTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -26,9 +27,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -645,6 +648,43 @@ TEST_P(ExamQnChildView, TheSelectorsPreviewAndTheViewEachKeepTheirColumnWidths)
     EXPECT_EQ(Defaults->ColumnTitle->Width(cfPreview), 180);
     EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// Every heading of the list opens whole, "Marker Question" and "Bank Question Number" among them, though their
+// stored widths (the 100 pixels they open with) are narrower than their text, at the program's font and a larger
+// one; a column wider than its heading keeps its width.
+TEST_P(ExamQnChildView, EveryColumnHeadingOpensWhole)
+{
+    Defaults->TestQnLabel = "Marker";
+    int position = 0;
+    for (TShowType *c : {Defaults->ColumnNumber.get(), Defaults->ColumnTestQn.get(), Defaults->ColumnBankNo.get(),
+                         Defaults->ColumnTitle.get()}) {
+        c->sPosition = position++;
+        c->SetWidth(cfExamQnChild, 100);
+    }
+    auto exam = FiveQuestions();
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    for (const double scale : {1.0, 1.15}) {
+        SCOPED_TRACE(scale);
+        QFont font = before;
+        font.setPointSizeF(before.pointSizeF() * scale);
+        QApplication::setFont(font);
+        TfrmExamQnChild &view = Show(*exam);
+        QHeaderView *header = view.lvExamQns->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QStringList captions;
+        for (int c = 0; c < header->count(); ++c) {
+            const QString caption = view.ExamQnModel->headerData(c, Qt::Horizontal).toString();
+            captions << caption;
+            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(caption) + margins) << caption.toStdString();
+        }
+        EXPECT_TRUE(captions.contains("Marker Question")) << captions.join('|').toStdString();
+        EXPECT_TRUE(captions.contains("Bank Question Number")) << captions.join('|').toStdString();
+        EXPECT_EQ(header->sectionSize(int(captions.indexOf("Number"))), 100);
+        Shot(scale == 1.0 ? "examqn-headings" : "examqn-headings-larger");
+    }
 }
 
 // Another user deletes the bank while its questions are listed in the selector: none of the chosen questions go
