@@ -12,7 +12,6 @@
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/SharedActions.h"
-#include "shell/UIHelpers.h"
 #include "util/SysUtils.h"
 
 #include <QAction>
@@ -344,7 +343,6 @@ void TfrmQuestionChild::UpdateColumns()
         settings[i]->sWidth = ClampWidth(settings[i]->sWidth);
         lvQuestions->header()->resizeSection(int(i), settings[i]->sWidth);
     }
-    FitSectionsToHeadings(*lvQuestions->header());
     fUpdating = wasUpdating;
 }
 

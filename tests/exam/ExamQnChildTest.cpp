@@ -16,6 +16,7 @@
 #include "shell/MainFormIntf.h"
 #include "shell/ScriptedDialogService.h"
 #include "shell/SharedActions.h"
+#include "tests/common/HeadingSupport.h"
 #include "tests/exam/ExamTestSupport.h"
 
 #include <QAction>
@@ -31,7 +32,6 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -672,14 +672,11 @@ TEST_P(ExamQnChildView, EveryColumnHeadingOpensWhole)
         QApplication::setFont(font);
         TfrmExamQnChild &view = Show(*exam);
         QHeaderView *header = view.lvExamQns->horizontalHeader();
-        const QFontMetrics metrics(header->font());
-        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QStringList cut = testsupport::CutHeadings(*header);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("; ").toStdString();
         QStringList captions;
-        for (int c = 0; c < header->count(); ++c) {
-            const QString caption = view.ExamQnModel->headerData(c, Qt::Horizontal).toString();
-            captions << caption;
-            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(caption) + margins) << caption.toStdString();
-        }
+        for (int c = 0; c < header->count(); ++c)
+            captions << view.ExamQnModel->headerData(c, Qt::Horizontal).toString();
         EXPECT_TRUE(captions.contains("Marker Question")) << captions.join('|').toStdString();
         EXPECT_TRUE(captions.contains("Bank Question Number")) << captions.join('|').toStdString();
         EXPECT_EQ(header->sectionSize(int(captions.indexOf("Number"))), 100);
