@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QToolBar>
@@ -77,6 +78,7 @@ TfrmBankChild::TfrmBankChild(QWidget *owner) : TfrmBaseChild(owner)
 
     // A click selects the bank; a double click on a data row (not on the titles) opens it.
     connect(dbgBanks, &QAbstractItemView::clicked, this, [this] { LoadSelectedBank(); });
+    dbgBanks->installEventFilter(this);
     dbgBanks->OnDoubleClick = [this](TOvDBGrid &, int, int row) {
         if (row > 0)
             mnuBankOpenClick();
@@ -651,6 +653,26 @@ void TfrmBankChild::showEvent(QShowEvent *event)
     SetActions();
     if (dbgBanks->isEnabled())
         dbgBanks->setFocus();
+}
+
+bool TfrmBankChild::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbgBanks && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool openable = !CurrentRowFileName().isEmpty() && !CurrentRowDeleted() && fCurrentUser &&
+                              fCurrentUser->Privileges().CanViewBank;
+        if (enter && openable) {
+            // The grid opens its row itself, as a double click does, instead of leaving Enter to whichever of the
+            // window's commands holds that key at the moment.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                mnuBankOpenClick();
+            return true;
+        }
+    }
+    return TfrmBaseChild::eventFilter(watched, event);
 }
 
 void TfrmBankChild::hideEvent(QHideEvent *event)

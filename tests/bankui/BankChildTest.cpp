@@ -14,6 +14,7 @@
 #include "tests/bankui/BankUiTestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,50 @@ TEST_P(BankChildView, ABankIsCreatedEditedDeletedRestoredAndOpenedFromAnEmptyDat
     EXPECT_EQ(fSettings->AuditLines.last(), "CARDYEAR: Bank 'CARDYEAR' undeleted.");
     EXPECT_NE(view.dbgBanks->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_TRUE(Action("actBankOpen")->isEnabled());
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
+// Enter on the banks list opens the bank on the cursor's row, as a double click does, from the grid itself: no
+// window around this view holds the Open command's Enter. The key goes where the focus is, as a user's does. A
+// deleted bank's row, shown to an administrator, is not opened, as Open is off for it.
+TEST_P(BankChildView, EnterInTheGridOpensTheBankOnTheCursorsRow)
+{
+    AddBank("ANATOMY", "Anatomy");
+    AddBank("HEART", "Heart");
+    AddBank("OLDBANK", "Old Bank", bsDeleted);
+    (*fSettings)->SetDeletedVisible(true);
+    TfrmBankChild &view = Show(fAdmin);
+    ASSERT_EQ(view.dbgBanks->model()->rowCount(), 3);
+    fHost->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fHost.get()));
+    const auto rowOf = [&](const QString &file) {
+        for (int r = 0; r < view.dbgBanks->model()->rowCount(); ++r)
+            if (Cell(r, TfrmBankChild::bcFileName) == file)
+                return r;
+        return -1;
+    };
+    const struct {
+        const char *Clicked;
+        Qt::Key Move, Enter;
+        QStringList Opened;
+    } cases[] = {{"ANATOMY", Qt::Key_Down, Qt::Key_Return, {"HEART"}},
+                 {"HEART", Qt::Key_Up, Qt::Key_Enter, {"ANATOMY"}},
+                 {"HEART", Qt::Key_unknown, Qt::Key_Return, {"HEART"}},
+                 {"OLDBANK", Qt::Key_unknown, Qt::Key_Return, {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Clicked);
+        fMainForm->OpenedBanks.clear();
+        const int row = rowOf(QLatin1String(c.Clicked));
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(view.dbgBanks->viewport(), Qt::LeftButton, {},
+                          view.dbgBanks->visualRect(view.dbgBanks->model()->index(row, 0)).center());
+        ASSERT_EQ(QApplication::focusWidget(), view.dbgBanks);
+        if (c.Move != Qt::Key_unknown)
+            QTest::keyClick(QApplication::focusWidget(), c.Move);
+        QTest::keyClick(QApplication::focusWidget(), c.Enter,
+                        c.Enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(fMainForm->OpenedBanks, c.Opened);
+    }
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
