@@ -19,7 +19,7 @@
 #include "exam/ExamChild.h"
 #include "exam/ExamTemplate.h"
 #include "exam/SubTestChild.h"
-#include "exchange/Import.h"
+#include "exchange/statistics/Import.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"

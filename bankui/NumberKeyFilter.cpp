@@ -1,6 +1,7 @@
 #include "bankui/NumberKeyFilter.h"
 
 #include "shell/UIHelpers.h"
+#include "util/SysUtils.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -35,4 +36,14 @@ bool TNumberKeyFilter::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return false;
+}
+
+bool AcceptScoreKey(QChar key)
+{
+    if (key.unicode() >= 256)
+        return false;
+    const TFormatSettings local = LocalFormatSettings();
+    if (key == local.DecimalSeparator)
+        return true;
+    return key == QLatin1Char('\b') || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
 }

@@ -2,7 +2,7 @@
 
 #include "bankui/HigherWindows.h"
 #include "bankui/OverviewWindowHelpers.h"
-#include "bankui/QuestionEdit.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"

@@ -2,9 +2,9 @@
 
 #include "bankui/ExportStaging.h"
 #include "data/Defaults.h"
-#include "exchange/FCtoTHPreview.h"
-#include "exchange/FerncastExport.h"
-#include "exchange/QTIPackageWriter.h"
+#include "exchange/delivery/FCtoTHPreview.h"
+#include "exchange/delivery/FerncastExport.h"
+#include "exchange/qti/PackageWriter.h"
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
