@@ -8,6 +8,9 @@
 #include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -71,12 +74,16 @@ void Footer(TReportCanvas &c)
     c.PrintRight(QStringLiteral("Page %1").arg(c.CurrentPage()), c.SectionRight());
 }
 
+// What a cell's text leaves free: the inner margin of its tab on each side.
+constexpr double kCellMargins = 0.04;
+
 // A cell's text cut to the cell (less its inner margins) in the current font, so that it never runs into the
 // next column.
 QString Fit(const TReportCanvas &c, const QString &text, double width)
 {
-    const double room = width - 0.04;
-    if (c.TextWidth(text) <= room)
+    const double room = width - kCellMargins;
+    // A column made as wide as a name plus the margins holds that name, whatever the rounding.
+    if (c.TextWidth(text) <= room + 1e-9)
         return text;
     const QString dots = QStringLiteral("...");
     QString cut = text;
@@ -94,6 +101,36 @@ void SetTabs(TReportCanvas &c, const TReportColumns &cols, const std::vector<TPr
         c.SetTab(x, justify[i], cols.Widths[i], 2, lines[i], 0);
         x += cols.Widths[i];
     }
+}
+
+// The columns fitted to the printable width, then widened where a column would cut a name it prints in bold
+// (its headings, and the first column's row names): "Examination" is wider than its inch in bold 12 point. What
+// the widened columns take comes from the others, in proportion to the room each has beyond its own names.
+TReportColumns HeadedColumns(TReportCanvas &c, double offset, const std::vector<double> &widths,
+                             const std::vector<QStringList> &names)
+{
+    TReportColumns cols = FitColumns(offset, widths, c.SectionRight() - c.SectionLeft());
+    c.SetFont(QStringLiteral("Arial"), 12);
+    c.SetBold(true);
+    std::vector<double> needs(cols.Widths.size(), 0.0);
+    double missing = 0, spare = 0;
+    for (size_t i = 0; i < cols.Widths.size(); ++i) {
+        for (const QString &name : i < names.size() ? names[i] : QStringList())
+            needs[i] = std::max(needs[i], c.TextWidth(name) + kCellMargins);
+        if (cols.Widths[i] < needs[i])
+            missing += needs[i] - cols.Widths[i];
+        else
+            spare += cols.Widths[i] - needs[i];
+    }
+    if (missing > 0 && spare > 0) {
+        const double share = std::min(1.0, missing / spare);
+        for (size_t i = 0; i < cols.Widths.size(); ++i)
+            cols.Widths[i] =
+                cols.Widths[i] < needs[i] ? needs[i] : cols.Widths[i] - (cols.Widths[i] - needs[i]) * share;
+    }
+    // Measured in bold; the rows go on in normal weight unless they ask for bold.
+    c.SetBold(false);
+    return cols;
 }
 
 void BeforePrint(TReportCanvas &c)
@@ -208,10 +245,21 @@ void SetUpImportReport(TReportSystem &system, const std::vector<TDiscrepancyRow>
 {
     Configure(system);
     const std::vector<double> widths{1.05, 1.05, 1.5, 1.15, 2, 1.5, 3};
-    system.OnPrintHeader = [fileName, widths](TReportCanvas &c) {
+    const auto columns = [widths](TReportCanvas &c) {
+        const TDefaults &d = *Defaults;
+        return HeadedColumns(c, 0.25, widths,
+                             {{d.ExamLabel, QStringLiteral("Import")},
+                              {d.ExamLabel, QStringLiteral("Number")},
+                              {d.BankLabel, QStringLiteral("Name")},
+                              {d.BankLabel, QStringLiteral("Number")},
+                              {d.QuestionLabel, QStringLiteral("Style")},
+                              {d.CorrectLabel},
+                              {QStringLiteral("Error")}});
+    };
+    system.OnPrintHeader = [fileName, columns](TReportCanvas &c) {
         const TDefaults &d = *Defaults;
         Header(c, fileName);
-        const TReportColumns cols = FitColumns(0.25, widths, c.SectionRight() - c.SectionLeft());
+        const TReportColumns cols = columns(c);
         c.SetFont(QStringLiteral("Arial"), 12);
         c.SetBold(true);
         const std::vector<TPrintJustify> centred(7, pjCenter);
@@ -227,9 +275,9 @@ void SetUpImportReport(TReportSystem &system, const std::vector<TDiscrepancyRow>
         c.NewLine();
         c.SetBold(false);
     };
-    system.OnPrint = [rows, widths](TReportCanvas &c) {
+    system.OnPrint = [rows, columns](TReportCanvas &c) {
         const TDefaults &d = *Defaults;
-        const TReportColumns cols = FitColumns(0.25, widths, c.SectionRight() - c.SectionLeft());
+        const TReportColumns cols = columns(c);
         const std::vector<TPrintJustify> justify{pjLeft, pjRight, pjLeft, pjRight, pjLeft, pjRight, pjLeft};
         c.SetFont(QStringLiteral("Arial"), 12);
         for (const TDiscrepancyRow &row : rows) {
@@ -258,10 +306,20 @@ void SetUpDefinedImportReport(TReportSystem &system, const std::vector<TDefinedR
 {
     Configure(system);
     const std::vector<double> widths{1.5, 1.5, 1.5, 1.5, 1.5, 3.5};
-    system.OnPrintHeader = [fileName, widths](TReportCanvas &c) {
+    const auto columns = [widths](TReportCanvas &c) {
+        const TDefaults &d = *Defaults;
+        return HeadedColumns(c, 0.5, widths,
+                             {{d.ExamLabel, QStringLiteral("Number")},
+                              {d.ExamLabel, d.CorrectLabel},
+                              {d.BankLabel, QStringLiteral("Name")},
+                              {d.BankLabel, QStringLiteral("Number")},
+                              {d.BankLabel, d.CorrectLabel},
+                              {QStringLiteral("Error")}});
+    };
+    system.OnPrintHeader = [fileName, columns](TReportCanvas &c) {
         const TDefaults &d = *Defaults;
         Header(c, fileName);
-        const TReportColumns cols = FitColumns(0.5, widths, c.SectionRight() - c.SectionLeft());
+        const TReportColumns cols = columns(c);
         c.SetFont(QStringLiteral("Arial"), 12);
         c.SetBold(true);
         const std::vector<TPrintJustify> centred(6, pjCenter);
@@ -276,8 +334,8 @@ void SetUpDefinedImportReport(TReportSystem &system, const std::vector<TDefinedR
         c.NewLine();
         c.SetBold(false);
     };
-    system.OnPrint = [rows, widths](TReportCanvas &c) {
-        const TReportColumns cols = FitColumns(0.5, widths, c.SectionRight() - c.SectionLeft());
+    system.OnPrint = [rows, columns](TReportCanvas &c) {
+        const TReportColumns cols = columns(c);
         c.SetFont(QStringLiteral("Arial"), 12);
         for (const TDefinedReportRow &row : rows) {
             if (c.LinesLeft() < 5)

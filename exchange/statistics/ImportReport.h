@@ -1,7 +1,8 @@
 #pragma once
 // The discrepancy reports of the statistics imports, drawn on the report engine: for each examination question
 // the examination's row and the file's row, with what differs. The columns are laid out as the examination
-// report always was and scaled down, keeping their proportions, where they would pass the printable width.
+// report always was and scaled down, keeping their proportions, where they would pass the printable width; a
+// column too narrow for a name it prints in bold (a heading, a row's name) is widened to it at the others' expense.
 #include "document/ReportEngine.h"
 
 #include <QString>

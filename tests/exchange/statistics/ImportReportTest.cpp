@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,6 +100,53 @@ TEST(ImportReport, TheReportFitsTheLandscapePageAndRepeatsItsHeader)
         QFile::copy(pdf, QDir(dir).filePath("import-discrepancies.pdf"));
     }
     Defaults.Replace(previous);
+}
+
+// With the program's own labels, "Examination" among them, no name the report prints in bold is cut or crossed
+// by a box line: not the headings, not the row names "Examination" and "Import" of every row; the cells' data is
+// still cut to its column. The Define Examination report keeps its headings whole the same way.
+TEST(ImportReport, TheReportsPrintTheirHeadingsAndRowNamesWhole)
+{
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    const auto restore = qScopeGuard([previous] { Defaults.Replace(previous); });
+    Defaults->ExamLabel = "Examination";
+    Defaults->BankLabel = "Bank";
+    Defaults->QuestionLabel = "Question";
+    Defaults->CorrectLabel = "Correct Answer";
+    const TDiscrepancyRow row{{"1", "Cardiology and Vascular Medicine", "101", "Single Correct Answer", "B"},
+                              {"1", "Cardiology and Vascular Medicine", "101", "Single Correct Answer", "C"},
+                              "Correct Answer does not match"};
+    TReportSystem discrepancies, defined;
+    SetUpImportReport(discrepancies, {row, row}, "/tmp/finals.exp");
+    SetUpDefinedImportReport(defined, {{"1", "B", "Cardiology and Vascular Medicine", "101", "C", "Wrong"}},
+                             "/tmp/finals.exp");
+    for (TReportSystem *report : {&discrepancies, &defined}) {
+        report->Destination = rdFile;
+        auto document = report->Generate();
+        ASSERT_EQ(document->PageCount(), 1);
+        std::vector<const TReportItem *> upright;
+        for (const TReportItem &item : document->Pages[0].Items)
+            if (item.Kind == TReportItem::Line && std::abs(item.X - item.X2) < 1e-9)
+                upright.push_back(&item);
+        ASSERT_FALSE(upright.empty());
+        QStringList runs;
+        for (const TReportItem *run : document->TextRuns(0)) {
+            runs << run->Content;
+            for (const TReportItem *line : upright) {
+                const bool beside = run->Y > std::min(line->Y, line->Y2) && run->Y < std::max(line->Y, line->Y2);
+                EXPECT_FALSE(beside && line->X > run->X + 1e-6 && line->X < run->X + run->Width - 1e-6)
+                    << run->Content.toStdString() << " is crossed by the box line at " << line->X;
+            }
+        }
+        EXPECT_FALSE(runs.filter(QRegularExpression("^Examinati.*\\.\\.\\.$")).size()) << runs.join('|').toStdString();
+        EXPECT_GE(runs.count("Examination"), report == &discrepancies ? 3 : 2) << runs.join('|').toStdString();
+        EXPECT_FALSE(runs.filter(QRegularExpression("^Cardiology.*\\.\\.\\.$")).isEmpty())
+            << "a long bank name is still cut to its column: " << runs.join('|').toStdString();
+        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+            RenderReportPage(*document, 0, 90)
+                .save(QDir(dir).filePath(report == &discrepancies ? "import-headings.png" : "defined-headings.png"));
+    }
 }
 
 TEST(ImportReport, TheDifferencesDialogShowsBothSidesAndTheExcludedTestQuestions)
