@@ -166,9 +166,8 @@ int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::fu
         }
         write.Commit();
     }
-    if (d.AuditEnabled)
-        for (const QString &line : lines)
-            d.Audit(line, bank.Name(), exam.ExamNo());
+    for (const QString &line : lines)
+        d.Audit(line, bank.Name(), exam.ExamNo());
     return placed;
 }
 
