@@ -4,6 +4,7 @@
 #include "util/SysUtils.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QWidget>
 
 TNumberKeyFilter *TNumberKeyFilter::Install(QWidget *edit, TKind kind)
@@ -42,8 +43,10 @@ bool AcceptScoreKey(QChar key)
 {
     if (key.unicode() >= 256)
         return false;
-    const TFormatSettings local = LocalFormatSettings();
-    if (key == local.DecimalSeparator)
+    // The boxes read a point as well as the locale's separator, as they show scores in the locale the rest of the
+    // window uses: a point typed under a comma locale is a decimal point, not a key to swallow (2.5 became 25).
+    const TFormatSettings local = FormatSettingsFromLocale(QLocale());
+    if (key == local.DecimalSeparator || key == QLatin1Char('.'))
         return true;
     return key == QLatin1Char('\b') || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
 }

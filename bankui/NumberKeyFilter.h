@@ -7,7 +7,7 @@
 class QChar;
 class QWidget;
 
-// Score edits: digits, the minus sign, backspace and the locale's decimal separator.
+// Score edits: digits, the minus sign, backspace, the point and the locale's decimal separator.
 bool AcceptScoreKey(QChar key);
 
 class TNumberKeyFilter : public QObject

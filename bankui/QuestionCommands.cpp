@@ -120,8 +120,7 @@ void TQuestionCommands::SetStatus(const QString &text) const
 
 void TQuestionCommands::Audit(const QString &text) const
 {
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, BankName(), 0);
+    Defaults->Audit(text, BankName(), 0);
 }
 
 std::unique_ptr<TLock> TQuestionCommands::NewLock(const QString &bank, int number) const

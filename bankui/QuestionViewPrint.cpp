@@ -258,11 +258,10 @@ void TQuestionViewPrint::ExportQuestions()
             into.OsceExam = true;
     };
     flow.Exported = [&q](const TQuestionExportOutcome &, TQuestionExportRequest &done) {
-        if (Defaults->AuditEnabled)
-            for (TQuestion *question : done.QuestionList)
-                Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
-                                       {q, question->Number(), Defaults->BankLabel, question->BankName()}),
-                                question->BankName(), 0);
+        for (TQuestion *question : done.QuestionList)
+            Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
+                                   {q, question->Number(), Defaults->BankLabel, question->BankName()}),
+                            question->BankName(), 0);
     };
     flow.Status = [this](const QString &text) { SetStatus(text); };
     TQtPrompts prompts(&fView);

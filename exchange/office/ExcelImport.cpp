@@ -285,10 +285,9 @@ bool TExcelImport::SaveRow(TQuestion &q, int row)
                               : QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
     SaveImportedQuestion(q, fBank.FileName(), overwrite);
     fImported << q.Number();
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(Format(QStringLiteral("%s %d imported to %s '%s' from Excel file"),
-                               {label, q.Number(), Defaults->BankLabel, fBank.Name()}),
-                        fBank.FileName(), 0);
+    Defaults->Audit(Format(QStringLiteral("%s %d imported to %s '%s' from Excel file"),
+                           {label, q.Number(), Defaults->BankLabel, fBank.Name()}),
+                    fBank.FileName(), 0);
     return true;
 }
 

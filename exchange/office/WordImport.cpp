@@ -295,10 +295,9 @@ bool TWordImport::ImportFile(const QString &fileName)
     fPrompts.Progress(QStringLiteral("Saving ") + label + QStringLiteral(", Please Wait..."));
     SaveImportedQuestion(q, fBank.FileName(), false);
     fImported << q.Number();
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(Format(QStringLiteral("%s %d imported to %s '%s' from Word document"),
-                               {label, q.Number(), Defaults->BankLabel, fBank.Name()}),
-                        fBank.FileName(), 0);
+    Defaults->Audit(Format(QStringLiteral("%s %d imported to %s '%s' from Word document"),
+                           {label, q.Number(), Defaults->BankLabel, fBank.Name()}),
+                    fBank.FileName(), 0);
     return true;
 }
 
@@ -691,9 +690,8 @@ bool TWordImport::Finish(TWordImportState &s)
         if (q.UserStatus() == 0) {
             Defaults->AddQuestionStatus(status);
             Defaults->SaveSettings();
-            if (Defaults->AuditEnabled)
-                Defaults->Audit(QStringLiteral("Question status '%1' added from Word document").arg(status),
-                                fBank.FileName(), 0);
+            Defaults->Audit(QStringLiteral("Question status '%1' added from Word document").arg(status),
+                            fBank.FileName(), 0);
             q.SetUserStatusString(status);
         }
         if (status != QLatin1String("Validation")) {

@@ -424,9 +424,8 @@ void TQTIImporter::ReadManifestMetadata(const QDomElement &manifest, TQuestion &
         !statusName.isEmpty()) {
         if (Defaults->GetUserStatusNo(statusName) <= 0) {
             Defaults->AddQuestionStatus(statusName);
-            if (Defaults->AuditEnabled)
-                Defaults->Audit(QStringLiteral("Question status '%1' added from QTI file").arg(statusName),
-                                fOptions.Bank, 0);
+            Defaults->Audit(QStringLiteral("Question status '%1' added from QTI file").arg(statusName), fOptions.Bank,
+                            0);
         }
         q.SetUserStatusString(statusName);
     }
@@ -515,8 +514,7 @@ QString TQTIImporter::UserFromVCard(const QString &vcard, bool create)
         TUser changer;
         changer.SetDescription(Defaults->CurrentUserName());
         user.SaveToFile(&users, &changer);
-        if (Defaults->AuditEnabled)
-            Defaults->Audit(QStringLiteral("User '%1' created from QTI file").arg(name), fOptions.Bank, 0);
+        Defaults->Audit(QStringLiteral("User '%1' created from QTI file").arg(name), fOptions.Bank, 0);
     } catch (const std::exception &e) {
         AddError(QStringLiteral("User %1 could not be created: %2").arg(name, QString::fromUtf8(e.what())));
     }
@@ -1117,11 +1115,10 @@ bool TQTIImporter::SaveImportedQuestion(TQuestion &q)
     }
     q.SetTable(nullptr);
     fImported.append(q.Number());
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(QStringLiteral("%1 %2 imported to %3 '%4' from QTI file")
-                            .arg(label)
-                            .arg(q.Number())
-                            .arg(Defaults->BankLabel, fOptions.Bank),
-                        fOptions.Bank, 0);
+    Defaults->Audit(QStringLiteral("%1 %2 imported to %3 '%4' from QTI file")
+                        .arg(label)
+                        .arg(q.Number())
+                        .arg(Defaults->BankLabel, fOptions.Bank),
+                    fOptions.Bank, 0);
     return true;
 }

@@ -77,10 +77,8 @@ bool ImportFile(QFile &file, const TStatsTarget &target, const TExamImportReques
             Status(QStringLiteral("Import Cancelled"));
             return false;
         }
-        if (d.AuditEnabled)
-            Defaults->Audit(
-                QStringLiteral("%1 import discrepancies found in file %2").arg(d.ExamLabel, file.fileName()), QString(),
-                0);
+        Defaults->Audit(QStringLiteral("%1 import discrepancies found in file %2").arg(d.ExamLabel, file.fileName()),
+                        QString(), 0);
         import.ClearImportMatches();
     }
     TQtPrompts prompts(request.Owner);

@@ -2,6 +2,7 @@
 // and store untouched, the score conventions, answers, station borders, validation rules and the bank lists.
 #include "bankui/editor/Logic.h"
 #include "bankui/EMResponses.h"
+#include "bankui/NumberKeyFilter.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "util/ScopeGuard.h"
 
@@ -328,6 +329,11 @@ TEST(ItemScoreText, FollowsTheLocalesDecimalComma)
     EXPECT_FLOAT_EQ(ReadScoreText(QStringLiteral("2,5")), 2.5f);
     EXPECT_FLOAT_EQ(ReadScoreText(QStringLiteral("-0.75")), -0.75f);
     EXPECT_TRUE(std::isnan(ReadScoreText(QStringLiteral("two"))));
+    // The keys the score boxes take agree with what they read.
+    for (const char key : {',', '.', '-', '7'})
+        EXPECT_TRUE(AcceptScoreKey(QLatin1Char(key))) << key;
+    for (const char key : {'x', ' ', ';'})
+        EXPECT_FALSE(AcceptScoreKey(QLatin1Char(key))) << key;
 }
 
 TEST_F(EditorLogic, StationItemBordersInheritFromStationThenBank)
