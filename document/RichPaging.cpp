@@ -504,6 +504,10 @@ void TRichPager::StartLayout(qreal width)
     QFont base = fDoc->defaultFont();
     base.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
     fDoc->setDefaultFont(base);
+    // A layout made for a document lays out at once what it can, before it knows its device and width: a copy of the
+    // pager's own has none yet, and is given no page size until it has them.
+    if (fParts.back().Own)
+        fDoc->setPageSize(QSizeF(0, 0));
     fDoc->documentLayout()->setPaintDevice(fDevice);
     TPrintedPictures::Install(*fDoc->documentLayout(),
                               fDoc == fParts.front().Doc ? nullptr : fParts.front().Doc->documentLayout());
