@@ -5,6 +5,7 @@
 #include "document/RichTablePainter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -520,7 +521,9 @@ TEST(RichPagingTest, ALongCopyLaidOutInPartsGivesThePagesOfOneLayout)
     TRichDocument whole, parted, again;
     for (TRichDocument *doc : {&whole, &parted, &again}) {
         doc->LoadRtf(rtf);
-        doc->Document().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("test:chart")), chart);
+        // Kept encoded, as a report keeps its charts: each part's layout would decode a picture of its own.
+        doc->Document().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("test:chart")),
+                                    rtf::EncodePng(chart));
         QTextImageFormat f;
         f.setName(QStringLiteral("test:chart"));
         f.setWidth(chart.width());
