@@ -12,11 +12,16 @@
 
 #include <cmath>
 
-void TPrintedPictures::Install(QAbstractTextDocumentLayout &layout)
+void TPrintedPictures::Install(QAbstractTextDocumentLayout &layout, QAbstractTextDocumentLayout *like)
 {
     QTextObjectInterface *qtHandler = layout.handlerForObject(QTextFormat::ImageObject);
     if (!qtHandler || dynamic_cast<TPrintedPictures *>(qtHandler))
         return;
+    if (like)
+        if (auto *shared = dynamic_cast<TPrintedPictures *>(like->handlerForObject(QTextFormat::ImageObject))) {
+            layout.registerHandler(QTextFormat::ImageObject, shared);
+            return;
+        }
     layout.registerHandler(QTextFormat::ImageObject, new TPrintedPictures(layout, qtHandler));
 }
 

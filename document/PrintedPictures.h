@@ -19,8 +19,10 @@ class TPrintedPictures : public QObject, public QTextObjectInterface
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    // Takes the place of the layout's image handler; the layout owns this object.
-    static void Install(QAbstractTextDocumentLayout &layout);
+    // Takes the place of the layout's image handler; the layout owns this object. With `like`, the layout takes the
+    // handler already installed there (owned by that layout), so that the layouts of several parts of one text
+    // embed a picture they share once.
+    static void Install(QAbstractTextDocumentLayout &layout, QAbstractTextDocumentLayout *like = nullptr);
 
     QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,

@@ -36,6 +36,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 
 namespace
@@ -185,13 +186,24 @@ public:
     // Waits for the encodings and gives the document each picture's bytes in place of its pixels.
     void Hold(QTextDocument &doc)
     {
-        for (TPending &p : fPending) {
-            const QByteArray encoded = p.Png.get();
-            // Copied here, so that what the report keeps is not spread over the encoding threads' own memory.
-            if (!encoded.isEmpty())
-                doc.addResource(QTextDocument::ImageResource, p.Name, QByteArray(encoded.constData(), encoded.size()));
-        }
+        for (TPending &p : fPending)
+            Give(p, doc, nullptr);
         fPending.clear();
+    }
+    // Gives the report (and the part of it being built, which shows the same pictures) the bytes of the encodings
+    // done so far, waiting for the oldest while more than a few are left: a question sat many times shows dozens of
+    // charts, whose pixels would otherwise all be held until the question ends.
+    void HoldDone(QTextDocument &doc, QTextDocument *part)
+    {
+        const size_t kept = size_t(2 * Pool().maxThreadCount());
+        size_t done = 0;
+        for (; done < fPending.size(); ++done) {
+            TPending &p = fPending[done];
+            if (fPending.size() - done <= kept && p.Png.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                break;
+            Give(p, doc, part);
+        }
+        fPending.erase(fPending.begin(), fPending.begin() + qsizetype(done));
     }
 
 private:
@@ -222,6 +234,17 @@ private:
         QUrl Name;
         std::future<QByteArray> Png;
     };
+    static void Give(TPending &p, QTextDocument &doc, QTextDocument *part)
+    {
+        const QByteArray encoded = p.Png.get();
+        if (encoded.isEmpty())
+            return;
+        // Copied here, so that what the report keeps is not spread over the encoding threads' own memory.
+        const QByteArray bytes(encoded.constData(), encoded.size());
+        doc.addResource(QTextDocument::ImageResource, p.Name, bytes);
+        if (part)
+            part->addResource(QTextDocument::ImageResource, p.Name, bytes);
+    }
     std::vector<TPending> fPending;
 };
 
@@ -322,6 +345,7 @@ void TQuestionReport::AddPicture(const QImage &image)
     f.setHeight(image.height());
     c.insertImage(f);
     c.insertBlock();
+    fEncodings->HoldDone(*doc, fOut != &fReport ? fOut->document() : nullptr);
 }
 
 void TQuestionReport::InsertAtEnd(const QString &text, const TFont &font)

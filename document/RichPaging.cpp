@@ -19,8 +19,10 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -325,21 +327,134 @@ bool BreaksAfter(const QTextFormat &format)
 
 } // namespace
 
-TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width)
-    : fCopy(document.clone()), fDoc(fCopy.get()), fDevice(device)
+namespace
 {
+
+// Characters of a part of a long copy, about a dozen pages of text: the layout's look-ups cost what a document of
+// this length costs them, however long the whole is.
+constexpr int kPartLength = 16000;
+
+// Whether a part may end before `next`, the root frame's block after `block`: nothing of the layout of `next`
+// comes from `block` (the larger of their spacings would lie between them) or from its place in a list.
+bool MayStartPart(const QTextBlock &block, const QTextBlock &next)
+{
+    const QTextBlockFormat before = block.blockFormat(), after = next.blockFormat();
+    return block.isVisible() && next.isVisible() && qFuzzyIsNull(before.bottomMargin()) &&
+           qFuzzyIsNull(after.topMargin()) && after.objectIndex() < 0 && !next.textList() &&
+           next.charFormat().objectIndex() < 0;
+}
+
+// The positions where the parts of a long document start after its first: root frame blocks at least a part's
+// length apart where MayStartPart holds and no list that began before goes on after.
+std::vector<int> PartStarts(const QTextDocument &document)
+{
+    std::vector<int> starts;
+    if (document.characterCount() < 2 * kPartLength)
+        return starts;
+    QHash<const QTextList *, int> lastItems; // a list: the position of its last item
+    int listsEnd = -1;                       // the furthest last item of the lists met so far
+    const auto meet = [&](const QTextBlock &b) {
+        if (const QTextList *list = b.textList()) {
+            auto last = lastItems.find(list);
+            if (last == lastItems.end())
+                last = lastItems.insert(list, list->item(list->count() - 1).position());
+            listsEnd = std::max(listsEnd, *last);
+        }
+    };
+    int partStart = 0;
+    QTextBlock previous; // the item before, when it is a block
+    for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame *frame = it.currentFrame()) {
+            for (QTextBlock b = document.findBlock(frame->firstPosition());
+                 b.isValid() && b.position() <= frame->lastPosition(); b = b.next())
+                meet(b);
+            previous = QTextBlock();
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (previous.isValid() && block.position() - partStart >= kPartLength && block.position() > listsEnd &&
+            document.characterCount() - block.position() >= kPartLength && MayStartPart(previous, block)) {
+            starts.push_back(block.position());
+            partStart = block.position();
+        }
+        meet(block);
+        previous = block;
+    }
+    return starts;
+}
+
+// The text from `from` (a block's start) to `through` (before a block's end) in a document of its own, with the
+// formats, the settings of the document that the layout reads and the pictures it shows; null when the copy is
+// not the text character for character and block for block.
+std::unique_ptr<QTextDocument> CopyOfPart(const QTextDocument &source, int from, int through)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(source.defaultFont());
+    doc->setDefaultTextOption(source.defaultTextOption());
+    doc->setIndentWidth(source.indentWidth());
+    doc->setDocumentMargin(source.documentMargin());
+    doc->setUseDesignMetrics(source.useDesignMetrics());
+    doc->setBaseUrl(source.baseUrl());
+    QTextCursor range(const_cast<QTextDocument *>(&source));
+    range.setPosition(from);
+    range.setPosition(through, QTextCursor::KeepAnchor);
+    QTextCursor into(doc.get());
+    into.insertFragment(QTextDocumentFragment(range));
+    doc->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+    const QTextBlock first = source.findBlock(from), last = source.findBlock(through);
+    if (first.blockFormat().objectIndex() >= 0 || doc->characterCount() != through - from + 1 ||
+        doc->blockCount() != last.blockNumber() - first.blockNumber() + 1)
+        return nullptr;
+    // A fragment begins within its first block: that block's formats are the source's own.
+    QTextCursor start(doc.get());
+    start.setBlockFormat(first.blockFormat());
+    start.setBlockCharFormat(first.charFormat());
+    QSet<QString> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            if (pictures.contains(name))
+                continue;
+            pictures.insert(name);
+            const QVariant picture = source.resource(QTextDocument::ImageResource, QUrl(name));
+            if (picture.isValid())
+                doc->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+        }
+    return doc;
+}
+
+} // namespace
+
+TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width)
+    : fDoc(nullptr), fDevice(device)
+{
+    SetTextEnds(document);
+    if (LayOutInParts(document, width))
+        return;
+    fParts.push_back({std::unique_ptr<QTextDocument>(document.clone()), nullptr, 0, 0});
+    fParts.back().Doc = fDoc = fParts.back().Own.get();
     LayOut(width);
+    BuildBands(std::numeric_limits<int>::max());
 }
 
 TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TInPlace)
     : fDoc(&document), fDevice(device)
 {
+    fParts.push_back({nullptr, &document, 0, 0});
+    SetTextEnds(document);
     LayOut(width);
+    BuildBands(std::numeric_limits<int>::max());
 }
 
 TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TStepped)
     : fDoc(&document), fDevice(device), fLaidOut(false)
 {
+    fParts.push_back({nullptr, &document, 0, 0});
+    SetTextEnds(document);
     // Left to itself the layout lays out in ever longer steps, up to a fifth of a million characters at once,
     // on a timer of its own: the pager takes the steps instead, each as long as it is given.
     class THold : public QObject
@@ -389,14 +504,15 @@ void TRichPager::StartLayout(qreal width)
     QFont base = fDoc->defaultFont();
     base.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
     fDoc->setDefaultFont(base);
+    // A layout made for a document lays out at once what it can, before it knows its device and width: a copy of the
+    // pager's own has none yet, and is given no page size until it has them.
+    if (fParts.back().Own)
+        fDoc->setPageSize(QSizeF(0, 0));
     fDoc->documentLayout()->setPaintDevice(fDevice);
-    TPrintedPictures::Install(*fDoc->documentLayout());
+    TPrintedPictures::Install(*fDoc->documentLayout(),
+                              fDoc == fParts.front().Doc ? nullptr : fParts.front().Doc->documentLayout());
     fDoc->setTextWidth(std::max<qreal>(1, width));
-    fBands.clear();
-    fTables.clear();
     fNextItem = fDoc->rootFrame()->begin();
-    fBreakPending = false;
-    fFurthest = 0;
 }
 
 void TRichPager::LayOut(qreal width)
@@ -405,7 +521,51 @@ void TRichPager::LayOut(qreal width)
     StartLayout(width);
     fDoc->size(); // the whole layout, before positions are read
     tabstops::SkipReachedStops(*fDoc);
-    BuildBands(std::numeric_limits<int>::max());
+}
+
+bool TRichPager::LayOutInParts(const QTextDocument &document, qreal width)
+{
+    const std::vector<int> starts = PartStarts(document);
+    if (starts.empty())
+        return false;
+    // Each part but the last runs on through the block that starts the next, so that where that block's top lies
+    // below the part's own text places the next part.
+    qreal offset = 0;
+    for (size_t i = 0; i <= starts.size(); ++i) {
+        const int from = i == 0 ? 0 : starts[i - 1];
+        const bool last = i == starts.size();
+        const QTextBlock next = last ? QTextBlock() : document.findBlock(starts[i]);
+        const int through = last ? document.characterCount() - 1 : next.position() + next.length() - 1;
+        std::unique_ptr<QTextDocument> copy = CopyOfPart(document, from, through);
+        if (!copy) {
+            // Kept whole instead: every band and table of the parts made so far goes.
+            fBands.clear();
+            fTables.clear();
+            while (!fParts.empty())
+                fParts.pop_back();
+            fBreakPending = false;
+            fFurthest = 0;
+            return false;
+        }
+        fParts.push_back({std::move(copy), nullptr, from, offset});
+        fParts.back().Doc = fDoc = fParts.back().Own.get();
+        LayOut(width);
+        QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+        // The first part lies where one copy would; a later one has its first block where the part before has it.
+        if (i > 0)
+            fParts.back().Offset = offset -= layout->blockBoundingRect(fDoc->begin()).top();
+        BuildBands(last ? std::numeric_limits<int>::max() : starts[i] - from);
+        if (!last)
+            offset += layout->blockBoundingRect(fDoc->findBlock(starts[i] - from)).top();
+    }
+    return true;
+}
+
+void TRichPager::SetTextEnds(const QTextDocument &document)
+{
+    fTextEnd = fTextEndStripped = std::max(0, document.characterCount() - 1);
+    while (fTextEndStripped > 0 && IsBlankCode(document.characterAt(fTextEndStripped - 1)))
+        --fTextEndStripped;
 }
 
 bool TRichPager::LayOutSome(qint64 nanoseconds)
@@ -434,13 +594,22 @@ bool TRichPager::LayOutSome(qint64 nanoseconds)
     return fLaidOut;
 }
 
-TRichPager::~TRichPager() = default;
+TRichPager::~TRichPager()
+{
+    // The tables' blocks before their documents, the later parts before the first, whose layout holds the
+    // pictures' handler they share.
+    fTables.clear();
+    while (!fParts.empty())
+        fParts.pop_back();
+}
 
 void TRichPager::BuildBands(int upTo)
 {
     QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
     bool &breakPending = fBreakPending;
     const size_t known = fBands.size();
+    const int part = int(fParts.size()) - 1, base = fParts.back().Base;
+    const qreal offset = fParts.back().Offset;
     for (QTextFrame::iterator &it = fNextItem; !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
             if (frame->lastPosition() >= upTo)
@@ -507,17 +676,19 @@ void TRichPager::BuildBands(int upTo)
     }
     // A row whose cells all continue from the row above starts at the table's end: the search goes by the
     // furthest start so far, which only grows.
-    for (size_t i = known; i < fBands.size(); ++i)
-        fBands[i].StartsBy = fFurthest = std::max(fFurthest, fBands[i].Start);
+    for (size_t i = known; i < fBands.size(); ++i) {
+        TBand &band = fBands[i];
+        band.Start += base;
+        band.Top += offset;
+        band.Bottom += offset;
+        band.Part = part;
+        band.StartsBy = fFurthest = std::max(fFurthest, band.Start);
+    }
 }
 
 int TRichPager::TextEnd(bool stripSpaces) const
 {
-    int end = std::max(0, fDoc->characterCount() - 1);
-    if (stripSpaces)
-        while (end > 0 && IsBlankCode(fDoc->characterAt(end - 1)))
-            --end;
-    return end;
+    return stripSpaces ? fTextEndStripped : fTextEnd;
 }
 
 int TRichPager::BandAt(int position) const
@@ -580,33 +751,49 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
         painter.fillRect(QRectF(topLeft, QSizeF(width, height)), fill);
     painter.translate(topLeft.x(), topLeft.y() - top);
     painter.setClipRect(QRectF(-width, top, 3 * width, height), Qt::IntersectClip);
-    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
-    const QRectF root = layout->frameBoundingRect(fDoc->rootFrame());
     // Lines and blocks that only touch the fitted stretch are not drawn at all: clipped away they would still be
     // in a PDF's text. The text between tables is drawn by the layout, clear of the tables it draws no more.
-    const auto clipOf = [&](qreal from, qreal to) { return QRectF(-width, from, 3 * width, to - from); };
+    // Clips are in the layout of the band's part, which lies Offset below the whole's top.
+    const auto clipOf = [&](qreal from, qreal to, qreal offset) {
+        return QRectF(-width, from - offset, 3 * width, to - from);
+    };
+    const auto partOf = [&](int band) -> const TPart & { return fParts[size_t(fBands[size_t(band)].Part)]; };
+    const auto tableFrame = [&](int band) {
+        return fTables[size_t(fBands[size_t(band)].Table)]->Frame().translated(0, partOf(band).Offset);
+    };
     for (int i = fit.FirstBand; i < fit.LastBand;) {
-        const int table = fBands[size_t(i)].Table;
+        const int table = fBands[size_t(i)].Table, partIndex = fBands[size_t(i)].Part;
         int j = i + 1;
-        while (j < fit.LastBand && (fBands[size_t(j)].Table == table || (table < 0 && fBands[size_t(j)].Table < 0)))
+        while (j < fit.LastBand && fBands[size_t(j)].Part == partIndex &&
+               (fBands[size_t(j)].Table == table || (table < 0 && fBands[size_t(j)].Table < 0)))
             ++j;
+        const TPart &part = fParts[size_t(partIndex)];
+        QAbstractTextDocumentLayout *layout = part.Doc->documentLayout();
         qreal from = (i == fit.FirstBand ? top : fBands[size_t(i)].Top) + 0.5;
         qreal to = (j == fit.LastBand ? top + height : fBands[size_t(j - 1)].Bottom) - 0.5;
+        const bool shifted = !qFuzzyIsNull(part.Offset);
+        if (shifted) {
+            painter.save();
+            painter.translate(0, part.Offset);
+        }
         if (table >= 0) {
+            const QRectF root = layout->frameBoundingRect(part.Doc->rootFrame());
             fTables[size_t(table)]->Draw(painter, fBands[size_t(i)].Row, fBands[size_t(j - 1)].Row + 1,
-                                         clipOf(from, to) & root);
+                                         clipOf(from, to, part.Offset) & root);
         } else {
-            if (i > fit.FirstBand)
-                from = std::max(from, fTables[size_t(fBands[size_t(i - 1)].Table)]->Frame().bottom() + 1);
-            if (j < fit.LastBand)
-                to = std::min(to, fTables[size_t(fBands[size_t(j)].Table)]->Frame().top() - 1);
+            if (i > fit.FirstBand && fBands[size_t(i - 1)].Table >= 0)
+                from = std::max(from, tableFrame(i - 1).bottom() + 1);
+            if (j < fit.LastBand && fBands[size_t(j)].Table >= 0)
+                to = std::min(to, tableFrame(j).top() - 1);
             if (to > from) {
                 QAbstractTextDocumentLayout::PaintContext context;
-                context.clip = clipOf(from, to);
+                context.clip = clipOf(from, to, part.Offset);
                 context.palette.setColor(QPalette::Text, Qt::black);
                 layout->draw(&painter, context);
             }
         }
+        if (shifted)
+            painter.restore();
         i = j;
     }
     painter.restore();

@@ -174,7 +174,11 @@ struct TPageFit {
 class TRichPager
 {
 public:
-    // Lays out a copy of the document for the device, `width` device pixels wide (no document margin).
+    // Lays out a copy of the document for the device, `width` device pixels wide (no document margin). A long
+    // document is copied in parts of a bounded length, each laid out in a document of its own and placed below the
+    // one before: the layout looks table cells and positions up in a tree that grows with its document, so one
+    // long copy pages ever slower per page. Parts are cut only where the layout of one block does not depend on the
+    // block before (no spacing between them, no list going on across), so the pages are those of one copy.
     TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width);
     // The same on the document itself, which it changes for the device: for a document that nothing else shows,
     // it saves the copy. The document must outlive the pager.
@@ -195,7 +199,10 @@ public:
     TRichPager(const TRichPager &) = delete;
     TRichPager &operator=(const TRichPager &) = delete;
 
-    const QTextDocument &Document() const { return *fDoc; }
+    // The document laid out (the first part of a copy in parts).
+    const QTextDocument &Document() const { return *fParts.front().Doc; }
+    // How many documents of their own the text is laid out in.
+    int PartCount() const { return int(fParts.size()); }
     // The position the text runs to: the whole text, or with stripSpaces without trailing characters of code
     // 32 or below.
     int TextEnd(bool stripSpaces) const;
@@ -223,10 +230,19 @@ private:
         int StartsBy = 0;          // the furthest start of this band and those before it
         int Table = -1;            // a row of fTables[Table], drawn by its own painter
         int Row = 0;
+        int Part = 0; // the band is in fParts[Part]
+    };
+    // A stretch of the text laid out in a document: its first position in the whole text, and where its top lies
+    // in the layout of the whole (band positions and heights are the whole's).
+    struct TPart {
+        std::unique_ptr<QTextDocument> Own; // a copy; null: the caller's document
+        QTextDocument *Doc = nullptr;
+        int Base = 0;
+        qreal Offset = 0;
     };
 
-    std::unique_ptr<QTextDocument> fCopy;
-    QTextDocument *fDoc;
+    std::vector<TPart> fParts;
+    QTextDocument *fDoc; // the part being laid out
     QPaintDevice *fDevice;
     std::vector<TBand> fBands;
     std::vector<std::unique_ptr<TTablePaint>> fTables;
@@ -238,6 +254,10 @@ private:
     bool fLaidOut = true;
     int fLaidTo = 0;
     std::unique_ptr<QObject> fHold;
+    int fTextEnd = 0, fTextEndStripped = 0;
+    void SetTextEnds(const QTextDocument &document);
+    // Lays out a long document in parts; false (nothing kept) when it is short or has no place to cut.
+    bool LayOutInParts(const QTextDocument &document, qreal width);
     void LayOut(qreal width);
     void StartLayout(qreal width);
     // Bands of the root frame's items that end before `upTo`.

@@ -5,6 +5,7 @@
 #include "document/RichTablePainter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfFormat.h"
+#include "richtext/RtfPicture.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QMap>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -487,6 +489,112 @@ TEST(RichPagingTest, SteppedLayoutGivesThePagesOfTheWholeLayout)
         EXPECT_DOUBLE_EQ(pages[i].Height, expected[i].Height);
         EXPECT_EQ(DrawPage(steps, pages[i], size, 0, width, true), DrawPage(all, expected[i], size, 0, width, true));
     }
+}
+
+// A long copy is laid out in parts and gives the pages and page images of one layout: tables, spacing before and
+// after, lists that run on, tab stops the text reaches, page breaks and a chart shown in every part, which a PDF
+// still embeds once.
+TEST(RichPagingTest, ALongCopyLaidOutInPartsGivesThePagesOfOneLayout)
+{
+    QByteArray rtf = TablesRtf();
+    rtf.chop(3); // "}\r\n"
+    for (int i = 0; i < 900; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 40 < 6) // a numbered list now and then, whose numbers go on over many paragraphs
+            rtf += "{\\pntext " + n +
+                   ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360}\\pard\\fi-360\\li360 "
+                   "Item " +
+                   n + " of a list\\par\r\n";
+        else if (i % 7 == 3)
+            rtf += "\\pard\\sb120\\sa240 Spaced paragraph " + n + " with room before and after it.\\par\r\n";
+        else
+            rtf += "\\pard\\tx1440\\tx2880 Label " + n +
+                   " that runs past its stop\\tvalue\\tmore text to wrap the "
+                   "line over the width of the page at ten points\\par\r\n";
+        if (i % 97 == 96)
+            rtf += "\\page\r\n";
+    }
+    rtf += "}\r\n";
+    QImage chart(120, 80, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    QPainter(&chart).fillRect(20, 30, 30, 50, Qt::darkBlue);
+    TRichDocument whole, parted, again;
+    for (TRichDocument *doc : {&whole, &parted, &again}) {
+        doc->LoadRtf(rtf);
+        // Kept encoded, as a report keeps its charts: each part's layout would decode a picture of its own.
+        doc->Document().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("test:chart")),
+                                    rtf::EncodePng(chart));
+        QTextImageFormat f;
+        f.setName(QStringLiteral("test:chart"));
+        f.setWidth(chart.width());
+        f.setHeight(chart.height());
+        QTextCursor c(&doc->Document());
+        for (int i = 0; i < 8; ++i) { // at the start of a paragraph every so far through the text
+            c.setPosition(doc->Document().findBlock(doc->Document().characterCount() * i / 8).position());
+            c.insertImage(f);
+        }
+    }
+    const int dpi = 300;
+    const QImage device = MakeLayoutDevice(dpi);
+    const qreal width = 6.5 * dpi, height = 3 * dpi;
+    TRichPager one(whole.Document(), const_cast<QImage *>(&device), width, TRichPager::TInPlace{});
+    const TRichPager parts(parted.Document(), const_cast<QImage *>(&device), width);
+    EXPECT_EQ(one.PartCount(), 1);
+    EXPECT_GE(parts.PartCount(), 4);
+    EXPECT_EQ(parts.TextEnd(true), one.TextEnd(true));
+    const QList<TPageFit> expected = one.Paginate(height, true), pages = parts.Paginate(height, true);
+    ASSERT_GE(expected.size(), 40);
+    ASSERT_EQ(pages.size(), expected.size());
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    const auto draw = [&](const TRichPager &pager, const TPageFit &fit) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        pager.Render(painter, fit, QPointF(0, 0), width);
+        return image;
+    };
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].Start, expected[i].Start);
+        EXPECT_EQ(pages[i].End, expected[i].End);
+        EXPECT_DOUBLE_EQ(pages[i].Height, expected[i].Height);
+        EXPECT_DOUBLE_EQ(pages[i].Top, expected[i].Top);
+        const QImage mine = draw(parts, pages[i]), reference = draw(one, expected[i]);
+        EXPECT_EQ(mine, reference);
+        if (mine != reference) {
+            printtest::KeepImage(mine, QStringLiteral("parts-%1.png").arg(i + 1));
+            printtest::KeepImage(reference, QStringLiteral("one-%1.png").arg(i + 1));
+        }
+    }
+    // The chart of every part is one picture of the file, the text is the text of one layout.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("parts.pdf")), reference = dir.filePath(QStringLiteral("one.pdf"));
+    RenderToPdf(parted.Document(), file);
+    {
+        TPdfTarget target(reference, QPageSize(QPageSize::A4));
+        const QSize page = target.PageSizePixels();
+        const qreal inch = target.LogX();
+        TRichPager pager(again.Document(), target.LayoutDevice(), page.width() - 2 * inch, TRichPager::TInPlace{});
+        ASSERT_TRUE(target.Begin());
+        const QList<TPageFit> fits = pager.Paginate(page.height() - 2 * inch, true);
+        for (qsizetype i = 0; i < fits.size(); ++i) {
+            if (i > 0)
+                target.NewPage();
+            pager.Render(*target.Painter(), fits[i], QPointF(inch, inch), page.width() - 2 * inch);
+        }
+        target.End();
+    }
+    QSet<QString> objects;
+    const QStringList lines = printtest::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  .mid(2);
+    for (const QString &line : lines)
+        objects.insert(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(10));
+    EXPECT_EQ(lines.size(), 8);
+    EXPECT_EQ(objects.size(), 1);
+    const QStringList text = printtest::PdfPages(file);
+    EXPECT_GE(text.size(), 10);
+    EXPECT_EQ(text, printtest::PdfPages(reference));
 }
 
 TEST(RichPagingTest, ImageTargetGivesWhitePagesAtItsResolution)
