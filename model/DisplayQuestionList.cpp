@@ -1492,6 +1492,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
     }
     for (TStagedDetails &d : staged) {
+        std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(),
+                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });
         std::stable_sort(d.Items.begin(), d.Items.end(), [](const auto &a, const auto &b) { return a.Item < b.Item; });

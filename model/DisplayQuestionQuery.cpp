@@ -166,11 +166,11 @@ private:
         fResult.Details.append(s);
     }
 
-    // One style table's share of a detail statement: Select (its columns) and From (FROM, WHERE, GROUP BY), an
-    // ORDER BY its own rows depend on (the server's DISTINCT ON), and the output column, of alias OrderAlias in
-    // a statement of its own, that the statement's rows come in the order of (none when empty).
+    // One style table's share of a detail statement: Select (its columns) and From (FROM, WHERE, GROUP BY), and
+    // an ORDER BY its own rows depend on (the server's DISTINCT ON). No statement sorts for the list's sake: the
+    // list puts each question's rows in order itself, a few rows at a time, where the server sorted them all.
     struct TTablePart {
-        QString Select, From, OwnOrder, OrderColumn, OrderAlias;
+        QString Select, From, OwnOrder;
         QString Table;
         TSqlParams Params;
         std::uint32_t Styles = 0;
@@ -181,12 +181,7 @@ private:
     void AddPart(TDisplayDetail detail, TTablePart part, const TSharedTable &table)
     {
         if (!fIn.NumbersByStyle) {
-            Add(detail,
-                part.Select + part.From + part.OwnOrder +
-                    (part.OrderColumn.isEmpty()
-                         ? QString()
-                         : QStringLiteral(" ORDER BY %1.[%2]").arg(part.OrderAlias, part.OrderColumn)),
-                &table);
+            Add(detail, part.Select + part.From + part.OwnOrder, &table);
             return;
         }
         // The parts of one statement must not share a parameter's name.
@@ -403,18 +398,25 @@ void TBuilder::AddStats()
         itemTable.Name = items;
         if (o.Contains(dqoLastStats)) {
             const QString bankMatch = fIn.BankName.isEmpty() ? QStringLiteral("l.[bank] = i.[bank] AND ") : QString();
-            const QString last =
-                QStringLiteral(" JOIN (SELECT s.[bank], s.[qnnumber], s.[version], s.[testno], %1 AS [lastuse]%2) l "
-                               "ON %3l.[qnnumber] = i.[qnnumber] AND l.[version] = i.[version] AND l.[testno] = "
-                               "i.[testno]")
-                    .arg(LastUseOrder("s"), DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")),
-                         bankMatch);
+            // The latest use of each question. On the server as DISTINCT ON, which it expects about one row per
+            // question of: a row number filtered to 1 it expects a handful of rows from, and it then looks each
+            // use's item rows up by index, one search per question, where matching them all at once by hash
+            // costs a third.
+            const QString useRows = DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s"));
+            const QString latest =
+                fPg ? QStringLiteral("SELECT DISTINCT ON (%1) s.[bank], s.[qnnumber], s.[version], s.[testno]%2 "
+                                     "ORDER BY %1, s.[testdate] DESC NULLS LAST, s.[testno] DESC")
+                          .arg(Partition("s"), useRows)
+                    : QStringLiteral("SELECT s.[bank], s.[qnnumber], s.[version], s.[testno], %1 AS [lastuse]%2")
+                          .arg(LastUseOrder("s"), useRows);
+            const QString last = QStringLiteral(" JOIN (%1) l ON %2l.[qnnumber] = i.[qnnumber] AND l.[version] = "
+                                                "i.[version] AND l.[testno] = i.[testno]")
+                                     .arg(latest, bankMatch);
             TTablePart lastItems;
             lastItems.Select = QStringLiteral("SELECT %1, i.[itemnumber], i.[%2], i.[%3], i.[%4]")
                                    .arg(Key("i"), itemFacility, itemBiserial, itemDisc);
-            lastItems.From = DetailFrom(items, "i", "qnnumber", "version", {QStringLiteral("l.[lastuse] = 1")}, last);
-            lastItems.OrderColumn = QStringLiteral("itemnumber");
-            lastItems.OrderAlias = QStringLiteral("i");
+            lastItems.From = DetailFrom(items, "i", "qnnumber", "version",
+                                        fPg ? QStringList() : QStringList{QStringLiteral("l.[lastuse] = 1")}, last);
             AddPart(TDisplayDetail::LastItemStats, lastItems, itemTable);
         }
         if (o.Contains(dqoStats) && !HasStatsConditions()) {
@@ -498,8 +500,6 @@ void TBuilder::AddItems()
         TTablePart items;
         items.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2").arg(Key("x"), scores.join(", "));
         items.From = DetailFrom(t.Name, "x", "qnnumber", "version", {QStringLiteral("x.[language] = 0")});
-        items.OrderColumn = QStringLiteral("itemnumber");
-        items.OrderAlias = QStringLiteral("x");
         AddPart(TDisplayDetail::Items, items, t);
     }
 }
@@ -524,8 +524,6 @@ void TBuilder::AddUnited()
         }
         s.Table = tables.join(QStringLiteral(", "));
         s.Sql = branches.join(QStringLiteral(" UNION ALL "));
-        if (!parts.front().OrderColumn.isEmpty())
-            s.Sql += QStringLiteral(" ORDER BY [%1]").arg(parts.front().OrderColumn);
         fResult.Details.append(s);
     }
     fParts.clear();

@@ -45,10 +45,10 @@ enum class TDisplayDetail {
     Base,          // of the list's language (1/0), feedback, pass mark, Ebel score, CCT score; one row per language
     Stats,         // uses, weighted mean facility, mean biserial, mean discrimination
     LastUse,       // testno, testdate, facility, biserial, discrimination of every use, in no order
-    LastItemStats, // itemnumber, facility, biserial, discrimination of the last use; by item
+    LastItemStats, // itemnumber, facility, biserial, discrimination of the last use, in no order
     ItemMeans,     // itemnumber, weighted mean facility, mean biserial, mean discrimination, in no order
     ItemCounts,    // item rows in all languages, rows with a negative answer
-    Items,         // itemnumber, status, pass mark, Ebel score, CCT score of language 0; by item
+    Items,         // itemnumber, status, pass mark, Ebel score, CCT score of language 0, in no order
     // The item rows of every language, for the counts and the rows of language 0 at once: Items' columns, then
     // whether the row is of language 0 (1/0) and whether its answer is negative (1/0); in no order.
     ItemRows
