@@ -1085,6 +1085,17 @@ std::size_t ParallelReadsFrom = 2000;
 // statements of a short list take less than handing them to other threads does.
 // A long list reads on several connections at once.
 constexpr int ExtraReadingConnections = 5;
+// A long list's question rows on a server are read in parts of at least twelve times as many rows as a list reads
+// on several connections from (24,000 rows), and in at most four parts: a part then takes about as long to take
+// apart as the longer details take to read, and a connection is left for the details meanwhile.
+std::size_t QuestionRowsPerPart()
+{
+    constexpr std::size_t factor = 12;
+    return ParallelReadsFrom > std::numeric_limits<std::size_t>::max() / factor
+               ? std::numeric_limits<std::size_t>::max()
+               : std::max<std::size_t>(1, ParallelReadsFrom * factor);
+}
+constexpr std::size_t MaxQuestionRowParts = 4;
 std::size_t ParallelDetailsFrom(TSqlBackend backend)
 {
     return backend == TSqlBackend::PostgreSQL ? ParallelReadsFrom / 20 : ParallelReadsFrom;
@@ -1402,11 +1413,20 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     };
     const int ExtraConnections = ExtraReadingConnections;
     const bool parallel = CanReadInParallel(db);
+    // How many question rows the list reads, and their lowest and highest number.
+    struct TQuestionRows {
+        std::size_t Count = 0;
+        int Lowest = 0, Highest = 0;
+    } counted;
     const auto questionRows = [&] {
         QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
-        const std::size_t count = q.next() ? std::size_t(q.value(0).toLongLong()) : 0;
+        if (q.next()) {
+            counted.Count = std::size_t(q.value(0).toLongLong());
+            counted.Lowest = q.value(1).toInt();
+            counted.Highest = q.value(2).toInt();
+        }
         q.finish();
-        return count;
+        return counted.Count;
     };
     // A list of fewer named numbers than that holds fewer questions: no count need tell.
     const bool fewNumbers = !condition.Numbers.isEmpty() && std::size_t(condition.Numbers.size()) < ParallelReadsFrom;
@@ -1414,7 +1434,28 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         // Read whole, the details depend on nothing the question rows say: they are read beside them, and taken
         // once the question rows, which come first, are.
         const TDisplayQuestionQuery whole = BuildDisplayQuestionQuery(backend, input);
-        QList<TReadStatement> reads = {{whole.Sql, whole.Params}};
+        // A server sends a long list's question rows in a fraction of the time one connection takes to take them
+        // apart, and no detail can be taken before them: they are read in parts, by ranges of the numbers, on
+        // connections of their own at once.
+        const int headParts =
+            backend == TSqlBackend::PostgreSQL
+                ? int(std::clamp<std::size_t>(counted.Count / QuestionRowsPerPart(), 1, MaxQuestionRowParts))
+                : 1;
+        QList<TReadStatement> reads;
+        if (headParts == 1)
+            reads.append({whole.Sql, whole.Params});
+        TDisplayQuestionQueryInput part = input;
+        part.QuestionRowsOnly = true;
+        const qint64 span = qint64(counted.Highest) - counted.Lowest + 1;
+        for (int k = 0; headParts > 1 && k < headParts; ++k) {
+            if (k > 0)
+                part.AfterNumber = int(counted.Lowest + span * k / headParts - 1);
+            part.LastNumber = k + 1 < headParts
+                                  ? std::optional<int>(int(counted.Lowest + span * (k + 1) / headParts - 1))
+                                  : std::nullopt;
+            const TDisplayQuestionQuery partRows = BuildDisplayQuestionQuery(backend, part);
+            reads.append({partRows.Sql, partRows.Params});
+        }
         for (const TDisplayQuestionStatement &statement : whole.Details)
             reads.append({statement.Sql, statement.Params});
         // The objective nodes are wanted while the details are read.
@@ -1422,16 +1463,17 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
-                if (index == 0)
+                if (index < headParts)
                     return std::make_unique<THeadReader>();
-                return detailReader(whole.Details.at(index - 1));
+                return detailReader(whole.Details.at(index - headParts));
             },
             [&](int index, TRowReader &read) {
-                if (index == 0) {
+                if (index < headParts) {
                     takeHeads(read);
-                    keyHeads();
+                    if (index == headParts - 1)
+                        keyHeads();
                 } else {
-                    stage(whole.Details.at(index - 1), read);
+                    stage(whole.Details.at(index - headParts), read);
                 }
             });
         if (heads.empty())

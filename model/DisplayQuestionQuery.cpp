@@ -535,10 +535,12 @@ TDisplayQuestionQuery TBuilder::Build()
     QStringList where = QuestionConditions();
     if (fIn.AfterNumber)
         where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
+    if (fIn.LastNumber)
+        where << QStringLiteral("q.[number] <= ") + Bind(*fIn.LastNumber);
     QString from = QStringLiteral(" FROM [dbo].[qn] q");
     if (!where.isEmpty())
         from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    fResult.CountSql = QStringLiteral("SELECT COUNT(*)") + from;
+    fResult.CountSql = QStringLiteral("SELECT COUNT(*), MIN(q.[number]), MAX(q.[number])") + from;
     fResult.Sql = QStringLiteral("SELECT q.*") + from;
     // Versions of one key follow one another, the current one (-1) first, so the first row read wins.
     fResult.Sql += QStringLiteral(" ORDER BY q.[number], q.[bank], q.[version]");

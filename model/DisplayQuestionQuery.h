@@ -27,7 +27,7 @@ struct TDisplayQuestionQueryInput {
     // The question rows start after this number, and at most Limit of them are read (0: all).
     std::optional<int> AfterNumber;
     int Limit = 0;
-    // The numbers the detail statements may stop at, once the question rows are known.
+    // The number the question rows stop at, and the detail statements once the question rows are known.
     std::optional<int> LastNumber;
     // Once the question rows of a restricted list of one bank are known: the numbers listed, by style. The
     // detail statements then read the rows of those numbers, each style's tables those of its own questions
@@ -72,7 +72,8 @@ struct TDisplayQuestionQuery {
     // The question rows, the current version of a number first.
     QString Sql; // bracketed form
     TSqlParams Params;
-    // How many question rows Sql reads, with the same parameters (for a query without a Limit).
+    // How many question rows Sql reads, and their lowest and highest number, with the same parameters (for a
+    // query without a Limit).
     QString CountSql;
     QList<TDisplayQuestionStatement> Details;
 };
