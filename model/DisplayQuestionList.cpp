@@ -778,13 +778,12 @@ public:
             return;
         Heads.push_back({bank, number, row.Int(fVersion), static_cast<TQuestionStyle>(row.Int(fStyle)),
                          TDisplayQuestionList::Index(bank, number)});
-        // Packed from the row as it is read, no value of it made on the way.
-        QByteArray packed;
-        packed.reserve(fColumns * 8);
+        // Packed from the row as it is read, no value of it made on the way, into room kept from row to row: the
+        // row kept is then allocated once, at its size, instead of grown and shrunk again.
+        fPacking.resize(0);
         for (int c = 0; c < fColumns; ++c)
-            row.Pack(c, packed);
-        packed.squeeze();
-        PackedRows.push_back(std::move(packed));
+            row.Pack(c, fPacking);
+        PackedRows.emplace_back(fPacking.constData(), fPacking.size());
     }
 
     QStringList Columns;
@@ -794,6 +793,7 @@ public:
 
 private:
     int fBank = 0, fNumber = 0, fVersion = 0, fStyle = 0, fColumns = 0;
+    QByteArray fPacking;
 };
 
 // One row of a detail statement, its values converted as its kind of detail reads them. Kept small: the rows of
@@ -1085,9 +1085,10 @@ std::size_t ParallelReadsFrom = 2000;
 // statements of a short list take less than handing them to other threads does.
 // A long list reads on several connections at once.
 constexpr int ExtraReadingConnections = 5;
-// A long list's question rows on a server are read in parts of at least twelve times as many rows as a list reads
-// on several connections from (24,000 rows), and in at most four parts: a part then takes about as long to take
-// apart as the longer details take to read, and a connection is left for the details meanwhile.
+// A long list's question rows on a server are read in parts by ranges of their numbers, each range at least twelve
+// times as many numbers as a list reads on several connections from (24,000), in at most four parts: a part then
+// takes about as long to take apart as the longer details take to read, and a connection is left for the details
+// meanwhile.
 std::size_t QuestionRowsPerPart()
 {
     constexpr std::size_t factor = 12;
@@ -1331,6 +1332,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     input.AfterNumber = afterNumber;
     input.Limit = limit;
     input.QuestionRowsOnly = true;
+    // The count only tells whether the list is long.
+    input.CountUpTo = ParallelReadsFrom < std::size_t(std::numeric_limits<int>::max()) ? int(ParallelReadsFrom) : 0;
     const TDisplayQuestionQuery header = BuildDisplayQuestionQuery(backend, input);
     input.QuestionRowsOnly = false;
 
@@ -1413,13 +1416,14 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     };
     const int ExtraConnections = ExtraReadingConnections;
     const bool parallel = CanReadInParallel(db);
-    // How many question rows the list reads, and their lowest and highest number.
+    // How many question rows the list reads (up to the number that makes it long), and their lowest and highest
+    // number.
     struct TQuestionRows {
         std::size_t Count = 0;
         int Lowest = 0, Highest = 0;
     } counted;
     const auto questionRows = [&] {
-        QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
+        QSqlQuery q = ExecKeptSql(db, header.CountSql, header.CountParams);
         if (q.next()) {
             counted.Count = std::size_t(q.value(0).toLongLong());
             counted.Lowest = q.value(1).toInt();
@@ -1437,16 +1441,16 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         // A server sends a long list's question rows in a fraction of the time one connection takes to take them
         // apart, and no detail can be taken before them: they are read in parts, by ranges of the numbers, on
         // connections of their own at once.
+        const qint64 span = qint64(counted.Highest) - counted.Lowest + 1;
         const int headParts =
             backend == TSqlBackend::PostgreSQL
-                ? int(std::clamp<std::size_t>(counted.Count / QuestionRowsPerPart(), 1, MaxQuestionRowParts))
+                ? int(std::clamp<std::size_t>(std::size_t(span) / QuestionRowsPerPart(), 1, MaxQuestionRowParts))
                 : 1;
         QList<TReadStatement> reads;
         if (headParts == 1)
             reads.append({whole.Sql, whole.Params});
         TDisplayQuestionQueryInput part = input;
         part.QuestionRowsOnly = true;
-        const qint64 span = qint64(counted.Highest) - counted.Lowest + 1;
         for (int k = 0; headParts > 1 && k < headParts; ++k) {
             if (k > 0)
                 part.AfterNumber = int(counted.Lowest + span * k / headParts - 1);

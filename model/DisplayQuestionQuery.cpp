@@ -532,15 +532,30 @@ void TBuilder::AddUnited()
 TDisplayQuestionQuery TBuilder::Build()
 {
     const TDisplayQuestionOptions o = fIn.Options;
-    QStringList where = QuestionConditions();
-    if (fIn.AfterNumber)
-        where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
-    if (fIn.LastNumber)
-        where << QStringLiteral("q.[number] <= ") + Bind(*fIn.LastNumber);
-    QString from = QStringLiteral(" FROM [dbo].[qn] q");
-    if (!where.isEmpty())
-        from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    fResult.CountSql = QStringLiteral("SELECT COUNT(*), MIN(q.[number]), MAX(q.[number])") + from;
+    // FROM and WHERE of the question rows, with values bound afresh each time.
+    const auto rowsFrom = [this] {
+        QStringList where = QuestionConditions();
+        if (fIn.AfterNumber)
+            where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
+        if (fIn.LastNumber)
+            where << QStringLiteral("q.[number] <= ") + Bind(*fIn.LastNumber);
+        QString from = QStringLiteral(" FROM [dbo].[qn] q");
+        if (!where.isEmpty())
+            from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        return from;
+    };
+    // The lowest and highest number are a step into the index each; counting every row of a long list would cost
+    // a good part of what reading them does.
+    const QString counted = rowsFrom();
+    const QString upTo = fIn.CountUpTo > 0 ? QStringLiteral(" LIMIT ") + Bind(fIn.CountUpTo) : QString();
+    const QString lowest = rowsFrom();
+    const QString highest = rowsFrom();
+    fResult.CountSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM (SELECT 1%1%2) c), (SELECT MIN(q.[number])%3), "
+                                      "(SELECT MAX(q.[number])%4)")
+                           .arg(counted, upTo, lowest, highest);
+    fResult.CountParams = fParams;
+    fParams.clear();
+    const QString from = rowsFrom();
     fResult.Sql = QStringLiteral("SELECT q.*") + from;
     // Versions of one key follow one another, the current one (-1) first, so the first row read wins.
     fResult.Sql += QStringLiteral(" ORDER BY q.[number], q.[bank], q.[version]");

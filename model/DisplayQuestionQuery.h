@@ -27,6 +27,8 @@ struct TDisplayQuestionQueryInput {
     // The question rows start after this number, and at most Limit of them are read (0: all).
     std::optional<int> AfterNumber;
     int Limit = 0;
+    // The count of the question rows stops at this many (0: counts them all).
+    int CountUpTo = 0;
     // The number the question rows stop at, and the detail statements once the question rows are known.
     std::optional<int> LastNumber;
     // Once the question rows of a restricted list of one bank are known: the numbers listed, by style. The
@@ -72,9 +74,10 @@ struct TDisplayQuestionQuery {
     // The question rows, the current version of a number first.
     QString Sql; // bracketed form
     TSqlParams Params;
-    // How many question rows Sql reads, and their lowest and highest number, with the same parameters (for a
-    // query without a Limit).
+    // How many question rows Sql reads (up to CountUpTo), and their lowest and highest number (for a query without
+    // a Limit).
     QString CountSql;
+    TSqlParams CountParams;
     QList<TDisplayQuestionStatement> Details;
 };
 
