@@ -1012,6 +1012,21 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
     }
 }
 
+// Whether the detail reads a style's item rows (or their statistics), of which a question has several.
+bool ReadsItemRows(TDisplayDetail detail)
+{
+    switch (detail) {
+    case TDisplayDetail::LastItemStats:
+    case TDisplayDetail::ItemMeans:
+    case TDisplayDetail::ItemCounts:
+    case TDisplayDetail::Items:
+    case TDisplayDetail::ItemRows:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The banks' names by file name, first row first.
 const TReadStatement BankLabelsStatement{QStringLiteral("SELECT [filename], [name] FROM [dbo].[banks]"), {}};
 
@@ -1460,7 +1475,13 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             const TDisplayQuestionQuery partRows = BuildDisplayQuestionQuery(backend, part);
             reads.append({partRows.Sql, partRows.Params});
         }
-        for (const TDisplayQuestionStatement &statement : whole.Details)
+        // The details of the item tables, whose rows are many times the questions', start first: they are the
+        // longest to read, and each kind of detail is staged apart from the others, in any order.
+        QList<TDisplayQuestionStatement> details = whole.Details;
+        std::stable_sort(details.begin(), details.end(), [](const auto &a, const auto &b) {
+            return ReadsItemRows(a.Detail) && !ReadsItemRows(b.Detail);
+        });
+        for (const TDisplayQuestionStatement &statement : details)
             reads.append({statement.Sql, statement.Params});
         // The objective nodes are wanted while the details are read.
         readWithLookups({}, 0, nullptr, nullptr);
@@ -1469,7 +1490,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             [&](int index) -> std::unique_ptr<TRowReader> {
                 if (index < headParts)
                     return std::make_unique<THeadReader>();
-                return detailReader(whole.Details.at(index - headParts));
+                return detailReader(details.at(index - headParts));
             },
             [&](int index, TRowReader &read) {
                 if (index < headParts) {
@@ -1477,7 +1498,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                     if (index == headParts - 1)
                         keyHeads();
                 } else {
-                    stage(whole.Details.at(index - headParts), read);
+                    stage(details.at(index - headParts), read);
                 }
             });
         if (heads.empty())
