@@ -812,8 +812,10 @@ struct TDetailRow {
 class TDetailReader : public TRowReader
 {
 public:
-    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives)
-        : fDetail(detail), fParts(parts), fBankName(bankName), fObjectives(objectives)
+    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives,
+                  TSqlBackend backend)
+        : fDetail(detail), fParts(parts), fRoundMeans(ReaderRoundsMeans(backend, detail)), fBankName(bankName),
+          fObjectives(objectives)
     {
     }
     void Start(const QSqlRecord &record, int rows) override
@@ -840,7 +842,10 @@ public:
         r.Version = row.Int(2);
         if (fPartColumn >= 0)
             r.Part = row.Int(fPartColumn);
-        const auto f = [&](int i) { return ValueFloat(row, i); };
+        const auto f = [&](int i) {
+            return fRoundMeans && row.Kind(i) == TReadRow::Real ? float(RoundedAsServerNumeric(row.RealAt(i)))
+                                                                : ValueFloat(row, i);
+        };
         const auto stats = [&](int from) {
             r.F0 = f(from);
             r.F1 = f(from + 1);
@@ -918,6 +923,7 @@ public:
 private:
     const TDisplayDetail fDetail;
     const bool fParts;
+    const bool fRoundMeans;
     int fPartColumn = -1;
     const QString fBankName;
     const TObjectiveNodes &fObjectives;
@@ -1424,7 +1430,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
         return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName,
-                                               fill->Objectives);
+                                               fill->Objectives, backend);
     };
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);

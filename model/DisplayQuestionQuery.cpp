@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -53,10 +56,10 @@ private:
         fParams.append({name, value});
         return name;
     }
+    // A mean rounded to four places; the server's are rounded by the reader (ReaderRoundsMeans).
     QString Round4(const QString &expr) const
     {
-        return fPg ? QStringLiteral("round((%1)::numeric, 4)::float8").arg(expr)
-                   : QStringLiteral("round(%1, 4)").arg(expr);
+        return fPg ? QStringLiteral("CAST(%1 AS float8)").arg(expr) : QStringLiteral("round(%1, 4)").arg(expr);
     }
     // A date as the text it is stored as: the embedded database keeps text, the server's ISO text form is
     // cheaper to take apart than a driver's date value, and compares in the same order.
@@ -590,6 +593,58 @@ QString EscapeLikeValue(const QString &text)
         out += c;
     }
     return out;
+}
+
+bool ReaderRoundsMeans(TSqlBackend backend, TDisplayDetail detail)
+{
+    return backend == TSqlBackend::PostgreSQL &&
+           (detail == TDisplayDetail::Stats || detail == TDisplayDetail::ItemMeans);
+}
+
+double RoundedAsServerNumeric(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    // The server's decimal form of a double: its 15 significant digits, [-]d.dddddddddddddde±x.
+    char text[40];
+    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
+    const bool negative = text[0] == '-';
+    const char *at = text + (negative ? 1 : 0);
+    char digits[16];
+    digits[0] = at[0];
+    std::memcpy(digits + 1, at + 2, 14);
+    int exponent = 0;
+    std::from_chars(at + 17 + (at[17] == '+' ? 1 : 0), end, exponent);
+    // The digits kept, as 0.kept × 10^scale: those before the point and four after it, the next one rounding them
+    // half away from zero.
+    const int keep = std::min(exponent + 1 + 4, 15);
+    if (keep < 0)
+        return 0.0;
+    char rounded[40];
+    char *out = rounded;
+    if (negative)
+        *out++ = '-';
+    *out++ = '0';
+    *out++ = '.';
+    // One place ahead for a carry out of the first digit.
+    char *first = out;
+    *out++ = '0';
+    std::memcpy(out, digits, std::size_t(keep));
+    out += keep;
+    if (keep < 15 && digits[keep] >= '5') {
+        char *d = out - 1;
+        for (; d >= first && *d == '9'; --d)
+            *d = '0';
+        ++*d;
+    }
+    // Zero has no sign in the server's decimal type.
+    if (std::all_of(first, out, [](char c) { return c == '0'; }))
+        return 0.0;
+    *out++ = 'e';
+    out = std::to_chars(out, rounded + sizeof rounded, exponent + 2).ptr;
+    double result = 0;
+    std::from_chars(rounded, out, result);
+    return result;
 }
 
 QString ItemStatsSummaryTable(TQuestionStyle style)

@@ -87,5 +87,13 @@ QString ItemStatsSummaryTable(TQuestionStyle style);
 
 TDisplayQuestionQuery BuildDisplayQuestionQuery(TSqlBackend backend, const TDisplayQuestionQueryInput &input);
 
+// Whether the means of a statement of this kind of detail come unrounded from the backend, for the reader to round
+// with RoundedAsServerNumeric: the server's conversions of each mean to its decimal type and back cost more than
+// the rest of those statements, and the reading threads round them for a fraction of that.
+bool ReaderRoundsMeans(TSqlBackend backend, TDisplayDetail detail);
+// The value as the server's round(value::numeric, 4)::float8 gives it: its 15 significant digits rounded half away
+// from zero to four places.
+double RoundedAsServerNumeric(double value);
+
 // A value for LIKE that matches itself only: the escape character, % and _ are escaped with "\".
 QString EscapeLikeValue(const QString &text);
