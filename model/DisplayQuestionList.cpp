@@ -778,13 +778,12 @@ public:
             return;
         Heads.push_back({bank, number, row.Int(fVersion), static_cast<TQuestionStyle>(row.Int(fStyle)),
                          TDisplayQuestionList::Index(bank, number)});
-        // Packed from the row as it is read, no value of it made on the way.
-        QByteArray packed;
-        packed.reserve(fColumns * 8);
+        // Packed from the row as it is read, no value of it made on the way, into room kept from row to row: the
+        // row kept is then allocated once, at its size, instead of grown and shrunk again.
+        fPacking.resize(0);
         for (int c = 0; c < fColumns; ++c)
-            row.Pack(c, packed);
-        packed.squeeze();
-        PackedRows.push_back(std::move(packed));
+            row.Pack(c, fPacking);
+        PackedRows.emplace_back(fPacking.constData(), fPacking.size());
     }
 
     QStringList Columns;
@@ -794,6 +793,7 @@ public:
 
 private:
     int fBank = 0, fNumber = 0, fVersion = 0, fStyle = 0, fColumns = 0;
+    QByteArray fPacking;
 };
 
 // One row of a detail statement, its values converted as its kind of detail reads them. Kept small: the rows of
@@ -812,8 +812,10 @@ struct TDetailRow {
 class TDetailReader : public TRowReader
 {
 public:
-    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives)
-        : fDetail(detail), fParts(parts), fBankName(bankName), fObjectives(objectives)
+    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives,
+                  TSqlBackend backend)
+        : fDetail(detail), fParts(parts), fRoundMeans(ReaderRoundsMeans(backend, detail)), fBankName(bankName),
+          fObjectives(objectives)
     {
     }
     void Start(const QSqlRecord &record, int rows) override
@@ -840,7 +842,10 @@ public:
         r.Version = row.Int(2);
         if (fPartColumn >= 0)
             r.Part = row.Int(fPartColumn);
-        const auto f = [&](int i) { return ValueFloat(row, i); };
+        const auto f = [&](int i) {
+            return fRoundMeans && row.Kind(i) == TReadRow::Real ? float(RoundedAsServerNumeric(row.RealAt(i)))
+                                                                : ValueFloat(row, i);
+        };
         const auto stats = [&](int from) {
             r.F0 = f(from);
             r.F1 = f(from + 1);
@@ -918,6 +923,7 @@ public:
 private:
     const TDisplayDetail fDetail;
     const bool fParts;
+    const bool fRoundMeans;
     int fPartColumn = -1;
     const QString fBankName;
     const TObjectiveNodes &fObjectives;
@@ -1012,6 +1018,21 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
     }
 }
 
+// Whether the detail reads a style's item rows (or their statistics), of which a question has several.
+bool ReadsItemRows(TDisplayDetail detail)
+{
+    switch (detail) {
+    case TDisplayDetail::LastItemStats:
+    case TDisplayDetail::ItemMeans:
+    case TDisplayDetail::ItemCounts:
+    case TDisplayDetail::Items:
+    case TDisplayDetail::ItemRows:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The banks' names by file name, first row first.
 const TReadStatement BankLabelsStatement{QStringLiteral("SELECT [filename], [name] FROM [dbo].[banks]"), {}};
 
@@ -1085,6 +1106,18 @@ std::size_t ParallelReadsFrom = 2000;
 // statements of a short list take less than handing them to other threads does.
 // A long list reads on several connections at once.
 constexpr int ExtraReadingConnections = 5;
+// A long list's question rows on a server are read in parts by ranges of their numbers, each range at least twelve
+// times as many numbers as a list reads on several connections from (24,000), in at most four parts: a part then
+// takes about as long to take apart as the longer details take to read, and a connection is left for the details
+// meanwhile.
+std::size_t QuestionRowsPerPart()
+{
+    constexpr std::size_t factor = 12;
+    return ParallelReadsFrom > std::numeric_limits<std::size_t>::max() / factor
+               ? std::numeric_limits<std::size_t>::max()
+               : std::max<std::size_t>(1, ParallelReadsFrom * factor);
+}
+constexpr std::size_t MaxQuestionRowParts = 4;
 std::size_t ParallelDetailsFrom(TSqlBackend backend)
 {
     return backend == TSqlBackend::PostgreSQL ? ParallelReadsFrom / 20 : ParallelReadsFrom;
@@ -1320,6 +1353,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     input.AfterNumber = afterNumber;
     input.Limit = limit;
     input.QuestionRowsOnly = true;
+    // The count only tells whether the list is long.
+    input.CountUpTo = ParallelReadsFrom < std::size_t(std::numeric_limits<int>::max()) ? int(ParallelReadsFrom) : 0;
     const TDisplayQuestionQuery header = BuildDisplayQuestionQuery(backend, input);
     input.QuestionRowsOnly = false;
 
@@ -1395,18 +1430,28 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
         return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName,
-                                               fill->Objectives);
+                                               fill->Objectives, backend);
     };
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
     };
     const int ExtraConnections = ExtraReadingConnections;
     const bool parallel = CanReadInParallel(db);
+    // How many question rows the list reads (up to the number that makes it long), and their lowest and highest
+    // number.
+    struct TQuestionRows {
+        std::size_t Count = 0;
+        int Lowest = 0, Highest = 0;
+    } counted;
     const auto questionRows = [&] {
-        QSqlQuery q = ExecKeptSql(db, header.CountSql, header.Params);
-        const std::size_t count = q.next() ? std::size_t(q.value(0).toLongLong()) : 0;
+        QSqlQuery q = ExecKeptSql(db, header.CountSql, header.CountParams);
+        if (q.next()) {
+            counted.Count = std::size_t(q.value(0).toLongLong());
+            counted.Lowest = q.value(1).toInt();
+            counted.Highest = q.value(2).toInt();
+        }
         q.finish();
-        return count;
+        return counted.Count;
     };
     // A list of fewer named numbers than that holds fewer questions: no count need tell.
     const bool fewNumbers = !condition.Numbers.isEmpty() && std::size_t(condition.Numbers.size()) < ParallelReadsFrom;
@@ -1414,24 +1459,52 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         // Read whole, the details depend on nothing the question rows say: they are read beside them, and taken
         // once the question rows, which come first, are.
         const TDisplayQuestionQuery whole = BuildDisplayQuestionQuery(backend, input);
-        QList<TReadStatement> reads = {{whole.Sql, whole.Params}};
-        for (const TDisplayQuestionStatement &statement : whole.Details)
+        // A server sends a long list's question rows in a fraction of the time one connection takes to take them
+        // apart, and no detail can be taken before them: they are read in parts, by ranges of the numbers, on
+        // connections of their own at once.
+        const qint64 span = qint64(counted.Highest) - counted.Lowest + 1;
+        const int headParts =
+            backend == TSqlBackend::PostgreSQL
+                ? int(std::clamp<std::size_t>(std::size_t(span) / QuestionRowsPerPart(), 1, MaxQuestionRowParts))
+                : 1;
+        QList<TReadStatement> reads;
+        if (headParts == 1)
+            reads.append({whole.Sql, whole.Params});
+        TDisplayQuestionQueryInput part = input;
+        part.QuestionRowsOnly = true;
+        for (int k = 0; headParts > 1 && k < headParts; ++k) {
+            if (k > 0)
+                part.AfterNumber = int(counted.Lowest + span * k / headParts - 1);
+            part.LastNumber = k + 1 < headParts
+                                  ? std::optional<int>(int(counted.Lowest + span * (k + 1) / headParts - 1))
+                                  : std::nullopt;
+            const TDisplayQuestionQuery partRows = BuildDisplayQuestionQuery(backend, part);
+            reads.append({partRows.Sql, partRows.Params});
+        }
+        // The details of the item tables, whose rows are many times the questions', start first: they are the
+        // longest to read, and each kind of detail is staged apart from the others, in any order.
+        QList<TDisplayQuestionStatement> details = whole.Details;
+        std::stable_sort(details.begin(), details.end(), [](const auto &a, const auto &b) {
+            return ReadsItemRows(a.Detail) && !ReadsItemRows(b.Detail);
+        });
+        for (const TDisplayQuestionStatement &statement : details)
             reads.append({statement.Sql, statement.Params});
         // The objective nodes are wanted while the details are read.
         readWithLookups({}, 0, nullptr, nullptr);
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
-                if (index == 0)
+                if (index < headParts)
                     return std::make_unique<THeadReader>();
-                return detailReader(whole.Details.at(index - 1));
+                return detailReader(details.at(index - headParts));
             },
             [&](int index, TRowReader &read) {
-                if (index == 0) {
+                if (index < headParts) {
                     takeHeads(read);
-                    keyHeads();
+                    if (index == headParts - 1)
+                        keyHeads();
                 } else {
-                    stage(whole.Details.at(index - 1), read);
+                    stage(details.at(index - headParts), read);
                 }
             });
         if (heads.empty())
@@ -1492,6 +1565,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
     }
     for (TStagedDetails &d : staged) {
+        std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(),
+                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
                          [](const auto &a, const auto &b) { return a.Item < b.Item; });
         std::stable_sort(d.Items.begin(), d.Items.end(), [](const auto &a, const auto &b) { return a.Item < b.Item; });

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -53,10 +56,10 @@ private:
         fParams.append({name, value});
         return name;
     }
+    // A mean rounded to four places; the server's are rounded by the reader (ReaderRoundsMeans).
     QString Round4(const QString &expr) const
     {
-        return fPg ? QStringLiteral("round((%1)::numeric, 4)::float8").arg(expr)
-                   : QStringLiteral("round(%1, 4)").arg(expr);
+        return fPg ? QStringLiteral("CAST(%1 AS float8)").arg(expr) : QStringLiteral("round(%1, 4)").arg(expr);
     }
     // A date as the text it is stored as: the embedded database keeps text, the server's ISO text form is
     // cheaper to take apart than a driver's date value, and compares in the same order.
@@ -166,11 +169,11 @@ private:
         fResult.Details.append(s);
     }
 
-    // One style table's share of a detail statement: Select (its columns) and From (FROM, WHERE, GROUP BY), an
-    // ORDER BY its own rows depend on (the server's DISTINCT ON), and the output column, of alias OrderAlias in
-    // a statement of its own, that the statement's rows come in the order of (none when empty).
+    // One style table's share of a detail statement: Select (its columns) and From (FROM, WHERE, GROUP BY), and
+    // an ORDER BY its own rows depend on (the server's DISTINCT ON). No statement sorts for the list's sake: the
+    // list puts each question's rows in order itself, a few rows at a time, where the server sorted them all.
     struct TTablePart {
-        QString Select, From, OwnOrder, OrderColumn, OrderAlias;
+        QString Select, From, OwnOrder;
         QString Table;
         TSqlParams Params;
         std::uint32_t Styles = 0;
@@ -181,12 +184,7 @@ private:
     void AddPart(TDisplayDetail detail, TTablePart part, const TSharedTable &table)
     {
         if (!fIn.NumbersByStyle) {
-            Add(detail,
-                part.Select + part.From + part.OwnOrder +
-                    (part.OrderColumn.isEmpty()
-                         ? QString()
-                         : QStringLiteral(" ORDER BY %1.[%2]").arg(part.OrderAlias, part.OrderColumn)),
-                &table);
+            Add(detail, part.Select + part.From + part.OwnOrder, &table);
             return;
         }
         // The parts of one statement must not share a parameter's name.
@@ -403,18 +401,25 @@ void TBuilder::AddStats()
         itemTable.Name = items;
         if (o.Contains(dqoLastStats)) {
             const QString bankMatch = fIn.BankName.isEmpty() ? QStringLiteral("l.[bank] = i.[bank] AND ") : QString();
-            const QString last =
-                QStringLiteral(" JOIN (SELECT s.[bank], s.[qnnumber], s.[version], s.[testno], %1 AS [lastuse]%2) l "
-                               "ON %3l.[qnnumber] = i.[qnnumber] AND l.[version] = i.[version] AND l.[testno] = "
-                               "i.[testno]")
-                    .arg(LastUseOrder("s"), DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s")),
-                         bankMatch);
+            // The latest use of each question. On the server as DISTINCT ON, which it expects about one row per
+            // question of: a row number filtered to 1 it expects a handful of rows from, and it then looks each
+            // use's item rows up by index, one search per question, where matching them all at once by hash
+            // costs a third.
+            const QString useRows = DetailFrom(s.Name, "s", "qnnumber", "version", StatsConditions("s"));
+            const QString latest =
+                fPg ? QStringLiteral("SELECT DISTINCT ON (%1) s.[bank], s.[qnnumber], s.[version], s.[testno]%2 "
+                                     "ORDER BY %1, s.[testdate] DESC NULLS LAST, s.[testno] DESC")
+                          .arg(Partition("s"), useRows)
+                    : QStringLiteral("SELECT s.[bank], s.[qnnumber], s.[version], s.[testno], %1 AS [lastuse]%2")
+                          .arg(LastUseOrder("s"), useRows);
+            const QString last = QStringLiteral(" JOIN (%1) l ON %2l.[qnnumber] = i.[qnnumber] AND l.[version] = "
+                                                "i.[version] AND l.[testno] = i.[testno]")
+                                     .arg(latest, bankMatch);
             TTablePart lastItems;
             lastItems.Select = QStringLiteral("SELECT %1, i.[itemnumber], i.[%2], i.[%3], i.[%4]")
                                    .arg(Key("i"), itemFacility, itemBiserial, itemDisc);
-            lastItems.From = DetailFrom(items, "i", "qnnumber", "version", {QStringLiteral("l.[lastuse] = 1")}, last);
-            lastItems.OrderColumn = QStringLiteral("itemnumber");
-            lastItems.OrderAlias = QStringLiteral("i");
+            lastItems.From = DetailFrom(items, "i", "qnnumber", "version",
+                                        fPg ? QStringList() : QStringList{QStringLiteral("l.[lastuse] = 1")}, last);
             AddPart(TDisplayDetail::LastItemStats, lastItems, itemTable);
         }
         if (o.Contains(dqoStats) && !HasStatsConditions()) {
@@ -498,8 +503,6 @@ void TBuilder::AddItems()
         TTablePart items;
         items.Select = QStringLiteral("SELECT %1, x.[itemnumber], x.[status], %2").arg(Key("x"), scores.join(", "));
         items.From = DetailFrom(t.Name, "x", "qnnumber", "version", {QStringLiteral("x.[language] = 0")});
-        items.OrderColumn = QStringLiteral("itemnumber");
-        items.OrderAlias = QStringLiteral("x");
         AddPart(TDisplayDetail::Items, items, t);
     }
 }
@@ -524,8 +527,6 @@ void TBuilder::AddUnited()
         }
         s.Table = tables.join(QStringLiteral(", "));
         s.Sql = branches.join(QStringLiteral(" UNION ALL "));
-        if (!parts.front().OrderColumn.isEmpty())
-            s.Sql += QStringLiteral(" ORDER BY [%1]").arg(parts.front().OrderColumn);
         fResult.Details.append(s);
     }
     fParts.clear();
@@ -534,13 +535,30 @@ void TBuilder::AddUnited()
 TDisplayQuestionQuery TBuilder::Build()
 {
     const TDisplayQuestionOptions o = fIn.Options;
-    QStringList where = QuestionConditions();
-    if (fIn.AfterNumber)
-        where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
-    QString from = QStringLiteral(" FROM [dbo].[qn] q");
-    if (!where.isEmpty())
-        from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    fResult.CountSql = QStringLiteral("SELECT COUNT(*)") + from;
+    // FROM and WHERE of the question rows, with values bound afresh each time.
+    const auto rowsFrom = [this] {
+        QStringList where = QuestionConditions();
+        if (fIn.AfterNumber)
+            where << QStringLiteral("q.[number] > ") + Bind(*fIn.AfterNumber);
+        if (fIn.LastNumber)
+            where << QStringLiteral("q.[number] <= ") + Bind(*fIn.LastNumber);
+        QString from = QStringLiteral(" FROM [dbo].[qn] q");
+        if (!where.isEmpty())
+            from += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        return from;
+    };
+    // The lowest and highest number are a step into the index each; counting every row of a long list would cost
+    // a good part of what reading them does.
+    const QString counted = rowsFrom();
+    const QString upTo = fIn.CountUpTo > 0 ? QStringLiteral(" LIMIT ") + Bind(fIn.CountUpTo) : QString();
+    const QString lowest = rowsFrom();
+    const QString highest = rowsFrom();
+    fResult.CountSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM (SELECT 1%1%2) c), (SELECT MIN(q.[number])%3), "
+                                      "(SELECT MAX(q.[number])%4)")
+                           .arg(counted, upTo, lowest, highest);
+    fResult.CountParams = fParams;
+    fParams.clear();
+    const QString from = rowsFrom();
     fResult.Sql = QStringLiteral("SELECT q.*") + from;
     // Versions of one key follow one another, the current one (-1) first, so the first row read wins.
     fResult.Sql += QStringLiteral(" ORDER BY q.[number], q.[bank], q.[version]");
@@ -575,6 +593,58 @@ QString EscapeLikeValue(const QString &text)
         out += c;
     }
     return out;
+}
+
+bool ReaderRoundsMeans(TSqlBackend backend, TDisplayDetail detail)
+{
+    return backend == TSqlBackend::PostgreSQL &&
+           (detail == TDisplayDetail::Stats || detail == TDisplayDetail::ItemMeans);
+}
+
+double RoundedAsServerNumeric(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    // The server's decimal form of a double: its 15 significant digits, [-]d.dddddddddddddde±x.
+    char text[40];
+    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
+    const bool negative = text[0] == '-';
+    const char *at = text + (negative ? 1 : 0);
+    char digits[16];
+    digits[0] = at[0];
+    std::memcpy(digits + 1, at + 2, 14);
+    int exponent = 0;
+    std::from_chars(at + 17 + (at[17] == '+' ? 1 : 0), end, exponent);
+    // The digits kept, as 0.kept × 10^scale: those before the point and four after it, the next one rounding them
+    // half away from zero.
+    const int keep = std::min(exponent + 1 + 4, 15);
+    if (keep < 0)
+        return 0.0;
+    char rounded[40];
+    char *out = rounded;
+    if (negative)
+        *out++ = '-';
+    *out++ = '0';
+    *out++ = '.';
+    // One place ahead for a carry out of the first digit.
+    char *first = out;
+    *out++ = '0';
+    std::memcpy(out, digits, std::size_t(keep));
+    out += keep;
+    if (keep < 15 && digits[keep] >= '5') {
+        char *d = out - 1;
+        for (; d >= first && *d == '9'; --d)
+            *d = '0';
+        ++*d;
+    }
+    // Zero has no sign in the server's decimal type.
+    if (std::all_of(first, out, [](char c) { return c == '0'; }))
+        return 0.0;
+    *out++ = 'e';
+    out = std::to_chars(out, rounded + sizeof rounded, exponent + 2).ptr;
+    double result = 0;
+    std::from_chars(rounded, out, result);
+    return result;
 }
 
 QString ItemStatsSummaryTable(TQuestionStyle style)

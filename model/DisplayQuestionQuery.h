@@ -27,7 +27,9 @@ struct TDisplayQuestionQueryInput {
     // The question rows start after this number, and at most Limit of them are read (0: all).
     std::optional<int> AfterNumber;
     int Limit = 0;
-    // The numbers the detail statements may stop at, once the question rows are known.
+    // The count of the question rows stops at this many (0: counts them all).
+    int CountUpTo = 0;
+    // The number the question rows stop at, and the detail statements once the question rows are known.
     std::optional<int> LastNumber;
     // Once the question rows of a restricted list of one bank are known: the numbers listed, by style. The
     // detail statements then read the rows of those numbers, each style's tables those of its own questions
@@ -45,10 +47,10 @@ enum class TDisplayDetail {
     Base,          // of the list's language (1/0), feedback, pass mark, Ebel score, CCT score; one row per language
     Stats,         // uses, weighted mean facility, mean biserial, mean discrimination
     LastUse,       // testno, testdate, facility, biserial, discrimination of every use, in no order
-    LastItemStats, // itemnumber, facility, biserial, discrimination of the last use; by item
+    LastItemStats, // itemnumber, facility, biserial, discrimination of the last use, in no order
     ItemMeans,     // itemnumber, weighted mean facility, mean biserial, mean discrimination, in no order
     ItemCounts,    // item rows in all languages, rows with a negative answer
-    Items,         // itemnumber, status, pass mark, Ebel score, CCT score of language 0; by item
+    Items,         // itemnumber, status, pass mark, Ebel score, CCT score of language 0, in no order
     // The item rows of every language, for the counts and the rows of language 0 at once: Items' columns, then
     // whether the row is of language 0 (1/0) and whether its answer is negative (1/0); in no order.
     ItemRows
@@ -72,8 +74,10 @@ struct TDisplayQuestionQuery {
     // The question rows, the current version of a number first.
     QString Sql; // bracketed form
     TSqlParams Params;
-    // How many question rows Sql reads, with the same parameters (for a query without a Limit).
+    // How many question rows Sql reads (up to CountUpTo), and their lowest and highest number (for a query without
+    // a Limit).
     QString CountSql;
+    TSqlParams CountParams;
     QList<TDisplayQuestionStatement> Details;
 };
 
@@ -82,6 +86,14 @@ struct TDisplayQuestionQuery {
 QString ItemStatsSummaryTable(TQuestionStyle style);
 
 TDisplayQuestionQuery BuildDisplayQuestionQuery(TSqlBackend backend, const TDisplayQuestionQueryInput &input);
+
+// Whether the means of a statement of this kind of detail come unrounded from the backend, for the reader to round
+// with RoundedAsServerNumeric: the server's conversions of each mean to its decimal type and back cost more than
+// the rest of those statements, and the reading threads round them for a fraction of that.
+bool ReaderRoundsMeans(TSqlBackend backend, TDisplayDetail detail);
+// The value as the server's round(value::numeric, 4)::float8 gives it: its 15 significant digits rounded half away
+// from zero to four places.
+double RoundedAsServerNumeric(double value);
 
 // A value for LIKE that matches itself only: the escape character, % and _ are escaped with "\".
 QString EscapeLikeValue(const QString &text);

@@ -4,10 +4,13 @@
 #include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "model/DisplayQuestion.h"
+#include "model/DisplayQuestionQuery.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <QScopeGuard>
 
+#include <cmath>
+#include <iomanip>
 #include <limits>
 
 namespace
@@ -210,6 +213,42 @@ TEST_P(QuestionListParts, DetailsReadOnSeveralConnectionsAreTheDetailsReadOnOne)
     EXPECT_EQ(read(0, named), namedOnOne);
     // Too few for the whole list's way, enough for the server's kept connections: a twentieth of the threshold.
     EXPECT_EQ(read(20 * std::size_t(named.Numbers.size()), named), namedOnOne);
+}
+
+// The server sends its means unrounded and the list rounds them as the server's decimal rounding would have.
+TEST_P(QuestionListParts, MeansAreRoundedAsTheServerRoundsThem)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database rounds its means itself";
+    const double values[] = {0,
+                             0.12345,
+                             -0.12345,
+                             0.00005,
+                             -0.00005,
+                             0.000049999,
+                             0.99995,
+                             9.99995,
+                             0.1 + 0.2,
+                             1.0 / 3,
+                             -2.0 / 3,
+                             1e-20,
+                             123456.78905,
+                             0.6394999999999999,
+                             0.64,
+                             -1e-5,
+                             0.55555555555555558,
+                             1.23456789012345678e10,
+                             5e-5 * (1 + 1e-15)};
+    for (const double v : values) {
+        QSqlQuery q = ExecSql(Db(), QStringLiteral("SELECT round(CAST(:v AS float8)::numeric, 4)::float8"),
+                              {{QStringLiteral(":v"), v}});
+        ASSERT_TRUE(q.next());
+        const double server = q.value(0).toDouble();
+        const double list = RoundedAsServerNumeric(v);
+        EXPECT_EQ(list, server) << std::setprecision(17) << v;
+        EXPECT_EQ(std::signbit(list), std::signbit(server)) << std::setprecision(17) << v;
+    }
+    EXPECT_TRUE(std::isnan(RoundedAsServerNumeric(std::nan(""))));
 }
 
 TH_INSTANTIATE_DB_TEST(QuestionListParts);
