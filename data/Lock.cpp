@@ -12,6 +12,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -479,30 +480,31 @@ int TLocks::ObtainAll()
 bool TLocks::ReleaseAll()
 {
     bool all = true;
-    std::vector<TLock *> held;
+    // Each row goes only as its lock wrote it, so that a row somebody took since stays. The locks of a run share
+    // who wrote them and when: a statement gives back a slice of those that do, its objects one list the key's
+    // index looks each up in, where a condition per lock would be tried against every row it could match.
+    std::map<std::pair<QString, QDateTime>, std::vector<TLock *>> byWriting;
     for (const auto &lock : fLocks) {
         if (lock->fValid)
-            held.push_back(lock.get());
+            byWriting[{lock->fWrittenBy, lock->fWrittenOn}].push_back(lock.get());
         else
             all = false;
     }
-    for (size_t from = 0; from < held.size(); from += kLocksPerStatement) {
-        const std::vector<TLock *> chunk = Slice(held, from);
-        // Each row only as its lock wrote it, so that a row somebody took since stays.
-        QVariantList values{fType};
-        QStringList rows;
-        for (const TLock *lock : chunk) {
-            rows << QStringLiteral("([object] = ? AND [lockedby] = ? AND [lockedon] = ?)");
-            values << lock->fObject << lock->fWrittenBy << lock->fWrittenOn;
+    for (const auto &[writing, held] : byWriting)
+        for (size_t from = 0; from < held.size(); from += kLocksPerStatement) {
+            const std::vector<TLock *> chunk = Slice(held, from);
+            QVariantList values{fType, writing.first, writing.second};
+            for (const TLock *lock : chunk)
+                values << lock->fObject;
+            QSet<QString> deleted = ObjectsReturned(
+                fConnection,
+                QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND [lockedby] = ? AND [lockedon] = ? AND "
+                               "[object] IN (%1) RETURNING [object]")
+                    .arg(QStringList(qsizetype(chunk.size()), QStringLiteral("?")).join(QStringLiteral(", "))),
+                values);
+            for (TLock *lock : chunk)
+                if (deleted.remove(ObjectKey(lock->fObject)))
+                    lock->fValid = false;
         }
-        QSet<QString> deleted =
-            ObjectsReturned(fConnection,
-                            QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND (%1) RETURNING [object]")
-                                .arg(rows.join(QStringLiteral(" OR "))),
-                            values);
-        for (TLock *lock : chunk)
-            if (deleted.remove(ObjectKey(lock->fObject)))
-                lock->fValid = false;
-    }
     return all;
 }

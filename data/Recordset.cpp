@@ -612,6 +612,22 @@ void TRecordset::ApplyAppends()
             at = end;
             continue;
         }
+        if (!columns.isEmpty() && TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite) {
+            // The embedded database writes a row for each run of one kept single-row statement as fast as in
+            // rows of a longer one, and takes its values straight: no statement text to build for each count.
+            QStringList names;
+            for (int i : columns)
+                names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
+            const std::size_t first = at;
+            ExecKeptSqlEachRow(db,
+                               "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" +
+                                   QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")",
+                               end - at, int(columns.size()), [&](std::size_t r, int c) -> const QVariant & {
+                                   return pending[first + r].Values[columns.at(c)];
+                               });
+            at = end;
+            continue;
+        }
         while (at < end) {
             if (columns.isEmpty()) {
                 ExecSql(db, "INSERT INTO " + table + " DEFAULT VALUES");

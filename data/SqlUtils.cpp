@@ -11,9 +11,11 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sqlite3.h>
+#include <vector>
 
 namespace
 {
@@ -512,6 +514,91 @@ QSqlQuery ExecKeptSqlValues(const QSqlDatabase &db, const QString &bracketSql, c
     if (values.isEmpty())
         return ExecSql(db, bracketSql);
     return RunReopeningOnce(db, [&] { return ExecKeptSqlValuesOnce(db, bracketSql, values); });
+}
+
+namespace
+{
+
+// Binds one value as the driver would: a null string or array, or a value without one, is NULL; a type the
+// database has no word for goes as its text. The value bound is held in held, which must outlive the statement's
+// run, since text and bytes are bound without a copy. Returns the database's result code.
+int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, QVariant &held)
+{
+    held = SqlBindValue(value);
+    if (held.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (held.typeId()) {
+    case QMetaType::Int:
+        return sqlite3_bind_int(statement, index, held.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, held.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, held.toDouble());
+    case QMetaType::QByteArray: {
+        const auto *bytes = static_cast<const QByteArray *>(held.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::QString:
+        break;
+    default:
+        held = held.toString();
+        break;
+    }
+    const auto *text = static_cast<const QString *>(held.constData());
+    if (text->isNull())
+        return sqlite3_bind_null(statement, index);
+    return sqlite3_bind_text16(statement, index, text->utf16(), int(text->size() * qsizetype(sizeof(QChar))),
+                               SQLITE_STATIC);
+}
+
+} // namespace
+
+void ExecKeptSqlEachRow(const QSqlDatabase &db, const QString &bracketSql, std::size_t rows, int columns,
+                        const std::function<const QVariant &(std::size_t row, int column)> &value)
+{
+    if (rows == 0)
+        return;
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::SQLite) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            QVariantList values;
+            values.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                values << value(r, c);
+            ExecKeptSqlValues(db, bracketSql, values);
+        }
+        return;
+    }
+    // The driver prepares and keeps the statement (and lets it go with its connection); its rows are run here.
+    bool reused = false;
+    QSqlQuery q = Statement(db, bracketSql, {}, TUse::Plain, &reused);
+    auto *statement = static_cast<sqlite3_stmt *>(NativeHandle(q, "sqlite3_stmt*"));
+    auto *handle = static_cast<sqlite3 *>(NativeHandle(db, "sqlite3*"));
+    if (!statement || !handle)
+        throw EDatabaseError("Connection is not open.");
+    const QString sql = q.lastQuery();
+    const auto fail = [&] {
+        const QSqlError error(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(handle)),
+                              QSqlError::StatementError, QString::number(sqlite3_extended_errcode(handle)));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        ForgetStatement(db, sql);
+        throw ESqlError(error.text(), error);
+    };
+    std::vector<QVariant> held(std::size_t(std::max(0, columns)));
+    sqlite3_reset(statement);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            if (const int rc = BindSqliteValue(statement, c + 1, value(r, c), held[std::size_t(c)]); rc != SQLITE_OK)
+                fail();
+        NoteExecutedStatement(sql);
+        if (const int rc = sqlite3_step(statement); rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail();
+        sqlite3_reset(statement);
+    }
+    sqlite3_clear_bindings(statement);
 }
 
 QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder)

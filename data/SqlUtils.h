@@ -69,6 +69,11 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
 // As ExecSqlValues, with the statement kept as ExecSql keeps its own: for writes of many rows a statement, whose
 // values bound by position cost a fraction of as many named ones and whose text stays short.
 QSqlQuery ExecKeptSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values);
+// Runs a statement of columns positional values that returns no rows once for each of rows, value(row, column)
+// giving each value, in the caller's transaction. On the embedded database the kept statement takes the values
+// straight, as the database's own types: binding each through the driver costs more than writing its row.
+void ExecKeptSqlEachRow(const QSqlDatabase &db, const QString &bracketSql, std::size_t rows, int columns,
+                        const std::function<const QVariant &(std::size_t row, int column)> &value);
 // A list of numbers bound as one value: the subquery (for "IN (...)") that takes apart the JSON array bound to
 // placeholder, and that array. Hundreds of placeholders cost more to bind than a statement costs to run, and
 // one statement text serves every count.

@@ -52,18 +52,17 @@ QSet<int> TSittingStats::CurrentNumbers(const QString &bank, const QList<int> &n
 QString TSittingStats::Key(const QString &table, const QString &bank, int number, int version, int testNo,
                            const QString &subject, const QString &filter)
 {
-    // Subject and filter compare as the records' own values do once read (trimmed, case kept).
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-        .arg(table, bank.trimmed().toUpper())
-        .arg(number)
-        .arg(version)
-        .arg(testNo)
-        .arg(subject.trimmed(), filter.trimmed());
+    // Subject and filter compare as the records' own values do once read (trimmed, case kept). Joined, not
+    // formatted: a sitting's records make a key each.
+    const QChar bar(QLatin1Char('|'));
+    return table + bar + bank.trimmed().toUpper() + bar + QString::number(number) + bar + QString::number(version) +
+           bar + QString::number(testNo) + bar + subject.trimmed() + bar + filter.trimmed();
 }
 
 QString TSittingStats::ReadKey(int testNo, const QString &bank, int number)
 {
-    return QStringLiteral("%1|%2|%3").arg(testNo).arg(bank.trimmed().toUpper()).arg(number);
+    const QChar bar(QLatin1Char('|'));
+    return QString::number(testNo) + bar + bank.trimmed().toUpper() + bar + QString::number(number);
 }
 
 void TSittingStats::ReadStored(int testNo, const QString &bank, const QList<int> &numbers)
@@ -82,7 +81,8 @@ void TSittingStats::ReadStored(int testNo, const QString &bank, const QList<int>
     QStringList parts;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const QString n = QString::number(i);
-        parts << QStringLiteral("SELECT %1, [bank], [qnnumber], [version], [testno], [subject], [filter] FROM "
+        // Bank and test number are those asked for: the key set of the rest is read.
+        parts << QStringLiteral("SELECT %1, [qnnumber], [version], [subject], [filter] FROM "
                                 "[dbo].[%2] WHERE [testno] = :t%1 AND [bank] = :b%1 AND [qnnumber] IN (%3)")
                      .arg(n, tables.at(i), NumberListSelect(db, QStringLiteral(":ns") + n));
         params.append({QStringLiteral(":t") + n, testNo});
@@ -91,8 +91,8 @@ void TSittingStats::ReadStored(int testNo, const QString &bank, const QList<int>
     }
     QSqlQuery q = ExecKeptSql(db, parts.join(QStringLiteral(" UNION ALL ")), params);
     while (q.next())
-        fStored.insert(Key(tables.value(q.value(0).toInt()), q.value(1).toString(), q.value(2).toInt(),
-                           q.value(3).toInt(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toString()));
+        fStored.insert(Key(tables.value(q.value(0).toInt()), bank, q.value(1).toInt(), q.value(2).toInt(), testNo,
+                           q.value(3).toString(), q.value(4).toString()));
     q.finish();
     for (int n : wanted)
         fRead.insert(ReadKey(testNo, bank, n));

@@ -275,31 +275,21 @@ void TStatsRowsBatch::WriteReplacedAndAppended(const QSqlDatabase &db)
 {
     // The records go before the rows below them: the item rows of a use already deleted count in no sum the
     // triggers keep, so their deletion has nothing to make anew.
+    const TSqlBackend backend = TSqlDialect::ForDatabase(db).Backend();
     for (const QString &table : fReplacedOrder)
         for (auto &[shared, r] : fReplaced[table]) {
-            // Statements of up to 64 numbers, so that a few statement texts serve every count and stay prepared.
-            for (qsizetype at = 0; at < r.Numbers.size();) {
-                qsizetype count = 64;
-                while (count > r.Numbers.size() - at)
-                    count /= 2;
-                TSqlParams params{{QStringLiteral(":b"), r.Bank},
-                                  {QStringLiteral(":v"), r.Version},
-                                  {QStringLiteral(":t"), r.TestNo}};
-                QStringList numbers;
-                for (qsizetype i = 0; i < count; ++i) {
-                    const QString ph = QStringLiteral(":n%1").arg(i);
-                    numbers << ph;
-                    params.append({ph, r.Numbers.at(at + i)});
-                }
-                const QString where =
-                    QStringLiteral(
-                        "[bank] = :b AND [version] = :v AND [testno] = :t AND %1 AND %2 AND [qnnumber] IN (%3)")
-                        .arg(StatsKeyCondition(QStringLiteral("subject"), r.Subject, QStringLiteral(":s"), params),
-                             StatsKeyCondition(QStringLiteral("filter"), r.Filter, QStringLiteral(":f"), params),
-                             numbers.join(QStringLiteral(", ")));
-                ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
-                at += count;
-            }
+            // The numbers go as one value: one statement for any count, a round trip to the server for each
+            // table and sitting rather than for each few dozen questions.
+            TSqlParams params{{QStringLiteral(":b"), r.Bank},
+                              {QStringLiteral(":v"), r.Version},
+                              {QStringLiteral(":t"), r.TestNo},
+                              {QStringLiteral(":ns"), NumberListConditionValue(backend, r.Numbers)}};
+            const QString where =
+                QStringLiteral("[bank] = :b AND [version] = :v AND [testno] = :t AND %1 AND %2 AND %3")
+                    .arg(StatsKeyCondition(QStringLiteral("subject"), r.Subject, QStringLiteral(":s"), params),
+                         StatsKeyCondition(QStringLiteral("filter"), r.Filter, QStringLiteral(":f"), params),
+                         NumberListCondition(backend, QStringLiteral("[qnnumber]"), QStringLiteral(":ns")));
+            ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
         }
     fReplaced.clear();
     fReplacedOrder.clear();

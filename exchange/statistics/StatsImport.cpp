@@ -341,13 +341,27 @@ void TExamStatsImport::ClearImportMatches()
         m.fHandled = false;
 }
 
-bool TExamStatsImport::FindImportMatches(const TQuestionMap &e, std::vector<int> &matches)
+namespace
+{
+
+// A bank question's key, its bank name compared as a case-insensitive comparison compares it.
+QString MatchKey(const QString &bankName, int bankQnNo)
+{
+    return QStringLiteral("%1|%2").arg(bankName.trimmed().toCaseFolded()).arg(bankQnNo);
+}
+
+} // namespace
+
+bool TExamStatsImport::FindImportMatches(const TQuestionMap &e, const QHash<QString, std::vector<int>> &byQuestion,
+                                         std::vector<int> &matches)
 {
     matches.clear();
-    for (size_t i = 0; i < fImport.size(); ++i) {
-        TQuestionMap &m = fImport[i];
-        if (m.fHandled || m.fBankName.trimmed().compare(e.fBankName.trimmed(), Qt::CaseInsensitive) != 0 ||
-            m.fBankQnNo != e.fBankQnNo)
+    const auto named = byQuestion.constFind(MatchKey(e.fBankName, e.fBankQnNo));
+    if (named == byQuestion.constEnd())
+        return false;
+    for (const int i : *named) {
+        TQuestionMap &m = fImport[size_t(i)];
+        if (m.fHandled)
             continue;
         m.fHandled = true;
         matches.push_back(int(i));
@@ -368,10 +382,14 @@ std::vector<TMapPair> TExamStatsImport::MatchPairs()
     // The blocks that named each bank question (each stem of one), for another examination question of the same
     // bank question: a question two papers of a manifest share, whose blocks the first paper took, is in the file.
     std::map<std::tuple<QString, int, int>, std::vector<int>> taken;
+    // The blocks of each bank question the file names, in the file's order.
+    QHash<QString, std::vector<int>> byQuestion;
+    for (size_t i = 0; i < fImport.size(); ++i)
+        byQuestion[MatchKey(fImport[i].fBankName, fImport[i].fBankQnNo)].push_back(int(i));
     for (size_t ei = 0; ei < fExam.size(); ++ei) {
         const TQuestionMap &e = fExam[ei];
         const auto key = std::make_tuple(e.fBankName.trimmed().toUpper(), e.fBankQnNo, e.fBankItemNo);
-        const bool named = FindImportMatches(e, matches);
+        const bool named = FindImportMatches(e, byQuestion, matches);
         bool shared = false;
         if (!named) {
             if (const auto before = taken.find(key); before != taken.end()) {
@@ -517,11 +535,7 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
         }
     }
     // One lock per bank question, however many records it takes; they are all taken before the writing.
-    TLock *lock = nullptr;
-    for (const TPlanned &p : fPlan)
-        if (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
-            p.Question->Number() == question->Number())
-            lock = p.Lock;
+    TLock *&lock = fLockOf[QStringLiteral("%1|%2").arg(question->BankName().toUpper()).arg(question->Number())];
     if (!lock)
         lock = fLocks->AddLock(question->LockObject(), 0);
     TPlanned p;
@@ -612,6 +626,7 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
     if (audits)
         audits->Commit();
     fPlan.clear();
+    fLockOf.clear();
 }
 
 TStatsImportOutcome TExamStatsImport::Import(IPrompts &prompts, const QString &userName)

@@ -8,6 +8,7 @@
 #include "model/Prompts.h"
 #include "util/TLHVDefs.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -83,6 +84,7 @@ struct TStatsImportOutcome {
     QString Report() const;
 };
 
+class TLock;
 class TLocks;
 class TSittingStats;
 class TQnStats;
@@ -123,6 +125,8 @@ private:
     IPrompts &fPrompts;
     std::unique_ptr<TLocks> fLocks;
     std::vector<TPlanned> fPlan;
+    // The lock of each bank question planned, by its key: one lock however many records it takes.
+    QHash<QString, TLock *> fLockOf;
     std::unique_ptr<TSittingStats> fStored;
     QStringList fDeclined;
     TToAllAnswer fOverwrite;
@@ -165,7 +169,8 @@ public:
 
 private:
     void BuildExamQuestionMaps(int examNo);
-    bool FindImportMatches(const TQuestionMap &exam, std::vector<int> &matches);
+    bool FindImportMatches(const TQuestionMap &exam, const QHash<QString, std::vector<int>> &byQuestion,
+                           std::vector<int> &matches);
     void ImportSection(qint64 start, IPrompts &prompts, TStatsWriter &writer, TStatsImportOutcome &outcome);
 
     QIODevice &fFile;

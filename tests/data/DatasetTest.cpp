@@ -9,6 +9,7 @@
 #include "util/Exceptions.h"
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -167,6 +168,71 @@ TEST_P(Dataset, RowsAppendedAsOneValueAreStoredAsRowsAppendedValueByValue)
     EXPECT_EQ(valueByValue[1][2].toDouble(), -1.0 / 3.0);
     EXPECT_TRUE(valueByValue[5][2].isNull()) << "NaN is stored as NULL";
     EXPECT_EQ(valueByValue[69][7].toInt(), 1) << "unset columns take defaults";
+}
+
+TEST_P(Dataset, RowsAppendedTogetherAreStoredAsRowsPostedOneByOne)
+{
+    // Appended rows go to the embedded database's statement straight, posted ones through the driver's binding:
+    // each value must come out the same, with the same type of stored value (text stays text, a whole number an
+    // integer, an empty string no NULL, an empty or null array NULL or empty as the driver stores them).
+    const QList<QVariantList> values{
+        {QStringLiteral("\u00fc \U0001D11E \"q\""), 2.5, true, QByteArray("\x00\x01\xff", 3), QStringLiteral("x")},
+        {QString(), kNaN, false, QByteArray(), QString()},
+        {QStringLiteral(""), -1e300, QVariant(), QByteArray(""), QStringLiteral("")},
+        {QVariant(), 0.0, true, QVariant(), QVariant(qlonglong(1) << 40)},
+    };
+    const auto write = [&](const QString &bank, bool together) {
+        TTransaction transaction(Db());
+        TRecordset rs;
+        rs.SetUpdateTable("item");
+        rs.OpenForAppend();
+        rs.SetDeferAppends(together);
+        for (qsizetype n = 0; n < values.size(); ++n) {
+            rs.Append();
+            rs.FieldByName("bank")->SetAsString(bank);
+            rs.FieldByName("number")->SetAsInteger(int(n));
+            rs.FieldByName("title")->SetValue(values[n][0]);
+            rs.FieldByName("score")->SetValue(values[n][1]);
+            rs.FieldByName("active")->SetValue(values[n][2]);
+            rs.FieldByName("body")->SetValue(values[n][3]);
+            rs.FieldByName("flag")->SetValue(values[n][4]);
+            rs.FieldByName("changed")->SetAsDateTime(
+                QDateTimeToDateTime(QDateTime(QDate(2026, 6, 1), QTime(9, int(n), 7, 250))));
+            rs.Post();
+        }
+        rs.ApplyAppends();
+        transaction.Commit();
+    };
+    write("P", false);
+    write("A", true);
+    const QString columns = QStringLiteral("[title], [score], [active], [body], [flag], [changed], [status]");
+    const QString types = IsSQLite() ? QStringLiteral(", typeof([title]), typeof([score]), typeof([active]), "
+                                                      "typeof([body]), typeof([flag]), typeof([changed])")
+                                     : QString();
+    const auto rows = [&](const QString &bank) {
+        QSqlQuery q = ExecSql(Db(), "SELECT " + columns + types + " FROM [item] WHERE [bank] = :b ORDER BY [number]",
+                              {{":b", bank}});
+        QList<QVariantList> all;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c);
+            all << row;
+        }
+        return all;
+    };
+    const QList<QVariantList> posted = rows("P"), appended = rows("A");
+    ASSERT_EQ(posted.size(), values.size());
+    ASSERT_EQ(appended.size(), values.size());
+    for (qsizetype r = 0; r < posted.size(); ++r)
+        for (qsizetype c = 0; c < posted[r].size(); ++c)
+            EXPECT_EQ(appended[r][c], posted[r][c]) << "row " << r << " column " << c;
+    EXPECT_EQ(appended[0][0].toString(), values[0][0].toString());
+    EXPECT_EQ(appended[0][3].toByteArray(), values[0][3].toByteArray());
+    EXPECT_TRUE(appended[1][0].isNull()) << "a null string is NULL";
+    EXPECT_TRUE(appended[1][1].isNull()) << "NaN is NULL";
+    EXPECT_FALSE(appended[2][0].isNull()) << "an empty string is no NULL";
+    EXPECT_EQ(appended[3][4].toLongLong(), qlonglong(1) << 40);
 }
 
 TEST_P(Dataset, RowsPostedInOneTransactionFollowAColumnAddedInIt)

@@ -207,6 +207,41 @@ TEST_P(SqlUtils, StatementsKeptInATransactionServeEveryRowSavepointAndLaterTrans
     EXPECT_EQ(codes.value(0).toInt(), 3);
 }
 
+TEST_P(SqlUtils, AStatementRunForEachRowWritesEveryRowAndFailsAsTheDriverDoes)
+{
+    MakeItems();
+    const QString insert = "INSERT INTO [item] ([id], [bank], [number], [code]) VALUES (?, ?, ?, ?)";
+    const QList<QVariantList> rows{{1, "A", 1, "x"}, {2, "A", 2, QString()}, {3, "B", 1, ""}};
+    const auto run = [&](const QList<QVariantList> &values) {
+        ExecKeptSqlEachRow(Db(), insert, std::size_t(values.size()), 4,
+                           [&](std::size_t r, int c) -> const QVariant & { return values[qsizetype(r)][c]; });
+    };
+    BeginTrans(Db());
+    run(rows);
+    run({});
+    // A row the unique key refuses fails as a statement through the driver fails, and the statement serves on.
+    BeginTrans(Db());
+    try {
+        run({{4, "C", 1, "y"}, {5, "A", 2, "z"}});
+        ADD_FAILURE() << "the second row repeats a key";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(IsUniqueViolation(Db(), e)) << e.what();
+    }
+    RollbackTrans(Db());
+    run({{6, "C", 2, "w"}});
+    CommitTrans(Db());
+    QSqlQuery q = ExecSql(Db(), "SELECT [id], [bank], [number], [code] FROM [item] ORDER BY [id]");
+    QList<QVariantList> stored;
+    while (q.next())
+        stored << QVariantList{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3)};
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_EQ(stored[0], (QVariantList{1, "A", 1, "x"}));
+    EXPECT_TRUE(stored[1][3].isNull()) << "a null string is NULL";
+    EXPECT_EQ(stored[2][3].toString(), "");
+    EXPECT_FALSE(stored[2][3].isNull()) << "an empty string is no NULL";
+    EXPECT_EQ(stored[3], (QVariantList{6, "C", 2, "w"}));
+}
+
 TEST_P(SqlUtils, RowsDeletedFromSeveralTablesAreExactlyThoseEachConditionSelects)
 {
     MakeItems();
