@@ -1080,14 +1080,14 @@ void *SlotOfPending(TPendingDisplayQuestion *pending)
 namespace
 {
 std::size_t ParallelReadsFrom = 2000;
-// A server's reading connections stay open from one fill to the next, so the details of a short list, each a
-// round trip of a few milliseconds, pay for being read side by side there as well; the embedded database's
-// statements of a short list take less than handing them to other threads does.
+// The reading connections stay open from one fill to the next, so the details of a short list pay for being read
+// side by side as well: on a server each is a round trip of a few milliseconds, on the embedded database a
+// millisecond or so of its own work.
 // A long list reads on several connections at once.
 constexpr int ExtraReadingConnections = 5;
-std::size_t ParallelDetailsFrom(TSqlBackend backend)
+std::size_t ParallelDetailsFrom()
 {
-    return backend == TSqlBackend::PostgreSQL ? ParallelReadsFrom / 20 : ParallelReadsFrom;
+    return ParallelReadsFrom / 20;
 }
 // What a long fill read and let go of, or a long list held, lies in pages scattered between what the program
 // keeps; handing the free pages back to the system keeps its resident size near what it holds. A part of the
@@ -1341,8 +1341,11 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         lookups.append(BankLabelsStatement);
         lookupRows.push_back([&fill](const TReadRow &row) { AddBankLabel(fill->Labels, row); });
     }
-    // Reads the statements with the lookups after them, on extra connections where a server answers, and
-    // gives take the rows of the statements' own readers.
+    // Named questions as many as that are read side by side with their details.
+    const bool manyNumbers = std::size_t(condition.Numbers.size()) >= ParallelDetailsFrom();
+    // Reads the statements with the lookups after them, on extra connections where a server answers or the list
+    // names many questions, and gives take the rows of the statements' own readers.
+    const bool lookupsBeside = backend == TSqlBackend::PostgreSQL || manyNumbers;
     const auto readWithLookups = [&](QList<TReadStatement> reads, int connections,
                                      const std::function<std::unique_ptr<TRowReader>(int)> &reader,
                                      const std::function<void(int, TRowReader &)> &take) {
@@ -1350,7 +1353,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         reads.append(lookups);
         if (reads.isEmpty())
             return;
-        if (backend == TSqlBackend::PostgreSQL && CanReadInParallel(db))
+        if (lookupsBeside && CanReadInParallel(db))
             connections = std::min(ExtraReadingConnections, int(reads.size()) - 1);
         ReadInParallel(
             db, reads, connections,
@@ -1438,10 +1441,9 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             return 0;
     } else {
         QList<TReadStatement> headReads = {{header.Sql, header.Params}};
-        // The rows of named questions are read in two halves of the numbers at once where the details are: on
-        // a server, reading them costs as much as the longest of the details.
-        if (backend == TSqlBackend::PostgreSQL && limit <= 0 && parallel && condition.Numbers.size() >= 2 &&
-            std::size_t(condition.Numbers.size()) >= ParallelDetailsFrom(backend)) {
+        // The rows of named questions are read in two halves of the numbers at once where the details are:
+        // reading them costs as much as the longest of the details.
+        if (limit <= 0 && parallel && condition.Numbers.size() >= 2 && manyNumbers) {
             QList<int> numbers = condition.Numbers;
             std::sort(numbers.begin(), numbers.end());
             numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -1483,7 +1485,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             input.NumbersByStyle = std::move(numbers);
         }
         const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
-        const int extra = heads.size() >= ParallelDetailsFrom(backend) && parallel ? ExtraConnections : 0;
+        const int extra = heads.size() >= ParallelDetailsFrom() && parallel ? ExtraConnections : 0;
         QList<TReadStatement> reads;
         for (const TDisplayQuestionStatement &statement : details.Details)
             reads.append({statement.Sql, statement.Params});

@@ -109,6 +109,7 @@ void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(T
 void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOptions options)
 {
     fBankQuestions->Clear();
+    fBankQuestionIndex.clear();
     // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
     QMap<QString, QPair<QString, QList<int>>> numbersOf;
     const auto name = [&](const QString &bank, int number) {
@@ -142,6 +143,12 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
         TDisplayQuestionCondition condition;
         condition.Numbers = it.value().second;
         fBankQuestions->Fill(all, condition);
+    }
+    fBankQuestionIndex.reserve(fBankQuestions->Count());
+    for (int i = 0; i < fBankQuestions->Count(); ++i) {
+        const QPair<QString, int> key{fBankQuestions->EntryBank(i).toCaseFolded(), fBankQuestions->EntryNumber(i)};
+        if (!fBankQuestionIndex.contains(key))
+            fBankQuestionIndex.insert(key, i);
     }
     fSubTests.Clear();
     // Under a sub-test setting that names no field no question has sub-tests: its bank question is not made
@@ -177,6 +184,12 @@ int TExamQnList::BankQuestionIndex(const TExamQn *question) const
 {
     if (!question)
         return -1;
+    // The entry found by name and number, while it still is where it was found.
+    const auto known = fBankQuestionIndex.constFind({question->BankName().toCaseFolded(), question->BankQnNo()});
+    if (known != fBankQuestionIndex.constEnd() && known.value() < fBankQuestions->Count() &&
+        fBankQuestions->EntryNumber(known.value()) == question->BankQnNo() &&
+        fBankQuestions->EntryBank(known.value()).compare(question->BankName(), Qt::CaseInsensitive) == 0)
+        return known.value();
     const int index = fBankQuestions->IndexOf(TDisplayQuestionList::Index(question->BankName(), question->BankQnNo()));
     if (index >= 0)
         return index;
