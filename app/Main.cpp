@@ -410,8 +410,7 @@ void TfrmMain::FormShow()
         }
         Defaults->LoadSettings(false);
         ApplyLargeContentPolicy();
-        if (Defaults->AuditEnabled)
-            AuditStep(ApplicationTitle() + QStringLiteral(" started."));
+        AuditStep(ApplicationTitle() + QStringLiteral(" started."));
         if (!LogOn(true)) {
             fStartCancelled = true;
             Terminate(0);
@@ -665,8 +664,7 @@ void TfrmMain::actLogOffExecute(QObject *)
         CloseChildren();
         fUser->LogoutUser(AppUserTable());
         fUser->SetLoggedOn(false);
-        if (Defaults->AuditEnabled)
-            AuditStep(QStringLiteral("User logged off."));
+        AuditStep(QStringLiteral("User logged off."));
         Defaults->LastUser = fUser->UserName();
         Defaults->UserLevel = ulNone;
         Defaults->SaveSettings();
@@ -726,12 +724,10 @@ void TfrmMain::FormClose()
                 Defaults->LastUser = fUser->UserName();
                 RunGuarded(QStringLiteral("Logging off"), [&] { fUser->LogoutUser(AppUserTable()); });
             }
-            if (Defaults->AuditEnabled) {
-                if (Defaults->ForceLogon && loggedOn)
-                    AuditStep(QStringLiteral("User logged off."));
-                if (!fStartCancelled)
-                    AuditStep(ApplicationTitle() + QStringLiteral(" closed."));
-            }
+            if (Defaults->ForceLogon && loggedOn)
+                AuditStep(QStringLiteral("User logged off."));
+            if (!fStartCancelled)
+                AuditStep(ApplicationTitle() + QStringLiteral(" closed."));
             RunGuarded(QStringLiteral("Writing the tables"), [&] { FlushTables(); });
             FormResize();
             RunGuarded(QStringLiteral("Saving the settings"), [&] { Defaults->SaveSettings(); });

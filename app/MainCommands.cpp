@@ -19,7 +19,7 @@
 #include "exam/ExamChild.h"
 #include "exam/ExamTemplate.h"
 #include "exam/SubTestChild.h"
-#include "exchange/Import.h"
+#include "exchange/statistics/Import.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/exam/Exam.h"
@@ -90,16 +90,13 @@ void TfrmMain::actOptionsExecute(QObject *)
                 d.AuditEnabled = options.Audit();
             }
             if (options.Logon() && !d.ForceLogon) {
-                if (d.AuditEnabled)
-                    d.Audit(QStringLiteral("Logon enforced."), QString(), 0);
+                d.Audit(QStringLiteral("Logon enforced."), QString(), 0);
                 d.ForceLogon = true;
                 LogOn(false);
             } else if (!options.Logon() && d.ForceLogon) {
                 fUser->LogoutUser(AppUserTable());
-                if (d.AuditEnabled) {
-                    d.Audit(QStringLiteral("Logon no longer enforced."), QString(), 0);
-                    d.Audit(QStringLiteral("User logged off."), QString(), 0);
-                }
+                d.Audit(QStringLiteral("Logon no longer enforced."), QString(), 0);
+                d.Audit(QStringLiteral("User logged off."), QString(), 0);
             }
             d.ForceLogon = options.Logon();
             if (FCurrentBank)
@@ -107,8 +104,7 @@ void TfrmMain::actOptionsExecute(QObject *)
             if (options.BrowsePressed()) {
                 if (d.ForceLogon)
                     fUser->LogoutUser(AppUserTable());
-                if (d.AuditEnabled)
-                    d.Audit(QStringLiteral("User logged off."), QString(), 0);
+                d.Audit(QStringLiteral("User logged off."), QString(), 0);
                 CloseChildren();
                 fBankChild->SetCurrentBank(nullptr);
                 SetAppUsersActive(false);
@@ -168,13 +164,11 @@ void TfrmMain::actChangePasswordExecute(QObject *)
             fUser->SaveToFile(users, fUser.get());
         }
     }
-    if (Defaults->AuditEnabled) {
-        Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
-        if (fUser->ExpiryCycle() != 0)
-            Defaults->Audit(QStringLiteral("New password expires on ") +
-                                FormatDateTime(Defaults->DateFormat, fUser->ExpiryDate()) + QStringLiteral("."),
-                            QString(), 0);
-    }
+    Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
+    if (fUser->ExpiryCycle() != 0)
+        Defaults->Audit(QStringLiteral("New password expires on ") +
+                            FormatDateTime(Defaults->DateFormat, fUser->ExpiryDate()) + QStringLiteral("."),
+                        QString(), 0);
 }
 
 void TfrmMain::actViewAuditLogExecute(QObject *)

@@ -364,8 +364,7 @@ void TfrmBankChild::SetActions()
 
 void TfrmBankChild::Audit(const QString &text, const QString &fileName)
 {
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, fileName, 0);
+    Defaults->Audit(text, fileName, 0);
 }
 
 void TfrmBankChild::AppendBank(TBank &bank)

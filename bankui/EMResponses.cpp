@@ -1,6 +1,6 @@
 #include "bankui/EMResponses.h"
 
-#include "bankui/QuestionEditLayout.h"
+#include "bankui/NumberKeyFilter.h"
 #include "data/Defaults.h"
 #include "model/Bank.h"
 #include "richtext/RichDocument.h"

@@ -6,12 +6,15 @@
 // entry whose window is not in the program reports itself unavailable: the command that would open it stays
 // disabled with the entry's hint and its entry is never called. A library brings its window by overriding
 // Available and the entry.
+#include "model/Prompts.h"
 #include "shell/DialogService.h"
 #include "util/StringList.h"
 #include "util/TLHVDefs.h"
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -21,6 +24,8 @@ class TOSCEStation;
 class TfrmQuestionChild;
 class TQuestion;
 class TUser;
+// document/PrintDefs.h; declared here alone, since the mark-sheet preview has a paper-size type of its own.
+enum TForcedOutput : std::uint8_t;
 
 enum THigherWindow {
     hwExamination,
@@ -52,6 +57,9 @@ struct TQuestionExportRequest {
     // The opener holds every listed question's lock until the export window has closed.
     bool LocksHeld = false;
     std::vector<TQuestion *> QuestionList; // the view's entries, in list order
+    // The opener's own print path, which writes the outputs the export window leaves to it (rich text, CSV) into
+    // the file; unset, the sending questions view prints its current question.
+    std::function<TWorkOutcome(TForcedOutput output, const QString &file)> Print;
 };
 
 // What the question export window answers: its modal result, and whether a QTI package was written with its

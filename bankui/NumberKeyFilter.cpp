@@ -1,8 +1,10 @@
 #include "bankui/NumberKeyFilter.h"
 
 #include "shell/UIHelpers.h"
+#include "util/SysUtils.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QWidget>
 
 TNumberKeyFilter *TNumberKeyFilter::Install(QWidget *edit, TKind kind)
@@ -35,4 +37,16 @@ bool TNumberKeyFilter::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return false;
+}
+
+bool AcceptScoreKey(QChar key)
+{
+    if (key.unicode() >= 256)
+        return false;
+    // The boxes read a point as well as the locale's separator, as they show scores in the locale the rest of the
+    // window uses: a point typed under a comma locale is a decimal point, not a key to swallow (2.5 became 25).
+    const TFormatSettings local = FormatSettingsFromLocale(QLocale());
+    if (key == local.DecimalSeparator || key == QLatin1Char('.'))
+        return true;
+    return key == QLatin1Char('\b') || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
 }

@@ -4,7 +4,11 @@
 // (Enter, Escape, Tab) pass.
 #include <QObject>
 
+class QChar;
 class QWidget;
+
+// Score edits: digits, the minus sign, backspace, the point and the locale's decimal separator.
+bool AcceptScoreKey(QChar key);
 
 class TNumberKeyFilter : public QObject
 {

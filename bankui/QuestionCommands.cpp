@@ -5,10 +5,10 @@
 #include "bankui/FindQuestion.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionClipboard.h"
-#include "bankui/QuestionEdit.h"
 #include "bankui/QuestionNew.h"
 #include "bankui/QuestionPaste.h"
 #include "bankui/ReplaceText.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
@@ -120,8 +120,7 @@ void TQuestionCommands::SetStatus(const QString &text) const
 
 void TQuestionCommands::Audit(const QString &text) const
 {
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, BankName(), 0);
+    Defaults->Audit(text, BankName(), 0);
 }
 
 std::unique_ptr<TLock> TQuestionCommands::NewLock(const QString &bank, int number) const

@@ -246,9 +246,8 @@ void TQuestionPaste::PasteOne(TDisplayQuestion &entry, int toCategory, TLocks &l
         source.SetStatus(qstDeleted);
     TQuestionStore::Save(source, 1);
     writing.Commit();
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(
-            Format(QStringLiteral("%s %d in %s '%s' %s to number %d in %s '%s'"),
-                   {q, sourceNumber, Defaults->BankLabel, sourceBank, verb, number, Defaults->BankLabel, target}),
-            target, 0);
+    Defaults->Audit(
+        Format(QStringLiteral("%s %d in %s '%s' %s to number %d in %s '%s'"),
+               {q, sourceNumber, Defaults->BankLabel, sourceBank, verb, number, Defaults->BankLabel, target}),
+        target, 0);
 }

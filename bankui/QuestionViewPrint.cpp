@@ -3,8 +3,8 @@
 #include "bankui/CategoryChild.h"
 #include "bankui/QuestionChild.h"
 #include "bankui/QuestionCommands.h"
-#include "bankui/QuestionEdit.h"
 #include "bankui/QuestionExportFlow.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
 #include "data/Recordset.h"
@@ -258,11 +258,10 @@ void TQuestionViewPrint::ExportQuestions()
             into.OsceExam = true;
     };
     flow.Exported = [&q](const TQuestionExportOutcome &, TQuestionExportRequest &done) {
-        if (Defaults->AuditEnabled)
-            for (TQuestion *question : done.QuestionList)
-                Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
-                                       {q, question->Number(), Defaults->BankLabel, question->BankName()}),
-                                question->BankName(), 0);
+        for (TQuestion *question : done.QuestionList)
+            Defaults->Audit(Format(QStringLiteral("%s %d exported from %s '%s'"),
+                                   {q, question->Number(), Defaults->BankLabel, question->BankName()}),
+                            question->BankName(), 0);
     };
     flow.Status = [this](const QString &text) { SetStatus(text); };
     TQtPrompts prompts(&fView);

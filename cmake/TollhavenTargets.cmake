@@ -40,10 +40,17 @@ function(th_glob_library name)
     th_library(${name} SOURCES ${srcs} LIBS ${ARG_LIBS})
 endfunction()
 
-# th_glob_test(<name> LIBS ...) - a test binary from every .cpp of the current folder, once its library exists.
+# th_glob_test(<name> LIBS ...) - a test binary from every .cpp below the current folder (a library's families
+# keep their tests in folders of their own inside it), once its library exists. A folder with a CMakeLists.txt of
+# its own makes its own test binary and is left out.
 function(th_glob_test name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    file(GLOB_RECURSE own LIST_DIRECTORIES false "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+    foreach(list IN LISTS own)
+        get_filename_component(dir "${list}" DIRECTORY)
+        list(FILTER srcs EXCLUDE REGEX "^${dir}/")
+    endforeach()
     if(NOT srcs)
         return()
     endif()

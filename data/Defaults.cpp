@@ -895,7 +895,7 @@ void TDefaults::AddToLog(const QString &text)
 
 void TDefaults::Audit(const QString &text, const QString &bankName, int examNo)
 {
-    if (AuditHook)
+    if (AuditEnabled && AuditHook)
         AuditHook(text, fCurrentUserName, bankName, examNo);
 }
 

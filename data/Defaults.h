@@ -129,7 +129,7 @@ public:
     QString GetCellValueName(TOverviewCellValue value) const;
     QString GetColumnSelectorCaption(int kind) const;
     void AddToLog(const QString &text);
-    // Writes one audit line for the logged-on user through AuditHook; callers test AuditEnabled first.
+    // Writes one audit line for the logged-on user through AuditHook when auditing is on (AuditEnabled).
     void Audit(const QString &text, const QString &bankName, int examNo);
 
     void AddQuestionStatus(const QString &name);

@@ -530,14 +530,16 @@ void TfrmPrintOptions::FormShow()
 
     const TDefaults &d = *Defaults;
     const QString examName = CleanFileName(fExamName, 0, false);
-    if ((fForceRTF || saved == sodExcel) && !fExportFile.isEmpty())
+    // A forced CSV output writes the file the export named, as a forced rich-text one does: proposing another
+    // name there would write the rows where the user did not ask for them.
+    if ((fForceRTF || fForceExport || saved == sodExcel) && !fExportFile.isEmpty())
         edtFileName->setText(fExportFile);
     else if (!fForceVarel)
         edtFileName->setText(d.ExportFolder() + examName + QStringLiteral(".rtf"));
     if (fExamPrint) {
         if (!fRawHTML)
             rbFileHTML->setText(QStringLiteral("QTI"));
-        if ((fForceVarel || saved == sodExcel) && !fExportFile.isEmpty())
+        if ((fForceVarel || fForceExport || saved == sodExcel) && !fExportFile.isEmpty())
             edtFileName->setText(fExportFile);
         else if (!fForceRTF)
             edtFileName->setText(d.ExportFolder() + examName + QStringLiteral(".zip"));

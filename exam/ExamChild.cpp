@@ -546,8 +546,7 @@ void TfrmExamChild::SaveExisting(TExam &exam)
 
 void TfrmExamChild::Audit(const QString &text, int examNo) const
 {
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, QString(), examNo);
+    Defaults->Audit(text, QString(), examNo);
 }
 
 void TfrmExamChild::ShowError(const std::exception &error)

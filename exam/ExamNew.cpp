@@ -208,8 +208,7 @@ TNewExamResult MakeNewExam(const TNewExamRequest &request)
         refuse(QString::fromUtf8(e.what()));
         return result;
     }
-    if (d.AuditEnabled)
-        d.Audit(QStringLiteral("%1 %2 added").arg(d.ExamLabel).arg(exam->ExamNo()), QString(), exam->ExamNo());
+    d.Audit(QStringLiteral("%1 %2 added").arg(d.ExamLabel).arg(exam->ExamNo()), QString(), exam->ExamNo());
     result.Exam = std::move(exam);
     return result;
 }

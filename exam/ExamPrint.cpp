@@ -40,12 +40,6 @@ QString ExamLabel()
     return Defaults->ExamLabel;
 }
 
-void AuditLine(const QString &text, int examNo)
-{
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, QString(), examNo);
-}
-
 QString NotPrinted(int examNo)
 {
     return ExamLabel() + QStringLiteral(" ") + QString::number(examNo) + QStringLiteral(" could not be printed.");
@@ -468,8 +462,9 @@ bool TExamVersionPrint::TWalk::DeliverPrint()
             fOutcome.Written << fOptions.FileName;
             if (fRequest.Forced != foVarel)
                 fOutcome.OfferToOpen = fOptions.FileName;
-            AuditLine(Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam.ExamNo(), fOptions.FileName}),
-                      fExam.ExamNo());
+            Defaults->Audit(
+                Format(QStringLiteral("%s %d exported to %s"), {ExamLabel(), fExam.ExamNo(), fOptions.FileName}),
+                QString(), fExam.ExamNo());
         } else {
             fOutcome.Notes.push_back(failure);
         }
@@ -524,7 +519,8 @@ bool TExamVersionPrint::TWalk::DeliverQti()
     }
     fOutcome.Written << fOptions.FileName;
     SetMainStatus(ExamLabel() + QStringLiteral(" written to file."));
-    AuditLine(Format(QStringLiteral("%s %d exported to QTI"), {ExamLabel(), fExam.ExamNo()}), fExam.ExamNo());
+    Defaults->Audit(Format(QStringLiteral("%s %d exported to QTI"), {ExamLabel(), fExam.ExamNo()}), QString(),
+                    fExam.ExamNo());
     return true;
 }
 
@@ -537,7 +533,8 @@ bool TExamVersionPrint::TWalk::DeliverCsv()
         return false;
     if (fRequest.ExportedFiles)
         *fRequest.ExportedFiles << written;
-    AuditLine(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam.ExamNo()}), fExam.ExamNo());
+    Defaults->Audit(Format(QStringLiteral("%s %d exported to Excel"), {ExamLabel(), fExam.ExamNo()}), QString(),
+                    fExam.ExamNo());
     fOutcome.Written << written;
     if (fRequest.Forced != foVUE) {
         fRequest.OutputFile = written.first();

@@ -4,9 +4,9 @@
 
 #include "bankui/Columns.h"
 #include "bankui/QuestionChild.h"
-#include "bankui/QuestionEdit.h"
 #include "bankui/QuestionViewPrint.h"
 #include "bankui/SettingsColumns.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/Defaults.h"
 #include "data/ShowType.h"
 #include "data/User.h"

@@ -226,8 +226,7 @@ void TExamQuestionsLogic::SetChosenItems(int position, const QList<int> &items, 
 
 void TExamQuestionsLogic::Audit(const QString &text, const QString &bankName)
 {
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, bankName, fExam.ExamNo());
+    Defaults->Audit(text, bankName, fExam.ExamNo());
 }
 
 TExamQuestionsLogic::TMoveResult TExamQuestionsLogic::Move(const TExamQnList &list, const std::vector<int> &selected,

@@ -1,8 +1,8 @@
 #include "exam/Preview.h"
 
 #include "bankui/Columns.h"
-#include "bankui/QuestionEdit.h"
 #include "bankui/SettingsColumns.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "exam/PreviewItems.h"
 #include "exam/Random.h"
 #include "model/Bank.h"

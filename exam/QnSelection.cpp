@@ -2,7 +2,7 @@
 
 #include "bankui/HigherWindows.h"
 #include "bankui/OverviewWindowHelpers.h"
-#include "bankui/QuestionEdit.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
@@ -42,17 +42,27 @@
 namespace
 {
 
-// The dialog is disabled while a command runs and enabled again however it ends.
+// The dialog is disabled while a command runs and enabled again however it ends; a command run inside another
+// (the print the export asks for) leaves the enabling to the outer one.
 class TDisabledWhile
 {
 public:
-    explicit TDisabledWhile(TfrmQnSelection &form) : fForm(form) { fForm.EnableDialog(false); }
-    ~TDisabledWhile() { fForm.EnableDialog(true); }
+    explicit TDisabledWhile(TfrmQnSelection &form) : fForm(form), fOuter(form.tbQuestions->isEnabled())
+    {
+        if (fOuter)
+            fForm.EnableDialog(false);
+    }
+    ~TDisabledWhile()
+    {
+        if (fOuter)
+            fForm.EnableDialog(true);
+    }
     TDisabledWhile(const TDisabledWhile &) = delete;
     TDisabledWhile &operator=(const TDisabledWhile &) = delete;
 
 private:
     TfrmQnSelection &fForm;
+    bool fOuter;
 };
 
 } // namespace
@@ -304,10 +314,14 @@ void TfrmQnSelection::CopyQuestions()
 
 void TfrmQnSelection::PrintQuestions()
 {
-    if (!fLogic)
-        return;
-    if (fLogic->Count() == 0)
-        return;
+    RunPrint();
+}
+
+TWorkOutcome TfrmQnSelection::RunPrint()
+{
+    TWorkOutcome printed;
+    if (!fLogic || fLogic->Count() == 0)
+        return printed;
     TDisabledWhile disabled(*this);
     TfrmPrintOptions dialog(this);
     dialog.SetExamName(fBank ? fBank->FileName() : QString());
@@ -323,8 +337,10 @@ void TfrmQnSelection::PrintQuestions()
     dialog.SetBankName(fBank ? fBank->Name() : QString());
     dialog.SetSequentialItems(false);
     dialog.SetMultipleQuestions(fLogic->Count() > 1);
-    if (DialogService().ExecDialog(dialog) != mrOK)
-        return;
+    if (DialogService().ExecDialog(dialog) != mrOK) {
+        printed.Cancelled = true;
+        return printed;
+    }
     TPrintOutcome outcome;
     {
         TWaitCursor wait;
@@ -332,6 +348,9 @@ void TfrmQnSelection::PrintQuestions()
     }
     TQtPrompts prompts(this);
     ReportPrintOutcome(outcome, prompts);
+    printed.Done = outcome.Done;
+    printed.Written = outcome.Written;
+    return printed;
 }
 
 void TfrmQnSelection::ExportQuestions()
@@ -341,7 +360,20 @@ void TfrmQnSelection::ExportQuestions()
     TDisabledWhile disabled(*this);
     const auto clear = qScopeGuard([this] { SetStatus(QString()); });
     TQtPrompts prompts(this);
-    fLogic->Export(prompts, this, fBank, fUser, [this](const QString &text) { SetStatus(text); });
+    // The export window leaves rich text and CSV to this window's print, forced to the chosen output and file.
+    const auto print = [this](TForcedOutput output, const QString &file) {
+        const auto restore = qScopeGuard([this, rtf = fForceRTF, csv = fForceExport, name = fExportFile] {
+            fForceRTF = rtf;
+            fForceExport = csv;
+            fExportFile = name;
+        });
+        fForceRTF = output == foRichText;
+        fForceExport = output == foCSV;
+        fExportFile = file;
+        return RunPrint();
+    };
+    fLogic->Export(
+        prompts, this, fBank, fUser, [this](const QString &text) { SetStatus(text); }, print);
 }
 
 void TfrmQnSelection::SaveAsExam()

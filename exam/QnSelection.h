@@ -61,6 +61,8 @@ public:
     void RemoveQuestion();
     void CopyQuestions();
     void PrintQuestions();
+    // The print path, with the outputs forced as the Force and ExportFile properties say.
+    TWorkOutcome RunPrint();
     void ExportQuestions();
     void SaveAsExam();
 

@@ -166,9 +166,8 @@ int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::fu
         }
         write.Commit();
     }
-    if (d.AuditEnabled)
-        for (const QString &line : lines)
-            d.Audit(line, bank.Name(), exam.ExamNo());
+    for (const QString &line : lines)
+        d.Audit(line, bank.Name(), exam.ExamNo());
     return placed;
 }
 
@@ -258,7 +257,8 @@ TPrintOutcome TQnSelectionLogic::Print(TBank *bank, const TReportOptions &chosen
 }
 
 bool TQnSelectionLogic::Export(IPrompts &prompts, QWidget *owner, TBank *bank, TUser *user,
-                               const std::function<void(const QString &)> &status)
+                               const std::function<void(const QString &)> &status,
+                               const std::function<TWorkOutcome(TForcedOutput, const QString &)> &print)
 {
     if (Count() == 0 || !HigherWindows().Available(hwExport))
         return false;
@@ -267,6 +267,7 @@ bool TQnSelectionLogic::Export(IPrompts &prompts, QWidget *owner, TBank *bank, T
     request.Bank = bank;
     request.FromExam = false;
     request.AllowQTI = true;
+    request.Print = print;
     TQuestionExportFlow flow;
     flow.CheckingText = [this](int index, TDisplayQuestion &) {
         return fQuestions->Progress(index, QStringLiteral("Locking"));

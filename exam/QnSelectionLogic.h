@@ -60,8 +60,10 @@ public:
     // Locks every entry, hands the lockable ones to the export dialog and marks them locked for export when the
     // dialog wrote a QTI package with its lock box on; every lock is held until then. The prompts are asked
     // about a question another user edits. False when nothing was exported.
+    // print writes the outputs the export window leaves to its opener (rich text, CSV) through this list's print.
     bool Export(IPrompts &prompts, QWidget *owner, TBank *bank, TUser *user,
-                const std::function<void(const QString &)> &status = {});
+                const std::function<void(const QString &)> &status = {},
+                const std::function<TWorkOutcome(TForcedOutput output, const QString &file)> &print = {});
 
 private:
     static void MarkLockedForExport(const std::vector<TQuestion *> &questions, TUser *user);

@@ -205,7 +205,11 @@ TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequ
         dialog.QuestionList().AddObject(QString::number(q->Number()), q);
     dialog.Bank = request.Bank;
     dialog.FromExam = request.FromExam;
-    if (TfrmQuestionChild *view = request.SenderForm)
+    if (request.Print)
+        dialog.Print = [print = request.Print](TForcedOutput output, const QString &file, QStringList *) {
+            return print(output, file);
+        };
+    else if (TfrmQuestionChild *view = request.SenderForm)
         dialog.Print = [view](TForcedOutput output, const QString &file, QStringList *) {
             TWorkOutcome printed;
             // The print says mrOK only when it wrote its output; a cancel of its options or of its progress is

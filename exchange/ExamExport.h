@@ -5,8 +5,8 @@
 // print. Each output replaces its target only when it was written whole; completion is reported and audited only
 // then.
 #include "bankui/HigherWindows.h"
-#include "exchange/FerncastExport.h"
 #include "exchange/QTIExportLogic.h"
+#include "exchange/delivery/FerncastExport.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "bankui/ExportStaging.h"
 #include "data/Defaults.h"
-#include "exchange/FCtoTHPreview.h"
-#include "exchange/FerncastExport.h"
-#include "exchange/QTIPackageWriter.h"
+#include "exchange/delivery/FCtoTHPreview.h"
+#include "exchange/delivery/FerncastExport.h"
+#include "exchange/qti/PackageWriter.h"
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
@@ -24,12 +24,6 @@
 
 namespace
 {
-
-void AuditLine(const QString &text, int examNo)
-{
-    if (Defaults->AuditEnabled)
-        Defaults->Audit(text, QString(), examNo);
-}
 
 // The package of the request's questions at zipFileName; vue: only their JPEG pictures, for the vendor's package.
 TQTIExportResult WritePackage(const TExportRequest &r, const QString &zipFileName, bool vue)
@@ -129,7 +123,8 @@ TWorkOutcome WriteVUE(const TExportRequest &r, IPrompts &prompts)
         return fail(error);
     // The dispatcher reports the completion itself, so the package's own message stays hidden.
     const TDefaults &d = *Defaults;
-    AuditLine(Format(QStringLiteral("%s %d exported to QTI file %s"), {d.ExamLabel, r.ExamNo, zipFileName}), r.ExamNo);
+    Defaults->Audit(Format(QStringLiteral("%s %d exported to QTI file %s"), {d.ExamLabel, r.ExamNo, zipFileName}),
+                    QString(), r.ExamNo);
     outcome.Done = true;
     return outcome;
 }
@@ -262,8 +257,9 @@ bool WriteExchangeFile(QWidget *owner, int examNo, const TStringListOf<TQuestion
         prompts.Tell(QStringLiteral("Export Complete.\r\n\r\n") + fileName, TPromptKind::Information);
     }
     for (const QString &line : result.AuditLines)
-        AuditLine(line, examNo);
-    AuditLine(Format(QStringLiteral("%s %d exported to Ferncast file %s"), {d.ExamLabel, examNo, fileName}), examNo);
+        Defaults->Audit(line, QString(), examNo);
+    Defaults->Audit(Format(QStringLiteral("%s %d exported to Ferncast file %s"), {d.ExamLabel, examNo, fileName}),
+                    QString(), examNo);
     SetMainStatus(d.ExamLabel + QStringLiteral(" Export Complete"));
     return true;
 }

@@ -1,5 +1,5 @@
 // Each style's values in and out of the question editor's controls, by control name. The editor asks the text or
-// item it edits; what the names mean on the pages is the editor's (bankui/QuestionEdit*).
+// item it edits; what the names mean on the pages is the editor's (bankui/editor/).
 #include "model/EditorValues.h"
 
 #include "data/Defaults.h"

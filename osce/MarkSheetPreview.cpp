@@ -65,7 +65,7 @@ void TMarkSheetPreview::LayoutLinkedStations()
 void TMarkSheetPreview::Prepare()
 {
     fPreview = std::make_unique<TfrmPrintPreview>(fRequest.Owner);
-    fPreview->SetPaperSize(spsA4);
+    fPreview->SetPaperSize(opsA4);
     fPreview->SetShowButtonText(Defaults->ShowButtonText);
     fReport = std::make_unique<TOvRichEdit>();
     fReport->SetFirstPage(1);

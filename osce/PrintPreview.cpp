@@ -32,16 +32,8 @@
 
 QSizeF PreviewPaperInches(TOvPaperSize size)
 {
-    switch (size) {
-    case spsA5:
-        return {5.85, 8.27};
-    case spsLetter:
-        return {8.5, 11};
-    case spsLegal:
-        return {8.5, 14};
-    default:
-        return {8.27, 11.69};
-    }
+    const int at = size < PaperSizeCount ? size : opsA4;
+    return {PaperWidthsInch[at], PaperHeightsInch[at]};
 }
 
 // Paints on the window's page image; a new page stores the image drawn so far.
@@ -175,7 +167,7 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget *owner) : TfrmBaseSizeableDialog(owne
     connect(edtPage, &QLineEdit::textEdited, this, &TfrmPrintPreview::ApplyPageText);
 
     fCanvas = std::make_unique<TCanvas>(*this);
-    SetPaperSize(spsA4);
+    SetPaperSize(opsA4);
     SetShowButtonText(true);
     imgMain->setCursor(Qt::CrossCursor);
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -4,6 +4,7 @@
 // page as an image in memory and lets the user page through them, zoom, and save every page as a .bmp or .jpg
 // file. The drawing side may hook the mouse on the page (to pick and edit what lies under it), show a line of
 // information, store a page again after redrawing it, and jump to a page.
+#include "document/PrintDefs.h"
 #include "document/RichPaging.h"
 #include "shell/BaseDialogForm.h"
 
@@ -20,8 +21,6 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QToolBar;
-
-enum TOvPaperSize : int { spsA4, spsA5, spsLetter, spsLegal };
 
 // Paper width and height in inches.
 QSizeF PreviewPaperInches(TOvPaperSize size);
@@ -101,7 +100,7 @@ private:
     QImage fImage;
     std::unique_ptr<TCanvas> fCanvas;
     int fCurrentPage = 0;
-    TOvPaperSize fPaperSize = spsA4;
+    TOvPaperSize fPaperSize = opsA4;
     int fLogX = 96;
     int fLogY = 96;
     int fScale = 100;

@@ -21,6 +21,18 @@ layers='0 util th_util
 9 app th_app
 99 parse parse_core'
 
+# Families inside a library: "<path prefix> <rank>" (a family uses none beside it and none above it; the library's
+# own top files, rank 9, stand above its families, and the shared piece at rank 0 below them), or
+# "<path prefix> entry <header>" for a family the rest of the program reaches through one header only. Tests may
+# use every family of the library they test.
+families='exchange/ImportSupport. 0
+exchange/qti/ 1
+exchange/office/ 1
+exchange/delivery/ 1
+exchange/statistics/ 2
+exchange/ 9
+bankui/editor/ entry bankui/editor/QuestionEdit.h'
+
 folders=(util data richtext document model shell bankui exam osce exchange app parse)
 test_folders=()
 for f in util data richtext model shell document bankui exam osce exchange app parse; do
@@ -48,7 +60,7 @@ status=0
         # Comments are not links.
         sed 's/#.*//' "$f" | grep -noE '\b(th_[a-z_]+|parse_core)\b' | sed "s|^|C:$f:|" || true
     done
-} | awk -v layers="$layers" '
+} | awk -v layers="$layers" -v families="$families" '
     BEGIN {
         n = split(layers, rows, "\n")
         for (i = 1; i <= n; i++) {
@@ -56,7 +68,38 @@ status=0
             rank[cols[2]] = cols[1] + 0
             folder_of[cols[3]] = cols[2]
         }
+        n = split(families, rows, "\n")
+        for (i = 1; i <= n; i++) {
+            split(rows[i], cols, " ")
+            if (cols[2] == "entry")
+                entry_of[cols[1]] = cols[3]
+            else
+                family_rank[cols[1]] = cols[2] + 0
+        }
         bad = 0
+    }
+    # The ranked family a library file belongs to (its longest prefix among them), "" for none.
+    function family_of(path,   f, best) {
+        best = ""
+        for (f in family_rank)
+            if (index(path, f) == 1 && length(f) > length(best))
+                best = f
+        return best
+    }
+    # Why a library file <file> may not include <inc> of its own library, or "" when it may.
+    function family_forbidden(file, inc,   f, from, to) {
+        for (f in entry_of)
+            if (index(inc, f) == 1 && index(file, f) != 1 && inc != entry_of[f])
+                return f " is reached through " entry_of[f] " only"
+        from = family_of(file)
+        to = family_of(inc)
+        if (from == "" || to == "" || from == to)
+            return ""
+        if (family_rank[to] > family_rank[from])
+            return to " stands above " from
+        if (family_rank[to] == family_rank[from])
+            return to " stands beside " from "; they share only what the library keeps below them"
+        return ""
     }
     # The layer of a path: its longest leading folder among the layers, "" for none.
     function layer_of(path,   f, best) {
@@ -108,6 +151,8 @@ status=0
             next
         }
         why = forbidden(from, layer_of(inc))
+        if (why == "" && index(file, "tests/") != 1)
+            why = family_forbidden(file, inc)
         if (why != "")
             report(where, "#include \"" inc "\"", why)
         next

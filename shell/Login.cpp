@@ -163,8 +163,7 @@ void TfrmLogin::btnOKClick()
     const QString typed = edtPassword->text();
     if (!candidate.CheckPassword(typed)) {
         LoginThrottle().Failed();
-        if (Defaults->AuditEnabled)
-            Defaults->Audit(QStringLiteral("Log on failed for %1.").arg(name), QString(), 0);
+        Defaults->Audit(QStringLiteral("Log on failed for %1.").arg(name), QString(), 0);
         if (MessageDlg("The password provided was incorrect.", mtError, 0, mbRetry | mbCancel) == mrRetry) {
             edtPassword->clear();
             edtPassword->setFocus();

@@ -9,7 +9,7 @@
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "exchange/FerncastExport.h"
+#include "exchange/delivery/FerncastExport.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"

@@ -13,8 +13,8 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "document/RtfToHtml.h"
-#include "exchange/QTIImporter.h"
-#include "exchange/QTIPackageWriter.h"
+#include "exchange/qti/Importer.h"
+#include "exchange/qti/PackageWriter.h"
 #include "model/Question.h"
 #include "util/DateTime.h"
 

@@ -19,7 +19,7 @@
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
-#include "exchange/StatsImport.h"
+#include "exchange/statistics/StatsImport.h"
 #include "model/BaseQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
@@ -30,7 +30,7 @@
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
-#include "tests/exchange/StatsFileFixture.h"
+#include "tests/exchange/statistics/StatsFileFixture.h"
 #include "util/DateTime.h"
 
 #include <QBuffer>

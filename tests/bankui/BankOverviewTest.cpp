@@ -2,9 +2,9 @@
 // (cells, merged headers, colours), two banks at once, the hover details, the selecting mode with its
 // selected-questions window, the read-only view of a question and the saved workbook with its key sheet.
 #include "bankui/BankOverview.h"
-#include "bankui/QuestionEdit.h"
 #include "bankui/SelectedQuestions.h"
 #include "bankui/ShowKey.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/dmObjective.h"
 #include "data/dmTHData.h"
 #include "model/Bank.h"

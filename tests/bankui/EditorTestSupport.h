@@ -2,7 +2,7 @@
 // Questions of every style with every field the editor shows set to something other than its default, stored in
 // the test database, and a snapshot of every row that belongs to a question so a test can see that nothing
 // stored changed.
-#include "bankui/QuestionEdit.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/User.h"
 #include "document/RtfToHtml.h"
 #include "model/Bank.h"

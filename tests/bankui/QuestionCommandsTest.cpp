@@ -3,8 +3,8 @@
 #include "tests/bankui/QuestionCommandsTestSupport.h"
 
 #include "bankui/Columns.h"
-#include "bankui/QuestionEdit.h"
 #include "bankui/QuestionNew.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "document/OvCustomRichEdit.h"
 #include "model/CategoryStore.h"
 #include "model/Question.h"

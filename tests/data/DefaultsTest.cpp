@@ -669,3 +669,19 @@ TEST(DefaultsCaptionTest, CellNamesAndColumnChooserCaption)
     d.LastBank.clear();
     EXPECT_EQ(d.GetColumnSelectorCaption(0), "Select columns for \"\"");
 }
+
+// Callers write their audit lines without asking whether auditing is on: the line goes out only while it is.
+TEST(DefaultsAudit, ALineIsWrittenOnlyWhileAuditingIsOnAndNamesTheUser)
+{
+    TDefaults d;
+    QStringList lines;
+    d.AuditHook = [&lines](const QString &text, const QString &user, const QString &bank, int exam) {
+        lines << QStringLiteral("%1|%2|%3|%4").arg(text, user, bank).arg(exam);
+    };
+    d.SetCurrentUser(QStringLiteral("wanda"), false);
+    d.AuditEnabled = false;
+    d.Audit(QStringLiteral("while off"), QStringLiteral("BANKA"), 3);
+    d.AuditEnabled = true;
+    d.Audit(QStringLiteral("while on"), QStringLiteral("BANKA"), 3);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("while on|wanda|BANKA|3")});
+}

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,6 +51,12 @@ public:
             Exported << q->Number();
         AllowQTI = request.AllowQTI;
         LocksHeld = CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'");
+        // Rich text and CSV are left to the opener's print, as the export window does.
+        if (Output != foNone) {
+            EXPECT_TRUE(request.Print) << "the opener hands its print to the export";
+            if (request.Print)
+                Printed = request.Print(Output, File);
+        }
         TQuestionExportOutcome outcome;
         outcome.ModalResult = mrOK;
         outcome.QTIPackage = outcome.LockQuestions = true;
@@ -58,6 +65,9 @@ public:
     QList<int> Exported;
     bool AllowQTI = false;
     int LocksHeld = -1;
+    TForcedOutput Output = foNone;
+    QString File;
+    TWorkOutcome Printed;
 };
 
 class QnSelection : public ExamDbTest
@@ -282,6 +292,42 @@ TEST_P(QnSelection, ExportKeepsEveryLockUntilTheQuestionsAreMarkedAndSkipsOneBei
     }
     EXPECT_EQ(LoadQuestion(QStringLiteral("BANKA"), 42)->ExportStatus(), xstNone);
     other.Release();
+}
+
+// Rich text or CSV chosen in the export window is written by the list's own print, forced to that output and file;
+// the print options it opens name the file, and the list's own print is as it was afterwards.
+TEST_P(QnSelection, RichTextOrCsvChosenForTheExportIsWrittenByTheListsPrint)
+{
+    Store(qsSingleCA, 61, 3);
+    QTemporaryDir dir;
+    TFakeExport exporter;
+    THigherWindowsScope installed(exporter);
+    TDisplayQuestionList questions;
+    Found(questions, {61});
+    TfrmQnSelection &form = Show(questions);
+    for (const auto &[output, name] : {std::pair{foRichText, "picked.rtf"}, std::pair{foCSV, "picked.csv"}}) {
+        SCOPED_TRACE(name);
+        exporter.Output = output;
+        exporter.File = dir.filePath(QLatin1String(name));
+        TScriptedDialogService dialogs;
+        QString named;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                named = d.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->text();
+                Click(d, "btnOK");
+            })
+            .AnswerMessage(mrNo); // not opened / the completed export acknowledged
+        form.actExport->trigger();
+        EXPECT_EQ(named, exporter.File);
+        EXPECT_TRUE(exporter.Printed.Done);
+        EXPECT_TRUE(QFile::exists(exporter.File));
+        EXPECT_FALSE(form.ForceRTF() || form.ForceExport());
+        EXPECT_TRUE(form.ExportFile().isEmpty());
+        EXPECT_TRUE(form.actExport->isEnabled()) << "the window is usable again";
+    }
+    QFile rtf(dir.filePath(QStringLiteral("picked.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rtf.readAll().contains("Stem of question 61"));
 }
 
 // QTI is offered for the selection only when every question's style has an item form in it: an old multiple

@@ -4,12 +4,12 @@
 // message; a crash, a hang, a sanitizer's report or memory without bound fails it. Each reader's cases are split
 // into shards, each its own ctest entry.
 #include "data/UdlFile.h"
-#include "exchange/DocxReader.h"
-#include "exchange/ExcelValueRules.h"
-#include "exchange/QTIImporter.h"
-#include "exchange/QTIText.h"
-#include "exchange/SheetReader.h"
-#include "exchange/XlsCellStream.h"
+#include "exchange/office/DocxReader.h"
+#include "exchange/office/ExcelValueRules.h"
+#include "exchange/office/SheetReader.h"
+#include "exchange/office/XlsCellStream.h"
+#include "exchange/qti/Importer.h"
+#include "exchange/qti/Text.h"
 #include "model/BaseQuestion.h"
 #include "richtext/RtfPicture.h"
 #include "tests/bankui/QuestionViewTestSupport.h"

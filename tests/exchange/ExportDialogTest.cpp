@@ -6,8 +6,8 @@
 #include "document/QuestionExport.h"
 #include "document/QuestionReport.h"
 #include "exchange/ExamExport.h"
-#include "exchange/FCtoTHPreview.h"
 #include "exchange/QTIExport.h"
+#include "exchange/delivery/FCtoTHPreview.h"
 #include "model/SCAQuestion.h"
 #include "shell/Options.h"
 #include "shell/ScriptedDialogService.h"
@@ -404,6 +404,41 @@ TEST_P(ExportDialog, TheQuestionsViewExportWritesAPackage)
     EXPECT_FALSE(csvEnabled);
     EXPECT_EQ(proposed, fDir.filePath("BANKA5.zip"));
     EXPECT_TRUE(QFile::exists(fDir.filePath("BANKA5.zip")));
+}
+
+// A window other than the questions view (the selected-questions dialog) hands its own print to the request: rich
+// text and CSV chosen in the export window are written by it, to the file the window names.
+TEST_P(ExportDialog, RichTextAndCsvGoToTheOpenersOwnPrint)
+{
+    fQuestions.push_back(StoreQuestion(qsSingleCA, 7, 3));
+    TBank bank;
+    bank.SetFileName(QStringLiteral("BANKA"));
+    for (const auto &[choice, output, extension] :
+         {std::tuple{"rbRichText", foRichText, ".rtf"}, std::tuple{"rbCSV", foCSV, ".csv"}}) {
+        SCOPED_TRACE(choice);
+        TQuestionExportRequest request;
+        request.Bank = &bank;
+        request.QuestionList.push_back(fQuestions.back().get());
+        QList<std::pair<TForcedOutput, QString>> printed;
+        request.Print = [&printed](TForcedOutput forced, const QString &file) {
+            printed.append({forced, file});
+            TWorkOutcome outcome;
+            outcome.Done = true;
+            return outcome;
+        };
+        const QString target = fDir.filePath(QStringLiteral("picked") + QLatin1String(extension));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([&](QDialog &d) {
+            auto *button = d.findChild<QRadioButton *>(QLatin1String(choice));
+            EXPECT_TRUE(button->isEnabled());
+            button->click();
+            d.findChild<QLineEdit *>("edtFileName")->setText(target);
+            d.findChild<QPushButton *>("btnOK")->click();
+        });
+        EXPECT_EQ(ExportQuestionsWindow(request), mrOK);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
+        EXPECT_EQ(printed, (QList<std::pair<TForcedOutput, QString>>{{output, target}}));
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(ExportDialog);

@@ -1,9 +1,9 @@
 // A small package may hold one XML document of a gigabyte (blanks pack 1000:1). Whatever reads it must refuse it
 // or read it within bounded memory; each case runs in a helper of its own under a cap on its memory, so that a
 // reader that holds the document whole ends the helper and not the machine.
-#include "exchange/DocxReader.h"
-#include "exchange/QTIImporter.h"
-#include "exchange/SheetReader.h"
+#include "exchange/office/DocxReader.h"
+#include "exchange/office/SheetReader.h"
+#include "exchange/qti/Importer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/exchange/PackageTestSupport.h"
 #include "util/Package.h"

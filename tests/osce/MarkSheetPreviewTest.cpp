@@ -2,8 +2,7 @@
 // preview, the editing on the sheet changing the edited station, and the editor's item pages following it.
 #include "osce/MarkSheetPreview.h"
 #include "bankui/HigherWindows.h"
-#include "bankui/QuestionEdit.h"
-#include "bankui/QuestionEditLayout.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "model/OSCEStation.h"
 #include "osce/PrintPreview.h"
 #include "shell/ScriptedDialogService.h"

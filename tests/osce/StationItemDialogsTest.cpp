@@ -3,7 +3,7 @@
 // a score that is no number is refused and keeps the focus.
 #include "osce/StationItemDialogs.h"
 #include "bankui/HigherWindows.h"
-#include "bankui/QuestionEdit.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "osce/OSCEQnBorder.h"
 #include "osce/OSCEQnScores.h"
 #include "osce/OSCEResps.h"

@@ -2,7 +2,7 @@
 // rows and group moves, and the dialog opened from the real question editor over both backends.
 #include "osce/StationSettings.h"
 #include "bankui/HigherWindows.h"
-#include "bankui/QuestionEdit.h"
+#include "bankui/editor/QuestionEdit.h"
 #include "data/TupleList.h"
 #include "model/OSCEStation.h"
 #include "osce/StationInheritance.h"

@@ -1,0 +1,751 @@
+#include "exchange/statistics/StatsImport.h"
+
+#include "data/Audit.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/Lock.h"
+#include "data/dmTHADOData.h"
+#include "exchange/statistics/StatsRecords.h"
+#include "model/Bank.h"
+#include "model/BaseQuestion.h"
+#include "model/EMQuestion.h"
+#include "model/MTFQuestion.h"
+#include "model/OSCEStation.h"
+#include "model/Question.h"
+#include "model/QuestionStore.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/SCAQuestion.h"
+#include "model/STFQuestion.h"
+#include "model/SittingStats.h"
+#include "model/StyleVisitor.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
+#include "model/exam/ExamQnList.h"
+#include "model/exam/ExamStore.h"
+
+#include <QIODevice>
+#include <QSet>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace
+{
+
+QChar Letter(int answer)
+{
+    return answer == 1 ? QLatin1Char('T') : answer == 0 ? QLatin1Char('F') : QLatin1Char('D');
+}
+
+QString Key(const QString &bankName, int number)
+{
+    return bankName.trimmed().toUpper() + QString::number(number);
+}
+
+QString QuestionName(const QString &bank, int number)
+{
+    return QStringLiteral("%1 %2 %3").arg(Defaults->QuestionLabel, bank.trimmed()).arg(number);
+}
+
+// A question is live when its new statistics lie within the live bounds; only the single correct answer
+// statistics carry the figures the bounds are set for.
+bool IsLive(const TQnStats &stats)
+{
+    bool live = false;
+    VisitSomeStyles(stats, [&live](const TSCAQnStats &sca) {
+        const TDefaults &d = *Defaults;
+        const float facility = sca.Facility();
+        const float biserial = sca.PointBiser();
+        live = !std::isnan(facility) && !std::isnan(biserial) &&
+               (std::isnan(d.LiveFacilityLow) || facility >= d.LiveFacilityLow) &&
+               (std::isnan(d.LiveFacilityHigh) || facility <= d.LiveFacilityHigh) &&
+               (std::isnan(d.LiveBiserial) || biserial >= d.LiveBiserial);
+    });
+    return live;
+}
+
+} // namespace
+
+bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::vector<int> &chosenItems,
+                         TQuestionStyle examStyle)
+{
+    e.fVersion = question.Version();
+    const TBaseQuestion *text = question.Text(Defaults->Language);
+    // A station without a text in this language cannot say that it is sat, so it gives no statistics.
+    if (!text)
+        return !QuestionStyleTraits(question.Style()).Station;
+    e.fNumberStyle = text->ItemNumbering();
+    bool sat = true;
+    VisitStyle(*text, TStyleCases{
+                          [&e](const TSCAQuestion &sca) {
+                              if (sca.Answer() > 0)
+                                  e.fAnswer = QChar(char16_t(sca.Answer()));
+                              e.fSetItems = 1;
+                          },
+                          [&](const TMTFQuestion &mtf) {
+                              const int count = int(mtf.Items().size());
+                              std::vector<int> chosen = chosenItems;
+                              if (chosen.empty())
+                                  for (int i = 0; i < count; ++i)
+                                      chosen.push_back(i);
+                              for (int i : chosen)
+                                  if (const TMTFItem *item = mtf.MTFItem(i))
+                                      e.fAnswer += Letter(item->Answer());
+                              e.fSetItems = 1;
+                              // Set item by item, each item is a question of the examination with its own answer.
+                              if (ItemsCountAsQuestions(question.Style(), examStyle)) {
+                                  e.fSetItems = int(chosen.size());
+                                  e.fItems = count;
+                              }
+                          },
+                          [&e](const TSTFQuestion &stf) {
+                              e.fAnswer = Letter(stf.Answer());
+                              e.fSetItems = 1;
+                          },
+                          [&e](const TEMQuestion &em) {
+                              if (const TEMItem *stem = em.Stem(e.fBankItemNo - 1)) {
+                                  if (stem->Multiple()) {
+                                      for (size_t r = 0; r < stem->Responses().size(); ++r)
+                                          if (stem->Responses()[r]->Correct())
+                                              e.fAnswer += QChar(char16_t(r + 1));
+                                  } else if (stem->Answer() > 0)
+                                      e.fAnswer = QChar(char16_t(stem->Answer()));
+                              }
+                              e.fItems = int(em.Items().size());
+                              e.fSetItems = int(em.Options().size());
+                          },
+                          // Only stations that are sat give statistics: header, preparation and rest stations
+                          // are left out.
+                          [&sat](const TOSCEStation &station) { sat = StationIsSat(station.StnStyle()); },
+                          [](const auto &) {},
+                      });
+    return sat;
+}
+
+TStatsTarget ExamStatsTarget(TExam &exam)
+{
+    TStatsTarget t;
+    t.Number = exam.ExamNo();
+    t.Name = exam.Name();
+    t.Date = exam.ExamDate();
+    t.Questions = exam.NoOfQuestions();
+    t.TestQuestions = exam.NoOfTestQuestions();
+    t.RestStations = QuestionStyleTraits(exam.Style()).Station ? exam.NoOfRestStns() : 0;
+    t.ExamNos = {exam.ExamNo()};
+    return t;
+}
+
+int MapDifference(const TQuestionMap &e, const TQuestionMap &m, const QString &expected)
+{
+    if (!m.fOnFile)
+        return mdNotOnFile;
+    if (!m.fBankName.trimmed().isEmpty() && m.fBankName.trimmed().compare(e.fBankName.trimmed(), Qt::CaseInsensitive))
+        return mdBankName;
+    if (m.fBankQnNo != 0 && m.fBankQnNo != e.fBankQnNo)
+        return mdBankNumber;
+    // The import map's style stands for its file style code, whose records fit the styles the exchange file's
+    // table names.
+    if (!StyleFitsExchangeStyle(QuestionStyleTraits(m.fStyle).ExchangeStyle, e.fStyle))
+        return mdStyle;
+    if (expected != m.fAnswer)
+        return mdAnswer;
+    return mdNone;
+}
+
+QString TStatsImportOutcome::StatusText() const
+{
+    if (!Skipped())
+        return QStringLiteral("Import Complete");
+    const int skipped = int(NotFound.size() + Locked.size() + StyleMismatch.size() + Unmatched.size());
+    return QStringLiteral("Import finished: %1 %2s imported, %3 passed over")
+        .arg(Saved)
+        .arg(Defaults->QuestionLabel)
+        .arg(skipped);
+}
+
+QString TStatsImportOutcome::Report() const
+{
+    QStringList lines;
+    auto add = [&lines](const QString &heading, const QStringList &names) {
+        if (names.isEmpty())
+            return;
+        lines << heading;
+        for (const QString &n : names)
+            lines << QStringLiteral("    ") + n;
+    };
+    const QString q = Defaults->QuestionLabel;
+    add(q + QStringLiteral("s not found in their ") + Defaults->BankLabel + QStringLiteral(":"), NotFound);
+    add(q + QStringLiteral("s in use by another user:"), Locked);
+    add(q + QStringLiteral("s whose style does not match the file:"), StyleMismatch);
+    add(q + QStringLiteral("s of the file that match no ") + Defaults->ExamLabel + QStringLiteral(" ") + q +
+            QStringLiteral(":"),
+        Unmatched);
+    return lines.join(QLatin1Char('\n'));
+}
+
+TExamStatsImport::TExamStatsImport(QIODevice &file, TStatsTarget target)
+    : fFile(file), fTarget(std::move(target)), fReader(file)
+{
+}
+
+TExamStatsImport::~TExamStatsImport() = default;
+
+void TExamStatsImport::CheckFile()
+{
+    fSections.clear();
+    fReader.Seek(0);
+    while (!fReader.AtEnd()) {
+        const qint64 start = fReader.Position();
+        if (!fSections.empty() && fReader.Size() - start < TStatsFileReader::SectionStartSize())
+            throw EStatsReadError(QStringLiteral("The file holds %1 bytes after its last complete section at "
+                                                 "position %2, too few for another section.")
+                                      .arg(fReader.Size() - start)
+                                      .arg(start),
+                                  start);
+        fReader.ReadHeader();
+        const TTLHVExportExam exam = fReader.ReadExam();
+        for (int i = 0; i < exam.NoOfQuestions; ++i)
+            fReader.ReadBlock();
+        fSections.push_back(start);
+    }
+    if (fSections.empty())
+        throw EStatsReadError(StatsReadErrorText(0), 0);
+    fReader.Seek(0);
+}
+
+bool TExamStatsImport::ReadImportExam()
+{
+    fReader.Seek(0);
+    fReader.ReadHeader();
+    fExamRecord = fReader.ReadExam();
+    TDateTime date = 0;
+    if (!fExamRecord.DecodeDate(date))
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(fExamRecord.TestDate));
+    const int excluded = fExamRecord.TestQnsIncluded ? 0 : fTarget.TestQuestions;
+    return fExamRecord.TestNo == fTarget.Number && int(date) == int(fTarget.Date) &&
+           fExamRecord.TestName == fTarget.Name &&
+           fExamRecord.NoOfQuestions == fTarget.Questions - excluded - fTarget.RestStations;
+}
+
+void TExamStatsImport::ReadImportQuestions()
+{
+    fImport.clear();
+    for (int i = 0; i < fExamRecord.NoOfQuestions; ++i) {
+        const TStatsQuestionBlock block = fReader.ReadBlock();
+        TQuestionMap m;
+        m.fExamQnNo = block.Question.ExamQnNo;
+        m.fBankName = block.Question.BankName;
+        m.fBankQnNo = block.Question.BankQnNo;
+        m.fStyle = QuestionStyleOfExchangeStyle(block.Question.QnStyle);
+        m.fAnswer = block.Answer();
+        fImport.push_back(m);
+    }
+}
+
+void TExamStatsImport::BuildExamQuestionMaps(int examNo)
+{
+    const std::unique_ptr<TExam> stored = TExamStore().Load(examNo);
+    if (!stored)
+        return;
+    TExam &exam = *stored;
+    exam.SetVersion(-1);
+    TExamQnList list;
+    list.SetConnection(MainConnection());
+    list.SetExam(&exam);
+    list.Fill();
+    // The bank questions are read a bank at a time, at the level of their answers; one that takes only some of
+    // its items reads on its own.
+    std::map<QString, QList<int>> wanted;
+    for (int n = 0; n < list.Count(); ++n) {
+        TExamQn *eq = list.Items(n);
+        // Each bank is read once for all its questions.
+        eq->SetCurrentBank(Bank(eq->BankName()));
+        QList<int> &numbers = wanted[eq->BankName().trimmed().toUpper()];
+        if (eq->ItemList().Count() == 0 && eq->CurrentBank() && !numbers.contains(eq->BankQnNo()))
+            numbers << eq->BankQnNo();
+    }
+    std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> read;
+    for (const auto &[bank, numbers] : wanted)
+        read[bank] = TQuestionStore::LoadCurrent(bank, numbers, llAnswerKeys);
+    std::shared_ptr<TQuestion> question;
+    QString previousBank;
+    int previousNumber = 0;
+    bool loaded = false;
+    int included = 0;
+    for (int n = 0; n < list.Count(); ++n) {
+        TExamQn *eq = list.Items(n);
+        TQuestionMap e;
+        e.fExamNo = examNo;
+        e.fExamQnNo = exam.GetExamQnNo(eq->ExamQnNo());
+        e.fBankName = eq->BankName();
+        e.fBankQnNo = eq->BankQnNo();
+        e.fBankItemNo = eq->BankItemNo();
+        e.fStyle = eq->Style();
+        e.fTestQn = eq->TestQn();
+        if (e.fTestQn && !fExamRecord.TestQnsIncluded)
+            continue;
+        bool duplicate = false;
+        for (const TQuestionMap &other : fExam)
+            duplicate = duplicate || (other.fExamNo == e.fExamNo && other.fExamQnNo == e.fExamQnNo);
+        if (duplicate)
+            continue;
+        const bool same =
+            loaded && previousBank.compare(e.fBankName, Qt::CaseInsensitive) == 0 && previousNumber == e.fBankQnNo;
+        if (!same) {
+            if (eq->ItemList().Count() == 0 && eq->CurrentBank()) {
+                const std::map<int, std::shared_ptr<TQuestion>> &ofBank = read[e.fBankName.trimmed().toUpper()];
+                const auto found = ofBank.find(e.fBankQnNo);
+                question = found == ofBank.end() ? nullptr : found->second;
+                loaded = question != nullptr;
+            } else {
+                question = std::make_shared<TQuestion>();
+                loaded = eq->GetPartialQn(question.get(), llAnswerKeys);
+            }
+            previousBank = e.fBankName;
+            previousNumber = e.fBankQnNo;
+            // The statistics are stored with the same load: their records need the row and the texts only.
+            if (loaded)
+                fBankQuestions.emplace(Key(e.fBankName, e.fBankQnNo), question);
+        }
+        if (!loaded)
+            continue;
+        std::vector<int> chosen;
+        for (const auto &item : eq->ExamItems())
+            chosen.push_back(item->ItemNo());
+        if (!FillMapFromQuestion(e, *question, chosen, exam.Style()))
+            continue;
+        e.fOnFile = true;
+        fExam.push_back(e);
+        ++included;
+    }
+}
+
+TCustomBank *TExamStatsImport::Bank(const QString &name)
+{
+    std::unique_ptr<TCustomBank> &bank = fBanks[name.trimmed().toUpper()];
+    if (!bank) {
+        bank = std::make_unique<TCustomBank>();
+        // A bank that does not load is left to the question's own look-up, which reports it.
+        if (!bank->LoadFromDatabase(MainConnection(), name)) {
+            bank.reset();
+            fBanks.erase(name.trimmed().toUpper());
+            return nullptr;
+        }
+    }
+    return bank.get();
+}
+
+void TExamStatsImport::ClearImportMatches()
+{
+    for (TQuestionMap &m : fImport)
+        m.fHandled = false;
+}
+
+bool TExamStatsImport::FindImportMatches(const TQuestionMap &e, std::vector<int> &matches)
+{
+    matches.clear();
+    for (size_t i = 0; i < fImport.size(); ++i) {
+        TQuestionMap &m = fImport[i];
+        if (m.fHandled || m.fBankName.trimmed().compare(e.fBankName.trimmed(), Qt::CaseInsensitive) != 0 ||
+            m.fBankQnNo != e.fBankQnNo)
+            continue;
+        m.fHandled = true;
+        matches.push_back(int(i));
+        // Each stem is an examination question of its own, matched with a block of its own.
+        if (QuestionStyleTraits(e.fStyle).ItemsAreExamQuestions)
+            break;
+    }
+    return !matches.empty();
+}
+
+std::vector<TMapPair> TExamStatsImport::MatchPairs()
+{
+    ClearImportMatches();
+    for (TQuestionMap &m : fImport)
+        m.fListPos = -1;
+    std::vector<TMapPair> pairs;
+    std::vector<int> matches;
+    // The blocks that named each bank question (each stem of one), for another examination question of the same
+    // bank question: a question two papers of a manifest share, whose blocks the first paper took, is in the file.
+    std::map<std::tuple<QString, int, int>, std::vector<int>> taken;
+    for (size_t ei = 0; ei < fExam.size(); ++ei) {
+        const TQuestionMap &e = fExam[ei];
+        const auto key = std::make_tuple(e.fBankName.trimmed().toUpper(), e.fBankQnNo, e.fBankItemNo);
+        const bool named = FindImportMatches(e, matches);
+        bool shared = false;
+        if (!named) {
+            if (const auto before = taken.find(key); before != taken.end()) {
+                matches = before->second;
+                shared = true;
+            }
+            // By position: the first import map no examination map has taken, so that no map is used twice.
+            for (size_t i = 0; i < fImport.size() && matches.empty(); ++i)
+                if (!fImport[i].fHandled) {
+                    fImport[i].fHandled = true;
+                    matches.push_back(int(i));
+                }
+        }
+        if (matches.empty()) {
+            TMapPair p;
+            p.Exam = int(ei);
+            pairs.push_back(p);
+            continue;
+        }
+        if (named)
+            taken.emplace(key, matches);
+        // Each block answers the whole question, or, delivered item by item, the items in turn from the first:
+        // a question delivered more than once starts again at its first item.
+        int at = 0;
+        for (size_t j = 0; j < matches.size(); ++j) {
+            TQuestionMap &m = fImport[size_t(matches[j])];
+            if (!shared)
+                m.fListPos = int(ei);
+            TMapPair p;
+            p.Exam = int(ei);
+            p.Import = matches[j];
+            const int length = int(m.fAnswer.size());
+            if (length > 0 && length < int(e.fAnswer.size())) {
+                if (at + length > int(e.fAnswer.size()))
+                    at = 0;
+                p.Index = at;
+                p.Expected = e.fAnswer.mid(at, length);
+                at += length;
+            } else {
+                p.Expected = e.fAnswer;
+            }
+            p.Difference = MapDifference(e, m, p.Expected);
+            pairs.push_back(p);
+        }
+    }
+    ClearImportMatches();
+    return pairs;
+}
+
+bool TExamStatsImport::CheckImportQuestions()
+{
+    // The look-ups read together: on the embedded database the file is locked and checked once for them all.
+    TReadTransaction reads(MainConnection());
+    // One look-up per bank the file names, for all its questions.
+    std::map<QString, QList<int>> numbersOf;
+    for (const TQuestionMap &m : fImport)
+        if (m.fBankQnNo != 0 && !numbersOf[m.fBankName].contains(m.fBankQnNo))
+            numbersOf[m.fBankName] << m.fBankQnNo;
+    std::map<QString, QSet<int>> found;
+    for (const auto &[bank, numbers] : numbersOf)
+        found[bank] = TSittingStats::CurrentNumbers(bank, numbers);
+    for (TQuestionMap &m : fImport)
+        m.fOnFile = m.fBankQnNo != 0 && found[m.fBankName].contains(m.fBankQnNo);
+    fExam.clear();
+    fBankQuestions.clear();
+    for (int examNo : fTarget.ExamNos)
+        BuildExamQuestionMaps(examNo);
+    // Every examination map has its import maps and every import map its examination map. (A count of maps
+    // on each side would refuse the statements of a true/false question delivered one by one.)
+    bool agree = !fImport.empty() || fExam.empty();
+    for (const TMapPair &p : MatchPairs())
+        agree = agree && p.Import >= 0 && p.Difference == mdNone;
+    for (const TQuestionMap &m : fImport)
+        agree = agree && m.fListPos >= 0;
+    return agree;
+}
+
+struct TStatsWriter::TPlanned {
+    std::shared_ptr<TQuestion> Question;
+    std::unique_ptr<TQnStats> Stats;
+    TLock *Lock = nullptr;
+    bool Saved = false;
+};
+
+TStatsWriter::TStatsWriter(IPrompts &prompts, const QString &userName)
+    : fPrompts(prompts),
+      fLocks(std::make_unique<TLocks>(MainConnection(), Defaults->QuestionLabel, userName, QStringLiteral("qn"))),
+      fStored(std::make_unique<TSittingStats>())
+{
+}
+
+TStatsWriter::~TStatsWriter()
+{
+    // All the locks go in one transaction: one commit for the lot rather than one per question.
+    try {
+        TTransaction transaction(MainConnection());
+        fLocks->ReleaseAll();
+        transaction.Commit();
+    } catch (const std::exception &) {
+        // A lock left behind is one the holder's next session gives back, or this session takes again; the
+        // import's outcome stands, and a destructor must not end the program (the server may be away).
+        try {
+            fLocks->ReleaseAll();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+bool TStatsWriter::Declined(const QString &bankName, int number) const
+{
+    return fDeclined.contains(QuestionName(bankName, number));
+}
+
+void TStatsWriter::ReadStored(const std::map<QString, std::unique_ptr<TQnStats>> &stats)
+{
+    std::map<std::pair<int, QString>, QList<int>> numbersOf;
+    for (const auto &entry : stats)
+        if (entry.second && entry.second->TestNo() != 0)
+            numbersOf[{entry.second->TestNo(), entry.second->BankName().trimmed().toUpper()}] << entry.second->Number();
+    for (const auto &[sitting, numbers] : numbersOf)
+        fStored->ReadStored(sitting.first, sitting.second, numbers);
+}
+
+bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
+                       TStatsImportOutcome &outcome)
+{
+    const QString name = QuestionName(question->BankName(), question->Number());
+    if (fDeclined.contains(name))
+        return false;
+    if (question->Text(Defaults->Language) && stats->TestNo() != 0) {
+        fStored->ReadStored(stats->TestNo(), question->BankName(), {question->Number()});
+        if (fStored->Stored(*question, *stats)) {
+            TPromptQuestion ask;
+            ask.Text = QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
+                                      "statistics?")
+                           .arg(Defaults->ExamLabel, Defaults->QuestionLabel)
+                           .arg(question->Number());
+            if (!IsYes(fOverwrite.Ask(fPrompts, ask))) {
+                fDeclined << name;
+                outcome.Declined << name;
+                return false;
+            }
+        }
+    }
+    // One lock per bank question, however many records it takes; they are all taken before the writing.
+    TLock *lock = nullptr;
+    for (const TPlanned &p : fPlan)
+        if (p.Question->BankName().compare(question->BankName(), Qt::CaseInsensitive) == 0 &&
+            p.Question->Number() == question->Number())
+            lock = p.Lock;
+    if (!lock)
+        lock = fLocks->AddLock(question->LockObject(), 0);
+    TPlanned p;
+    p.Question = std::move(question);
+    p.Stats = std::move(stats);
+    p.Lock = lock;
+    fPlan.push_back(std::move(p));
+    return true;
+}
+
+void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
+{
+    fLocks->ObtainAll();
+    // A question another user holds is passed over, named once with its holder.
+    std::vector<TPlanned> kept;
+    QSet<const TLock *> named;
+    for (TPlanned &p : fPlan) {
+        if (p.Lock->Valid()) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        if (!named.contains(p.Lock)) {
+            named.insert(p.Lock);
+            outcome.Locked << QStringLiteral("%1 (%2)").arg(QuestionName(p.Question->BankName(), p.Question->Number()),
+                                                            p.Lock->UserName());
+        }
+    }
+    fPlan = std::move(kept);
+}
+
+void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
+{
+    QSqlDatabase &db = MainConnection();
+    {
+        // The locks are taken, the statistics written and the locks given back in one transaction: while it runs
+        // no one else can take a lock of these questions (their lock rows are written), and one commit serves the
+        // lot. A question another user holds is left out.
+        TTransaction transaction(db);
+        TakeLocks(outcome);
+        // The questions were read before their locks were taken: what was saved in their rows since stays.
+        std::vector<TQuestion *> questions;
+        for (const TPlanned &p : fPlan)
+            questions.push_back(p.Question.get());
+        TSittingStats::ReadRows(questions);
+        std::vector<std::pair<TQuestion *, TQnStats *>> records;
+        for (TPlanned &p : fPlan) {
+            TQuestion &q = *p.Question;
+            fPrompts.Progress(QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
+            q.SetChangedDate(Date());
+            bool noted = false;
+            for (int line = 0; line < q.GetChanges().Count(); ++line)
+                noted = noted || q.GetChanges()[line].contains(QLatin1String("Statistics imported."));
+            if (!noted)
+                q.AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
+            if (Defaults->CheckStatus)
+                q.SetUserStatusString(IsLive(*p.Stats) ? Defaults->LiveStatus : Defaults->ReviewStatus);
+            records.emplace_back(&q, p.Stats.get());
+        }
+        const std::vector<bool> written = TSittingStats::Write(records);
+        for (size_t i = 0; i < fPlan.size(); ++i) {
+            fPlan[i].Saved = written[i];
+            if (!written[i])
+                outcome.NotFound << QuestionName(fPlan[i].Question->BankName(), fPlan[i].Question->Number());
+        }
+        fLocks->ReleaseAll();
+        transaction.Commit();
+    }
+    // The audit lines of the run go in together.
+    std::optional<TTransaction> audits;
+    if (Defaults->AuditEnabled)
+        audits.emplace(db);
+    for (const TPlanned &p : fPlan) {
+        if (!p.Saved)
+            continue;
+        ++outcome.Saved;
+        if (Defaults->AuditEnabled) {
+            const QString bank = p.Question->BankName();
+            const int testNo = p.Stats->TestNo();
+            QString text = QString(auditFormat)
+                               .arg(Defaults->QuestionLabel)
+                               .arg(p.Question->Number())
+                               .arg(Defaults->BankLabel, bank);
+            if (auditExamNo)
+                text = text.arg(Defaults->ExamLabel).arg(testNo);
+            Defaults->Audit(text, bank, auditExamNo ? testNo : 0);
+        }
+    }
+    if (audits)
+        audits->Commit();
+    fPlan.clear();
+}
+
+TStatsImportOutcome TExamStatsImport::Import(IPrompts &prompts, const QString &userName)
+{
+    TStatsImportOutcome outcome;
+    if (fSections.empty())
+        CheckFile();
+    // The matching decides which examination question each block belongs to; it holds for every section.
+    MatchPairs();
+    for (const TQuestionMap &m : fImport)
+        if (m.fListPos < 0)
+            outcome.Unmatched << QuestionName(m.fBankName, m.fBankQnNo) +
+                                     QStringLiteral(" (%1 %2)").arg(Defaults->ExamLabel).arg(m.fExamQnNo);
+    TStatsWriter writer(prompts, userName);
+    {
+        TReadTransaction reads(MainConnection());
+        for (qint64 start : fSections)
+            ImportSection(start, prompts, writer, outcome);
+    }
+    // Everything is asked; now it is written, all or nothing.
+    writer.Write(outcome, QStringLiteral("%1 %2 in %3 %4 statistics imported for %5 %6"), true);
+    prompts.Progress(outcome.StatusText());
+    return outcome;
+}
+
+void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWriter &writer,
+                                     TStatsImportOutcome &outcome)
+{
+    fReader.Seek(start);
+    fReader.ReadHeader();
+    const TTLHVExportExam section = fReader.ReadExam();
+    TDateTime date = 0;
+    if (!section.DecodeDate(date))
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(section.TestDate));
+    prompts.Progress(QStringLiteral("Reading %1 Statistics.").arg(Defaults->QuestionLabel));
+
+    // The bank question of each block: the file's, or the examination question's where the file leaves it out.
+    struct TBlockQn {
+        QString Bank;
+        int Number = 0;
+        const TQuestionMap *Exam = nullptr;
+    };
+    const int blocks = section.NoOfQuestions;
+    std::vector<TBlockQn> qns(size_t(std::max(0, blocks)));
+    for (int i = 0; i < blocks && i < int(fImport.size()); ++i) {
+        const TQuestionMap &m = fImport[size_t(i)];
+        if (m.fListPos < 0)
+            continue;
+        const TQuestionMap &e = fExam[size_t(m.fListPos)];
+        qns[size_t(i)].Exam = &e;
+        qns[size_t(i)].Bank = m.fBankName.trimmed().isEmpty() ? e.fBankName : m.fBankName;
+        qns[size_t(i)].Number = m.fBankQnNo == 0 ? e.fBankQnNo : m.fBankQnNo;
+    }
+    auto sameQn = [](const TBlockQn &a, const TBlockQn &b) {
+        return a.Exam && b.Exam && a.Number == b.Number && a.Bank.compare(b.Bank, Qt::CaseInsensitive) == 0;
+    };
+
+    // Reading pass: one statistics object per bank question.
+    std::map<QString, std::unique_ptr<TQnStats>> built;
+    std::vector<QString> order;
+    TStatsCombiner combiner;
+    QStringList warned;
+    for (int i = 0; i < blocks; ++i) {
+        const TStatsQuestionBlock block = fReader.ReadBlock();
+        const TBlockQn &qn = qns[size_t(i)];
+        if (!qn.Exam)
+            continue;
+        const TQuestionMap &e = *qn.Exam;
+        const QString key = Key(qn.Bank, qn.Number);
+        TStatsBlockContext c;
+        c.TestNo = fTarget.Manifest ? fTarget.Number : e.fExamNo;
+        c.TestDate = date;
+        c.TestName = section.TestName;
+        c.Subject = section.Subject;
+        c.Filter = section.Filter;
+        c.BankName = qn.Bank;
+        c.Number = qn.Number;
+        c.Version = e.fVersion;
+        c.BankItemNo = e.fBankItemNo;
+        c.Style = e.fStyle;
+        c.Items = e.fItems;
+        // A question carries its item count only where the examination set its items one by one, as questions of
+        // its item style.
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(e.fStyle);
+        c.ExamStyle = traits.HasItemStyle() && e.fItems > 0 ? traits.ItemStyle : e.fStyle;
+        c.NewQuestion = i == 0 || !sameQn(qns[size_t(i - 1)], qn);
+        c.LastBlock = i + 1 >= blocks || !sameQn(qns[size_t(i + 1)], qn);
+        if (!StyleCompatible(block.Question.QnStyle, e.fStyle)) {
+            const QString name = QuestionName(qn.Bank, qn.Number);
+            if (!warned.contains(name)) {
+                warned << name;
+                outcome.StyleMismatch << name;
+                prompts.Tell(QStringLiteral("%1 %2 style (%3) does not match imported file style (%4). Statistics will "
+                                            "not be imported.")
+                                 .arg(Defaults->QuestionLabel)
+                                 .arg(qn.Number)
+                                 .arg(QuestionStyleNames[e.fStyle], ExchangeStyleName(block.Question.QnStyle)),
+                             TPromptKind::Warning);
+            }
+            continue;
+        }
+        auto found = built.find(key);
+        std::unique_ptr<TQnStats> made =
+            combiner.AddBlock(block, c, found == built.end() ? nullptr : found->second.get());
+        if (made) {
+            built[key] = std::move(made);
+            order.push_back(key);
+        }
+    }
+
+    writer.ReadStored(built);
+    // Saving pass, without writing: which questions take their statistics, after the user's word.
+    for (const QString &key : order) {
+        std::unique_ptr<TQnStats> &stats = built[key];
+        const QString bank = stats->BankName();
+        const int number = stats->Number();
+        if (writer.Declined(bank, number))
+            continue;
+        std::shared_ptr<TQuestion> question;
+        if (const auto loaded = fBankQuestions.find(Key(bank, number)); loaded != fBankQuestions.end())
+            question = loaded->second;
+        else {
+            // A bank question the file names in place of the examination's.
+            question = std::make_shared<TQuestion>();
+            TExamQn source;
+            source.SetBankName(bank);
+            source.SetBankQnNo(number);
+            source.SetCurrentBank(Bank(bank));
+            if (number == 0 || !source.GetPartialQn(question.get(), llAnswerKeys)) {
+                outcome.NotFound << QuestionName(bank, number);
+                continue;
+            }
+            fBankQuestions.emplace(Key(bank, number), question);
+        }
+        writer.Add(std::move(question), std::move(stats), outcome);
+    }
+}

@@ -1,0 +1,175 @@
+// The discrepancy report as a file shows it, and the differences dialog as the user sees it.
+#include "exchange/statistics/ImportReport.h"
+#include "data/Defaults.h"
+#include "document/ReportRenderers.h"
+#include "exchange/statistics/ImportError.h"
+#include "shell/OvdButtons.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ImportReport, ColumnsPastThePrintableWidthAreScaledKeepingTheirProportions)
+{
+    const std::vector<double> widths{1.05, 1.05, 1.5, 1.15, 2, 1.5, 3};
+    const TReportColumns cols = FitColumns(0.25, widths, 11.69 - 1.0);
+    double right = cols.Left;
+    for (double w : cols.Widths)
+        right += w;
+    EXPECT_NEAR(right, 10.69, 1e-9);
+    EXPECT_NEAR(cols.Widths[6] / cols.Widths[0], 3 / 1.05, 1e-9);
+    // Columns that fit keep their widths.
+    const TReportColumns narrow = FitColumns(0.5, {1, 2}, 10.69);
+    EXPECT_DOUBLE_EQ(narrow.Widths[1], 2);
+}
+
+TEST(ImportReport, TheReportFitsTheLandscapePageAndRepeatsItsHeader)
+{
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    Defaults->ExamLabel = "Exam";
+    Defaults->BankLabel = "Bank";
+    Defaults->QuestionLabel = "Question";
+    Defaults->CorrectLabel = "Correct Answer";
+    std::vector<TDiscrepancyRow> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.push_back({{QString::number(i), "Cardiology and Vascular Medicine", QString::number(100 + i),
+                         "Multiple True/False", "TFTFT"},
+                        {QString::number(i), "Cardiology and Vascular Medicine", QString::number(100 + i),
+                         "Multiple True/False", i % 3 ? "TFTFT" : "TFTFF"},
+                        i % 3 ? "OK" : "Correct Answer does not match"});
+    TReportSystem report;
+    SetUpImportReport(report, rows, "/tmp/finals.exp");
+    report.Destination = rdFile;
+    auto document = report.Generate();
+    ASSERT_GE(document->PageCount(), 2);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    RenderReportToPdf(*document, pdf, {});
+    const QString info = RunTool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+" + QString::number(document->PageCount()))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+842 x 595"))) << info.toStdString();
+    const QString bbox = RunTool("pdftotext", {"-bbox", pdf, "-"});
+    ASSERT_FALSE(bbox.isEmpty());
+    // Every word stands inside the page less its half-inch margins (36 points).
+    const QRegularExpression word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    double rightmost = 0;
+    int words = 0, headers = 0, errorTexts = 0;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        ++words;
+        EXPECT_GE(m.captured(1).toDouble(), 36 - 0.5) << m.captured(3).toStdString();
+        rightmost = std::max(rightmost, m.captured(2).toDouble());
+        headers += m.captured(3) == "Discrepancies";
+        errorTexts += m.captured(3) == "match";
+    }
+    EXPECT_GT(words, 100);
+    EXPECT_LE(rightmost, 841.89 - 36 + 0.5);
+    EXPECT_EQ(headers, document->PageCount());
+    EXPECT_EQ(errorTexts, 10);
+    EXPECT_TRUE(bbox.contains(">Page</word>"));
+    // A long bank name is cut to its column rather than run into the next.
+    EXPECT_TRUE(bbox.contains(">...</word>"));
+    EXPECT_FALSE(bbox.contains(">Medicine</word>"));
+    // Pictures for a person to look at, when the run asks for them.
+    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty()) {
+        RenderReportPage(*document, 0, 60).save(QDir(dir).filePath("import-discrepancies.png"));
+        QFile::copy(pdf, QDir(dir).filePath("import-discrepancies.pdf"));
+    }
+    Defaults.Replace(previous);
+}
+
+TEST(ImportReport, TheDifferencesDialogShowsBothSidesAndTheExcludedTestQuestions)
+{
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    Defaults->ExamLabel = "Exam";
+    Defaults->QuestionLabel = "Question";
+    Defaults->TestQnLabel = "Test";
+    Defaults->DateFormat = "dd/mm/yyyy";
+    {
+        TfrmImportError dialog;
+        dialog.fExamNo = 12;
+        dialog.fExamName = "Finals";
+        dialog.fExamDate = EncodeDate(2026, 3, 5);
+        dialog.fExamQnCount = 50;
+        dialog.fExamTestQnCount = 5;
+        dialog.fImportRec.TestNo = 12;
+        dialog.fImportRec.TestName = "Finals (resit)";
+        dialog.fImportRec.TestDate = "06/03/2026";
+        dialog.fImportRec.NoOfQuestions = 50;
+        dialog.FormShow();
+        EXPECT_EQ(dialog.lblHeading->text(), "There are differences between the Import File and the Current Exam.");
+        EXPECT_EQ(dialog.lblExamQns->text(), "45");
+        EXPECT_EQ(dialog.lblTestQuestions->text(), "Test Questions excluded");
+        EXPECT_EQ(dialog.lblFileDate->text(), "06/03/2026");
+        dialog.resize(dialog.sizeHint());
+        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+            dialog.grab().save(QDir(dir).filePath("import-differences.png"));
+        dialog.fImportRec.TestQnsIncluded = true;
+        dialog.fManifest = true;
+        Defaults->ManifestLabel = "Manifest";
+        dialog.FormShow();
+        EXPECT_EQ(dialog.lblExamQns->text(), "50");
+        EXPECT_TRUE(dialog.lblTestQuestions->isHidden());
+        EXPECT_EQ(dialog.lblNumber->text(), "Manifest Number");
+    }
+    Defaults.Replace(previous);
+}
+
+// A name of 250 characters wraps in its cell: the dialog stays inside the screen's available area with its
+// buttons in reach.
+TEST(ImportReport, TheDifferencesDialogWithALongNameFitsTheScreen)
+{
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    Defaults->ExamLabel = "Exam";
+    Defaults->QuestionLabel = "Question";
+    Defaults->DateFormat = "dd/mm/yyyy";
+    {
+        TfrmImportError dialog;
+        dialog.fExamNo = 12;
+        dialog.fExamName = QString("Clinical Sciences ").repeated(14).left(250);
+        dialog.fImportRec.TestNo = 12;
+        dialog.fImportRec.TestName = dialog.fExamName + "(resit)";
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QRect area = dialog.screen()->availableGeometry();
+        EXPECT_LE(dialog.frameGeometry().width(), area.width());
+        EXPECT_LE(dialog.frameGeometry().height(), area.height());
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()))
+            << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " " << dialog.frameGeometry().width()
+            << "x" << dialog.frameGeometry().height() << " in " << area.width() << "x" << area.height();
+        QPushButton *yes = dialog.fraButtons->btnOK;
+        const QRect button(yes->mapTo(&dialog, QPoint(0, 0)), yes->size());
+        EXPECT_TRUE(dialog.rect().contains(button));
+        EXPECT_TRUE(dialog.lblExamName->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+        EXPECT_EQ(dialog.lblExamName->toolTip(), dialog.fExamName);
+        if (!qEnvironmentVariableIsEmpty("TH_KEEP_TEST_OUTPUT"))
+            dialog.grab().save(qEnvironmentVariable("TH_KEEP_TEST_OUTPUT") + "/import-long-name.png");
+        dialog.hide();
+    }
+    Defaults.Replace(previous);
+}
