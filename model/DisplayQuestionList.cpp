@@ -805,15 +805,14 @@ struct TDetailRow {
     bool NullItem = false;
     // The style table of a statement that reads several, by its place among them.
     int Part = 0;
-    const TObjectiveNode *Node = nullptr;
 };
 
 // The rows of one detail statement, converted on the thread that reads them.
 class TDetailReader : public TRowReader
 {
 public:
-    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives)
-        : fDetail(detail), fParts(parts), fBankName(bankName), fObjectives(objectives)
+    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName)
+        : fDetail(detail), fParts(parts), fBankName(bankName)
     {
     }
     void Start(const QSqlRecord &record, int rows) override
@@ -870,10 +869,6 @@ public:
             r.I1 = row.Int(4);
             r.I2 = row.Int(5);
             r.I3 = row.Int(6);
-            // A link to a node the bank does not have shows nothing.
-            r.Node = fObjectives.Find(fBankName.isEmpty() ? bank : fBankName, r.I2, r.I1);
-            if (!r.Node)
-                return;
             break;
         case TDisplayDetail::Base:
             r.I0 = row.Int(3);
@@ -920,12 +915,12 @@ private:
     const bool fParts;
     int fPartColumn = -1;
     const QString fBankName;
-    const TObjectiveNodes &fObjectives;
 };
 
 // Hands the converted rows of one detail statement to the staged details of the questions they belong to.
 void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged)
+                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged,
+                     const TObjectiveNodes &objectives)
 {
     // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
     const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
@@ -961,7 +956,10 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
             d.Links.push_back({r.I0, r.I1});
             break;
         case TDisplayDetail::Objectives:
-            d.Objectives.push_back({r.I0, r.I1, r.I2, r.I3, r.Node});
+            // Found here, where the nodes read beside the details are complete. A link to a node the bank does
+            // not have shows nothing.
+            if (const TObjectiveNode *node = objectives.Find(bankName.isEmpty() ? read.Banks[i] : bankName, r.I2, r.I1))
+                d.Objectives.push_back({r.I0, r.I1, r.I2, r.I3, node});
             break;
         case TDisplayDetail::Base:
             ++d.Languages;
@@ -1346,25 +1344,30 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     // Reads the statements with the lookups after them, on extra connections where a server answers or the list
     // names many questions, and gives take the rows of the statements' own readers.
     const bool lookupsBeside = backend == TSqlBackend::PostgreSQL || manyNumbers;
-    const auto readWithLookups = [&](QList<TReadStatement> reads, int connections,
+    // The lookups go after the first `before` of the statements, so that those after them are taken once the
+    // lookups are complete; reader and take are given a statement's place among the statements.
+    const auto readWithLookups = [&](QList<TReadStatement> reads, int before, int connections,
                                      const std::function<std::unique_ptr<TRowReader>(int)> &reader,
                                      const std::function<void(int, TRowReader &)> &take) {
-        const int own = int(reads.size());
-        reads.append(lookups);
+        before = std::min(before, int(reads.size()));
+        const int count = int(lookups.size());
+        for (int i = 0; i < count; ++i)
+            reads.insert(before + i, lookups.at(i));
         if (reads.isEmpty())
             return;
         if (lookupsBeside && CanReadInParallel(db))
             connections = std::min(ExtraReadingConnections, int(reads.size()) - 1);
+        const auto own = [&](int index) { return index < before ? index : index - count; };
         ReadInParallel(
             db, reads, connections,
             [&](int index) -> std::unique_ptr<TRowReader> {
-                if (index < own)
-                    return reader(index);
-                return std::make_unique<TRowsInto>(lookupRows[std::size_t(index - own)]);
+                if (index >= before && index < before + count)
+                    return std::make_unique<TRowsInto>(lookupRows[std::size_t(index - before)]);
+                return reader(own(index));
             },
             [&](int index, TRowReader &read) {
-                if (index < own)
-                    take(index, read);
+                if (index < before || index >= before + count)
+                    take(own(index), read);
             });
         lookups.clear();
     };
@@ -1397,11 +1400,11 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         staged.resize(heads.size());
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
-        return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName,
-                                               fill->Objectives);
+        return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName);
     };
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
-        StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
+        StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged,
+                        fill->Objectives);
     };
     const int ExtraConnections = ExtraReadingConnections;
     const bool parallel = CanReadInParallel(db);
@@ -1421,7 +1424,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         for (const TDisplayQuestionStatement &statement : whole.Details)
             reads.append({statement.Sql, statement.Params});
         // The objective nodes are wanted while the details are read.
-        readWithLookups({}, 0, nullptr, nullptr);
+        readWithLookups({}, 0, 0, nullptr, nullptr);
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
@@ -1456,9 +1459,42 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 headReads.append({q.Sql, q.Params});
             }
         }
+        // Named questions of one bank whose styles the caller expects have their details read beside their
+        // question rows, each style's tables by the numbers expected of that style.
+        const bool expected = limit <= 0 && parallel && manyNumbers && !FBankName.isEmpty() &&
+                              std::all_of(condition.Numbers.begin(), condition.Numbers.end(),
+                                          [&](int number) { return condition.ExpectedStyles.count(number) > 0; });
+        TDisplayQuestionQuery early;
+        if (expected) {
+            std::map<int, QList<int>> numbers;
+            for (const int number : condition.Numbers)
+                numbers[int(condition.ExpectedStyles.at(number))] << number;
+            TDisplayQuestionQueryInput byExpected = input;
+            byExpected.NumbersByStyle = std::move(numbers);
+            early = BuildDisplayQuestionQuery(backend, byExpected);
+        }
+        // The question rows come first, then the lookups (the details' objective nodes are found among them once
+        // they are taken), then the details.
+        const int headCount = int(headReads.size());
+        QList<TReadStatement> reads = headReads;
+        for (const TDisplayQuestionStatement &statement : early.Details)
+            reads.append({statement.Sql, statement.Params});
         readWithLookups(
-            headReads, int(headReads.size()) - 1, [](int) { return std::make_unique<THeadReader>(); },
-            [&](int, TRowReader &read) { takeHeads(read); });
+            reads, headCount, expected ? ExtraConnections : headCount - 1,
+            [&](int index) -> std::unique_ptr<TRowReader> {
+                if (index < headCount)
+                    return std::make_unique<THeadReader>();
+                return detailReader(early.Details.at(index - headCount));
+            },
+            [&](int index, TRowReader &read) {
+                if (index < headCount) {
+                    takeHeads(read);
+                    if (index == headCount - 1 && expected)
+                        keyHeads();
+                } else {
+                    stage(early.Details.at(index - headCount), read);
+                }
+            });
         if (heads.empty())
             return 0;
         // A part that stopped at its limit may have cut the versions or banks of its last number short: that
@@ -1473,25 +1509,39 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 lastNumber = heads.back().Number;
             }
         }
-        keyHeads();
+        if (!expected)
+            keyHeads();
+        bool readAgain = true;
         if (lastNumber >= 0)
             input.LastNumber = lastNumber;
         // A restricted list of one bank knows its questions now: their rows are found by number, in the tables
-        // of their own styles only.
+        // of their own styles only; where they were read by the styles expected, only those of a question whose
+        // style is another, whose rows read so far go.
         if (!condition.IsEmpty() && !FBankName.isEmpty()) {
             std::map<int, QList<int>> numbers;
-            for (const TListedHead &head : heads)
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const TListedHead &head = heads[i];
+                if (expected) {
+                    const auto it = condition.ExpectedStyles.find(head.Number);
+                    if (it != condition.ExpectedStyles.end() && it->second == head.Style)
+                        continue;
+                    staged[i] = TStagedDetails();
+                }
                 numbers[int(head.Style)] << head.Number;
+            }
+            readAgain = !expected || !numbers.empty();
             input.NumbersByStyle = std::move(numbers);
         }
-        const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
-        const int extra = heads.size() >= ParallelDetailsFrom() && parallel ? ExtraConnections : 0;
-        QList<TReadStatement> reads;
-        for (const TDisplayQuestionStatement &statement : details.Details)
-            reads.append({statement.Sql, statement.Params});
-        ReadInParallel(
-            db, reads, extra, [&](int index) { return detailReader(details.Details.at(index)); },
-            [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
+        if (readAgain) {
+            const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
+            const int extra = heads.size() >= ParallelDetailsFrom() && parallel ? ExtraConnections : 0;
+            QList<TReadStatement> detailReads;
+            for (const TDisplayQuestionStatement &statement : details.Details)
+                detailReads.append({statement.Sql, statement.Params});
+            ReadInParallel(
+                db, detailReads, extra, [&](int index) { return detailReader(details.Details.at(index)); },
+                [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
+        }
     }
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),

@@ -112,6 +112,8 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
     fBankQuestionIndex.clear();
     // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
     QMap<QString, QPair<QString, QList<int>>> numbersOf;
+    // The style each row's bank question had when the row was added, which it is expected to have still.
+    QMap<QString, std::map<int, TQuestionStyle>> stylesOf;
     const auto name = [&](const QString &bank, int number) {
         auto &entry = numbersOf[bank.toUpper()];
         if (entry.first.isEmpty())
@@ -121,8 +123,10 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
     };
     if (fWhole == std::pair{examNo, version}) {
         // The list holds every row of the version already.
-        for (const auto &qn : fItems)
+        for (const auto &qn : fItems) {
             name(qn->BankName(), qn->BankQnNo());
+            stylesOf[qn->BankName().toUpper()].emplace(qn->BankQnNo(), qn->Style());
+        }
         for (auto &entry : numbersOf)
             std::sort(entry.second.begin(), entry.second.end());
     } else {
@@ -142,6 +146,7 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
         fBankQuestions->SetBankName(it.value().first);
         TDisplayQuestionCondition condition;
         condition.Numbers = it.value().second;
+        condition.ExpectedStyles = stylesOf.value(it.key());
         fBankQuestions->Fill(all, condition);
     }
     fBankQuestionIndex.reserve(fBankQuestions->Count());
