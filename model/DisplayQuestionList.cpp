@@ -1341,11 +1341,10 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     }
     // Named questions as many as that are read side by side with their details.
     const bool manyNumbers = std::size_t(condition.Numbers.size()) >= ParallelDetailsFrom();
-    // Reads the statements with the lookups after them, on extra connections where a server answers or the list
-    // names many questions, and gives take the rows of the statements' own readers.
+    // Reads the statements with the lookups after the first `before` of them (those after the lookups are taken
+    // once the lookups are complete), on extra connections where a server answers or the list names many
+    // questions, and gives take the rows of the statements' own readers by their place among the statements.
     const bool lookupsBeside = backend == TSqlBackend::PostgreSQL || manyNumbers;
-    // The lookups go after the first `before` of the statements, so that those after them are taken once the
-    // lookups are complete; reader and take are given a statement's place among the statements.
     const auto readWithLookups = [&](QList<TReadStatement> reads, int before, int connections,
                                      const std::function<std::unique_ptr<TRowReader>(int)> &reader,
                                      const std::function<void(int, TRowReader &)> &take) {
@@ -1423,7 +1422,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         QList<TReadStatement> reads = {{whole.Sql, whole.Params}};
         for (const TDisplayQuestionStatement &statement : whole.Details)
             reads.append({statement.Sql, statement.Params});
-        // The objective nodes are wanted while the details are read.
+        // The objective nodes are wanted as the details are taken.
         readWithLookups({}, 0, 0, nullptr, nullptr);
         ReadInParallel(
             db, reads, ExtraConnections,
