@@ -9,6 +9,7 @@
 #include "util/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -566,48 +568,13 @@ public:
         return true;
     }
 
-    // Takes statements until none is left, on a connection of its own.
-    static void Work(const TConnectionSettings &settings, TSharedWork &work, int ahead)
-    {
-        static std::atomic<int> counter{0};
-        const QString name = QStringLiteral("th_parallel_read_%1").arg(++counter);
-        {
-            QSqlDatabase db = AddConnection(settings, name);
-            // A connection that cannot be opened (the server's limit reached, say) leaves its share to the others.
-            if (db.open()) {
-                WatchServerConnection(db);
-                try {
-                    Run(db, settings.Backend, work, ahead);
-                } catch (const std::exception &e) {
-                    work.Fail(QString::fromUtf8(e.what()));
-                }
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    static void Run(const QSqlDatabase &db, TSqlBackend backend, TSharedWork &work, int ahead)
-    {
-        const TSqlDialect &dialect = TSqlDialect::ForBackend(backend);
-        for (int i = work.Take(ahead); i >= 0; i = work.Take(ahead)) {
-            const TReadStatement &s = work.At(i);
-            QSqlQuery q(db);
-            if (!q.prepare(dialect.Translate(s.Sql)))
-                throw ESqlError(q.lastError().text(), q.lastError());
-            BindParams(q, s.Params);
-            Take(q, backend, s.Params, work.Reader(i));
-            work.Done(i);
-        }
-    }
-
     // A kept connection's share: its statements stay prepared from one fill to the next, as the main connection's
     // do. A connection the server has ended since it was last used is opened again once; one that cannot be
     // leaves the statement in hand to the others, and false says it is of no more use.
-    static bool RunKept(const QSqlDatabase &db, TSharedWork &work, int ahead)
+    static bool RunKept(const QSqlDatabase &db, TSqlBackend backend, TSharedWork &work, int ahead)
     {
         for (int i = work.Take(ahead); i >= 0; i = work.Take(ahead)) {
-            if (!ReadKept(db, work.At(i), work.Reader(i))) {
+            if (!ReadKept(db, backend, work.At(i), work.Reader(i))) {
                 work.GiveBack(i);
                 return false;
             }
@@ -629,8 +596,15 @@ public:
             ForgetTransactionStatements(db.connectionName());
     }
 
-    static bool ReadKept(const QSqlDatabase &db, const TReadStatement &s, TRowReader &reader)
+    static bool ReadKept(const QSqlDatabase &db, TSqlBackend backend, const TReadStatement &s, TRowReader &reader)
     {
+        if (backend == TSqlBackend::SQLite) {
+            // The embedded database hands rows to the reader as it reads them, so a failed read is not run again.
+            QSqlQuery q = PrepareKeptSql(db, s.Sql, s.Params);
+            Take(q, backend, s.Params, reader);
+            Finish(db, q);
+            return true;
+        }
         for (int attempt = 0;; ++attempt) {
             try {
                 TurnOffJit(db);
@@ -712,6 +686,24 @@ namespace
 // soon after it.
 constexpr std::chrono::seconds KeptIdleTime{30};
 
+// Which file a path names: a database file replaced by another (or removed) since a connection opened it is not
+// the one that connection reads.
+struct TFileIdentity {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFileIdentity &) const = default;
+};
+
+TFileIdentity FileIdentity(const QString &path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
 // One worker thread with the reading connection it made and keeps, for statements of the main connections
 // with its settings.
 struct TKeptReader {
@@ -723,6 +715,8 @@ struct TKeptReader {
     bool Stopping = false;
     bool Ended = false;
     std::chrono::steady_clock::time_point IdleSince = std::chrono::steady_clock::now();
+    // The embedded database's file the connection has open, as it was when opened.
+    TFileIdentity File;
     std::condition_variable Wake;
     std::thread Thread;
 };
@@ -749,6 +743,14 @@ public:
                 } else {
                     ++it;
                 }
+            // The program works on one embedded database at a time: idle readers of another file let it go.
+            if (settings.Backend == TSqlBackend::SQLite)
+                for (auto &reader : fReaders)
+                    if (!reader->Work && !reader->Stopping && reader->Settings.Backend == TSqlBackend::SQLite &&
+                        !(reader->Settings == settings)) {
+                        reader->Stopping = true;
+                        reader->Wake.notify_all();
+                    }
             for (auto &reader : fReaders)
                 if (count > 0 && !reader->Work && !reader->Stopping && reader->Settings == settings) {
                     Give(*reader, work, ahead);
@@ -815,15 +817,28 @@ private:
                 const int ahead = reader.Ahead;
                 lock.unlock();
                 bool fit = false;
+                const bool embedded = reader.Settings.Backend == TSqlBackend::SQLite;
+                // A file put in the place of the one the connection has open (or none there now) is opened afresh.
+                if (embedded && db.isOpen() && FileIdentity(reader.Settings.Database) != reader.File) {
+                    ForgetTransactionStatements(name);
+                    db.close();
+                }
                 try {
-                    if (!db.isOpen())
+                    if (!db.isOpen() && !embedded)
                         OpenConfigured(db);
+                    // Opened read-only, as its settings say, with the default page cache: a kept reader holds
+                    // little memory while it waits.
+                    if (!db.isOpen() && embedded) {
+                        reader.File = FileIdentity(reader.Settings.Database);
+                        if (!db.open())
+                            throw EDatabaseError(db.lastError().text());
+                    }
                 } catch (const EDatabaseError &) {
                     // Not opened (the server's limit reached, say): the others read this one's share.
                 }
                 if (db.isOpen()) {
                     try {
-                        fit = TParallelReader::RunKept(db, work, ahead);
+                        fit = TParallelReader::RunKept(db, reader.Settings.Backend, work, ahead);
                     } catch (const std::exception &e) {
                         // The statement in hand is read by nobody else.
                         work.Fail(QString::fromUtf8(e.what()));
@@ -866,7 +881,7 @@ void CloseKeptReadingConnections()
 
 void CloseKeptReadingConnections(const QSqlDatabase &db)
 {
-    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL"))
+    if (!db.isValid() || (db.driverName() != QLatin1String("QPSQL") && db.driverName() != QLatin1String("QSQLITE")))
         return;
     const TConnectionSettings settings = SettingsOf(db);
     KeptReaders().Close([&](const TKeptReader &reader) { return reader.Settings == settings; });
@@ -985,22 +1000,12 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
     std::exception_ptr failure;
     const int extra = std::max(0, std::min(connections, int(statements.size()) - 1));
     {
-        std::vector<std::jthread> workers;
         for (int i = 0; i < extra; ++i)
             work.WorkerStarts();
-        if (settings.Backend == TSqlBackend::PostgreSQL) {
-            // A server's connections are kept for the next fill: opening one, log-on included, costs more than
-            // the statements of a short list take to run.
-            if (extra > 0)
-                KeptReaders().Assign(settings, extra, work, AheadPerWorker * extra);
-        } else {
-            workers.reserve(std::size_t(extra));
-            for (int i = 0; i < extra; ++i)
-                workers.emplace_back([&] {
-                    TParallelReader::Work(settings, work, AheadPerWorker * extra);
-                    work.WorkerEnds();
-                });
-        }
+        // The connections are kept for the next fill: opening one costs more than the statements of a short list
+        // take to run (a server's log-on; the embedded database reading its schema and preparing each statement).
+        if (extra > 0)
+            KeptReaders().Assign(settings, extra, work, AheadPerWorker * extra);
         try {
             TParallelReader::HandOver(db, work, int(statements.size()), extra, take);
         } catch (...) {

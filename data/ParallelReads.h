@@ -3,9 +3,10 @@
 // independent detail statements; one connection runs them one after the other, and on a server each waits for
 // the last to be sent and converted. Here each statement runs on a connection of its own worker thread, opened
 // with the settings of the main connection, and hands back its rows as plain values for the user-interface thread
-// to use. The embedded database's connections open in well under a millisecond and last one read; a server's,
-// whose log-on costs more than a short list's statements, are kept with their threads for the next read with the
-// same settings until they have been idle for half a minute.
+// to use. The connections are kept with their threads for the next read with the same settings until they have
+// been idle for half a minute: a server's log-on, and the embedded database's reading of its schema and preparing of
+// each statement, cost more than a short list's statements take to run. A kept connection of the embedded database
+// whose file was replaced since it opened it opens the file now there.
 #include "data/SqlUtils.h"
 
 #include <QList>

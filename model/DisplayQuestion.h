@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,6 +107,10 @@ struct TDisplayQuestionCondition {
     QList<int> Categories;
     // A list of numbers or categories was given that names none: no question matches, rather than every one.
     bool MatchesNone = false;
+    // The style each of Numbers is expected to have (the caller holds rows that name them): a list of one bank
+    // then reads the details of each style's questions beside the question rows instead of after them. Rows of a
+    // question whose style turns out otherwise are read again. Picks no question itself.
+    std::map<int, TQuestionStyle> ExpectedStyles = {};
     bool IsEmpty() const { return Numbers.isEmpty() && Keyword.isEmpty() && Categories.isEmpty() && !MatchesNone; }
     bool operator==(const TDisplayQuestionCondition &) const = default;
 };

@@ -805,17 +805,14 @@ struct TDetailRow {
     bool NullItem = false;
     // The style table of a statement that reads several, by its place among them.
     int Part = 0;
-    const TObjectiveNode *Node = nullptr;
 };
 
 // The rows of one detail statement, converted on the thread that reads them.
 class TDetailReader : public TRowReader
 {
 public:
-    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, const TObjectiveNodes &objectives,
-                  TSqlBackend backend)
-        : fDetail(detail), fParts(parts), fRoundMeans(ReaderRoundsMeans(backend, detail)), fBankName(bankName),
-          fObjectives(objectives)
+    TDetailReader(TDisplayDetail detail, bool parts, const QString &bankName, TSqlBackend backend)
+        : fDetail(detail), fParts(parts), fRoundMeans(ReaderRoundsMeans(backend, detail)), fBankName(bankName)
     {
     }
     void Start(const QSqlRecord &record, int rows) override
@@ -875,10 +872,6 @@ public:
             r.I1 = row.Int(4);
             r.I2 = row.Int(5);
             r.I3 = row.Int(6);
-            // A link to a node the bank does not have shows nothing.
-            r.Node = fObjectives.Find(fBankName.isEmpty() ? bank : fBankName, r.I2, r.I1);
-            if (!r.Node)
-                return;
             break;
         case TDisplayDetail::Base:
             r.I0 = row.Int(3);
@@ -926,12 +919,12 @@ private:
     const bool fRoundMeans;
     int fPartColumn = -1;
     const QString fBankName;
-    const TObjectiveNodes &fObjectives;
 };
 
 // Hands the converted rows of one detail statement to the staged details of the questions they belong to.
 void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged)
+                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged,
+                     const TObjectiveNodes &objectives)
 {
     // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
     const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
@@ -967,7 +960,10 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
             d.Links.push_back({r.I0, r.I1});
             break;
         case TDisplayDetail::Objectives:
-            d.Objectives.push_back({r.I0, r.I1, r.I2, r.I3, r.Node});
+            // Found here, where the nodes read beside the details are complete. A link to a node the bank does
+            // not have shows nothing.
+            if (const TObjectiveNode *node = objectives.Find(bankName.isEmpty() ? read.Banks[i] : bankName, r.I2, r.I1))
+                d.Objectives.push_back({r.I0, r.I1, r.I2, r.I3, node});
             break;
         case TDisplayDetail::Base:
             ++d.Languages;
@@ -1101,9 +1097,9 @@ void *SlotOfPending(TPendingDisplayQuestion *pending)
 namespace
 {
 std::size_t ParallelReadsFrom = 2000;
-// A server's reading connections stay open from one fill to the next, so the details of a short list, each a
-// round trip of a few milliseconds, pay for being read side by side there as well; the embedded database's
-// statements of a short list take less than handing them to other threads does.
+// The reading connections stay open from one fill to the next, so the details of a short list pay for being read
+// side by side as well: on a server each is a round trip of a few milliseconds, on the embedded database a
+// millisecond or so of its own work.
 // A long list reads on several connections at once.
 constexpr int ExtraReadingConnections = 5;
 // A long list's question rows on a server are read in parts by ranges of their numbers, each range at least twelve
@@ -1118,9 +1114,9 @@ std::size_t QuestionRowsPerPart()
                : std::max<std::size_t>(1, ParallelReadsFrom * factor);
 }
 constexpr std::size_t MaxQuestionRowParts = 4;
-std::size_t ParallelDetailsFrom(TSqlBackend backend)
+std::size_t ParallelDetailsFrom()
 {
-    return backend == TSqlBackend::PostgreSQL ? ParallelReadsFrom / 20 : ParallelReadsFrom;
+    return ParallelReadsFrom / 20;
 }
 // What a long fill read and let go of, or a long list held, lies in pages scattered between what the program
 // keeps; handing the free pages back to the system keeps its resident size near what it holds. A part of the
@@ -1376,27 +1372,34 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         lookups.append(BankLabelsStatement);
         lookupRows.push_back([&fill](const TReadRow &row) { AddBankLabel(fill->Labels, row); });
     }
-    // Reads the statements with the lookups after them, on extra connections where a server answers, and
-    // gives take the rows of the statements' own readers.
-    const auto readWithLookups = [&](QList<TReadStatement> reads, int connections,
+    // Named questions as many as that are read side by side with their details.
+    const bool manyNumbers = std::size_t(condition.Numbers.size()) >= ParallelDetailsFrom();
+    // Reads the statements with the lookups after the first `before` of them (those after the lookups are taken
+    // once the lookups are complete), on extra connections where a server answers or the list names many
+    // questions, and gives take the rows of the statements' own readers by their place among the statements.
+    const bool lookupsBeside = backend == TSqlBackend::PostgreSQL || manyNumbers;
+    const auto readWithLookups = [&](QList<TReadStatement> reads, int before, int connections,
                                      const std::function<std::unique_ptr<TRowReader>(int)> &reader,
                                      const std::function<void(int, TRowReader &)> &take) {
-        const int own = int(reads.size());
-        reads.append(lookups);
+        before = std::min(before, int(reads.size()));
+        const int count = int(lookups.size());
+        for (int i = 0; i < count; ++i)
+            reads.insert(before + i, lookups.at(i));
         if (reads.isEmpty())
             return;
-        if (backend == TSqlBackend::PostgreSQL && CanReadInParallel(db))
+        if (lookupsBeside && CanReadInParallel(db))
             connections = std::min(ExtraReadingConnections, int(reads.size()) - 1);
+        const auto own = [&](int index) { return index < before ? index : index - count; };
         ReadInParallel(
             db, reads, connections,
             [&](int index) -> std::unique_ptr<TRowReader> {
-                if (index < own)
-                    return reader(index);
-                return std::make_unique<TRowsInto>(lookupRows[std::size_t(index - own)]);
+                if (index >= before && index < before + count)
+                    return std::make_unique<TRowsInto>(lookupRows[std::size_t(index - before)]);
+                return reader(own(index));
             },
             [&](int index, TRowReader &read) {
-                if (index < own)
-                    take(index, read);
+                if (index < before || index >= before + count)
+                    take(own(index), read);
             });
         lookups.clear();
     };
@@ -1429,11 +1432,11 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         staged.resize(heads.size());
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
-        return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName,
-                                               fill->Objectives, backend);
+        return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName, backend);
     };
     const auto stage = [&](const TDisplayQuestionStatement &statement, TRowReader &read) {
-        StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged);
+        StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged,
+                        fill->Objectives);
     };
     const int ExtraConnections = ExtraReadingConnections;
     const bool parallel = CanReadInParallel(db);
@@ -1489,8 +1492,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         });
         for (const TDisplayQuestionStatement &statement : details)
             reads.append({statement.Sql, statement.Params});
-        // The objective nodes are wanted while the details are read.
-        readWithLookups({}, 0, nullptr, nullptr);
+        // The objective nodes are wanted as the details are taken.
+        readWithLookups({}, 0, 0, nullptr, nullptr);
         ReadInParallel(
             db, reads, ExtraConnections,
             [&](int index) -> std::unique_ptr<TRowReader> {
@@ -1511,10 +1514,9 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             return 0;
     } else {
         QList<TReadStatement> headReads = {{header.Sql, header.Params}};
-        // The rows of named questions are read in two halves of the numbers at once where the details are: on
-        // a server, reading them costs as much as the longest of the details.
-        if (backend == TSqlBackend::PostgreSQL && limit <= 0 && parallel && condition.Numbers.size() >= 2 &&
-            std::size_t(condition.Numbers.size()) >= ParallelDetailsFrom(backend)) {
+        // The rows of named questions are read in two halves of the numbers at once where the details are:
+        // reading them costs as much as the longest of the details.
+        if (limit <= 0 && parallel && condition.Numbers.size() >= 2 && manyNumbers) {
             QList<int> numbers = condition.Numbers;
             std::sort(numbers.begin(), numbers.end());
             numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -1527,9 +1529,42 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 headReads.append({q.Sql, q.Params});
             }
         }
+        // Named questions of one bank whose styles the caller expects have their details read beside their
+        // question rows, each style's tables by the numbers expected of that style.
+        const bool expected = limit <= 0 && parallel && manyNumbers && !FBankName.isEmpty() &&
+                              std::all_of(condition.Numbers.begin(), condition.Numbers.end(),
+                                          [&](int number) { return condition.ExpectedStyles.count(number) > 0; });
+        TDisplayQuestionQuery early;
+        if (expected) {
+            std::map<int, QList<int>> numbers;
+            for (const int number : condition.Numbers)
+                numbers[int(condition.ExpectedStyles.at(number))] << number;
+            TDisplayQuestionQueryInput byExpected = input;
+            byExpected.NumbersByStyle = std::move(numbers);
+            early = BuildDisplayQuestionQuery(backend, byExpected);
+        }
+        // The question rows come first, then the lookups (the details' objective nodes are found among them once
+        // they are taken), then the details.
+        const int headCount = int(headReads.size());
+        QList<TReadStatement> reads = headReads;
+        for (const TDisplayQuestionStatement &statement : early.Details)
+            reads.append({statement.Sql, statement.Params});
         readWithLookups(
-            headReads, int(headReads.size()) - 1, [](int) { return std::make_unique<THeadReader>(); },
-            [&](int, TRowReader &read) { takeHeads(read); });
+            reads, headCount, expected ? ExtraConnections : headCount - 1,
+            [&](int index) -> std::unique_ptr<TRowReader> {
+                if (index < headCount)
+                    return std::make_unique<THeadReader>();
+                return detailReader(early.Details.at(index - headCount));
+            },
+            [&](int index, TRowReader &read) {
+                if (index < headCount) {
+                    takeHeads(read);
+                    if (index == headCount - 1 && expected)
+                        keyHeads();
+                } else {
+                    stage(early.Details.at(index - headCount), read);
+                }
+            });
         if (heads.empty())
             return 0;
         // A part that stopped at its limit may have cut the versions or banks of its last number short: that
@@ -1544,25 +1579,39 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 lastNumber = heads.back().Number;
             }
         }
-        keyHeads();
+        if (!expected)
+            keyHeads();
+        bool readAgain = true;
         if (lastNumber >= 0)
             input.LastNumber = lastNumber;
         // A restricted list of one bank knows its questions now: their rows are found by number, in the tables
-        // of their own styles only.
+        // of their own styles only; where they were read by the styles expected, only those of a question whose
+        // style is another, whose rows read so far go.
         if (!condition.IsEmpty() && !FBankName.isEmpty()) {
             std::map<int, QList<int>> numbers;
-            for (const TListedHead &head : heads)
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const TListedHead &head = heads[i];
+                if (expected) {
+                    const auto it = condition.ExpectedStyles.find(head.Number);
+                    if (it != condition.ExpectedStyles.end() && it->second == head.Style)
+                        continue;
+                    staged[i] = TStagedDetails();
+                }
                 numbers[int(head.Style)] << head.Number;
+            }
+            readAgain = !expected || !numbers.empty();
             input.NumbersByStyle = std::move(numbers);
         }
-        const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
-        const int extra = heads.size() >= ParallelDetailsFrom(backend) && parallel ? ExtraConnections : 0;
-        QList<TReadStatement> reads;
-        for (const TDisplayQuestionStatement &statement : details.Details)
-            reads.append({statement.Sql, statement.Params});
-        ReadInParallel(
-            db, reads, extra, [&](int index) { return detailReader(details.Details.at(index)); },
-            [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
+        if (readAgain) {
+            const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
+            const int extra = heads.size() >= ParallelDetailsFrom() && parallel ? ExtraConnections : 0;
+            QList<TReadStatement> detailReads;
+            for (const TDisplayQuestionStatement &statement : details.Details)
+                detailReads.append({statement.Sql, statement.Params});
+            ReadInParallel(
+                db, detailReads, extra, [&](int index) { return detailReader(details.Details.at(index)); },
+                [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
+        }
     }
     for (TStagedDetails &d : staged) {
         std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(),

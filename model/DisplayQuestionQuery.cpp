@@ -5,6 +5,7 @@
 #include "model/QuestionStyleFactory.h"
 #include "util/TLHVDefs.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -125,6 +126,23 @@ private:
         std::sort(numbers.begin(), numbers.end());
         return numbers;
     }
+    // The column among the listed numbers of the styles. Every kind of detail reads the tables of the same styles,
+    // so the value bound for a set of styles is made once.
+    QString InListed(const QString &column, std::uint32_t styles)
+    {
+        auto it = fListed.find(styles);
+        if (it == fListed.end()) {
+            TListed listed;
+            listed.Numbers = ListedOf(styles);
+            if (listed.Numbers.size() > 8)
+                listed.Value =
+                    NumberListConditionValue(fPg ? TSqlBackend::PostgreSQL : TSqlBackend::SQLite, listed.Numbers);
+            it = fListed.insert(styles, listed);
+        }
+        if (it->Value.isEmpty())
+            return InNumbers(column, it->Numbers);
+        return NumberListCondition(fPg ? TSqlBackend::PostgreSQL : TSqlBackend::SQLite, column, Bind(it->Value));
+    }
     // Whether a table of these styles has rows to read for the list.
     bool Reads(std::uint32_t styles) const { return !fIn.NumbersByStyle || !ListedOf(styles).isEmpty(); }
     // What picks the listed questions from table qn (alias q).
@@ -216,6 +234,11 @@ private:
     // Parameters named by the parts waiting to be united.
     int fBound = 0;
     QList<QPair<TDisplayDetail, QList<TTablePart>>> fParts;
+    struct TListed {
+        QList<int> Numbers;
+        QString Value; // bound as one value; empty for a few numbers, bound each
+    };
+    QHash<std::uint32_t, TListed> fListed;
     TDisplayQuestionQuery fResult;
 };
 
@@ -263,7 +286,7 @@ QString TBuilder::DetailFrom(const QString &table, const QString &alias, const Q
     // A restricted list reads the details of its own questions only; a whole bank reads the bank's rows and
     // drops those of questions it does not list.
     if (fIn.NumbersByStyle) {
-        where << InNumbers(QStringLiteral("%1.[%2]").arg(alias, numberCol), ListedOf(fStyles));
+        where << InListed(QStringLiteral("%1.[%2]").arg(alias, numberCol), fStyles);
     } else if (!fIn.Condition.IsEmpty()) {
         sql += QStringLiteral(" JOIN [dbo].[qn] q ON %4q.[number] = %1.[%2] AND q.[version] = %1.[%3]")
                    .arg(alias, numberCol, versionCol,

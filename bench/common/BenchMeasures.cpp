@@ -66,7 +66,7 @@ void ProfileStatements(QSqlDatabase &db, const QList<QPair<QString, TSqlParams>>
         QElapsedTimer clock;
         clock.start();
         const int read = ReadBare(db, sql, params);
-        std::cerr << clock.elapsed() << " ms, " << read << " rows: " << sql.left(160).toStdString() << '\n';
+        std::cerr << clock.nsecsElapsed() / 1e6 << " ms, " << read << " rows: " << sql.left(160).toStdString() << '\n';
         if (plans) {
             QSqlQuery plan = PrepareSql(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
             if (plan.exec())

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -186,9 +187,20 @@ void BM_BankQuestionListFill(benchmark::State &state)
         input.ShowOmit = Defaults->ShowOmit;
         input.ObjectivesTable = Defaults->ObjectivesTable;
         QSqlDatabase &db = MainConnection();
-        const TDisplayQuestionQuery query = BuildDisplayQuestionQuery(TSqlDialect::ForDatabase(db).Backend(), input);
+        const TSqlBackend backend = TSqlDialect::ForDatabase(db).Backend();
+        input.QuestionRowsOnly = true;
+        const TDisplayQuestionQuery query = BuildDisplayQuestionQuery(backend, input);
         QList<QPair<QString, TSqlParams>> statements = {{query.Sql, query.Params}};
-        for (const TDisplayQuestionStatement &d : query.Details)
+        // The details as the list reads them once its question rows are known: by the listed numbers of each style.
+        input.QuestionRowsOnly = false;
+        std::map<int, QList<int>> numbers;
+        QSqlQuery styles = ExecSql(db, "SELECT [number], [style] FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1",
+                                   {{QStringLiteral(":b"), Bank}});
+        while (styles.next())
+            if (input.Condition.Numbers.contains(styles.value(0).toInt()))
+                numbers[styles.value(1).toInt()] << styles.value(0).toInt();
+        input.NumbersByStyle = std::move(numbers);
+        for (const TDisplayQuestionStatement &d : BuildDisplayQuestionQuery(backend, input).Details)
             statements.append({d.Sql, d.Params});
         ProfileStatements(db, statements);
     }

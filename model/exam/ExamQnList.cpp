@@ -109,8 +109,11 @@ void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(T
 void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOptions options)
 {
     fBankQuestions->Clear();
+    fBankQuestionIndex.clear();
     // The bank questions each version row names, by bank (as the bank spells it in the first row naming it).
     QMap<QString, QPair<QString, QList<int>>> numbersOf;
+    // The style each row's bank question had when the row was added, which it is expected to have still.
+    QMap<QString, std::map<int, TQuestionStyle>> stylesOf;
     const auto name = [&](const QString &bank, int number) {
         auto &entry = numbersOf[bank.toUpper()];
         if (entry.first.isEmpty())
@@ -120,8 +123,10 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
     };
     if (fWhole == std::pair{examNo, version}) {
         // The list holds every row of the version already.
-        for (const auto &qn : fItems)
+        for (const auto &qn : fItems) {
             name(qn->BankName(), qn->BankQnNo());
+            stylesOf[qn->BankName().toUpper()].emplace(qn->BankQnNo(), qn->Style());
+        }
         for (auto &entry : numbersOf)
             std::sort(entry.second.begin(), entry.second.end());
     } else {
@@ -141,7 +146,14 @@ void TExamQnList::FillBankQuestions(int examNo, int version, TDisplayQuestionOpt
         fBankQuestions->SetBankName(it.value().first);
         TDisplayQuestionCondition condition;
         condition.Numbers = it.value().second;
+        condition.ExpectedStyles = stylesOf.value(it.key());
         fBankQuestions->Fill(all, condition);
+    }
+    fBankQuestionIndex.reserve(fBankQuestions->Count());
+    for (int i = 0; i < fBankQuestions->Count(); ++i) {
+        const QPair<QString, int> key{fBankQuestions->EntryBank(i).toCaseFolded(), fBankQuestions->EntryNumber(i)};
+        if (!fBankQuestionIndex.contains(key))
+            fBankQuestionIndex.insert(key, i);
     }
     fSubTests.Clear();
     // Under a sub-test setting that names no field no question has sub-tests: its bank question is not made
@@ -177,6 +189,12 @@ int TExamQnList::BankQuestionIndex(const TExamQn *question) const
 {
     if (!question)
         return -1;
+    // The entry found by name and number, while it still is where it was found.
+    const auto known = fBankQuestionIndex.constFind({question->BankName().toCaseFolded(), question->BankQnNo()});
+    if (known != fBankQuestionIndex.constEnd() && known.value() < fBankQuestions->Count() &&
+        fBankQuestions->EntryNumber(known.value()) == question->BankQnNo() &&
+        fBankQuestions->EntryBank(known.value()).compare(question->BankName(), Qt::CaseInsensitive) == 0)
+        return known.value();
     const int index = fBankQuestions->IndexOf(TDisplayQuestionList::Index(question->BankName(), question->BankQnNo()));
     if (index >= 0)
         return index;

@@ -4,6 +4,8 @@
 #include "model/DisplayQuestion.h"
 #include "model/exam/ExamQn.h"
 #include "util/StringList.h"
+#include <QHash>
+#include <QPair>
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>
@@ -60,5 +62,8 @@ private:
     // The examination and version whose every row the list holds, as Fill read them.
     std::optional<std::pair<int, int>> fWhole;
     std::unique_ptr<TDisplayQuestionList> fBankQuestions;
+    // The first entry of each bank question in fBankQuestions as FillBankQuestions left it, by the bank's case-folded
+    // name and the number: the sorted list's own search compares every key by the locale's collation.
+    QHash<QPair<QString, int>, int> fBankQuestionIndex;
     TStringList fSubTests;
 };

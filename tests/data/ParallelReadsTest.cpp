@@ -424,6 +424,58 @@ TEST(ParallelReadsAlone, TheMainConnectionReadsWhatNoWorkerCan)
     QSqlDatabase::removeDatabase(QStringLiteral("parallel_alone"));
 }
 
+// The embedded database's reading connections are kept too; one whose file was replaced since it opened it reads
+// the file now in its place, not the one it still has open.
+TEST(ParallelReadsAlone, AKeptReaderOfTheEmbeddedDatabaseReadsTheFileNowInItsPlace)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bank.db"));
+    const auto make = [](const QString &path, int rows) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("parallel_make"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE numbers (n INTEGER)")));
+            for (int n = 1; n <= rows; ++n)
+                ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO numbers VALUES (%1)").arg(n)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("parallel_make"));
+    };
+    const auto counts = [](const QSqlDatabase &db) {
+        QList<TReadStatement> statements;
+        for (int k = 0; k < 4; ++k)
+            statements.append(
+                {QStringLiteral("SELECT COUNT(*) FROM [numbers] WHERE [n] > :k"), {{QStringLiteral(":k"), k}}});
+        QList<int> read;
+        ReadInParallel(db, statements, 3, [&](int, const TReadRows &r) { read << r.At(0, 0).toInt(); });
+        return read;
+    };
+    // Each time on a connection of its own to the same file, as the program opens it again.
+    const auto read = [&](const QString &name, bool closeReaders) {
+        QList<int> read;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            if (db.open())
+                read = counts(db);
+            if (closeReaders)
+                CloseKeptReadingConnections(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return read;
+    };
+    make(file, 3);
+    EXPECT_EQ(read(QStringLiteral("parallel_kept_1"), false), (QList<int>{3, 2, 1, 0}));
+    // Another file takes the database's place, as a copy put back from elsewhere would.
+    make(dir.filePath(QStringLiteral("other.db")), 6);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("other.db")), file));
+    EXPECT_EQ(read(QStringLiteral("parallel_kept_2"), true), (QList<int>{6, 5, 4, 3}));
+}
+
 // Readers on connections of their own would otherwise queue for the one lock under which the embedded database
 // counts every allocation; the program switches the count off before its first connection opens.
 TEST(ParallelReadsAlone, TheEmbeddedDatabaseCountsNoAllocations)

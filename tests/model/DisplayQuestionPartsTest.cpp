@@ -211,8 +211,17 @@ TEST_P(QuestionListParts, DetailsReadOnSeveralConnectionsAreTheDetailsReadOnOne)
     const QStringList namedOnOne = read(std::numeric_limits<std::size_t>::max(), named);
     ASSERT_EQ(namedOnOne, oneConnection.mid(1));
     EXPECT_EQ(read(0, named), namedOnOne);
-    // Too few for the whole list's way, enough for the server's kept connections: a twentieth of the threshold.
+    // Too few for the whole list's way, enough for the kept connections: a twentieth of the threshold.
     EXPECT_EQ(read(20 * std::size_t(named.Numbers.size()), named), namedOnOne);
+    // With the styles the caller expects the details are read beside the question rows; a question whose style
+    // is not the one expected (or none was) still has its own.
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        TDisplayQuestionCondition expecting = named;
+        for (const int n : expecting.Numbers)
+            expecting.ExpectedStyles[n] = right || n % 3 ? qsSingleCA : qsMultipleTF;
+        EXPECT_EQ(read(20 * std::size_t(named.Numbers.size()), expecting), namedOnOne);
+    }
 }
 
 // The server sends its means unrounded and the list rounds them as the server's decimal rounding would have.
