@@ -48,13 +48,63 @@
 #include <stdexcept>
 #include <thread>
 
+// The package's own files (its question files and manifest) kept in memory and packed from there, up to a bound
+// on what is kept: writing each into the temporary folder only for the zip to read it back cost a file's making,
+// renaming and removal per question. Past the bound the files go to the folder as before, so that a bank of any
+// size is packed in bounded memory. The pictures are written by their list, into the same folder.
+class TQTIPackageParts
+{
+public:
+    explicit TQTIPackageParts(qint64 bound) : fBound(bound) {}
+
+    // Keeps the file, or writes it when the bound is reached; false, with the reason, when it cannot be written.
+    bool Put(const QString &path, const QByteArray &bytes, QString *reason)
+    {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            if (fHeldBytes + bytes.size() <= fBound) {
+                fHeldBytes += bytes.size();
+                fHeld.insert(path, bytes);
+                return true;
+            }
+        }
+        return WriteWholeFile(path, bytes, reason);
+    }
+    // Tells the zip the bytes of the files kept here.
+    void HandTo(TFakeXceedZip &zip) const
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        for (auto it = fHeld.cbegin(); it != fHeld.cend(); ++it)
+            zip.SetFileContent(it.key(), it.value());
+    }
+
+private:
+    const qint64 fBound;
+    mutable std::mutex fMutex;
+    QHash<QString, QByteArray> fHeld;
+    qint64 fHeldBytes = 0;
+};
+
+namespace
+{
+// A question file: its document as UTF-16 little-endian with a byte-order mark. Empty, or why it was not written.
+QString PutQuestionFile(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(doc.toString(2));
+    if (QString reason; !parts.Put(path, bytes, &reason))
+        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
+    return QString();
+}
+} // namespace
+
 // The question files of a package written on a thread of their own while the next question is built: turning a
 // document into text and writing it take half of a package's time and need nothing of the building. Each document
 // handed over is one the builder no longer changes; only its text is read here.
 class TQTIFileWriter
 {
 public:
-    TQTIFileWriter() : fThread([this] { Run(); }) {}
+    explicit TQTIFileWriter(TQTIPackageParts &parts) : fParts(parts), fThread([this] { Run(); }) {}
     ~TQTIFileWriter() { Finish(); }
 
     void Write(const QDomDocument &doc, const QString &path)
@@ -100,10 +150,7 @@ private:
                 continue;
             // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
             try {
-                QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-                const QByteArray bytes = encoder.encode(job.Doc.toString(2));
-                if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
-                    fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+                fError = PutQuestionFile(fParts, job.Doc, job.Path);
             } catch (const std::exception &e) {
                 fError = QStringLiteral("Cannot write %1: %2")
                              .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
@@ -111,6 +158,7 @@ private:
         }
     }
 
+    TQTIPackageParts &fParts;
     std::mutex fMutex;
     std::condition_variable fReady, fRoom;
     std::deque<TJob> fJobs;
@@ -885,13 +933,8 @@ bool TQTIPackageWriter::SaveQuestionDocument(QDomDocument doc, const QString &pa
         fFileWriter->Write(doc, path);
         return true;
     }
-    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray bytes = encoder.encode(doc.toString(2));
-    if (QString reason; !WriteWholeFile(path, bytes, &reason)) {
-        fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
-        return false;
-    }
-    return true;
+    fError = PutQuestionFile(*fParts, doc, path);
+    return fError.isEmpty();
 }
 
 void TQTIPackageWriter::WriteQuestion(const TQTIExportEntry &entry)
@@ -951,7 +994,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         std::unique_ptr<TLock> Lock;
     };
     std::vector<TLocked> locks;
-    TQTIFileWriter fileWriter;
+    TQTIPackageParts parts(fOptions.HeldBytes);
+    fParts = &parts;
+    TScopeExit forgetParts([this] { fParts = nullptr; });
+    TQTIFileWriter fileWriter(parts);
     fFileWriter = &fileWriter;
     const auto finishFiles = [this, &fileWriter] {
         fFileWriter = nullptr;
@@ -1064,7 +1110,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         fManifestDoc.appendChild(fManifestRoot);
         if (!fOptions.VUE) {
             if (QString reason;
-                !WriteWholeFile(files + QStringLiteral("imsmanifest.xml"), fManifestDoc.toByteArray(2), &reason)) {
+                !parts.Put(files + QStringLiteral("imsmanifest.xml"), fManifestDoc.toByteArray(2), &reason)) {
                 result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
                 return result;
             }
@@ -1090,6 +1136,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         zip.SetStoredExtensions(zip.StoredExtensions() + QStringLiteral(";.PNG;.JPG;.JPEG;.GIF"));
         for (const QString &name : fZipList)
             zip.FilesToProcess().Add(files + name);
+        parts.HandTo(zip);
         const int rc = zip.Add();
         if (rc != 0) {
             result.Error =
