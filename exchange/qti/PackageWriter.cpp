@@ -44,6 +44,7 @@
 #include <future>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -70,19 +71,58 @@ public:
         }
         return WriteWholeFile(path, bytes, reason);
     }
-    // Tells the zip the bytes of the files kept here.
-    void HandTo(TFakeXceedZip &zip) const
+    // Adds to the end of a file made a piece at a time (the manifest); once the bound is reached, what was kept of it
+    // goes to its file and the rest is written after it.
+    bool Append(const QString &path, const QByteArray &bytes, QString *reason)
     {
         std::lock_guard<std::mutex> lock(fMutex);
+        auto written = fWritten.find(path);
+        if (written == fWritten.end()) {
+            if (fHeldBytes + bytes.size() <= fBound) {
+                fHeldBytes += bytes.size();
+                fHeld[path] += bytes;
+                return true;
+            }
+            auto file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return Failed(*file, reason);
+            const QByteArray kept = fHeld.take(path);
+            fHeldBytes -= kept.size();
+            if (file->write(kept) != kept.size())
+                return Failed(*file, reason);
+            written = fWritten.emplace(path, std::move(file)).first;
+        }
+        return written->second->write(bytes) == bytes.size() || Failed(*written->second, reason);
+    }
+    // Closes the files written a piece at a time and tells the zip the bytes of the files kept here; false, with
+    // the reason, when a file could not be written whole.
+    bool HandTo(TFakeXceedZip &zip, QString *reason)
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        for (auto &[path, file] : fWritten) {
+            // The buffered file may meet a full disk only as it is flushed.
+            if (!file->flush())
+                return Failed(*file, reason);
+            file->close();
+        }
         for (auto it = fHeld.cbegin(); it != fHeld.cend(); ++it)
             zip.SetFileContent(it.key(), it.value());
+        return true;
     }
 
 private:
+    static bool Failed(const QFile &file, QString *reason)
+    {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+
     const qint64 fBound;
-    mutable std::mutex fMutex;
+    std::mutex fMutex;
     QHash<QString, QByteArray> fHeld;
     qint64 fHeldBytes = 0;
+    std::map<QString, std::unique_ptr<QFile>> fWritten;
 };
 
 namespace
@@ -93,6 +133,18 @@ QString PutQuestionFile(TQTIPackageParts &parts, const QDomDocument &doc, const 
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(doc.toString(2));
     if (QString reason; !parts.Put(path, bytes, &reason))
+        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
+    return QString();
+}
+
+// A piece of the manifest: the children of its document's root as they stand in the whole manifest, one level
+// down, in UTF-8.
+QString AppendManifestPiece(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
+{
+    const QString text = doc.toString(2);
+    const qsizetype from = text.indexOf(QLatin1Char('\n')) + 1;
+    const qsizetype to = text.lastIndexOf(QLatin1String("</"));
+    if (QString reason; !parts.Append(path, text.mid(from, to - from).toUtf8(), &reason))
         return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
     return QString();
 }
@@ -107,12 +159,13 @@ public:
     explicit TQTIFileWriter(TQTIPackageParts &parts) : fParts(parts), fThread([this] { Run(); }) {}
     ~TQTIFileWriter() { Finish(); }
 
-    void Write(const QDomDocument &doc, const QString &path)
+    // A whole question file; piece: a piece of the manifest, added to the end of its file.
+    void Write(const QDomDocument &doc, const QString &path, bool piece = false)
     {
         std::unique_lock<std::mutex> lock(fMutex);
         // A bounded queue: a slow disk holds the builder back instead of every document piling up in memory.
         fRoom.wait(lock, [this] { return fJobs.size() < 32; });
-        fJobs.push_back({doc, path});
+        fJobs.push_back({doc, path, piece});
         fReady.notify_one();
     }
     // Waits for every file; the first failure, or empty.
@@ -132,6 +185,7 @@ private:
     struct TJob {
         QDomDocument Doc;
         QString Path;
+        bool Piece = false;
     };
     void Run()
     {
@@ -150,7 +204,8 @@ private:
                 continue;
             // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
             try {
-                fError = PutQuestionFile(fParts, job.Doc, job.Path);
+                fError = job.Piece ? AppendManifestPiece(fParts, job.Doc, job.Path)
+                                   : PutQuestionFile(fParts, job.Doc, job.Path);
             } catch (const std::exception &e) {
                 fError = QStringLiteral("Cannot write %1: %2")
                              .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
@@ -844,7 +899,12 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
         return text;
     };
 
-    QDomElement manifest = Child(fManifestRoot, QStringLiteral("manifest"));
+    // Each question's part of the manifest is a document of its own, turned into text beside the building as the
+    // question files are, so that the manifest is never held whole.
+    QDomDocument piece;
+    QDomElement holder = piece.createElement(QStringLiteral("manifest"));
+    piece.appendChild(holder);
+    QDomElement manifest = Child(holder, QStringLiteral("manifest"));
     manifest.setAttribute(QStringLiteral("identifier"),
                           QTIMetadataPrefix() + (em ? "S_" : "I_") + entry.Source + QLatin1Char('_') + number);
     QDomElement metadata = Child(manifest, QStringLiteral("metadata"));
@@ -906,6 +966,8 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
     resource.setAttribute(QStringLiteral("href"), fBaseFileName);
     for (const QString &name : fFileList)
         Child(resource, QStringLiteral("file")).setAttribute(QStringLiteral("href"), name);
+    if (fFileWriter && !fOptions.VUE)
+        fFileWriter->Write(piece, fFolder + QStringLiteral("files/imsmanifest.xml"), true);
 }
 
 void TQTIPackageWriter::StartQuestionDocument()
@@ -985,6 +1047,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                                    kIMS + QStringLiteral("imsmd_v1p2 ") + kIMS + QStringLiteral("imsmd_v1p2p2.xsd"));
     Child(fManifestRoot, QStringLiteral("organizations"));
     Child(fManifestRoot, QStringLiteral("resources"));
+    fManifestDoc.appendChild(fManifestRoot);
+    // The manifest's head and end; the questions' parts go between them as they are written.
+    const QString manifestPath = files + QStringLiteral("imsmanifest.xml");
+    const QString manifestText = fManifestDoc.toString(2);
+    const qsizetype manifestEnd = manifestText.lastIndexOf(QLatin1String("</"));
 
     const QString label = Defaults->QuestionLabel;
     QString lastKey;
@@ -997,6 +1064,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     TQTIPackageParts parts(fOptions.HeldBytes);
     fParts = &parts;
     TScopeExit forgetParts([this] { fParts = nullptr; });
+    if (QString reason; fOptions.Manifest && !fOptions.VUE &&
+                        !parts.Append(manifestPath, manifestText.left(manifestEnd).toUtf8(), &reason)) {
+        result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
+        return result;
+    }
     TQTIFileWriter fileWriter(parts);
     fFileWriter = &fileWriter;
     const auto finishFiles = [this, &fileWriter] {
@@ -1107,10 +1179,8 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         return result;
     }
     if (fOptions.Manifest) {
-        fManifestDoc.appendChild(fManifestRoot);
         if (!fOptions.VUE) {
-            if (QString reason;
-                !parts.Put(files + QStringLiteral("imsmanifest.xml"), fManifestDoc.toByteArray(2), &reason)) {
+            if (QString reason; !parts.Append(manifestPath, manifestText.mid(manifestEnd).toUtf8(), &reason)) {
                 result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
                 return result;
             }
@@ -1136,7 +1206,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         zip.SetStoredExtensions(zip.StoredExtensions() + QStringLiteral(";.PNG;.JPG;.JPEG;.GIF"));
         for (const QString &name : fZipList)
             zip.FilesToProcess().Add(files + name);
-        parts.HandTo(zip);
+        if (QString reason; !parts.HandTo(zip, &reason)) {
+            result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
+            return result;
+        }
         const int rc = zip.Add();
         if (rc != 0) {
             result.Error =

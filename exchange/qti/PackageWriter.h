@@ -106,6 +106,7 @@ private:
     TQTIExportOptions fOptions;
     QDomDocument fQuestionDoc;
     QDomElement fQuestionRoot;
+    // The manifest's root, without the questions' parts, which are written one at a time.
     QDomDocument fManifestDoc;
     QDomElement fManifestRoot;
     QString fFolder; // the temporary folder, with a trailing "/"

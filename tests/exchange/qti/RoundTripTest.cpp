@@ -594,7 +594,7 @@ TEST_P(QTIPackage, APackageIsTheSameWhicheverOfItsFilesWereHeldInMemory)
         qint64 first = 0;
         const auto held = ZipContents(fDir.filePath("out.zip"), &first);
         ASSERT_GE(held.size(), manifest ? 4 : 1);
-        // None held; only the first file held and the rest written past the bound.
+        // None held; a bound that the package passes early, so that some of it is held and the rest written.
         for (const qint64 bound : {qint64(0), first}) {
             SCOPED_TRACE(bound);
             ASSERT_TRUE(Export(qs, tsHTML, manifest, true, bound).Ok);
