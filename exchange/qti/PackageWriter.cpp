@@ -127,11 +127,127 @@ private:
 
 namespace
 {
+// The text of a value as the DOM writes it: "&" and "<" always, quotes in attributes, a ">" that would close a
+// CDATA end, and in attributes the line ends and tabs (which a reader would turn into blanks) as references.
+void AppendEscaped(QString &out, const QString &value, bool attribute)
+{
+    const QChar *c = value.constData();
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (c[i].unicode()) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case '>':
+            out += i >= 2 && c[i - 1] == u']' && c[i - 2] == u']' ? QLatin1String("&gt;") : QLatin1String(">");
+            break;
+        case 0xA:
+            out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n");
+            break;
+        case 0xD:
+            out += QLatin1String("&#xd;");
+            break;
+        case 0x9:
+            out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t");
+            break;
+        default:
+            out += c[i];
+        }
+    }
+}
+
+// Writes node and what follows it among its siblings as QDomDocument::toString(2) does, straight into one string:
+// the DOM's own writer goes through a text stream a few characters at a time, and was most of the file writer's
+// time. False for a kind of node the package never holds, for which the caller falls back on the DOM's writer.
+bool AppendNodes(QString &out, QDomNode node, int depth)
+{
+    const QString margin(depth * 2, QLatin1Char(' '));
+    for (QDomNode prev; !node.isNull(); prev = node, node = node.nextSibling()) {
+        const bool afterText = !prev.isNull() && prev.isText();
+        const bool beforeText = !node.nextSibling().isNull() && node.nextSibling().isText();
+        switch (node.nodeType()) {
+        case QDomNode::ElementNode: {
+            if (!afterText)
+                out += margin;
+            const QDomElement e = node.toElement();
+            out += QLatin1Char('<') + e.tagName();
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                if (!a.namespaceURI().isNull())
+                    return false;
+                out += QLatin1Char(' ') + a.name() + QLatin1String("=\"");
+                AppendEscaped(out, a.value(), true);
+                out += QLatin1Char('"');
+            }
+            if (e.hasChildNodes()) {
+                out += QLatin1Char('>');
+                if (!e.firstChild().isText())
+                    out += QLatin1Char('\n');
+                if (!AppendNodes(out, e.firstChild(), depth + 1))
+                    return false;
+                if (!e.lastChild().isText())
+                    out += margin;
+                out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+            } else {
+                out += QLatin1String("/>");
+            }
+            if (!beforeText)
+                out += QLatin1Char('\n');
+            break;
+        }
+        case QDomNode::TextNode:
+            AppendEscaped(out, node.nodeValue(), false);
+            break;
+        case QDomNode::CDATASectionNode:
+            out += QLatin1String("<![CDATA[") + node.nodeValue() + QLatin1String("]]>");
+            break;
+        case QDomNode::CommentNode: {
+            if (!afterText)
+                out += margin;
+            const QString value = node.nodeValue();
+            out += QLatin1String("<!--") + value +
+                   (value.endsWith(QLatin1Char('-')) ? QLatin1String(" ") : QLatin1String("")) + QLatin1String("-->");
+            if (!beforeText)
+                out += QLatin1Char('\n');
+            break;
+        }
+        case QDomNode::ProcessingInstructionNode: {
+            const QDomProcessingInstruction pi = node.toProcessingInstruction();
+            out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QLatin1String("?>\n");
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString QTIDocumentText(const QDomDocument &doc)
+{
+    QString out;
+    out.reserve(16 * 1024);
+    if (!doc.doctype().name().isEmpty() || !AppendNodes(out, doc.firstChild(), 0))
+        return doc.toString(2);
+    return out;
+}
+
+namespace
+{
 // A question file: its document as UTF-16 little-endian with a byte-order mark. Empty, or why it was not written.
 QString PutQuestionFile(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
 {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray bytes = encoder.encode(doc.toString(2));
+    const QByteArray bytes = encoder.encode(QTIDocumentText(doc));
     if (QString reason; !parts.Put(path, bytes, &reason))
         return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
     return QString();
@@ -141,7 +257,7 @@ QString PutQuestionFile(TQTIPackageParts &parts, const QDomDocument &doc, const 
 // down, in UTF-8.
 QString AppendManifestPiece(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
 {
-    const QString text = doc.toString(2);
+    const QString text = QTIDocumentText(doc);
     const qsizetype from = text.indexOf(QLatin1Char('\n')) + 1;
     const qsizetype to = text.lastIndexOf(QLatin1String("</"));
     if (QString reason; !parts.Append(path, text.mid(from, to - from).toUtf8(), &reason))

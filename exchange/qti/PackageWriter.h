@@ -128,5 +128,8 @@ private:
     QStringList fNotes;
 };
 
+// The text of a document as QDomDocument::toString(2) gives it, written straight into one string.
+QString QTIDocumentText(const QDomDocument &doc);
+
 // The language code of the metadata: "en-GB", "de", "es", "fr", "it", "pt".
 QString QTILanguageCode(TLanguage language);

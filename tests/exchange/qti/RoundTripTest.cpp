@@ -1454,6 +1454,41 @@ TEST_P(QTIPackage, OurPackagesOfTheOlderShapeComeInAsTheyDid)
     EXPECT_EQ(dynamic_cast<TSTFQuestion *>(stf->Text(0))->Answer(), 0);
 }
 
+// The package's files are written by our own writer of the DOM: its text is the DOM's own, for every kind of node
+// and every character that needs escaping, next to text or not.
+TEST(QTIText, DocumentsAreWrittenAsTheDomWritesThem)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-16\""));
+    QDomElement root = doc.createElement("root");
+    root.setAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    root.setAttribute("title", "A \"quoted\" <title> & ]]> with\nlines\r\nand\ttabs");
+    doc.appendChild(root);
+    QDomElement empty = doc.createElement("empty");
+    root.appendChild(empty);
+    QDomElement text = doc.createElement("text");
+    text.appendChild(doc.createTextNode("Tom & \"Jerry\" <b> ]]> a > b\r\nline\ttab"));
+    root.appendChild(text);
+    QDomElement mixed = doc.createElement("mixed");
+    mixed.appendChild(doc.createTextNode("before "));
+    mixed.appendChild(doc.createElement("inner")).appendChild(doc.createTextNode("x"));
+    mixed.appendChild(doc.createTextNode(" after"));
+    mixed.appendChild(doc.createElement("last"));
+    root.appendChild(mixed);
+    QDomElement html = doc.createElement("mattext");
+    html.appendChild(doc.createCDATASection("<p>one & two]]"));
+    html.appendChild(doc.createCDATASection("></p>"));
+    root.appendChild(html);
+    QDomElement deep = root.appendChild(doc.createElement("a")).appendChild(doc.createElement("b")).toElement();
+    deep.appendChild(doc.createElement("c")).toElement().setAttribute("n", "1");
+    root.appendChild(doc.createComment(" Tollhaven 2026-12-20T10:00:00 "));
+    root.appendChild(doc.createComment(" ends with a dash -"));
+    EXPECT_EQ(QTIDocumentText(doc).toStdString(), doc.toString(2).toStdString());
+    QDomDocument single;
+    single.appendChild(single.createElement("only"));
+    EXPECT_EQ(QTIDocumentText(single).toStdString(), single.toString(2).toStdString());
+}
+
 TEST(QTIText, HtmlReducedToPlainText)
 {
     QStringList pictures;
