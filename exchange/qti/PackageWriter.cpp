@@ -133,33 +133,46 @@ void AppendEscaped(QString &out, const QString &value, bool attribute)
 {
     const QChar *c = value.constData();
     const qsizetype n = value.size();
+    // The characters between two that need a reference go over in one piece.
+    qsizetype plain = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        QLatin1String reference;
         switch (c[i].unicode()) {
         case '<':
-            out += QLatin1String("&lt;");
+            reference = QLatin1String("&lt;");
             break;
         case '&':
-            out += QLatin1String("&amp;");
+            reference = QLatin1String("&amp;");
             break;
         case '"':
-            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            if (attribute)
+                reference = QLatin1String("&quot;");
             break;
         case '>':
-            out += i >= 2 && c[i - 1] == u']' && c[i - 2] == u']' ? QLatin1String("&gt;") : QLatin1String(">");
+            if (i >= 2 && c[i - 1] == u']' && c[i - 2] == u']')
+                reference = QLatin1String("&gt;");
             break;
         case 0xA:
-            out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n");
+            if (attribute)
+                reference = QLatin1String("&#xa;");
             break;
         case 0xD:
-            out += QLatin1String("&#xd;");
+            reference = QLatin1String("&#xd;");
             break;
         case 0x9:
-            out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t");
+            if (attribute)
+                reference = QLatin1String("&#x9;");
             break;
         default:
-            out += c[i];
+            break;
         }
+        if (reference.isEmpty())
+            continue;
+        out.append(c + plain, i - plain);
+        out += reference;
+        plain = i + 1;
     }
+    out.append(c + plain, n - plain);
 }
 
 // Writes node and what follows it among its siblings as QDomDocument::toString(2) does, straight into one string:
@@ -235,7 +248,7 @@ bool AppendNodes(QString &out, QDomNode node, int depth)
 QString QTIDocumentText(const QDomDocument &doc)
 {
     QString out;
-    out.reserve(16 * 1024);
+    out.reserve(32 * 1024);
     if (!doc.doctype().name().isEmpty() || !AppendNodes(out, doc.firstChild(), 0))
         return doc.toString(2);
     return out;
