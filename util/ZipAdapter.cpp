@@ -34,6 +34,8 @@ struct TArchiveEntry {
 struct TSourceFile {
     QString Path;
     QString EntryName;
+    // The file's bytes when they are held in memory, not read from Path.
+    std::optional<QByteArray> Content;
 };
 
 struct ZipCloser {
@@ -603,6 +605,23 @@ bool IsStoredExtension(const QString &entryName, const QString &storedExtensions
     return false;
 }
 
+// The permissions a file made now gets: 0666 less the process's umask, read without setting it (umask() would change
+// it for every thread for a moment).
+mode_t NewFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+            }
+    return 0666 & ~mask;
+}
+
 void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, int compression,
               const QString &storedExtensions)
 {
@@ -611,8 +630,13 @@ void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, in
     if (!zip)
         throw TArchiveError("cannot open zip file");
     const int level = DeflateLevel(compression);
+    const bool anyHeld = std::any_of(files.begin(), files.end(), [](const TSourceFile &f) { return bool(f.Content); });
+    const mode_t heldMode = anyHeld ? NewFileMode() : 0;
     for (const TSourceFile &file : files) {
-        zip_source_t *source = zip_source_file(zip.get(), QFile::encodeName(file.Path).constData(), 0, -1);
+        zip_source_t *source =
+            file.Content
+                ? zip_source_buffer(zip.get(), file.Content->constData(), zip_uint64_t(file.Content->size()), 0)
+                : zip_source_file(zip.get(), QFile::encodeName(file.Path).constData(), 0, -1);
         if (!source)
             throw TArchiveError("cannot read file to add");
         const QByteArray name = file.EntryName.toUtf8();
@@ -628,6 +652,10 @@ void WriteZip(const QString &fileName, const std::vector<TSourceFile> &files, in
                   : zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
         if (rc != 0)
             throw TArchiveError("cannot set compression");
+        // An entry from memory says what the file written from it would have: a regular file of the umask's mode.
+        if (file.Content && zip_file_set_external_attributes(zip.get(), zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                             zip_uint32_t(S_IFREG | heldMode) << 16) != 0)
+            throw TArchiveError("cannot set file attributes");
     }
     if (zip_get_num_entries(zip.get(), 0) == 0) {
         WriteEmptyZip(fileName);
@@ -653,13 +681,18 @@ void WriteTarKind(const QString &fileName, TXcdArchiveType type, const std::vect
         }
     }
     for (const TSourceFile &file : files) {
-        QFile f(file.Path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw TArchiveError("cannot read file to add");
         TArchiveEntry e;
         e.Name = file.EntryName;
-        e.Data = f.readAll();
-        const qint64 mtime = QFileInfo(file.Path).lastModified().toSecsSinceEpoch();
+        qint64 mtime = now;
+        if (file.Content) {
+            e.Data = *file.Content;
+        } else {
+            QFile f(file.Path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw TArchiveError("cannot read file to add");
+            e.Data = f.readAll();
+            mtime = QFileInfo(file.Path).lastModified().toSecsSinceEpoch();
+        }
         auto same =
             std::find_if(entries.begin(), entries.end(), [&](const TArchiveEntry &x) { return x.Name == e.Name; });
         if (same != entries.end()) {
@@ -795,9 +828,15 @@ int TFakeXceedZip::Add(TXcdCommand command)
         if (fZipFileName.isEmpty())
             throw TArchiveError("no zip file name");
         std::vector<TSourceFile> files;
-        for (int i = 0; i < fFilesToProcess.Count(); ++i)
+        for (int i = 0; i < fFilesToProcess.Count(); ++i) {
+            if (const auto held = fContents.constFind(fFilesToProcess[i]); held != fContents.cend()) {
+                const QFileInfo file(held.key());
+                files.push_back({file.absoluteFilePath(), EntryNameFor(file, fUsePaths), *held});
+                continue;
+            }
             for (const QFileInfo &file : FilesForMask(fFilesToProcess[i]))
-                files.push_back({file.absoluteFilePath(), EntryNameFor(file, fUsePaths)});
+                files.push_back({file.absoluteFilePath(), EntryNameFor(file, fUsePaths), std::nullopt});
+        }
         const TXcdArchiveType type = DetectArchiveType(fZipFileName, fArchiveType);
         if (type == xatZip)
             WriteZip(fZipFileName, files, fCompression, fStoredExtensions);
@@ -811,6 +850,7 @@ int TFakeXceedZip::Add(TXcdCommand command)
         result = -1;
     }
     fFilesToProcess.Clear();
+    fContents.clear();
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include "util/Exceptions.h"
 #include "util/StringList.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,9 @@ public:
     void SetExtractDirectory(const QString &value) { fExtractDirectory = value; }
     // File names or masks (relative to the current folder) for Add; masks of archive entries for Extract.
     TStringList &FilesToProcess() { return fFilesToProcess; }
+    // The bytes of a file that FilesToProcess names (by the same path) but that is held in memory instead of on
+    // disk: Add packs them as it would the file's, without the file having to exist, and forgets them with the list.
+    void SetFileContent(const QString &path, const QByteArray &bytes) { fContents.insert(path, bytes); }
     void SetOverwrite(TXcdOverwrite value) { fOverwrite = value; }
     // Entries of these extensions (";"-separated, with their full stops, any case) are stored in a zip, not
     // compressed.
@@ -70,6 +75,7 @@ private:
     int fCompression = 6;
     QString fExtractDirectory;
     TStringList fFilesToProcess;
+    QHash<QString, QByteArray> fContents;
     TXcdOverwrite fOverwrite = xowAsk;
     QString fStoredExtensions = QStringLiteral(".ZIP;.LZH;.ARC;.ARJ;.ZOO");
     bool fUsePaths = true;

@@ -44,9 +44,240 @@
 #include <future>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+// The package's own files (its question files and manifest) kept in memory and packed from there, up to a bound
+// on what is kept: writing each into the temporary folder only for the zip to read it back cost a file's making,
+// renaming and removal per question. Past the bound the files go to the folder as before, so that a bank of any
+// size is packed in bounded memory. The pictures are written by their list, into the same folder.
+class TQTIPackageParts
+{
+public:
+    explicit TQTIPackageParts(qint64 bound) : fBound(bound) {}
+
+    // Keeps the file, or writes it when the bound is reached; false, with the reason, when it cannot be written.
+    bool Put(const QString &path, const QByteArray &bytes, QString *reason)
+    {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            if (fHeldBytes + bytes.size() <= fBound) {
+                fHeldBytes += bytes.size();
+                fHeld.insert(path, bytes);
+                return true;
+            }
+        }
+        return WriteWholeFile(path, bytes, reason);
+    }
+    // Adds to the end of a file made a piece at a time (the manifest); once the bound is reached, what was kept of it
+    // goes to its file and the rest is written after it.
+    bool Append(const QString &path, const QByteArray &bytes, QString *reason)
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        auto written = fWritten.find(path);
+        if (written == fWritten.end()) {
+            if (fHeldBytes + bytes.size() <= fBound) {
+                fHeldBytes += bytes.size();
+                fHeld[path] += bytes;
+                return true;
+            }
+            auto file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return Failed(*file, reason);
+            const QByteArray kept = fHeld.take(path);
+            fHeldBytes -= kept.size();
+            if (file->write(kept) != kept.size())
+                return Failed(*file, reason);
+            written = fWritten.emplace(path, std::move(file)).first;
+        }
+        return written->second->write(bytes) == bytes.size() || Failed(*written->second, reason);
+    }
+    // Closes the files written a piece at a time and tells the zip the bytes of the files kept here; false, with
+    // the reason, when a file could not be written whole.
+    bool HandTo(TFakeXceedZip &zip, QString *reason)
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        for (auto &[path, file] : fWritten) {
+            // The buffered file may meet a full disk only as it is flushed.
+            if (!file->flush())
+                return Failed(*file, reason);
+            file->close();
+        }
+        for (auto it = fHeld.cbegin(); it != fHeld.cend(); ++it)
+            zip.SetFileContent(it.key(), it.value());
+        return true;
+    }
+
+private:
+    static bool Failed(const QFile &file, QString *reason)
+    {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+
+    const qint64 fBound;
+    std::mutex fMutex;
+    QHash<QString, QByteArray> fHeld;
+    qint64 fHeldBytes = 0;
+    std::map<QString, std::unique_ptr<QFile>> fWritten;
+};
+
+namespace
+{
+// The text of a value as the DOM writes it: "&" and "<" always, quotes in attributes, a ">" that would close a
+// CDATA end, and in attributes the line ends and tabs (which a reader would turn into blanks) as references.
+void AppendEscaped(QString &out, const QString &value, bool attribute)
+{
+    const QChar *c = value.constData();
+    const qsizetype n = value.size();
+    // The characters between two that need a reference go over in one piece.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        QLatin1String reference;
+        switch (c[i].unicode()) {
+        case '<':
+            reference = QLatin1String("&lt;");
+            break;
+        case '&':
+            reference = QLatin1String("&amp;");
+            break;
+        case '"':
+            if (attribute)
+                reference = QLatin1String("&quot;");
+            break;
+        case '>':
+            if (i >= 2 && c[i - 1] == u']' && c[i - 2] == u']')
+                reference = QLatin1String("&gt;");
+            break;
+        case 0xA:
+            if (attribute)
+                reference = QLatin1String("&#xa;");
+            break;
+        case 0xD:
+            reference = QLatin1String("&#xd;");
+            break;
+        case 0x9:
+            if (attribute)
+                reference = QLatin1String("&#x9;");
+            break;
+        default:
+            break;
+        }
+        if (reference.isEmpty())
+            continue;
+        out.append(c + plain, i - plain);
+        out += reference;
+        plain = i + 1;
+    }
+    out.append(c + plain, n - plain);
+}
+
+// Writes node and what follows it among its siblings as QDomDocument::toString(2) does, straight into one string:
+// the DOM's own writer goes through a text stream a few characters at a time, and was most of the file writer's
+// time. False for a kind of node the package never holds, for which the caller falls back on the DOM's writer.
+bool AppendNodes(QString &out, QDomNode node, int depth)
+{
+    const QString margin(depth * 2, QLatin1Char(' '));
+    for (QDomNode prev; !node.isNull(); prev = node, node = node.nextSibling()) {
+        const bool afterText = !prev.isNull() && prev.isText();
+        const bool beforeText = !node.nextSibling().isNull() && node.nextSibling().isText();
+        switch (node.nodeType()) {
+        case QDomNode::ElementNode: {
+            if (!afterText)
+                out += margin;
+            const QDomElement e = node.toElement();
+            out += QLatin1Char('<') + e.tagName();
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                if (!a.namespaceURI().isNull())
+                    return false;
+                out += QLatin1Char(' ') + a.name() + QLatin1String("=\"");
+                AppendEscaped(out, a.value(), true);
+                out += QLatin1Char('"');
+            }
+            if (e.hasChildNodes()) {
+                out += QLatin1Char('>');
+                if (!e.firstChild().isText())
+                    out += QLatin1Char('\n');
+                if (!AppendNodes(out, e.firstChild(), depth + 1))
+                    return false;
+                if (!e.lastChild().isText())
+                    out += margin;
+                out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+            } else {
+                out += QLatin1String("/>");
+            }
+            if (!beforeText)
+                out += QLatin1Char('\n');
+            break;
+        }
+        case QDomNode::TextNode:
+            AppendEscaped(out, node.nodeValue(), false);
+            break;
+        case QDomNode::CDATASectionNode:
+            out += QLatin1String("<![CDATA[") + node.nodeValue() + QLatin1String("]]>");
+            break;
+        case QDomNode::CommentNode: {
+            if (!afterText)
+                out += margin;
+            const QString value = node.nodeValue();
+            out += QLatin1String("<!--") + value +
+                   (value.endsWith(QLatin1Char('-')) ? QLatin1String(" ") : QLatin1String("")) + QLatin1String("-->");
+            if (!beforeText)
+                out += QLatin1Char('\n');
+            break;
+        }
+        case QDomNode::ProcessingInstructionNode: {
+            const QDomProcessingInstruction pi = node.toProcessingInstruction();
+            out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QLatin1String("?>\n");
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString QTIDocumentText(const QDomDocument &doc)
+{
+    QString out;
+    out.reserve(32 * 1024);
+    if (!doc.doctype().name().isEmpty() || !AppendNodes(out, doc.firstChild(), 0))
+        return doc.toString(2);
+    return out;
+}
+
+namespace
+{
+// A question file: its document as UTF-16 little-endian with a byte-order mark. Empty, or why it was not written.
+QString PutQuestionFile(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(QTIDocumentText(doc));
+    if (QString reason; !parts.Put(path, bytes, &reason))
+        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
+    return QString();
+}
+
+// A piece of the manifest: the children of its document's root as they stand in the whole manifest, one level
+// down, in UTF-8.
+QString AppendManifestPiece(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
+{
+    const QString text = QTIDocumentText(doc);
+    const qsizetype from = text.indexOf(QLatin1Char('\n')) + 1;
+    const qsizetype to = text.lastIndexOf(QLatin1String("</"));
+    if (QString reason; !parts.Append(path, text.mid(from, to - from).toUtf8(), &reason))
+        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
+    return QString();
+}
+} // namespace
 
 // The question files of a package written on a thread of their own while the next question is built: turning a
 // document into text and writing it take half of a package's time and need nothing of the building. Each document
@@ -54,15 +285,16 @@
 class TQTIFileWriter
 {
 public:
-    TQTIFileWriter() : fThread([this] { Run(); }) {}
+    explicit TQTIFileWriter(TQTIPackageParts &parts) : fParts(parts), fThread([this] { Run(); }) {}
     ~TQTIFileWriter() { Finish(); }
 
-    void Write(const QDomDocument &doc, const QString &path)
+    // A whole question file; piece: a piece of the manifest, added to the end of its file.
+    void Write(const QDomDocument &doc, const QString &path, bool piece = false)
     {
         std::unique_lock<std::mutex> lock(fMutex);
         // A bounded queue: a slow disk holds the builder back instead of every document piling up in memory.
         fRoom.wait(lock, [this] { return fJobs.size() < 32; });
-        fJobs.push_back({doc, path});
+        fJobs.push_back({doc, path, piece});
         fReady.notify_one();
     }
     // Waits for every file; the first failure, or empty.
@@ -82,6 +314,7 @@ private:
     struct TJob {
         QDomDocument Doc;
         QString Path;
+        bool Piece = false;
     };
     void Run()
     {
@@ -100,10 +333,8 @@ private:
                 continue;
             // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
             try {
-                QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-                const QByteArray bytes = encoder.encode(job.Doc.toString(2));
-                if (QString reason; !WriteWholeFile(job.Path, bytes, &reason))
-                    fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(job.Path).fileName(), reason);
+                fError = job.Piece ? AppendManifestPiece(fParts, job.Doc, job.Path)
+                                   : PutQuestionFile(fParts, job.Doc, job.Path);
             } catch (const std::exception &e) {
                 fError = QStringLiteral("Cannot write %1: %2")
                              .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
@@ -111,6 +342,7 @@ private:
         }
     }
 
+    TQTIPackageParts &fParts;
     std::mutex fMutex;
     std::condition_variable fReady, fRoom;
     std::deque<TJob> fJobs;
@@ -796,7 +1028,12 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
         return text;
     };
 
-    QDomElement manifest = Child(fManifestRoot, QStringLiteral("manifest"));
+    // Each question's part of the manifest is a document of its own, turned into text beside the building as the
+    // question files are, so that the manifest is never held whole.
+    QDomDocument piece;
+    QDomElement holder = piece.createElement(QStringLiteral("manifest"));
+    piece.appendChild(holder);
+    QDomElement manifest = Child(holder, QStringLiteral("manifest"));
     manifest.setAttribute(QStringLiteral("identifier"),
                           QTIMetadataPrefix() + (em ? "S_" : "I_") + entry.Source + QLatin1Char('_') + number);
     QDomElement metadata = Child(manifest, QStringLiteral("metadata"));
@@ -858,6 +1095,8 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
     resource.setAttribute(QStringLiteral("href"), fBaseFileName);
     for (const QString &name : fFileList)
         Child(resource, QStringLiteral("file")).setAttribute(QStringLiteral("href"), name);
+    if (fFileWriter && !fOptions.VUE)
+        fFileWriter->Write(piece, fFolder + QStringLiteral("files/imsmanifest.xml"), true);
 }
 
 void TQTIPackageWriter::StartQuestionDocument()
@@ -885,13 +1124,8 @@ bool TQTIPackageWriter::SaveQuestionDocument(QDomDocument doc, const QString &pa
         fFileWriter->Write(doc, path);
         return true;
     }
-    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray bytes = encoder.encode(doc.toString(2));
-    if (QString reason; !WriteWholeFile(path, bytes, &reason)) {
-        fError = QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
-        return false;
-    }
-    return true;
+    fError = PutQuestionFile(*fParts, doc, path);
+    return fError.isEmpty();
 }
 
 void TQTIPackageWriter::WriteQuestion(const TQTIExportEntry &entry)
@@ -942,6 +1176,11 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                                    kIMS + QStringLiteral("imsmd_v1p2 ") + kIMS + QStringLiteral("imsmd_v1p2p2.xsd"));
     Child(fManifestRoot, QStringLiteral("organizations"));
     Child(fManifestRoot, QStringLiteral("resources"));
+    fManifestDoc.appendChild(fManifestRoot);
+    // The manifest's head and end; the questions' parts go between them as they are written.
+    const QString manifestPath = files + QStringLiteral("imsmanifest.xml");
+    const QString manifestText = fManifestDoc.toString(2);
+    const qsizetype manifestEnd = manifestText.lastIndexOf(QLatin1String("</"));
 
     const QString label = Defaults->QuestionLabel;
     QString lastKey;
@@ -951,7 +1190,15 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         std::unique_ptr<TLock> Lock;
     };
     std::vector<TLocked> locks;
-    TQTIFileWriter fileWriter;
+    TQTIPackageParts parts(fOptions.HeldBytes);
+    fParts = &parts;
+    TScopeExit forgetParts([this] { fParts = nullptr; });
+    if (QString reason; fOptions.Manifest && !fOptions.VUE &&
+                        !parts.Append(manifestPath, manifestText.left(manifestEnd).toUtf8(), &reason)) {
+        result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
+        return result;
+    }
+    TQTIFileWriter fileWriter(parts);
     fFileWriter = &fileWriter;
     const auto finishFiles = [this, &fileWriter] {
         fFileWriter = nullptr;
@@ -1061,10 +1308,8 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         return result;
     }
     if (fOptions.Manifest) {
-        fManifestDoc.appendChild(fManifestRoot);
         if (!fOptions.VUE) {
-            if (QString reason;
-                !WriteWholeFile(files + QStringLiteral("imsmanifest.xml"), fManifestDoc.toByteArray(2), &reason)) {
+            if (QString reason; !parts.Append(manifestPath, manifestText.mid(manifestEnd).toUtf8(), &reason)) {
                 result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
                 return result;
             }
@@ -1090,6 +1335,10 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         zip.SetStoredExtensions(zip.StoredExtensions() + QStringLiteral(";.PNG;.JPG;.JPEG;.GIF"));
         for (const QString &name : fZipList)
             zip.FilesToProcess().Add(files + name);
+        if (QString reason; !parts.HandTo(zip, &reason)) {
+            result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
+            return result;
+        }
         const int rc = zip.Add();
         if (rc != 0) {
             result.Error =

@@ -1,8 +1,9 @@
 #pragma once
 // The IMS QTI 1.2 package of a list of questions: one question file per question (UTF-16 little-endian with a
 // byte-order mark) and the content-packaging manifest "imsmanifest.xml" (UTF-8) carrying each question's
-// metadata, or a single "items.xml"; the pictures of the texts as files beside them; all of it built in a
-// temporary folder and zipped there, the zip moved over the chosen name only once it is whole.
+// metadata, or a single "items.xml"; the pictures of the texts as files beside them; all of it built in memory (up
+// to a bound) and in a temporary folder beside the target and zipped there, the zip moved over the chosen name only
+// once it is whole.
 //
 // The writer knows no window: the export dialog fills the options and the list, and shows the result. An
 // examination passes its questions with their bank names as sources, a bank its own file name.
@@ -20,6 +21,7 @@ class TQuestion;
 class THTMLImageList;
 class TQTIFileWriter;
 class TQTIHtmlConversions;
+class TQTIPackageParts;
 
 struct TQTIExportEntry {
     TQuestion *Question = nullptr;
@@ -47,6 +49,9 @@ struct TQTIExportOptions {
     bool FromExam = false;
     // The bank's scores for texts whose own are unset (not used for examination questions).
     TQuestionBankDefaults BankScores;
+    // How many bytes of the package's own files (question files, manifest) are packed from memory; the rest go
+    // through the temporary folder.
+    qint64 HeldBytes = 64 * 1024 * 1024;
 
     // The settings of the export and labels pages.
     static TQTIExportOptions FromDefaults(const QString &zipFileName);
@@ -101,6 +106,7 @@ private:
     TQTIExportOptions fOptions;
     QDomDocument fQuestionDoc;
     QDomElement fQuestionRoot;
+    // The manifest's root, without the questions' parts, which are written one at a time.
     QDomDocument fManifestDoc;
     QDomElement fManifestRoot;
     QString fFolder; // the temporary folder, with a trailing "/"
@@ -110,6 +116,8 @@ private:
     THTMLImageList *fImages = nullptr;
     // While a package is written: the thread that writes its question files.
     TQTIFileWriter *fFileWriter = nullptr;
+    // While a package is written: its own files, kept for the zip or written into the temporary folder.
+    TQTIPackageParts *fParts = nullptr;
     // While a package is written: the threads that turn its texts into HTML.
     TQTIHtmlConversions *fConversions = nullptr;
     QString fError;
@@ -119,6 +127,9 @@ private:
     // What the package left out or cut short without failing, for the result's messages.
     QStringList fNotes;
 };
+
+// The text of a document as QDomDocument::toString(2) gives it, written straight into one string.
+QString QTIDocumentText(const QDomDocument &doc);
 
 // The language code of the metadata: "en-GB", "de", "es", "fr", "it", "pt".
 QString QTILanguageCode(TLanguage language);

@@ -101,6 +101,42 @@ TEST_F(FakeXceedZipTest, WrittenZipPassesUnzipTestAndKeepsPaths)
     EXPECT_EQ(content.output, "gamma");
 }
 
+// A file held in memory is packed in its place among the files, with the name and permissions a file written from
+// it would have, in a zip and in a tar alike; it need not exist on disk.
+TEST_F(FakeXceedZipTest, AFileHeldInMemoryIsPackedAsTheFileWouldBe)
+{
+    for (const QString &archive : {QStringLiteral("held.zip"), QStringLiteral("held.tar")}) {
+        SCOPED_TRACE(archive.toStdString());
+        TFakeXceedZip zip;
+        zip.SetZipFileName(P(archive));
+        zip.SetUsePaths(false);
+        zip.FilesToProcess().Add("src/a.txt");
+        zip.FilesToProcess().Add(P("src/held.txt"));
+        zip.FilesToProcess().Add("src/sub/c.txt");
+        zip.SetFileContent(P("src/held.txt"), "from memory");
+        ASSERT_EQ(zip.Add(), 0) << zip.Message().toStdString();
+        EXPECT_FALSE(QFile::exists(P("src/held.txt")));
+        EXPECT_EQ(EntryNames(P(archive)), (QStringList{"a.txt", "held.txt", "c.txt"}));
+        const QString out = P(QStringLiteral("out-") + archive);
+        zip.SetExtractDirectory(out + QLatin1Char('/'));
+        ASSERT_EQ(zip.Extract(), 0) << zip.Message().toStdString();
+        EXPECT_EQ(ReadFileBytes(out + QStringLiteral("/held.txt")), QByteArray("from memory"));
+        // The contents are forgotten with the list: the next Add needs the file itself.
+        zip.SetZipFileName(P(QStringLiteral("again-") + archive));
+        zip.FilesToProcess().Add(P("src/held.txt"));
+        EXPECT_EQ(zip.Add(), -1);
+    }
+    const RunResult listing = RunTool("zipinfo", {P("held.zip")});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output.toStdString();
+    const QStringList lines = listing.output.split(QLatin1Char('\n'));
+    const auto mode = [&](const QString &name) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.endsWith(name); });
+        return line == lines.end() ? QString() : line->section(QLatin1Char(' '), 0, 0);
+    };
+    EXPECT_EQ(mode("held.txt"), mode("a.txt")) << listing.output.toStdString();
+    EXPECT_TRUE(mode("held.txt").startsWith("-rw")) << listing.output.toStdString();
+}
+
 TEST_F(FakeXceedZipTest, WithoutPathsEntriesHaveBareNames)
 {
     TFakeXceedZip zip;

@@ -221,9 +221,11 @@ protected:
     }
 
     TQTIExportResult Export(const std::vector<std::unique_ptr<TQuestion>> &questions, TTextStyle style,
-                            bool manifest = true, bool feedback = true)
+                            bool manifest = true, bool feedback = true, qint64 heldBytes = -1)
     {
         TQTIExportOptions o;
+        if (heldBytes >= 0)
+            o.HeldBytes = heldBytes;
         o.ZipFileName = fDir.filePath(QStringLiteral("out.zip"));
         o.Manifest = manifest;
         o.TextStyle = style;
@@ -546,6 +548,59 @@ TEST_P(QTIPackage, VendorModeZipsOnlyTheJpegPictures)
     const QStringList entries = ZipEntries(fDir.filePath("vue.zip"));
     ASSERT_EQ(entries.size(), 1) << entries.join(' ').toStdString();
     EXPECT_TRUE(entries.first().endsWith(".jpg")) << entries.first().toStdString();
+}
+
+// The entries of a zip in their order, each with its bytes; in the XML files the time of writing is masked.
+// firstSize: the stored size of the first entry.
+QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *firstSize = nullptr)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    int error = 0;
+    zip_t *z = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return entries;
+    static const QRegularExpression kTime(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d|_\\d{12}\""));
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), 0));
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray bytes(qsizetype(st.size), '\0');
+        if (i == 0 && firstSize)
+            *firstSize = qint64(st.size);
+        zip_file_t *f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        if (f) {
+            zip_fread(f, bytes.data(), st.size);
+            zip_fclose(f);
+        }
+        if (name.endsWith(QLatin1String(".xml")))
+            bytes = DecodeXmlBytes(bytes).replace(kTime, QStringLiteral("<time>")).toUtf8();
+        entries.append({name, bytes});
+    }
+    zip_close(z);
+    return entries;
+}
+
+// The package's own files are packed from memory up to a bound and through the temporary folder past it: the
+// package is the same whichever way each file went, in both forms.
+TEST_P(QTIPackage, APackageIsTheSameWhicheverOfItsFilesWereHeldInMemory)
+{
+    std::vector<std::unique_ptr<TQuestion>> qs;
+    qs.push_back(MakeQuestion(qsSingleCA, 41));
+    qs.push_back(MakeQuestion(qsExtended, 42));
+    qs.push_back(MakeQuestion(qsMultipleTF, 43));
+    for (const bool manifest : {true, false}) {
+        SCOPED_TRACE(manifest ? "package form" : "single file");
+        ASSERT_TRUE(Export(qs, tsHTML, manifest).Ok);
+        qint64 first = 0;
+        const auto held = ZipContents(fDir.filePath("out.zip"), &first);
+        ASSERT_GE(held.size(), manifest ? 4 : 1);
+        // None held; a bound that the package passes early, so that some of it is held and the rest written.
+        for (const qint64 bound : {qint64(0), first}) {
+            SCOPED_TRACE(bound);
+            ASSERT_TRUE(Export(qs, tsHTML, manifest, true, bound).Ok);
+            EXPECT_EQ(ZipContents(fDir.filePath("out.zip")), held);
+        }
+    }
 }
 
 TEST_P(QTIPackage, AFailedZipLeavesTheOldFileAndNothingBeside)
@@ -1397,6 +1452,41 @@ TEST_P(QTIPackage, OurPackagesOfTheOlderShapeComeInAsTheyDid)
     EXPECT_FLOAT_EQ(s.Incorrect, -1.0f);
     EXPECT_FLOAT_EQ(s.Void, 0.5f);
     EXPECT_EQ(dynamic_cast<TSTFQuestion *>(stf->Text(0))->Answer(), 0);
+}
+
+// The package's files are written by our own writer of the DOM: its text is the DOM's own, for every kind of node
+// and every character that needs escaping, next to text or not.
+TEST(QTIText, DocumentsAreWrittenAsTheDomWritesThem)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-16\""));
+    QDomElement root = doc.createElement("root");
+    root.setAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    root.setAttribute("title", "A \"quoted\" <title> & ]]> with\nlines\r\nand\ttabs");
+    doc.appendChild(root);
+    QDomElement empty = doc.createElement("empty");
+    root.appendChild(empty);
+    QDomElement text = doc.createElement("text");
+    text.appendChild(doc.createTextNode("Tom & \"Jerry\" <b> ]]> a > b\r\nline\ttab"));
+    root.appendChild(text);
+    QDomElement mixed = doc.createElement("mixed");
+    mixed.appendChild(doc.createTextNode("before "));
+    mixed.appendChild(doc.createElement("inner")).appendChild(doc.createTextNode("x"));
+    mixed.appendChild(doc.createTextNode(" after"));
+    mixed.appendChild(doc.createElement("last"));
+    root.appendChild(mixed);
+    QDomElement html = doc.createElement("mattext");
+    html.appendChild(doc.createCDATASection("<p>one & two]]"));
+    html.appendChild(doc.createCDATASection("></p>"));
+    root.appendChild(html);
+    QDomElement deep = root.appendChild(doc.createElement("a")).appendChild(doc.createElement("b")).toElement();
+    deep.appendChild(doc.createElement("c")).toElement().setAttribute("n", "1");
+    root.appendChild(doc.createComment(" Tollhaven 2026-12-20T10:00:00 "));
+    root.appendChild(doc.createComment(" ends with a dash -"));
+    EXPECT_EQ(QTIDocumentText(doc).toStdString(), doc.toString(2).toStdString());
+    QDomDocument single;
+    single.appendChild(single.createElement("only"));
+    EXPECT_EQ(QTIDocumentText(single).toStdString(), single.toString(2).toStdString());
 }
 
 TEST(QTIText, HtmlReducedToPlainText)
