@@ -463,24 +463,12 @@ TEST_P(EditorPrint, APrintToAQueueThatRefusesJobsSaysSo)
     auto q = Stored(qsSingleCA, 41);
     auto form = Open(*q);
     TScriptedDialogService dialogs;
-    bool printAsked = false;
-    dialogs
-        .DriveDialog([](QDialog &options) {
-            Click(options, "rbPrinter");
-            Click(options, "btnOK");
-        })
-        .DriveDialog([&printAsked](QDialog &preview) {
-            // The print command runs once the preview has paged the text, which a loaded machine can take
-            // seconds over; the preview closes only after its print is through.
-            EXPECT_TRUE(QTest::qWaitFor([&printAsked] { return printAsked; }, 60000)) << "the print dialog opened";
-            preview.done(mrOK);
-        })
-        .DriveDialog([&printAsked](QDialog &print) {
-            EXPECT_EQ(print.objectName(), QStringLiteral("dlgPrint"));
-            print.accept();
-            printAsked = true;
-        })
-        .AnswerMessage(mrOK);
+    dialogs.DriveDialog([](QDialog &options) {
+        Click(options, "rbPrinter");
+        Click(options, "btnOK");
+    });
+    printtest::DrivePrintThroughPreview(dialogs);
+    dialogs.AnswerMessage(mrOK);
     form->Print();
     const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(messages.size(), 1u) << dialogs.Problems().join("; ").toStdString();

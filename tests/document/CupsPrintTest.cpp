@@ -57,20 +57,7 @@ protected:
         report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
         EXPECT_TRUE(TPrinterRegistry::Instance().SetCurrentPrinter(printer));
         TScriptedDialogService dialogs;
-        bool printAsked = false;
-        dialogs.DriveDialog([&printAsked](QDialog &preview) {
-            // The print command runs once the preview has paged the text, which a loaded machine can take
-            // seconds over; the preview closes only after its print is through.
-            EXPECT_TRUE(QTest::qWaitFor([&printAsked] { return printAsked; }, 60000)) << "the print dialog opened";
-            preview.done(mrOK);
-        });
-        dialogs.DriveDialog([&](QDialog &dialog) {
-            EXPECT_EQ(dialog.objectName(), QStringLiteral("dlgPrint"));
-            if (inDialog)
-                inDialog();
-            dialog.accept();
-            printAsked = true;
-        });
+        printtest::DrivePrintThroughPreview(dialogs, inDialog);
         dialogs.AnswerMessage(mrOK);
         report.ShowPrint();
         QStringList shown;

@@ -1,8 +1,12 @@
 #pragma once
-// Helpers of the printing tests: what pdfinfo and pdftotext say about a PDF file, and small documents.
+// Helpers of the printing tests: what pdfinfo and pdftotext say about a PDF file, small documents, and a print
+// driven through its preview.
+#include "shell/ScriptedDialogService.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,11 +15,35 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 namespace printtest
 {
+
+// Drives a print through its preview: the preview's print command opens the print dialog, in which inDialog acts
+// before the dialog is accepted, and the preview is closed once that print is through. The command runs only after
+// the preview has paged the text, which a loaded machine can take seconds over, so no fixed wait will do.
+inline void DrivePrintThroughPreview(TScriptedDialogService &dialogs, const std::function<void()> &inDialog = {})
+{
+    auto printed = std::make_shared<bool>(false);
+    dialogs.DriveDialog([printed](QDialog &preview) {
+        EXPECT_TRUE(QTest::qWaitFor([printed] { return *printed; }, 60000)) << "the print dialog opened";
+        preview.done(mrOK);
+    });
+    dialogs.DriveDialog([printed, inDialog](QDialog &print) {
+        EXPECT_EQ(print.objectName(), QStringLiteral("dlgPrint"));
+        if (inDialog)
+            inDialog();
+        print.accept();
+        *printed = true;
+    });
+}
 
 // The output of a program (empty when it cannot run).
 inline QString RunTool(const QString &program, const QStringList &arguments)
