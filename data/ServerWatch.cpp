@@ -424,11 +424,13 @@ private:
             }
             if (!giveUp)
                 continue;
-            ::shutdown(w.Own, SHUT_RDWR);
-            w.GivenUp = true;
-            ++gGivenUp;
+            // Noted before the socket is shut: the waiting thread wakes at once and opens the connection again,
+            // and must find the server's silence on record, or it waits the whole connect timeout for it.
             if (silent)
                 NoteServerTimedOut(w.Server, w.Silent);
+            w.GivenUp = true;
+            ++gGivenUp;
+            ::shutdown(w.Own, SHUT_RDWR);
         }
     }
 
