@@ -348,7 +348,7 @@ void TfrmMain::MainActionListUpdate()
     for (const auto &[name, action] : TMainActionRules::Compute(state)) {
         QAction *a = Action(name);
         if (action.Enabled)
-            a->setEnabled(*action.Enabled);
+            SetActionEnabled(a, *action.Enabled);
         if (action.Visible)
             a->setVisible(*action.Visible);
         if (action.Checked)
@@ -361,7 +361,7 @@ void TfrmMain::MainActionListUpdate()
             continue;
         const TfrmBaseChild *child = View(category);
         if (!child || child->isHidden() || !child->isVisibleTo(this))
-            a->setEnabled(false);
+            SetActionEnabled(a, false);
     }
 }
 

@@ -170,7 +170,8 @@ QList<QKeySequence> TShortcutDispatcher::Keys() const
 
 bool TShortcutDispatcher::ActionIsAvailable(const QAction *action)
 {
-    return action->isEnabled() && action->isVisible();
+    // Commands of the views not on show are off, so they never take a key.
+    return ActionTakesKey(action);
 }
 
 QAction *TShortcutDispatcher::Target(const QKeySequence &key) const

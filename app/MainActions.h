@@ -46,7 +46,7 @@ public:
     bool Dispatch(const QKeySequence &key);
     QList<QKeySequence> Keys() const;
 
-    // Set before the action runs: whether the main window may take keys now (not during a modal dialog).
+    // Whether the action takes its key now: the first such action of the list runs.
     static bool ActionIsAvailable(const QAction *action);
 
 private:

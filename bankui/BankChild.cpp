@@ -335,7 +335,7 @@ void TfrmBankChild::SetActions()
         if (!a)
             return a;
         BindActionHandler(a, this, [this, handler] { (this->*handler)(); });
-        a->setEnabled(enabled);
+        SetActionEnabled(a, enabled);
         return a;
     };
     bind("actBankNew", &TfrmBankChild::mnuBankNewClick, rights.CanCreateBank);

@@ -102,3 +102,14 @@ void SetActionHint(QAction *action, const QString &hint)
     action->setToolTip(shortHint.isEmpty() ? ActionCaption(action).remove(QLatin1Char('&')) : shortHint);
     action->setStatusTip(longHint);
 }
+
+void SetActionEnabled(QAction *action, bool enabled)
+{
+    action->setEnabled(enabled);
+    action->setProperty("KeyEnabled", enabled);
+}
+
+bool ActionTakesKey(const QAction *action)
+{
+    return action->isVisible() ? action->isEnabled() : action->property("KeyEnabled").toBool();
+}

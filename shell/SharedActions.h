@@ -23,3 +23,8 @@ int ActionTag(const QAction *action);
 void SetActionTag(QAction *action, int tag);
 // "short|long" into tool tip and status tip; a hint without a bar gives both.
 void SetActionHint(QAction *action, const QString &hint);
+// Qt turns a hidden action off, yet a hidden command keeps its key (the bank's Save As is never shown and still
+// runs by Shift+Ctrl+S): what is set here is what the key goes by while the action is hidden.
+void SetActionEnabled(QAction *action, bool enabled);
+// Whether the action's key runs it now.
+bool ActionTakesKey(const QAction *action);

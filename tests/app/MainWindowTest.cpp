@@ -838,11 +838,24 @@ TEST_F(MainWindowTest, ExaminationsViewIsReachedFromTheSideBarAndTheViewMenuAndC
 }
 
 // Ctrl+Shift+S is the key of three commands (bank Save As, question Duplicate, examination Save as); only the
-// command of the view on show may take it, so the key reaches the shown view's command and no other.
+// command of the view on show may take it, so the key reaches the shown view's command and no other. The bank's
+// Save As is never shown, yet keeps its key.
 TEST_F(MainWindowTest, CtrlShiftSReachesTheCommandOfTheViewOnShow)
 {
     RestartWithBank("ANATOMY", "Anatomy bank");
     ASSERT_NE(fMain->CurrentBank(), nullptr);
+    QApplication::setActiveWindow(fMain.get());
+    fMain->sbMainItemClick(10);
+    fMain->MainActionListUpdate();
+    ASSERT_FALSE(fMain->Action("actBankSaveAs")->isVisible());
+    {
+        const size_t before = Dialogs().size();
+        fDialogs.DriveDialog([](QDialog &d) { d.done(mrCancel); });
+        QTest::keyClick(fMain.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        const auto after = Dialogs();
+        ASSERT_EQ(after.size(), before + 1);
+        EXPECT_EQ(after.back().DialogName, "frmBankSave");
+    }
     fMain->sbMainItemClick(30);
     fDialogs
         .DriveDialog([](QDialog &d) {
