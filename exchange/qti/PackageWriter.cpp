@@ -11,6 +11,7 @@
 #include "document/HTMLImage.h"
 #include "exchange/qti/Identifier.h"
 #include "exchange/qti/Scoring.h"
+#include "exchange/qti/XmlWriter.h"
 #include "model/Category.h"
 #include "model/ChangeRec.h"
 #include "model/EMQuestion.h"
@@ -42,7 +43,6 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,161 +127,28 @@ private:
 
 namespace
 {
-// The text of a value as the DOM writes it: "&" and "<" always, quotes in attributes, a ">" that would close a
-// CDATA end, and in attributes the line ends and tabs (which a reader would turn into blanks) as references.
-void AppendEscaped(QString &out, const QString &value, bool attribute)
-{
-    const QChar *c = value.constData();
-    const qsizetype n = value.size();
-    // The characters between two that need a reference go over in one piece.
-    qsizetype plain = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        QLatin1String reference;
-        switch (c[i].unicode()) {
-        case '<':
-            reference = QLatin1String("&lt;");
-            break;
-        case '&':
-            reference = QLatin1String("&amp;");
-            break;
-        case '"':
-            if (attribute)
-                reference = QLatin1String("&quot;");
-            break;
-        case '>':
-            if (i >= 2 && c[i - 1] == u']' && c[i - 2] == u']')
-                reference = QLatin1String("&gt;");
-            break;
-        case 0xA:
-            if (attribute)
-                reference = QLatin1String("&#xa;");
-            break;
-        case 0xD:
-            reference = QLatin1String("&#xd;");
-            break;
-        case 0x9:
-            if (attribute)
-                reference = QLatin1String("&#x9;");
-            break;
-        default:
-            break;
-        }
-        if (reference.isEmpty())
-            continue;
-        out.append(c + plain, i - plain);
-        out += reference;
-        plain = i + 1;
-    }
-    out.append(c + plain, n - plain);
-}
-
-// Writes node and what follows it among its siblings as QDomDocument::toString(2) does, straight into one string:
-// the DOM's own writer goes through a text stream a few characters at a time, and was most of the file writer's
-// time. False for a kind of node the package never holds, for which the caller falls back on the DOM's writer.
-bool AppendNodes(QString &out, QDomNode node, int depth)
-{
-    const QString margin(depth * 2, QLatin1Char(' '));
-    for (QDomNode prev; !node.isNull(); prev = node, node = node.nextSibling()) {
-        const bool afterText = !prev.isNull() && prev.isText();
-        const bool beforeText = !node.nextSibling().isNull() && node.nextSibling().isText();
-        switch (node.nodeType()) {
-        case QDomNode::ElementNode: {
-            if (!afterText)
-                out += margin;
-            const QDomElement e = node.toElement();
-            out += QLatin1Char('<') + e.tagName();
-            const QDomNamedNodeMap attributes = e.attributes();
-            for (int i = 0; i < attributes.count(); ++i) {
-                const QDomAttr a = attributes.item(i).toAttr();
-                if (!a.namespaceURI().isNull())
-                    return false;
-                out += QLatin1Char(' ') + a.name() + QLatin1String("=\"");
-                AppendEscaped(out, a.value(), true);
-                out += QLatin1Char('"');
-            }
-            if (e.hasChildNodes()) {
-                out += QLatin1Char('>');
-                if (!e.firstChild().isText())
-                    out += QLatin1Char('\n');
-                if (!AppendNodes(out, e.firstChild(), depth + 1))
-                    return false;
-                if (!e.lastChild().isText())
-                    out += margin;
-                out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
-            } else {
-                out += QLatin1String("/>");
-            }
-            if (!beforeText)
-                out += QLatin1Char('\n');
-            break;
-        }
-        case QDomNode::TextNode:
-            AppendEscaped(out, node.nodeValue(), false);
-            break;
-        case QDomNode::CDATASectionNode:
-            out += QLatin1String("<![CDATA[") + node.nodeValue() + QLatin1String("]]>");
-            break;
-        case QDomNode::CommentNode: {
-            if (!afterText)
-                out += margin;
-            const QString value = node.nodeValue();
-            out += QLatin1String("<!--") + value +
-                   (value.endsWith(QLatin1Char('-')) ? QLatin1String(" ") : QLatin1String("")) + QLatin1String("-->");
-            if (!beforeText)
-                out += QLatin1Char('\n');
-            break;
-        }
-        case QDomNode::ProcessingInstructionNode: {
-            const QDomProcessingInstruction pi = node.toProcessingInstruction();
-            out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QLatin1String("?>\n");
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-QString QTIDocumentText(const QDomDocument &doc)
-{
-    QString out;
-    out.reserve(32 * 1024);
-    if (!doc.doctype().name().isEmpty() || !AppendNodes(out, doc.firstChild(), 0))
-        return doc.toString(2);
-    return out;
-}
-
-namespace
-{
-// A question file: its document as UTF-16 little-endian with a byte-order mark. Empty, or why it was not written.
-QString PutQuestionFile(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
+// A question file: its text as UTF-16 little-endian with a byte-order mark. Empty, or why it was not written.
+QString PutQuestionFile(TQTIPackageParts &parts, TQTIXmlText &text, const QString &path)
 {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray bytes = encoder.encode(QTIDocumentText(doc));
+    const QByteArray bytes = encoder.encode(text.Resolve());
     if (QString reason; !parts.Put(path, bytes, &reason))
         return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
     return QString();
 }
 
-// A piece of the manifest: the children of its document's root as they stand in the whole manifest, one level
-// down, in UTF-8.
-QString AppendManifestPiece(TQTIPackageParts &parts, const QDomDocument &doc, const QString &path)
+// A piece of the manifest, in UTF-8, added to the end of its file.
+QString AppendManifestPiece(TQTIPackageParts &parts, TQTIXmlText &text, const QString &path)
 {
-    const QString text = QTIDocumentText(doc);
-    const qsizetype from = text.indexOf(QLatin1Char('\n')) + 1;
-    const qsizetype to = text.lastIndexOf(QLatin1String("</"));
-    if (QString reason; !parts.Append(path, text.mid(from, to - from).toUtf8(), &reason))
+    if (QString reason; !parts.Append(path, text.Resolve().toUtf8(), &reason))
         return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
     return QString();
 }
 } // namespace
 
-// The question files of a package written on a thread of their own while the next question is built: turning a
-// document into text and writing it take half of a package's time and need nothing of the building. Each document
-// handed over is one the builder no longer changes; only its text is read here.
+// The question files of a package written on a thread of their own while the next question is built: putting a
+// file's text together (waiting for the HTML of its texts), encoding and keeping or writing it need nothing of the
+// building. Each text handed over is one the builder no longer touches.
 class TQTIFileWriter
 {
 public:
@@ -289,12 +156,12 @@ public:
     ~TQTIFileWriter() { Finish(); }
 
     // A whole question file; piece: a piece of the manifest, added to the end of its file.
-    void Write(const QDomDocument &doc, const QString &path, bool piece = false)
+    void Write(TQTIXmlText text, const QString &path, bool piece = false)
     {
         std::unique_lock<std::mutex> lock(fMutex);
-        // A bounded queue: a slow disk holds the builder back instead of every document piling up in memory.
+        // A bounded queue: a slow disk holds the builder back instead of every file piling up in memory.
         fRoom.wait(lock, [this] { return fJobs.size() < 32; });
-        fJobs.push_back({doc, path, piece});
+        fJobs.push_back({std::move(text), path, piece});
         fReady.notify_one();
     }
     // Waits for every file; the first failure, or empty.
@@ -312,7 +179,7 @@ public:
 
 private:
     struct TJob {
-        QDomDocument Doc;
+        TQTIXmlText Text;
         QString Path;
         bool Piece = false;
     };
@@ -333,8 +200,8 @@ private:
                 continue;
             // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
             try {
-                fError = job.Piece ? AppendManifestPiece(fParts, job.Doc, job.Path)
-                                   : PutQuestionFile(fParts, job.Doc, job.Path);
+                fError = job.Piece ? AppendManifestPiece(fParts, job.Text, job.Path)
+                                   : PutQuestionFile(fParts, job.Text, job.Path);
             } catch (const std::exception &e) {
                 fError = QStringLiteral("Cannot write %1: %2")
                              .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
@@ -353,8 +220,8 @@ private:
 
 // The HTML of the texts without pictures made on a few threads while the builder goes on: turning rich text into
 // HTML is most of the building, and such a text touches nothing the builder keeps (the list of pictures and their
-// files). The sections of each text go into its element, in the order the texts were written, before its document
-// is handed to the file writer; texts with pictures are turned on the builder's thread, as before.
+// files). Its file's text waits for the sections where they go; texts with pictures are turned on the builder's
+// thread, as before.
 class TQTIHtmlConversions
 {
 public:
@@ -365,37 +232,18 @@ public:
 
     // Whether the text can be turned off the builder's thread.
     static bool Takes(const QByteArray &stream) { return !stream.contains("\\pict"); }
-    void Convert(QDomElement mattext, const QByteArray &stream,
-                 const std::function<QStringList(const QByteArray &)> &sections)
+    std::shared_future<QStringList> Convert(const QByteArray &stream,
+                                            const std::function<QStringList(const QByteArray &)> &sections)
     {
         auto task =
             std::make_shared<std::packaged_task<QStringList()>>([stream, sections] { return sections(stream); });
-        fJobs.push_back({mattext, task->get_future()});
+        std::shared_future<QStringList> result = task->get_future().share();
         fPool.start([task] { (*task)(); });
-    }
-    // How many texts were handed over so far: a mark for Settle.
-    qint64 Handed() const { return fSettled + qint64(fJobs.size()); }
-    // Puts the sections of the texts handed over before the mark (all by default) into their elements.
-    void Settle(qint64 mark = std::numeric_limits<qint64>::max())
-    {
-        while (!fJobs.empty() && fSettled < mark) {
-            TJob job = std::move(fJobs.front());
-            fJobs.pop_front();
-            ++fSettled;
-            QDomDocument doc = job.Mattext.ownerDocument();
-            for (const QString &section : job.Sections.get())
-                job.Mattext.appendChild(doc.createCDATASection(section));
-        }
+        return result;
     }
 
 private:
-    struct TJob {
-        QDomElement Mattext;
-        std::future<QStringList> Sections;
-    };
     QThreadPool fPool;
-    std::deque<TJob> fJobs;
-    qint64 fSettled = 0;
 };
 
 namespace
@@ -403,19 +251,7 @@ namespace
 const QString kIMS = QStringLiteral("http://www.imsglobal.org/xsd/");
 const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 
-QDomElement Child(QDomElement parent, const QString &tag)
-{
-    QDomElement e = parent.ownerDocument().createElement(tag);
-    parent.appendChild(e);
-    return e;
-}
-
-QDomElement TextChild(QDomElement parent, const QString &tag, const QString &text)
-{
-    QDomElement e = Child(parent, tag);
-    e.appendChild(parent.ownerDocument().createTextNode(text));
-    return e;
-}
+using L1 = QLatin1StringView;
 
 // The label of item index (from 0): the text's own numbering, letters when the text numbers nothing.
 QString ItemLabel(const TBaseQuestion &text, int index)
@@ -552,6 +388,8 @@ TQTIPackageWriter::TQTIPackageWriter(const TQTIExportOptions &options)
 {
 }
 
+TQTIPackageWriter::~TQTIPackageWriter() = default;
+
 QString TQTIPackageWriter::StoredCategoryPath(const QString &bank, int category)
 {
     // One read of a bank's categories serves every question of that bank in the package.
@@ -616,125 +454,174 @@ QStringList HtmlSections(const QString &html)
 
 } // namespace
 
-QDomElement TQTIPackageWriter::WriteText(QDomElement material, const QByteArray &stream, const QString &code)
+// A picture of a text, as its material names it.
+struct TQTIPicture {
+    QString Uri, Type, Height, Width;
+};
+
+namespace
 {
-    QDomElement mattext = Child(material, QStringLiteral("mattext"));
-    if (stream.isEmpty())
-        return mattext;
-    QDomDocument doc = material.ownerDocument();
+void WritePicture(TQTIXmlWriter &w, const TQTIPicture &picture)
+{
+    w.Start(L1("matimage"));
+    w.Attribute(L1("uri"), picture.Uri);
+    w.Attribute(L1("imagtype"), picture.Type);
+    w.Attribute(L1("height"), picture.Height);
+    w.Attribute(L1("width"), picture.Width);
+    w.End();
+}
+
+void StartMetadata(TQTIXmlWriter &w)
+{
+    w.Start(L1("qtimetadata"));
+    w.Start(L1("vocabulary"));
+    w.Attribute(L1("uri"), u"imsqtiv1p2_metadata.txt");
+    w.Attribute(L1("vocab_type"), u"text/plain");
+    w.End();
+}
+
+void MetadataField(TQTIXmlWriter &w, const QString &label, const QString &entry)
+{
+    w.Start(L1("qtimetadatafield"));
+    w.TextElement(L1("fieldlabel"), label);
+    w.TextElement(L1("fieldentry"), entry);
+    w.End();
+}
+
+void LangString(TQTIXmlWriter &w, const QString &language, QLatin1StringView tag, const QString &text)
+{
+    w.Start(tag);
+    w.Start(L1("imsmd:langstring"));
+    w.Attribute(L1("xml:lang"), language);
+    w.Text(text);
+    w.End();
+    w.End();
+}
+
+void SourceValue(TQTIXmlWriter &w, const QString &language, QLatin1StringView tag, const QString &source,
+                 const QString &value)
+{
+    w.Start(tag);
+    LangString(w, language, L1("imsmd:source"), source);
+    LangString(w, language, L1("imsmd:value"), value);
+    w.End();
+}
+
+// Starts a condition that the response equals value and sets or adds score; the condition is left open for its
+// feedback links.
+void StartCondition(TQTIXmlWriter &w, const QString &respident, const QString &value, const QString &score, bool add,
+                    bool negate, bool continues = false)
+{
+    w.Start(L1("respcondition"));
+    if (continues)
+        w.Attribute(L1("continue"), u"Yes");
+    w.Start(L1("conditionvar"));
+    if (negate)
+        w.Start(L1("not"));
+    w.Start(L1("varequal"));
+    w.Attribute(L1("respident"), respident);
+    w.Text(value);
+    w.End();
+    if (negate)
+        w.End();
+    w.End();
+    w.Start(L1("setvar"));
+    // The declared variable is "Score": without the name a strict player would set "SCORE".
+    w.Attribute(L1("varname"), u"Score");
+    if (add)
+        w.Attribute(L1("action"), u"Add");
+    w.Text(score);
+    w.End();
+}
+
+void FeedbackLink(TQTIXmlWriter &w, const QString &link, bool hint)
+{
+    w.Start(L1("displayfeedback"));
+    if (hint)
+        w.Attribute(L1("feedbacktype"), u"Hint");
+    w.Attribute(L1("linkrefid"), link);
+    w.End();
+}
+} // namespace
+
+void TQTIPackageWriter::WriteText(const QByteArray &stream, const QString &code, const TTextMarks &marks)
+{
+    TQTIXmlWriter &w = *fXml;
+    const auto startText = [&](const char16_t *type) {
+        w.Start(L1("mattext"));
+        if (type)
+            w.Attribute(L1("texttype"), type);
+        if (!marks.Label.isEmpty())
+            w.Attribute(L1("label"), marks.Label);
+    };
+    if (stream.isEmpty()) {
+        startText(marks.Typed ? u"text/plain" : nullptr);
+        w.End();
+        return;
+    }
     // A text without pictures has no files to write and nothing to add to the list of pictures: its HTML is needed
     // only in the HTML style, and it is made beside the building.
     const bool noPictures = TQTIHtmlConversions::Takes(stream);
     if (noPictures && fConversions && fOptions.TextStyle == tsHTML) {
-        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/html"));
-        fConversions->Convert(mattext, stream, [](const QByteArray &text) {
-            return HtmlSections(AddQTIText(text, nullptr, 2, nullptr, false));
-        });
-        return mattext;
+        startText(u"text/html");
+        w.Sections(fConversions->Convert(
+            stream, [](const QByteArray &text) { return HtmlSections(AddQTIText(text, nullptr, 2, nullptr, false)); }));
+        w.End();
+        return;
     }
     fImages->SetPrefix(QFileInfo(fBaseFileName).completeBaseName() + code);
     const int before = fImages->Count();
     // The pictures are written in every text style; the HTML also gives their tags.
     const QString html =
         noPictures && fOptions.TextStyle != tsHTML ? QString() : AddQTIText(stream, nullptr, 2, fImages, false);
+    // The pictures stand before their text.
+    for (int i = before; i < fImages->Count(); ++i) {
+        const THTMLImage *image = fImages->Items(i);
+        const TQTIPicture picture{fImages->Strings(i), image->Mime(), image->Height(), image->Width()};
+        if (!fFileList.contains(picture.Uri))
+            fFileList.append(picture.Uri);
+        WritePicture(w, picture);
+        if (marks.Pictures)
+            marks.Pictures->push_back(picture);
+    }
     switch (fOptions.TextStyle) {
     case tsPlain: {
         TRichDocument rich;
         rich.LoadFromStream(stream);
-        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
         QString text = rich.Text();
         text.remove(QChar(0));
-        mattext.appendChild(doc.createTextNode(text));
+        startText(u"text/plain");
+        w.Text(text);
         break;
     }
     case tsRTF: {
-        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/rtf"));
         // The stored RTF as it is, its line breaks kept so that no control word runs into the next line.
         QString text = QString::fromLatin1(stream);
         text.remove(QChar(0));
-        mattext.appendChild(doc.createTextNode(text));
+        startText(u"text/rtf");
+        w.Text(text);
         break;
     }
     case tsHTML: {
-        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/html"));
+        startText(u"text/html");
         for (const QString &section : HtmlSections(html))
-            mattext.appendChild(doc.createCDATASection(section));
+            w.Cdata(section);
         break;
     }
     }
-    for (int i = before; i < fImages->Count(); ++i) {
-        const THTMLImage *image = fImages->Items(i);
-        const QString name = fImages->Strings(i);
-        if (!fFileList.contains(name))
-            fFileList.append(name);
-        QDomElement matimage = doc.createElement(QStringLiteral("matimage"));
-        matimage.setAttribute(QStringLiteral("uri"), name);
-        matimage.setAttribute(QStringLiteral("imagtype"), image->Mime());
-        matimage.setAttribute(QStringLiteral("height"), image->Height());
-        matimage.setAttribute(QStringLiteral("width"), image->Width());
-        material.insertBefore(matimage, mattext);
-    }
-    return mattext;
+    w.End();
 }
 
-QDomElement TQTIPackageWriter::WriteMaterialText(QDomElement parent, const QByteArray &stream, const QString &code)
+void TQTIPackageWriter::WriteMaterialText(const QByteArray &stream, const QString &code, const TTextMarks &marks)
 {
-    return WriteText(Child(parent, QStringLiteral("material")), stream, code);
+    fXml->Start(L1("material"));
+    WriteText(stream, code, marks);
+    fXml->End();
 }
 
-void TQTIPackageWriter::MetadataField(QDomElement qtimetadata, const QString &label, const QString &entry)
+void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
 {
-    QDomElement field = Child(qtimetadata, QStringLiteral("qtimetadatafield"));
-    TextChild(field, QStringLiteral("fieldlabel"), label);
-    TextChild(field, QStringLiteral("fieldentry"), entry);
-}
-
-QDomElement TQTIPackageWriter::Metadata(QDomElement parent)
-{
-    QDomElement meta = Child(parent, QStringLiteral("qtimetadata"));
-    QDomElement vocabulary = Child(meta, QStringLiteral("vocabulary"));
-    vocabulary.setAttribute(QStringLiteral("uri"), QStringLiteral("imsqtiv1p2_metadata.txt"));
-    vocabulary.setAttribute(QStringLiteral("vocab_type"), QStringLiteral("text/plain"));
-    return meta;
-}
-
-namespace
-{
-// What an item needs of a style: its scores, answer and labelled parts, read through one table so that the
-// writer does not ask each style in turn.
-struct TItemView {
-    float Correct = 0, Incorrect = 0, Void = 0, Max = 0;
-    bool Multiple = false, TrueFalse = false, Extended = false, Known = false;
-    int Answer = 0;
-};
-
-QDomElement AddCondition(QDomElement resprocessing, const QString &respident, const QString &value,
-                         const QString &score, bool add, bool negate)
-{
-    QDomElement cond = Child(resprocessing, QStringLiteral("respcondition"));
-    QDomElement var = Child(cond, QStringLiteral("conditionvar"));
-    if (negate)
-        var = Child(var, QStringLiteral("not"));
-    TextChild(var, QStringLiteral("varequal"), value).setAttribute(QStringLiteral("respident"), respident);
-    QDomElement setvar = TextChild(cond, QStringLiteral("setvar"), score);
-    // The declared variable is "Score": without the name a strict player would set "SCORE".
-    setvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
-    if (add)
-        setvar.setAttribute(QStringLiteral("action"), QStringLiteral("Add"));
-    return cond;
-}
-
-void AddFeedbackLink(QDomElement cond, const QString &link, bool hint)
-{
-    QDomElement d = Child(cond, QStringLiteral("displayfeedback"));
-    if (hint)
-        d.setAttribute(QStringLiteral("feedbacktype"), QStringLiteral("Hint"));
-    d.setAttribute(QStringLiteral("linkrefid"), link);
-}
-} // namespace
-
-void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &entry, int stemNo)
-{
+    TQTIXmlWriter &w = *fXml;
     TQuestion &q = *entry.Question;
     TBaseQuestion *text = LanguageText(q);
     const TQuestionBankDefaults &bank = fOptions.BankScores;
@@ -747,9 +634,11 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
     const std::optional<TAnswerScores> given = text ? text->AnswerScores(stemNo - 1) : std::nullopt;
     const bool scored = given.has_value();
     const TAnswerScores scores = given.value_or(TAnswerScores{});
-    bool hotspots = false;
+    bool hotspots = false, statements = false;
     if (text)
-        VisitSomeStyles(*text, [&](const TSCAQuestion &) { hotspots = q.Hotspots(); });
+        VisitSomeStyles(
+            *text, [&](const TSCAQuestion &) { hotspots = q.Hotspots(); },
+            [&](const TMTFQuestion &) { statements = true; });
     const bool feedback = fOptions.ShowFeedback;
     const QString cardinality = traits.MultipleResponse ? QStringLiteral("Multiple") : QStringLiteral("Single");
 
@@ -766,56 +655,58 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
         maximum = Score(float(scores.Answers) * scoreOf(scores.Correct, bank.CorrectScore), NAN);
     }
 
-    QDomElement item = Child(parent, QStringLiteral("item"));
-    item.setAttribute(QStringLiteral("title"), q.Title());
+    w.Start(L1("item"));
+    w.Attribute(L1("title"), q.Title());
     QString ident = QTIPrefix() + QStringLiteral("I_") + entry.Source + QLatin1Char('_') + QString::number(q.Number());
     if (traits.ItemsAreExamQuestions)
         ident += QLatin1Char('_') + QString::number(stemNo);
-    item.setAttribute(QStringLiteral("ident"), ident);
+    w.Attribute(L1("ident"), ident);
 
-    QDomElement meta = Metadata(Child(item, QStringLiteral("itemmetadata")));
-    MetadataField(meta, QStringLiteral("qmd_computerscored"), QStringLiteral("Yes"));
-    MetadataField(meta, QStringLiteral("qmd_feedbackpermitted"),
-                  feedback ? QStringLiteral("Yes") : QStringLiteral("No"));
-    MetadataField(meta, QStringLiteral("qmd_itemtype"),
+    w.Start(L1("itemmetadata"));
+    StartMetadata(w);
+    MetadataField(w, QStringLiteral("qmd_computerscored"), QStringLiteral("Yes"));
+    MetadataField(w, QStringLiteral("qmd_feedbackpermitted"), feedback ? QStringLiteral("Yes") : QStringLiteral("No"));
+    MetadataField(w, QStringLiteral("qmd_itemtype"),
                   q.Hotspots() ? QStringLiteral("XY-coordinate") : QStringLiteral("Logical Identifier"));
-    MetadataField(meta, QStringLiteral("qmd_absolutescore_max"), maximum);
-    MetadataField(meta, QStringLiteral("qmd_renderingtype"),
+    MetadataField(w, QStringLiteral("qmd_absolutescore_max"), maximum);
+    MetadataField(w, QStringLiteral("qmd_renderingtype"),
                   q.Hotspots() ? QStringLiteral("Hotspot") : QStringLiteral("Choice"));
-    MetadataField(meta, QStringLiteral("qmd_responsetype"), cardinality);
-    MetadataField(meta, QStringLiteral("qmd_scoringpermitted"), QStringLiteral("Yes"));
-    MetadataField(meta, QStringLiteral("qmd_toolvendor"), GetCompanyName());
+    MetadataField(w, QStringLiteral("qmd_responsetype"), cardinality);
+    MetadataField(w, QStringLiteral("qmd_scoringpermitted"), QStringLiteral("Yes"));
+    MetadataField(w, QStringLiteral("qmd_toolvendor"), GetCompanyName());
     if (q.SubTestCount() > 0)
-        MetadataField(meta, QStringLiteral("qmd_topic"), q.GetSubTest(0));
+        MetadataField(w, QStringLiteral("qmd_topic"), q.GetSubTest(0));
+    w.End(); // qtimetadata
+    w.End(); // itemmetadata
 
-    QDomElement presentation = Child(item, QStringLiteral("presentation"));
-    QDomElement material = Child(presentation, QStringLiteral("material"));
-    const int picturesBefore = fImages->Count();
+    w.Start(L1("presentation"));
+    std::vector<TQTIPicture> stemPictures;
     if (stem)
-        WriteText(material, stem->Text(), QStringLiteral("Q%1I").arg(stemNo));
+        WriteMaterialText(stem->Text(), QStringLiteral("Q%1I").arg(stemNo), {{}, false, &stemPictures});
     else
-        WriteText(material, text ? text->Text() : QByteArray(), QStringLiteral("Q"));
-    const int stemPictures = fImages->Count() - picturesBefore;
+        WriteMaterialText(text ? text->Text() : QByteArray(), QStringLiteral("Q"), {{}, false, &stemPictures});
 
     const QString respident = QString::number(stem ? stemNo : 1);
-    QDomElement response =
-        Child(presentation, hotspots ? QStringLiteral("response_xy") : QStringLiteral("response_lid"));
-    response.setAttribute(QStringLiteral("ident"), respident);
-    response.setAttribute(QStringLiteral("rcardinality"), cardinality);
+    w.Start(hotspots ? L1("response_xy") : L1("response_lid"));
+    w.Attribute(L1("ident"), respident);
+    w.Attribute(L1("rcardinality"), cardinality);
     const int items = text ? int(text->Items().size()) : 0;
-    if (hotspots && stemPictures > 0) {
-        QDomElement hsMaterial = Child(Child(response, QStringLiteral("render_hotspot")), QStringLiteral("material"));
-        for (QDomElement img = material.firstChildElement(QStringLiteral("matimage")); !img.isNull();
-             img = img.nextSiblingElement(QStringLiteral("matimage")))
-            hsMaterial.appendChild(img.cloneNode(true));
+    if (hotspots && !stemPictures.empty()) {
+        w.Start(L1("render_hotspot"));
+        w.Start(L1("material"));
+        for (const TQTIPicture &picture : stemPictures)
+            WritePicture(w, picture);
+        w.End();
+        w.End();
     } else {
-        QDomElement choice = Child(response, QStringLiteral("render_choice"));
-        choice.setAttribute(QStringLiteral("shuffle"), QStringLiteral("No"));
+        w.Start(L1("render_choice"));
+        w.Attribute(L1("shuffle"), u"No");
         auto itemLabels = [&](const TBaseQuestion &) {
             for (int i = 0; i < items; ++i) {
-                QDomElement label = Child(choice, QStringLiteral("response_label"));
-                label.setAttribute(QStringLiteral("ident"), ItemLabel(*text, i));
-                WriteMaterialText(label, text->GetItem(i)->Text(), QStringLiteral("Q%1I").arg(i + 1));
+                w.Start(L1("response_label"));
+                w.Attribute(L1("ident"), ItemLabel(*text, i));
+                WriteMaterialText(text->GetItem(i)->Text(), QStringLiteral("Q%1I").arg(i + 1));
+                w.End();
             }
         };
         if (text)
@@ -824,70 +715,95 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
                 [&](const TMTFQuestion &mtf) { itemLabels(mtf); },
                 [&](const TSTFQuestion &) {
                     for (const QString &tf : {QStringLiteral("True"), QStringLiteral("False")}) {
-                        QDomElement label = Child(choice, QStringLiteral("response_label"));
-                        label.setAttribute(QStringLiteral("ident"), tf);
-                        QDomElement mattext =
-                            TextChild(Child(label, QStringLiteral("material")), QStringLiteral("mattext"), tf);
-                        mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
+                        w.Start(L1("response_label"));
+                        w.Attribute(L1("ident"), tf);
+                        w.Start(L1("material"));
+                        w.Start(L1("mattext"));
+                        w.Attribute(L1("texttype"), u"text/plain");
+                        w.Text(tf);
+                        w.End();
+                        w.End();
+                        w.End();
                     }
                 },
                 [&](const TEMQuestion &em) {
                     for (size_t i = 0; i < em.Options().size(); ++i) {
-                        QDomElement label = Child(choice, QStringLiteral("response_label"));
-                        label.setAttribute(QStringLiteral("ident"), OptionLabel(em, int(i)));
-                        Child(Child(label, QStringLiteral("material")), QStringLiteral("matref"))
-                            .setAttribute(QStringLiteral("linkrefid"), ol + QLatin1Char('_') + QString::number(i + 1));
+                        w.Start(L1("response_label"));
+                        w.Attribute(L1("ident"), OptionLabel(em, int(i)));
+                        w.Start(L1("material"));
+                        w.EmptyElement(L1("matref"), L1("linkrefid"), ol + QLatin1Char('_') + QString::number(i + 1));
+                        w.End();
+                        w.End();
                     }
                 });
+        w.End(); // render_choice
     }
+    w.End(); // response
+    w.End(); // presentation
 
     // A style answered without items (single true/false) is still scored; any other needs items.
-    if (items == 0 && !(scored && !traits.HasItems))
+    if (items == 0 && !(scored && !traits.HasItems)) {
+        w.End(); // item
         return;
-    QDomElement rp = Child(item, QStringLiteral("resprocessing"));
-    QDomElement decvar = Child(Child(rp, QStringLiteral("outcomes")), QStringLiteral("decvar"));
-    decvar.setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
-    decvar.setAttribute(QStringLiteral("vartype"), QStringLiteral("Decimal"));
-    decvar.setAttribute(QStringLiteral("defaultval"), voidScore);
-    if (!scored)
+    }
+    w.Start(L1("resprocessing"));
+    w.Start(L1("outcomes"));
+    w.Start(L1("decvar"));
+    w.Attribute(L1("varname"), u"Score");
+    w.Attribute(L1("vartype"), u"Decimal");
+    // The statements of MTF add their parts to nothing.
+    w.Attribute(L1("defaultval"), scored && statements ? Score(0, 0) : voidScore);
+    w.End();
+    w.End(); // outcomes
+    if (!scored) {
+        w.End(); // resprocessing
+        w.End(); // item
         return;
+    }
     const bool questionFeedback = text && !text->Feedback().isEmpty();
-    auto lastCondition = [&rp] { return rp.lastChildElement(QStringLiteral("respcondition")); };
     auto scaConditions = [&](const TSCAQuestion &sca) {
         for (int i = 0; i < items; ++i) {
             const QString label = ItemLabel(*text, i);
             const QString score = sca.Answer() == i + 1 ? correct : incorrect;
             const TSCAItem *it = sca.SCAItem(i);
             if (hotspots && it) {
-                QDomElement cond = Child(rp, QStringLiteral("respcondition"));
+                w.Start(L1("respcondition"));
                 const QRect r = it->Hotspot();
-                QDomElement inside =
-                    TextChild(Child(cond, QStringLiteral("conditionvar")), QStringLiteral("varinside"),
-                              QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()));
-                inside.setAttribute(QStringLiteral("respident"), respident);
-                inside.setAttribute(QStringLiteral("areatype"), QStringLiteral("Rectangle"));
-                TextChild(cond, QStringLiteral("setvar"), score)
-                    .setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
+                w.Start(L1("conditionvar"));
+                w.Start(L1("varinside"));
+                w.Attribute(L1("respident"), respident);
+                w.Attribute(L1("areatype"), u"Rectangle");
+                w.Text(QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()));
+                w.End();
+                w.End();
+                w.Start(L1("setvar"));
+                w.Attribute(L1("varname"), u"Score");
+                w.Text(score);
+                w.End();
             } else {
-                AddCondition(rp, respident, label, score, false, false);
+                StartCondition(w, respident, label, score, false, false);
             }
             if (feedback) {
                 if (!text->GetItem(i)->Feedback().isEmpty())
-                    AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
+                    FeedbackLink(w, QStringLiteral("FB_") + label, false);
                 if (questionFeedback)
-                    AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+                    FeedbackLink(w, QStringLiteral("FB_") + ql, true);
             }
+            w.End(); // respcondition
         }
     };
     auto mtfConditions = [&](const TMTFQuestion &mtf) {
-        // The statements add their parts to nothing; an item not answered at all scores the void of every
-        // statement and ends there, before the conditions of statements left would add to it.
-        decvar.setAttribute(QStringLiteral("defaultval"), Score(0, 0));
-        QDomElement blank = Child(rp, QStringLiteral("respcondition"));
-        Child(Child(blank, QStringLiteral("conditionvar")), QStringLiteral("unanswered"))
-            .setAttribute(QStringLiteral("respident"), respident);
-        TextChild(blank, QStringLiteral("setvar"), Score(float(items) * scoreOf(scores.Void, bank.VoidScore), NAN))
-            .setAttribute(QStringLiteral("varname"), QStringLiteral("Score"));
+        // An item not answered at all scores the void of every statement and ends there, before the conditions of
+        // statements left would add to it.
+        w.Start(L1("respcondition"));
+        w.Start(L1("conditionvar"));
+        w.EmptyElement(L1("unanswered"), L1("respident"), respident);
+        w.End();
+        w.Start(L1("setvar"));
+        w.Attribute(L1("varname"), u"Score");
+        w.Text(Score(float(items) * scoreOf(scores.Void, bank.VoidScore), NAN));
+        w.End();
+        w.End(); // respcondition
         // Every statement adds its own part, so a reader that stops at the first condition that holds (the rule
         // of the standard) is told to go on; a void statement adds nothing either way.
         for (int i = 0; i < items; ++i) {
@@ -896,123 +812,117 @@ void TQTIPackageWriter::WriteItem(QDomElement parent, const TQTIExportEntry &ent
             const int answer = it ? it->Answer() : 0;
             const QString ticked = answer == 1 ? correct : answer == 0 ? incorrect : QStringLiteral("0.00");
             const QString left = answer == 1 ? incorrect : answer == 0 ? correct : QStringLiteral("0.00");
-            QDomElement cond = AddCondition(rp, respident, label, ticked, true, false);
-            cond.setAttribute(QStringLiteral("continue"), QStringLiteral("Yes"));
+            StartCondition(w, respident, label, ticked, true, false, true);
             if (feedback && it && !it->Feedback().isEmpty())
-                AddFeedbackLink(cond, QStringLiteral("FB_") + label, false);
+                FeedbackLink(w, QStringLiteral("FB_") + label, false);
             if (feedback && questionFeedback && i == 0)
-                AddFeedbackLink(cond, QStringLiteral("FB_") + ql, true);
-            QDomElement otherwise = AddCondition(rp, respident, label, left, true, true);
-            otherwise.setAttribute(QStringLiteral("continue"), QStringLiteral("Yes"));
+                FeedbackLink(w, QStringLiteral("FB_") + ql, true);
+            w.End();
+            StartCondition(w, respident, label, left, true, true, true);
             // One of the first statement's two conditions always holds, so the question's feedback always shows.
             if (feedback && questionFeedback && i == 0)
-                AddFeedbackLink(otherwise, QStringLiteral("FB_") + ql, true);
+                FeedbackLink(w, QStringLiteral("FB_") + ql, true);
+            w.End();
         }
     };
     // The void score is the default, the outcome of no answer; an answer sets its own score in its place.
     auto stfConditions = [&](const TSTFQuestion &stf) {
-        AddCondition(rp, respident, TSTFQuestion::AnswerString(stf.Answer()), correct, false, false);
-        if (feedback && questionFeedback)
-            AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
-        AddCondition(rp, respident, TSTFQuestion::AnswerString((stf.Answer() + 1) % 2), incorrect, false, false);
-        if (feedback && questionFeedback)
-            AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+        for (const auto &[answer, score] :
+             {std::pair{stf.Answer(), correct}, std::pair{(stf.Answer() + 1) % 2, incorrect}}) {
+            StartCondition(w, respident, TSTFQuestion::AnswerString(answer), score, false, false);
+            if (feedback && questionFeedback)
+                FeedbackLink(w, QStringLiteral("FB_") + ql, true);
+            w.End();
+        }
     };
     auto emConditions = [&](const TEMQuestion &em) {
         const TEMItem *emStem = em.Stem(stemNo - 1);
         const bool stemFeedback = !emStem->Feedback().isEmpty() || !emStem->NegFeedback().isEmpty();
         for (size_t i = 0; i < em.Options().size(); ++i) {
             const QString label = OptionLabel(em, int(i));
-            AddCondition(rp, respident, label, emStem->Answer() == int(i) + 1 ? correct : incorrect, false, false);
+            StartCondition(w, respident, label, emStem->Answer() == int(i) + 1 ? correct : incorrect, false, false);
             if (feedback && stemFeedback)
-                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + label, false);
+                FeedbackLink(w, QStringLiteral("FB_") + label, false);
             if (feedback && questionFeedback)
-                AddFeedbackLink(lastCondition(), QStringLiteral("FB_") + ql, true);
+                FeedbackLink(w, QStringLiteral("FB_") + ql, true);
+            w.End();
         }
     };
     VisitSomeStyles(*text, scaConditions, mtfConditions, stfConditions, emConditions);
+    w.End(); // resprocessing
 
-    if (!feedback)
-        return;
-    auto addFeedback = [&](const QString &id, const QByteArray &stream, const QString &code) {
-        QDomElement fb = Child(item, QStringLiteral("itemfeedback"));
-        fb.setAttribute(QStringLiteral("ident"), id);
-        fb.setAttribute(QStringLiteral("view"), QStringLiteral("Candidate"));
-        return WriteMaterialText(fb, stream, code);
-    };
-    auto itemFeedback = [&](const TBaseQuestion &) {
-        for (int i = 0; i < items; ++i)
-            if (!text->GetItem(i)->Feedback().isEmpty())
-                addFeedback(QStringLiteral("FB_") + ItemLabel(*text, i), text->GetItem(i)->Feedback(),
-                            QStringLiteral("Q%1IF").arg(i + 1));
-    };
-    VisitSomeStyles(
-        *text, [&](const TSCAQuestion &sca) { itemFeedback(sca); }, [&](const TMTFQuestion &mtf) { itemFeedback(mtf); },
-        [&](const TEMQuestion &em) {
-            const TEMItem *emStem = em.Stem(stemNo - 1);
-            for (size_t i = 0; i < em.Options().size(); ++i) {
-                const bool right = emStem->Answer() == int(i) + 1;
-                QDomElement mattext =
+    if (feedback) {
+        // typed: an empty text still says it is plain text.
+        auto addFeedback = [&](const QString &id, const QByteArray &stream, const QString &code, bool typed) {
+            w.Start(L1("itemfeedback"));
+            w.Attribute(L1("ident"), id);
+            w.Attribute(L1("view"), u"Candidate");
+            WriteMaterialText(stream, code, {{}, typed, nullptr});
+            w.End();
+        };
+        auto itemFeedback = [&](const TBaseQuestion &) {
+            for (int i = 0; i < items; ++i)
+                if (!text->GetItem(i)->Feedback().isEmpty())
+                    addFeedback(QStringLiteral("FB_") + ItemLabel(*text, i), text->GetItem(i)->Feedback(),
+                                QStringLiteral("Q%1IF").arg(i + 1), false);
+        };
+        VisitSomeStyles(
+            *text, [&](const TSCAQuestion &sca) { itemFeedback(sca); },
+            [&](const TMTFQuestion &mtf) { itemFeedback(mtf); },
+            [&](const TEMQuestion &em) {
+                const TEMItem *emStem = em.Stem(stemNo - 1);
+                for (size_t i = 0; i < em.Options().size(); ++i) {
+                    const bool right = emStem->Answer() == int(i) + 1;
                     addFeedback(QStringLiteral("FB_") + OptionLabel(em, int(i)),
-                                right ? emStem->Feedback() : emStem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1));
-                if (!mattext.hasAttribute(QStringLiteral("texttype")))
-                    mattext.setAttribute(QStringLiteral("texttype"), QStringLiteral("text/plain"));
-            }
-        });
-    if (questionFeedback)
-        addFeedback(QStringLiteral("FB_") + ql, text->Feedback(),
-                    traits.ItemsAreExamQuestions ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"));
+                                right ? emStem->Feedback() : emStem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1),
+                                true);
+                }
+            });
+        if (questionFeedback)
+            addFeedback(QStringLiteral("FB_") + ql, text->Feedback(),
+                        traits.ItemsAreExamQuestions ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"),
+                        false);
+    }
+    w.End(); // item
 }
 
-void TQTIPackageWriter::WriteSection(QDomElement parent, const TQTIExportEntry &entry)
+void TQTIPackageWriter::WriteSection(const TQTIExportEntry &entry)
 {
+    TQTIXmlWriter &w = *fXml;
     TQuestion &q = *entry.Question;
     TBaseQuestion *text = LanguageText(q);
-    QDomElement section = Child(parent, QStringLiteral("section"));
-    section.setAttribute(QStringLiteral("title"), q.Title());
-    section.setAttribute(QStringLiteral("ident"), QTIPrefix() + QStringLiteral("S_") + entry.Source + QLatin1Char('_') +
-                                                      QString::number(q.Number()));
+    w.Start(L1("section"));
+    w.Attribute(L1("title"), q.Title());
+    w.Attribute(L1("ident"),
+                QTIPrefix() + QStringLiteral("S_") + entry.Source + QLatin1Char('_') + QString::number(q.Number()));
     const int stems = text ? int(text->Items().size()) : 0;
-    QDomElement meta = Metadata(section);
-    MetadataField(meta, QStringLiteral("qmd_numberofitems"), QString::number(stems));
-    MetadataField(meta, QStringLiteral("qmd_sectionsincluded"), QStringLiteral("No"));
-    QDomElement material = Child(Child(section, QStringLiteral("rubric")), QStringLiteral("material"));
+    StartMetadata(w);
+    MetadataField(w, QStringLiteral("qmd_numberofitems"), QString::number(stems));
+    MetadataField(w, QStringLiteral("qmd_sectionsincluded"), QStringLiteral("No"));
+    w.End(); // qtimetadata
+    w.Start(L1("rubric"));
+    w.Start(L1("material"));
     // The rubric holds the question's text and the options its stems answer from.
     int written = 0;
     if (text)
         VisitSomeStyles(*text, [&](const TEMQuestion &em) {
-            WriteText(material, em.Text(), QStringLiteral("Q"));
+            WriteText(em.Text(), QStringLiteral("Q"));
             const QString ol = Defaults->OptionLabel.toUpper();
             const bool labelsOnly = (em.Layout() & 2) != 0;
             for (size_t i = 0; i < em.Options().size(); ++i) {
-                QDomElement mattext;
+                const QString label = ol + QLatin1Char('_') + QString::number(i + 1);
                 if (labelsOnly)
-                    mattext = Child(material, QStringLiteral("mattext"));
+                    w.EmptyElement(L1("mattext"), L1("label"), label);
                 else
-                    mattext = WriteText(material, em.Options()[i]->Text(), QStringLiteral("Q%1O").arg(i + 1));
-                mattext.setAttribute(QStringLiteral("label"), ol + QLatin1Char('_') + QString::number(i + 1));
+                    WriteText(em.Options()[i]->Text(), QStringLiteral("Q%1O").arg(i + 1), {label, false, nullptr});
             }
             written = stems;
         });
+    w.End(); // material
+    w.End(); // rubric
     for (int s = 1; s <= written; ++s)
-        WriteItem(section, entry, s);
-}
-
-QDomElement TQTIPackageWriter::LangString(QDomElement parent, const QString &tag, const QString &text)
-{
-    QDomElement e = Child(parent, tag);
-    QDomElement ls = TextChild(e, QStringLiteral("imsmd:langstring"), text);
-    ls.setAttribute(QStringLiteral("xml:lang"), QTILanguageCode(fOptions.Language));
-    return e;
-}
-
-QDomElement TQTIPackageWriter::SourceValue(QDomElement parent, const QString &tag, const QString &source,
-                                           const QString &value)
-{
-    QDomElement e = Child(parent, tag);
-    LangString(e, QStringLiteral("imsmd:source"), source);
-    LangString(e, QStringLiteral("imsmd:value"), value);
-    return e;
+        WriteItem(entry, s);
+    w.End(); // section
 }
 
 void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
@@ -1028,103 +938,127 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
         return text;
     };
 
-    // Each question's part of the manifest is a document of its own, turned into text beside the building as the
-    // question files are, so that the manifest is never held whole.
-    QDomDocument piece;
-    QDomElement holder = piece.createElement(QStringLiteral("manifest"));
-    piece.appendChild(holder);
-    QDomElement manifest = Child(holder, QStringLiteral("manifest"));
-    manifest.setAttribute(QStringLiteral("identifier"),
-                          QTIMetadataPrefix() + (em ? "S_" : "I_") + entry.Source + QLatin1Char('_') + number);
-    QDomElement metadata = Child(manifest, QStringLiteral("metadata"));
-    TextChild(metadata, QStringLiteral("schema"), QStringLiteral("IMS Content"));
-    TextChild(metadata, QStringLiteral("schemaversion"), QStringLiteral("1.1.2"));
-    QDomElement lom = Child(metadata, QStringLiteral("imsmd:lom"));
+    // Each question's part of the manifest is written one level down as it stands in the whole manifest, and
+    // handed to the file writer as the question files are, so that the manifest is never held whole.
+    TQTIXmlWriter w(1);
+    w.Start(L1("manifest"));
+    w.Attribute(L1("identifier"), QTIMetadataPrefix() + (em ? "S_" : "I_") + entry.Source + QLatin1Char('_') + number);
+    w.Start(L1("metadata"));
+    w.TextElement(L1("schema"), u"IMS Content");
+    w.TextElement(L1("schemaversion"), u"1.1.2");
+    w.Start(L1("imsmd:lom"));
 
-    QDomElement general = Child(lom, QStringLiteral("imsmd:general"));
-    LangString(general, QStringLiteral("imsmd:title"), q.Title());
-    QDomElement catalogentry = Child(general, QStringLiteral("imsmd:catalogentry"));
-    TextChild(catalogentry, QStringLiteral("imsmd:catalog"), QStringLiteral("Orvendel Tollhaven"));
-    LangString(catalogentry, QStringLiteral("imsmd:entry"),
+    w.Start(L1("imsmd:general"));
+    LangString(w, lang, L1("imsmd:title"), q.Title());
+    w.Start(L1("imsmd:catalogentry"));
+    w.TextElement(L1("imsmd:catalog"), u"Orvendel Tollhaven");
+    LangString(w, lang, L1("imsmd:entry"),
                QTIMetadataPrefix() + QStringLiteral("I_") + entry.Source + QLatin1Char('_') + number);
-    TextChild(general, QStringLiteral("imsmd:language"), lang);
+    w.End(); // catalogentry
+    w.TextElement(L1("imsmd:language"), lang);
+    w.End(); // general
 
-    QDomElement lifecycle = Child(lom, QStringLiteral("imsmd:lifecycle"));
-    SourceValue(lifecycle, QStringLiteral("imsmd:status"), QStringLiteral("TLHVMDv1.0"), q.GetUserStatusString());
-    QDomElement contribute = Child(lifecycle, QStringLiteral("imsmd:contribute"));
-    SourceValue(contribute, QStringLiteral("imsmd:role"), QStringLiteral("LOMv1.0"), QStringLiteral("Author"));
-    TextChild(Child(contribute, QStringLiteral("imsmd:centity")), QStringLiteral("imsmd:vcard"),
-              vcardText(q.Creator()));
+    w.Start(L1("imsmd:lifecycle"));
+    SourceValue(w, lang, L1("imsmd:status"), QStringLiteral("TLHVMDv1.0"), q.GetUserStatusString());
+    w.Start(L1("imsmd:contribute"));
+    SourceValue(w, lang, L1("imsmd:role"), QStringLiteral("LOMv1.0"), QStringLiteral("Author"));
+    w.Start(L1("imsmd:centity"));
+    w.TextElement(L1("imsmd:vcard"), vcardText(q.Creator()));
+    w.End(); // centity
+    w.End(); // contribute
+    w.End(); // lifecycle
 
-    QDomElement relation = Child(lom, QStringLiteral("imsmd:relation"));
-    SourceValue(relation, QStringLiteral("imsmd:kind"), QStringLiteral("LOMv1.0"), QStringLiteral("IsBasedOn"));
-    LangString(Child(relation, QStringLiteral("imsmd:resource")), QStringLiteral("imsmd:description"), q.CrossRef());
+    w.Start(L1("imsmd:relation"));
+    SourceValue(w, lang, L1("imsmd:kind"), QStringLiteral("LOMv1.0"), QStringLiteral("IsBasedOn"));
+    w.Start(L1("imsmd:resource"));
+    LangString(w, lang, L1("imsmd:description"), q.CrossRef());
+    w.End(); // resource
+    w.End(); // relation
 
     for (int i = 0; i < q.GetChanges().Count(); ++i) {
         const TChangeRec change = StringToChange(q.GetChanges().Strings(i));
         QString person, when, comment;
         ChangeToFields(change, person, when, comment);
-        QDomElement annotation = Child(lom, QStringLiteral("imsmd:annotation"));
-        TextChild(Child(annotation, QStringLiteral("imsmd:person")), QStringLiteral("imsmd:vcard"),
-                  vcardText(change.Person));
-        TextChild(Child(annotation, QStringLiteral("imsmd:date")), QStringLiteral("imsmd:datetime"), when);
-        LangString(annotation, QStringLiteral("imsmd:description"), comment);
+        w.Start(L1("imsmd:annotation"));
+        w.Start(L1("imsmd:person"));
+        w.TextElement(L1("imsmd:vcard"), vcardText(change.Person));
+        w.End();
+        w.Start(L1("imsmd:date"));
+        w.TextElement(L1("imsmd:datetime"), when);
+        w.End();
+        LangString(w, lang, L1("imsmd:description"), comment);
+        w.End(); // annotation
     }
 
-    QDomElement classification = Child(lom, QStringLiteral("imsmd:classification"));
-    SourceValue(classification, QStringLiteral("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->CategoryLabel);
+    w.Start(L1("imsmd:classification"));
+    SourceValue(w, lang, L1("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->CategoryLabel);
     for (int i = 0; i < q.Categories().Count(); ++i) {
         const QString path = CategoryPath ? CategoryPath(q.BankName(), q.Categories().Strings(i).toInt()) : QString();
         if (path.isEmpty())
             continue;
-        QDomElement node = Child(classification, QStringLiteral("imsmd:taxonpath"));
-        for (const QString &part : path.split(QLatin1Char('\\'))) {
-            node = Child(node, QStringLiteral("imsmd:taxon"));
-            LangString(node, QStringLiteral("imsmd:entry"), part);
+        // Each taxon holds its entry and then the taxon below it.
+        w.Start(L1("imsmd:taxonpath"));
+        const QStringList parts = path.split(QLatin1Char('\\'));
+        for (const QString &part : parts) {
+            w.Start(L1("imsmd:taxon"));
+            LangString(w, lang, L1("imsmd:entry"), part);
         }
+        for (qsizetype p = 0; p < parts.size(); ++p)
+            w.End();
+        w.End(); // taxonpath
     }
-    QDomElement skill = Child(lom, QStringLiteral("imsmd:classification"));
-    SourceValue(skill, QStringLiteral("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->SkillLabel);
-    LangString(Child(Child(skill, QStringLiteral("imsmd:taxonpath")), QStringLiteral("imsmd:taxon")),
-               QStringLiteral("imsmd:entry"), q.Skill());
+    w.End(); // classification
+    w.Start(L1("imsmd:classification"));
+    SourceValue(w, lang, L1("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->SkillLabel);
+    w.Start(L1("imsmd:taxonpath"));
+    w.Start(L1("imsmd:taxon"));
+    LangString(w, lang, L1("imsmd:entry"), q.Skill());
+    w.End();
+    w.End();
+    w.End(); // classification
+    w.End(); // lom
+    w.End(); // metadata
 
-    Child(manifest, QStringLiteral("organizations"));
-    QDomElement resource = Child(Child(manifest, QStringLiteral("resources")), QStringLiteral("resource"));
-    resource.setAttribute(QStringLiteral("identifier"), entry.Source + number);
-    resource.setAttribute(QStringLiteral("type"), QStringLiteral("imsqti_xmlv1p1"));
-    resource.setAttribute(QStringLiteral("href"), fBaseFileName);
+    w.Start(L1("organizations"));
+    w.End();
+    w.Start(L1("resources"));
+    w.Start(L1("resource"));
+    w.Attribute(L1("identifier"), entry.Source + number);
+    w.Attribute(L1("type"), u"imsqti_xmlv1p1");
+    w.Attribute(L1("href"), fBaseFileName);
     for (const QString &name : fFileList)
-        Child(resource, QStringLiteral("file")).setAttribute(QStringLiteral("href"), name);
+        w.EmptyElement(L1("file"), L1("href"), name);
+    w.End(); // resource
+    w.End(); // resources
+    w.End(); // manifest
     if (fFileWriter && !fOptions.VUE)
-        fFileWriter->Write(piece, fFolder + QStringLiteral("files/imsmanifest.xml"), true);
+        fFileWriter->Write(w.Take(), fFolder + QStringLiteral("files/imsmanifest.xml"), true);
 }
 
 void TQTIPackageWriter::StartQuestionDocument()
 {
-    fQuestionDoc = QDomDocument();
-    fQuestionDoc.appendChild(fQuestionDoc.createProcessingInstruction(
-        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-16\"")));
-    fQuestionRoot = fQuestionDoc.createElement(QStringLiteral("questestinterop"));
+    fXml = std::make_unique<TQTIXmlWriter>();
+    fXml->Declaration(L1("UTF-16"));
+    fXml->Start(L1("questestinterop"));
     if (fOptions.Namespaces) {
-        fQuestionRoot.setAttribute(QStringLiteral("xmlns"), kIMS + QStringLiteral("ims_qtiasiv1p2"));
-        fQuestionRoot.setAttribute(QStringLiteral("xmlns:xsi"), kXsi);
-        fQuestionRoot.setAttribute(QStringLiteral("xsi:schemaLocation"), kIMS + QStringLiteral("ims_qtiasiv1p2 ") +
-                                                                             kIMS +
-                                                                             QStringLiteral("ims_qtiasiv1p2.xsd"));
+        fXml->Attribute(L1("xmlns"), kIMS + QStringLiteral("ims_qtiasiv1p2"));
+        fXml->Attribute(L1("xmlns:xsi"), kXsi);
+        fXml->Attribute(L1("xsi:schemaLocation"),
+                        kIMS + QStringLiteral("ims_qtiasiv1p2 ") + kIMS + QStringLiteral("ims_qtiasiv1p2.xsd"));
     }
-    fQuestionDoc.appendChild(fQuestionRoot);
 }
 
-bool TQTIPackageWriter::SaveQuestionDocument(QDomDocument doc, const QString &path)
+bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
 {
-    doc.documentElement().appendChild(doc.createComment(
-        QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate))));
+    fXml->Comment(QStringLiteral(" %1 %2 ").arg(GetProductName(), QDateTime::currentDateTime().toString(Qt::ISODate)));
+    fXml->End(); // questestinterop
+    TQTIXmlText text = fXml->Take();
     if (fFileWriter) {
-        // The builder starts a new document for the next question and never touches this one again.
-        fFileWriter->Write(doc, path);
+        // The builder goes on with the next question and never touches this text again.
+        fFileWriter->Write(std::move(text), path);
         return true;
     }
-    fError = PutQuestionFile(*fParts, doc, path);
+    fError = PutQuestionFile(*fParts, text, path);
     return fError.isEmpty();
 }
 
@@ -1132,9 +1066,9 @@ void TQTIPackageWriter::WriteQuestion(const TQTIExportEntry &entry)
 {
     // A style whose items are questions of their own is a section of one item per stem.
     if (QuestionStyleTraits(entry.Question->Style()).ItemsAreExamQuestions)
-        WriteSection(fQuestionRoot, entry);
+        WriteSection(entry);
     else
-        WriteItem(fQuestionRoot, entry, 1);
+        WriteItem(entry, 1);
 }
 
 TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry> &questions)
@@ -1161,26 +1095,28 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     fError.clear();
     fNotes.clear();
 
-    fManifestDoc = QDomDocument();
-    fManifestDoc.appendChild(fManifestDoc.createProcessingInstruction(
-        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    fManifestRoot = fManifestDoc.createElement(QStringLiteral("manifest"));
-    fManifestRoot.setAttribute(QStringLiteral("identifier"),
-                               QTIMetadataPrefix() + QStringLiteral("B_") + fOptions.PackageName + QLatin1Char('_') +
-                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
-    fManifestRoot.setAttribute(QStringLiteral("xmlns"), kIMS + QStringLiteral("imscp_v1p1"));
-    fManifestRoot.setAttribute(QStringLiteral("xmlns:imsmd"), kIMS + QStringLiteral("imscmd_v1p2"));
-    fManifestRoot.setAttribute(QStringLiteral("xmlns:xsi"), kXsi);
-    fManifestRoot.setAttribute(QStringLiteral("xsi:schemaLocation"),
-                               kIMS + QStringLiteral("imscp_v1p1 ") + kIMS + QStringLiteral("imscp_v1p1p3.xsd ") +
-                                   kIMS + QStringLiteral("imsmd_v1p2 ") + kIMS + QStringLiteral("imsmd_v1p2p2.xsd"));
-    Child(fManifestRoot, QStringLiteral("organizations"));
-    Child(fManifestRoot, QStringLiteral("resources"));
-    fManifestDoc.appendChild(fManifestRoot);
+    fXml.reset();
     // The manifest's head and end; the questions' parts go between them as they are written.
+    TQTIXmlWriter manifestWriter;
+    manifestWriter.Declaration(L1("UTF-8"));
+    manifestWriter.Start(L1("manifest"));
+    manifestWriter.Attribute(L1("identifier"),
+                             QTIMetadataPrefix() + QStringLiteral("B_") + fOptions.PackageName + QLatin1Char('_') +
+                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
+    manifestWriter.Attribute(L1("xmlns"), kIMS + QStringLiteral("imscp_v1p1"));
+    manifestWriter.Attribute(L1("xmlns:imsmd"), kIMS + QStringLiteral("imscmd_v1p2"));
+    manifestWriter.Attribute(L1("xmlns:xsi"), kXsi);
+    manifestWriter.Attribute(L1("xsi:schemaLocation"),
+                             kIMS + QStringLiteral("imscp_v1p1 ") + kIMS + QStringLiteral("imscp_v1p1p3.xsd ") + kIMS +
+                                 QStringLiteral("imsmd_v1p2 ") + kIMS + QStringLiteral("imsmd_v1p2p2.xsd"));
+    manifestWriter.Start(L1("organizations"));
+    manifestWriter.End();
+    manifestWriter.Start(L1("resources"));
+    manifestWriter.End();
     const QString manifestPath = files + QStringLiteral("imsmanifest.xml");
-    const QString manifestText = fManifestDoc.toString(2);
-    const qsizetype manifestEnd = manifestText.lastIndexOf(QLatin1String("</"));
+    const QString manifestHead = manifestWriter.TakeText();
+    manifestWriter.End();
+    const QString manifestEnd = manifestWriter.TakeText();
 
     const QString label = Defaults->QuestionLabel;
     QString lastKey;
@@ -1193,8 +1129,8 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     TQTIPackageParts parts(fOptions.HeldBytes);
     fParts = &parts;
     TScopeExit forgetParts([this] { fParts = nullptr; });
-    if (QString reason; fOptions.Manifest && !fOptions.VUE &&
-                        !parts.Append(manifestPath, manifestText.left(manifestEnd).toUtf8(), &reason)) {
+    if (QString reason;
+        fOptions.Manifest && !fOptions.VUE && !parts.Append(manifestPath, manifestHead.toUtf8(), &reason)) {
         result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
         return result;
     }
@@ -1211,24 +1147,6 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     TQTIHtmlConversions conversions;
     fConversions = &conversions;
     TScopeExit stopConversions([this] { fConversions = nullptr; });
-    // The question files wait for the HTML of their texts: each is handed to the file writer once the next
-    // question is built, so that the conversions run beside the building.
-    struct TWaitingFile {
-        QDomDocument Doc;
-        QString Path;
-        qint64 Texts; // the conversions it waits for: those handed over before this mark
-    };
-    std::deque<TWaitingFile> waiting;
-    const auto saveWaiting = [&](size_t keep) {
-        while (waiting.size() > keep) {
-            TWaitingFile file = std::move(waiting.front());
-            waiting.pop_front();
-            conversions.Settle(file.Texts);
-            if (!SaveQuestionDocument(file.Doc, file.Path))
-                return false;
-        }
-        return true;
-    };
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;
@@ -1277,8 +1195,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
         }
         if (fOptions.Manifest) {
             if (!fOptions.VUE) {
-                waiting.push_back({fQuestionDoc, files + fBaseFileName, conversions.Handed()});
-                if (!saveWaiting(1)) {
+                if (!SaveQuestionDocument(files + fBaseFileName)) {
                     result.Error = fError;
                     return result;
                 }
@@ -1294,29 +1211,24 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                     fZipList.append(name);
         }
     }
-    if (!saveWaiting(0)) {
-        result.Error = fError;
-        return result;
-    }
-    conversions.Settle();
     if (!finishFiles()) {
         result.Error = fError;
         return result;
     }
-    if (fQuestionRoot.isNull()) {
+    if (!fXml) {
         result.Error = QStringLiteral("No question could be exported.");
         return result;
     }
     if (fOptions.Manifest) {
         if (!fOptions.VUE) {
-            if (QString reason; !parts.Append(manifestPath, manifestText.mid(manifestEnd).toUtf8(), &reason)) {
+            if (QString reason; !parts.Append(manifestPath, manifestEnd.toUtf8(), &reason)) {
                 result.Error = QStringLiteral("Cannot write imsmanifest.xml: %1").arg(reason);
                 return result;
             }
             fZipList.append(QStringLiteral("imsmanifest.xml"));
         }
     } else if (!fOptions.VUE) {
-        if (!SaveQuestionDocument(fQuestionDoc, files + QStringLiteral("items.xml"))) {
+        if (!SaveQuestionDocument(files + QStringLiteral("items.xml"))) {
             result.Error = fError;
             return result;
         }

@@ -10,11 +10,11 @@
 #include "data/Defaults.h"
 #include "model/BaseQuestion.h"
 
-#include <QDomDocument>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TQuestion;
@@ -22,6 +22,8 @@ class THTMLImageList;
 class TQTIFileWriter;
 class TQTIHtmlConversions;
 class TQTIPackageParts;
+class TQTIXmlWriter;
+struct TQTIPicture;
 
 struct TQTIExportEntry {
     TQuestion *Question = nullptr;
@@ -73,6 +75,7 @@ public:
     explicit TQTIPackageWriter(const TQTIExportOptions &options);
     // The look-ups below hold the writer.
     TQTIPackageWriter(const TQTIPackageWriter &) = delete;
+    ~TQTIPackageWriter();
     TQTIPackageWriter &operator=(const TQTIPackageWriter &) = delete;
 
     // Nothing is written for an empty list. The zip replaces a file of that name only when it was written
@@ -88,27 +91,30 @@ public:
     std::function<void(const QString &)> Status;
 
 private:
+    // What a text's element carries beside the text.
+    struct TTextMarks {
+        QString Label;                      // the element's label, when it has one
+        bool Typed;                         // an empty text still says it is plain text
+        std::vector<TQTIPicture> *Pictures; // the pictures written before the text, for a hotspot's material
+    };
     void StartQuestionDocument();
     void WriteQuestion(const TQTIExportEntry &entry);
-    void WriteItem(QDomElement parent, const TQTIExportEntry &entry, int stemNo);
-    void WriteSection(QDomElement parent, const TQTIExportEntry &entry);
+    void WriteItem(const TQTIExportEntry &entry, int stemNo);
+    void WriteSection(const TQTIExportEntry &entry);
     void WriteManifest(const TQTIExportEntry &entry);
-    QDomElement WriteText(QDomElement material, const QByteArray &stream, const QString &code);
-    QDomElement WriteMaterialText(QDomElement parent, const QByteArray &stream, const QString &code);
-    QDomElement Metadata(QDomElement parent);
-    void MetadataField(QDomElement qtimetadata, const QString &label, const QString &entry);
-    QDomElement LangString(QDomElement parent, const QString &tag, const QString &text);
-    QDomElement SourceValue(QDomElement parent, const QString &tag, const QString &source, const QString &value);
+    // A text's pictures and its element, into the open material.
+    void WriteText(const QByteArray &stream, const QString &code, const TTextMarks &marks = {{}, false, nullptr});
+    // A material of its own holding a text.
+    void WriteMaterialText(const QByteArray &stream, const QString &code,
+                           const TTextMarks &marks = {{}, false, nullptr});
     QString Score(float value, float bankValue) const;
-    bool SaveQuestionDocument(QDomDocument doc, const QString &path);
+    // Ends the question file being written and hands it over; false, with fError, when it cannot be written.
+    bool SaveQuestionDocument(const QString &path);
     QString StoredCategoryPath(const QString &bank, int category);
 
     TQTIExportOptions fOptions;
-    QDomDocument fQuestionDoc;
-    QDomElement fQuestionRoot;
-    // The manifest's root, without the questions' parts, which are written one at a time.
-    QDomDocument fManifestDoc;
-    QDomElement fManifestRoot;
+    // The question file being written (all the questions, in the single-file form); none before the first.
+    std::unique_ptr<TQTIXmlWriter> fXml;
     QString fFolder; // the temporary folder, with a trailing "/"
     QString fBaseFileName;
     QStringList fFileList;
@@ -127,9 +133,6 @@ private:
     // What the package left out or cut short without failing, for the result's messages.
     QStringList fNotes;
 };
-
-// The text of a document as QDomDocument::toString(2) gives it, written straight into one string.
-QString QTIDocumentText(const QDomDocument &doc);
 
 // The language code of the metadata: "en-GB", "de", "es", "fr", "it", "pt".
 QString QTILanguageCode(TLanguage language);

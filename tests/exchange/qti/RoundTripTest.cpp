@@ -7,6 +7,7 @@
 #include "exchange/qti/Importer.h"
 #include "exchange/qti/PackageWriter.h"
 #include "exchange/qti/Text.h"
+#include "exchange/qti/XmlWriter.h"
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/SCAQuestion.h"
@@ -28,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <future>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -1454,39 +1456,94 @@ TEST_P(QTIPackage, OurPackagesOfTheOlderShapeComeInAsTheyDid)
     EXPECT_EQ(dynamic_cast<TSTFQuestion *>(stf->Text(0))->Answer(), 0);
 }
 
-// The package's files are written by our own writer of the DOM: its text is the DOM's own, for every kind of node
-// and every character that needs escaping, next to text or not.
-TEST(QTIText, DocumentsAreWrittenAsTheDomWritesThem)
+// The package's files are written without a tree: their text is the one the DOM gives the same nodes, for every
+// kind of node they hold and every character that needs escaping, next to text or not, also where the HTML of a
+// text is still being made when its element is written, and in a piece written one level down.
+TEST(QTIText, FilesAreLaidOutAsTheDomLaysOutTheSameNodes)
 {
+    const QString awkward = QStringLiteral("A \"quoted\" <title> & ]]> a > b with\nlines\r\nand\ttabs");
     QDomDocument doc;
+    TQTIXmlWriter w;
     doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-16\""));
-    QDomElement root = doc.createElement("root");
-    root.setAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
-    root.setAttribute("title", "A \"quoted\" <title> & ]]> with\nlines\r\nand\ttabs");
-    doc.appendChild(root);
-    QDomElement empty = doc.createElement("empty");
-    root.appendChild(empty);
-    QDomElement text = doc.createElement("text");
-    text.appendChild(doc.createTextNode("Tom & \"Jerry\" <b> ]]> a > b\r\nline\ttab"));
-    root.appendChild(text);
-    QDomElement mixed = doc.createElement("mixed");
+    w.Declaration(QLatin1StringView("UTF-16"));
+    // One attribute an element: the DOM writes several in the order of its hash.
+    QDomElement root = doc.appendChild(doc.createElement("root")).toElement();
+    root.setAttribute("title", awkward);
+    w.Start(QLatin1StringView("root"));
+    w.Attribute(QLatin1StringView("title"), awkward);
+    root.appendChild(doc.createElement("empty"));
+    w.Start(QLatin1StringView("empty"));
+    w.End();
+    root.appendChild(doc.createElement("text")).appendChild(doc.createTextNode(awkward));
+    w.TextElement(QLatin1StringView("text"), awkward);
+    root.appendChild(doc.createElement("blank")).appendChild(doc.createTextNode(QString()));
+    w.TextElement(QLatin1StringView("blank"), QString());
+    QDomElement mixed = root.appendChild(doc.createElement("mixed")).toElement();
     mixed.appendChild(doc.createTextNode("before "));
     mixed.appendChild(doc.createElement("inner")).appendChild(doc.createTextNode("x"));
     mixed.appendChild(doc.createTextNode(" after"));
     mixed.appendChild(doc.createElement("last"));
-    root.appendChild(mixed);
-    QDomElement html = doc.createElement("mattext");
+    w.Start(QLatin1StringView("mixed"));
+    w.Text(u"before ");
+    w.TextElement(QLatin1StringView("inner"), u"x");
+    w.Text(u" after");
+    w.Start(QLatin1StringView("last"));
+    w.End();
+    w.End();
+    QDomElement html = root.appendChild(doc.createElement("mattext")).toElement();
+    html.setAttribute("texttype", "text/html");
     html.appendChild(doc.createCDATASection("<p>one & two]]"));
     html.appendChild(doc.createCDATASection("></p>"));
-    root.appendChild(html);
+    w.Start(QLatin1StringView("mattext"));
+    w.Attribute(QLatin1StringView("texttype"), u"text/html");
+    w.Cdata(u"<p>one & two]]");
+    w.Cdata(u"></p>");
+    w.End();
+    // The same sections made on another thread, not there yet when the element is written.
+    root.appendChild(html.cloneNode(true));
+    std::promise<QStringList> made;
+    w.Start(QLatin1StringView("mattext"));
+    w.Attribute(QLatin1StringView("texttype"), u"text/html");
+    w.Sections(made.get_future().share());
+    w.End();
     QDomElement deep = root.appendChild(doc.createElement("a")).appendChild(doc.createElement("b")).toElement();
     deep.appendChild(doc.createElement("c")).toElement().setAttribute("n", "1");
+    w.Start(QLatin1StringView("a"));
+    w.Start(QLatin1StringView("b"));
+    w.EmptyElement(QLatin1StringView("c"), QLatin1StringView("n"), u"1");
+    w.End();
+    w.End();
+    // What is taken before the end goes in front of what follows, as the manifest's head does.
+    TQTIXmlText head = w.Take();
     root.appendChild(doc.createComment(" Tollhaven 2026-12-20T10:00:00 "));
     root.appendChild(doc.createComment(" ends with a dash -"));
-    EXPECT_EQ(QTIDocumentText(doc).toStdString(), doc.toString(2).toStdString());
-    QDomDocument single;
-    single.appendChild(single.createElement("only"));
-    EXPECT_EQ(QTIDocumentText(single).toStdString(), single.toString(2).toStdString());
+    w.Comment(u" Tollhaven 2026-12-20T10:00:00 ");
+    w.Comment(u" ends with a dash -");
+    w.End();
+    TQTIXmlText rest = w.Take();
+    made.set_value({QStringLiteral("<p>one & two]]"), QStringLiteral("></p>")});
+    EXPECT_EQ((head.Resolve() + rest.Resolve()).toStdString(), doc.toString(2).toStdString());
+
+    // A piece one level down is the DOM's text of the same element under a parent, between the parent's tags.
+    QDomDocument holder;
+    QDomElement piece =
+        holder.appendChild(holder.createElement("holder")).appendChild(holder.createElement("piece")).toElement();
+    piece.appendChild(holder.createElement("inner")).appendChild(holder.createTextNode("x"));
+    const QString whole = holder.toString(2);
+    TQTIXmlWriter down(1);
+    down.Start(QLatin1StringView("piece"));
+    down.TextElement(QLatin1StringView("inner"), u"x");
+    down.End();
+    EXPECT_EQ(down.TakeText().toStdString(),
+              whole.mid(whole.indexOf('\n') + 1, whole.lastIndexOf("</") - whole.indexOf('\n') - 1).toStdString());
+
+    // Attributes stand in the order they are written, whatever the process's hash.
+    TQTIXmlWriter ordered;
+    ordered.Start(QLatin1StringView("decvar"));
+    for (const char *name : {"varname", "vartype", "defaultval"})
+        ordered.Attribute(QLatin1StringView(name), QString::fromLatin1(name).left(3));
+    ordered.End();
+    EXPECT_EQ(ordered.TakeText(), QStringLiteral("<decvar varname=\"var\" vartype=\"var\" defaultval=\"def\"/>\n"));
 }
 
 TEST(QTIText, HtmlReducedToPlainText)
