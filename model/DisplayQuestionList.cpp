@@ -283,6 +283,20 @@ struct TStagedDetails {
     std::vector<TItemRow> Items;
 };
 
+// The statements send a question's item rows and objectives in no order. They are put in order when the question is
+// made, not as the list is filled: a long list makes few of its questions, and the fill's last row would otherwise
+// be followed by a sort of every question's rows.
+void SortStagedRows(TStagedDetails &d)
+{
+    const auto byItem = [](const auto &a, const auto &b) { return a.Item < b.Item; };
+    std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(), byItem);
+    std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(), byItem);
+    std::stable_sort(d.Items.begin(), d.Items.end(), byItem);
+    std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
+    });
+}
+
 // The listed questions by key, for the detail rows to find theirs.
 class TQuestionKeys
 {
@@ -923,8 +937,8 @@ private:
 
 // Hands the converted rows of one detail statement to the staged details of the questions they belong to.
 void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged,
-                     const TObjectiveNodes &objectives)
+                     TQuestionKeys &keys, const std::vector<TListedHead> &heads,
+                     const std::vector<TStagedDetails *> &staged, const TObjectiveNodes &objectives)
 {
     // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
     const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
@@ -947,7 +961,7 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
         }
         if (at < 0)
             continue;
-        TStagedDetails &d = staged[size_t(at)];
+        TStagedDetails &d = *staged[size_t(at)];
         const QVariant item = r.NullItem ? QVariant() : QVariant(r.I1);
         switch (statement.Detail) {
         case TDisplayDetail::Categories:
@@ -1409,7 +1423,10 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     std::vector<TListedHead> heads;
     std::vector<QByteArray> packedRows;
     TQuestionKeys keys;
-    std::vector<TStagedDetails> staged;
+    // The list's entries are made as soon as the question rows are known, while the details are still being read,
+    // and the details staged straight into them: once the last detail is taken only their listing is left.
+    std::vector<std::unique_ptr<TPendingDisplayQuestion>> pendings;
+    std::vector<TStagedDetails *> staged;
     int rows = 0;
     // The question rows may come in parts, each after the one before it.
     const auto takeHeads = [&](TRowReader &read) {
@@ -1426,10 +1443,17 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         rows += h.Rows;
     };
     const auto keyHeads = [&] {
-        for (size_t i = 0; i < heads.size(); ++i)
+        pendings.reserve(heads.size());
+        staged.reserve(heads.size());
+        for (size_t i = 0; i < heads.size(); ++i) {
             keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
+            auto pending = std::make_unique<TPendingDisplayQuestion>();
+            pending->Fill = fill;
+            pending->Row = std::move(packedRows[i]);
+            staged.push_back(&pending->Details);
+            pendings.push_back(std::move(pending));
+        }
         keys.Seal();
-        staged.resize(heads.size());
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
         return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName, backend);
@@ -1595,7 +1619,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                     const auto it = condition.ExpectedStyles.find(head.Number);
                     if (it != condition.ExpectedStyles.end() && it->second == head.Style)
                         continue;
-                    staged[i] = TStagedDetails();
+                    *staged[i] = TStagedDetails();
                 }
                 numbers[int(head.Style)] << head.Number;
             }
@@ -1613,17 +1637,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
         }
     }
-    for (TStagedDetails &d : staged) {
-        std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(),
-                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
-        std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
-                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
-        std::stable_sort(d.Items.begin(), d.Items.end(), [](const auto &a, const auto &b) { return a.Item < b.Item; });
-        std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
-            return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
-        });
-    }
-
     fill->Reader.emplace(options, FStatsFilter, fill->Trees, fill->Labels);
 
     int added = 0;
@@ -1631,13 +1644,9 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     {
         const TScopeFail endUpdate([this] { EndUpdate(); });
         for (size_t i = 0; i < heads.size(); ++i) {
-            auto pending = std::make_unique<TPendingDisplayQuestion>();
-            pending->Fill = fill;
-            pending->Row = std::move(packedRows[i]);
-            pending->Details = std::move(staged[i]);
             // The same key a question of that bank and number goes under.
-            TStringList::AddObject(heads[i].Key, SlotOfPending(pending.get()));
-            pending.release();
+            TStringList::AddObject(heads[i].Key, SlotOfPending(pendings[i].get()));
+            pendings[i].release();
             ++added;
         }
     }
@@ -1663,6 +1672,7 @@ TDisplayQuestion *TDisplayQuestionList::Make(int index, TPendingDisplayQuestion 
     // The row goes when the question is made; the question must not keep pointing at it.
     q->SetTable(nullptr);
     q->SetExamStatus(estNone);
+    SortStagedRows(pending->Details);
     fill.Reader->Read(*q, pending->Details);
     q->SetQuestions(this);
     SetObject(index, q.get());
