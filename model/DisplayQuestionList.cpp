@@ -1114,8 +1114,14 @@ std::size_t ParallelReadsFrom = 2000;
 // The reading connections stay open from one fill to the next, so the details of a short list pay for being read
 // side by side as well: on a server each is a round trip of a few milliseconds, on the embedded database a
 // millisecond or so of its own work.
-// A long list reads on several connections at once.
-constexpr int ExtraReadingConnections = 5;
+// A long list reads on several connections at once. A server runs each connection's statements in a process of its
+// own while the reading thread waits for the rows, and leaves that connection idle while the thread takes them
+// apart: seven keep it busier than five did. The embedded database's readers do all of a statement's work on the
+// program's own threads, and stay at five.
+int ExtraReadingConnections(TSqlBackend backend)
+{
+    return backend == TSqlBackend::PostgreSQL ? 7 : 5;
+}
 // A long list's question rows on a server are read in parts by ranges of their numbers, each range at least twelve
 // times as many numbers as a list reads on several connections from (24,000), in at most four parts: a part then
 // takes about as long to take apart as the longer details take to read, and a connection is left for the details
@@ -1402,7 +1408,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         if (reads.isEmpty())
             return;
         if (lookupsBeside && CanReadInParallel(db))
-            connections = std::min(ExtraReadingConnections, int(reads.size()) - 1);
+            connections = std::min(ExtraReadingConnections(backend), int(reads.size()) - 1);
         const auto own = [&](int index) { return index < before ? index : index - count; };
         ReadInParallel(
             db, reads, connections,
@@ -1462,7 +1468,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged,
                         fill->Objectives);
     };
-    const int ExtraConnections = ExtraReadingConnections;
+    const int ExtraConnections = ExtraReadingConnections(backend);
     const bool parallel = CanReadInParallel(db);
     // How many question rows the list reads (up to the number that makes it long), and their lowest and highest
     // number.
