@@ -28,10 +28,13 @@
 #include <malloc.h>
 #endif
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1138,6 +1141,40 @@ std::size_t ParallelDetailsFrom()
 {
     return ParallelReadsFrom / 20;
 }
+#ifdef __GLIBC__
+// The allocator's free pages are handed back on a thread of its own: the walk through every arena takes a while
+// (some 40 ms after a list of 100,000 questions) and nothing the list shows waits for it. One thread walks at a
+// time; asked again meanwhile, it walks once more. It touches nothing but these flags, so the program may end
+// while it walks.
+std::atomic<bool> WalkingFreedPages{false}, FreedPagesAsked{false};
+
+void AskToReturnFreedPages()
+{
+    FreedPagesAsked = true;
+    bool idle = false;
+    if (!WalkingFreedPages.compare_exchange_strong(idle, true))
+        return;
+    try {
+        std::thread([] {
+            for (;;) {
+                while (FreedPagesAsked.exchange(false))
+                    malloc_trim(0);
+                WalkingFreedPages = false;
+                // Asked between the last look and the flag's clearing: walk again, unless another thread does.
+                bool stopped = false;
+                if (!FreedPagesAsked || !WalkingFreedPages.compare_exchange_strong(stopped, true))
+                    return;
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: walked here, as the list is freed or filled.
+        FreedPagesAsked = false;
+        malloc_trim(0);
+        WalkingFreedPages = false;
+    }
+}
+#endif
+
 // What a long fill read and let go of, or a long list held, lies in pages scattered between what the program
 // keeps; handing the free pages back to the system keeps its resident size near what it holds. A part of the
 // questions view's fill is 1,500 questions.
@@ -1145,7 +1182,7 @@ void ReturnFreedPages(int questions)
 {
 #ifdef __GLIBC__
     if (questions >= 1000)
-        malloc_trim(0);
+        AskToReturnFreedPages();
 #else
     Q_UNUSED(questions);
 #endif
