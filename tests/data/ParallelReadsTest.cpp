@@ -274,6 +274,7 @@ TEST_P(ParallelReads, ServerTimestampsReadAsTheDriverReadsThem)
         GTEST_SKIP() << "the embedded database keeps dates as text";
     const QStringList texts = {"2024-02-29 23:59:58.123",
                                "1999-01-01 00:00:00",
+                               "2024-07-01 12:00:00",
                                "2024-01-05 10:11:12.5",
                                "2024-01-05 10:11:12.05",
                                "2024-06-30 12:00:00.123456",
