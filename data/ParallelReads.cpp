@@ -9,6 +9,7 @@
 #include "util/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlField>
@@ -25,6 +26,7 @@
 #include <libpq-fe.h>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -214,10 +216,45 @@ private:
     mutable QVariant fValue;
 };
 
+// A timestamp without a zone as the server writes it in the ISO date style, which the driver sets on every
+// connection it opens: "YYYY-MM-DD HH:MM:SS", and a fraction of the second only where it is not 0. The driver
+// takes that text apart into a local date and time through a chain of conversions costing several times the
+// value's own making; here the common form is read directly into the same value. Anything else (a year before 1 or
+// after 9999, the infinities, finer than a millisecond) and a time the local zone skips are left to the driver.
+std::optional<QDateTime> LocalTimestamp(const char *text, int size)
+{
+    if (size < 19 || size > 23 || size == 20 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':' || (size > 19 && text[19] != '.'))
+        return std::nullopt;
+    const auto number = [&](int at, int count, int &value) {
+        value = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second) || (size > 19 && !number(20, size - 20, msec)))
+        return std::nullopt;
+    for (int places = size > 19 ? size - 20 : 3; places < 3; ++places)
+        msec *= 10;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    QDateTime value(date, time);
+    if (!value.isValid())
+        return std::nullopt;
+    return value;
+}
+
 // A row of the server's result, read straight from the driver's copy of it, which holds every value as the text
 // the server sent: the driver would make a QVariant of each value asked for, through several calls, before the
-// reader converts it once more. Numbers and texts are taken from that text here; values of the other types
-// (dates, binary, booleans) and NULLs are the driver's own, read through the query.
+// reader converts it once more. Numbers, texts and timestamps are taken from that text here; values of the other
+// types (binary, booleans, dates with a zone) and NULLs are the driver's own, read through the query.
 class TPgRow final : public TReadRow
 {
 public:
@@ -240,6 +277,10 @@ public:
                 return QVariant(RealAt(column));
             case tText:
                 return QVariant(String(column));
+            case tTimestamp:
+                if (const std::optional<QDateTime> value = Timestamp(column))
+                    return QVariant(*value);
+                break;
             default:
                 break;
             }
@@ -308,14 +349,19 @@ public:
                 AppendPackedText(out, text, PQgetlength(fResult, fRow, column));
                 return;
             }
+            if (type == tTimestamp)
+                if (const std::optional<QDateTime> value = Timestamp(column)) {
+                    AppendPacked(out, QVariant(*value));
+                    return;
+                }
         }
         TReadRow::Pack(column, out);
     }
 
 private:
     // The columns by the type the driver gives their values (int2 and int4 an int, int8 a 64-bit number, float4,
-    // float8 a double, any type it does not know text); the others are left to it.
-    enum TType { tInt, tLongLong, tReal, tText, tOther };
+    // float8 a double, timestamp a local date and time, any type it does not know text); the others are left to it.
+    enum TType { tInt, tLongLong, tReal, tText, tTimestamp, tOther };
     static TType TypeOf(Oid type)
     {
         switch (type) {
@@ -337,16 +383,21 @@ private:
         case 703:  // reltime
         case 1082: // date
         case 1083: // time
-        case 1114: // timestamp
         case 1184: // timestamptz
         case 1266: // timetz
         case 1700: // numeric
             return tOther;
+        case 1114: // timestamp
+            return tTimestamp;
         default:
             return tText;
         }
     }
     bool IsNull(int column) const { return PQgetisnull(fResult, fRow, column) != 0; }
+    std::optional<QDateTime> Timestamp(int column) const
+    {
+        return LocalTimestamp(PQgetvalue(fResult, fRow, column), PQgetlength(fResult, fRow, column));
+    }
     qint64 IntegerText(int column) const
     {
         const char *text = PQgetvalue(fResult, fRow, column);

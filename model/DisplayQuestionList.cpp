@@ -28,10 +28,13 @@
 #include <malloc.h>
 #endif
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -282,6 +285,20 @@ struct TStagedDetails {
     int ItemCount = 0, ItemMultiple = 0;
     std::vector<TItemRow> Items;
 };
+
+// The statements send a question's item rows and objectives in no order. They are put in order when the question is
+// made, not as the list is filled: a long list makes few of its questions, and the fill's last row would otherwise
+// be followed by a sort of every question's rows.
+void SortStagedRows(TStagedDetails &d)
+{
+    const auto byItem = [](const auto &a, const auto &b) { return a.Item < b.Item; };
+    std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(), byItem);
+    std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(), byItem);
+    std::stable_sort(d.Items.begin(), d.Items.end(), byItem);
+    std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
+    });
+}
 
 // The listed questions by key, for the detail rows to find theirs.
 class TQuestionKeys
@@ -923,8 +940,8 @@ private:
 
 // Hands the converted rows of one detail statement to the staged details of the questions they belong to.
 void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &statement, const QString &bankName,
-                     TQuestionKeys &keys, const std::vector<TListedHead> &heads, std::vector<TStagedDetails> &staged,
-                     const TObjectiveNodes &objectives)
+                     TQuestionKeys &keys, const std::vector<TListedHead> &heads,
+                     const std::vector<TStagedDetails *> &staged, const TObjectiveNodes &objectives)
 {
     // A list of one bank need not take the bank's name apart on every row: every row read is of that bank.
     const int oneBank = bankName.isEmpty() ? -1 : keys.IdOf(bankName);
@@ -947,7 +964,7 @@ void StageDetailRows(TDetailReader &read, const TDisplayQuestionStatement &state
         }
         if (at < 0)
             continue;
-        TStagedDetails &d = staged[size_t(at)];
+        TStagedDetails &d = *staged[size_t(at)];
         const QVariant item = r.NullItem ? QVariant() : QVariant(r.I1);
         switch (statement.Detail) {
         case TDisplayDetail::Categories:
@@ -1100,8 +1117,14 @@ std::size_t ParallelReadsFrom = 2000;
 // The reading connections stay open from one fill to the next, so the details of a short list pay for being read
 // side by side as well: on a server each is a round trip of a few milliseconds, on the embedded database a
 // millisecond or so of its own work.
-// A long list reads on several connections at once.
-constexpr int ExtraReadingConnections = 5;
+// A long list reads on several connections at once. A server runs each connection's statements in a process of its
+// own while the reading thread waits for the rows, and leaves that connection idle while the thread takes them
+// apart: seven keep it busier than five did. The embedded database's readers do all of a statement's work on the
+// program's own threads, and stay at five.
+int ExtraReadingConnections(TSqlBackend backend)
+{
+    return backend == TSqlBackend::PostgreSQL ? 7 : 5;
+}
 // A long list's question rows on a server are read in parts by ranges of their numbers, each range at least twelve
 // times as many numbers as a list reads on several connections from (24,000), in at most four parts: a part then
 // takes about as long to take apart as the longer details take to read, and a connection is left for the details
@@ -1118,6 +1141,40 @@ std::size_t ParallelDetailsFrom()
 {
     return ParallelReadsFrom / 20;
 }
+#ifdef __GLIBC__
+// The allocator's free pages are handed back on a thread of its own: the walk through every arena takes a while
+// (some 40 ms after a list of 100,000 questions) and nothing the list shows waits for it. One thread walks at a
+// time; asked again meanwhile, it walks once more. It touches nothing but these flags, so the program may end
+// while it walks.
+std::atomic<bool> WalkingFreedPages{false}, FreedPagesAsked{false};
+
+void AskToReturnFreedPages()
+{
+    FreedPagesAsked = true;
+    bool idle = false;
+    if (!WalkingFreedPages.compare_exchange_strong(idle, true))
+        return;
+    try {
+        std::thread([] {
+            for (;;) {
+                while (FreedPagesAsked.exchange(false))
+                    malloc_trim(0);
+                WalkingFreedPages = false;
+                // Asked between the last look and the flag's clearing: walk again, unless another thread does.
+                bool stopped = false;
+                if (!FreedPagesAsked || !WalkingFreedPages.compare_exchange_strong(stopped, true))
+                    return;
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: walked here, as the list is freed or filled.
+        FreedPagesAsked = false;
+        malloc_trim(0);
+        WalkingFreedPages = false;
+    }
+}
+#endif
+
 // What a long fill read and let go of, or a long list held, lies in pages scattered between what the program
 // keeps; handing the free pages back to the system keeps its resident size near what it holds. A part of the
 // questions view's fill is 1,500 questions.
@@ -1125,7 +1182,7 @@ void ReturnFreedPages(int questions)
 {
 #ifdef __GLIBC__
     if (questions >= 1000)
-        malloc_trim(0);
+        AskToReturnFreedPages();
 #else
     Q_UNUSED(questions);
 #endif
@@ -1388,7 +1445,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         if (reads.isEmpty())
             return;
         if (lookupsBeside && CanReadInParallel(db))
-            connections = std::min(ExtraReadingConnections, int(reads.size()) - 1);
+            connections = std::min(ExtraReadingConnections(backend), int(reads.size()) - 1);
         const auto own = [&](int index) { return index < before ? index : index - count; };
         ReadInParallel(
             db, reads, connections,
@@ -1409,7 +1466,10 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     std::vector<TListedHead> heads;
     std::vector<QByteArray> packedRows;
     TQuestionKeys keys;
-    std::vector<TStagedDetails> staged;
+    // The list's entries are made as soon as the question rows are known, while the details are still being read,
+    // and the details staged straight into them: once the last detail is taken only their listing is left.
+    std::vector<std::unique_ptr<TPendingDisplayQuestion>> pendings;
+    std::vector<TStagedDetails *> staged;
     int rows = 0;
     // The question rows may come in parts, each after the one before it.
     const auto takeHeads = [&](TRowReader &read) {
@@ -1426,10 +1486,17 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         rows += h.Rows;
     };
     const auto keyHeads = [&] {
-        for (size_t i = 0; i < heads.size(); ++i)
+        pendings.reserve(heads.size());
+        staged.reserve(heads.size());
+        for (size_t i = 0; i < heads.size(); ++i) {
             keys.Add(heads[i].Bank, heads[i].Number, heads[i].Version, int(i));
+            auto pending = std::make_unique<TPendingDisplayQuestion>();
+            pending->Fill = fill;
+            pending->Row = std::move(packedRows[i]);
+            staged.push_back(&pending->Details);
+            pendings.push_back(std::move(pending));
+        }
         keys.Seal();
-        staged.resize(heads.size());
     };
     const auto detailReader = [&](const TDisplayQuestionStatement &statement) {
         return std::make_unique<TDetailReader>(statement.Detail, !statement.PartStyles.isEmpty(), FBankName, backend);
@@ -1438,7 +1505,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         StageDetailRows(static_cast<TDetailReader &>(read), statement, FBankName, keys, heads, staged,
                         fill->Objectives);
     };
-    const int ExtraConnections = ExtraReadingConnections;
+    const int ExtraConnections = ExtraReadingConnections(backend);
     const bool parallel = CanReadInParallel(db);
     // How many question rows the list reads (up to the number that makes it long), and their lowest and highest
     // number.
@@ -1595,7 +1662,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                     const auto it = condition.ExpectedStyles.find(head.Number);
                     if (it != condition.ExpectedStyles.end() && it->second == head.Style)
                         continue;
-                    staged[i] = TStagedDetails();
+                    *staged[i] = TStagedDetails();
                 }
                 numbers[int(head.Style)] << head.Number;
             }
@@ -1613,17 +1680,6 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
                 [&](int index, TRowReader &read) { stage(details.Details.at(index), read); });
         }
     }
-    for (TStagedDetails &d : staged) {
-        std::stable_sort(d.LastItemStats.begin(), d.LastItemStats.end(),
-                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
-        std::stable_sort(d.ItemMeans.begin(), d.ItemMeans.end(),
-                         [](const auto &a, const auto &b) { return a.Item < b.Item; });
-        std::stable_sort(d.Items.begin(), d.Items.end(), [](const auto &a, const auto &b) { return a.Item < b.Item; });
-        std::sort(d.Objectives.begin(), d.Objectives.end(), [](const auto &a, const auto &b) {
-            return std::tie(a.CourseRef, a.Level, a.Id) < std::tie(b.CourseRef, b.Level, b.Id);
-        });
-    }
-
     fill->Reader.emplace(options, FStatsFilter, fill->Trees, fill->Labels);
 
     int added = 0;
@@ -1631,13 +1687,9 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     {
         const TScopeFail endUpdate([this] { EndUpdate(); });
         for (size_t i = 0; i < heads.size(); ++i) {
-            auto pending = std::make_unique<TPendingDisplayQuestion>();
-            pending->Fill = fill;
-            pending->Row = std::move(packedRows[i]);
-            pending->Details = std::move(staged[i]);
             // The same key a question of that bank and number goes under.
-            TStringList::AddObject(heads[i].Key, SlotOfPending(pending.get()));
-            pending.release();
+            TStringList::AddObject(heads[i].Key, SlotOfPending(pendings[i].get()));
+            pendings[i].release();
             ++added;
         }
     }
@@ -1663,6 +1715,7 @@ TDisplayQuestion *TDisplayQuestionList::Make(int index, TPendingDisplayQuestion 
     // The row goes when the question is made; the question must not keep pointing at it.
     q->SetTable(nullptr);
     q->SetExamStatus(estNone);
+    SortStagedRows(pending->Details);
     fill.Reader->Read(*q, pending->Details);
     q->SetQuestions(this);
     SetObject(index, q.get());

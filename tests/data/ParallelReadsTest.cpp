@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include <memory>
 #include <set>
@@ -262,6 +263,90 @@ TEST_P(ParallelReads, TypedReadsAndPackedRowsAgreeWithTheDriversValues)
             else
                 EXPECT_EQ(actual, expected) << row << " " << c;
         }
+}
+
+// The server's timestamps are read from their text as the driver reads them, in the local zone: with and without
+// a fraction of the second, and the texts the driver is left to (finer than milliseconds, before the year 1, the
+// infinities, a year past 9999); in a zone with summer time also the hour its clocks skip and the one they repeat.
+TEST_P(ParallelReads, ServerTimestampsReadAsTheDriverReadsThem)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database keeps dates as text";
+    const QStringList texts = {"2024-02-29 23:59:58.123",
+                               "1999-01-01 00:00:00",
+                               "2024-07-01 12:00:00",
+                               "2024-01-05 10:11:12.5",
+                               "2024-01-05 10:11:12.05",
+                               "2024-06-30 12:00:00.123456",
+                               "0001-01-01 00:00:00",
+                               "0044-03-15 12:00:00 BC",
+                               "infinity",
+                               "-infinity",
+                               "12345-01-01 00:00:00",
+                               "2024-03-31 01:30:00",
+                               "2024-10-27 01:30:00.25"};
+    QStringList columns;
+    for (int i = 0; i < texts.size(); ++i)
+        columns << QStringLiteral("CAST('%1' AS timestamp)").arg(texts[i]);
+    columns << QStringLiteral("CAST(NULL AS timestamp)");
+    const QString sql = QStringLiteral("SELECT ") + columns.join(", ");
+    const int count = int(columns.size());
+    struct TStampReader : TRowReader {
+        explicit TStampReader(int count) : Count(count) {}
+        void Row(const TReadRow &row) override
+        {
+            for (int c = 0; c < Count; ++c) {
+                Values << row.Value(c);
+                QByteArray packed;
+                row.Pack(c, packed);
+                Packed << packed;
+            }
+        }
+        int Count;
+        QVector<QVariant> Values;
+        QList<QByteArray> Packed;
+    };
+    // Whether the driver's value of the hour skipped in spring is a valid one.
+    bool skippedHourValid = true;
+    const auto check = [&](const char *zone) {
+        SCOPED_TRACE(zone);
+        QVector<QVariant> values;
+        QList<QByteArray> packed;
+        ReadInParallel(
+            Db(), {{sql, {}}}, 0, [&](int) { return std::make_unique<TStampReader>(count); },
+            [&](int, TRowReader &rows) {
+                values = static_cast<TStampReader &>(rows).Values;
+                packed = static_cast<TStampReader &>(rows).Packed;
+            });
+        QSqlQuery q = ExecSql(Db(), sql);
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(values.size(), count);
+        for (int c = 0; c < count; ++c) {
+            const QString text = texts.value(c, "NULL");
+            const QVariant expected = q.value(c);
+            EXPECT_EQ(values[c].metaType(), expected.metaType()) << text.toStdString();
+            EXPECT_EQ(values[c].isNull(), expected.isNull()) << text.toStdString();
+            EXPECT_EQ(values[c].toDateTime().isValid(), expected.toDateTime().isValid()) << text.toStdString();
+            EXPECT_EQ(values[c], expected) << text.toStdString();
+            EXPECT_EQ(packed[c], PackValues({expected})) << text.toStdString();
+        }
+        skippedHourValid = q.value(int(texts.indexOf("2024-03-31 01:30:00"))).toDateTime().isValid();
+    };
+    check("the process's zone");
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Europe/London")))
+        return;
+    const QByteArray zone = qgetenv("TZ");
+    const bool zoneSet = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/London");
+    tzset();
+    check("a zone with summer time");
+    if (zoneSet)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    // The hour the clocks skip is no local time there: the driver's own conversion was the one compared.
+    EXPECT_FALSE(skippedHourValid);
 }
 
 TH_INSTANTIATE_DB_TEST(ParallelReads);
