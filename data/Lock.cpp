@@ -543,22 +543,27 @@ bool TLocks::ReleaseAll()
         for (size_t from = 0; from < held.size();) {
             const std::vector<TLock *> chunk = Slice(fConnection, held, from, anyTwo);
             from += chunk.size();
-            QVariantList values{fType, writing.first, writing.second};
-            QString objects;
+            QVariantList values;
+            QString sql;
             if (ObjectsAsOneValue(fConnection)) {
-                values << ObjectList(chunk);
-                objects = QStringLiteral("SELECT w.[object] FROM (") + ListedObjects + QStringLiteral(") w");
+                // The list drives: each object is looked up by the whole key on its own, and the rows found go by
+                // their place, where a join the planner is free to order would compare every row of the type with
+                // every object (the table's figures are those of a table of a few rows whatever this run wrote).
+                values << ObjectList(chunk) << fType << writing.first << writing.second;
+                sql = QStringLiteral("DELETE FROM [dbo].[locks] WHERE ctid = ANY(ARRAY(SELECT l.ctid FROM (") +
+                      ListedObjects +
+                      QStringLiteral(") w, LATERAL (SELECT k.ctid FROM [dbo].[locks] k WHERE k.[type] = CAST(? AS "
+                                     "citext) AND k.[object] = w.[object] AND k.[lockedby] = CAST(? AS citext) AND "
+                                     "k.[lockedon] = CAST(? AS timestamp(3)) OFFSET 0) l)) RETURNING [object]");
             } else {
+                values << fType << writing.first << writing.second;
                 for (const TLock *lock : chunk)
                     values << lock->fObject;
-                objects = QStringList(qsizetype(chunk.size()), QStringLiteral("?")).join(QStringLiteral(", "));
+                sql = QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND [lockedby] = ? AND [lockedon] = ? "
+                                     "AND [object] IN (%1) RETURNING [object]")
+                          .arg(QStringList(qsizetype(chunk.size()), QStringLiteral("?")).join(QStringLiteral(", ")));
             }
-            QSet<QString> deleted = ObjectsReturned(
-                fConnection,
-                QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND [lockedby] = ? AND [lockedon] = ? AND "
-                               "[object] IN (%1) RETURNING [object]")
-                    .arg(objects),
-                values);
+            QSet<QString> deleted = ObjectsReturned(fConnection, sql, values);
             for (TLock *lock : chunk)
                 if (deleted.remove(ObjectKey(lock->fObject)))
                     lock->fValid = false;
