@@ -582,6 +582,12 @@ TStatsWriter::TStatsWriter(IPrompts &prompts, const QString &userName)
 
 TStatsWriter::~TStatsWriter()
 {
+    // A run that wrote gave its locks back with its commit: nothing is left to give back.
+    bool held = false;
+    for (int i = 0; i < fLocks->Count() && !held; ++i)
+        held = fLocks->Items(i)->Valid();
+    if (!held)
+        return;
     // All the locks go in one transaction: one commit for the lot rather than one per question.
     try {
         TTransaction transaction(MainConnection());
