@@ -8,10 +8,13 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -95,20 +98,24 @@ QDateTime ToStoredPrecision(TDateTime value)
     return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch());
 }
 
-// The statement that writes lock rows, one "(...)" of values per row; each row names the program session and,
-// where there is one, the server session that runs the statement after its own five values.
-QString InsertLocksSql(const QSqlDatabase &db, const QStringList &rows)
+// The statement that writes lock rows, one "(...)" of values per row, or the rows of a selection whose "%1" stands
+// where the server session's values go; each row names the program session and, where there is one, the server
+// session that runs the statement after its own five values.
+QString InsertLocksSql(const QSqlDatabase &db, const QStringList &rows, const QString &selection = {})
 {
     const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
     QStringList columns{QStringLiteral("[type]"), QStringLiteral("[object]"), QStringLiteral("[lockedby]"),
                         QStringLiteral("[lockedon]"), QStringLiteral("[lockedsession]")};
     columns << dialect.LockSessionColumns();
     const QString server = dialect.LockSessionValues().join(QStringLiteral(", "));
+    const QString serverValues = server.isEmpty() ? QString() : QStringLiteral(", ") + server;
     QStringList values;
     for (const QString &row : rows)
-        values << QStringLiteral("(%1%2)").arg(row, server.isEmpty() ? QString() : QStringLiteral(", ") + server);
-    return QStringLiteral("INSERT INTO [dbo].[locks] (%1) VALUES %2 ON CONFLICT ([type], [object]) DO NOTHING")
-        .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+        values << QStringLiteral("(%1%2)").arg(row, serverValues);
+    return QStringLiteral("INSERT INTO [dbo].[locks] (%1) %2 ON CONFLICT ([type], [object]) DO NOTHING")
+        .arg(columns.join(QStringLiteral(", ")), selection.isEmpty()
+                                                     ? QStringLiteral("VALUES ") + values.join(QStringLiteral(", "))
+                                                     : QString(selection).replace(QStringLiteral("%1"), serverValues));
 }
 
 // A row of locks as it was met: who holds it since when, the program session that took it, and whether the
@@ -383,14 +390,39 @@ TLock *TLocks::AddLock(const QString &object, TDateTime date)
 
 namespace
 {
-// Locks to a statement: five values each, well within what either backend binds to one statement.
+// Locks to a statement where each lock has its own values: five each, well within what either backend binds to
+// one statement.
 constexpr size_t kLocksPerStatement = 64;
 
-// The locks of one statement, from this one on.
-std::vector<TLock *> Slice(const std::vector<TLock *> &locks, size_t from)
+// The server takes the objects of a whole batch as one list value instead, which its key's index looks each up
+// in: a list of values compared with every row of the type would cost it more than the row it writes.
+bool ObjectsAsOneValue(const QSqlDatabase &db)
 {
-    const auto end = locks.begin() + qsizetype(std::min(locks.size(), from + kLocksPerStatement));
-    return std::vector<TLock *>(locks.begin() + qsizetype(from), end);
+    return TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
+}
+
+QString ObjectList(const std::vector<TLock *> &locks)
+{
+    QStringList objects;
+    for (const TLock *lock : locks)
+        objects << lock->Object();
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(objects)).toJson(QJsonDocument::Compact));
+}
+
+// The rows of the list's objects, as a statement's selection: each object with its place in the list.
+const QString ListedObjects = QStringLiteral("SELECT CAST(w.value AS citext) AS [object], w.ordinality FROM "
+                                             "json_array_elements_text(CAST(? AS json)) WITH ORDINALITY w");
+
+// The locks of one statement, from this one on: a few dozen, or on the server all those that share who takes
+// them and when.
+std::vector<TLock *> Slice(const QSqlDatabase &db, const std::vector<TLock *> &locks, size_t from,
+                           const std::function<bool(const TLock &, const TLock &)> &shareValues)
+{
+    size_t end = std::min(locks.size(), from + kLocksPerStatement);
+    if (ObjectsAsOneValue(db))
+        for (end = from + 1; end < locks.size() && shareValues(*locks[from], *locks[end]);)
+            ++end;
+    return std::vector<TLock *>(locks.begin() + qsizetype(from), locks.begin() + qsizetype(end));
 }
 
 // The objects of the rows that a statement ending in RETURNING [object] wrote or removed; its values are bound by
@@ -415,21 +447,37 @@ int TLocks::ObtainAll()
             wanted.push_back(lock.get());
     const QString session = TLock::SessionId();
     const TDateTime now = Now();
+    for (TLock *lock : wanted) {
+        lock->fUserName = lock->fOwnUser;
+        lock->fDate = IsNullDate(lock->fOwnDate) ? now : lock->fOwnDate;
+    }
+    const auto sameWriting = [](const TLock &a, const TLock &b) {
+        return a.fUserName == b.fUserName && ToStoredPrecision(a.fDate) == ToStoredPrecision(b.fDate);
+    };
     int taken = 0;
-    for (size_t from = 0; from < wanted.size(); from += kLocksPerStatement) {
-        const std::vector<TLock *> chunk = Slice(wanted, from);
+    for (size_t from = 0; from < wanted.size();) {
+        const std::vector<TLock *> chunk = Slice(fConnection, wanted, from, sameWriting);
+        from += chunk.size();
         QVariantList values;
-        QStringList rows;
-        for (TLock *held : chunk) {
-            TLock &lock = *held;
-            lock.fUserName = lock.fOwnUser;
-            lock.fDate = IsNullDate(lock.fOwnDate) ? now : lock.fOwnDate;
-            rows << QStringLiteral("?, ?, ?, ?, ?");
-            values << fType << lock.fObject << lock.fUserName << ToStoredPrecision(lock.fDate) << session;
+        QString sql;
+        if (ObjectsAsOneValue(fConnection)) {
+            const TLock &first = *chunk.front();
+            values << fType << first.fUserName << ToStoredPrecision(first.fDate) << session << ObjectList(chunk);
+            // Of two locks of one object the first is written, as in a list of rows.
+            sql = InsertLocksSql(fConnection, {},
+                                 QStringLiteral("SELECT CAST(? AS citext), w.[object], CAST(? AS citext), "
+                                                "CAST(? AS timestamp(3)), CAST(? AS citext)%1 FROM (") +
+                                     ListedObjects + QStringLiteral(") w ORDER BY w.ordinality"));
+        } else {
+            QStringList rows;
+            for (const TLock *lock : chunk) {
+                rows << QStringLiteral("?, ?, ?, ?, ?");
+                values << fType << lock->fObject << lock->fUserName << ToStoredPrecision(lock->fDate) << session;
+            }
+            sql = InsertLocksSql(fConnection, rows);
         }
         // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
-        QSet<QString> inserted = ObjectsReturned(
-            fConnection, InsertLocksSql(fConnection, rows) + QStringLiteral(" RETURNING [object]"), values);
+        QSet<QString> inserted = ObjectsReturned(fConnection, sql + QStringLiteral(" RETURNING [object]"), values);
         std::vector<TLock *> refused;
         for (TLock *lock : chunk) {
             if (inserted.remove(ObjectKey(lock->fObject))) {
@@ -490,18 +538,32 @@ bool TLocks::ReleaseAll()
         else
             all = false;
     }
+    const auto anyTwo = [](const TLock &, const TLock &) { return true; };
     for (const auto &[writing, held] : byWriting)
-        for (size_t from = 0; from < held.size(); from += kLocksPerStatement) {
-            const std::vector<TLock *> chunk = Slice(held, from);
-            QVariantList values{fType, writing.first, writing.second};
-            for (const TLock *lock : chunk)
-                values << lock->fObject;
-            QSet<QString> deleted = ObjectsReturned(
-                fConnection,
-                QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND [lockedby] = ? AND [lockedon] = ? AND "
-                               "[object] IN (%1) RETURNING [object]")
-                    .arg(QStringList(qsizetype(chunk.size()), QStringLiteral("?")).join(QStringLiteral(", "))),
-                values);
+        for (size_t from = 0; from < held.size();) {
+            const std::vector<TLock *> chunk = Slice(fConnection, held, from, anyTwo);
+            from += chunk.size();
+            QVariantList values;
+            QString sql;
+            if (ObjectsAsOneValue(fConnection)) {
+                // The list drives: each object is looked up by the whole key on its own, and the rows found go by
+                // their place, where a join the planner is free to order would compare every row of the type with
+                // every object (the table's figures are those of a table of a few rows whatever this run wrote).
+                values << ObjectList(chunk) << fType << writing.first << writing.second;
+                sql = QStringLiteral("DELETE FROM [dbo].[locks] WHERE ctid = ANY(ARRAY(SELECT l.ctid FROM (") +
+                      ListedObjects +
+                      QStringLiteral(") w, LATERAL (SELECT k.ctid FROM [dbo].[locks] k WHERE k.[type] = CAST(? AS "
+                                     "citext) AND k.[object] = w.[object] AND k.[lockedby] = CAST(? AS citext) AND "
+                                     "k.[lockedon] = CAST(? AS timestamp(3)) OFFSET 0) l)) RETURNING [object]");
+            } else {
+                values << fType << writing.first << writing.second;
+                for (const TLock *lock : chunk)
+                    values << lock->fObject;
+                sql = QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = ? AND [lockedby] = ? AND [lockedon] = ? "
+                                     "AND [object] IN (%1) RETURNING [object]")
+                          .arg(QStringList(qsizetype(chunk.size()), QStringLiteral("?")).join(QStringLiteral(", ")));
+            }
+            QSet<QString> deleted = ObjectsReturned(fConnection, sql, values);
             for (TLock *lock : chunk)
                 if (deleted.remove(ObjectKey(lock->fObject)))
                     lock->fValid = false;

@@ -555,16 +555,23 @@ void AppendJsonValue(QString &json, const QVariant &bound)
                              ? QStringLiteral("\\x") + QString::fromLatin1(bound.toByteArray().toHex())
                              : bound.toString();
     json += QLatin1Char('"');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-            json += QLatin1Char('\\');
-            json += c;
-        } else if (c.unicode() < 0x20) {
+    // The characters between two that need escaping go in one piece: a sitting's rows hold thousands of values.
+    const QChar *chars = text.constData();
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = chars[i];
+        if (c != QLatin1Char('"') && c != QLatin1Char('\\') && c.unicode() >= 0x20)
+            continue;
+        json.append(chars + plain, i - plain);
+        plain = i + 1;
+        if (c.unicode() < 0x20) {
             json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         } else {
+            json += QLatin1Char('\\');
             json += c;
         }
     }
+    json.append(chars + plain, text.size() - plain);
     json += QLatin1Char('"');
 }
 

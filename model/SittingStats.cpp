@@ -1,6 +1,8 @@
 #include "model/SittingStats.h"
 
+#include "data/Field.h"
 #include "data/Recordset.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/BaseQuestion.h"
@@ -10,6 +12,9 @@
 #include "util/DateTime.h"
 #include "util/TLHVDefs.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
@@ -111,31 +116,23 @@ void TSittingStats::ReadRows(const std::vector<TQuestion *> &questions)
     for (TQuestion *q : questions)
         if (q)
             ofBank[q->BankName().trimmed().toUpper()][q->Number()].push_back(q);
-    constexpr size_t kRowsPerStatement = 64;
     for (const auto &[bank, numbered] : ofBank) {
-        std::vector<int> numbers;
+        // The bank's questions in one statement, their numbers one list value.
+        QList<int> numbers;
         for (const auto &entry : numbered)
-            numbers.push_back(entry.first);
-        for (size_t from = 0; from < numbers.size(); from += kRowsPerStatement) {
-            // Values bound by position: no name to make for each of them.
-            QVariantList values{bank};
-            QStringList marks;
-            for (size_t i = from; i < std::min(numbers.size(), from + kRowsPerStatement); ++i) {
-                marks << QStringLiteral("?");
-                values << numbers[i];
+            numbers << entry.first;
+        QSqlQuery q =
+            ExecKeptSql(MainConnection(),
+                        QStringLiteral("SELECT [number], [changes], [userst] FROM [dbo].[qn] WHERE [bank] = :b "
+                                       "AND [version] = -1 AND [number] IN (%1)")
+                            .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))),
+                        {{QStringLiteral(":b"), bank}, {QStringLiteral(":ns"), NumberListValue(numbers)}});
+        while (q.next())
+            for (TQuestion *question : numbered.at(q.value(0).toInt())) {
+                question->GetChanges().SetText(q.value(1).toString());
+                question->SetUserStatus(q.value(2).toInt());
             }
-            QSqlQuery q = ExecKeptSqlValues(MainConnection(),
-                                            QStringLiteral("SELECT [number], [changes], [userst] FROM [dbo].[qn] "
-                                                           "WHERE [bank] = ? AND [version] = -1 AND [number] IN (%1)")
-                                                .arg(marks.join(QStringLiteral(", "))),
-                                            values);
-            while (q.next())
-                for (TQuestion *question : numbered.at(q.value(0).toInt())) {
-                    question->GetChanges().SetText(q.value(1).toString());
-                    question->SetUserStatus(q.value(2).toInt());
-                }
-            q.finish();
-        }
+        q.finish();
     }
 }
 
@@ -151,10 +148,35 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
             rowsOf[question->BankName().trimmed().toUpper()][question->Number()] = question;
     std::map<QString, QSet<int>> found;
     constexpr size_t kRowsPerStatement = 64;
+    const QSqlDatabase &db = MainConnection();
     for (const auto &[bank, questions] : rowsOf) {
         std::vector<TQuestion *> all;
         for (const auto &entry : questions)
             all.push_back(entry.second);
+        if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
+            // The server takes the bank's rows in one statement, their values one list of records, where a
+            // statement of cases per few dozen rows costs it a round trip and a plan each.
+            QJsonArray rows;
+            for (TQuestion *q : all)
+                rows.append(QJsonObject{{QStringLiteral("number"), q->Number()},
+                                        {QStringLiteral("changed"),
+                                         q->ChangedDate() == 0
+                                             ? QJsonValue()
+                                             : QJsonValue(FormatStoredDateTime(DateTimeToQDateTime(q->ChangedDate())))},
+                                        {QStringLiteral("changes"), q->GetChanges().Text()},
+                                        {QStringLiteral("userst"), q->UserStatus()}});
+            QSqlQuery q = ExecKeptSqlValues(
+                db,
+                QStringLiteral("UPDATE [dbo].[qn] SET [changed] = v.[changed], [changes] = v.[changes], [userst] = "
+                               "v.[userst] FROM json_to_recordset(CAST(? AS json)) AS v([number] integer, [changed] "
+                               "timestamp(3), [changes] citext, [userst] smallint) WHERE [qn].[bank] = ? AND "
+                               "[qn].[version] = -1 AND [qn].[number] = v.[number] RETURNING [qn].[number]"),
+                {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), bank});
+            while (q.next())
+                found[bank].insert(q.value(0).toInt());
+            q.finish();
+            continue;
+        }
         for (size_t from = 0; from < all.size(); from += kRowsPerStatement) {
             // Values bound by position, in the order of their marks: no name to make for each of them.
             QVariantList changed, changes, status, numbers;

@@ -4,6 +4,7 @@
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
+#include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "exchange/statistics/StatsRecords.h"
 #include "model/Bank.h"
@@ -22,6 +23,8 @@
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
+#include "util/DateTime.h"
+#include "util/SysUtils.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -65,6 +68,102 @@ bool IsLive(const TQnStats &stats)
 }
 
 } // namespace
+
+std::map<int, std::shared_ptr<TQuestion>> LoadAnswerKeys(const QString &bank, const QList<int> &numbers)
+{
+    std::map<int, std::shared_ptr<TQuestion>> loaded;
+    if (numbers.isEmpty())
+        return loaded;
+    QSqlDatabase &db = MainConnection();
+    TReadTransaction reads(db);
+    const QString numbered = NumberListSelect(db, QStringLiteral(":ns"));
+    const TSqlParams params{{QStringLiteral(":b"), bank.trimmed()}, {QStringLiteral(":ns"), NumberListValue(numbers)}};
+    // The questions' rows: their key, as stored, and their style.
+    QList<int> others;
+    bool anySingle = false, anyTrueFalse = false;
+    {
+        QSqlQuery q = ExecKeptSql(db,
+                                  QStringLiteral("SELECT [number], [style], [bank] FROM [dbo].[qn] WHERE [bank] = :b "
+                                                 "AND [version] = -1 AND [number] IN (%1)")
+                                      .arg(numbered),
+                                  params);
+        while (q.next()) {
+            const int number = q.value(0).toInt();
+            const int style = q.value(1).isNull() ? int(qsNone) : q.value(1).toInt();
+            if (style != qsSingleCA && style != qsMultipleTF) {
+                others << number;
+                continue;
+            }
+            auto question = std::make_shared<TQuestion>(q.value(2).toString(), -1, number);
+            question->SetStyle(TQuestionStyle(style));
+            loaded.emplace(number, std::move(question));
+            (style == qsSingleCA ? anySingle : anyTrueFalse) = true;
+        }
+        q.finish();
+    }
+    // Each text in the order of its language, as a question's own load lists them.
+    const auto texts = [&](const QString &table, const QString &answer, TQuestionStyle style,
+                           const std::function<void(TQuestion &, TBaseQuestion &, const QSqlQuery &)> &take) {
+        QSqlQuery q = ExecKeptSql(db,
+                                  QStringLiteral("SELECT [qnnumber], [language], [itemstyle], %1 FROM [dbo].[%2] "
+                                                 "WHERE [bank] = :b AND [version] = -1 AND [qnnumber] IN (%3) "
+                                                 "ORDER BY [qnnumber], [language]")
+                                      .arg(answer, table, numbered),
+                                  params);
+        while (q.next()) {
+            const auto found = loaded.find(q.value(0).toInt());
+            if (found == loaded.end() || found->second->Style() != style)
+                continue;
+            TQuestion &question = *found->second;
+            std::unique_ptr<TBaseQuestion> text = CreateQuestionText(style, &question);
+            text->SetBankName(question.BankName());
+            text->SetNumber(question.Number());
+            text->SetVersion(-1);
+            text->SetLanguage(q.value(1).toInt());
+            text->SetItemNumbering(TNumberStyle(q.value(2).toInt()));
+            take(question, *text, q);
+            question.Texts().push_back(std::move(text));
+        }
+        q.finish();
+    };
+    if (anySingle)
+        // Every language keeps the answer of the lowest language's row.
+        texts(QStringLiteral("sca"), QStringLiteral("[answer]"), qsSingleCA,
+              [](TQuestion &question, TBaseQuestion &text, const QSqlQuery &q) {
+                  const auto *first =
+                      question.Texts().empty() ? nullptr : dynamic_cast<TSCAQuestion *>(question.Text(0));
+                  static_cast<TSCAQuestion &>(text).SetAnswer(first ? first->Answer() : q.value(3).toInt());
+              });
+    if (anyTrueFalse) {
+        // The table of the texts has no answer of its own: the statements' answers make the key.
+        texts(QStringLiteral("mtf"), QStringLiteral("NULL"), qsMultipleTF,
+              [](TQuestion &, TBaseQuestion &, const QSqlQuery &) {});
+        QSqlQuery q = ExecKeptSql(db,
+                                  QStringLiteral("SELECT [qnnumber], [language], [answer] FROM [dbo].[mtfit] WHERE "
+                                                 "[bank] = :b AND [version] = -1 AND [qnnumber] IN (%1) "
+                                                 "ORDER BY [qnnumber], [language], [itemnumber]")
+                                      .arg(numbered),
+                                  params);
+        while (q.next()) {
+            const auto found = loaded.find(q.value(0).toInt());
+            if (found == loaded.end() || found->second->Style() != qsMultipleTF)
+                continue;
+            for (const auto &entry : found->second->Texts()) {
+                auto *text = dynamic_cast<TBaseQuestion *>(entry.get());
+                if (!text || text->Language() != q.value(1).toInt())
+                    continue;
+                auto item = std::make_unique<TMTFItem>();
+                item->SetAnswer(q.value(2).toInt());
+                text->Items().push_back(std::move(item));
+                break;
+            }
+        }
+        q.finish();
+    }
+    for (auto &[number, question] : TQuestionStore::LoadCurrent(bank, others, llAnswerKeys))
+        loaded.emplace(number, std::move(question));
+    return loaded;
+}
 
 bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::vector<int> &chosenItems,
                          TQuestionStyle examStyle)
@@ -266,7 +365,7 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     }
     std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> read;
     for (const auto &[bank, numbers] : wanted)
-        read[bank] = TQuestionStore::LoadCurrent(bank, numbers, llAnswerKeys);
+        read[bank] = LoadAnswerKeys(bank, numbers);
     std::shared_ptr<TQuestion> question;
     QString previousBank;
     int previousNumber = 0;
@@ -483,6 +582,12 @@ TStatsWriter::TStatsWriter(IPrompts &prompts, const QString &userName)
 
 TStatsWriter::~TStatsWriter()
 {
+    // A run that wrote gave its locks back with its commit: nothing is left to give back.
+    bool held = false;
+    for (int i = 0; i < fLocks->Count() && !held; ++i)
+        held = fLocks->Items(i)->Valid();
+    if (!held)
+        return;
     // All the locks go in one transaction: one commit for the lot rather than one per question.
     try {
         TTransaction transaction(MainConnection());
@@ -581,6 +686,11 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
             questions.push_back(p.Question.get());
         TSittingStats::ReadRows(questions);
         std::vector<std::pair<TQuestion *, TQnStats *>> records;
+        // One moment for the run's change notes: the locale's settings are read once, not for every question.
+        const TDateTime now = Now();
+        const TFormatSettings local = LocalFormatSettings();
+        const QString noteTime = FormatDateTime(QStringLiteral("hh:nn"), now, local);
+        const QString noteDate = FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local);
         for (TPlanned &p : fPlan) {
             TQuestion &q = *p.Question;
             fPrompts.Progress(QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
@@ -589,7 +699,7 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
             for (int line = 0; line < q.GetChanges().Count(); ++line)
                 noted = noted || q.GetChanges()[line].contains(QLatin1String("Statistics imported."));
             if (!noted)
-                q.AddChange(QStringLiteral("Import"), QStringLiteral("Statistics imported."));
+                q.AddChange(QStringLiteral("Import"), noteTime, noteDate, QStringLiteral("Statistics imported."));
             if (Defaults->CheckStatus)
                 q.SetUserStatusString(IsLive(*p.Stats) ? Defaults->LiveStatus : Defaults->ReviewStatus);
             records.emplace_back(&q, p.Stats.get());

@@ -187,6 +187,14 @@ private:
     std::map<QString, std::shared_ptr<TQuestion>> fBankQuestions;
 };
 
+// The current versions of these questions of the bank with what the matching and the writing of their statistics
+// take of them (the question's key and style, and each text with its numbering and answer key), by number: what
+// FillMapFromQuestion makes of each is what it makes of the question loaded at llAnswerKeys. The single correct
+// answer and multiple true/false questions are read in a few small statements for all of them, without their
+// options' rows; the others are loaded at llAnswerKeys. They are for the import alone, which writes only their
+// statistics and the columns of their rows the statistics change: no question of them is to be saved whole.
+std::map<int, std::shared_ptr<TQuestion>> LoadAnswerKeys(const QString &bank, const QList<int> &numbers);
+
 // Sets the version, numbering, answer and item counts of an examination map from its bank question; false for a
 // station that gives no statistics (header, preparation, rest).
 bool FillMapFromQuestion(TQuestionMap &map, const TQuestion &question, const std::vector<int> &chosenItems,

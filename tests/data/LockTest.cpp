@@ -217,6 +217,32 @@ TEST_P(Locks, ABatchEndsAsTheLocksTakenAndGivenBackOneByOne)
     EXPECT_TRUE(batch.filter(QStringLiteral("BATCH_1|0|bob|")).size() == 2) << batch.join('\n').toStdString();
 }
 
+TEST_P(Locks, TheLocksOfABatchTakenAtDifferentMomentsEachWriteTheirOwn)
+{
+    const TDateTime first = EncodeDateTime(2026, 5, 4, 9, 30, 15, 250);
+    const TDateTime second = EncodeDateTime(2026, 5, 5, 8, 0, 0, 125);
+    const std::vector<std::pair<QString, TDateTime>> wanted{
+        {"ANAT_1", first}, {"ANAT_2", second}, {"ANAT_3", first}, {"ANAT_4", 0}};
+    TLocks locks(Db(), "Question", "alice", "qn");
+    for (const auto &[object, date] : wanted)
+        locks.AddLock(object, date);
+    ASSERT_EQ(locks.ObtainAll(), 4);
+    QStringList rows;
+    QSqlQuery q = ExecSql(Db(), "SELECT [object], [lockedon] FROM [locks] ORDER BY [object]");
+    while (q.next())
+        rows << QStringLiteral("%1|%2")
+                    .arg(q.value(0).toString())
+                    .arg(QDateTimeToDateTime(ParseStoredDateTime(q.value(1))), 0, 'f', 6);
+    q.finish();
+    ASSERT_EQ(rows.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows[i],
+                  QStringLiteral("%1|%2").arg(wanted[size_t(i)].first).arg(wanted[size_t(i)].second, 0, 'f', 6));
+    EXPECT_EQ(rows[3], QStringLiteral("ANAT_4|%1").arg(locks.Items(3)->Date(), 0, 'f', 6));
+    EXPECT_TRUE(locks.ReleaseAll());
+    EXPECT_EQ(LockRows(), 0);
+}
+
 TEST_P(Locks, FreeingAHeldLockReleasesIt)
 {
     {

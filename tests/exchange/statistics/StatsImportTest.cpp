@@ -713,6 +713,99 @@ TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage
     EXPECT_EQ(answer(*b.at(21), 1, 0), QStringLiteral("3/0"));
 }
 
+TEST_P(StatsImportTest, TheImportsAnswerKeysMapEveryQuestionAsItsWholeLoadDoes)
+{
+    // Every style of the fixture, with statistics stored (a read that took them would differ), and questions of
+    // two languages whose answers and numbering differ, of the same numbers in two banks and of two styles.
+    ASSERT_EQ(RunImport(File()).Saved, 7);
+    const auto stored = [](TQuestionStyle style, int number, const QString &bank,
+                           const std::function<void(TQuestion &, int)> &set) {
+        auto q = NewStyleQuestion(style, 2, 3, number, bank);
+        q->SetStatus(qstActive);
+        for (int language = 0; language < 2; ++language) {
+            set(*q, language);
+            q->Text(language)->SetItemNumbering(language == 0 ? nsRoman : nsLowerCase);
+        }
+        InsertQuestion(*q);
+    };
+    const auto trueFalse = [](TQuestion &q, int language) {
+        for (int i = 0; i < 3; ++i)
+            ItemOf<TMTFItem>(q.Text(language), i)->SetAnswer(i == language ? 0 : i == 2 ? 2 : 1);
+    };
+    const auto single = [](TQuestion &q, int language) { TextOf<TSCAQuestion>(q, language)->SetAnswer(3 - language); };
+    stored(qsMultipleTF, 21, QStringLiteral("BANKA"), trueFalse);
+    stored(qsSingleCA, 22, QStringLiteral("BANKA"), single);
+    stored(qsSingleCA, 21, QStringLiteral("BANKB"), single);
+    stored(qsMultipleTF, 2, QStringLiteral("BANKB"), trueFalse);
+    stored(qsExtended, 1, QStringLiteral("BANKB"), [](TQuestion &q, int language) {
+        for (int i = 0; i < 3; ++i)
+            ItemOf<TEMItem>(q.Text(language), i)->SetAnswer(1 + (i + language) % 3);
+    });
+    // What the matching and the writing take of a question, in both languages, whole and with items chosen.
+    const auto keyOf = [](const TQuestion &q) {
+        QStringList parts{QStringLiteral("%1 %2 %3 %4 %5")
+                              .arg(q.Style())
+                              .arg(q.BankName(), q.LockObject())
+                              .arg(q.Version())
+                              .arg(q.Texts().size())};
+        for (int language : {0, 1}) {
+            Defaults->Language = language;
+            const auto mapped = [&q](int stem, TQuestionStyle examStyle, const std::vector<int> &chosen) {
+                TQuestionMap m;
+                m.fBankItemNo = stem;
+                const bool sat = FillMapFromQuestion(m, q, chosen, examStyle);
+                return QStringLiteral("%1|%2|%3|%4|%5|%6")
+                    .arg(sat)
+                    .arg(m.fVersion)
+                    .arg(int(m.fNumberStyle))
+                    .arg(m.fAnswer)
+                    .arg(m.fItems)
+                    .arg(m.fSetItems);
+            };
+            for (int stem : {0, 1, 2, 3})
+                parts << mapped(stem, q.Style(), {});
+            parts << mapped(0, qsSingleTF, {0, 2});
+            if (const TBaseQuestion *text = q.Text(language))
+                parts << QStringLiteral("language %1").arg(text->Language());
+        }
+        Defaults->Language = 0;
+        return parts.join(QLatin1Char(' '));
+    };
+    const QList<int> numbers{1, 2, 3, 4, 5, 6, 7, 21, 22, 98};
+    for (const QString &bank : {QStringLiteral("banka"), QStringLiteral("BANKB")}) {
+        const std::map<int, std::shared_ptr<TQuestion>> keys = LoadAnswerKeys(bank, numbers);
+        for (int number : numbers) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(bank).arg(number).toStdString());
+            TQuestion whole;
+            const bool there = whole.PartialLoadFromDatabase(bank, number, llAll, -1);
+            ASSERT_EQ(keys.count(number), there ? 1u : 0u);
+            if (!there)
+                continue;
+            const TQuestion &key = *keys.at(number);
+            EXPECT_EQ(keyOf(key), keyOf(whole));
+            ASSERT_NE(key.Text(0), nullptr);
+            EXPECT_TRUE(key.Text(0)->Stats().empty());
+        }
+    }
+    // And the keys are the stored ones: a true/false question's per language, a single answer's its lowest
+    // language's in both.
+    const auto keys = LoadAnswerKeys(QStringLiteral("BANKA"), {21, 22});
+    const auto answer = [](const TQuestion &q, int language) {
+        Defaults->Language = language;
+        TQuestionMap m;
+        FillMapFromQuestion(m, q, {}, q.Style());
+        Defaults->Language = 0;
+        QString codes;
+        for (QChar c : m.fAnswer)
+            codes += c.isLetter() ? QString(c) : QString::number(c.unicode());
+        return QStringLiteral("%1/%2").arg(codes).arg(int(m.fNumberStyle));
+    };
+    EXPECT_EQ(answer(*keys.at(21), 0), QStringLiteral("FTD/%1").arg(int(nsRoman)));
+    EXPECT_EQ(answer(*keys.at(21), 1), QStringLiteral("TFD/%1").arg(int(nsLowerCase)));
+    EXPECT_EQ(answer(*keys.at(22), 0), QStringLiteral("3/%1").arg(int(nsRoman)));
+    EXPECT_EQ(answer(*keys.at(22), 1), QStringLiteral("3/%1").arg(int(nsLowerCase)));
+}
+
 TEST(StatsImportMaps, AQuestionWithoutATextInTheLanguageIsMappedUnlessItIsAStation)
 {
     for (const TQuestionStyle style : {qsSingleCA, qsMultipleTF, qsExtended, qsOSCE}) {
