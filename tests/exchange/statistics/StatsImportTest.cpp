@@ -41,6 +41,21 @@ public:
     }
 };
 
+// What the import maps of a question for a stem of the examination, as text to compare.
+QString MapText(const TQuestion &q, int stem, TQuestionStyle examStyle, const std::vector<int> &chosen)
+{
+    TQuestionMap m;
+    m.fBankItemNo = stem;
+    const bool sat = FillMapFromQuestion(m, q, chosen, examStyle);
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(sat)
+        .arg(m.fVersion)
+        .arg(int(m.fNumberStyle))
+        .arg(m.fAnswer)
+        .arg(m.fItems)
+        .arg(m.fSetItems);
+}
+
 // Another workstation importing a sitting's statistics file. Arguments after the database: the file. It reads the
 // file and its examination, says "ready", imports on the line "go" (answering Yes wherever it is asked) and ends by
 // printing "saved <questions>"; a failure goes to standard error and ends it with 1.
@@ -591,18 +606,6 @@ TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOne
         TQuestionStore::LoadCurrent(QStringLiteral("banka"), numbers, llAnswerKeys);
     EXPECT_EQ(keys.size(), fQuestions.size());
     EXPECT_EQ(keys.count(99), 0u);
-    const auto mapOf = [](const TQuestion &q, int stem, TQuestionStyle examStyle, const std::vector<int> &chosen) {
-        TQuestionMap m;
-        m.fBankItemNo = stem;
-        const bool sat = FillMapFromQuestion(m, q, chosen, examStyle);
-        return QStringLiteral("%1|%2|%3|%4|%5|%6")
-            .arg(sat)
-            .arg(m.fVersion)
-            .arg(int(m.fNumberStyle))
-            .arg(m.fAnswer)
-            .arg(m.fItems)
-            .arg(m.fSetItems);
-    };
     for (const auto &stored : fQuestions) {
         SCOPED_TRACE(stored->Number());
         TQuestion one;
@@ -620,8 +623,8 @@ TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOne
         EXPECT_EQ(key.Text(0)->Items().size(), one.Text(0)->Items().size());
         EXPECT_TRUE(key.Text(0)->Stats().empty());
         for (int stem : {0, 1, 2})
-            EXPECT_EQ(mapOf(key, stem, key.Style(), {}), mapOf(one, stem, one.Style(), {})) << stem;
-        EXPECT_EQ(mapOf(key, 0, qsSingleTF, {0, 2}), mapOf(one, 0, qsSingleTF, {0, 2}));
+            EXPECT_EQ(MapText(key, stem, key.Style(), {}), MapText(one, stem, one.Style(), {})) << stem;
+        EXPECT_EQ(MapText(key, 0, qsSingleTF, {0, 2}), MapText(one, 0, qsSingleTF, {0, 2}));
         // What keys on answers alone cannot be saved whole, so no category, link or statistics record is lost.
         TQuestion copy(QStringLiteral("BANKA"), -1, stored->Number());
         ASSERT_TRUE(copy.PartialLoadFromDatabase(llAnswerKeys));
@@ -750,21 +753,9 @@ TEST_P(StatsImportTest, TheImportsAnswerKeysMapEveryQuestionAsItsWholeLoadDoes)
                               .arg(q.Texts().size())};
         for (int language : {0, 1}) {
             Defaults->Language = language;
-            const auto mapped = [&q](int stem, TQuestionStyle examStyle, const std::vector<int> &chosen) {
-                TQuestionMap m;
-                m.fBankItemNo = stem;
-                const bool sat = FillMapFromQuestion(m, q, chosen, examStyle);
-                return QStringLiteral("%1|%2|%3|%4|%5|%6")
-                    .arg(sat)
-                    .arg(m.fVersion)
-                    .arg(int(m.fNumberStyle))
-                    .arg(m.fAnswer)
-                    .arg(m.fItems)
-                    .arg(m.fSetItems);
-            };
             for (int stem : {0, 1, 2, 3})
-                parts << mapped(stem, q.Style(), {});
-            parts << mapped(0, qsSingleTF, {0, 2});
+                parts << MapText(q, stem, q.Style(), {});
+            parts << MapText(q, 0, qsSingleTF, {0, 2});
             if (const TBaseQuestion *text = q.Text(language))
                 parts << QStringLiteral("language %1").arg(text->Language());
         }
