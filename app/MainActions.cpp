@@ -168,16 +168,10 @@ QList<QKeySequence> TShortcutDispatcher::Keys() const
     return keys;
 }
 
-bool TShortcutDispatcher::ActionIsAvailable(const QAction *action)
-{
-    // Commands of the views not on show are off, so they never take a key.
-    return ActionTakesKey(action);
-}
-
 QAction *TShortcutDispatcher::Target(const QKeySequence &key) const
 {
     for (QAction *action : fActions)
-        if (action->property("Keys").value<QList<QKeySequence>>().contains(key) && ActionIsAvailable(action))
+        if (action->property("Keys").value<QList<QKeySequence>>().contains(key) && ActionTakesKey(action))
             return action;
     return nullptr;
 }

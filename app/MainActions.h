@@ -46,9 +46,6 @@ public:
     bool Dispatch(const QKeySequence &key);
     QList<QKeySequence> Keys() const;
 
-    // Whether the action takes its key now: the first such action of the list runs.
-    static bool ActionIsAvailable(const QAction *action);
-
 private:
     QWidget *fWindow;
     QList<QAction *> fActions;

@@ -24,7 +24,9 @@ void SetActionTag(QAction *action, int tag);
 // "short|long" into tool tip and status tip; a hint without a bar gives both.
 void SetActionHint(QAction *action, const QString &hint);
 // Qt turns a hidden action off, yet a hidden command keeps its key (the bank's Save As is never shown and still
-// runs by Shift+Ctrl+S): what is set here is what the key goes by while the action is hidden.
+// runs by Shift+Ctrl+S): what is set here is what the key goes by while the action is hidden. A command hidden for
+// want of a right (Options for a user who is not an administrator) is only hidden, never enabled here, so that its
+// key stays off. The commands of the views not on show are turned off here, so they never take a key.
 void SetActionEnabled(QAction *action, bool enabled);
-// Whether the action's key runs it now.
+// Whether the action's key runs it now; of several actions on one key the main window runs the first that does.
 bool ActionTakesKey(const QAction *action);
