@@ -88,10 +88,17 @@ int RichLength(const std::vector<const TDocxParagraph *> &paragraphs)
 }
 
 // The 1-based position a letter names ("A" 1), either case; 0 for anything else.
+// A part that takes one answer names it by one letter ("A", or "A." as some type it); two letters ("AC") name
+// two answers, which the part cannot hold, so they name none rather than the first.
 int LetterPosition(const QString &value)
 {
-    const QChar c = value.isEmpty() ? QChar() : value.at(0).toUpper();
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? c.unicode() - 'A' + 1 : 0;
+    const QString answer = value.trimmed();
+    const QChar c = answer.isEmpty() ? QChar() : answer.at(0).toUpper();
+    if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+        return 0;
+    const bool more =
+        std::any_of(answer.begin() + 1, answer.end(), [](QChar after) { return after.isLetterOrNumber(); });
+    return more ? 0 : c.unicode() - 'A' + 1;
 }
 
 float NumberOrZero(const QString &value)
@@ -305,6 +312,20 @@ bool TWordImport::ReadDocument(const TDocxDocument &document, TQuestion &questio
 {
     TWordImportState s(question);
     std::vector<TWordPart> parts = SplitIntoParts(document.Paragraphs());
+    // Every question of a template begins at its style marker. Documents put together from several filled
+    // templates (Writer's Insert > Text from File) hold one marker each: read as one, their parts would fold into
+    // a single question and the others be lost without a word.
+    const auto questions = std::count_if(parts.begin(), parts.end(), [](const TWordPart &part) {
+        return ParseWordPartName(part.Name).Kind == TWordPartKind::Style;
+    });
+    if (questions > 1) {
+        const QString label = ImportQuestionLabel();
+        Problem(QStringLiteral("The document holds %1 %2s; a Word document is imported as one %2. Save each %2 in a "
+                               "document of its own. The %2 has not been imported.")
+                    .arg(questions)
+                    .arg(label));
+        return false;
+    }
     // What was typed on a heading's own line comes first in its part; the lines live as long as the parts.
     std::deque<TDocxParagraph> typedLines;
     for (TWordPart &part : parts)

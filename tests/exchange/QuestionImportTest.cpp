@@ -1313,6 +1313,44 @@ TEST_P(QuestionImport, AnAnswerLeftEmptyIsNamedAndNeverMadeUp)
         << notes[0].Text.toStdString();
 }
 
+// Two letters where the part takes one answer name two answers, not the first: refused as a letter beyond the items
+// is, for the question's answer and for a stem's alike.
+TEST_P(QuestionImport, TwoLettersForOneAnswerAreRefused)
+{
+    for (const auto &[file, value] :
+         {std::pair{"sca-two-letters-libreoffice.docx", "AC"}, std::pair{"emq-two-letters-libreoffice.docx", "BC"}}) {
+        SCOPED_TRACE(file);
+        TScriptedPrompts prompts;
+        TWordImport run(*fBank, 3, prompts);
+        const int before = Questions();
+        EXPECT_FALSE(run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/") + file)));
+        const auto notes = prompts.RecordsOf(TScriptedPrompts::TKind::Note);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(notes[0].Text.startsWith(QString::fromLatin1(file) + QStringLiteral(": The Correct Answer \"") +
+                                             QString::fromLatin1(value) + QStringLiteral("\" is not valid.")))
+            << notes[0].Text.toStdString();
+        EXPECT_EQ(Questions(), before);
+    }
+}
+
+// Three filled templates put into one document in Writer (Insert > Text from File) are three questions, which one
+// document cannot bring in: the run names the document and the count, and stores nothing, where the parts used to
+// fold into one question and two were lost.
+TEST_P(QuestionImport, ADocumentOfSeveralQuestionsIsRefused)
+{
+    TScriptedPrompts prompts;
+    TWordImport run(*fBank, 3, prompts);
+    const int before = Questions();
+    const QString file = QStringLiteral("several-questions-libreoffice.docx");
+    EXPECT_FALSE(run.ImportFile(testsupport::FixturePath(QStringLiteral("exchange/word/") + file)));
+    EXPECT_EQ(run.Problems(),
+              QStringList{file + QStringLiteral(": The document holds 3 Questions; a Word document is imported as one "
+                                                "Question. Save each Question in a document of its own. The Question "
+                                                "has not been imported.")});
+    EXPECT_TRUE(run.Imported().isEmpty());
+    EXPECT_EQ(Questions(), before);
+}
+
 // The filled template names "Cardiology" (category 2) and "First bank\Renal" (4), and the questions view stands on
 // Cardiology: the question is filed under both.
 TEST_P(QuestionImport, ADocumentsFirstCategoryStaysWhenTheViewStandsOnIt)
