@@ -451,21 +451,40 @@ QString MatchKey(const QString &bankName, int bankQnNo)
 
 } // namespace
 
+bool TExamStatsImport::FileNumbersExamQuestions() const
+{
+    // The blocks carry the examination question each answers; they are the examination's own numbers only where
+    // the file is of one examination (a manifest's papers number their questions each from the start) and no two
+    // blocks claim one question.
+    if (fTarget.ExamNos.size() != 1 || fImport.empty())
+        return false;
+    QSet<int> seen;
+    for (const TQuestionMap &m : fImport)
+        if (m.fExamQnNo <= 0 || seen.contains(m.fExamQnNo))
+            return false;
+        else
+            seen.insert(m.fExamQnNo);
+    return true;
+}
+
 bool TExamStatsImport::FindImportMatches(const TQuestionMap &e, const QHash<QString, std::vector<int>> &byQuestion,
-                                         std::vector<int> &matches)
+                                         bool byNumber, std::vector<int> &matches)
 {
     matches.clear();
     const auto named = byQuestion.constFind(MatchKey(e.fBankName, e.fBankQnNo));
     if (named == byQuestion.constEnd())
         return false;
+    // Each stem is an examination question of its own, matched with a block of its own: the one the file gives
+    // the examination question's number where it numbers them, so that a stem the file leaves out does not take
+    // the next stem's figures.
+    const bool oneBlock = QuestionStyleTraits(e.fStyle).ItemsAreExamQuestions;
     for (const int i : *named) {
         TQuestionMap &m = fImport[size_t(i)];
-        if (m.fHandled)
+        if (m.fHandled || (oneBlock && byNumber && m.fExamQnNo != e.fExamQnNo))
             continue;
         m.fHandled = true;
         matches.push_back(int(i));
-        // Each stem is an examination question of its own, matched with a block of its own.
-        if (QuestionStyleTraits(e.fStyle).ItemsAreExamQuestions)
+        if (oneBlock)
             break;
     }
     return !matches.empty();
@@ -476,46 +495,60 @@ std::vector<TMapPair> TExamStatsImport::MatchPairs()
     ClearImportMatches();
     for (TQuestionMap &m : fImport)
         m.fListPos = -1;
-    std::vector<TMapPair> pairs;
-    std::vector<int> matches;
-    // The blocks that named each bank question (each stem of one), for another examination question of the same
-    // bank question: a question two papers of a manifest share, whose blocks the first paper took, is in the file.
-    std::map<std::tuple<QString, int, int>, std::vector<int>> taken;
+    const bool byNumber = FileNumbersExamQuestions();
     // The blocks of each bank question the file names, in the file's order.
     QHash<QString, std::vector<int>> byQuestion;
     for (size_t i = 0; i < fImport.size(); ++i)
         byQuestion[MatchKey(fImport[i].fBankName, fImport[i].fBankQnNo)].push_back(int(i));
+    // Every examination question first takes the blocks that name its bank question; only then do those left over
+    // go to the examination questions no block named, so that a block is never taken by position from the later
+    // examination question that it names.
+    std::vector<std::vector<int>> matched(fExam.size());
+    std::vector<char> named(fExam.size(), 0), shared(fExam.size(), 0);
+    // The blocks that named each bank question (each stem of one), for another examination question of the same
+    // bank question: a question two papers of a manifest share, whose blocks the first paper took, is in the file.
+    std::map<std::tuple<QString, int, int>, std::vector<int>> taken;
+    const auto keyOf = [](const TQuestionMap &e) {
+        return std::make_tuple(e.fBankName.trimmed().toUpper(), e.fBankQnNo, e.fBankItemNo);
+    };
+    for (size_t ei = 0; ei < fExam.size(); ++ei)
+        if (FindImportMatches(fExam[ei], byQuestion, byNumber, matched[ei])) {
+            named[ei] = 1;
+            taken.emplace(keyOf(fExam[ei]), matched[ei]);
+        }
+    for (size_t ei = 0; ei < fExam.size(); ++ei) {
+        if (named[ei])
+            continue;
+        std::vector<int> &matches = matched[ei];
+        if (const auto before = taken.find(keyOf(fExam[ei])); before != taken.end()) {
+            matches = before->second;
+            shared[ei] = 1;
+            continue;
+        }
+        // By position: the first block no examination question has taken, so that no block is used twice; where
+        // the file numbers the examination questions, only the block of this one's number.
+        for (size_t i = 0; i < fImport.size() && matches.empty(); ++i)
+            if (!fImport[i].fHandled && (!byNumber || fImport[i].fExamQnNo == fExam[ei].fExamQnNo)) {
+                fImport[i].fHandled = true;
+                matches.push_back(int(i));
+            }
+    }
+    std::vector<TMapPair> pairs;
     for (size_t ei = 0; ei < fExam.size(); ++ei) {
         const TQuestionMap &e = fExam[ei];
-        const auto key = std::make_tuple(e.fBankName.trimmed().toUpper(), e.fBankQnNo, e.fBankItemNo);
-        const bool named = FindImportMatches(e, byQuestion, matches);
-        bool shared = false;
-        if (!named) {
-            if (const auto before = taken.find(key); before != taken.end()) {
-                matches = before->second;
-                shared = true;
-            }
-            // By position: the first import map no examination map has taken, so that no map is used twice.
-            for (size_t i = 0; i < fImport.size() && matches.empty(); ++i)
-                if (!fImport[i].fHandled) {
-                    fImport[i].fHandled = true;
-                    matches.push_back(int(i));
-                }
-        }
+        const std::vector<int> &matches = matched[ei];
         if (matches.empty()) {
             TMapPair p;
             p.Exam = int(ei);
             pairs.push_back(p);
             continue;
         }
-        if (named)
-            taken.emplace(key, matches);
         // Each block answers the whole question, or, delivered item by item, the items in turn from the first:
         // a question delivered more than once starts again at its first item.
         int at = 0;
         for (size_t j = 0; j < matches.size(); ++j) {
             TQuestionMap &m = fImport[size_t(matches[j])];
-            if (!shared)
+            if (!shared[ei])
                 m.fListPos = int(ei);
             TMapPair p;
             p.Exam = int(ei);

@@ -169,7 +169,9 @@ public:
 
 private:
     void BuildExamQuestionMaps(int examNo);
-    bool FindImportMatches(const TQuestionMap &exam, const QHash<QString, std::vector<int>> &byQuestion,
+    // Whether the blocks' examination question numbers say which examination question each belongs to.
+    bool FileNumbersExamQuestions() const;
+    bool FindImportMatches(const TQuestionMap &exam, const QHash<QString, std::vector<int>> &byQuestion, bool byNumber,
                            std::vector<int> &matches);
     void ImportSection(qint64 start, IPrompts &prompts, TStatsWriter &writer, TStatsImportOutcome &outcome);
 

@@ -503,8 +503,10 @@ void TStatsCombiner::AddEM(const TStatsQuestionBlock &b, const TStatsBlockContex
     auto isPlaceholder = [](const TEMItemStats &stem) {
         return stem.TestQnNo() == 0 && stem.CandCount() == 0 && stem.Answer() == -1;
     };
-    // From an EMI file the stems come one block each in order; from an SCA file the placed stem says which.
-    const int stemNo = fromEMI ? int(stems.size()) : std::max(0, c.BankItemNo - 1);
+    // The examination question the block belongs to names its stem, from either kind of file: an examination that
+    // sets stems 3 and 4 stores their figures there. Only a block with no such question (a file read without
+    // its examination) takes the stems in turn, as an EMI file lists them.
+    const int stemNo = c.BankItemNo > 0 ? c.BankItemNo - 1 : fromEMI ? int(stems.size()) : 0;
     while (int(stems.size()) <= stemNo)
         stems.push_back(placeholder(int(stems.size())));
     TEMItemStats *stem = s->Stem(stemNo);

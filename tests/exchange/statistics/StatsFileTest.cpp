@@ -470,6 +470,38 @@ TEST(StatsRecords, ExtendedMatchingStemsFromSingleAnswerBlocks)
     EXPECT_FLOAT_EQ(em->Mean(), 6);
 }
 
+// An EMI file lists the stems an examination set, one block each: the examination questions say which bank stems
+// they are, so an examination of stems 3 and 4 stores their figures there and not on stems 1 and 2.
+TEST(StatsRecords, ExtendedMatchingStemsFromEmiBlocksGoToTheStemsTheExaminationSet)
+{
+    auto stem = [](int examQnNo, float facility) {
+        TExpWriter w;
+        w.Question(examQnNo, "BANKA", 12, 3, 0, 1, 5, 1, 20);
+        w.EMIQuestion(examQnNo, 1, facility);
+        w.EMIItem(examQnNo, 1, true, 1, 20);
+        return w.Data;
+    };
+    TStatsCombiner combiner;
+    TStatsBlockContext third = Context(qsExtended, 4, 3);
+    third.LastBlock = false;
+    auto stats = combiner.AddBlock(ReadOne(stem(1, 0.25f)), third, nullptr);
+    auto *em = dynamic_cast<TEMQnStats *>(stats.get());
+    ASSERT_NE(em, nullptr);
+    TStatsBlockContext fourth = Context(qsExtended, 4, 4);
+    fourth.NewQuestion = false;
+    combiner.AddBlock(ReadOne(stem(2, 0.75f)), fourth, em);
+    ASSERT_GE(em->Items().size(), 4u);
+    auto s = [&](int i) { return dynamic_cast<TEMItemStats *>(em->Items()[size_t(i)].get()); };
+    for (int i : {0, 1}) {
+        EXPECT_EQ(s(i)->TestQnNo(), 0) << i;
+        EXPECT_EQ(s(i)->CandCount(), 0) << i;
+    }
+    EXPECT_EQ(s(2)->TestQnNo(), 1);
+    EXPECT_FLOAT_EQ(s(2)->Facility(), 0.25f);
+    EXPECT_EQ(s(3)->TestQnNo(), 2);
+    EXPECT_FLOAT_EQ(s(3)->Facility(), 0.75f);
+}
+
 TEST(StatsRecords, StationWithTwoSheetsDeliveredTwiceCombinesItemByPosition)
 {
     auto station = [](float mean) {

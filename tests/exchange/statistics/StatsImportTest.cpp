@@ -5,6 +5,7 @@
 #include "exchange/statistics/ExamStatsImport.h"
 #include "exchange/statistics/ImportError.h"
 #include "exchange/statistics/ImportReport.h"
+#include "model/EMStats.h"
 #include "model/EssayQuestion.h"
 #include "model/QuestionStore.h"
 #include "model/SCAQuestion.h"
@@ -336,6 +337,59 @@ TEST_P(StatsImportTest, ImportsEveryStyleIntoItsStatisticsOnce)
     otherSubject.replace(265 + 284, 7, "Surgery");
     RunImport(otherSubject, TPromptAnswer::Yes);
     EXPECT_EQ(StatsRows("scast"), 2);
+}
+
+// A sitting that delivered part of the examination: questions 1 and 3 and the second stem of the extended matching
+// question (examination question 5). Each block goes to the examination question it names and carries the number
+// of: question 2 and the first stem are left without one, where question 3's block went to question 2 by position
+// and the second stem's to the first, and the stem's figures are stored on the bank's second stem.
+TEST_P(StatsImportTest, APartOfTheExaminationPairsEachBlockWithItsOwnQuestion)
+{
+    TExpWriter w;
+    w.Header();
+    w.Exam(10, "05/03/2026", "Finals 10", 3, false, "Anatomy", "");
+    w.Question(1, "BANKA", 1, 1, 0, 4, 10, 2, 40);
+    w.SCAQuestion(1, 1, 0.7f, 0.4f, 0.35f);
+    for (int i = 1; i <= 4; ++i)
+        w.SCAItem(1, i, 10, 1, 2, 3, 10 + float(i), 0.1f, 50);
+    w.Question(3, "BANKA", 3, 0, 1, 0, 8, 2, 40);
+    w.TFDQuestion(3, 0.5f);
+    w.TFDItem(3, 0, 40, 0, 10, 28, 2, 0.7f);
+    w.Question(5, "BANKA", 4, 1, 0, 2, 7, 1, 40);
+    w.SCAQuestion(5, 2, 0.8f, 0.2f, 0.1f);
+    w.SCAItem(5, 1, 15, 1, 2, 3, 11, 0.2f, 55);
+    w.SCAItem(5, 2, 25, 1, 2, 3, 12, 0.2f, 56);
+
+    TRun run(w.Data, *fExam);
+    run.Import->CheckFile();
+    run.Import->ReadImportExam();
+    run.Import->ReadImportQuestions();
+    EXPECT_FALSE(run.Import->CheckImportQuestions()) << "questions 2 and 4 have no block";
+    std::map<int, std::pair<int, int>> byExamQn; // examination question: the file's question it took, difference
+    for (const TMapPair &p : run.Import->MatchPairs())
+        byExamQn[run.Import->ExamMaps()[size_t(p.Exam)].fExamQnNo] = {
+            p.Import < 0 ? 0 : run.Import->ImportMaps()[size_t(p.Import)].fExamQnNo, p.Difference};
+    EXPECT_EQ(byExamQn[1], std::make_pair(1, int(mdNone)));
+    EXPECT_EQ(byExamQn[2].first, 0);
+    EXPECT_EQ(byExamQn[3], std::make_pair(3, int(mdNone)));
+    EXPECT_EQ(byExamQn[4].first, 0);
+    EXPECT_EQ(byExamQn[5], std::make_pair(5, int(mdNone)));
+
+    TScriptedPrompts prompts;
+    for (int i = 0; i < 10; ++i)
+        prompts.Answer(TPromptAnswer::Yes);
+    EXPECT_EQ(run.Import->Import(prompts, QStringLiteral("anna")).Saved, 3);
+    EXPECT_EQ(StatsRows("mtfst"), 0);
+    auto em = Loaded(4);
+    ASSERT_EQ(em->Text(0)->Stats().size(), 1u);
+    const auto &stems = em->Text(0)->Stats()[0]->Items();
+    ASSERT_EQ(stems.size(), 2u);
+    const auto *first = dynamic_cast<const TEMItemStats *>(stems[0].get());
+    const auto *second = dynamic_cast<const TEMItemStats *>(stems[1].get());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->CandCount(), 0) << "the first stem was not delivered";
+    EXPECT_EQ(second->CandCount(), 40);
+    EXPECT_FLOAT_EQ(second->Facility(), 0.8f);
 }
 
 TEST_P(StatsImportTest, DifferencesAreFoundBeforeAnythingIsWritten)
