@@ -3,7 +3,7 @@ BUILD_DEBUG   ?= build
 BUILD_RELEASE ?= build-release
 JOBS          ?= $(shell nproc)
 
-.PHONY: all deps run test fuzz bench build-release build-debug clean
+.PHONY: all deps run test fuzz bench build-release build-debug package package-test clean
 
 all: build-release
 
@@ -36,5 +36,13 @@ fuzz: build-debug
 bench: build-release
 	@bash scripts/run-bench.sh $(BUILD_RELEASE)
 
+# The Debian package of the program, in dist/ (README), and its check: lintian, the dependencies, an unpacked
+# installation started by a new user to its log-on.
+package: build-release
+	bash scripts/make-package.sh $(BUILD_RELEASE) dist
+
+package-test: package
+	bash scripts/test-package.sh "$$(ls -t dist/tollhaven_*.deb | head -n 1)"
+
 clean:
-	rm -rf $(BUILD_DEBUG) $(BUILD_RELEASE)
+	rm -rf $(BUILD_DEBUG) $(BUILD_RELEASE) dist

@@ -14,6 +14,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-liberation2 poppler-utils gettext-base clang-format
     libcups2-dev cups-daemon cups-client
+    lintian desktop-file-utils xvfb xdotool x11-utils x11-apps netpbm
 )
 
 missing=()
