@@ -9,6 +9,7 @@
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
 #include "model/StyleVisitor.h"
+#include "richtext/THOSCETools.h"
 #include "util/SysUtils.h"
 
 #include <algorithm>
@@ -205,6 +206,11 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
             item->SetFeedback(rich(im.Feedback, Defaults->Font));
         if (im.NegFeedback > 0 && !text(im.NegFeedback).isEmpty())
             item->SetNegFeedback(rich(im.NegFeedback, Defaults->Font));
+        // Named as the column mapping's tabs name the items; a bank that numbers them with nothing letters them.
+        const auto itemName = [&](size_t index) {
+            const QString shown = NumberString(fBank.ItemNumbering(), int(index) + 1);
+            return shown.isEmpty() ? QString(QChar(char16_t(u'A' + index))) : shown;
+        };
         VisitSomeStyles(*base, [&](TMTFQuestion &mtf) {
             TMTFItem *tf = mtf.MTFItem(int(n));
             if (!tf)
@@ -218,7 +224,7 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
                 // An item left out of the row needs no answer.
                 if (im.Text > 0 && !text(im.Text).isEmpty())
                     unanswered << TCellFinding{row + 1, im.Answer,
-                                               QStringLiteral("item %1 has no correct answer").arg(n + 1)};
+                                               QStringLiteral("item %1 has no correct answer").arg(itemName(n))};
             } else if (const auto answer = TExcelValueRules::TrueFalseAnswer(cell)) {
                 tf->SetAnswer(*answer);
             } else if (const auto fixed = TExcelValueRules::FixedTrueFalseAnswer(cell)) {

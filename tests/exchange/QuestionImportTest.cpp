@@ -1417,12 +1417,12 @@ TEST_P(QuestionImport, WorkbookAnswersAreReadAsTypedAndAMissingOneIsNamed)
             const QString unreadable = QStringLiteral("Row 4, column E: \"maybe\" is neither true nor false");
             if (checked) {
                 EXPECT_EQ(run.Problems(),
-                          (QStringList{"Row 3, column E: item 2 has no correct answer", "Row 3 was not imported.",
+                          (QStringList{"Row 3, column E: item B has no correct answer", "Row 3 was not imported.",
                                        unreadable, "Row 4 was not imported."}));
                 ASSERT_EQ(run.Imported().size(), 1);
             } else {
                 EXPECT_EQ(run.Problems(),
-                          (QStringList{"Row 3, column E: item 2 has no correct answer; the Question was imported "
+                          (QStringList{"Row 3, column E: item B has no correct answer; the Question was imported "
                                        "without it.",
                                        unreadable, "Row 4 was not imported."}));
                 ASSERT_EQ(run.Imported().size(), 2);
