@@ -130,8 +130,9 @@ void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll, bool ne
         state.ResumeTiming();
         return list;
     });
-    // The sessions the user holds right after a fill, the user's own one included: the most a fill takes.
-    state.counters["sessions_after_fill"] = readers + 1;
+    // The server's sessions the user holds right after a fill, the user's own one included: the most a fill takes.
+    if (TSqlDialect::ForDatabase(MainConnection()).Backend() == TSqlBackend::PostgreSQL)
+        state.counters["sessions_after_fill"] = readers + 1;
     state.counters["process_cpu_ms"] = benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
     if (state.iterations() > 0)
         ProcessCpuOf()[CurrentRun].push_back(processSeconds / double(state.iterations()));
